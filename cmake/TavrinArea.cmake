@@ -1,0 +1,24 @@
+# One static library per source area, its C++ and QML files taken from the area's folder.
+#   tavrin_area(<target> [URI <qml uri>] [DEPS <targets...>])
+# Every .cpp/.h of the folder is compiled; every .qml becomes part of the area's QML module.
+function(tavrin_area target)
+  cmake_parse_arguments(A "" "URI" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${A_DEPS})
+  if(A_URI)
+    file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+    file(GLOB resource_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
+    string(REPLACE "." "/" uri_path ${A_URI})
+    qt_add_qml_module(${target}
+      URI ${A_URI}
+      VERSION 1.0
+      OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+      QML_FILES ${qml_files}
+      RESOURCES ${resource_files}
+      NO_PLUGIN_OPTIONAL
+    )
+  endif()
+endfunction()

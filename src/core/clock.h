@@ -1,0 +1,42 @@
+#pragma once
+// The one source of "now". Tests install a FakeClock so that trading days, ages and silences run in
+// milliseconds.
+
+#include <QDateTime>
+#include <cstdint>
+
+namespace tavrin {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local wall time.
+  virtual QDateTime now() const;
+  // Milliseconds since the Unix epoch.
+  virtual std::int64_t nowMs() const;
+  // A monotonic reading in milliseconds, for measuring waits.
+  virtual std::int64_t monotonicMs() const;
+
+  static const Clock& get();
+  // Installs a clock (not owned); nullptr goes back to the system clock.
+  static void install(const Clock* clock);
+};
+
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
+  QDateTime now() const override { return now_; }
+  std::int64_t nowMs() const override { return now_.toMSecsSinceEpoch(); }
+  std::int64_t monotonicMs() const override { return mono_; }
+  void set(const QDateTime& t) { now_ = t; }
+  void advance(std::int64_t ms) {
+    now_ = now_.addMSecs(ms);
+    mono_ += ms;
+  }
+
+ private:
+  QDateTime now_;
+  std::int64_t mono_ = 1'000'000;
+};
+
+}  // namespace tavrin

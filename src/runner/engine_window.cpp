@@ -1,0 +1,77 @@
+#include "runner/engine_window.h"
+
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QScreen>
+#include <QTimer>
+#include <QtDebug>
+
+namespace tavrin::runner {
+
+#ifndef Q_OS_WIN
+void platformSetUp() {
+  // No console to attach and no COM to start on this platform.
+}
+void platformTearDown() {}
+void applyTitleBarTheme(QQuickView*) {
+  // The window manager draws the title bar here; nothing to follow.
+}
+#endif
+
+EngineWindow::EngineWindow(QObject* parent) : QObject(parent) {}
+
+EngineWindow::~EngineWindow() { delete view_; }
+
+QRect EngineWindow::deviceRect(QPoint origin, QSize size, double ratio) {
+  return QRect(static_cast<int>(origin.x() * ratio), static_cast<int>(origin.y() * ratio),
+               static_cast<int>(size.width() * ratio), static_cast<int>(size.height() * ratio));
+}
+
+bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
+  delete view_;
+  view_ = new QQuickView();
+  view_->setTitle(title);
+  QScreen* screen = QGuiApplication::screenAt(origin);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  view_->setScreen(screen);
+  // Qt places windows in logical pixels and scales them by the screen's ratio itself.
+  view_->setGeometry(QRect(origin, size));
+  const QRect device = deviceRect(origin, size, screen->devicePixelRatio());
+  qDebug().noquote() << QStringLiteral("window: %1x%2 at (%3, %4) device pixels")
+                            .arg(device.width())
+                            .arg(device.height())
+                            .arg(device.x())
+                            .arg(device.y());
+  applyTitleBarTheme(view_);
+  return true;
+}
+
+void EngineWindow::showOnFirstFrame() {
+  if (!view_) return;
+  // A window that is not shown draws nothing, so it is shown fully transparent and made opaque by its first
+  // finished frame: the user never sees an empty frame.
+  // (The offscreen and minimal platforms have no opacity; there nobody sees the window anyway.)
+  const QString platform = QGuiApplication::platformName();
+  const bool canFade = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  if (canFade) view_->setOpacity(0.0);
+  connect(
+      view_, &QQuickWindow::frameSwapped, this,
+      [this] {
+        if (firstFrame_) return;
+        firstFrame_ = true;
+        if (view_->opacity() < 1.0) view_->setOpacity(1.0);
+      },
+      Qt::QueuedConnection);
+  view_->show();
+}
+
+void EngineWindow::bringToFront() {
+  if (!view_) return;
+  if (view_->windowStates() & Qt::WindowMinimized) view_->setWindowStates(view_->windowStates() & ~Qt::WindowMinimized);
+  view_->show();
+  view_->raise();
+  view_->requestActivate();
+}
+
+}  // namespace tavrin::runner

@@ -1,0 +1,47 @@
+#pragma once
+// The one top-level window, hosting the QML engine's view. It opens hidden at a logical origin and size (scaled
+// to device pixels by the display's ratio) and is shown only once the application has drawn its first frame.
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QQuickView;
+
+namespace tavrin::runner {
+
+// Per-process set-up and tear-down of the platform: console attachment and COM on Windows, nothing elsewhere.
+void platformSetUp();
+void platformTearDown();
+
+class EngineWindow : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit EngineWindow(QObject* parent = nullptr);
+  ~EngineWindow() override;
+
+  // The window's rectangle in device pixels for a logical origin and size on a display of the given ratio,
+  // each value truncated towards zero (at 1.5: (10, 10) 1280 x 720 becomes (15, 15) 1920 x 1080).
+  static QRect deviceRect(QPoint origin, QSize size, double ratio);
+
+  // Creates the hidden window; false when it cannot be created.
+  bool open(const QString& title, QPoint origin, QSize size);
+  QQuickView* view() const { return view_; }
+  // Shows the window as soon as its first frame has been drawn.
+  void showOnFirstFrame();
+  bool firstFrameDrawn() const { return firstFrame_; }
+
+ public Q_SLOTS:
+  void bringToFront();
+
+ private:
+  QQuickView* view_ = nullptr;
+  bool firstFrame_ = false;
+};
+
+// The dark or light title bar that follows the user's app theme; a no-op where the platform draws none.
+void applyTitleBarTheme(QQuickView* view);
+
+}  // namespace tavrin::runner

@@ -1,0 +1,42 @@
+// tavrin_app: keeps one instance per user session, opens the window and starts the application in it.
+
+#include "app_main.h"
+#include "runner/engine_window.h"
+#include "runner/raw_printer_channel.h"
+#include "runner/single_instance.h"
+
+#include <QGuiApplication>
+#include <memory>
+
+using namespace tavrin::runner;
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Tavrin"));
+  QGuiApplication::setOrganizationName(QStringLiteral("Tavrin"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION "+" TAVRIN_BUILD_NUMBER));
+
+  SingleInstance instance(SingleInstance::sessionKey());
+  if (instance.raiseOther()) return 0;
+  instance.listen();
+
+  platformSetUp();
+
+  EngineWindow window;
+  QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &EngineWindow::bringToFront);
+  installRawPrinterChannel();
+
+  // The arguments without the program path.
+  std::vector<std::string> args;
+  for (const QString& a : app.arguments().mid(1)) args.push_back(a.toStdString());
+  std::vector<const char*> argp;
+  for (const auto& a : args) argp.push_back(a.c_str());
+
+  if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
+  if (tavrin_app_start(window.view(), static_cast<int>(argp.size()), argp.data()) != 0) return 1;
+  window.showOnFirstFrame();
+
+  const int code = app.exec();
+  platformTearDown();
+  return code;
+}
