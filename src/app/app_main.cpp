@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "core/dev_log.h"
+#include "core/local_store.h"
 #include "core/prefs_rescue.h"
 
 #include <QQmlEngine>
@@ -25,6 +26,14 @@ extern "C" int tavrin_app_start(void* quick_view, int argc, const char* const* a
   DevLog::instance().load();
   DevLog::add(QStringLiteral("app"), QStringLiteral("Application started."),
               args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
+
+  // Opening the device database here means a damaged file is moved aside at start, not in the middle of a sale.
+  try {
+    LocalStore::instance();
+  } catch (const std::exception& e) {
+    DevLog::add(QStringLiteral("app"), QStringLiteral("The device database could not be opened."),
+                QString::fromUtf8(e.what()), LogLevel::error);
+  }
 
   view->engine()->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -14,6 +14,10 @@ namespace tavrin::runner {
 // Per-process set-up and tear-down of the platform: console attachment and COM on Windows, nothing elsewhere.
 void platformSetUp();
 void platformTearDown();
+#ifdef Q_OS_WIN
+// True when another instance of this user session holds the session-local mutex.
+bool windowsOtherInstanceRuns();
+#endif
 
 class EngineWindow : public QObject {
   Q_OBJECT

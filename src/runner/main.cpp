@@ -17,6 +17,13 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION "+" TAVRIN_BUILD_NUMBER));
 
   SingleInstance instance(SingleInstance::sessionKey());
+#ifdef Q_OS_WIN
+  // The session-local mutex decides; the local socket only carries the request to come to the front.
+  if (windowsOtherInstanceRuns()) {
+    instance.raiseOther();
+    return 0;
+  }
+#endif
   if (instance.raiseOther()) return 0;
   instance.listen();
 

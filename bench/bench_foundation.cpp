@@ -1,0 +1,78 @@
+// Device log, preferences and local store: the costs paid on the UI thread.
+#include "core/dev_log.h"
+#include "core/local_store.h"
+#include "core/preferences.h"
+#include "support/test_env.h"
+
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+using namespace tavrin;
+
+// DevLog.add with the file written once a second: adds run in bursts on the UI thread while the one-second timer
+// writes the batch. Each iteration adds one line; the file write of the whole run is included by flushing at the
+// end.
+static void BM_DevLogAdd(benchmark::State& state) {
+  test::TempDataDir data;
+  DevLog::instance().load();
+  const QString tag = QStringLiteral("print");
+  const QString msg = QStringLiteral("Kitchen ticket printed on Kitchen 1.");
+  const std::optional<QString> detail = QStringLiteral("192.168.1.40:9100");
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    DevLog::add(tag, msg, detail);
+    if ((++n & 0xfff) == 0) QCoreApplication::processEvents();  // lets the write timer fire when due
+  }
+  DevLog::instance().flushPending();
+  state.SetItemsProcessed(state.iterations());
+  DevLog::instance().resetForTests();
+}
+BENCHMARK(BM_DevLogAdd)->MinTime(2.0);
+
+// Saving a 300 KB preferences file: temporary file, flush to disk, rename.
+static void BM_PreferencesSave300KB(benchmark::State& state) {
+  test::TempDataDir data;
+  auto& prefs = Preferences::instance();
+  Json menu = Json::array();
+  while (menu.dump().size() < 300'000)
+    menu.push_back({{"id", "item-" + std::to_string(menu.size())}, {"name", "Chicken burger meal"}, {"price", 8.5},
+                    {"options", {"Chips", "Coke", "No onion"}}});
+  prefs.setJson("menu.cache", menu);
+  prefs.flush();
+  int i = 0;
+  for (auto _ : state) {
+    prefs.setInt("counter", ++i);
+    if (!prefs.flush()) state.SkipWithError("save failed");
+  }
+  state.counters["bytes"] = static_cast<double>(QFileInfo(Preferences::filePath()).size());
+}
+BENCHMARK(BM_PreferencesSave300KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+static Json tab(int i) {
+  return {{"ref", "tab-" + std::to_string(i)}, {"table", std::to_string(i % 40)},
+          {"rounds", Json::array({{{"lines", Json::array({{{"name", "Burger"}, {"qty", 2}, {"price", 9.5}}})}}})},
+          {"total", 19.0}};
+}
+
+static void BM_LocalStorePutAll200Tabs(benchmark::State& state) {
+  test::TempDataDir data;
+  std::vector<std::pair<QString, Json>> rows;
+  for (int i = 0; i < 200; ++i) rows.emplace_back(QStringLiteral("tab-%1").arg(i), tab(i));
+  auto& store = LocalStore::instance();
+  for (auto _ : state) store.putAll(QStringLiteral("tab"), rows);
+}
+BENCHMARK(BM_LocalStorePutAll200Tabs)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+static void BM_LocalStoreLogSaleAndPrune2000(benchmark::State& state) {
+  test::TempDataDir data;
+  auto& store = LocalStore::instance();
+  const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+  for (int i = 0; i < 2000; ++i)
+    store.logSale(QStringLiteral("sale-%1").arg(i), now - std::int64_t(i) * 60'000, tab(i));
+  int n = 0;
+  for (auto _ : state) {
+    store.logSale(QStringLiteral("new-%1").arg(++n), now, tab(n));
+    store.pruneSales();
+  }
+}
+BENCHMARK(BM_LocalStoreLogSaleAndPrune2000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
