@@ -1,6 +1,7 @@
 // tavrin_app: keeps one instance per user session, opens the window and starts the application in it.
 
 #include "app_main.h"
+#include "runner/arguments.h"
 #include "runner/engine_window.h"
 #include "runner/raw_printer_channel.h"
 #include "runner/single_instance.h"
@@ -11,6 +12,8 @@
 using namespace tavrin::runner;
 
 int main(int argc, char** argv) {
+  const int originalArgc = argc;
+  std::vector<const char*> originalArgv(argv, argv + argc);
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tavrin"));
   QGuiApplication::setOrganizationName(QStringLiteral("Tavrin"));
@@ -34,8 +37,7 @@ int main(int argc, char** argv) {
   installRawPrinterChannel();
 
   // The arguments without the program path.
-  std::vector<std::string> args;
-  for (const QString& a : app.arguments().mid(1)) args.push_back(a.toStdString());
+  const std::vector<std::string> args = entryArguments(originalArgc, originalArgv.data());
   std::vector<const char*> argp;
   for (const auto& a : args) argp.push_back(a.c_str());
 

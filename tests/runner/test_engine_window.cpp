@@ -1,4 +1,5 @@
 // Window placement and the single-instance rule of the runner.
+#include "runner/arguments.h"
 #include "runner/engine_window.h"
 #include "runner/single_instance.h"
 
@@ -40,4 +41,10 @@ TEST(SingleInstance, ASecondInstanceFindsTheFirstAndAsksItToComeForward) {
 
 TEST(SingleInstance, TheKeyIsPerUser) {
   EXPECT_TRUE(SingleInstance::sessionKey().startsWith(QStringLiteral("Tavrin.SingleInstance.")));
+}
+
+TEST(EntryArguments, DropTheProgramPathAndBlankInvalidText) {
+  const char* argv[] = {"/usr/bin/tavrin_app", "--role", "Caf\xc3\xa9", "bad\xff", ""};
+  EXPECT_EQ(tavrin::runner::entryArguments(5, argv), (std::vector<std::string>{"--role", "Caf\xc3\xa9", "", ""}));
+  EXPECT_TRUE(tavrin::runner::entryArguments(1, argv).empty());
 }
