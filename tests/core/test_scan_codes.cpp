@@ -1,0 +1,123 @@
+// Loyalty codes and partner passes read from scanned or typed text.
+#include "core/scan_codes.h"
+
+#include "core/preferences.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+
+namespace {
+const QString kHost = QStringLiteral("passes.example.test");
+}
+
+TEST(LoyaltyScan, NormalForm) {
+  struct Case {
+    const char* text;
+    const char* result;  // nullptr: none
+  } cases[] = {
+      // 30 hexadecimal digits: the first 24, lower-cased, whatever surrounds them.
+      {"member:ABCDEF0123456789abcdef012345FF?x", "ZEVERIZIRAZ:abcdef0123456789abcdef01"},
+      {"  0123456789ABCDEF01234567  ", "ZEVERIZIRAZ:0123456789abcdef01234567"},
+      // 23 hexadecimal digits are no run; the prefixed form keeps the code as it stands.
+      {"ZEVERIZIRAZ:0123456789ABCDEF0123456z", "ZEVERIZIRAZ:0123456789ABCDEF0123456z"},
+      {"zeverizIRAZ-AbC123", "ZEVERIZIRAZ:AbC123"},
+      {"ZEVERIZIRAZ:member42", "ZEVERIZIRAZ:member42"},
+      {"zeverizirazXabcdefghij", "ZEVERIZIRAZ:abcdefghij"},
+      {"zeveriziraz-AbC12", nullptr},   // five characters
+      {"ZEVERIZIRAZ--AbC123", nullptr},  // two separators
+      {"ZEVERIZIRAZ:AbC123!", nullptr},
+      {"x ZEVERIZIRAZ:AbC123", nullptr},
+      {"ZEVERIZIRAZ:abcdefghijabcdefghijabcdefghijabcdefghij", "ZEVERIZIRAZ:abcdefghijabcdefghijabcdefghijabcdefghij"},
+      {"ZEVERIZIRAZ:abcdefghijabcdefghijabcdefghijabcdefghijk", nullptr},  // 41 characters
+      {"   ", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = loyaltyScanOf(QString::fromUtf8(c.text));
+    if (!c.result) {
+      EXPECT_FALSE(r) << c.text << " gave " << r.value_or("").toStdString();
+    } else {
+      ASSERT_TRUE(r) << c.text;
+      EXPECT_EQ(r->toStdString(), c.result) << c.text;
+    }
+  }
+}
+
+TEST(PartnerScanRead, PassForm) {
+  struct Case {
+    const char* text;
+    bool found;
+    const char* partner;
+    const char* code;  // nullptr: none
+  } cases[] = {
+      {"DERAVEZOZUV:acme:NHS:ABCDEFGH23", true, "nhs", "ABCDEFGH23"},
+      {"  deravezozuv acme nhs abcdefgh23  ", true, "nhs", "ABCDEFGH23"},
+      {"scan>DeraVezozuv::x-1::Riverside-Gym", true, "riverside-gym", nullptr},
+      {"DERAVEZOZUV:acme:nhs:ABCDEFGHO2", true, "nhs", nullptr},  // O is not in the alphabet
+      {"DERAVEZOZUV:acme:nhs:ABCDEFGH12", true, "nhs", nullptr},  // nor is 1
+      {"DERAVEZOZUV:acme:nhs:SHORT", true, "nhs", nullptr},
+      {"DERAVEZOZUV:nhs", false, "", nullptr},
+      {"DERAVEZOZUVnhs:x", false, "", nullptr},
+      {"hello", false, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = partnerScanOf(QString::fromUtf8(c.text), kHost);
+    ASSERT_EQ(r.has_value(), c.found) << c.text;
+    if (!r) continue;
+    EXPECT_EQ(r->partner.toStdString(), c.partner) << c.text;
+    EXPECT_EQ(r->raw, QString::fromUtf8(c.text).trimmed());
+    EXPECT_EQ(r->code.has_value(), c.code != nullptr) << c.text;
+    if (c.code && r->code) EXPECT_EQ(r->code->toStdString(), c.code) << c.text;
+  }
+}
+
+TEST(PartnerScanRead, LinkForm) {
+  struct Case {
+    const char* text;
+    const char* partner;  // nullptr: none
+  } cases[] = {
+      {"https://passes.example.test/v/NHS-Staff?ref=1", "nhs-staff"},
+      {"HTTPS://PASSES.EXAMPLE.TEST/VIP/CARERS", "carers"},
+      {"https://passes.example.test/admin/nhs", nullptr},
+      {"https://passes.example.test/Api/nhs", nullptr},
+      {"https://passes.example.test/device/nhs", nullptr},
+      {"https://passes.example.test/auth/nhs", nullptr},
+      {"https://passes.example.test/nhs", nullptr},
+      {"https://passesXexample.test/v/nhs", nullptr},  // the dots of the host are plain dots
+      {"https://other.example/v/nhs", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = partnerScanOf(QString::fromUtf8(c.text), kHost);
+    ASSERT_EQ(r.has_value(), c.partner != nullptr) << c.text;
+    if (!r) continue;
+    EXPECT_EQ(r->partner.toStdString(), c.partner);
+    EXPECT_FALSE(r->code);
+  }
+}
+
+TEST(PartnerScanRead, LinkHostIsASetting) {
+  test::TempDataDir data;
+  const QString link = QStringLiteral("https://pass.shop.test/p/fire");
+  EXPECT_FALSE(partnerScanOf(link));
+  EXPECT_TRUE(partnerScanOf("https://" + PartnerScan::kDefaultLinkHost + "/p/fire"));
+  Preferences::instance().setString("partner.linkHost", "pass.shop.test");
+  auto r = partnerScanOf(link);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->partner, "fire");
+}
+
+TEST(PartnerScanRead, PartnerTable) {
+  PartnerScan known{"nhs-staff", "x", std::nullopt};
+  EXPECT_EQ(known.label(), "NHS VIP (20%)");
+  EXPECT_EQ(*known.percent(), 20);
+  EXPECT_EQ(known.location(), "All branches");
+  PartnerScan shortKey{"nhs", "x", std::nullopt};
+  EXPECT_EQ(shortKey.label(), known.label());
+
+  PartnerScan unknown{"acme-co", "x", std::nullopt};
+  EXPECT_EQ(unknown.label(), "ACME-CO VIP Pass");
+  EXPECT_FALSE(unknown.percent());
+  EXPECT_TRUE(unknown.location().isEmpty());
+}
