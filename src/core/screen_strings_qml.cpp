@@ -1,0 +1,70 @@
+#include "core/screen_strings_qml.h"
+
+#include "core/format.h"
+
+#include <QJSEngine>
+#include <QJSValueIterator>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+namespace tavrin {
+
+namespace {
+
+// A script value written as text the way the script itself writes it (12, 4.5, true); null and undefined give "".
+QString scriptText(const QJSValue& value) {
+  if (value.isNull() || value.isUndefined()) return {};
+  return value.toString();
+}
+
+}  // namespace
+
+StringsQml& StringsQml::instance() {
+  // Lives for the whole process; the QML engine never owns it.
+  static StringsQml* strings = new StringsQml();
+  return *strings;
+}
+
+StringsQml* StringsQml::create(QQmlEngine*, QJSEngine*) {
+  StringsQml* s = &instance();
+  QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership);
+  return s;
+}
+
+void StringsQml::setLanguage(const QString& code) {
+  if (code == strings_.languageCode()) return;
+  strings_ = Strings(code);
+  Q_EMIT languageChanged();
+}
+
+QVariantList StringsQml::languages() const {
+  QVariantList list;
+  for (const auto& language : Strings::languages()) {
+    list.append(QVariantMap{{QStringLiteral("code"), language.code},
+                            {QStringLiteral("flag"), language.flag},
+                            {QStringLiteral("name"), language.name},
+                            {QStringLiteral("mark"), Strings::languageMark(language.code)}});
+  }
+  return list;
+}
+
+QString StringsQml::fill(const QString& key, const QJSValue& values) const {
+  QString text = strings_.call(key);
+  if (!values.isObject()) return text;
+  QJSValueIterator it(values);
+  while (it.hasNext()) {
+    it.next();
+    const QString placeholder = QLatin1Char('{') + it.name() + QLatin1Char('}');
+    if (!text.contains(placeholder)) continue;
+    QString value = scriptText(it.value());
+    text.replace(placeholder, strings_.isArabic() ? format::arabicDigits(value) : value);
+  }
+  return text;
+}
+
+QString StringsQml::num(const QJSValue& value) const {
+  const QString text = scriptText(value);
+  return strings_.isArabic() ? format::arabicDigits(text) : text;
+}
+
+}  // namespace tavrin
