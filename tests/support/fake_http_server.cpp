@@ -179,10 +179,10 @@ bool FakeHttpServer::waitForRequests(int count, int timeoutMs) const {
   return waitUntil([&] { return requestCount() >= count; }, timeoutMs);
 }
 
-QList<FakeHttpServer::Connection*> FakeHttpServer::openStreams() const {
-  QList<Connection*> out;
+QList<std::shared_ptr<FakeHttpServer::Connection>> FakeHttpServer::openStreams() const {
+  QList<std::shared_ptr<Connection>> out;
   for (const auto& c : connectionsList_)
-    if (c->streaming && !c->closed && c->socket) out.append(c.get());
+    if (c->streaming && !c->closed && c->socket) out.append(c);
   return out;
 }
 
@@ -198,7 +198,7 @@ static QByteArray chunk(const QByteArray& data) {
 
 void FakeHttpServer::push(const QByteArray& data) {
   if (data.isEmpty()) return;  // an empty chunk would end the stream
-  for (Connection* c : openStreams()) c->socket->write(chunk(data));
+  for (const auto& c : openStreams()) c->socket->write(chunk(data));
 }
 
 void FakeHttpServer::push(int index, const QByteArray& data) {
@@ -208,7 +208,7 @@ void FakeHttpServer::push(int index, const QByteArray& data) {
 }
 
 void FakeHttpServer::closeStreams() {
-  for (Connection* c : openStreams()) {
+  for (const auto& c : openStreams()) {
     c->socket->write("0\r\n\r\n");
     c->streaming = false;
     if (!c->streamKeepAlive) {
@@ -217,24 +217,17 @@ void FakeHttpServer::closeStreams() {
     }
     c->busy = false;
     // Requests that arrived behind the stream are answered now.
-    const auto self = findConnection(c);
-    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<Connection>(self)] {
+    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<Connection>(c)] {
       if (auto c = weak.lock(); c && !c->closed) process(c);
     });
   }
 }
 
 void FakeHttpServer::abortStreams() {
-  for (Connection* c : openStreams()) {
+  for (const auto& c : openStreams()) {
     c->streaming = false;
     c->socket->abort();
   }
-}
-
-std::shared_ptr<FakeHttpServer::Connection> FakeHttpServer::findConnection(const Connection* c) const {
-  for (const auto& s : connectionsList_)
-    if (s.get() == c) return s;
-  return nullptr;
 }
 
 void FakeHttpServer::onNewConnection() {

@@ -69,7 +69,7 @@ struct ScriptedResponse {
 QByteArray sseEvent(const QByteArray& data, const QByteArray& event = {}, const QByteArray& id = {});
 
 class FakeHttpServer : public QObject {
-  Q_OBJECT
+Q_OBJECT
 
  public:
   explicit FakeHttpServer(QObject* parent = nullptr);
@@ -129,8 +129,7 @@ class FakeHttpServer : public QObject {
   ScriptedResponse answerFor(const RecordedRequest& request);
   void sendAnswer(const std::shared_ptr<Connection>& c, const RecordedRequest& request,
                   const ScriptedResponse& answer, bool keepAlive);
-  std::shared_ptr<Connection> findConnection(const Connection* c) const;
-  QList<Connection*> openStreams() const;
+  QList<std::shared_ptr<Connection>> openStreams() const;
 
   QTcpServer server_;
   QMap<QString, Route> routes_;  // key: "METHOD path"
