@@ -1,0 +1,38 @@
+#pragma once
+// Draws a ticket as one picture at a printer's full width in dots, for the ESC/POS raster (GS v 0).
+//
+// Every length derives from one unit z = width / 384 × the ticket's zoom: 6z side margins, an 8z gap after each
+// line, 16z for a blank line, 23z type (30z from size step 2), 74z band type. Text is laid out with DejaVu Sans,
+// which the application loads from the system's font folder once, so that a ticket comes out the same on every
+// machine. The picture is measured before it is drawn, so it is made once at its final size; its height is a
+// multiple of 8.
+
+#include "printing/receipt.h"
+
+#include <QImage>
+#include <QString>
+
+namespace tavrin {
+
+class TicketRaster {
+ public:
+  // The picture of the ticket: width × height() dots, white paper, black ink (white text on bands). A null image
+  // when the picture cannot be made.
+  static QImage draw(const Receipt& receipt, int width);
+
+  // The height of the picture in dots, without drawing it.
+  static int height(const Receipt& receipt, int width);
+
+  // The type size of a band's text: 74z, shrunk to 97 % of the band's text width when the text is wider than
+  // that, never below 37z.
+  static double bandFontSize(const QString& text, double z, double bandWidth);
+
+  // The font family tickets are drawn with (the toolkit's default family when the ticket font is missing).
+  static QString fontFamily();
+
+  // Paths of the ticket font's regular and bold faces.
+  static constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  static constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+}  // namespace tavrin
