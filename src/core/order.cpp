@@ -1,0 +1,345 @@
+#include "core/order.h"
+
+#include "core/format.h"
+#include "core/printed_registry.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <string>
+
+namespace tavrin {
+
+namespace {
+
+using jr::qs;
+
+// A text field: absent gives none, a present value that is not text fails the record.
+std::optional<QString> _strictText(const Json& m, Keys keys) {
+  for (auto key : keys) {
+    const Json* v = jr::field(m, key);
+    if (!v) continue;
+    if (!v->is_string()) throw JsonError("\"" + std::string(key) + "\" is not a text");
+    return qs(v->get_ref<const std::string&>());
+  }
+  return std::nullopt;
+}
+
+// Whether the value under `key` is the text `literal`. Only a text can have the text form of these words.
+bool _textIs(const Json& m, std::string_view key, std::string_view literal) {
+  const Json* v = jr::field(m, key);
+  return v && v->is_string() && v->get_ref<const std::string&>() == literal;
+}
+
+bool _isSuccess(const Json& payment) { return jr::trueOnly(payment, {"isSuccess"}); }
+
+// "Visa ••1234", "••1234", "Visa" or empty.
+QString _cardLabel(const Json& payment) {
+  const Json* response = jr::field(payment, "response");
+  if (!response || !response->is_object()) return {};
+  const QString number = jr::textOr(*response, {"cardNumber"});
+  const QString type = jr::textOr(*response, {"cardType"});
+  QStringList parts;
+  if (!type.isEmpty()) parts.push_back(type);
+  if (number.size() >= 4) parts.push_back(QStringLiteral("••") + number.right(4));
+  return parts.join(QLatin1Char(' '));
+}
+
+bool _printed(const Json& m) {
+  if (jr::trueOnly(m, {"printed"})) return true;
+  const Json* prints = jr::field(m, "prints");
+  if (!prints || !prints->is_object()) return false;
+  const Json* kitchen = jr::field(*prints, "kitchen");
+  return kitchen && kitchen->is_object() && _textIs(*kitchen, "status", "printed");
+}
+
+QList<StatusStep> _history(const Json& m) {
+  std::vector<StatusStep> steps;
+  QHash<QString, std::size_t> index;
+  auto put = [&](StatusStep step) {
+    auto it = index.constFind(step.status);
+    if (it != index.constEnd()) {
+      steps[*it] = std::move(step);
+    } else {
+      index.insert(step.status, steps.size());
+      steps.push_back(std::move(step));
+    }
+  };
+
+  if (const Json* list = jr::list(m, {"statusHistory"})) {
+    for (const Json& e : *list) {
+      if (!e.is_object()) continue;
+      QString status = jr::textOr(e, {"status"});
+      if (status.isEmpty()) continue;
+      // A step without a readable time sorts first.
+      QDateTime at = jr::time(e, {"at"}).value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+      put(StatusStep{std::move(at), jr::text(e, {"byStaffId"}), std::move(status)});
+    }
+  }
+  if (const Json* map = jr::field(m, "steps"); map && map->is_object()) {
+    for (const auto& [key, value] : map->items()) {
+      if (key.empty() || !value.is_object()) continue;
+      auto at = jr::time(value, {"at"});
+      if (!at) continue;
+      std::optional<QString> by = jr::text(value, {"by"});
+      if (by && by->isEmpty()) by.reset();
+      put(StatusStep{std::move(*at), std::move(by), qs(key)});
+    }
+  }
+  if (auto readyAt = jr::time(m, {"readyAt"}); readyAt && !index.contains(QStringLiteral("ready")))
+    put(StatusStep{*readyAt, QStringLiteral("kitchen"), QStringLiteral("ready")});
+  if (auto deliveredAt = jr::time(m, {"deliveredAt"}); deliveredAt && !index.contains(QStringLiteral("delivered")))
+    put(StatusStep{*deliveredAt, QStringLiteral("hub"), QStringLiteral("delivered")});
+
+  std::stable_sort(steps.begin(), steps.end(), [](const StatusStep& a, const StatusStep& b) { return a.at < b.at; });
+  return QList<StatusStep>(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+}
+
+QStringList _allAllergens(const Json& m) {
+  QStringList out;
+  QSet<QString> seen;
+  auto take = [&](const Json* list) {
+    if (!list || !list->is_array()) return;
+    for (const Json& e : *list) {
+      QString a = jr::textOf(e).trimmed();
+      if (a.isEmpty()) continue;
+      QString folded = a.toCaseFolded();
+      if (seen.contains(folded)) continue;
+      seen.insert(std::move(folded));
+      out.push_back(std::move(a));
+    }
+  };
+  take(jr::field(m, "allergens"));
+  if (const Json* items = jr::field(m, "items"); items && items->is_array())
+    for (const Json& item : *items)
+      if (item.is_object()) take(jr::field(item, "allergens"));
+  return out;
+}
+
+}  // namespace
+
+OrderItem OrderItem::fromJson(const Json& m) {
+  OrderItem it;
+  it.name = _strictText(m, {"name"}).value_or(QString());
+  it.quantity = jr::integerOr(m, {"quantity"}, 0);
+  if (auto subtotal = jr::number(m, {"subtotal"}))
+    it.subtotal = *subtotal;
+  else
+    it.subtotal = jr::numberOr(m, {"unitPrice"}, 0) * static_cast<double>(jr::integerOr(m, {"quantity"}, 1));
+
+  if (const Json* options = jr::list(m, {"selectedOptions"})) {
+    for (const Json& o : *options) {
+      if (!o.is_object()) continue;
+      const QString group = jr::textOr(o, {"optionName"});
+      const QString kind = group.toLower();
+      QString value = jr::textOr(o, {"value"});
+      if (kind == QLatin1String("no")) {
+        if (!value.isEmpty()) it.removedLabels.push_back(value);
+        continue;
+      }
+      const bool isNote = kind == QLatin1String("note");
+      QString label = kind == QLatin1String("extra") ? QStringLiteral("+ ") + value
+                      : isNote                      ? QStringLiteral("✎ ") + value
+                                                    : value;
+      if (!label.isEmpty()) {
+        const double price = jr::numberOr(o, {"price"}, 0) * jr::numberOr(o, {"quantity"}, 1);
+        it.optionLabels.push_back(label);
+        it.pricedOptions.push_back(PricedOption{std::move(label), price});
+      }
+      if (!isNote && !value.isEmpty()) it.optionPairs.push_back(OptionPair{group, std::move(value)});
+    }
+  }
+
+  it.note = jr::text(m, {"comment", "note", "notes", "instruction", "instructions"});
+  const QString station = jr::textOr(m, {"station"}).trimmed();
+  if (!station.isEmpty()) it.station = station;
+  it.eatIn = jr::boolean(m, {"eatIn"}).value_or(true);
+  it.seat = jr::integerOr(m, {"seat"}, 0);
+  if (const Json* allergens = jr::list(m, {"allergens"})) {
+    for (const Json& a : *allergens) {
+      QString text = jr::textOf(a);
+      if (!text.isEmpty()) it.allergens.push_back(std::move(text));
+    }
+  }
+  return it;
+}
+
+QStringList OrderItem::notes() const {
+  QStringList out;
+  if (note) {
+    const QString n = note->trimmed();
+    if (!n.isEmpty() && !n.startsWith(QLatin1String("Person "))) out.push_back(n);
+  }
+  const QString mark = QStringLiteral("✎ ");
+  for (const QString& label : optionLabels) {
+    if (!label.startsWith(mark)) continue;
+    const QString text = label.mid(mark.size()).trimmed();
+    if (!text.isEmpty() && !out.contains(text)) out.push_back(text);
+  }
+  return out;
+}
+
+QStringList OrderItem::pricedLabels() const {
+  QStringList out;
+  out.reserve(pricedOptions.size());
+  const QString gbp = QStringLiteral("GBP");
+  for (const PricedOption& o : pricedOptions)
+    out.push_back(o.price > 0.004 ? o.label + QStringLiteral(" +") + format::money(o.price, gbp) : o.label);
+  return out;
+}
+
+Order Order::fromJson(const Json& m) {
+  Order o;
+  o.id = jr::textOr(m, {"_id", "id", "clientOrderId"});
+  o.orderNumber = jr::textOr(m, {"orderNumber", "callout", "orderNum", "number", "code"}).trimmed();
+  o.printed = _printed(m);
+
+  if (const Json* stations = jr::map(m, {"stationStatus"}))
+    for (const auto& [key, value] : stations->items()) o.stationStatus.insert(qs(key), jr::textOf(value));
+  o.status = jr::textOr(m, {"status"});
+  if (!o.stationStatus.isEmpty() && o.status != QLatin1String("cancelled") && o.status != QLatin1String("refunded")) {
+    const bool allDelivered = std::all_of(o.stationStatus.cbegin(), o.stationStatus.cend(),
+                                          [](const QString& s) { return s == QLatin1String("delivered"); });
+    if (allDelivered) o.status = QStringLiteral("delivered");
+  }
+
+  o.orderType = _strictText(m, {"orderType"}).value_or(QString());
+  o.tableNumber = jr::text(m, {"tableNumber"});
+  o.pickupAt = jr::time(m, {"pickupAt"});
+  o.total = jr::numberOr(m, {"totalAmount"}, 0);
+  o.serviceCharge = jr::numberOr(m, {"serviceCharge"}, 0);
+  o.currency = _strictText(m, {"currency"}).value_or(QStringLiteral("GBP"));
+  if (const Json* customer = jr::map(m, {"customerDetails"})) {
+    o.customerName = jr::textOr(*customer, {"name"});
+    o.customerPhone = jr::textOr(*customer, {"phone"});
+    o.customerEmail = jr::textOr(*customer, {"email"});
+  }
+
+  static const Json kNoList = Json::array();
+  const Json* paymentsList = jr::list(m, {"payments"});
+  const Json& payments = paymentsList ? *paymentsList : kNoList;
+
+  // The cardholder name: voided payments count here.
+  for (const Json& p : payments) {
+    if (!p.is_object() || !_isSuccess(p)) continue;
+    const Json* response = jr::field(p, "response");
+    if (!response || !response->is_object()) continue;
+    const QString name = jr::textOr(*response, {"cardName"}).trimmed();
+    if (!name.isEmpty() && name != QLatin1String("Card Holder")) {
+      o.cardName = name;
+      break;
+    }
+  }
+
+  if (const Json* items = jr::list(m, {"items"})) {
+    o.items.reserve(static_cast<qsizetype>(items->size()));
+    for (const Json& item : *items)
+      if (item.is_object()) o.items.push_back(OrderItem::fromJson(item));
+  }
+  o.createdAt = jr::time(m, {"createdAt"});
+  o.source = _strictText(m, {"source"}).value_or(QStringLiteral("online"));
+  o.deviceName = _strictText(m, {"deviceName", "device"});
+  o.note = jr::text(m, {"comment", "note", "notes", "customerNote", "orderNotes", "instructions"});
+  o.takenBy = jr::text(m, {"takenBy"});
+  o.cancelReason = jr::text(m, {"cancelReason"});
+  if (const Json* card = jr::field(m, "cardUnconfirmed"); card && card->is_object()) o.cardUnconfirmed = *card;
+
+  o.paidAt = jr::time(m, {"paidAt"});
+  if (!o.paidAt) {
+    for (const Json& p : payments) {
+      if (!p.is_object() || !_isSuccess(p)) continue;
+      auto at = jr::time(p, {"at"});
+      if (at && (!o.paidAt || *at > *o.paidAt)) o.paidAt = at;
+    }
+  }
+
+  double refundable = 0;
+  for (const Json& p : payments) {
+    if (!p.is_object() || !_isSuccess(p)) continue;
+    if (jr::has(p, {"voidedAt"})) continue;
+    const double amount = jr::numberOr(p, {"amount"}, 0);
+    o.payments.push_back(OrderPayment{amount, jr::time(p, {"at"}), _cardLabel(p), jr::textOr(p, {"method"})});
+    if (_textIs(p, "provider", "dojo") && !_textIs(p, "providerRef", "free_reward") &&
+        (_textIs(p, "method", "refund") || !jr::textOr(p, {"providerRef"}).isEmpty()))
+      refundable += amount;
+  }
+  if (!_textIs(m, "paymentStatus", "refunded") && refundable > 0.004) o.cardRefundable = refundable;
+
+  o.freeReward = _textIs(m, "cardRef", "free_reward");
+  if (const Json* payment = jr::field(m, "payment"); !o.freeReward && payment && payment->is_object())
+    o.freeReward = _textIs(*payment, "providerRef", "free_reward");
+  if (!o.freeReward)
+    o.freeReward = std::any_of(payments.begin(), payments.end(), [](const Json& p) {
+      return p.is_object() && _textIs(p, "providerRef", "free_reward");
+    });
+
+  if (const Json* removed = jr::list(m, {"removedLines"})) {
+    for (const Json& r : *removed) {
+      if (!r.is_object()) continue;
+      o.removedLines.push_back(RemovedLine{jr::textOr(r, {"by"}), jr::textOr(r, {"name"}),
+                                           jr::integerOr(r, {"qty"}, 1), jr::textOr(r, {"reason"}),
+                                           jr::textOr(r, {"station"})});
+    }
+  }
+
+  o.sessionId = jr::text(m, {"sessionId"});
+  if (auto sitting = jr::text(m, {"sitting"}); sitting && !sitting->isEmpty()) o.sitting = std::move(sitting);
+
+  o.paymentMethod = jr::text(m, {"paymentMethod"});
+  if (!o.paymentMethod) {
+    if (const Json* payment = jr::map(m, {"payment"})) o.paymentMethod = jr::text(*payment, {"method"});
+  }
+  if (!o.paymentMethod && !payments.empty()) {
+    if (!payments.front().is_object()) throw JsonError("\"payments\" entry is not a map");
+    o.paymentMethod = jr::text(payments.front(), {"method"});
+  }
+  if (!o.paymentMethod) o.paymentMethod = jr::text(m, {"tender"});
+
+  o.paymentStatus = jr::textOr(m, {"paymentStatus"}, QStringLiteral("unpaid"));
+  if (o.paymentStatus != QLatin1String("paid") && !o.paymentStatus.contains(QLatin1String("refund")) &&
+      jr::has(m, {"paidAt"}))
+    o.paymentStatus = QStringLiteral("paid");
+
+  o.clientOrderId = jr::text(m, {"clientOrderId"});
+  if (auto merged = jr::text(m, {"mergedFrom"}); merged && !merged->trimmed().isEmpty())
+    o.mergedFrom = merged->trimmed();
+  if (auto addTo = jr::text(m, {"addTo"}); addTo && !addTo->isEmpty()) o.addTo = std::move(addTo);
+
+  o.history = _history(m);
+  o.allergens = _allAllergens(m);
+
+  // Only an order that could be read is registered; the registry ignores empty texts.
+  if (o.printed) {
+    PrintedRegistry::add(o.id);
+    PrintedRegistry::add(o.orderNumber);
+    if (o.clientOrderId) PrintedRegistry::add(*o.clientOrderId);
+  }
+  return o;
+}
+
+QString Order::shortRef() const {
+  const qsizetype dash = orderNumber.lastIndexOf(QLatin1Char('-'));
+  return dash < 0 ? orderNumber : orderNumber.mid(dash + 1);
+}
+
+QList<OrderItem> Order::linesFor(const QString& station) const {
+  if (station.isEmpty()) return items;
+  const QString wanted = station.trimmed().toLower();
+  QList<OrderItem> out;
+  for (const OrderItem& item : items)
+    if (item.station.trimmed().toLower() == wanted) out.push_back(item);
+  return out;
+}
+
+Order Order::withPaymentFrom(const Order& other) const {
+  Order o = *this;
+  if (other.paidAt) o.paidAt = other.paidAt;
+  if (!other.payments.isEmpty()) o.payments = other.payments;
+  if (other.cardRefundable > 0) o.cardRefundable = other.cardRefundable;
+  if (other.paymentMethod) o.paymentMethod = other.paymentMethod;
+  o.paymentStatus = other.paymentStatus;
+  return o;
+}
+
+}  // namespace tavrin
