@@ -4,10 +4,9 @@
 #include "core/json.h"
 #include "core/screen_strings_table.h"
 
-#include <QHash>
-
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace tavrin {
 
@@ -18,11 +17,36 @@ constexpr char32_t kRegionalA = 0x1F1E6;
 constexpr char32_t kRegionalZ = 0x1F1FF;
 constexpr char32_t kRegionalToLetter = 127397;
 
+// Keys are found through an open-addressing table with a cheap hash: lookups run for every text on every screen.
+constexpr std::size_t kBuckets = 1024;  // a power of two, well over twice the key count
+
+std::uint32_t keyHash(QStringView key) {
+  std::uint32_t h = 2166136261u;  // FNV-1a over the UTF-16 units
+  for (QChar c : key) {
+    h ^= c.unicode();
+    h *= 16777619u;
+  }
+  return h;
+}
+
 struct Table {
-  QHash<QString, int> index;  // key -> row
+  std::array<int, kBuckets> buckets;  // row index + 1; 0 = empty
   QList<QString> keys;
   std::array<QList<QString>, strings_table::kLanguageCount> texts;  // a null QString where a language lacks a key
   QList<Language> languages;
+
+  // The row of `key`, or -1.
+  int find(QStringView key) const {
+    for (std::size_t i = keyHash(key) & (kBuckets - 1);; i = (i + 1) & (kBuckets - 1)) {
+      const int slot = buckets[i];
+      if (slot == 0) return -1;
+      const QString& candidate = keys[slot - 1];
+      if (candidate.size() == key.size() &&
+          std::memcmp(candidate.constData(), key.data(), sizeof(QChar) * std::size_t(key.size())) == 0) {
+        return slot - 1;
+      }
+    }
+  }
 };
 
 Table buildTable() {
@@ -37,12 +61,14 @@ Table buildTable() {
   };
   const auto* rows = strings_table::rows();
   const auto count = static_cast<int>(strings_table::rowCount());
-  t.index.reserve(count);
+  t.buckets.fill(0);
   t.keys.reserve(count);
   for (auto& list : t.texts) list.reserve(count);
   for (int i = 0; i < count; ++i) {
     const auto key = QString::fromUtf8(rows[i].key);
-    t.index.insert(key, i);
+    std::size_t slot = keyHash(key) & (kBuckets - 1);
+    while (t.buckets[slot] != 0) slot = (slot + 1) & (kBuckets - 1);
+    t.buckets[slot] = i + 1;
     t.keys.append(key);
     for (std::size_t lang = 0; lang < strings_table::kLanguageCount; ++lang) {
       const char* text = rows[i].text[lang];
@@ -70,6 +96,44 @@ const Language* findLanguage(const QString& code) {
   return i < 0 ? nullptr : &table().languages[i];
 }
 
+// The language's text for `key`, else the English one; nullptr for a key in no map.
+const QString* textFor(int language, QStringView key) {
+  const Table& t = table();
+  const int row = t.find(key);
+  if (row < 0) return nullptr;
+  const QString& own = t.texts[language][row];
+  if (!own.isNull()) return &own;
+  const QString& english = t.texts[0][row];
+  return english.isNull() ? nullptr : &english;
+}
+
+// Where "{name}" next occurs in `text` at or after `from`, or -1.
+qsizetype indexOfPlaceholder(QStringView text, QStringView name, qsizetype from) {
+  const qsizetype length = name.size() + 2;
+  for (qsizetype i = text.indexOf(u'{', from); i >= 0 && i + length <= text.size(); i = text.indexOf(u'{', i + 1)) {
+    if (text[i + length - 1] == u'}' && text.mid(i + 1, name.size()) == name) return i;
+  }
+  return -1;
+}
+
+// Replaces every "{name}" of `text` by `makeValue()`, which runs only when the placeholder is there.
+template <typename MakeValue>
+void replacePlaceholder(QString& text, QStringView name, MakeValue&& makeValue) {
+  qsizetype at = indexOfPlaceholder(text, name, 0);
+  if (at < 0) return;
+  const QString value = makeValue();
+  const qsizetype length = name.size() + 2;
+  QString out;
+  out.reserve(text.size() + 2 * value.size());
+  qsizetype from = 0;
+  for (; at >= 0; at = indexOfPlaceholder(text, name, from)) {
+    out.append(QStringView(text).mid(from, at - from)).append(value);
+    from = at + length;
+  }
+  out.append(QStringView(text).mid(from));
+  text = std::move(out);
+}
+
 }  // namespace
 
 Strings::Strings(const QString& languageCode) : code_(languageCode) {
@@ -81,25 +145,14 @@ Strings Strings::forLocale(const QLocale& locale) {
 }
 
 QString Strings::call(const QString& key) const {
-  const auto& t = table();
-  const auto it = t.index.constFind(key);
-  if (it == t.index.cend()) return key;
-  const QString& own = t.texts[language_][*it];
-  if (!own.isNull()) return own;
-  const QString& english = t.texts[0][*it];
-  return english.isNull() ? key : english;
+  const QString* text = textFor(language_, key);
+  return text ? *text : key;
 }
 
 QString Strings::fill(const QString& key, const FillValues& values) const {
-  QString text = call(key);
-  QString placeholder;
-  for (const auto& [name, value] : values) {
-    placeholder.clear();
-    placeholder.reserve(name.size() + 2);
-    placeholder.append(QLatin1Char('{')).append(name).append(QLatin1Char('}'));
-    if (!text.contains(placeholder)) continue;
-    text.replace(placeholder, num(value));
-  }
+  const QString* found = textFor(language_, key);
+  QString text = found ? *found : key;
+  for (const auto& [name, value] : values) replacePlaceholder(text, name, [&] { return num(value); });
   return text;
 }
 
@@ -115,6 +168,12 @@ QString Strings::textOf(const QVariant& value) {
       return jr::textOf(Json(d));
     }
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return QString::number(value.toULongLong());
     case QMetaType::QString: return value.toString();
     default: return value.toString();
   }
@@ -162,10 +221,10 @@ const QList<QString>& Strings::keys() { return table().keys; }
 
 std::optional<QString> Strings::entry(const QString& languageCode, const QString& key) {
   const int lang = languageIndex(languageCode);
-  const auto& t = table();
-  const auto it = t.index.constFind(key);
-  if (lang < 0 || it == t.index.cend()) return std::nullopt;
-  const QString& text = t.texts[lang][*it];
+  const Table& t = table();
+  const int row = t.find(key);
+  if (lang < 0 || row < 0) return std::nullopt;
+  const QString& text = t.texts[lang][row];
   if (text.isNull()) return std::nullopt;
   return text;
 }

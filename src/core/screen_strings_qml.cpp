@@ -49,17 +49,15 @@ QVariantList StringsQml::languages() const {
 }
 
 QString StringsQml::fill(const QString& key, const QJSValue& values) const {
-  QString text = strings_.call(key);
-  if (!values.isObject()) return text;
-  QJSValueIterator it(values);
-  while (it.hasNext()) {
-    it.next();
-    const QString placeholder = QLatin1Char('{') + it.name() + QLatin1Char('}');
-    if (!text.contains(placeholder)) continue;
-    QString value = scriptText(it.value());
-    text.replace(placeholder, strings_.isArabic() ? format::arabicDigits(value) : value);
+  FillValues list;
+  if (values.isObject()) {
+    QJSValueIterator it(values);
+    while (it.hasNext()) {
+      it.next();
+      list.append({it.name(), scriptText(it.value())});
+    }
   }
-  return text;
+  return strings_.fill(key, list);
 }
 
 QString StringsQml::num(const QJSValue& value) const {
