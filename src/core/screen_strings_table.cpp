@@ -471,7 +471,7 @@ constexpr Row kRows[] = {
       "{item} gibt es nur zum Mitnehmen",
       "{item} est uniquement à emporter",
       "{item} es solo para llevar",
-      "{item} sadece paket servis"}},
+      "{item} yalnızca paket servis edilir"}},
     {"up_to_n",
      {"You can choose up to {n}",
       "يمكنك اختيار حتى {n}",
