@@ -1,0 +1,47 @@
+import QtQuick
+import Tavrin.Core
+
+// The current brand's logo picture at the item's height, or its wordmark when there is no picture or the
+// picture fails to load.
+Item {
+    id: root
+
+    readonly property bool showsPicture: CurrentBrand.logoUrl !== "" && picture.status !== Image.Error
+
+    implicitHeight: 40
+    implicitWidth: showsPicture ? picture.width : mark.implicitWidth
+
+    Image {
+        id: picture
+        objectName: "brandLogoPicture"
+        visible: root.showsPicture && status === Image.Ready
+        source: CurrentBrand.logoUrl
+        asynchronous: true
+        height: root.height
+        width: implicitHeight > 0 ? root.height * implicitWidth / implicitHeight : 0
+        fillMode: Image.PreserveAspectFit
+    }
+
+    Item {
+        id: wordBox
+        objectName: "brandLogoWordmark"
+        visible: !root.showsPicture
+        width: root.width
+        height: root.height
+
+        Text {
+            id: mark
+            objectName: "brandLogoText"
+            anchors.centerIn: parent
+            text: CurrentBrand.wordmark.toUpperCase()
+            color: CurrentBrand.primaryColor
+            font.pixelSize: Math.max(1, root.height * 0.42)
+            font.weight: Font.Black
+            font.letterSpacing: 1.5
+            wrapMode: Text.NoWrap
+            maximumLineCount: 1
+            // Scaled down, never up, to fit the width the logo is given.
+            scale: implicitWidth > 0 && wordBox.width > 0 ? Math.min(1, wordBox.width / implicitWidth) : 1
+        }
+    }
+}

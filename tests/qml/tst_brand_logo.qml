@@ -1,0 +1,74 @@
+import QtQuick
+import QtTest
+import Tavrin.Core
+
+Item {
+    width: 400
+    height: 200
+
+    BrandLogo { id: logo; height: 50 }
+    BrandLogo { id: narrow; y: 60; height: 50; width: 30 }
+
+    TestCase {
+        name: "BrandLogo"
+
+        // A 4 by 1 pixel picture.
+        readonly property string pictureUrl: "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAABCAIAAAB2XpiaAAAADUlEQVR4nGP4z8AARwAd7wP95hFmHQAAAABJRU5ErkJggg=="
+
+        function cleanup() {
+            CurrentBrand.apply("")
+            CurrentBrand.setBranchName("")
+        }
+
+        function test_wordmarkOfTheDefaultBrand() {
+            const text = findChild(logo, "brandLogoText")
+            verify(findChild(logo, "brandLogoWordmark").visible)
+            verify(!findChild(logo, "brandLogoPicture").visible)
+            compare(text.text, "TAVRIN")
+            compare(text.font.pixelSize, 21)
+            compare(text.font.weight, Font.Black)
+            verify(Qt.colorEqual(text.color, "#F97316"))
+            compare(text.scale, 1)
+        }
+
+        function test_wordmarkFollowsTheBrand() {
+            CurrentBrand.setBranchName("Mill Road")
+            compare(findChild(logo, "brandLogoText").text, "MILL ROAD")
+            CurrentBrand.apply('{"displayName": "Kebab King", "primaryColor": "#22C55E"}')
+            const text = findChild(logo, "brandLogoText")
+            compare(text.text, "KEBAB KING")
+            verify(Qt.colorEqual(text.color, "#22C55E"))
+        }
+
+        function test_scaledDownToFitNeverUp() {
+            CurrentBrand.apply('{"displayName": "A very long shop name"}')
+            const text = findChild(narrow, "brandLogoText")
+            verify(text.scale < 1)
+            fuzzyCompare(text.implicitWidth * text.scale, 30, 0.5)
+            compare(findChild(logo, "brandLogoText").scale, 1)
+        }
+
+        function test_pictureAtTheGivenHeight() {
+            CurrentBrand.apply(JSON.stringify({ logoUrl: pictureUrl }))
+            const picture = findChild(logo, "brandLogoPicture")
+            tryCompare(picture, "status", Image.Ready)
+            verify(picture.visible)
+            verify(!findChild(logo, "brandLogoWordmark").visible)
+            compare(picture.height, 50)
+            compare(picture.width, 200)
+        }
+
+        function test_pictureThatFailsShowsTheWordmark() {
+            // Both logos of the scene try the picture.
+            for (let i = 0; i < 2; ++i)
+                ignoreWarning(/QML Image: Cannot open: file:\/\/\/nonexistent-tavrin-folder\/logo\.png/)
+            CurrentBrand.setBranchName("Mill Road")
+            CurrentBrand.apply('{"logoUrl": "file:///nonexistent-tavrin-folder/logo.png"}')
+            const picture = findChild(logo, "brandLogoPicture")
+            tryCompare(picture, "status", Image.Error)
+            verify(findChild(logo, "brandLogoWordmark").visible)
+            // With a logo address the wordmark is the display name.
+            compare(findChild(logo, "brandLogoText").text, "TAVRIN")
+        }
+    }
+}
