@@ -1,0 +1,112 @@
+#include "printing/printer_scan.h"
+
+#include "printing/tcp_wait.h"
+
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace tavrin {
+
+namespace {
+
+QList<NetInterface> systemInterfaces() {
+  QList<NetInterface> out;
+  for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+    NetInterface i{nic.name(), {}};
+    for (const QNetworkAddressEntry& entry : nic.addressEntries()) i.addresses.push_back(entry.ip());
+    out.push_back(std::move(i));
+  }
+  return out;
+}
+
+PrinterScan::Network defaultNetwork() { return PrinterScan::Network{systemInterfaces, nullptr, 400}; }
+
+PrinterScan::Network& networkSlot() {
+  static PrinterScan::Network network = defaultNetwork();
+  return network;
+}
+
+// Whether host:port takes a connection within the time-out; the connection is dropped at once.
+QCoro::Task<bool> knock(QString host, int port, int timeoutMs) {
+  tcp::Owned<QTcpSocket> socket(new QTcpSocket);
+  socket->connectToHost(QHostAddress(host), quint16(port));
+  bool took = socket->state() == QAbstractSocket::ConnectedState;
+  if (!took) took = co_await tcp::wait(socket.get(), {.connected = true}, timeoutMs) == tcp::Event::connected;
+  socket->abort();
+  co_return took;
+}
+
+int lastNumber(const QString& address) { return address.section(QLatin1Char('.'), -1).toInt(); }
+
+}  // namespace
+
+void PrinterScan::setNetwork(Network network) {
+  if (!network.interfaces) network.interfaces = systemInterfaces;
+  networkSlot() = std::move(network);
+}
+
+void PrinterScan::resetNetwork() { networkSlot() = defaultNetwork(); }
+
+bool PrinterScan::isPrivate(const QString& address) {
+  static const QRegularExpression pattern(QStringLiteral("^(10\\.|192\\.168\\.|172\\.(1[6-9]|2\\d|3[01])\\.)"));
+  return pattern.match(address).hasMatch();
+}
+
+bool PrinterScan::looksVirtual(const QString& interfaceName) {
+  static const QRegularExpression pattern(QStringLiteral("v(eth|irtual)|hyper-?v|vmware|vbox|loopback|tap|tun|docker|wsl"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return pattern.match(interfaceName).hasMatch();
+}
+
+std::optional<QString> PrinterScan::pickOwnAddress(const QList<NetInterface>& interfaces) {
+  for (const bool virtualPass : {false, true}) {
+    for (const NetInterface& nic : interfaces) {
+      if (looksVirtual(nic.name) != virtualPass) continue;
+      for (const QHostAddress& address : nic.addresses) {
+        if (address.isLoopback() || address.isLinkLocal()) continue;
+        const QString text = address.toString();
+        if (isPrivate(text)) return text;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PrinterScan::ownAddress() {
+  const Network& network = networkSlot();
+  try {
+    if (network.ownAddress) co_return network.ownAddress();
+    co_return pickOwnAddress(network.interfaces());
+  } catch (const std::exception&) {
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<QStringList> PrinterScan::sweep(int port) {
+  const auto own = co_await ownAddress();
+  if (!own) co_return QStringList{};
+  const int timeoutMs = networkSlot().knockTimeoutMs;
+  const QString prefix = own->left(own->lastIndexOf(QLatin1Char('.')));
+
+  // Every knock starts at once; they run together, so a sweep takes little more than one time-out.
+  std::vector<std::pair<QString, QCoro::Task<bool>>> knocks;
+  knocks.reserve(254);
+  for (int n = 1; n <= 254; ++n) {
+    const QString address = prefix + QLatin1Char('.') + QString::number(n);
+    if (address == *own) continue;
+    knocks.emplace_back(address, knock(address, port, timeoutMs));
+  }
+  QStringList found;
+  for (auto& [address, task] : knocks)
+    if (co_await std::move(task)) found.push_back(address);
+  std::sort(found.begin(), found.end(),
+            [](const QString& a, const QString& b) { return lastNumber(a) < lastNumber(b); });
+  co_return found;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,49 @@
+#pragma once
+// Finding network printers: a knock on the raw printing port of every address of the device's own /24, listing
+// those that take a connection.
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace tavrin {
+
+// One network interface as the system lists it: its name and its addresses in the system's order.
+struct NetInterface {
+  QString name;
+  QList<QHostAddress> addresses;
+};
+
+class PrinterScan {
+ public:
+  // Where a sweep looks, and how long a knock may take. Tests replace it so that knocks stay on loopback.
+  struct Network {
+    // The machine's interfaces; may throw. Default: the system's list.
+    std::function<QList<NetInterface>()> interfaces;
+    // The device's own address; default: `pickOwnAddress` over `interfaces`.
+    std::function<std::optional<QString>()> ownAddress;
+    int knockTimeoutMs = 400;
+  };
+  static void setNetwork(Network network);
+  static void resetNetwork();
+
+  // The addresses that took a TCP connection on `port`, in the order of their last number; empty when the
+  // device has no private IPv4 address.
+  static QCoro::Task<QStringList> sweep(int port = 9100);
+
+  // The device's own private IPv4 address, or none.
+  static QCoro::Task<std::optional<QString>> ownAddress();
+
+  // The first private address of the interfaces, loopback and link-local addresses left out: first over the
+  // interfaces whose names do not look like virtual adapters, then over those that do.
+  static std::optional<QString> pickOwnAddress(const QList<NetInterface>& interfaces);
+  static bool isPrivate(const QString& address);
+  static bool looksVirtual(const QString& interfaceName);
+};
+
+}  // namespace tavrin

@@ -1,0 +1,475 @@
+// Routing a ticket to the printers of a station, against fake network printers on 127.0.0.1: which printer gets
+// the ticket, the status probe, backups, the own roll's unconfirmed print, stalled printers and the drawer.
+
+#include "core/dev_log.h"
+#include "core/native_channel.h"
+#include "core/preferences.h"
+#include "printing/escpos.h"
+#include "printing/printer_settings.h"
+#include "printing/receipt_printer.h"
+#include "printing/star_printing.h"
+#include "printing/station_printers.h"
+#include "runner/raw_printer_channel.h"
+#include "support/fake_spooler.h"
+#include "support/fake_tcp_printer.h"
+#include "support/test_env.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace tavrin;
+using tavrin::test::FakeTcpPrinter;
+using Status = FakeTcpPrinter::Status;
+
+namespace {
+
+const QByteArray kPaperQuery = QByteArray::fromHex("100404");
+const QByteArray kStatusQuery = QByteArray::fromHex("100401");
+
+// Waits for a task and hands on what it threw.
+template <typename T>
+QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> captured(QCoro::Task<T> task) {
+  try {
+    co_return std::pair<std::optional<T>, std::exception_ptr>{co_await std::move(task), nullptr};
+  } catch (...) {
+    co_return std::pair<std::optional<T>, std::exception_ptr>{std::nullopt, std::current_exception()};
+  }
+}
+struct Failure {
+  std::exception_ptr error;
+  explicit operator bool() const { return bool(error); }
+};
+QCoro::Task<Failure> capturedVoid(QCoro::Task<> task) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    co_return Failure{std::current_exception()};
+  }
+  co_return Failure{};
+}
+
+Receipt ticket() {
+  return Receipt({ReceiptLine{.text = QStringLiteral("TABLE 4"), .align = LineAlign::center, .bold = true, .scale = 2},
+                  ReceiptLine::rule(),
+                  ReceiptLine{.text = QStringLiteral("2 x Burger"), .right = QStringLiteral("£12.50")},
+                  ReceiptLine{.text = QStringLiteral("✎ no onions"), .group = 1}});
+}
+
+Receipt blankTicket() {
+  return Receipt({ReceiptLine::spacer(2), ReceiptLine{.text = QStringLiteral("   "), .right = QStringLiteral("x")}});
+}
+
+// A port on 127.0.0.1 that refuses connections.
+quint16 closedPort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = server.serverPort();
+  server.close();
+  return port;
+}
+
+int countLog(const QString& message, std::optional<LogLevel> level = std::nullopt) {
+  int n = 0;
+  for (const auto& line : DevLog::instance().lines())
+    if (line.tag == QLatin1String("print") && line.message == message && (!level || line.level == *level)) ++n;
+  return n;
+}
+
+std::optional<LogLine> findLog(const QString& message) {
+  for (const auto& line : DevLog::instance().lines())
+    if (line.tag == QLatin1String("print") && line.message == message) return line;
+  return std::nullopt;
+}
+
+struct ChannelCall {
+  QString method;
+  QVariantMap args;
+};
+
+class RoutingTest : public tavrin::test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    PrinterSettings::install(&settings);
+    StationPrinters::setTimeouts({.connectMs = 2000,
+                                  .writeMs = 500,
+                                  .statusConnectMs = 1000,
+                                  .paperAnswerMs = 200,
+                                  .statusAnswerMs = 150});
+    for (const char* name : {"tavrin/printer", "starxpand", "tavrin/raw_printer"})
+      NativeChannel::clearHandler(QString::fromLatin1(name));
+    ReceiptPrinter::forgetSerialRoll();
+    QCoro::waitFor(printers.load());
+  }
+  void TearDown() override {
+    for (const char* name : {"tavrin/printer", "starxpand", "tavrin/raw_printer"})
+      NativeChannel::clearHandler(QString::fromLatin1(name));
+    StationPrinters::setTimeouts({});
+    PrinterSettings::install(nullptr);
+    DataTest::TearDown();
+  }
+
+  void addNet(const QString& station, const FakeTcpPrinter& printer, StationPrinterOptions o = {}) {
+    o.port = printer.port();
+    QCoro::waitFor(printers.add(StationPrinter(station, printer.host(), true, std::move(o))));
+  }
+  void addNetAt(const QString& station, quint16 port, StationPrinterOptions o = {}) {
+    o.port = port;
+    QCoro::waitFor(printers.add(StationPrinter(station, QStringLiteral("127.0.0.1"), true, std::move(o))));
+  }
+  bool printFor(const QString& station, const Receipt& receipt = ticket()) {
+    return QCoro::waitFor(printers.printFor(station, receipt));
+  }
+  // The own roll answers as scripted and records every call.
+  void ownRollAnswers(QVariant printReceiptAnswer, QVariant printBytesAnswer) {
+    NativeChannel::setHandler(QStringLiteral("tavrin/printer"), [this, printReceiptAnswer, printBytesAnswer](
+                                                                    const QString& method, const QVariant& args) {
+      rollCalls.push_back({method, args.toMap()});
+      if (method == QLatin1String("printReceipt")) return MethodResult::success(printReceiptAnswer);
+      if (method == QLatin1String("printBytes")) return MethodResult::success(printBytesAnswer);
+      return MethodResult::notImplemented();
+    });
+  }
+  int rollCallsOf(const QString& method) const {
+    return int(std::count_if(rollCalls.begin(), rollCalls.end(), [&](const auto& c) { return c.method == method; }));
+  }
+  std::shared_ptr<tavrin::test::FakeSpooler> installSpooler(QStringList names) {
+    auto spooler = std::make_shared<tavrin::test::FakeSpooler>();
+    spooler->printerNames = std::move(names);
+    runner::installRawPrinterChannel(spooler);
+    return spooler;
+  }
+
+  static QByteArray rendered(int dots = 576) { return EscPos::render(ticket(), dots, 0); }
+
+  FixedPrinterSettings settings;
+  StationPrinters printers;
+  std::vector<ChannelCall> rollCalls;
+};
+
+}  // namespace
+
+// ---- which printers get the ticket ---------------------------------------------------------------------------
+
+TEST_F(RoutingTest, EveryPrinterOfTheStationGetsTheTicketAfterItsStatusProbe) {
+  FakeTcpPrinter kitchenA, kitchenB, backup, bar;
+  addNet(QStringLiteral("Kitchen"), kitchenA);
+  addNet(QStringLiteral("kitchen"), kitchenB, {.roles = QStringList{QStringLiteral("KITCHEN"), QStringLiteral("pass")}});
+  addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
+  addNet(QStringLiteral("Bar"), bar);
+
+  EXPECT_TRUE(printFor(QStringLiteral(" Kitchen ")));
+  ASSERT_TRUE(kitchenA.waitForFinished(2));
+  ASSERT_TRUE(kitchenB.waitForFinished(2));
+  for (const FakeTcpPrinter* p : {&kitchenA, &kitchenB}) {
+    ASSERT_EQ(p->connections().size(), 2);
+    EXPECT_EQ(p->connections()[0], kPaperQuery + kStatusQuery) << "the probe comes first, on its own connection";
+    EXPECT_EQ(p->connections()[1], rendered());
+  }
+  tavrin::test::spin(50);
+  EXPECT_TRUE(backup.connections().isEmpty()) << "a backup waits until every other printer refused";
+  EXPECT_TRUE(bar.connections().isEmpty());
+
+  const auto sending = findLog(QStringLiteral("sending to the network"));
+  ASSERT_TRUE(sending);
+  EXPECT_EQ(*sending->detail, QStringLiteral("station \"kitchen\" -> 127.0.0.1:%1, 127.0.0.1:%2, 127.0.0.1:%3")
+                                  .arg(kitchenA.port())
+                                  .arg(kitchenB.port())
+                                  .arg(backup.port()));
+  EXPECT_EQ(countLog(QStringLiteral("took it: 127.0.0.1"), LogLevel::info), 2);
+}
+
+TEST_F(RoutingTest, AStationNoPrinterServesGoesToEveryPrinterThatIsNotABackup) {
+  FakeTcpPrinter kitchen, backup;
+  addNet(QStringLiteral("Kitchen"), kitchen);
+  addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
+  EXPECT_TRUE(printFor(QStringLiteral("bar")));
+  ASSERT_TRUE(kitchen.waitForFinished(2));
+  EXPECT_EQ(kitchen.jobs(), QList<QByteArray>{rendered()});
+  EXPECT_TRUE(backup.connections().isEmpty());
+}
+
+TEST_F(RoutingTest, ANarrowPrinterGetsThe384DotRaster) {
+  FakeTcpPrinter narrow;
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Bar"), narrow.host(), false, {.port = narrow.port()})));
+  EXPECT_TRUE(printFor(QStringLiteral("bar")));
+  ASSERT_TRUE(narrow.waitForFinished(2));
+  EXPECT_EQ(narrow.jobs(), QList<QByteArray>{rendered(384)});
+}
+
+// What each of the two kitchen printers does, and whether the backup then gets the ticket.
+struct BackupCase {
+  const char* name;
+  std::optional<Status> first;   // none: the connection is refused
+  std::optional<Status> second;
+  bool firstPrints;
+  bool secondPrints;
+  bool backupPrints;
+};
+
+class BackupRouting : public RoutingTest, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(BackupRouting, TheBackupPrintsOnlyWhenEveryOtherPrinterRefused) {
+  const BackupCase& c = GetParam();
+  FakeTcpPrinter first, second, backup;
+  if (c.first) first.setStatus(*c.first);
+  if (c.second) second.setStatus(*c.second);
+  if (c.first) {
+    addNet(QStringLiteral("Kitchen"), first);
+  } else {
+    addNetAt(QStringLiteral("Kitchen"), closedPort());
+  }
+  if (c.second) {
+    addNet(QStringLiteral("Kitchen"), second);
+  } else {
+    addNetAt(QStringLiteral("Kitchen"), closedPort());
+  }
+  addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
+
+  EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
+  tavrin::test::spin(100);
+  EXPECT_EQ(first.jobs().size(), c.firstPrints ? 1 : 0);
+  EXPECT_EQ(second.jobs().size(), c.secondPrints ? 1 : 0);
+  EXPECT_EQ(backup.jobs().size(), c.backupPrints ? 1 : 0);
+  if (c.backupPrints) {
+    EXPECT_EQ(backup.jobs()[0], rendered());
+  }
+  // A printer that is out of paper or off line is asked, and then nothing is sent to it.
+  for (const FakeTcpPrinter* p : {&first, &second}) {
+    if (!p->jobs().isEmpty()) continue;
+    for (const QByteArray& bytes : p->connections()) EXPECT_TRUE(FakeTcpPrinter::onlyStatusQueries(bytes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, BackupRouting,
+    ::testing::Values(BackupCase{"PaperEndAndOffline", Status::paperEnd, Status::offline, false, false, true},
+                      BackupCase{"PaperEndAndRefused", Status::paperEnd, std::nullopt, false, false, true},
+                      BackupCase{"ReadyAndPaperEnd", Status::ready, Status::paperEnd, true, false, false},
+                      BackupCase{"SilentAndOffline", Status::silent, Status::offline, true, false, false},
+                      BackupCase{"BothReady", Status::ready, Status::ready, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoutingTest, EveryRefusalEndsOnTheOwnRollWithTheWarnings) {
+  FakeTcpPrinter out;
+  out.setStatus(Status::paperEnd);
+  addNet(QStringLiteral("Kitchen"), out);
+  addNetAt(QStringLiteral("Kitchen"), closedPort(), {.backup = true});
+
+  EXPECT_FALSE(printFor(QStringLiteral("kitchen")));
+  EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), 1) << "backups are not logged one by one";
+  const auto roll = findLog(QStringLiteral("every network printer refused — trying the roll"));
+  ASSERT_TRUE(roll);
+  EXPECT_EQ(*roll->detail, QStringLiteral("2 address(es) tried for \"kitchen\""));
+  const auto none = findLog(QStringLiteral("no printer took the ticket"));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->level, LogLevel::warn);
+  EXPECT_EQ(*none->detail, QStringLiteral("2 on the network refused it; this machine’s roll said: No printer on this device"));
+}
+
+TEST_F(RoutingTest, WithoutPrintersTheTicketGoesToTheOwnRoll) {
+  EXPECT_FALSE(printFor(QStringLiteral("kitchen")));
+  const auto warning = findLog(QStringLiteral("nothing took the ticket"));
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->level, LogLevel::warn);
+  EXPECT_EQ(*warning->detail,
+            QStringLiteral("no printer on the network, and this machine’s own roll said: No printer on this device"));
+
+  // With a roll that confirms, the same ticket prints there, at the integrated printer's width.
+  ownRollAnswers(QVariantMap{{"ok", false}}, QVariantMap{{"ok", true}});
+  EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
+  ASSERT_EQ(rollCallsOf(QStringLiteral("printBytes")), 1);
+  EXPECT_EQ(rollCalls.back().args.value("bytes").toByteArray(), rendered(384));
+}
+
+TEST_F(RoutingTest, AnEmptyTicketReachesNoNetworkPrinter) {
+  FakeTcpPrinter kitchen;
+  addNet(QStringLiteral("Kitchen"), kitchen);
+  ownRollAnswers(QVariantMap{{"ok", true}}, QVariant());
+  // The own roll does not test for emptiness; it is the last step.
+  EXPECT_TRUE(printFor(QStringLiteral("kitchen"), blankTicket()));
+  tavrin::test::spin(50);
+  EXPECT_TRUE(kitchen.connections().isEmpty());
+  EXPECT_EQ(rollCallsOf(QStringLiteral("printReceipt")), 1);
+}
+
+TEST_F(RoutingTest, ASpoolerPrinterWithoutRolesTakesTheCounterAndStationsNobodyServes) {
+  auto spooler = installSpooler({QStringLiteral("POS-80")});
+  QCoro::waitFor(printers.add(
+      StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true, .roles = QStringList{}})));
+  EXPECT_TRUE(printFor(QStringLiteral("counter")));
+  EXPECT_TRUE(printFor(QStringLiteral("")));
+  EXPECT_TRUE(printFor(QStringLiteral("bar")));
+  ASSERT_EQ(spooler->jobs.size(), 3);
+  for (const QByteArray& job : spooler->jobs) EXPECT_EQ(job, rendered());
+  EXPECT_TRUE(spooler->calls.contains(QStringLiteral("open:POS-80")));
+}
+
+// ---- the own roll and the Star printer ------------------------------------------------------------------------
+
+TEST_F(RoutingTest, AnUnconfirmedOwnRollPrintStopsTheChain) {
+  FakeTcpPrinter backup;
+  QCoro::waitFor(printers.add(
+      StationPrinter(QStringLiteral("Kitchen"), QString(), true, {.local = true, .integrated = true})));
+  addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
+  // The head will not draw the lines, and takes the raster without confirming.
+  ownRollAnswers(QVariantMap{{"ok", false}}, QVariantMap{{"ok", false}});
+
+  EXPECT_FALSE(printFor(QStringLiteral("kitchen")));
+  tavrin::test::spin(100);
+  EXPECT_TRUE(backup.connections().isEmpty()) << "the ticket may be on paper: no backup";
+  EXPECT_EQ(rollCallsOf(QStringLiteral("printBytes")), 1) << "and no second try on the roll";
+  EXPECT_EQ(countLog(QStringLiteral("every network printer refused — trying the roll")), 0);
+  EXPECT_EQ(countLog(QStringLiteral("sent, no confirmation — NOT trying anywhere else"), LogLevel::warn), 1);
+}
+
+TEST_F(RoutingTest, AnUnconfirmedOwnRollPrintDoesNotUndoAnotherPrinterThatTookIt) {
+  FakeTcpPrinter kitchen, backup;
+  QCoro::waitFor(printers.add(
+      StationPrinter(QStringLiteral("Kitchen"), QString(), true, {.local = true, .integrated = true})));
+  addNet(QStringLiteral("Kitchen"), kitchen);
+  addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
+  ownRollAnswers(QVariantMap{{"ok", false}}, QVariant());
+
+  EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
+  ASSERT_TRUE(kitchen.waitForFinished(2));
+  EXPECT_EQ(kitchen.jobs().size(), 1);
+  EXPECT_TRUE(backup.connections().isEmpty());
+}
+
+TEST_F(RoutingTest, AnUnconfirmedBackupOnTheOwnRollEndsTheRouting) {
+  FakeTcpPrinter out;
+  out.setStatus(Status::offline);
+  addNet(QStringLiteral("Kitchen"), out);
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Kitchen"), QString(), true,
+                                             {.local = true, .integrated = true, .backup = true})));
+  ownRollAnswers(QVariantMap{{"ok", false}}, QVariantMap{});
+
+  EXPECT_FALSE(printFor(QStringLiteral("kitchen")));
+  EXPECT_EQ(rollCallsOf(QStringLiteral("printBytes")), 1);
+  EXPECT_EQ(countLog(QStringLiteral("every network printer refused — trying the roll")), 0);
+}
+
+TEST_F(RoutingTest, ACounterTicketThatTheStarPrinterTookGoesNowhereElse) {
+  Preferences::instance().setString(StarPrinting::kIdentifierKey, QStringLiteral("00:11:22:33:44:55"));
+  int starPrints = 0;
+  NativeChannel::setHandler(QStringLiteral("starxpand"), [&starPrints](const QString& method, const QVariant&) {
+    if (method == QLatin1String("printDocument")) ++starPrints;
+    return MethodResult::success(true);
+  });
+  FakeTcpPrinter counter;
+  addNet(QStringLiteral("Counter"), counter);
+
+  EXPECT_TRUE(printFor(QStringLiteral(" COUNTER")));
+  EXPECT_EQ(starPrints, 1);
+  tavrin::test::spin(50);
+  EXPECT_TRUE(counter.connections().isEmpty());
+  EXPECT_EQ(countLog(QStringLiteral("receipt printed on the till's own Star unit")), 1);
+
+  // A kitchen ticket does not go to the Star printer first.
+  EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
+  EXPECT_EQ(starPrints, 1);
+}
+
+TEST_F(RoutingTest, TheOwnRollStepPrefersThePairedStarPrinter) {
+  Preferences::instance().setString(StarPrinting::kIdentifierKey, QStringLiteral("TSP-1"));
+  NativeChannel::setHandler(QStringLiteral("starxpand"),
+                            [](const QString&, const QVariant&) { return MethodResult::success(true); });
+  ownRollAnswers(QVariantMap{{"ok", true}}, QVariant());
+  EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
+  EXPECT_TRUE(rollCalls.empty());
+  EXPECT_EQ(countLog(QStringLiteral("the till’s paired Star took it")), 1);
+}
+
+// ---- sending -------------------------------------------------------------------------------------------------
+
+TEST_F(RoutingTest, SendRawDeliversEveryByteAndCloses) {
+  FakeTcpPrinter printer;
+  QByteArray bytes(200'000, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  auto error = QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(printer.host(), printer.port(), bytes)));
+  EXPECT_FALSE(error);
+  ASSERT_TRUE(printer.waitForFinished(1));
+  EXPECT_EQ(printer.connections(), QList<QByteArray>{bytes});
+}
+
+TEST_F(RoutingTest, SendRawPassesARefusedConnectionToItsCaller) {
+  auto error = QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(QStringLiteral("127.0.0.1"), closedPort(), "x")));
+  ASSERT_TRUE(error);
+  EXPECT_THROW(std::rethrow_exception(error.error), PrinterError);
+}
+
+TEST_F(RoutingTest, APrinterThatStopsReadingFailsTheSendWithinTheWriteTimeout) {
+  FakeTcpPrinter stalled;
+  stalled.setStalled(true);
+  // Far more than the socket buffers of both ends hold.
+  const QByteArray bytes(64 * 1024 * 1024, 'x');
+  auto error = QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(stalled.host(), stalled.port(), bytes)));
+  ASSERT_TRUE(error) << "a stalled printer must not hold the till";
+  try {
+    std::rethrow_exception(error.error);
+  } catch (const PrinterError& e) {
+    EXPECT_STREQ(e.what(), "the printer stopped taking data");
+  }
+}
+
+TEST_F(RoutingTest, AStalledPrinterCountsAsRefusingAndTheBackupPrints) {
+  FakeTcpPrinter stalled, backup;
+  stalled.setStalled(true);
+  addNet(QStringLiteral("Kitchen"), stalled);
+  addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
+  // A ticket whose raster (some 4.8 MB) is larger than what the stalled connection can buffer: a long blank
+  // stretch is cheap to draw.
+  const Receipt big({ReceiptLine{.text = QStringLiteral("TABLE 9")}, ReceiptLine::spacer(2800),
+                     ReceiptLine{.text = QStringLiteral("end")}});
+
+  EXPECT_TRUE(QCoro::waitFor(printers.printFor(QStringLiteral("kitchen"), big)));
+  ASSERT_TRUE(backup.waitForFinished(2));
+  EXPECT_EQ(backup.jobs().size(), 1);
+  EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), 1);
+}
+
+// ---- the drawer ----------------------------------------------------------------------------------------------
+
+TEST_F(RoutingTest, TheDrawerPulseGoesToEveryCounterAndSpoolerPrinter) {
+  auto spooler = installSpooler({QStringLiteral("POS-80")});
+  FakeTcpPrinter counter, kitchen;
+  addNetAt(QStringLiteral("Counter"), closedPort());
+  addNet(QStringLiteral(" counter "), counter, {.roles = QStringList{QStringLiteral("bar")}});
+  addNet(QStringLiteral("Kitchen"), kitchen, {.roles = QStringList{QStringLiteral("counter")}});
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true})));
+
+  EXPECT_TRUE(QCoro::waitFor(printers.kickDrawer()));
+  ASSERT_TRUE(counter.waitForFinished(1));
+  EXPECT_EQ(counter.connections(), QList<QByteArray>{QByteArray::fromHex("1b700019fa1b700119fa")})
+      << "the pulse alone, without a status query";
+  ASSERT_EQ(spooler->jobs.size(), 1);
+  EXPECT_EQ(spooler->jobs[0], StationPrinters::kDrawerPulse);
+  tavrin::test::spin(50);
+  EXPECT_TRUE(kitchen.connections().isEmpty()) << "the drawer goes by station, not by roles";
+}
+
+TEST_F(RoutingTest, WithoutCounterPrintersTheDrawerUsesPrintersWithoutAStation) {
+  FakeTcpPrinter plain, backup, kitchen;
+  addNet(QStringLiteral("  "), plain);
+  addNet(QString(), backup, {.backup = true});
+  addNet(QStringLiteral("Kitchen"), kitchen);
+  EXPECT_TRUE(QCoro::waitFor(printers.kickDrawer()));
+  ASSERT_TRUE(plain.waitForFinished(1));
+  tavrin::test::spin(50);
+  EXPECT_TRUE(backup.connections().isEmpty());
+  EXPECT_TRUE(kitchen.connections().isEmpty());
+}
+
+TEST_F(RoutingTest, TheDrawerFailsWhenNoPrinterTakesThePulse) {
+  auto spooler = std::make_shared<tavrin::test::FakeSpooler>();
+  spooler->failAt = tavrin::test::FakeSpooler::Fail::Open;
+  runner::installRawPrinterChannel(spooler);
+  addNetAt(QStringLiteral("Counter"), closedPort());
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true})));
+  EXPECT_FALSE(QCoro::waitFor(printers.kickDrawer()));
+  EXPECT_FALSE(QCoro::waitFor(StationPrinters().kickDrawer())) << "no printers at all";
+}

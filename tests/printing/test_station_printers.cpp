@@ -1,0 +1,335 @@
+// The printer list: reading and writing printers, roles, widths, the device's edits and the merge of the cloud's
+// printer list.
+
+#include "core/preferences.h"
+#include "printing/station_printers.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace tavrin;
+
+namespace {
+
+Json parse(const char* text) { return *jr::parse(text); }
+
+StationPrinter net(const QString& station, const QString& host, StationPrinterOptions o = {}) {
+  return StationPrinter(station, host, true, std::move(o));
+}
+
+struct Loaded {
+  StationPrinters printers;
+  explicit Loaded(const Json& list) {
+    Preferences::instance().setString(StationPrinters::kPrefsKey, QString::fromStdString(list.dump()));
+    QCoro::waitFor(printers.load());
+  }
+};
+
+Json storedList() {
+  auto text = Preferences::instance().getString(StationPrinters::kPrefsKey);
+  return text ? *jr::parse(text->toStdString()) : Json();
+}
+
+QStringList hosts(const StationPrinters& printers) {
+  QStringList out;
+  for (const auto& p : printers.printers()) out.push_back(p.integrated() ? QStringLiteral("integrated") : p.address());
+  return out;
+}
+
+// Counts the change notifications of a list.
+struct ChangeCount {
+  int count = 0;
+  explicit ChangeCount(StationPrinters* printers) {
+    QObject::connect(printers, &StationPrinters::changed, [this] { ++count; });
+  }
+};
+
+// Waits for a task and hands on what it threw.
+struct Failure {
+  std::exception_ptr error;
+};
+QCoro::Task<Failure> failureOf(QCoro::Task<> task) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    co_return Failure{std::current_exception()};
+  }
+  co_return Failure{};
+}
+
+class StationPrintersTest : public tavrin::test::DataTest {};
+
+}  // namespace
+
+// ---- one printer ---------------------------------------------------------------------------------------------
+
+struct DoesCase {
+  const char* json;
+  const char* station;
+  bool served;
+};
+
+class StationPrinterDoes : public ::testing::TestWithParam<DoesCase> {};
+
+TEST_P(StationPrinterDoes, ServesItsRoles) {
+  const auto& c = GetParam();
+  const StationPrinter p = StationPrinter::fromJson(parse(c.json));
+  EXPECT_EQ(p.does(QString::fromUtf8(c.station)), c.served) << c.json << " / \"" << c.station << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, StationPrinterDoes,
+    ::testing::Values(
+        // Without "roles" the station, trimmed and lower-cased, is the one role.
+        DoesCase{R"({"station":" Kitchen ","host":"10.0.0.5"})", "kitchen", true},
+        DoesCase{R"({"station":" Kitchen ","host":"10.0.0.5"})", "KITCHEN ", true},
+        DoesCase{R"({"station":" Kitchen ","host":"10.0.0.5"})", "", true},
+        DoesCase{R"({"station":" Kitchen ","host":"10.0.0.5"})", "bar", false},
+        // An empty role list serves no named station, and not the empty one either.
+        DoesCase{R"({"station":"Kitchen","host":"10.0.0.5","roles":[]})", "kitchen", false},
+        DoesCase{R"({"station":"Kitchen","host":"10.0.0.5","roles":[]})", "", false},
+        // Given roles are trimmed and lower-cased; empty ones are dropped.
+        DoesCase{R"({"station":"Kitchen","host":"10.0.0.5","roles":[" Bar ","","PASS"]})", "bar", true},
+        DoesCase{R"({"station":"Kitchen","host":"10.0.0.5","roles":[" Bar ","","PASS"]})", "pass", true},
+        DoesCase{R"({"station":"Kitchen","host":"10.0.0.5","roles":[" Bar ","","PASS"]})", "kitchen", false},
+        // A blank station without roles serves nothing.
+        DoesCase{R"({"station":"  ","host":"10.0.0.5"})", "", false}));
+
+TEST(StationPrinter, WidthDefaultsDependOnTheKindOfPrinter) {
+  EXPECT_TRUE(StationPrinter::fromJson(parse(R"({"station":"k","host":"h"})")).wide());
+  EXPECT_FALSE(StationPrinter::fromJson(parse(R"({"station":"k","host":"h","wide":false})")).wide());
+  EXPECT_TRUE(StationPrinter::fromJson(parse(R"({"station":"k","host":"h","wide":"no"})")).wide());
+  EXPECT_FALSE(StationPrinter::fromJson(parse(R"({"station":"k","host":"","integrated":true})")).wide());
+  EXPECT_TRUE(StationPrinter::fromJson(parse(R"({"station":"k","host":"","integrated":true,"wide":true})")).wide());
+  EXPECT_FALSE(StationPrinter::fromJson(parse(R"({"station":"k","host":"","integrated":true,"wide":1})")).wide());
+}
+
+TEST(StationPrinter, ReadsFlagsOnlyWhenTrueAndTruncatesThePort) {
+  const StationPrinter p = StationPrinter::fromJson(
+      parse(R"({"station":"Bar","host":"10.0.0.9","port":9101.7,"backup":"true","local":1,"synced":true})"));
+  EXPECT_EQ(p.port(), 9101);
+  EXPECT_FALSE(p.backup());
+  EXPECT_FALSE(p.local());
+  EXPECT_TRUE(p.synced());
+  EXPECT_EQ(StationPrinter::fromJson(parse(R"({"host":"h"})")).port(), 9100);
+  EXPECT_EQ(StationPrinter::fromJson(parse(R"({"host":"h"})")).station(), QString());
+  EXPECT_THROW(StationPrinter::fromJson(parse(R"({"host":"h","port":"9100"})")), JsonError);
+}
+
+TEST(StationPrinter, WritesItsJsonInOrderAndReadsItBack) {
+  const StationPrinter p(QStringLiteral("Kitchen"), QStringLiteral("192.168.1.40"), false,
+                         {.port = 9101, .local = false, .integrated = false, .backup = true, .synced = true,
+                          .roles = QStringList{QStringLiteral("Kitchen"), QStringLiteral("pass")}});
+  EXPECT_EQ(p.toJson().dump(),
+            R"({"roles":["kitchen","pass"],"station":"Kitchen","host":"192.168.1.40","port":9101,"wide":false,)"
+            R"("backup":true,"local":false,"integrated":false,"synced":true})");
+  EXPECT_EQ(StationPrinter::fromJson(p.toJson()), p);
+}
+
+TEST(StationPrinter, SameJobsComparesStationWidthBackupAndRolesOnly) {
+  const StationPrinter a = net(QStringLiteral("k"), QStringLiteral("10.0.0.1"),
+                               {.roles = QStringList{QStringLiteral("a"), QStringLiteral("b")}});
+  EXPECT_TRUE(a.sameJobs(net(QStringLiteral("k"), QStringLiteral("10.0.0.2"),
+                             {.port = 1, .local = true, .roles = QStringList{QStringLiteral("b"), QStringLiteral("a")}})));
+  EXPECT_FALSE(a.sameJobs(net(QStringLiteral("K"), QStringLiteral("10.0.0.1"),
+                              {.roles = QStringList{QStringLiteral("a"), QStringLiteral("b")}})));
+  EXPECT_FALSE(a.sameJobs(net(QStringLiteral("k"), QStringLiteral("10.0.0.1"), {.roles = QStringList{QStringLiteral("a")}})));
+  EXPECT_FALSE(a.sameJobs(StationPrinter(QStringLiteral("k"), QStringLiteral("10.0.0.1"), false,
+                                         {.roles = QStringList{QStringLiteral("a"), QStringLiteral("b")}})));
+  EXPECT_FALSE(a.sameJobs(net(QStringLiteral("k"), QStringLiteral("10.0.0.1"),
+                              {.backup = true, .roles = QStringList{QStringLiteral("a"), QStringLiteral("b")}})));
+}
+
+// ---- the list ------------------------------------------------------------------------------------------------
+
+TEST_F(StationPrintersTest, LoadReadsObjectsAndStopsAtTheFirstUnreadableEntry) {
+  Loaded l(parse(R"([{"station":"Kitchen","host":"10.0.0.1"}, 7, "x",
+                     {"station":"Bar","host":"10.0.0.2"},
+                     {"station":"Pass","host":"10.0.0.3","port":"bad"},
+                     {"station":"Late","host":"10.0.0.4"}])"));
+  EXPECT_EQ(hosts(l.printers), (QStringList{QStringLiteral("10.0.0.1:9100"), QStringLiteral("10.0.0.2:9100")}));
+  EXPECT_EQ(StationPrinters::current(), &l.printers);
+}
+
+TEST_F(StationPrintersTest, LoadNotifiesEvenWhenNothingIsStoredOrTheTextIsBroken) {
+  StationPrinters printers;
+  ChangeCount spy(&printers);
+  QCoro::waitFor(printers.load());
+  EXPECT_EQ(spy.count, 1);
+  EXPECT_TRUE(printers.printers().empty());
+
+  Preferences::instance().setString(StationPrinters::kPrefsKey, QStringLiteral("[{\"host\":"));
+  QCoro::waitFor(printers.load());
+  EXPECT_EQ(spy.count, 2);
+  EXPECT_TRUE(printers.printers().empty());
+}
+
+TEST_F(StationPrintersTest, EditsAreSavedAndReadBackByANewList) {
+  {
+    StationPrinters printers;
+    QCoro::waitFor(printers.load());
+    ChangeCount spy(&printers);
+    QCoro::waitFor(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1"))));
+    QCoro::waitFor(printers.add(net(QStringLiteral("Bar"), QStringLiteral("10.0.0.2"), {.port = 9101})));
+    QCoro::waitFor(printers.add(net(QStringLiteral("Pass"), QStringLiteral("10.0.0.3"))));
+    QCoro::waitFor(printers.removeAt(0));
+    EXPECT_EQ(spy.count, 4);
+  }
+  Preferences::resetInstance();  // read from the file, not from memory
+  StationPrinters again;
+  QCoro::waitFor(again.load());
+  EXPECT_EQ(hosts(again), (QStringList{QStringLiteral("10.0.0.2:9101"), QStringLiteral("10.0.0.3:9100")}));
+}
+
+TEST_F(StationPrintersTest, ASaveThatCannotBeWrittenFailsTheEdit) {
+  StationPrinters printers;
+  QCoro::waitFor(printers.load());
+  // A folder where the preferences file should be makes every write fail.
+  QDir().mkpath(Preferences::filePath());
+  const Failure f = QCoro::waitFor(failureOf(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1")))));
+  EXPECT_TRUE(f.error);
+  QDir().rmdir(Preferences::filePath());
+}
+
+TEST_F(StationPrintersTest, EditsBeforeLoadAreNotSaved) {
+  StationPrinters printers;
+  QCoro::waitFor(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1"))));
+  EXPECT_EQ(printers.printers().size(), 1u);
+  EXPECT_FALSE(Preferences::instance().contains(StationPrinters::kPrefsKey));
+}
+
+TEST_F(StationPrintersTest, OwnRollWidthFollowsTheIntegratedPrinterOfTheCurrentList) {
+  EXPECT_EQ(StationPrinters::current(), nullptr);
+  EXPECT_EQ(StationPrinters::ownRollWidth(), 384);
+
+  StationPrinters printers;
+  QCoro::waitFor(printers.load());
+  ChangeCount spy(&printers);
+
+  QCoro::waitFor(printers.setIntegratedWide(true));
+  ASSERT_EQ(printers.printers().size(), 1u);
+  const StationPrinter& added = printers.printers()[0];
+  EXPECT_TRUE(added.integrated());
+  EXPECT_TRUE(added.local());
+  EXPECT_TRUE(added.station().isEmpty());
+  EXPECT_TRUE(added.host().isEmpty());
+  EXPECT_TRUE(added.roles().isEmpty());
+  EXPECT_EQ(StationPrinters::ownRollWidth(), 576);
+  EXPECT_EQ(spy.count, 1);
+
+  QCoro::waitFor(printers.setIntegratedWide(true));
+  EXPECT_EQ(spy.count, 1) << "the same width neither saves nor notifies";
+
+  QCoro::waitFor(printers.setIntegratedWide(false));
+  EXPECT_EQ(spy.count, 2);
+  EXPECT_EQ(StationPrinters::ownRollWidth(), 384);
+  EXPECT_EQ(printers.printers().size(), 1u);
+}
+
+TEST_F(StationPrintersTest, SettingTheIntegratedWidthKeepsItsJobsAndTakesItOffTheCloud) {
+  Loaded l(parse(R"([{"station":"Till","host":"POS-80","integrated":true,"synced":true,"backup":true,
+                      "roles":["counter"],"wide":false}])"));
+  QCoro::waitFor(l.printers.setIntegratedWide(true));
+  const StationPrinter& p = l.printers.printers().at(0);
+  EXPECT_TRUE(p.wide());
+  EXPECT_FALSE(p.synced());
+  EXPECT_TRUE(p.local());
+  EXPECT_TRUE(p.backup());
+  EXPECT_EQ(p.host(), QStringLiteral("POS-80"));
+  EXPECT_EQ(p.roles(), QStringList{QStringLiteral("counter")});
+  EXPECT_TRUE(storedList()[0]["wide"].get<bool>());
+}
+
+// ---- the cloud's list ----------------------------------------------------------------------------------------
+
+TEST_F(StationPrintersTest, CloudPrintersAreAddedAndALaterDuplicateWins) {
+  StationPrinters printers;
+  QCoro::waitFor(printers.load());
+  QCoro::waitFor(printers.applyServer(parse(R"([
+      {"host":" 192.168.1.40 ","port":9100,"station":"Kitchen"},
+      "not a printer",
+      {"host":"","station":"Bar"},
+      {"host":"192.168.1.41","station":"Bar","wide":false,"backup":true,"roles":["Bar","Pass"]},
+      {"host":"192.168.1.40","station":"Grill"},
+      {"integrated":true,"station":"Till"}])")));
+  ASSERT_EQ(printers.printers().size(), 3u);
+  const auto& kitchen = printers.printers()[0];
+  EXPECT_EQ(kitchen.address(), QStringLiteral("192.168.1.40:9100"));
+  EXPECT_EQ(kitchen.station(), QStringLiteral("grill"));
+  EXPECT_TRUE(kitchen.synced());
+  EXPECT_TRUE(kitchen.wide());
+  const auto& bar = printers.printers()[1];
+  EXPECT_FALSE(bar.wide());
+  EXPECT_TRUE(bar.backup());
+  EXPECT_EQ(bar.roles(), (QStringList{QStringLiteral("bar"), QStringLiteral("pass")}));
+  const auto& till = printers.printers()[2];
+  EXPECT_TRUE(till.integrated());
+  EXPECT_FALSE(till.wide()) << "an integrated printer without a width is 58 mm";
+  EXPECT_FALSE(till.local());
+  EXPECT_EQ(storedList().size(), 3u);
+}
+
+TEST_F(StationPrintersTest, CloudEntriesFollowTheCloudAndDeviceEntriesStay) {
+  Loaded l(parse(R"([
+      {"station":"kitchen","host":"10.0.0.1","synced":true},
+      {"station":"bar","host":"10.0.0.2","synced":true},
+      {"station":"pass","host":"10.0.0.3","synced":true},
+      {"station":"Office","host":"10.0.0.9"}])"));
+  QCoro::waitFor(l.printers.applyServer(parse(R"([
+      {"host":"10.0.0.1","station":"kitchen"},
+      {"host":"10.0.0.2","station":"cocktails"}])")));
+  // Unchanged kitchen kept, bar replaced in its place, pass no longer listed removed, the device's own kept.
+  EXPECT_EQ(hosts(l.printers),
+            (QStringList{QStringLiteral("10.0.0.1:9100"), QStringLiteral("10.0.0.2:9100"), QStringLiteral("10.0.0.9:9100")}));
+  EXPECT_EQ(l.printers.printers()[1].station(), QStringLiteral("cocktails"));
+  EXPECT_EQ(l.printers.printers()[2].station(), QStringLiteral("Office"));
+}
+
+TEST_F(StationPrintersTest, ACloudPrinterTakesTheDeviceEntryAtItsPlace) {
+  Loaded l(parse(R"([
+      {"station":"Kitchen","host":"10.0.0.1"},
+      {"station":"Till","host":"","integrated":true,"local":true,"wide":true}])"));
+  QCoro::waitFor(l.printers.applyServer(parse(R"([
+      {"host":"10.0.0.1","station":"Kitchen"},
+      {"integrated":true,"station":"till","wide":false}])")));
+  ASSERT_EQ(l.printers.printers().size(), 2u);
+  EXPECT_TRUE(l.printers.printers()[0].synced());
+  EXPECT_EQ(l.printers.printers()[0].station(), QStringLiteral("kitchen"));
+  EXPECT_TRUE(l.printers.printers()[1].synced());
+  EXPECT_FALSE(l.printers.printers()[1].wide()) << "the cloud's integrated printer replaces the device's width";
+}
+
+TEST_F(StationPrintersTest, ASpoolerPrinterForTheSamePlaceKeepsTheCloudPrinterOut) {
+  Loaded l(parse(R"([
+      {"station":"Kitchen","host":"10.0.0.1","local":true},
+      {"station":"Till","host":"POS-80","local":true}])"));
+  ChangeCount spy(&l.printers);
+  QCoro::waitFor(l.printers.applyServer(parse(R"([
+      {"host":"10.0.0.1","station":"Kitchen"},
+      {"integrated":true,"host":"POS-80","station":"till"}])")));
+  EXPECT_EQ(l.printers.printers().size(), 2u);
+  EXPECT_FALSE(l.printers.printers()[0].synced());
+  EXPECT_EQ(spy.count, 0) << "nothing changed, nothing saved";
+}
+
+TEST_F(StationPrintersTest, AnUnchangedCloudListChangesNothing) {
+  Loaded l(parse(R"([{"station":"kitchen","host":"10.0.0.1","synced":true}])"));
+  ChangeCount spy(&l.printers);
+  QCoro::waitFor(l.printers.applyServer(parse(R"([{"host":"10.0.0.1","station":" Kitchen "}])")));
+  EXPECT_EQ(spy.count, 0);
+  QCoro::waitFor(l.printers.applyServer(parse(R"([])")));
+  EXPECT_EQ(spy.count, 1);
+  EXPECT_TRUE(l.printers.printers().empty()) << "a printer the cloud stopped listing goes at the next merge";
+}
+
+TEST_F(StationPrintersTest, CloudEntriesWithValuesOfTheWrongKindAreSkipped) {
+  StationPrinters printers;
+  QCoro::waitFor(printers.load());
+  QCoro::waitFor(printers.applyServer(parse(R"([
+      {"host":"10.0.0.1","port":"x"},
+      {"host":"10.0.0.2","roles":"kitchen"},
+      {"host":"10.0.0.3","station":"bar"}])")));
+  EXPECT_EQ(hosts(printers), QStringList{QStringLiteral("10.0.0.3:9100")});
+}

@@ -1,0 +1,79 @@
+#pragma once
+// A network printer for tests: listens on a loopback address with an ephemeral port, records every byte of each
+// connection, answers the status queries DLE EOT 4 (paper) and DLE EOT 1 (printer) as scripted, and can stop
+// reading to play a printer that took the connection and then stalled.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+#include <chrono>
+#include <vector>
+
+class QTcpSocket;
+
+namespace tavrin::test {
+
+class FakeTcpPrinter : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Status {
+    ready,     // 0x12 to both queries
+    paperEnd,  // 0x7E to DLE EOT 4 (paper end), 0x12 to DLE EOT 1
+    offline,   // 0x12 to DLE EOT 4, 0x1A to DLE EOT 1 (off line)
+    silent     // no answer at all
+  };
+
+  explicit FakeTcpPrinter(QHostAddress address = QHostAddress::LocalHost, quint16 port = 0,
+                          QObject* parent = nullptr);
+  ~FakeTcpPrinter() override;
+
+  bool listening() const { return server_.isListening(); }
+  QString host() const { return address_.toString(); }
+  quint16 port() const { return server_.serverPort(); }
+
+  void setStatus(Status status) { status_ = status; }
+  // From now on, connections are taken and nothing is read from them: the listener is opened again on the same
+  // port with a small receive buffer, which a sender soon fills.
+  void setStalled(bool stalled);
+
+  // Every connection's bytes as received, in the order the connections were taken.
+  QList<QByteArray> connections() const;
+  // The connections that carried more than status queries: the jobs that would print.
+  QList<QByteArray> jobs() const;
+  // Connections that the peer has closed.
+  int finished() const { return finished_; }
+  // Runs the event loop until `count` connections have been closed by their peers.
+  bool waitForFinished(int count, int timeoutMs = 5000) const;
+  // When the last byte of the connection at `index` arrived.
+  std::chrono::steady_clock::time_point lastByteAt(int index) const;
+
+  static bool onlyStatusQueries(const QByteArray& bytes);
+
+ Q_SIGNALS:
+  void connectionFinished(int index);
+
+ private:
+  struct Connection {
+    QTcpSocket* socket = nullptr;
+    QByteArray bytes{};
+    int scanned = 0;  // bytes already looked at for status queries
+    bool closed = false;
+    std::chrono::steady_clock::time_point lastByte{};
+  };
+  void take();
+  void readFrom(int index);
+  void answer(Connection& c);
+
+  QHostAddress address_;
+  QTcpServer server_;
+  Status status_ = Status::ready;
+  bool stalled_ = false;
+  std::vector<Connection> connections_;
+  int finished_ = 0;
+};
+
+}  // namespace tavrin::test
