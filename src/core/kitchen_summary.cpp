@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <vector>
 #include <limits>
 
 namespace tavrin {
@@ -20,28 +21,67 @@ bool _open(const QString& status) {
          status == QLatin1String("preparing");
 }
 
-// Counts by name, in the order each name was first counted.
-struct _Counts {
-  QList<QString> names;
-  QHash<QString, std::int64_t> qty;
+bool _ascii(QStringView s) {
+  for (QChar c : s)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
 
-  void add(const QString& name, std::int64_t n) {
-    auto it = qty.find(name);
-    if (it == qty.end()) {
-      names.append(name);
-      qty.insert(name, n);
-    } else {
-      *it += n;
-    }
+// Lower case as QString::toLower gives it, without the Unicode tables for the common all-ASCII text.
+QString _lower(const QString& s) {
+  if (!_ascii(s)) return s.toLower();
+  qsizetype i = 0;
+  while (i < s.size() && !(s[i] >= QLatin1Char('A') && s[i] <= QLatin1Char('Z'))) ++i;
+  if (i == s.size()) return s;
+  QString out = s;
+  QChar* d = out.data();
+  for (; i < out.size(); ++i)
+    if (d[i] >= QLatin1Char('A') && d[i] <= QLatin1Char('Z')) d[i] = QChar(d[i].unicode() + 32);
+  return out;
+}
+
+// ASCII texts equal ignoring the case of A to Z.
+bool _asciiEqualLower(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
   }
+  return true;
+}
+
+// One counted name: its quantity, the category of the order lines of that name, and the side group of the choices
+// of that name.
+struct _Entry {
+  QString name;
+  std::int64_t qty = 0;
+  bool isLine = false;
+  QString lineCategory;
+  bool isChoice = false;
+  QString choiceGroup;
+};
+
+// A side group as found for an option group name written on an order line.
+struct _Side {
+  const QString* name = nullptr;  // null: not a side group
+  bool keyed = false;             // its sort key has been settled
 };
 
 }  // namespace
 
 bool _refusal(const QString& group, const QString& value) {
-  const QString v = value.trimmed().toLower();
-  if (v.isEmpty() || v == QLatin1String("none") || v == QLatin1String("no")) return true;
-  return v == QStringLiteral("no ") + group.trimmed().toLower();
+  const QStringView v = QStringView(value).trimmed();
+  if (v.isEmpty()) return true;
+  const QStringView g = QStringView(group).trimmed();
+  if (_ascii(v) && _ascii(g)) {
+    if (_asciiEqualLower(v, u"none") || _asciiEqualLower(v, u"no")) return true;
+    return v.size() == g.size() + 3 && _asciiEqualLower(v.first(3), u"no ") && _asciiEqualLower(v.sliced(3), g);
+  }
+  const QString lv = v.toString().toLower();
+  if (lv == QLatin1String("none") || lv == QLatin1String("no")) return true;
+  return lv == QStringLiteral("no ") + g.toString().toLower();
 }
 
 bool quietOnThePass(const QString& group, const QString& value, const QList<MenuItem>& menuItems) {
@@ -66,60 +106,86 @@ QList<SummaryGroup> stillToMake(const QList<Order>& orders, const QList<Category
   QHash<QString, QString> itemCategory;  // lower-cased item name → category name
   QHash<QString, QString> sideGroups;    // lower-cased group name → group name
   itemCategory.reserve(menuItems.size());
+  const Category* lastKeyed = nullptr;
   for (const MenuItem& item : menuItems) {
-    if (const Category* c = categoryById.value(item.categoryId)) {
-      itemCategory.insert(item.name.toLower(), c->name);
-      sortKey.insert(c->name, c->sortOrder);
-    }
+    const Category* c = categoryById.value(item.categoryId);
+    if (!c) continue;
+    itemCategory.insert(_lower(item.name), c->name);
+    // A later item of the same category would write the same key again.
+    if (c != lastKeyed) sortKey.insert(c->name, c->sortOrder);
+    lastKeyed = c;
   }
   for (const MenuItem& item : menuItems) {
     for (const OptionGroup& g : item.options) {
-      if (g.isMeal() || g.isMealDrink() || g.isSidePot()) sideGroups.insert(g.name.toLower(), g.name);
+      if (g.isMeal() || g.isMealDrink() || g.isSidePot()) sideGroups.insert(_lower(g.name), g.name);
     }
   }
 
-  _Counts counts;
-  QHash<QString, QString> lineCategory;  // line name → category name or "OTHER"
-  QHash<QString, QString> choiceGroup;   // chosen value → side group name
-  QHash<QString, QString> stationState;
+  std::vector<_Entry> entries;               // in the order each name was first counted
+  QHash<QString, std::size_t> entryIndex;
+  auto entryFor = [&](const QString& name) -> _Entry& {
+    auto it = entryIndex.constFind(name);
+    if (it != entryIndex.cend()) return entries[*it];
+    entryIndex.insert(name, entries.size());
+    entries.push_back(_Entry{name});
+    return entries.back();
+  };
+  QHash<QString, _Side> sideFor;  // option group name as written → its side group
+
+  QList<StationRow> rows;
   for (const Order& order : orders) {
-    stationState.clear();
-    for (const StationRow& row : stationRows(order)) stationState.insert(row.station, row.status);
+    rows = stationRows(order);
     for (const OrderItem& line : order.items) {
       const QString& station = line.station.isEmpty() ? _kitchen : line.station;
-      auto state = stationState.constFind(station);
-      const QString& status = state != stationState.cend() ? *state : order.status;
-      if (!_open(status)) continue;
+      const QString* status = &order.status;
+      for (const StationRow& row : rows) {
+        if (row.station == station) {
+          status = &row.status;
+          break;
+        }
+      }
+      if (!_open(*status)) continue;
 
-      counts.add(line.name, line.quantity);
-      lineCategory.insert(line.name, itemCategory.value(line.name.toLower(), _other));
+      _Entry& e = entryFor(line.name);
+      e.qty += line.quantity;
+      if (!e.isLine) {
+        e.isLine = true;
+        e.lineCategory = itemCategory.value(_lower(line.name), _other);
+      }
 
       for (const OptionPair& pair : line.optionPairs) {
-        auto side = sideGroups.constFind(pair.group.toLower());
-        if (side == sideGroups.cend()) continue;
+        auto found = sideFor.find(pair.group);
+        if (found == sideFor.end()) {
+          _Side fresh;
+          auto known = sideGroups.constFind(_lower(pair.group));
+          if (known != sideGroups.cend()) fresh.name = &*known;
+          found = sideFor.insert(pair.group, fresh);
+        }
+        _Side& side = *found;
+        if (!side.name) continue;
         if (_refusal(pair.group, pair.value)) continue;
-        counts.add(pair.value, line.quantity);
-        choiceGroup.insert(pair.value, *side);
-        if (!sortKey.contains(*side)) sortKey.insert(*side, kSideGroupKey);
+        _Entry& choice = entryFor(pair.value);
+        choice.qty += line.quantity;
+        choice.isChoice = true;
+        choice.choiceGroup = *side.name;
+        if (!side.keyed) {
+          if (!sortKey.contains(*side.name)) sortKey.insert(*side.name, kSideGroupKey);
+          side.keyed = true;
+        }
       }
     }
   }
 
   QList<SummaryGroup> groups;
   QHash<QString, qsizetype> groupIndex;
-  for (const QString& name : counts.names) {
-    QString category = lineCategory.value(name);
-    if (!lineCategory.contains(name)) category = choiceGroup.value(name, _other);
+  for (_Entry& e : entries) {
+    const QString& category = e.isLine ? e.lineCategory : e.isChoice ? e.choiceGroup : _other;
     auto at = groupIndex.constFind(category);
-    qsizetype index;
     if (at == groupIndex.cend()) {
-      index = groups.size();
-      groupIndex.insert(category, index);
+      at = groupIndex.insert(category, groups.size());
       groups.append(SummaryGroup{category, {}, 0});
-    } else {
-      index = *at;
     }
-    groups[index].lines.append(SummaryLine{name, counts.qty.value(name)});
+    groups[*at].lines.append(SummaryLine{std::move(e.name), e.qty});
   }
 
   for (SummaryGroup& g : groups) {
@@ -129,13 +195,17 @@ QList<SummaryGroup> stillToMake(const QList<Order>& orders, const QList<Category
     });
     for (const SummaryLine& l : g.lines) g.total += l.qty;
   }
-  std::sort(groups.begin(), groups.end(), [&](const SummaryGroup& a, const SummaryGroup& b) {
-    const std::int64_t ka = sortKey.value(a.category, kOtherKey);
-    const std::int64_t kb = sortKey.value(b.category, kOtherKey);
-    if (ka != kb) return ka < kb;
-    return a.category < b.category;
+  QList<std::pair<std::int64_t, qsizetype>> order;
+  order.reserve(groups.size());
+  for (qsizetype i = 0; i < groups.size(); ++i) order.append({sortKey.value(groups[i].category, kOtherKey), i});
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return groups[a.second].category < groups[b.second].category;
   });
-  return groups;
+  QList<SummaryGroup> sorted;
+  sorted.reserve(groups.size());
+  for (const auto& [key, i] : order) sorted.append(std::move(groups[i]));
+  return sorted;
 }
 
 }  // namespace kitchen_summary

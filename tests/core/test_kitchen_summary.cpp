@@ -142,6 +142,14 @@ TEST(KitchenSummary, EqualQuantitiesAndEqualKeysInNameOrder) {
   EXPECT_EQ(summarise({order(json)}), "Mains: Burger 1, Wrap 1 | Desserts: Cake 1 | Drinks: Cola 5");
 }
 
+TEST(KitchenSummary, ItemNamesMatchInAnyCaseBeyondAscii) {
+  QList<MenuItem> menu = items();
+  menu.append(MenuItem::fromJson(j(R"({"name": "Crème Brûlée", "categoryId": "c3"})")));
+  const auto groups = kitchen_summary::stillToMake(
+      {order(R"({"status": "received", "items": [{"name": "CRÈME BRÛLÉE", "quantity": 2}]})")}, categories(), menu);
+  EXPECT_EQ(show(groups), "Desserts: CRÈME BRÛLÉE 2");
+}
+
 TEST(KitchenSummary, ZeroQuantityStillMakesALine) {
   const auto groups = kitchen_summary::stillToMake(
       {order(R"({"status": "received", "items": [{"name": "Wrap"}]})")}, categories(), items());
@@ -157,6 +165,8 @@ TEST(KitchenSummary, Refusals) {
       {"Sauce Pots", "none", true},  {"Sauce Pots", "No", true},           {"Sauce Pots", "  ", true},
       {"Sauce Pots", "", true},      {"Sauce Pots", "NO sauce pots", true}, {" Sauce Pots ", "no sauce pots ", true},
       {"Sauce Pots", "no sauce", false}, {"Sauce Pots", "Garlic", false},   {"Sauce Pots", "nothing", false},
+      {"Soßen", "No SOSSEN", false},     {"Soßen", " no soßen", true},       {"SOSSEN", "no soßen", false},
+      {"Çips", "NO ÇIPS", true},         {"Çips", "nö", false},
   };
   for (const auto& c : cases) EXPECT_EQ(kitchen_summary::_refusal(c.group, c.value), c.refusal) << c.value;
 
