@@ -218,13 +218,28 @@ QByteArray EscPos::toGsv0(const QImage& picture, int shift) {
   const qsizetype start = out.size();
   out.resize(start + qsizetype(rowBytes) * height);
   auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
+  const int* from = source.data();
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int i = 0; i < rowBytes; ++i) {
       unsigned char byte = 0;
+      const int* eight = from + i * 8;
+      if (eight[7] >= 0) {
+        // Eight dots of plain paper: nothing to print.
+        QRgb all = 0xFFFFFFFFu;
+        for (int bit = 0; bit < 8; ++bit) all &= row[eight[bit]];
+        if (all == 0xFFFFFFFFu) {
+          *dst++ = 0;
+          continue;
+        }
+      }
       for (int bit = 0; bit < 8; ++bit) {
-        const int src = source[static_cast<std::size_t>(i * 8 + bit)];
-        if (src >= 0 && isDark(row[src], premultiplied)) byte |= static_cast<unsigned char>(0x80 >> bit);
+        const int src = from[i * 8 + bit];
+        if (src < 0) continue;
+        const QRgb pixel = row[src];
+        // Paper and ink settle most dots without arithmetic.
+        if (pixel == 0xFFFFFFFFu) continue;
+        if (pixel == 0xFF000000u || isDark(pixel, premultiplied)) byte |= static_cast<unsigned char>(0x80 >> bit);
       }
       *dst++ = byte;
     }
