@@ -3,11 +3,10 @@
 #include "core/format.h"
 #include "core/printed_registry.h"
 
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 
@@ -15,13 +14,56 @@ namespace {
 
 using jr::qs;
 
+// Menu words (item names, option groups and values, stations, allergens, statuses, staff) repeat across every
+// order of a day. Orders share one copy of each, which saves memory and much of the time spent reading them. A small
+// direct-mapped cache: a word that collides with another simply replaces it.
+class _Words {
+ public:
+  QString get(const std::string& s) {
+    if (s.size() > kLongest) return qs(s);
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    Slot& slot = slots_[h % kSlots];
+    if (slot.text != s || slot.word.isNull()) {
+      slot.text = s;
+      slot.word = qs(s);
+    }
+    return slot.word;
+  }
+
+ private:
+  static constexpr std::size_t kLongest = 48;
+  static constexpr std::size_t kSlots = 1024;
+  struct Slot {
+    std::string text;
+    QString word;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
+QString _word(const Json& v) {
+  thread_local _Words words;
+  return v.is_string() ? words.get(v.get_ref<const std::string&>()) : jr::textOf(v);
+}
+
+std::optional<QString> _wordOf(const Json& m, Keys keys) {
+  const Json* v = jr::first(m, keys);
+  if (!v) return std::nullopt;
+  return _word(*v);
+}
+
+QString _wordOr(const Json& m, Keys keys, const QString& fallback = {}) {
+  const Json* v = jr::first(m, keys);
+  return v ? _word(*v) : fallback;
+}
+
 // A text field: absent gives none, a present value that is not text fails the record.
 std::optional<QString> _strictText(const Json& m, Keys keys) {
   for (auto key : keys) {
     const Json* v = jr::field(m, key);
     if (!v) continue;
     if (!v->is_string()) throw JsonError("\"" + std::string(key) + "\" is not a text");
-    return qs(v->get_ref<const std::string&>());
+    return _word(*v);
   }
   return std::nullopt;
 }
@@ -39,11 +81,13 @@ QString _cardLabel(const Json& payment) {
   const Json* response = jr::field(payment, "response");
   if (!response || !response->is_object()) return {};
   const QString number = jr::textOr(*response, {"cardNumber"});
-  const QString type = jr::textOr(*response, {"cardType"});
-  QStringList parts;
-  if (!type.isEmpty()) parts.push_back(type);
-  if (number.size() >= 4) parts.push_back(QStringLiteral("••") + number.right(4));
-  return parts.join(QLatin1Char(' '));
+  const QString type = _wordOr(*response, {"cardType"});
+  if (number.size() < 4) return type;
+  QString label = type;
+  if (!label.isEmpty()) label += QLatin1Char(' ');
+  label += QStringLiteral("••");
+  label += QStringView(number).right(4);
+  return label;
 }
 
 bool _printed(const Json& m) {
@@ -55,26 +99,27 @@ bool _printed(const Json& m) {
 }
 
 QList<StatusStep> _history(const Json& m) {
+  // A handful of steps: a linear search beats hashing here.
   std::vector<StatusStep> steps;
-  QHash<QString, std::size_t> index;
+  auto find = [&](const QString& status) {
+    return std::find_if(steps.begin(), steps.end(), [&](const StatusStep& s) { return s.status == status; });
+  };
   auto put = [&](StatusStep step) {
-    auto it = index.constFind(step.status);
-    if (it != index.constEnd()) {
-      steps[*it] = std::move(step);
-    } else {
-      index.insert(step.status, steps.size());
+    auto it = find(step.status);
+    if (it != steps.end())
+      *it = std::move(step);
+    else
       steps.push_back(std::move(step));
-    }
   };
 
   if (const Json* list = jr::list(m, {"statusHistory"})) {
     for (const Json& e : *list) {
       if (!e.is_object()) continue;
-      QString status = jr::textOr(e, {"status"});
+      QString status = _wordOr(e, {"status"});
       if (status.isEmpty()) continue;
       // A step without a readable time sorts first.
       QDateTime at = jr::time(e, {"at"}).value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
-      put(StatusStep{std::move(at), jr::text(e, {"byStaffId"}), std::move(status)});
+      put(StatusStep{std::move(at), _wordOf(e, {"byStaffId"}), std::move(status)});
     }
   }
   if (const Json* map = jr::field(m, "steps"); map && map->is_object()) {
@@ -82,38 +127,35 @@ QList<StatusStep> _history(const Json& m) {
       if (key.empty() || !value.is_object()) continue;
       auto at = jr::time(value, {"at"});
       if (!at) continue;
-      std::optional<QString> by = jr::text(value, {"by"});
+      std::optional<QString> by = _wordOf(value, {"by"});
       if (by && by->isEmpty()) by.reset();
       put(StatusStep{std::move(*at), std::move(by), qs(key)});
     }
   }
-  if (auto readyAt = jr::time(m, {"readyAt"}); readyAt && !index.contains(QStringLiteral("ready")))
+  if (auto readyAt = jr::time(m, {"readyAt"}); readyAt && find(QStringLiteral("ready")) == steps.end())
     put(StatusStep{*readyAt, QStringLiteral("kitchen"), QStringLiteral("ready")});
-  if (auto deliveredAt = jr::time(m, {"deliveredAt"}); deliveredAt && !index.contains(QStringLiteral("delivered")))
+  if (auto deliveredAt = jr::time(m, {"deliveredAt"}); deliveredAt && find(QStringLiteral("delivered")) == steps.end())
     put(StatusStep{*deliveredAt, QStringLiteral("hub"), QStringLiteral("delivered")});
 
   std::stable_sort(steps.begin(), steps.end(), [](const StatusStep& a, const StatusStep& b) { return a.at < b.at; });
   return QList<StatusStep>(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
 }
 
-QStringList _allAllergens(const Json& m) {
+// The order's own allergens, then those of its lines (as the line reader took them), each once without regard to
+// letter case, trimmed, in the form of its first appearance.
+QStringList _allAllergens(const Json& m, const QList<OrderItem>& items) {
   QStringList out;
-  QSet<QString> seen;
-  auto take = [&](const Json* list) {
-    if (!list || !list->is_array()) return;
-    for (const Json& e : *list) {
-      QString a = jr::textOf(e).trimmed();
-      if (a.isEmpty()) continue;
-      QString folded = a.toCaseFolded();
-      if (seen.contains(folded)) continue;
-      seen.insert(std::move(folded));
-      out.push_back(std::move(a));
-    }
+  auto take = [&](QString a) {
+    a = std::move(a).trimmed();
+    if (a.isEmpty()) return;
+    for (const QString& known : out)
+      if (known.compare(a, Qt::CaseInsensitive) == 0) return;
+    out.push_back(std::move(a));
   };
-  take(jr::field(m, "allergens"));
-  if (const Json* items = jr::field(m, "items"); items && items->is_array())
-    for (const Json& item : *items)
-      if (item.is_object()) take(jr::field(item, "allergens"));
+  if (const Json* own = jr::field(m, "allergens"); own && own->is_array())
+    for (const Json& e : *own) take(jr::textOf(e));
+  for (const OrderItem& item : items)
+    for (const QString& a : item.allergens) take(a);
   return out;
 }
 
@@ -129,19 +171,21 @@ OrderItem OrderItem::fromJson(const Json& m) {
     it.subtotal = jr::numberOr(m, {"unitPrice"}, 0) * static_cast<double>(jr::integerOr(m, {"quantity"}, 1));
 
   if (const Json* options = jr::list(m, {"selectedOptions"})) {
+    const auto count = static_cast<qsizetype>(options->size());
+    it.optionLabels.reserve(count);
+    it.pricedOptions.reserve(count);
+    it.optionPairs.reserve(count);
     for (const Json& o : *options) {
       if (!o.is_object()) continue;
-      const QString group = jr::textOr(o, {"optionName"});
-      const QString kind = group.toLower();
-      QString value = jr::textOr(o, {"value"});
-      if (kind == QLatin1String("no")) {
+      const QString group = _wordOr(o, {"optionName"});
+      QString value = _wordOr(o, {"value"});
+      if (group.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0) {
         if (!value.isEmpty()) it.removedLabels.push_back(value);
         continue;
       }
-      const bool isNote = kind == QLatin1String("note");
-      QString label = kind == QLatin1String("extra") ? QStringLiteral("+ ") + value
-                      : isNote                      ? QStringLiteral("✎ ") + value
-                                                    : value;
+      const bool isNote = group.compare(QLatin1String("note"), Qt::CaseInsensitive) == 0;
+      const bool isExtra = group.compare(QLatin1String("extra"), Qt::CaseInsensitive) == 0;
+      QString label = isExtra ? QStringLiteral("+ ") + value : isNote ? QStringLiteral("✎ ") + value : value;
       if (!label.isEmpty()) {
         const double price = jr::numberOr(o, {"price"}, 0) * jr::numberOr(o, {"quantity"}, 1);
         it.optionLabels.push_back(label);
@@ -152,13 +196,14 @@ OrderItem OrderItem::fromJson(const Json& m) {
   }
 
   it.note = jr::text(m, {"comment", "note", "notes", "instruction", "instructions"});
-  const QString station = jr::textOr(m, {"station"}).trimmed();
+  const QString station = _wordOr(m, {"station"}).trimmed();
   if (!station.isEmpty()) it.station = station;
   it.eatIn = jr::boolean(m, {"eatIn"}).value_or(true);
   it.seat = jr::integerOr(m, {"seat"}, 0);
   if (const Json* allergens = jr::list(m, {"allergens"})) {
+    it.allergens.reserve(static_cast<qsizetype>(allergens->size()));
     for (const Json& a : *allergens) {
-      QString text = jr::textOf(a);
+      QString text = _word(a);
       if (!text.isEmpty()) it.allergens.push_back(std::move(text));
     }
   }
@@ -196,8 +241,8 @@ Order Order::fromJson(const Json& m) {
   o.printed = _printed(m);
 
   if (const Json* stations = jr::map(m, {"stationStatus"}))
-    for (const auto& [key, value] : stations->items()) o.stationStatus.insert(qs(key), jr::textOf(value));
-  o.status = jr::textOr(m, {"status"});
+    for (const auto& [key, value] : stations->items()) o.stationStatus.insert(qs(key), _word(value));
+  o.status = _wordOr(m, {"status"});
   if (!o.stationStatus.isEmpty() && o.status != QLatin1String("cancelled") && o.status != QLatin1String("refunded")) {
     const bool allDelivered = std::all_of(o.stationStatus.cbegin(), o.stationStatus.cend(),
                                           [](const QString& s) { return s == QLatin1String("delivered"); });
@@ -241,29 +286,27 @@ Order Order::fromJson(const Json& m) {
   o.source = _strictText(m, {"source"}).value_or(QStringLiteral("online"));
   o.deviceName = _strictText(m, {"deviceName", "device"});
   o.note = jr::text(m, {"comment", "note", "notes", "customerNote", "orderNotes", "instructions"});
-  o.takenBy = jr::text(m, {"takenBy"});
+  o.takenBy = _wordOf(m, {"takenBy"});
   o.cancelReason = jr::text(m, {"cancelReason"});
   if (const Json* card = jr::field(m, "cardUnconfirmed"); card && card->is_object()) o.cardUnconfirmed = *card;
 
-  o.paidAt = jr::time(m, {"paidAt"});
-  if (!o.paidAt) {
-    for (const Json& p : payments) {
-      if (!p.is_object() || !_isSuccess(p)) continue;
-      auto at = jr::time(p, {"at"});
-      if (at && (!o.paidAt || *at > *o.paidAt)) o.paidAt = at;
-    }
-  }
-
+  // The successful payments: the latest of their times is the paid time when none is sent; those not voided are
+  // the order's payments, and the card terminal's among them can still be refunded there.
+  const std::optional<QDateTime> sentPaidAt = jr::time(m, {"paidAt"});
+  std::optional<QDateTime> latestPayment;
   double refundable = 0;
   for (const Json& p : payments) {
     if (!p.is_object() || !_isSuccess(p)) continue;
+    std::optional<QDateTime> at = jr::time(p, {"at"});
+    if (at && (!latestPayment || *at > *latestPayment)) latestPayment = at;
     if (jr::has(p, {"voidedAt"})) continue;
     const double amount = jr::numberOr(p, {"amount"}, 0);
-    o.payments.push_back(OrderPayment{amount, jr::time(p, {"at"}), _cardLabel(p), jr::textOr(p, {"method"})});
+    o.payments.push_back(OrderPayment{amount, std::move(at), _cardLabel(p), _wordOr(p, {"method"})});
     if (_textIs(p, "provider", "dojo") && !_textIs(p, "providerRef", "free_reward") &&
         (_textIs(p, "method", "refund") || !jr::textOr(p, {"providerRef"}).isEmpty()))
       refundable += amount;
   }
+  o.paidAt = sentPaidAt ? sentPaidAt : latestPayment;
   if (!_textIs(m, "paymentStatus", "refunded") && refundable > 0.004) o.cardRefundable = refundable;
 
   o.freeReward = _textIs(m, "cardRef", "free_reward");
@@ -277,26 +320,26 @@ Order Order::fromJson(const Json& m) {
   if (const Json* removed = jr::list(m, {"removedLines"})) {
     for (const Json& r : *removed) {
       if (!r.is_object()) continue;
-      o.removedLines.push_back(RemovedLine{jr::textOr(r, {"by"}), jr::textOr(r, {"name"}),
+      o.removedLines.push_back(RemovedLine{_wordOr(r, {"by"}), _wordOr(r, {"name"}),
                                            jr::integerOr(r, {"qty"}, 1), jr::textOr(r, {"reason"}),
-                                           jr::textOr(r, {"station"})});
+                                           _wordOr(r, {"station"})});
     }
   }
 
   o.sessionId = jr::text(m, {"sessionId"});
   if (auto sitting = jr::text(m, {"sitting"}); sitting && !sitting->isEmpty()) o.sitting = std::move(sitting);
 
-  o.paymentMethod = jr::text(m, {"paymentMethod"});
+  o.paymentMethod = _wordOf(m, {"paymentMethod"});
   if (!o.paymentMethod) {
-    if (const Json* payment = jr::map(m, {"payment"})) o.paymentMethod = jr::text(*payment, {"method"});
+    if (const Json* payment = jr::map(m, {"payment"})) o.paymentMethod = _wordOf(*payment, {"method"});
   }
   if (!o.paymentMethod && !payments.empty()) {
     if (!payments.front().is_object()) throw JsonError("\"payments\" entry is not a map");
-    o.paymentMethod = jr::text(payments.front(), {"method"});
+    o.paymentMethod = _wordOf(payments.front(), {"method"});
   }
-  if (!o.paymentMethod) o.paymentMethod = jr::text(m, {"tender"});
+  if (!o.paymentMethod) o.paymentMethod = _wordOf(m, {"tender"});
 
-  o.paymentStatus = jr::textOr(m, {"paymentStatus"}, QStringLiteral("unpaid"));
+  o.paymentStatus = _wordOr(m, {"paymentStatus"}, QStringLiteral("unpaid"));
   if (o.paymentStatus != QLatin1String("paid") && !o.paymentStatus.contains(QLatin1String("refund")) &&
       jr::has(m, {"paidAt"}))
     o.paymentStatus = QStringLiteral("paid");
@@ -307,7 +350,7 @@ Order Order::fromJson(const Json& m) {
   if (auto addTo = jr::text(m, {"addTo"}); addTo && !addTo->isEmpty()) o.addTo = std::move(addTo);
 
   o.history = _history(m);
-  o.allergens = _allAllergens(m);
+  o.allergens = _allAllergens(m, o.items);
 
   // Only an order that could be read is registered; the registry ignores empty texts.
   if (o.printed) {
