@@ -24,9 +24,9 @@ class PrinterScan {
   // Where a sweep looks, and how long a knock may take. Tests replace it so that knocks stay on loopback.
   struct Network {
     // The machine's interfaces; may throw. Default: the system's list.
-    std::function<QList<NetInterface>()> interfaces;
+    std::function<QList<NetInterface>()> interfaces = nullptr;
     // The device's own address; default: `pickOwnAddress` over `interfaces`.
-    std::function<std::optional<QString>()> ownAddress;
+    std::function<std::optional<QString>()> ownAddress = nullptr;
     int knockTimeoutMs = 400;
   };
   static void setNetwork(Network network);

@@ -1,0 +1,112 @@
+// Finding network printers: the device's own address among its interfaces, and the sweep of its /24, which the
+// tests run on 127.0.0.x only.
+
+#include "printing/printer_scan.h"
+#include "support/fake_tcp_printer.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace tavrin;
+using tavrin::test::FakeTcpPrinter;
+
+namespace {
+
+NetInterface nic(const char* name, std::initializer_list<const char*> addresses) {
+  NetInterface i{QString::fromUtf8(name), {}};
+  for (const char* a : addresses) i.addresses.push_back(QHostAddress(QString::fromUtf8(a)));
+  return i;
+}
+
+struct OwnAddressCase {
+  const char* name;
+  QList<NetInterface> interfaces;
+  std::optional<const char*> expected;
+};
+
+class OwnAddress : public ::testing::TestWithParam<OwnAddressCase> {};
+
+class PrinterScanTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PrinterScan::resetNetwork(); }
+};
+
+}  // namespace
+
+TEST_P(OwnAddress, IsTheFirstPrivateAddressPreferringRealAdapters) {
+  const auto& c = GetParam();
+  const auto own = PrinterScan::pickOwnAddress(c.interfaces);
+  if (c.expected) {
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(*own, QString::fromUtf8(*c.expected));
+  } else {
+    EXPECT_FALSE(own.has_value()) << own->toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, OwnAddress,
+    ::testing::Values(
+        OwnAddressCase{"OnlyAVirtualAdapterHasOne", {nic("vEthernet (WSL)", {"172.20.64.1"}), nic("Ethernet", {"8.8.4.4"})},
+                       "172.20.64.1"},
+        OwnAddressCase{"ARealAdapterWins",
+                       {nic("VirtualBox Host-Only", {"192.168.56.1"}), nic("Wi-Fi", {"fe80::1", "192.168.1.23"})},
+                       "192.168.1.23"},
+        OwnAddressCase{"SystemOrderWithinAPass", {nic("eth0", {"10.0.0.7", "192.168.1.9"}), nic("eth1", {"192.168.2.2"})},
+                       "10.0.0.7"},
+        OwnAddressCase{"LoopbackAndLinkLocalAreLeftOut", {nic("lo", {"127.0.0.1", "::1"}), nic("eth0", {"169.254.3.4"})},
+                       std::nullopt},
+        OwnAddressCase{"PublicAndIpv6Only", {nic("eth0", {"81.2.69.160", "2001:db8::5"})}, std::nullopt},
+        OwnAddressCase{"TheEdgesOf172", {nic("eth0", {"172.15.0.1", "172.32.0.1", "172.31.255.1"})}, "172.31.255.1"},
+        OwnAddressCase{"DockerIsVirtual", {nic("docker0", {"172.17.0.1"}), nic("enp3s0", {"10.1.1.4"})}, "10.1.1.4"},
+        OwnAddressCase{"NoInterfaces", {}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrinterScanPatterns, VirtualAdapterNamesAreRecognisedInAnyCase) {
+  for (const char* name : {"vEthernet (Default Switch)", "VMware Network Adapter VMnet8", "Hyper-V Virtual", "HYPERV",
+                           "tap-windows", "tun0", "Docker", "WSL", "Loopback Pseudo-Interface 1", "veth12ab"})
+    EXPECT_TRUE(PrinterScan::looksVirtual(QString::fromUtf8(name))) << name;
+  for (const char* name : {"Ethernet", "Wi-Fi", "eth0", "wlan0", "enp3s0"})
+    EXPECT_FALSE(PrinterScan::looksVirtual(QString::fromUtf8(name))) << name;
+}
+
+TEST_F(PrinterScanTest, SweepListsTheAddressesThatTookTheConnectionByTheirLastNumber) {
+  // Printers on three loopback addresses with one port; one more on the device's own address, which is skipped.
+  auto first = std::make_unique<FakeTcpPrinter>(QHostAddress(QStringLiteral("127.0.0.200")));
+  ASSERT_TRUE(first->listening());
+  const quint16 port = first->port();
+  FakeTcpPrinter p5(QHostAddress(QStringLiteral("127.0.0.5")), port);
+  FakeTcpPrinter p40(QHostAddress(QStringLiteral("127.0.0.40")), port);
+  FakeTcpPrinter own(QHostAddress(QStringLiteral("127.0.0.1")), port);
+  ASSERT_TRUE(p5.listening() && p40.listening() && own.listening());
+
+  PrinterScan::setNetwork({.ownAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); },
+                           .knockTimeoutMs = 400});
+  const QStringList found = QCoro::waitFor(PrinterScan::sweep(port));
+  EXPECT_EQ(found, (QStringList{QStringLiteral("127.0.0.5"), QStringLiteral("127.0.0.40"), QStringLiteral("127.0.0.200")}));
+  EXPECT_TRUE(own.connections().isEmpty());
+  // A knock is a bare connection: no bytes reach a printer.
+  ASSERT_TRUE(p5.waitForFinished(1, 2000));
+  EXPECT_EQ(p5.connections(), QList<QByteArray>{QByteArray()});
+}
+
+TEST_F(PrinterScanTest, SweepWithoutAPrivateAddressFindsNothing) {
+  int listed = 0;
+  PrinterScan::setNetwork({.interfaces =
+                               [&listed] {
+                                 ++listed;
+                                 return QList<NetInterface>{nic("eth0", {"81.2.69.160", "2001:db8::5"})};
+                               }});
+  EXPECT_TRUE(QCoro::waitFor(PrinterScan::sweep()).isEmpty());
+  EXPECT_EQ(listed, 1);
+}
+
+TEST_F(PrinterScanTest, AFailingInterfaceListCountsAsNoAddress) {
+  PrinterScan::setNetwork({.interfaces = []() -> QList<NetInterface> { throw std::runtime_error("no list"); }});
+  EXPECT_FALSE(QCoro::waitFor(PrinterScan::ownAddress()).has_value());
+  EXPECT_TRUE(QCoro::waitFor(PrinterScan::sweep()).isEmpty());
+}

@@ -1,0 +1,313 @@
+// Sharing the till's spooler printer: the listener that behaves like a network printer, its status answers, the
+// job it prints when the peer closes, the printer it chooses, and its limits (peers, size, silence).
+
+#include "core/dev_log.h"
+#include "core/native_channel.h"
+#include "core/preferences.h"
+#include "printing/printer_share.h"
+#include "printing/station_printers.h"
+#include "runner/raw_printer_channel.h"
+#include "support/fake_spooler.h"
+#include "support/test_env.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace tavrin;
+using tavrin::test::FakeSpooler;
+using tavrin::test::spin;
+using tavrin::test::waitUntil;
+
+namespace {
+
+const QByteArray kPaperQuery = QByteArray::fromHex("100404");
+const QByteArray kStatusQuery = QByteArray::fromHex("100401");
+
+int countLog(const QString& message, LogLevel level) {
+  int n = 0;
+  for (const auto& line : DevLog::instance().lines())
+    if (line.tag == QLatin1String("print") && line.message == message && line.level == level) ++n;
+  return n;
+}
+
+std::optional<LogLine> findLog(const QString& message) {
+  for (const auto& line : DevLog::instance().lines())
+    if (line.tag == QLatin1String("print") && line.message == message) return line;
+  return std::nullopt;
+}
+
+class PrinterShareTest : public tavrin::test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    QCoro::waitFor(PrinterShare::apply(false));
+    PrinterShare::setOptions({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost)});
+    spooler = std::make_shared<FakeSpooler>();
+    spooler->printerNames = {QStringLiteral("POS-80")};
+    runner::installRawPrinterChannel(spooler);
+  }
+  void TearDown() override {
+    QCoro::waitFor(PrinterShare::apply(false));
+    PrinterShare::setOptions({});
+    NativeChannel::clearHandler(QStringLiteral("tavrin/raw_printer"));
+    DataTest::TearDown();
+  }
+
+  void startSharing() {
+    QCoro::waitFor(PrinterShare::apply(true));
+    ASSERT_TRUE(PrinterShare::running());
+    ASSERT_NE(PrinterShare::listeningPort(), 0);
+  }
+
+  // A peer that connects to the shared printer.
+  std::unique_ptr<QTcpSocket> connectPeer() {
+    auto peer = std::make_unique<QTcpSocket>();
+    peer->connectToHost(QHostAddress::LocalHost, PrinterShare::listeningPort());
+    EXPECT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::ConnectedState; }, 2000));
+    return peer;
+  }
+  // Sends a job in pieces, reads what came back and closes.
+  QByteArray sendJob(const QList<QByteArray>& pieces, int expectedAnswers) {
+    auto peer = connectPeer();
+    QByteArray answers;
+    for (const QByteArray& piece : pieces) {
+      peer->write(piece);
+      peer->flush();
+      spin(5);
+    }
+    waitUntil([&] {
+      answers += peer->readAll();
+      return answers.size() >= expectedAnswers;
+    }, 2000);
+    peer->disconnectFromHost();
+    waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 2000);
+    return answers;
+  }
+
+  std::shared_ptr<FakeSpooler> spooler;
+};
+
+}  // namespace
+
+// ---- status queries inside a job -----------------------------------------------------------------------------
+
+struct FeedCase {
+  const char* name;
+  QByteArray in;
+  QByteArray job;
+  QByteArray pending;
+  int answers;
+};
+
+class ShareFeed : public ::testing::TestWithParam<FeedCase> {};
+
+TEST_P(ShareFeed, SplitsTheJobFromItsStatusQueries) {
+  const auto& c = GetParam();
+  QByteArray pending, job, answers;
+  for (char b : c.in) PrinterShare::feed(b, pending, job, answers);
+  EXPECT_EQ(job.toHex(), c.job.toHex());
+  EXPECT_EQ(pending.toHex(), c.pending.toHex());
+  EXPECT_EQ(answers, QByteArray(c.answers, PrinterShare::kReadyStatus));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ShareFeed,
+    ::testing::Values(
+        FeedCase{"PlainBytes", "ABC", "ABC", "", 0},
+        FeedCase{"BothQueriesAnsweredAndLeftOut", "AB" + kPaperQuery + "CD" + kStatusQuery + "E", "ABCDE", "", 2},
+        FeedCase{"AnyThirdByteCompletesAQuery", QByteArray::fromHex("41100409"), "A", "", 1},
+        FeedCase{"DleWithoutEotPrintsBoth", QByteArray::fromHex("41101b42"), QByteArray::fromHex("41101b42"), "", 0},
+        FeedCase{"DleDle", QByteArray::fromHex("1010"), QByteArray::fromHex("1010"), "", 0},
+        FeedCase{"AnUnfinishedQueryWaits", QByteArray::fromHex("411004"), "A", QByteArray::fromHex("1004"), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PeerCase {
+  const char* address;
+  bool allowed;
+};
+
+class SharePeers : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(SharePeers, OnlyTheShopsNetworkAndThisMachineAreServed) {
+  EXPECT_EQ(PrinterShare::peerAllowed(QHostAddress(QString::fromUtf8(GetParam().address))), GetParam().allowed)
+      << GetParam().address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SharePeers,
+                         ::testing::Values(PeerCase{"127.0.0.1", true}, PeerCase{"127.8.9.10", true},
+                                           PeerCase{"::1", true}, PeerCase{"10.20.30.40", true},
+                                           PeerCase{"172.16.0.1", true}, PeerCase{"172.31.255.254", true},
+                                           PeerCase{"172.32.0.1", false}, PeerCase{"172.15.0.1", false},
+                                           PeerCase{"192.168.1.50", true}, PeerCase{"::ffff:192.168.1.50", true},
+                                           PeerCase{"192.169.1.1", false}, PeerCase{"8.8.8.8", false},
+                                           PeerCase{"169.254.1.1", false}, PeerCase{"2001:db8::1", false},
+                                           PeerCase{"fe80::1", false}));
+
+// ---- serving -------------------------------------------------------------------------------------------------
+
+TEST_F(PrinterShareTest, AnswersStatusQueriesAndPrintsTheJobWhenThePeerCloses) {
+  startSharing();
+  const QByteArray answers = sendJob({"\x1b@Hello ", kPaperQuery, "world" + kStatusQuery.left(1), kStatusQuery.mid(1)}, 2);
+  EXPECT_EQ(answers, QByteArray("\x12\x12"));
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+  EXPECT_EQ(spooler->jobs[0], QByteArray("\x1b@Hello world"));
+  EXPECT_TRUE(spooler->calls.contains(QStringLiteral("open:POS-80")));
+  const auto took = findLog(QStringLiteral("shared printer took a job"));
+  ASSERT_TRUE(took);
+  EXPECT_EQ(*took->detail, QStringLiteral("13 bytes from 127.0.0.1"));
+}
+
+TEST_F(PrinterShareTest, AJobEndingInsideAQueryPrintsThoseBytesToo) {
+  startSharing();
+  sendJob({QByteArray("AB\x10\x04", 4)}, 0);
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+  EXPECT_EQ(spooler->jobs[0], QByteArray("AB\x10\x04", 4));
+}
+
+TEST_F(PrinterShareTest, NothingPrintsWhileThePeerKeepsItsConnectionOpenOrSendsOnlyQueries) {
+  startSharing();
+  auto open = connectPeer();
+  open->write("not yet");
+  open->flush();
+  sendJob({kPaperQuery + kStatusQuery}, 2);
+  spin(100);
+  EXPECT_TRUE(spooler->jobs.isEmpty());
+  open->disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+  EXPECT_EQ(spooler->jobs[0], QByteArray("not yet"));
+}
+
+TEST_F(PrinterShareTest, JobsPrintInTheOrderTheirPeersClose) {
+  startSharing();
+  auto first = connectPeer();
+  auto second = connectPeer();
+  first->write("first");
+  second->write("second");
+  first->flush();
+  second->flush();
+  spin(20);
+  second->disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+  first->disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 2; }, 2000));
+  EXPECT_EQ(spooler->jobs, (QList<QByteArray>{"second", "first"}));
+}
+
+TEST_F(PrinterShareTest, TheConfiguredSpoolerPrinterIsUsedFirst) {
+  spooler->printerNames = {QStringLiteral("A"), QStringLiteral("B")};
+  StationPrinters printers;
+  QCoro::waitFor(printers.load());
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.5"), true)));
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("  "), true, {.local = true})));
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("B"), true, {.integrated = true})));
+  startSharing();
+  sendJob({"job"}, 0);
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+  EXPECT_TRUE(spooler->calls.contains(QStringLiteral("open:B")));
+}
+
+TEST_F(PrinterShareTest, WithoutAChosenPrinterAndTwoInstalledNothingPrints) {
+  spooler->printerNames = {QStringLiteral("A"), QStringLiteral("B")};
+  startSharing();
+  sendJob({"job"}, 0);
+  ASSERT_TRUE(waitUntil([] { return countLog(QStringLiteral("shared printer could not print a job"), LogLevel::warn) == 1; },
+                        2000));
+  EXPECT_TRUE(spooler->jobs.isEmpty());
+}
+
+TEST_F(PrinterShareTest, AJobOverTheSizeCapIsDroppedUnprinted) {
+  PrinterShare::setOptions({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost), .maxJobBytes = 1000});
+  startSharing();
+  auto peer = connectPeer();
+  peer->write(QByteArray(1500, 'x'));
+  peer->flush();
+  ASSERT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 2000))
+      << "the till closes the connection";
+  spin(50);
+  EXPECT_TRUE(spooler->jobs.isEmpty());
+  const auto dropped = findLog(QStringLiteral("shared printer dropped a job"));
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->level, LogLevel::warn);
+  EXPECT_EQ(*dropped->detail, QStringLiteral("over 1000 bytes from 127.0.0.1"));
+
+  // A job within the cap still prints.
+  sendJob({QByteArray(1000, 'y')}, 0);
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+}
+
+TEST_F(PrinterShareTest, ASilentConnectionIsDroppedUnprinted) {
+  PrinterShare::setOptions({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost), .idleTimeoutMs = 150});
+  startSharing();
+  auto peer = connectPeer();
+  peer->write("half a job");
+  peer->flush();
+  ASSERT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 2000));
+  spin(50);
+  EXPECT_TRUE(spooler->jobs.isEmpty());
+  EXPECT_EQ(countLog(QStringLiteral("shared printer dropped a job"), LogLevel::warn), 1);
+}
+
+// ---- switching on and off ------------------------------------------------------------------------------------
+
+TEST_F(PrinterShareTest, SwitchingOnTwiceKeepsOneListenerAndOffStopsIt) {
+  startSharing();
+  const quint16 port = PrinterShare::listeningPort();
+  QCoro::waitFor(PrinterShare::apply(true));
+  EXPECT_EQ(PrinterShare::listeningPort(), port);
+  EXPECT_EQ(countLog(QStringLiteral("sharing this printer on the network"), LogLevel::info), 1);
+  EXPECT_EQ(*findLog(QStringLiteral("sharing this printer on the network"))->detail,
+            QStringLiteral("listening on port %1").arg(port));
+
+  QCoro::waitFor(PrinterShare::apply(false));
+  EXPECT_FALSE(PrinterShare::running());
+  EXPECT_FALSE(PrinterShare::wanted());
+  EXPECT_EQ(countLog(QStringLiteral("stopped sharing this printer"), LogLevel::info), 1);
+  QTcpSocket peer;
+  peer.connectToHost(QHostAddress::LocalHost, port);
+  EXPECT_TRUE(waitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 2000));
+  QCoro::waitFor(PrinterShare::apply(false));
+  EXPECT_EQ(countLog(QStringLiteral("stopped sharing this printer"), LogLevel::info), 1);
+}
+
+TEST_F(PrinterShareTest, ConnectionsAlreadyTakenFinishAfterSharingStops) {
+  startSharing();
+  auto peer = connectPeer();
+  peer->write("late job");
+  peer->flush();
+  spin(20);
+  QCoro::waitFor(PrinterShare::apply(false));
+  peer->disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+  EXPECT_EQ(spooler->jobs[0], QByteArray("late job"));
+}
+
+TEST_F(PrinterShareTest, ATakenPortIsReportedAndTriedAgainOnTheNextSwitchOn) {
+  auto blocker = std::make_unique<QTcpServer>();
+  ASSERT_TRUE(blocker->listen(QHostAddress::LocalHost, 0));
+  const quint16 port = blocker->serverPort();
+  PrinterShare::setOptions({.port = port, .listenAddress = QHostAddress(QHostAddress::LocalHost)});
+
+  QCoro::waitFor(PrinterShare::apply(true));
+  EXPECT_FALSE(PrinterShare::running());
+  EXPECT_TRUE(PrinterShare::wanted());
+  const auto warning = findLog(QStringLiteral("could not share this printer"));
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->level, LogLevel::warn);
+  EXPECT_TRUE(warning->detail->startsWith(QStringLiteral("port %1: ").arg(port))) << warning->detail->toStdString();
+
+  blocker.reset();
+  QCoro::waitFor(PrinterShare::apply(true));
+  EXPECT_TRUE(PrinterShare::running());
+  EXPECT_EQ(PrinterShare::listeningPort(), port);
+}
+
+TEST_F(PrinterShareTest, TheFirewallRuleIsAskedForAtMostOncePerProcess) {
+  startSharing();
+  QCoro::waitFor(PrinterShare::apply(false));
+  startSharing();
+  QCoro::waitFor(PrinterShare::apply(false));
+  startSharing();
+  EXPECT_EQ(PrinterShare::firewallRuns(), 1);
+}
