@@ -3,7 +3,6 @@
 #include "core/format.h"
 #include "core/printed_registry.h"
 
-
 #include <algorithm>
 #include <string>
 #include <vector>
