@@ -3,6 +3,7 @@
 
 #include "core/dev_log.h"
 #include "core/native_channel.h"
+#include "core/preferences.h"
 #include "printing/escpos.h"
 #include "printing/printer_settings.h"
 #include "printing/receipt_printer.h"
@@ -373,3 +374,72 @@ TEST(OwnRollLineMaps, EachKindOfLineHasItsMap) {
   EXPECT_EQ(ReceiptPrinter::lineToMap(ReceiptLine::spacer(0)), (M{{"type", "feed"}, {"feed", 1}}));
   EXPECT_EQ(ReceiptPrinter::lineToMap(ReceiptLine::spacer(4)), (M{{"type", "feed"}, {"feed", 4}}));
 }
+
+// ---- the own head's settings ---------------------------------------------------------------------------------
+
+class HeadSettingsTest : public tavrin::test::DataTest {};
+
+TEST_F(HeadSettingsTest, DefaultsHoldUntilThePreferencesSaySomethingElse) {
+  const StoredPrinterSettings stored;
+  HeadSettings h = stored.head();
+  EXPECT_EQ(h.dots, 384);
+  EXPECT_EQ(h.density, 8);
+  EXPECT_EQ(h.method, QStringLiteral("auto"));
+  EXPECT_EQ(h.shift, 0);
+  EXPECT_EQ(stored.headDesign(), QString());
+  EXPECT_EQ(stored.deviceDesign(), QStringLiteral("zurezidovi"));
+
+  auto& prefs = Preferences::instance();
+  prefs.setInt("app.printer.dots", 576);
+  prefs.setInt("app.printer.density", 40);  // out of range: the default stays
+  prefs.setString("app.printer.method", QStringLiteral("escpos"));
+  prefs.setInt("app.printer.shift", 5000);
+  prefs.setString("device.printer.template", QStringLiteral("classic"));
+  h = stored.head();
+  EXPECT_EQ(h.dots, 576);
+  EXPECT_EQ(h.density, 8);
+  EXPECT_TRUE(h.isEscPos());
+  EXPECT_EQ(h.shift, 1200);
+  EXPECT_EQ(stored.deviceDesign(), QStringLiteral("classic"));
+}
+
+struct PrinterListCase {
+  const char* name;
+  const char* list;
+  bool applies;
+  int dots;
+  int density;
+  const char* method;
+  int shift;
+  const char* design;
+};
+
+class HeadFromPrinterList : public tavrin::test::DataTest, public ::testing::WithParamInterface<PrinterListCase> {};
+
+TEST_P(HeadFromPrinterList, TheFirstOwnPrinterEntryGivesTheHeadSettings) {
+  const auto& c = GetParam();
+  Preferences::instance().setInt("app.printer.density", 5);
+  EXPECT_EQ(StoredPrinterSettings::applyPrinterList(*jr::parse(c.list)), c.applies);
+  const StoredPrinterSettings stored;
+  const HeadSettings h = stored.head();
+  EXPECT_EQ(h.dots, c.dots);
+  EXPECT_EQ(h.density, c.density);
+  EXPECT_EQ(h.method, QString::fromUtf8(c.method));
+  EXPECT_EQ(h.shift, c.shift);
+  EXPECT_EQ(stored.headDesign(), QString::fromUtf8(c.design));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, HeadFromPrinterList,
+    ::testing::Values(
+        PrinterListCase{"NoOwnPrinter", R"([{"host":"10.0.0.1"},{"local":"yes"}])", false, 384, 5, "auto", 0, ""},
+        PrinterListCase{"NotAList", R"({"integrated":true})", false, 384, 5, "auto", 0, ""},
+        PrinterListCase{"Integrated", R"([7,{"host":"10.0.0.1"},{"integrated":true,"dots":832,"density":12,
+                          "method":"bitmap","shift":24,"template":"roll"},{"local":true,"dots":384}])",
+                        true, 832, 12, "bitmap", 24, "roll"},
+        PrinterListCase{"NarrowWithoutDots", R"([{"local":true,"wide":false,"density":16}])", true, 384, 5, "auto", 0, ""},
+        PrinterListCase{"WideWhenDotsTooSmall", R"([{"integrated":true,"dots":150,"density":7.5,"shift":-3}])", true,
+                        576, 5, "auto", 0, ""},
+        PrinterListCase{"WholeNumbersOnly", R"([{"integrated":true,"dots":600.9,"density":3.0,"shift":2000}])", true,
+                        600, 3, "auto", 1200, ""}),
+    [](const auto& info) { return std::string(info.param.name); });

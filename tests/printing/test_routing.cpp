@@ -234,7 +234,7 @@ TEST_P(BackupRouting, TheBackupPrintsOnlyWhenEveryOtherPrinterRefused) {
   EXPECT_EQ(first.jobs().size(), c.firstPrints ? 1 : 0);
   EXPECT_EQ(second.jobs().size(), c.secondPrints ? 1 : 0);
   EXPECT_EQ(backup.jobs().size(), c.backupPrints ? 1 : 0);
-  if (c.backupPrints) {
+  if (c.backupPrints && backup.jobs().size() == 1) {
     EXPECT_EQ(backup.jobs()[0], rendered());
   }
   // A printer that is out of paper or off line is asked, and then nothing is sent to it.
@@ -400,6 +400,7 @@ TEST_F(RoutingTest, SendRawPassesARefusedConnectionToItsCaller) {
   auto error = QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(QStringLiteral("127.0.0.1"), closedPort(), "x")));
   ASSERT_TRUE(error);
   EXPECT_THROW(std::rethrow_exception(error.error), PrinterError);
+  EXPECT_TRUE(QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(QString(), 9100, "x")))) << "no host at all";
 }
 
 TEST_F(RoutingTest, APrinterThatStopsReadingFailsTheSendWithinTheWriteTimeout) {
