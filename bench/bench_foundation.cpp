@@ -71,7 +71,8 @@ static void BM_LocalStoreLogSaleAndPrune2000(benchmark::State& state) {
     store.logSale(QStringLiteral("sale-%1").arg(i), now - std::int64_t(i) * 60'000, tab(i));
   int n = 0;
   for (auto _ : state) {
-    store.logSale(QStringLiteral("new-%1").arg(++n), now, tab(n));
+    ++n;
+    store.logSale(QStringLiteral("new-%1").arg(n), now, tab(n));
     store.pruneSales();
   }
 }

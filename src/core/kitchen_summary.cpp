@@ -127,7 +127,9 @@ QList<SummaryGroup> stillToMake(const QList<Order>& orders, const QList<Category
     auto it = entryIndex.constFind(name);
     if (it != entryIndex.cend()) return entries[*it];
     entryIndex.insert(name, entries.size());
-    entries.push_back(_Entry{name});
+    _Entry fresh;
+    fresh.name = name;
+    entries.push_back(std::move(fresh));
     return entries.back();
   };
   QHash<QString, _Side> sideFor;  // option group name as written → its side group

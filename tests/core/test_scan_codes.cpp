@@ -69,7 +69,9 @@ TEST(PartnerScanRead, PassForm) {
     EXPECT_EQ(r->partner.toStdString(), c.partner) << c.text;
     EXPECT_EQ(r->raw, QString::fromUtf8(c.text).trimmed());
     EXPECT_EQ(r->code.has_value(), c.code != nullptr) << c.text;
-    if (c.code && r->code) EXPECT_EQ(r->code->toStdString(), c.code) << c.text;
+    if (c.code && r->code) {
+      EXPECT_EQ(r->code->toStdString(), c.code) << c.text;
+    }
   }
 }
 
