@@ -10,6 +10,7 @@
 #include "printing/star_printing.h"
 #include "printing/station_printers.h"
 #include "runner/raw_printer_channel.h"
+#include "support/await.h"
 #include "support/fake_spooler.h"
 #include "support/fake_tcp_printer.h"
 #include "support/test_env.h"
@@ -29,27 +30,6 @@ namespace {
 const QByteArray kPaperQuery = QByteArray::fromHex("100404");
 const QByteArray kStatusQuery = QByteArray::fromHex("100401");
 
-// Waits for a task and hands on what it threw.
-template <typename T>
-QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> captured(QCoro::Task<T> task) {
-  try {
-    co_return std::pair<std::optional<T>, std::exception_ptr>{co_await std::move(task), nullptr};
-  } catch (...) {
-    co_return std::pair<std::optional<T>, std::exception_ptr>{std::nullopt, std::current_exception()};
-  }
-}
-struct Failure {
-  std::exception_ptr error;
-  explicit operator bool() const { return bool(error); }
-};
-QCoro::Task<Failure> capturedVoid(QCoro::Task<> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    co_return Failure{std::current_exception()};
-  }
-  co_return Failure{};
-}
 
 Receipt ticket() {
   return Receipt({ReceiptLine{.text = QStringLiteral("TABLE 4"), .align = LineAlign::center, .bold = true, .scale = 2},
@@ -390,17 +370,17 @@ TEST_F(RoutingTest, SendRawDeliversEveryByteAndCloses) {
   FakeTcpPrinter printer;
   QByteArray bytes(200'000, '\0');
   for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
-  auto error = QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(printer.host(), printer.port(), bytes)));
+  auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(printer.host(), printer.port(), bytes)));
   EXPECT_FALSE(error);
   ASSERT_TRUE(printer.waitForFinished(1));
   EXPECT_EQ(printer.connections(), QList<QByteArray>{bytes});
 }
 
 TEST_F(RoutingTest, SendRawPassesARefusedConnectionToItsCaller) {
-  auto error = QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(QStringLiteral("127.0.0.1"), closedPort(), "x")));
+  auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(QStringLiteral("127.0.0.1"), closedPort(), "x")));
   ASSERT_TRUE(error);
   EXPECT_THROW(std::rethrow_exception(error.error), PrinterError);
-  EXPECT_TRUE(QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(QString(), 9100, "x")))) << "no host at all";
+  EXPECT_TRUE(QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(QString(), 9100, "x")))) << "no host at all";
 }
 
 TEST_F(RoutingTest, APrinterThatStopsReadingFailsTheSendWithinTheWriteTimeout) {
@@ -408,7 +388,7 @@ TEST_F(RoutingTest, APrinterThatStopsReadingFailsTheSendWithinTheWriteTimeout) {
   stalled.setStalled(true);
   // Far more than the socket buffers of both ends hold.
   const QByteArray bytes(64 * 1024 * 1024, 'x');
-  auto error = QCoro::waitFor(capturedVoid(StationPrinters::sendRaw(stalled.host(), stalled.port(), bytes)));
+  auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(stalled.host(), stalled.port(), bytes)));
   ASSERT_TRUE(error) << "a stalled printer must not hold the till";
   try {
     std::rethrow_exception(error.error);

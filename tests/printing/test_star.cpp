@@ -5,6 +5,7 @@
 #include "core/native_channel.h"
 #include "core/preferences.h"
 #include "starxpand/starxpand.h"
+#include "support/await.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -34,22 +35,6 @@ QVariantList actionsOf(const StarXpandDocument& doc) {
   return doc.contents.empty() ? QVariantList() : doc.contents[0].actions();
 }
 
-// Waits for a task and hands on what it threw (QCoro::waitFor alone would wait for ever on a task that throws).
-template <typename T>
-QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> captured(QCoro::Task<T> task) {
-  try {
-    co_return std::pair<std::optional<T>, std::exception_ptr>{co_await std::move(task), nullptr};
-  } catch (...) {
-    co_return std::pair<std::optional<T>, std::exception_ptr>{std::nullopt, std::current_exception()};
-  }
-}
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-  auto [value, error] = QCoro::waitFor(captured(std::move(task)));
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
-}
 
 struct Call {
   QString method;
@@ -275,7 +260,7 @@ TEST_F(StarTest, EveryFailureOfTheChannelAnswersFalse) {
 
 TEST_F(StarTest, TestPageAndItsFailures) {
   const StarXpandPrinter printer{StarXpandPrinterModel::mCPrint3, "USB:1", StarXpandInterface::usb};
-  EXPECT_TRUE(await(StarPrinting::testPrint(printer, QStringLiteral("Till 2"))));
+  EXPECT_TRUE(test::await(StarPrinting::testPrint(printer, QStringLiteral("Till 2"))));
   ASSERT_EQ(calls.size(), 1u);
   const QVariantList actions = calls[0]
                                    .args.value("document").toMap()
@@ -299,14 +284,14 @@ TEST_F(StarTest, TestPageAndItsFailures) {
 
   onCall = [](const QString&, const QVariantMap&) { return MethodResult::error("BUSY", "Printer busy"); };
   try {
-    await(StarPrinting::testPrint(printer, QString()));
+    test::await(StarPrinting::testPrint(printer, QString()));
     FAIL() << "the failure must reach the screen";
   } catch (const StarXpandError& e) {
     EXPECT_EQ(e.code(), QStringLiteral("BUSY"));
     EXPECT_STREQ(e.what(), "Printer busy");
   }
   NativeChannel::clearHandler(StarXpand::kChannel);
-  EXPECT_THROW(await(StarPrinting::testPrint(printer, QString())), StarXpandError);
+  EXPECT_THROW(test::await(StarPrinting::testPrint(printer, QString())), StarXpandError);
 }
 
 // ---- finding ----
@@ -328,7 +313,7 @@ TEST_F(StarTest, FindAsksEveryInterfaceAndReadsThePrinters) {
                                   QVariantMap{{"model", "tsp100IIILAN"}, {"identifier", "TCP:10.0.0.9"},
                                               {"interface", "lan"}}}}});
   };
-  const auto printers = await(StarXpand::findPrinters());
+  const auto printers = test::await(StarXpand::findPrinters());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].method, QStringLiteral("findPrinters"));
   EXPECT_EQ(calls[0].args.value("timeout"), QVariant(5000));
@@ -349,15 +334,15 @@ TEST_F(StarTest, FindFailuresReachTheCaller) {
     return MethodResult::success(QVariantMap{
         {"printers", QVariantList{QVariantMap{{"model", "tsp9000"}, {"identifier", "x"}, {"interface", "lan"}}}}});
   };
-  EXPECT_THROW(await(StarXpand::findPrinters()), StarXpandError);
+  EXPECT_THROW(test::await(StarXpand::findPrinters()), StarXpandError);
 
   onCall = [](const QString&, const QVariantMap&) { return MethodResult::success(QVariantList{}); };
-  EXPECT_THROW(await(StarXpand::findPrinters()), StarXpandError);
+  EXPECT_THROW(test::await(StarXpand::findPrinters()), StarXpandError);
 
   // A call that fails leaves its receiver registered.
   NativeChannel::clearHandler(StarXpand::kChannel);
   const int beforeMissing = StarXpand::callbackHandlerCount();
-  EXPECT_THROW(await(StarXpand::findPrinters()), StarXpandError);
+  EXPECT_THROW(test::await(StarXpand::findPrinters()), StarXpandError);
   EXPECT_EQ(StarXpand::callbackHandlerCount(), beforeMissing + 1);
   EXPECT_GE(StarXpand::callbackHandlerCount(), before);
 }

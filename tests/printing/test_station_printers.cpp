@@ -3,6 +3,7 @@
 
 #include "core/preferences.h"
 #include "printing/station_printers.h"
+#include "support/await.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -46,18 +47,6 @@ struct ChangeCount {
   }
 };
 
-// Waits for a task and hands on what it threw.
-struct Failure {
-  std::exception_ptr error;
-};
-QCoro::Task<Failure> failureOf(QCoro::Task<> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    co_return Failure{std::current_exception()};
-  }
-  co_return Failure{};
-}
 
 class StationPrintersTest : public tavrin::test::DataTest {};
 
@@ -188,7 +177,7 @@ TEST_F(StationPrintersTest, ASaveThatCannotBeWrittenFailsTheEdit) {
   QCoro::waitFor(printers.load());
   // A folder where the preferences file should be makes every write fail.
   QDir().mkpath(Preferences::filePath());
-  const Failure f = QCoro::waitFor(failureOf(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1")))));
+  const test::Failure f = QCoro::waitFor(test::failureOf(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1")))));
   EXPECT_TRUE(f.error);
   QDir().rmdir(Preferences::filePath());
 }
