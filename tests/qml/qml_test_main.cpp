@@ -1,5 +1,6 @@
 // Qt Quick Test entry: the application's QML modules are linked in statically and imported from qrc:/.
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -10,7 +11,20 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 class Setup : public QObject {
   Q_OBJECT
  public Q_SLOTS:
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    // A broken binding or a missing property is a failure, not a line in the output. A picture that cannot be
+    // loaded is a condition of the shop's data that the screens handle, not a fault of the screen.
+    QObject::connect(engine, &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {
+      bool fault = false;
+      for (const auto& w : warnings) {
+        if (w.description().startsWith(QLatin1String("QML Image:"))) continue;
+        qCritical("QML warning: %s", qPrintable(w.toString()));
+        fault = true;
+      }
+      if (fault) qFatal("QML warnings are not allowed in the screens");
+    });
+  }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tavrin_qml, Setup)
