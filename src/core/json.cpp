@@ -36,6 +36,23 @@ QString textOr(const Json& obj, Keys keys, const QString& fallback) {
   return t ? *t : fallback;
 }
 
+const std::string* strictString(const Json& obj, Keys keys) {
+  if (!obj.is_object()) return nullptr;
+  for (auto key : keys) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) continue;
+    if (!it->is_string()) throw JsonError("\"" + std::string(key) + "\" is not text");
+    return &it->get_ref<const std::string&>();
+  }
+  return nullptr;
+}
+
+std::optional<QString> strictText(const Json& obj, Keys keys) {
+  const std::string* s = strictString(obj, keys);
+  if (!s) return std::nullopt;
+  return QString::fromStdString(*s);
+}
+
 std::optional<double> number(const Json& obj, Keys keys) {
   const Json* v = first(obj, keys);
   if (!v) return std::nullopt;

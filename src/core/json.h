@@ -46,6 +46,10 @@ QString textOf(const Json& v);
 std::optional<QString> text(const Json& obj, Keys keys);
 QString textOr(const Json& obj, Keys keys, const QString& fallback = {});
 
+// Fields that must be text when present: a present value of another kind throws.
+const std::string* strictString(const Json& obj, Keys keys);
+std::optional<QString> strictText(const Json& obj, Keys keys);
+
 // Numbers: a present value that is not a number throws.
 std::optional<double> number(const Json& obj, Keys keys);
 double numberOr(const Json& obj, Keys keys, double fallback);

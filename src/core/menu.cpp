@@ -7,12 +7,7 @@ namespace tavrin {
 namespace {
 
 // A value that must be text when present: absent or null gives none, another kind fails the record.
-std::optional<QString> _text(const Json& obj, std::string_view key) {
-  const Json* v = jr::field(obj, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) throw JsonError("\"" + std::string(key) + "\" is not text");
-  return jr::qs(v->get_ref<const std::string&>());
-}
+std::optional<QString> _text(const Json& obj, std::string_view key) { return jr::strictText(obj, {key}); }
 
 QString _textOr(const Json& obj, std::string_view key, const QString& fallback = {}) {
   auto t = _text(obj, key);

@@ -40,10 +40,12 @@ class _Words {
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 
-QString _word(const Json& v) {
+QString _intern(const std::string& s) {
   thread_local _Words words;
-  return v.is_string() ? words.get(v.get_ref<const std::string&>()) : jr::textOf(v);
+  return words.get(s);
 }
+
+QString _word(const Json& v) { return v.is_string() ? _intern(v.get_ref<const std::string&>()) : jr::textOf(v); }
 
 std::optional<QString> _wordOf(const Json& m, Keys keys) {
   const Json* v = jr::first(m, keys);
@@ -58,13 +60,9 @@ QString _wordOr(const Json& m, Keys keys, const QString& fallback = {}) {
 
 // A text field: absent gives none, a present value that is not text fails the record.
 std::optional<QString> _strictText(const Json& m, Keys keys) {
-  for (auto key : keys) {
-    const Json* v = jr::field(m, key);
-    if (!v) continue;
-    if (!v->is_string()) throw JsonError("\"" + std::string(key) + "\" is not a text");
-    return _word(*v);
-  }
-  return std::nullopt;
+  const std::string* s = jr::strictString(m, keys);
+  if (!s) return std::nullopt;
+  return _intern(*s);
 }
 
 // Whether the value under `key` is the text `literal`. Only a text can have the text form of these words.
