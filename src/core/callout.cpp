@@ -12,7 +12,9 @@ namespace {
 
 QDate _tradingDate() {
   const QDateTime now = Clock::get().now().toLocalTime();
-  // Before 04:00 the night still belongs to the previous trading day.
+  // Before 04:00 the night still belongs to the previous trading day. The previous calendar date is taken, not
+  // the moment 24 hours back: on the night the clocks go forward those differ, and the numbering would start
+  // again part-way through the night.
   return now.time().hour() < Callout::kDayStartHour ? now.date().addDays(-1) : now.date();
 }
 

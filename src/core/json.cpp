@@ -1,5 +1,6 @@
 #include "core/json.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -16,11 +17,25 @@ const Json* first(const Json& obj, Keys keys) {
 
 static std::string keyName(Keys keys) { return keys.size() ? std::string(*keys.begin()) : std::string(); }
 
+QString floatText(double d) {
+  // The shortest digits that read back as the same number, written out in full (no exponent) with at least one
+  // decimal; only numbers too large or too small for that keep an exponent.
+  char buf[64];
+  const double mag = std::fabs(d);
+  const bool fixed = std::isfinite(d) && (mag == 0.0 || (mag >= 1e-6 && mag < 1e21));
+  auto res = fixed ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed)
+                   : std::to_chars(buf, buf + sizeof buf, d);
+  std::string text(buf, res.ptr);
+  if (fixed && text.find('.') == std::string::npos) text += ".0";
+  return QString::fromStdString(text);
+}
+
 QString textOf(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return {};
     case Json::value_t::string: return QString::fromStdString(v.get_ref<const std::string&>());
     case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_float: return floatText(v.get<double>());
     default: return QString::fromStdString(v.dump());
   }
 }

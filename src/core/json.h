@@ -43,6 +43,8 @@ inline bool has(const Json& obj, Keys keys) { return first(obj, keys) != nullptr
 // The text form of any value: strings as they are, numbers and booleans as described above, lists and maps as
 // compact JSON, null as the empty text.
 QString textOf(const Json& v);
+// A fractional number's text: shortest round-trip digits, in full, with at least one decimal ("12.0", "0.00001").
+QString floatText(double d);
 std::optional<QString> text(const Json& obj, Keys keys);
 QString textOr(const Json& obj, Keys keys, const QString& fallback = {});
 

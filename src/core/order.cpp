@@ -236,6 +236,13 @@ Order Order::fromJson(const Json& m) {
   o.id = jr::textOr(m, {"_id", "id", "clientOrderId"});
   o.orderNumber = jr::textOr(m, {"orderNumber", "callout", "orderNum", "number", "code"}).trimmed();
   o.printed = _printed(m);
+  // A printed order is remembered before anything else of it is read: should a later field fail the record, a
+  // copy of the order that arrives without the mark must still not print a second ticket.
+  if (o.printed) {
+    PrintedRegistry::add(o.id);
+    PrintedRegistry::add(o.orderNumber);
+    if (auto ref = jr::text(m, {"clientOrderId"})) PrintedRegistry::add(*ref);
+  }
 
   if (const Json* stations = jr::map(m, {"stationStatus"}))
     for (const auto& [key, value] : stations->items()) o.stationStatus.insert(qs(key), _word(value));
@@ -348,13 +355,6 @@ Order Order::fromJson(const Json& m) {
 
   o.history = _history(m);
   o.allergens = _allAllergens(m, o.items);
-
-  // Only an order that could be read is registered; the registry ignores empty texts.
-  if (o.printed) {
-    PrintedRegistry::add(o.id);
-    PrintedRegistry::add(o.orderNumber);
-    if (o.clientOrderId) PrintedRegistry::add(*o.clientOrderId);
-  }
   return o;
 }
 

@@ -66,6 +66,8 @@ void _store(_Registry& r) {
     list.reserve(static_cast<qsizetype>(r.order.size() - from));
     for (std::size_t i = from; i < r.order.size(); ++i) list.push_back(r.order[i]);
     r.store->setStringList(PrintedRegistry::kKey, list);
+    // On disk at once: a ticket printed just before a power cut must not print again after it.
+    if (!r.store->flush()) throw std::runtime_error("the preferences file could not be written");
     r.storedCurrent = true;
   } catch (const std::exception& e) {
     DevLog::add(QStringLiteral("print"), QStringLiteral("Printed orders could not be stored"),

@@ -18,9 +18,9 @@ class PrintedRegistry {
   static constexpr const char* kKey = "app.printedRegistry";
   static constexpr int kStoredLimit = 500;
 
-  // Remembers an identifier and stores the list; an empty identifier is ignored. The stored list is always read
-  // before the first write, so a write never drops identifiers stored by an earlier run. Store failures are
-  // ignored: the set in memory still has the identifier.
+  // Remembers an identifier and writes the list to disk at once; an empty identifier is ignored. The stored list
+  // is always read before the first write, so a write never drops identifiers stored by an earlier run. A failed
+  // write is logged and tried again with the next identifier; the set in memory still has the identifier.
   static void add(const QString& id);
   // Whether the identifier is known; false for none or an empty text.
   static bool contains(const std::optional<QString>& id);

@@ -129,7 +129,13 @@ TEST_F(CalloutTest, OverlappingIssuesNeverShareANumberAndSurviveARestart) {
   }
   EXPECT_EQ(seen, (QSet<QString>{"100", "101", "102", "103", "104"}));
 
-  // The successor is on disk before a number is handed out.
+  // The successor is on disk before a number is handed out (read from the file, not through the store).
+  QFile file(Preferences::filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray onDisk = file.readAll();
+  auto stored = jr::parse(std::string_view(onDisk.constData(), static_cast<size_t>(onDisk.size())));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)[Callout::kNextKey], 105);
   Preferences::resetInstance();
   EXPECT_EQ(issue(), QStringLiteral("105"));
 }

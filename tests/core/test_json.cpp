@@ -26,6 +26,7 @@ TEST(JsonRead, TextForms) {
       {R"({"v": "plain"})", "plain"}, {R"({"v": 12})", "12"},      {R"({"v": 12.0})", "12.0"},
       {R"({"v": 12.5})", "12.5"},     {R"({"v": 0.1})", "0.1"},    {R"({"v": true})", "true"},
       {R"({"v": false})", "false"},   {R"({"v": -3})", "-3"},      {R"({"v": [1, "a"]})", "[1,\"a\"]"},
+      {R"({"v": 1e15})", "1000000000000000.0"}, {R"({"v": 0.00001})", "0.00001"}, {R"({"v": -2.50})", "-2.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(jr::textOr(j(c.json), {"v"}).toStdString(), c.text) << c.json;
   EXPECT_FALSE(jr::text(j(R"({"v": null})"), {"v"}).has_value());

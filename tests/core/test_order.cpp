@@ -2,6 +2,8 @@
 #include "core/order.h"
 #include "core/preferences.h"
 #include "core/printed_registry.h"
+
+#include <QFile>
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +340,14 @@ TEST_F(OrderRead, PrintedOrdersAreRegistered) {
   order(R"({"id": "o6", "orderNumber": " ", "printed": true})");
   EXPECT_EQ(Preferences::instance().getStringList(PrintedRegistry::kKey),
             (QStringList{"o1", "pos-1-517", "c1", "o2", "o6"}));
+  // The registry is on disk at once, not on a later turn of the event loop.
+  QFile file(Preferences::filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("\"o6\""));
+  // A printed order that fails on a later field is still remembered, so no copy of it prints again.
+  EXPECT_THROW(order(R"({"id": "o7", "clientOrderId": "c7", "printed": true, "totalAmount": "12.50"})"), JsonError);
+  EXPECT_TRUE(PrintedRegistry::contains(QStringLiteral("o7")));
+  EXPECT_TRUE(PrintedRegistry::contains(QStringLiteral("c7")));
 }
 
 TEST(OrderItemRead, OptionsRemovalsExtrasAndNotes) {

@@ -4,6 +4,8 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Local time away from UTC, so that a rule that forgets to turn a UTC time into local time shows.
+  qputenv("TZ", "Asia/Kolkata");
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
