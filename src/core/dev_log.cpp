@@ -102,6 +102,8 @@ DevLog::DevLog(QObject* parent) : QObject(parent) {
   persistTimer_->setSingleShot(true);
   persistTimer_->setInterval(kPersistDelayMs);
   connect(persistTimer_, &QTimer::timeout, this, [this] { persist(); });
+  // Lines still waiting for the file or the preference copy are written on the way out, so the last words
+  // before a deliberate quit are not lost.
   if (auto* app = QCoreApplication::instance())
     connect(app, &QCoreApplication::aboutToQuit, this, [this] { flushPending(); });
 }
@@ -139,8 +141,10 @@ void DevLog::writeFile() {
     QFileInfo info(file_);
     if (info.exists() && info.size() > kRotateBytes) {
       const QString rotated = info.dir().filePath(QString::fromLatin1(kRotatedName));
-      if (QFile::exists(rotated)) QFile::remove(rotated);
-      QFile::rename(file_, rotated);
+      // A log that cannot be moved aside takes no more lines: the batch is dropped rather than letting the file
+      // grow without end.
+      if (QFile::exists(rotated) && !QFile::remove(rotated)) return;
+      if (!QFile::rename(file_, rotated)) return;
     }
     QFile f(file_);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;

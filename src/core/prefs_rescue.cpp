@@ -91,7 +91,9 @@ void settingsMustBeReadable() {
     const QString p = Preferences::filePath();
     if (QFile::exists(p)) {
       auto bytes = readAll(p);
-      if (bytes && holds(*bytes)) {
+      // A file that cannot be read at all (locked, no permission) is not known to be damaged: leave it alone.
+      if (!bytes) return;
+      if (holds(*bytes)) {
         writeFlushed(p + QStringLiteral(".backup"), *bytes);
         keepCopyFresh();
         return;

@@ -4,8 +4,9 @@
 #include <QStringDecoder>
 
 #ifdef Q_OS_WIN
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace tavrin::runner {
@@ -38,11 +39,21 @@ std::vector<std::string> entryArguments(int, const char* const*) {
 std::vector<std::string> entryArguments(int argc, const char* const* argv) {
   std::vector<std::string> out;
   for (int i = 1; i < argc; ++i) {
-    QByteArray bytes(argv[i]);
-    if (bytes.size() > kMaxArgumentUnits) bytes.truncate(kMaxArgumentUnits);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    out.push_back(decoder.hasError() ? std::string() : text.toStdString());
+    QString text = decoder.decode(QByteArrayView(argv[i]));
+    if (decoder.hasError()) {
+      out.emplace_back();
+      continue;
+    }
+    // At most 32,767 UTF-16 units; a cut through a surrogate pair leaves no valid text.
+    if (text.size() > kMaxArgumentUnits) {
+      if (text.at(kMaxArgumentUnits - 1).isHighSurrogate()) {
+        out.emplace_back();
+        continue;
+      }
+      text.truncate(kMaxArgumentUnits);
+    }
+    out.push_back(text.toStdString());
   }
   return out;
 }

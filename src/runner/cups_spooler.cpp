@@ -28,7 +28,7 @@ class CupsSpooler : public Spooler {
     name_ = printer.toUtf8();
     job_ = 0;
     documentOpen_ = false;
-    documentEnded_ = false;
+    finished_ = false;
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name_.constData(), nullptr);
     if (!dest) return false;
     cupsFreeDests(1, dest);
@@ -49,28 +49,40 @@ class CupsSpooler : public Spooler {
     return documentOpen_;
   }
 
+  // A job is written once, and CUPS gives its verdict on the data only when the document is finished: the write
+  // finishes it, so that a job the server refused (too large, queue stopped) is a failed write, not a success.
   qint64 write(const QByteArray& bytes) override {
-    const http_status_t s = cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), static_cast<size_t>(bytes.size()));
-    return s == HTTP_STATUS_CONTINUE ? bytes.size() : -1;
+    if (!documentOpen_) return -1;
+    const http_status_t s =
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), static_cast<size_t>(bytes.size()));
+    documentOpen_ = false;
+    finished_ = true;
+    const ipp_status_t verdict = cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.constData());
+    if (s == HTTP_STATUS_CONTINUE && verdict <= IPP_STATUS_OK_EVENTS_COMPLETE) return bytes.size();
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.constData(), job_, 0);
+    return -1;
   }
 
   bool endPage() override {
-    if (!documentOpen_) return false;
-    documentOpen_ = false;
-    documentEnded_ = true;
-    return cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.constData()) == IPP_STATUS_OK;
+    if (documentOpen_) {
+      documentOpen_ = false;
+      finished_ = true;
+      return cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.constData()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    }
+    return finished_;
   }
 
   bool endDoc() override {
     if (documentOpen_) return endPage();
     // A job whose document never started would wait for data for ever: cancel it.
-    if (job_ > 0 && !documentEnded_) cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.constData(), job_, 0);
+    if (job_ > 0 && !finished_) cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.constData(), job_, 0);
     return true;
   }
 
   void close() override {
     job_ = 0;
     documentOpen_ = false;
+    finished_ = false;
   }
 
  private:
@@ -78,7 +90,7 @@ class CupsSpooler : public Spooler {
   QByteArray docName_;
   int job_ = 0;
   bool documentOpen_ = false;
-  bool documentEnded_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace

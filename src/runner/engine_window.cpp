@@ -1,5 +1,6 @@
 #include "runner/engine_window.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QScreen>
@@ -43,8 +44,15 @@ bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
                             .arg(device.height())
                             .arg(device.x())
                             .arg(device.y());
+  view_->installEventFilter(this);
   applyTitleBarTheme(view_);
   return true;
+}
+
+bool EngineWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::Close && quitOnClose_)
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  return QObject::eventFilter(watched, event);
 }
 
 void EngineWindow::showOnFirstFrame() {

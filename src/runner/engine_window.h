@@ -17,6 +17,8 @@ void platformTearDown();
 #ifdef Q_OS_WIN
 // True when another instance of this user session holds the session-local mutex.
 bool windowsOtherInstanceRuns();
+// Lets the process `pid` bring its window to the front.
+void windowsAllowForeground(qint64 pid);
 #endif
 
 class EngineWindow : public QObject {
@@ -36,6 +38,11 @@ class EngineWindow : public QObject {
   // Shows the window as soon as its first frame has been drawn.
   void showOnFirstFrame();
   bool firstFrameDrawn() const { return firstFrame_; }
+  // When set, closing the window ends the event loop.
+  void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public Q_SLOTS:
   void bringToFront();
@@ -43,6 +50,7 @@ class EngineWindow : public QObject {
  private:
   QQuickView* view_ = nullptr;
   bool firstFrame_ = false;
+  bool quitOnClose_ = false;
 };
 
 // The dark or light title bar that follows the user's app theme; a no-op where the platform draws none.

@@ -7,6 +7,7 @@
 #include "runner/single_instance.h"
 
 #include <QGuiApplication>
+#include <QQuickView>
 #include <memory>
 
 using namespace tavrin::runner;
@@ -21,13 +22,20 @@ int main(int argc, char** argv) {
 
   SingleInstance instance(SingleInstance::sessionKey());
 #ifdef Q_OS_WIN
-  // The session-local mutex decides; the local socket only carries the request to come to the front.
   if (windowsOtherInstanceRuns()) {
+    // Windows lets only the foreground process hand the foreground on: allow the first instance to take it.
+    instance.acquire();
+    windowsAllowForeground(instance.holderPid());
     instance.raiseOther();
+    platformTearDown();
     return 0;
   }
 #endif
-  if (instance.raiseOther()) return 0;
+  if (!instance.acquire()) {
+    // Another instance of this session runs: bring it forward; this one ends either way.
+    instance.raiseOther();
+    return 0;
+  }
   instance.listen();
 
   platformSetUp();
@@ -42,6 +50,8 @@ int main(int argc, char** argv) {
   for (const auto& a : args) argp.push_back(a.c_str());
 
   if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
+  // Closing the main window ends the program, whatever other windows (a customer display) are open.
+  window.setQuitOnClose(true);
   if (tavrin_app_start(window.view(), static_cast<int>(argp.size()), argp.data()) != 0) return 1;
   window.showOnFirstFrame();
 

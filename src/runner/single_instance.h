@@ -1,11 +1,14 @@
 #pragma once
-// One instance per user session. The first instance listens on a local socket named after the user; a second
-// start connects to it, asks it to come to the front and ends.
+// One instance per user session. The first instance holds a lock file in the session's runtime folder (the role
+// of a session-local mutex) and listens on a local socket; a second start finds the lock taken, asks the first
+// instance over the socket to come to the front, and ends.
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 
 namespace tavrin::runner {
 
@@ -16,12 +19,17 @@ class SingleInstance : public QObject {
   explicit SingleInstance(QString key, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // The per-session key ("Tavrin.SingleInstance" and the user's name).
+  // The per-session key: "Tavrin.SingleInstance.", the user's name and, where the system names one, the session.
   static QString sessionKey();
 
-  // True when another instance answered and was asked to come to the front.
-  bool raiseOther(int timeoutMs = 1000);
-  // Starts listening; false when the name cannot be taken.
+  // Takes the instance lock; false when another instance of this session holds it.
+  bool acquire();
+  // Asks the instance that holds the lock to come to the front, trying until `timeoutMs` passes (it may still be
+  // starting); true when it was reached.
+  bool raiseOther(int timeoutMs = 2000);
+  // The process id of the instance that holds the lock, or 0 (after a failed `acquire`).
+  qint64 holderPid() const;
+  // Starts listening for such requests; call only while holding the lock.
   bool listen();
 
  Q_SIGNALS:
@@ -29,6 +37,7 @@ class SingleInstance : public QObject {
 
  private:
   QString key_;
+  std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_ = nullptr;
 };
 

@@ -145,6 +145,21 @@ TEST_F(DevLogTest, RotatesOnlyPastTwoMebibytes) {
   EXPECT_EQ(readFile(logFile()), QByteArray("2026-03-04T09:07:05.123  app     b\n"));
 }
 
+TEST_F(DevLogTest, ALogThatCannotBeMovedAsideTakesNoMoreLines) {
+  log().load();
+  {
+    QFile f(logFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(DevLog::kRotateBytes + 1, 'x'));
+  }
+  // The rotated name is taken by a folder that cannot be removed.
+  const QString rotated = QDir(data.documents()).filePath(QStringLiteral("tavrin-devlog.1.txt"));
+  QDir().mkpath(rotated + QStringLiteral("/inside"));
+  DevLog::add(QStringLiteral("app"), QStringLiteral("dropped"));
+  log().flushPending();
+  EXPECT_EQ(QFileInfo(logFile()).size(), DevLog::kRotateBytes + 1);
+}
+
 TEST_F(DevLogTest, ClearLeavesTheFileAndRestartsThePreferenceCopy) {
   log().load();
   DevLog::add(QStringLiteral("app"), QStringLiteral("before"));

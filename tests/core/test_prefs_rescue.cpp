@@ -104,6 +104,15 @@ TEST_F(PrefsRescueTest, EqualTimesGoToTheLaterCandidate) {
   EXPECT_EQ(readFile(p()), QByteArray("{\"from\": \"before-restart\"}"));
 }
 
+TEST_F(PrefsRescueTest, AFileThatCannotBeReadAtAllIsLeftInPlace) {
+  // Not known to be damaged (here: a folder in its place, as a locked file would be): nothing moves.
+  QDir().mkpath(p());
+  writeFile(p() + ".backup", "{\"from\": \"backup\"}");
+  PrefsRescue::settingsMustBeReadable();
+  EXPECT_TRUE(QFileInfo(p()).isDir());
+  EXPECT_TRUE(movedAside(data.support()).isEmpty());
+}
+
 TEST_F(PrefsRescueTest, AFirstStartWritesNothing) {
   PrefsRescue::settingsMustBeReadable();
   EXPECT_FALSE(QFile::exists(p()));

@@ -6,6 +6,7 @@
 #include "support/test_env.h"
 
 #include <QQuickView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tavrin::runner;
@@ -23,8 +24,10 @@ TEST(EngineWindow, OpensHiddenAndShowsAfterTheFirstFrame) {
   EXPECT_EQ(window.view()->title(), QStringLiteral("tavrin_app"));
   window.view()->setSource(QUrl(QStringLiteral("data:text/plain,")));  // an empty scene still draws a frame
   window.showOnFirstFrame();
+  EXPECT_FALSE(window.firstFrameDrawn());
   EXPECT_TRUE(tavrin::test::waitUntil([&] { return window.firstFrameDrawn(); }));
   EXPECT_TRUE(window.view()->isVisible());
+  EXPECT_EQ(window.view()->opacity(), 1.0);
 }
 
 TEST(SingleInstance, ASecondInstanceFindsTheFirstAndAsksItToComeForward) {
@@ -32,6 +35,9 @@ TEST(SingleInstance, ASecondInstanceFindsTheFirstAndAsksItToComeForward) {
   SingleInstance first(key);
   SingleInstance second(key);
   EXPECT_FALSE(first.raiseOther(200));  // nobody listens yet
+  ASSERT_TRUE(first.acquire());
+  EXPECT_FALSE(second.acquire());
+  EXPECT_EQ(second.holderPid(), QCoreApplication::applicationPid());
   ASSERT_TRUE(first.listen());
   int raised = 0;
   QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
@@ -47,4 +53,25 @@ TEST(EntryArguments, DropTheProgramPathAndBlankInvalidText) {
   const char* argv[] = {"/usr/bin/tavrin_app", "--role", "Caf\xc3\xa9", "bad\xff", ""};
   EXPECT_EQ(tavrin::runner::entryArguments(5, argv), (std::vector<std::string>{"--role", "Caf\xc3\xa9", "", ""}));
   EXPECT_TRUE(tavrin::runner::entryArguments(1, argv).empty());
+
+  // Long arguments keep 32,767 UTF-16 units, counted as units, not bytes.
+  const std::string longText = std::string(40000, 'a');
+  std::string accented;
+  for (int i = 0; i < 20000; ++i) accented += "\xc3\xa9";  // 20,000 units in 40,000 bytes
+  const char* longArgv[] = {"app", longText.c_str(), accented.c_str()};
+  const auto out = tavrin::runner::entryArguments(3, longArgv);
+  EXPECT_EQ(out[0].size(), 32767u);
+  EXPECT_EQ(out[1], accented);
+}
+
+TEST(EngineWindow, ClosingTheWindowEndsTheProgram) {
+  EngineWindow window;
+  ASSERT_TRUE(window.open(QStringLiteral("tavrin_app"), {10, 10}, {320, 200}));
+  window.setQuitOnClose(true);
+  QQuickView other;  // a second window (a customer display) must not keep the program alive
+  other.show();
+  window.view()->show();
+  QTimer::singleShot(0, [&] { window.view()->close(); });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
 }

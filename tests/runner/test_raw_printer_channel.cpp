@@ -226,3 +226,22 @@ TEST(RawPrinterChannelOnCups, ListAndPrintThroughAPrivateSpooler) {
 
   NativeChannel::clearHandler(runner::kRawPrinterChannel);
 }
+
+TEST(RawPrinterChannelOnCups, AJobTheServerRefusesIsAFailedWrite) {
+  // The server takes requests of at most 4 KiB: a larger job is refused when its document is finished.
+  test::PrivateCups cups("MaxRequestSize 4k\n");
+  if (!cups.available()) GTEST_SKIP() << cups.whyUnavailable().toStdString();
+  FakeRawPrinter printer;
+  ASSERT_TRUE(cups.addRawQueue("Kitchen", printer.port())) << cups.lastAdminOutput().toStdString();
+  auto spooler = runner::makeSystemSpooler();
+
+  const MethodResult refused =
+      runner::handleRawPrinter(*spooler, "print", printArgs("Kitchen", QByteArray(20000, 'x')));
+  ASSERT_EQ(refused.kind, MethodResult::Kind::Error);
+  EXPECT_EQ(refused.code, "print_failed");
+  EXPECT_EQ(refused.message, "write failed");
+
+  const MethodResult small = runner::handleRawPrinter(*spooler, "print", printArgs("Kitchen", QByteArray("ok\n")));
+  EXPECT_EQ(small.kind, MethodResult::Kind::Success) << small.message.toStdString();
+  EXPECT_EQ(printer.firstJob(30000), std::optional<QByteArray>(QByteArray("ok\n")));
+}

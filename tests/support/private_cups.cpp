@@ -27,7 +27,8 @@ bool writeFile(const QString& path, const QByteArray& text) {
 
 }  // namespace
 
-PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tavrin-cups-XXXXXX")) {
+PrivateCups::PrivateCups(QByteArray extraConfig)
+    : dir_(QDir::tempPath() + QStringLiteral("/tavrin-cups-XXXXXX")), extraConfig_(std::move(extraConfig)) {
   available_ = start();
   if (!available_) stop();
 }
@@ -101,7 +102,8 @@ bool PrivateCups::start() {
       "JobRetryLimit 0\n"
       "PreserveJobHistory No\n"
       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-      "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+      "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" +
+      extraConfig_;
   const QString confPath = root.filePath(QStringLiteral("cupsd.conf"));
   const QString filesPath = root.filePath(QStringLiteral("cups-files.conf"));
   if (!writeFile(confPath, conf) || !writeFile(filesPath, files)) {

@@ -16,7 +16,8 @@ namespace tavrin::test {
 
 class PrivateCups {
  public:
-  PrivateCups();
+  // `extraConfig`: more lines for cupsd.conf (limits a test wants to meet).
+  explicit PrivateCups(QByteArray extraConfig = {});
   ~PrivateCups();
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
@@ -39,6 +40,7 @@ class PrivateCups {
   void stop();
 
   QTemporaryDir dir_;
+  QByteArray extraConfig_;
   QString socketPath_;
   std::unique_ptr<QProcess> daemon_;
   bool available_ = false;
