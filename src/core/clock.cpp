@@ -1,6 +1,7 @@
 #include "core/clock.h"
 
 #include <QElapsedTimer>
+#include <chrono>
 
 namespace tavrin {
 
@@ -11,6 +12,10 @@ Clock g_system;
 
 QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
 std::int64_t Clock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+std::int64_t Clock::nowMicros() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 std::int64_t Clock::monotonicMs() const {
   static QElapsedTimer t = [] {
     QElapsedTimer e;

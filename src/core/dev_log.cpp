@@ -35,8 +35,12 @@ QString withDetail(QString s, const std::optional<QString>& detail) {
   return s;
 }
 
-// ISO 8601 local time with milliseconds; microseconds are not kept by the clock, so they never show.
-QString isoLocal(const QDateTime& at) { return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+// ISO 8601 local time with milliseconds, and microseconds only when there are any.
+QString isoLocal(const QDateTime& at, int micros) {
+  QString s = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+  if (micros > 0) s += QString::number(micros).rightJustified(3, QLatin1Char('0'));
+  return s;
+}
 
 }  // namespace
 
@@ -81,7 +85,7 @@ std::optional<LogLine> LogLine::tryParse(const QString& text) {
 QString LogLine::stamp() const { return at.toString(QStringLiteral("HH:mm:ss")); }
 
 QString LogLine::fileLine() const {
-  return withDetail(isoLocal(at) + QStringLiteral("  ") + padTag(tag) + QStringLiteral("  ") + message, detail);
+  return withDetail(isoLocal(at, micros) + QStringLiteral("  ") + padTag(tag) + QStringLiteral("  ") + message, detail);
 }
 
 QString LogLine::textLine() const {
@@ -110,7 +114,10 @@ DevLog::DevLog(QObject* parent) : QObject(parent) {
 
 void DevLog::add(const QString& tag, const QString& message, std::optional<QString> detail, LogLevel level) {
   try {
-    instance().append(LogLine{Clock::get().now(), tag, message, level, std::move(detail)});
+    const std::int64_t us = Clock::get().nowMicros();
+    const std::int64_t ms = us / 1000 - (us % 1000 < 0 ? 1 : 0);
+    instance().append(LogLine{QDateTime::fromMSecsSinceEpoch(ms), tag, message, level, std::move(detail),
+                              static_cast<int>(us - ms * 1000)});
   } catch (...) {
     // Logging must never take the caller down.
   }

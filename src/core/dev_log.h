@@ -27,6 +27,7 @@ struct LogLine {
   QString message;
   LogLevel level = LogLevel::info;
   std::optional<QString> detail;
+  int micros = 0;  // the microseconds below `at`'s millisecond (0 to 999); the stored form keeps milliseconds
 
   // Stored form: {"t": epoch ms, "g": tag, "m": message, "l": level index, "d": detail?}.
   QString encode() const;

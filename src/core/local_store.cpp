@@ -93,7 +93,7 @@ LocalStore::LocalStore(const QString& path) : path_(path) {
   } catch (const SQLite::Exception& e) {
     if (!isCorruption(e.getExtendedErrorCode()) && !isCorruption(e.getErrorCode())) throw;
     db_.reset();
-    const QString aside = path_ + QStringLiteral(".corrupt-") + PrefsRescue::stampFor(Clock::get().now());
+    const QString aside = path_ + QStringLiteral(".corrupt-") + PrefsRescue::stampNow();
     QFile::rename(path_, aside);
     QFile::remove(path_ + QStringLiteral("-wal"));
     QFile::remove(path_ + QStringLiteral("-shm"));

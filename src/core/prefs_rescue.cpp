@@ -1,5 +1,6 @@
 #include "core/prefs_rescue.h"
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "core/preferences.h"
 
@@ -51,8 +52,15 @@ bool holds(const QByteArray& bytes) {
   }
 }
 
-QString stampFor(const QDateTime& at) {
+QString stampNow() {
+  const std::int64_t us = Clock::get().nowMicros();
+  const std::int64_t ms = us / 1000 - (us % 1000 < 0 ? 1 : 0);
+  return stampFor(QDateTime::fromMSecsSinceEpoch(ms), static_cast<int>(us - ms * 1000));
+}
+
+QString stampFor(const QDateTime& at, int micros) {
   QString iso = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+  if (micros > 0) iso += QString::number(micros).rightJustified(3, QLatin1Char('0'));
   QString digits;
   digits.reserve(iso.size());
   for (QChar c : iso)
@@ -98,7 +106,7 @@ void settingsMustBeReadable() {
         keepCopyFresh();
         return;
       }
-      const QString stamp = stampFor(QDateTime::currentDateTime());
+      const QString stamp = stampNow();
       if (!QFile::rename(p, p + QStringLiteral(".unreadable-") + stamp)) return;
       qDebug().noquote() << QStringLiteral("settings file was unreadable — moved aside as .unreadable-") + stamp;
     }

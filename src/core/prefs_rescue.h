@@ -21,7 +21,10 @@ void refreshCopy();
 bool copyTimerRunning();
 void stopCopyTimer();
 
-// The stamp of a file moved aside: the local ISO time with every non-digit removed.
-QString stampFor(const QDateTime& at);
+// The stamp of a file moved aside: the local ISO time with every non-digit removed (17 digits, or 20 with the
+// microseconds when there are any).
+QString stampFor(const QDateTime& at, int micros = 0);
+// The stamp of now.
+QString stampNow();
 
 }  // namespace tavrin::PrefsRescue

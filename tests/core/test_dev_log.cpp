@@ -53,6 +53,16 @@ TEST_F(DevLogTest, LineFormats) {
   }
 }
 
+TEST_F(DevLogTest, MicrosecondsShowOnlyWhenThereAreAny) {
+  log().load();
+  clock.set(QDateTime(QDate(2026, 3, 4), QTime(9, 7, 5, 123)), 45);
+  DevLog::add(QStringLiteral("app"), QStringLiteral("fine"));
+  EXPECT_EQ(log().lines().back().fileLine(), QStringLiteral("2026-03-04T09:07:05.123045  app     fine"));
+  clock.set(QDateTime(QDate(2026, 3, 4), QTime(9, 7, 5, 123)), 0);
+  DevLog::add(QStringLiteral("app"), QStringLiteral("whole"));
+  EXPECT_EQ(log().lines().back().fileLine(), QStringLiteral("2026-03-04T09:07:05.123  app     whole"));
+}
+
 TEST_F(DevLogTest, StoredFormRoundTripsAndBadEntriesAreSkipped) {
   LogLine line{clock.now(), QStringLiteral("pay"), QStringLiteral("Card declined"), LogLevel::warn, QStringLiteral("05")};
   EXPECT_EQ(line.encode(), QStringLiteral(R"({"t":%1,"g":"pay","m":"Card declined","l":1,"d":"05"})").arg(clock.nowMs()));

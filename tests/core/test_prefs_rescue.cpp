@@ -35,7 +35,15 @@ QStringList movedAside(const QString& folder) {
 
 class PrefsRescueTest : public ::testing::Test {
  protected:
-  void TearDown() override { PrefsRescue::stopCopyTimer(); }
+  void SetUp() override {
+    clock.set(QDateTime(QDate(2026, 3, 4), QTime(9, 7, 5, 123)), 456);
+    Clock::install(&clock);
+  }
+  void TearDown() override {
+    PrefsRescue::stopCopyTimer();
+    Clock::install(nullptr);
+  }
+  FakeClock clock;
   QString p() const { return Preferences::filePath(); }
   test::TempDataDir data;
   const QDateTime older = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
@@ -80,10 +88,8 @@ TEST_F(PrefsRescueTest, UnreadableFilesAreMovedAsideAndTheNewestCopyRestored) {
     const QStringList aside = movedAside(data.support());
     ASSERT_EQ(aside.size(), 1) << junk.toStdString();
     EXPECT_EQ(readFile(QDir(data.support()).filePath(aside.first())), junk);
-    // The stamp is 17 digits (no microseconds on this clock).
-    const QString stamp = aside.first().section(QStringLiteral(".unreadable-"), 1);
-    EXPECT_EQ(stamp.size(), 17);
-    EXPECT_TRUE(std::all_of(stamp.begin(), stamp.end(), [](QChar c) { return c.isDigit(); }));
+    // The stamp: the local time's digits, with the microseconds since there are some.
+    EXPECT_EQ(aside.first(), QStringLiteral("preferences.json.unreadable-20260304090705123456"));
     EXPECT_EQ(readFile(p()), QByteArray("{\"from\": \"backup\"}"));
   }
 }
@@ -140,5 +146,7 @@ TEST_F(PrefsRescueTest, KeepCopyFreshKeepsOneTimer) {
 }
 
 TEST(PrefsRescueStamp, DigitsOfTheLocalIsoTime) {
-  EXPECT_EQ(PrefsRescue::stampFor(QDateTime(QDate(2026, 12, 17), QTime(8, 5, 9, 42))), QStringLiteral("20261217080509042"));
+  const QDateTime at(QDate(2026, 12, 17), QTime(8, 5, 9, 42));
+  EXPECT_EQ(PrefsRescue::stampFor(at), QStringLiteral("20261217080509042"));
+  EXPECT_EQ(PrefsRescue::stampFor(at, 7), QStringLiteral("20261217080509042007"));
 }
