@@ -35,13 +35,18 @@ Item {
             anchors.centerIn: parent
             text: CurrentBrand.wordmark.toUpperCase()
             color: CurrentBrand.primaryColor
-            font.pixelSize: Math.max(1, root.height * 0.42)
+            // The font size is 0.42 of the height. Pixel sizes are whole numbers, so the text is set at the next
+            // whole size up and scaled to the exact size; the letter spacing is set so that it comes out at 1.5.
+            readonly property real exactSize: root.height * 42 / 100
+            readonly property real sizeScale: exactSize > 0 ? exactSize / font.pixelSize : 1
+            font.pixelSize: Math.max(1, Math.ceil(exactSize))
             font.weight: Font.Black
-            font.letterSpacing: 1.5
+            font.letterSpacing: 1.5 / sizeScale
             wrapMode: Text.NoWrap
             maximumLineCount: 1
-            // Scaled down, never up, to fit the width the logo is given.
-            scale: implicitWidth > 0 && wordBox.width > 0 ? Math.min(1, wordBox.width / implicitWidth) : 1
+            // At the exact size, then scaled down, never up, to fit the width the logo is given.
+            scale: implicitWidth > 0 && wordBox.width > 0 ? Math.min(sizeScale, wordBox.width / implicitWidth)
+                                                          : sizeScale
         }
     }
 }

@@ -51,6 +51,8 @@ bool quietOnThePass(const QString& group, const QString& value, const QList<Menu
 
 // The kitchen summary for screens: its owner hands it the orders being shown and the menu, and the strip and the
 // rail draw from it. It recomputes on every change.
+// It does not watch the menu itself: its owner must call setMenu (or setMenuJson) again whenever the menu changes,
+// until a menu repository that it can watch takes that over.
 class KitchenSummaryState : public QObject {
   Q_OBJECT
   QML_ELEMENT

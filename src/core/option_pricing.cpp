@@ -22,9 +22,13 @@ QList<PricedChoice> priceSelections(const MenuItem& item, const OptionSelection&
     auto picks = selection.constFind(static_cast<int>(g));
     if (picks == selection.cend() || picks->isEmpty()) continue;
     const OptionGroup& group = item.options[g];
+    // The picks of a group are a set: an index already taken is neither priced again nor uses up a free pick.
     QList<OptionValue> values;
+    QList<int> seen;
     for (int index : *picks) {
-      if (index >= 0 && index < group.values.size()) values.append(group.values[index]);
+      if (index < 0 || index >= group.values.size() || seen.contains(index)) continue;
+      seen.append(index);
+      values.append(group.values[index]);
     }
     out.append(priceGroupChoices(group, values));
   }

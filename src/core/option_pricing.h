@@ -26,7 +26,8 @@ struct PricedChoice {
 };
 
 // What a picker keeps while the customer chooses: the index of an option group in the item's `options` to the
-// indexes of the picked values in that group's `values`, in the order they were picked.
+// indexes of the picked values in that group's `values`, in the order they were picked. Each index counts once; a
+// repeat is ignored (the first pick stands).
 using OptionSelection = QMap<int, QList<int>>;
 
 // The priced picks of a selection, group by group in menu order and, within a group, in pick order. Indexes that

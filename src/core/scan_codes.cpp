@@ -40,12 +40,34 @@ const _Partner* _partnerFor(const QString& key) {
   return nullptr;
 }
 
+// A pattern for `word` that ignores letter case in ASCII only. The patterns here match case-sensitively on purpose:
+// with Unicode case folding [A-Za-z] would also take the long s (U+017F) and the Kelvin sign (U+212A), which then
+// upper- or lower-case into ASCII letters.
+QString _asciiCaseless(const QString& word) {
+  QString out;
+  for (QChar c : word) {
+    const char16_t u = c.unicode();
+    if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')) {
+      const QChar upper(u & ~char16_t(0x20));
+      out += QLatin1Char('[') + upper + QChar(u | char16_t(0x20)) + QLatin1Char(']');
+    } else {
+      out += QRegularExpression::escape(QString(c));
+    }
+  }
+  return out;
+}
+
+// Any one character that is not a line break (line feed, vertical tab, form feed, carriage return, next line, line
+// and paragraph separators).
+const QString _notLineBreak = QStringLiteral("[^\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]");
+
 }  // namespace
 
 std::optional<QString> loyaltyScanOf(const QString& text) {
   static const QRegularExpression hex(QStringLiteral("[a-fA-F0-9]{24}"));
-  static const QRegularExpression prefixed(QStringLiteral("^ZEVERIZIRAZ.([A-Za-z0-9]{6,40})$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+  // The prefix in any case, any one character that is not a line break, then 6 to 40 letters and digits.
+  static const QRegularExpression prefixed(QStringLiteral("^") + _asciiCaseless(QStringLiteral("ZEVERIZIRAZ")) +
+                                           _notLineBreak + QStringLiteral("([A-Za-z0-9]{6,40})$"));
   const QString t = text.trimmed();
   if (t.isEmpty()) return std::nullopt;
   if (auto m = hex.match(t); m.hasMatch()) return _loyaltyPrefix + m.captured(0).toLower();
@@ -55,10 +77,9 @@ std::optional<QString> loyaltyScanOf(const QString& text) {
 }
 
 std::optional<PartnerScan> partnerScanOf(const QString& text, const QString& linkHost) {
-  static const QRegularExpression pass(
-      QStringLiteral("DERAVEZOZUV[^A-Za-z0-9]+([A-Za-z0-9_-]+)[^A-Za-z0-9]+([A-Za-z0-9_-]+)"
-                     "(?:[^A-Za-z0-9]+([A-Za-z0-9]{10}))?"),
-      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression pass(_asciiCaseless(QStringLiteral("DERAVEZOZUV")) +
+                                       QStringLiteral("[^A-Za-z0-9]+([A-Za-z0-9_-]+)[^A-Za-z0-9]+([A-Za-z0-9_-]+)"
+                                                      "(?:[^A-Za-z0-9]+([A-Za-z0-9]{10}))?"));
   static const QRegularExpression codeForm(QStringLiteral("^[ABCDEFGHJKMNPQRSTUVWXYZ23456789]{10}$"));
 
   const QString t = text.trimmed();
@@ -77,9 +98,7 @@ std::optional<PartnerScan> partnerScanOf(const QString& text, const QString& lin
 
   const QString host = linkHost.trimmed();
   if (host.isEmpty()) return std::nullopt;
-  const QRegularExpression link(
-      QRegularExpression::escape(host) + QStringLiteral("/([A-Za-z0-9_-]+)/([A-Za-z0-9_-]+)"),
-      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression link(_asciiCaseless(host) + QStringLiteral("/([A-Za-z0-9_-]+)/([A-Za-z0-9_-]+)"));
   if (auto m = link.match(t); m.hasMatch()) {
     static const QStringList ownPaths{QStringLiteral("api"), QStringLiteral("device"), QStringLiteral("auth"),
                                       QStringLiteral("admin")};

@@ -94,6 +94,35 @@ TEST(PriceSelections, GroupsInMenuOrderPicksInPickOrder) {
   EXPECT_DOUBLE_EQ(kept[1].price, 0.4);
 }
 
+TEST(PriceSelections, ARepeatedIndexCountsOnce) {
+  const MenuItem item = MenuItem::fromJson(j(R"({"options": [
+    {"name": "Toppings", "freeChoices": 1, "extraPrice": 0.4,
+     "values": [{"value": "Onion"}, {"value": "Olives", "price": 0.1}, {"value": "Feta", "price": 0.6}]}
+  ]})"));
+  struct Case {
+    QList<int> picks;
+    QStringList values;
+    QList<double> expected;
+  } cases[] = {
+      // The first pick of Olives is the free one; its repeats neither price again nor use up the allowance.
+      {{1, 1, 0}, {"Olives", "Onion"}, {0.1, 0.4}},
+      {{1, 0, 1, 0, 2}, {"Olives", "Onion", "Feta"}, {0.1, 0.4, 1.0}},
+      {{2, 2, 2}, {"Feta"}, {0.6}},
+      // A repeated stray index changes nothing either.
+      {{9, 9, 0, 1}, {"Onion", "Olives"}, {0, 0.5}},
+  };
+  for (const auto& c : cases) {
+    OptionSelection sel;
+    sel[0] = c.picks;
+    const auto picks = priceSelections(item, sel);
+    QStringList values;
+    for (const auto& p : picks) values << p.value;
+    EXPECT_EQ(values, c.values) << QStringList(values).join(',').toStdString();
+    ASSERT_EQ(picks.size(), c.expected.size());
+    for (qsizetype i = 0; i < picks.size(); ++i) EXPECT_DOUBLE_EQ(picks[i].price, c.expected[i]) << i;
+  }
+}
+
 TEST(AllowanceCaption, EnglishWithoutStrings) {
   struct Case {
     const char* json;

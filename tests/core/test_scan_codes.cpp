@@ -99,6 +99,82 @@ TEST(PartnerScanRead, LinkForm) {
   }
 }
 
+// Letters are ASCII letters and case is folded in ASCII only: the long s (U+017F) and the Kelvin sign (U+212A),
+// which Unicode folds to s and k, are no letters here, and a line break is no separator character.
+TEST(ScanCodes, OnlyAsciiLettersAndNoLineBreaks) {
+  struct Case {
+    const char16_t* text;
+    const char* loyalty;  // nullptr: none
+  } loyalty[] = {
+      {u"ZEVERIZIRAZ:\u017Ftudent", nullptr},
+      {u"ZEVERIZIRAZ:\u212Aelvin1", nullptr},
+      {u"ZEVERIZIRAZ\u2028AbC123", nullptr},
+      {u"ZEVERIZIRAZ\u2029AbC123", nullptr},
+      {u"ZEVERIZIRAZ\rAbC123", nullptr},
+      {u"ZEVERIZIRAZ\nAbC123", nullptr},
+      {u"ZEVERIZIRAZ\u0085AbC123", nullptr},
+      {u"ZEVERIZIRAZ\u00E9AbC123", "ZEVERIZIRAZ:AbC123"},  // any other one character still separates
+      {u"ZEVERIZIRAZ\tAbC123", "ZEVERIZIRAZ:AbC123"},
+  };
+  for (const auto& c : loyalty) {
+    const QString text = QString::fromUtf16(c.text);
+    auto r = loyaltyScanOf(text);
+    if (!c.loyalty) {
+      EXPECT_FALSE(r) << text.toStdString() << " gave " << r.value_or("").toStdString();
+    } else {
+      ASSERT_TRUE(r) << text.toStdString();
+      EXPECT_EQ(r->toStdString(), c.loyalty);
+    }
+  }
+
+  struct PassCase {
+    const char16_t* text;
+    const char* partner;  // nullptr: none
+    const char* code;     // nullptr: none
+  } passes[] = {
+      // The long s upper-cases to S, so a code with it must not pass as an S.
+      {u"DERAVEZOZUV:acme:nhs:ABCDEFGH\u017F2", "nhs", nullptr},
+      {u"DERAVEZOZUV:acme:nhs:ABCDEFGH\u212A2", "nhs", nullptr},
+      // The Kelvin sign lower-cases to k: no segment may hold it.
+      {u"DERAVEZOZUV:acme:\u212A", nullptr, nullptr},
+      {u"DERAVEZOZUV:\u017F:nhs", nullptr, nullptr},
+      {u"DERAVEZOZUV:acme:fire:ABCDEFGH23", "fire", "ABCDEFGH23"},
+  };
+  for (const auto& c : passes) {
+    const QString text = QString::fromUtf16(c.text);
+    auto r = partnerScanOf(text, kHost);
+    ASSERT_EQ(r.has_value(), c.partner != nullptr) << text.toStdString();
+    if (!r) continue;
+    EXPECT_EQ(r->partner.toStdString(), c.partner) << text.toStdString();
+    EXPECT_EQ(r->code.has_value(), c.code != nullptr) << text.toStdString();
+    if (c.code && r->code) {
+      EXPECT_EQ(r->code->toStdString(), c.code);
+    }
+  }
+
+  struct LinkCase {
+    const char16_t* text;
+    const char* partner;  // nullptr: none
+  } links[] = {
+      {u"https://pa\u017F\u017Fes.example.test/v/nhs", nullptr},  // not the host
+      {u"https://passes.example.test/v/\u212Aids", nullptr},
+      {u"https://passes.example.test/\u212A/nhs", nullptr},
+      {u"https://PASSES.Example.TEST/v/NHS", "nhs"},
+  };
+  for (const auto& c : links) {
+    const QString text = QString::fromUtf16(c.text);
+    auto r = partnerScanOf(text, kHost);
+    ASSERT_EQ(r.has_value(), c.partner != nullptr) << text.toStdString();
+    if (r) {
+      EXPECT_EQ(r->partner.toStdString(), c.partner);
+    }
+  }
+  // A host of the setting with a letter of its own is matched in any ASCII case, and only so.
+  EXPECT_TRUE(partnerScanOf(QStringLiteral("https://SKY.TEST/p/nhs"), QStringLiteral("sky.test")));
+  EXPECT_FALSE(partnerScanOf(QString::fromUtf16(u"https://s\u212Ay.test/p/nhs"), QStringLiteral("sky.test")));
+  EXPECT_FALSE(partnerScanOf(QString::fromUtf16(u"https://\u017Fky.test/p/nhs"), QStringLiteral("sky.test")));
+}
+
 TEST(PartnerScanRead, LinkHostIsASetting) {
   test::TempDataDir data;
   const QString link = QStringLiteral("https://pass.shop.test/p/fire");

@@ -8,6 +8,8 @@ Item {
 
     BrandLogo { id: logo; height: 50 }
     BrandLogo { id: narrow; y: 60; height: 50; width: 30 }
+    BrandLogo { id: small; y: 120; height: 40 }
+    BrandLogo { id: smallNarrow; y: 160; height: 40; width: 30 }
 
     TestCase {
         name: "BrandLogo"
@@ -46,6 +48,21 @@ Item {
             verify(text.scale < 1)
             fuzzyCompare(text.implicitWidth * text.scale, 30, 0.5)
             compare(findChild(logo, "brandLogoText").scale, 1)
+        }
+
+        function test_exactFontSizeAtAnyHeight() {
+            // 0.42 of 40 is 16.8: a whole pixel size scaled to the exact size, letter spacing kept at 1.5.
+            const text = findChild(small, "brandLogoText")
+            compare(text.font.pixelSize, 17)
+            fuzzyCompare(text.font.pixelSize * text.scale, 16.8, 1e-9)
+            // QFont keeps letter spacing in 64ths of a pixel.
+            fuzzyCompare(text.font.letterSpacing * text.scale, 1.5, 1 / 128)
+            // Fitting to a narrow width still scales the whole text down to that width.
+            CurrentBrand.apply('{"displayName": "A very long shop name"}')
+            const fitted = findChild(smallNarrow, "brandLogoText")
+            fuzzyCompare(fitted.implicitWidth * fitted.scale, 30, 0.5)
+            verify(fitted.scale < 16.8 / 17)
+            fuzzyCompare(text.font.pixelSize * text.scale, 16.8, 1e-9)
         }
 
         function test_pictureAtTheGivenHeight() {
