@@ -1,5 +1,6 @@
 #include "printing/escpos.h"
 
+#include "core/dev_log.h"
 #include "printing/ticket_raster.h"
 
 #include <algorithm>
@@ -137,6 +138,13 @@ void putRow(QByteArray& out, const QString& text, const QString& right, int c, E
 
 int alignByte(LineAlign a) { return static_cast<int>(a); }
 
+// A wrapped height would print the wrong picture: the ticket is refused instead.
+void logTooLong(int height) {
+  DevLog::add(QStringLiteral("print"), QStringLiteral("the ticket is too long to print"),
+              QStringLiteral("%1 dots high; one raster holds at most %2").arg(height).arg(EscPos::kMaxRasterHeight),
+              LogLevel::warn);
+}
+
 bool isDark(QRgb pixel, bool premultiplied) {
   const int alpha = qAlpha(pixel);
   if (alpha <= 128) return false;
@@ -187,6 +195,10 @@ QStringList EscPos::wrap(const QString& text, int width) {
 
 QByteArray EscPos::toGsv0(const QImage& picture, int shift) {
   if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return {};
+  if (picture.height() > kMaxRasterHeight) {
+    logTooLong(picture.height());
+    return {};
+  }
   QImage image = picture;
   const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
   if (!premultiplied && image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32) {
@@ -250,9 +262,14 @@ QByteArray EscPos::toGsv0(const QImage& picture, int shift) {
 }
 
 QByteArray EscPos::render(const Receipt& receipt, int width, int shift) {
-  const QImage picture = TicketRaster::draw(receipt, width);
-  if (picture.isNull()) return {};
-  return toGsv0(picture, shift);
+  // Measured first, so that a ticket too tall to print is never drawn.
+  const TicketRaster::Drawn drawn = TicketRaster::drawUpTo(receipt, width, kMaxRasterHeight);
+  if (drawn.height > kMaxRasterHeight) {
+    logTooLong(drawn.height);
+    return {};
+  }
+  if (drawn.image.isNull()) return {};
+  return toGsv0(drawn.image, shift);
 }
 
 QByteArray EscPos::renderText(const Receipt& receipt, int columns) {

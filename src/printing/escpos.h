@@ -21,7 +21,8 @@ class EscPos {
  public:
   // The raster bytes of the ticket at `width` dots (576 for 80 mm paper, 384 for 58 mm). `shift` is this
   // device's raster shift in whole dots (0 to 1200): the picture moves left by it and what leaves at the left
-  // edge comes back at the right. Empty when the picture cannot be made.
+  // edge comes back at the right. Empty when the picture cannot be made, or when it is taller than one raster
+  // command can describe (`kMaxRasterHeight`; the device log then says so).
   static QByteArray render(const Receipt& receipt, int width, int shift);
 
   // Character-mode bytes in code page 857 at `columns` characters a line (48 or 32).
@@ -31,7 +32,8 @@ class EscPos {
   static QByteArray renderSerialText(const Receipt& receipt, int columns);
 
   // The raster command for a drawn picture: reset, GS v 0 with the picture one bit a dot, feed and cut. A dot is
-  // black when its pixel's alpha is above 128 and its luminance (30 R + 59 G + 11 B) / 100 is below 128.
+  // black when its pixel's alpha is above 128 and its luminance (30 R + 59 G + 11 B) / 100 is below 128. A picture
+  // taller than `kMaxRasterHeight` gives nothing.
   static QByteArray toGsv0(const QImage& picture, int shift);
 
   // Word wrapping for character mode: pieces no longer than `width` where the words allow; a continuation
@@ -43,6 +45,8 @@ class EscPos {
   static QByteArray cp437(const QString& text);
 
   static constexpr int kMaxShift = 1200;
+  // GS v 0 gives the picture's height in two bytes: a taller ticket cannot be printed as one raster.
+  static constexpr int kMaxRasterHeight = 65535;
 };
 
 }  // namespace tavrin

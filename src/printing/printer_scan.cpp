@@ -24,7 +24,11 @@ QList<NetInterface> systemInterfaces() {
   return out;
 }
 
-PrinterScan::Network defaultNetwork() { return PrinterScan::Network{systemInterfaces, nullptr, 400}; }
+PrinterScan::Network defaultNetwork() {
+  PrinterScan::Network network;
+  network.interfaces = systemInterfaces;
+  return network;
+}
 
 PrinterScan::Network& networkSlot() {
   static PrinterScan::Network network = defaultNetwork();

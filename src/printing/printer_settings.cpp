@@ -46,6 +46,7 @@ void PrinterSettings::install(const PrinterSettings* settings) { installed() = s
 HeadSettings StoredPrinterSettings::head() const {
   auto& prefs = Preferences::instance();
   HeadSettings h;
+  // At most 4096 dots: an absurd width (from the cloud) would allocate a huge raster for every ticket.
   if (auto dots = prefs.getInt("app.printer.dots"); dots && *dots > 0 && *dots <= 4096) h.dots = int(*dots);
   if (auto density = prefs.getInt("app.printer.density"); density && *density >= 1 && *density <= 15)
     h.density = int(*density);
@@ -78,6 +79,7 @@ bool StoredPrinterSettings::applyPrinterList(const Json& list) {
 
   auto dots = truncated(*entry, "dots");
   if (!dots || *dots < 200) dots = jr::unlessFalse(*entry, {"wide"}) ? 576 : 384;
+  // Capped at 4096 dots: an absurd width from the cloud would allocate a huge raster for every ticket.
   prefs.setInt("app.printer.dots", std::min<std::int64_t>(*dots, 4096));
 
   if (auto density = wholeNumber(*entry, "density"); density && *density >= 1 && *density <= 15)

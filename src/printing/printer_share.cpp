@@ -70,7 +70,8 @@ bool PrinterShare::peerAllowed(const QHostAddress& peer) {
   return a.isInSubnet(QHostAddress(QStringLiteral("127.0.0.0")), 8) ||
          a.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8) ||
          a.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12) ||
-         a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16);
+         a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16) ||
+         a.isInSubnet(QHostAddress(QStringLiteral("169.254.0.0")), 16);
 }
 
 void PrinterShare::feed(char byte, QByteArray& pending, QByteArray& job, QByteArray& answers) {

@@ -3,8 +3,9 @@
 // network printer. It answers status queries as a printer that is ready and prints each job, once its peer has
 // closed the connection, on the till's spooler printer. Other devices add the till as a network printer.
 //
-// Only peers on the shop's own network (private ranges) and this machine (loopback) are served; a job is capped
-// in size, and a connection that sends nothing for a while is dropped without printing.
+// Only peers on the shop's own network (private ranges, and link-local addresses, which tills fall back to when
+// DHCP fails) and this machine (loopback) are served; a job is capped in size, and a connection that sends nothing
+// for a while is dropped without printing.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -42,7 +43,7 @@ class PrinterShare : public QObject {
   // How many times the firewall rule was asked for in this process (at most once).
   static int firewallRuns();
 
-  // Peers on private ranges (10/8, 172.16/12, 192.168/16) and loopback.
+  // Peers on private ranges (10/8, 172.16/12, 192.168/16), link-local IPv4 (169.254/16) and loopback.
   static bool peerAllowed(const QHostAddress& peer);
 
   // Splits a connection's bytes into the job and the status queries (DLE EOT n) that it answers; `pending` holds

@@ -65,6 +65,9 @@ int portFrom(const Json& obj) {
   return jr::clampToInt(double(jr::integerOr(obj, {"port"}, 9100)));
 }
 
+// A TCP port that can be connected to; anything else would wrap around when narrowed to 16 bits.
+bool sendablePort(int port) { return port >= 1 && port <= 65535; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -317,6 +320,7 @@ QCoro::Task<> StationPrinters::applyServer(Json list) {
 // Sending
 
 QCoro::Task<> StationPrinters::sendRaw(QString host, int port, QByteArray bytes) {
+  if (!sendablePort(port)) throw PrinterError(QStringLiteral("port %1 is out of range").arg(port).toStdString());
   const Timeouts t = timeouts();
   tcp::Owned<QTcpSocket> socket(new QTcpSocket);
   QTcpSocket* s = socket.get();
@@ -349,6 +353,7 @@ QCoro::Task<> StationPrinters::sendRaw(QString host, int port, QByteArray bytes)
 }
 
 QCoro::Task<bool> StationPrinters::ready(StationPrinter printer) {
+  if (!sendablePort(printer.port())) co_return false;
   const Timeouts t = timeouts();
   tcp::Owned<QTcpSocket> socket(new QTcpSocket);
   QTcpSocket* s = socket.get();
@@ -361,30 +366,36 @@ QCoro::Task<bool> StationPrinters::ready(StationPrinter printer) {
     }
   }
 
-  // Asks one status query; the bytes that came back, or nothing. The wait ends at the first answer, when the
-  // printer closes or fails, or after the time-out.
-  auto ask = [s](QByteArray query, int waitMs) -> QCoro::Task<std::optional<QByteArray>> {
-    if (s->write(query) != query.size()) co_return std::nullopt;
-    s->flush();
-    if (s->bytesAvailable() == 0) co_await tcp::wait(s, {.readyRead = true}, waitMs);
-    co_return s->readAll();
-  };
-
-  const auto paper = co_await ask(QByteArray::fromHex("100404"), t.paperAnswerMs);
-  if (!paper) {
+  // Each wait ends at the first answer byte (or when the printer closes or fails, or at the time-out), so that a
+  // ready printer costs no more than a round trip.
+  const QByteArray paperQuery = QByteArray::fromHex("100404");
+  if (s->write(paperQuery) != paperQuery.size()) {
     s->abort();
     co_return false;
   }
-  if (paper->isEmpty()) {
+  s->flush();
+  if (s->bytesAvailable() == 0) co_await tcp::wait(s, {.readyRead = true}, t.paperAnswerMs);
+  const QByteArray paper = s->readAll();
+  if (paper.isEmpty()) {
     // A printer that does not answer status queries is taken to be ready.
     s->abort();
     co_return true;
   }
-  const bool paperEnd = (quint8(paper->back()) & 0x60) == 0x60;
-  const auto status = co_await ask(QByteArray::fromHex("100401"), t.statusAnswerMs);
+  const bool paperEnd = (quint8(paper.back()) & 0x60) == 0x60;
+
+  // Whatever is still buffered belongs to the paper query, not to the next one: it is dropped, and the printer
+  // status is read only from bytes that arrive after DLE EOT 1 went out.
+  s->readAll();
+  const QByteArray statusQuery = QByteArray::fromHex("100401");
+  if (s->write(statusQuery) != statusQuery.size()) {
+    s->abort();
+    co_return false;
+  }
+  s->flush();
+  co_await tcp::wait(s, {.readyRead = true}, t.statusAnswerMs);
+  const QByteArray status = s->readAll();
   s->abort();
-  if (!status) co_return false;
-  const bool offline = !status->isEmpty() && (quint8(status->back()) & 0x08) != 0;
+  const bool offline = !status.isEmpty() && (quint8(status.back()) & 0x08) != 0;
   co_return !paperEnd && !offline;
 }
 
@@ -417,6 +428,8 @@ QCoro::Task<StationPrinters::SendAnswer> StationPrinters::send(StationPrinter pr
       co_return SendAnswer{r.outcome == PrintOutcome::printed, r.outcome == PrintOutcome::unconfirmed};
     }
     const QByteArray bytes = EscPos::render(receipt, printer.dots(), PrinterSettings::get().head().shift);
+    // Nothing to send (a ticket too long for one raster): the printer has not taken the ticket.
+    if (bytes.isEmpty()) throw PrinterError("the ticket gave no raster to print");
     if (printer.integrated() || printer.local())
       co_return SendAnswer{co_await RawPrinter::printRaw(printer.host(), bytes), false};
     co_await sendRaw(printer.host(), printer.port(), bytes);

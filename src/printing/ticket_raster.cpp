@@ -216,48 +216,8 @@ Plan makePlan(const Receipt& receipt, int width) {
   return plan;
 }
 
-}  // namespace
-
-QString TicketRaster::fontFamily() {
-  static const QString family = [] {
-    QString found;
-    QStringList missing;
-    for (const char* path : {kRegularFontPath, kBoldFontPath}) {
-      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-      if (id < 0) {
-        missing << QString::fromLatin1(path);
-        continue;
-      }
-      if (found.isEmpty()) found = QFontDatabase::applicationFontFamilies(id).value(0);
-    }
-    if (!missing.isEmpty()) {
-      DevLog::add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"),
-                  missing.join(QStringLiteral(", ")), LogLevel::warn);
-    }
-    if (found.isEmpty()) found = QGuiApplication::font().family();
-    return found;
-  }();
-  return family;
-}
-
-double TicketRaster::bandFontSize(const QString& text, double z, double bandWidth) {
-  const double full = 74 * z;
-  const TextBlock natural = layText(text, full, true, Qt::AlignLeft, std::nullopt);
-  const double textWidth = natural.naturalWidth;
-  if (textWidth > bandWidth && textWidth > 0) {
-    return std::max(bandWidth * full / textWidth * 0.97, full / 2);
-  }
-  return full;
-}
-
-int TicketRaster::height(const Receipt& receipt, int width) {
-  if (width <= 0) return 0;
-  return makePlan(receipt, width).height;
-}
-
-QImage TicketRaster::draw(const Receipt& receipt, int width) {
-  if (width <= 0) return {};
-  const Plan plan = makePlan(receipt, width);
+// Draws a measured ticket: white paper, every line from the top margin down.
+QImage paint(const Plan& plan, int width) {
   const Metrics& m = plan.m;
 
   QImage image(width, plan.height, QImage::Format_ARGB32_Premultiplied);
@@ -316,6 +276,57 @@ QImage TicketRaster::draw(const Receipt& receipt, int width) {
   }
   painter.end();
   return image;
+}
+
+}  // namespace
+
+QString TicketRaster::fontFamily() {
+  static const QString family = [] {
+    QString found;
+    QStringList missing;
+    for (const char* path : {kRegularFontPath, kBoldFontPath}) {
+      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+      if (id < 0) {
+        missing << QString::fromLatin1(path);
+        continue;
+      }
+      if (found.isEmpty()) found = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    if (!missing.isEmpty()) {
+      DevLog::add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"),
+                  missing.join(QStringLiteral(", ")), LogLevel::warn);
+    }
+    if (found.isEmpty()) found = QGuiApplication::font().family();
+    return found;
+  }();
+  return family;
+}
+
+double TicketRaster::bandFontSize(const QString& text, double z, double bandWidth) {
+  const double full = 74 * z;
+  const TextBlock natural = layText(text, full, true, Qt::AlignLeft, std::nullopt);
+  const double textWidth = natural.naturalWidth;
+  if (textWidth > bandWidth && textWidth > 0) {
+    return std::max(bandWidth * full / textWidth * 0.97, full / 2);
+  }
+  return full;
+}
+
+int TicketRaster::height(const Receipt& receipt, int width) {
+  if (width <= 0) return 0;
+  return makePlan(receipt, width).height;
+}
+
+QImage TicketRaster::draw(const Receipt& receipt, int width) {
+  if (width <= 0) return {};
+  return paint(makePlan(receipt, width), width);
+}
+
+TicketRaster::Drawn TicketRaster::drawUpTo(const Receipt& receipt, int width, int maxHeight) {
+  if (width <= 0) return {};
+  const Plan plan = makePlan(receipt, width);
+  if (plan.height > maxHeight) return {QImage(), plan.height};
+  return {paint(plan, width), plan.height};
 }
 
 }  // namespace tavrin

@@ -20,6 +20,14 @@ class TicketRaster {
   // when the picture cannot be made.
   static QImage draw(const Receipt& receipt, int width);
 
+  // As `draw`, for a picture that may be no taller than `maxHeight` dots: a taller one is measured but not drawn
+  // (a null image). `height` is the measured height either way.
+  struct Drawn {
+    QImage image;
+    int height = 0;
+  };
+  static Drawn drawUpTo(const Receipt& receipt, int width, int maxHeight);
+
   // The height of the picture in dots, without drawing it.
   static int height(const Receipt& receipt, int width);
 

@@ -65,7 +65,13 @@ constexpr std::array<std::pair<StarXpandInterface, const char*>, 5> kInterfaces{
 
 const NativeChannel& channel() {
   // Made on first use and kept for the process; the native side's calls come in through handleIncoming.
-  static const NativeChannel ch(QString::fromLatin1(StarXpand::kChannel));
+  static const NativeChannel ch = [] {
+    const QString name = QString::fromLatin1(StarXpand::kChannel);
+    NativeChannel::setIncomingHandler(name, [](const QString& method, const QVariant& arguments) {
+      return MethodResult::success(StarXpand::handleIncoming(method, arguments));
+    });
+    return NativeChannel(name);
+  }();
   return ch;
 }
 

@@ -145,6 +145,14 @@ struct StarXpandCallbackHandler {
     Payload payload = payloadBuilder(type, data);
     if (callback) callback(payload);
   }
+
+  // "StarXpandCallbackHandler payloadBuilder: function, callback: null": "function" for each function that is
+  // set, "null" for one that is not.
+  QString toString() const {
+    const auto shown = [](bool set) { return set ? QStringLiteral("function") : QStringLiteral("null"); };
+    return QStringLiteral("StarXpandCallbackHandler payloadBuilder: ") + shown(bool(payloadBuilder)) +
+           QStringLiteral(", callback: ") + shown(bool(callback));
+  }
 };
 
 class StarXpand {
@@ -161,8 +169,9 @@ class StarXpand {
   // when the answer is not a map, or when a found printer names an unknown value.
   static QCoro::Task<QList<StarXpandPrinter>> findPrinters();
 
-  // Incoming calls from the native side. "callback" with {"guid", "type", "data"} reaches the receiver registered
-  // under "guid"; an unknown identifier and any other method are ignored. Always answers nothing.
+  // Incoming calls from the native side, installed as the channel's incoming handler when the channel is first
+  // used. "callback" with {"guid", "type", "data"} reaches the receiver registered under "guid"; an unknown
+  // identifier and any other method are ignored. Always answers nothing.
   static QVariant handleIncoming(const QString& method, const QVariant& arguments);
 
   // The table of callback receivers.

@@ -1,7 +1,10 @@
 // ESC/POS output: the raster command and its picture, character mode in code page 857, the serial head in code
 // page 437, wrapping.
 #include "printing/escpos.h"
+
+#include "core/dev_log.h"
 #include "printing/ticket_raster.h"
+#include "support/test_env.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -318,13 +321,47 @@ TEST(EscPosRaster, DotIsBlackWhenOpaqueEnoughAndDarkEnough) {
   const Raster r = decode(EscPos::toGsv0(image, 0));
   for (int x = 0; x < int(std::size(cases)); ++x) EXPECT_EQ(r.dot(x, 0), cases[x].black) << x;
 
-  // Premultiplied pixels are judged by their colour, not by their premultiplied values.
-  QImage pre = whiteImage(2, 1, QImage::Format_ARGB32_Premultiplied);
+  // Premultiplied pixels are judged by their colour, not by their premultiplied values: a light grey at alpha
+  // 150 is stored as (117, 117, 117), which would read dark.
+  QImage pre = whiteImage(3, 1, QImage::Format_ARGB32_Premultiplied);
   pre.setPixel(0, 0, qPremultiply(qRgba(0, 0, 0, 200)));
   pre.setPixel(1, 0, qPremultiply(qRgba(255, 255, 255, 200)));
+  pre.setPixel(2, 0, qPremultiply(qRgba(200, 200, 200, 150)));
+  ASSERT_LT(qRed(pre.pixel(2, 0)), 128) << "the stored value must read dark for this case to mean anything";
   const Raster p = decode(EscPos::toGsv0(pre, 0));
   EXPECT_TRUE(p.dot(0, 0));
   EXPECT_FALSE(p.dot(1, 0));
+  EXPECT_FALSE(p.dot(2, 0));
+}
+
+// GS v 0 carries the height in two bytes: a taller picture is refused rather than sent with a wrapped height.
+class EscPosTooTall : public tavrin::test::DataTest {
+ protected:
+  static int tooLongLines() {
+    int n = 0;
+    for (const auto& line : DevLog::instance().lines())
+      if (line.tag == QLatin1String("print") && line.message == QLatin1String("the ticket is too long to print")) ++n;
+    return n;
+  }
+};
+
+TEST_F(EscPosTooTall, ATicketTallerThanOneRasterIsNotPrinted) {
+  // 4100 blank lines of 16 dots at 384 dots: 65,616 dots, more than two bytes hold. Blank lines cost nothing to
+  // measure, and the picture is never drawn.
+  std::vector<ReceiptLine> lines{ReceiptLine{.text = QStringLiteral("TOP")}};
+  lines.resize(4101, ReceiptLine::spacer());
+  const Receipt tall(lines);
+  ASSERT_GT(TicketRaster::height(tall, 384), EscPos::kMaxRasterHeight);
+  EXPECT_TRUE(EscPos::render(tall, 384, 0).isEmpty());
+  EXPECT_EQ(tooLongLines(), 1);
+}
+
+TEST_F(EscPosTooTall, ThePictureMayBeAtMost65535DotsHigh) {
+  const QByteArray fits = EscPos::toGsv0(whiteImage(1, 65535), 0);
+  EXPECT_EQ(fits.mid(kRasterHead.size(), 8), hex("1D763000 0100 FFFF"));
+  EXPECT_EQ(tooLongLines(), 0);
+  EXPECT_TRUE(EscPos::toGsv0(whiteImage(1, 65536), 0).isEmpty()) << "not a picture one dot high";
+  EXPECT_EQ(tooLongLines(), 1);
 }
 
 TEST(EscPosRaster, SizesGoLowByteFirst) {

@@ -94,6 +94,8 @@ TEST_F(PrinterScanTest, SweepListsTheAddressesThatTookTheConnectionByTheirLastNu
   EXPECT_EQ(p5.connections(), QList<QByteArray>{QByteArray()});
 }
 
+TEST(PrinterScanKnock, AKnockMayTakeAtMost400Milliseconds) { EXPECT_EQ(PrinterScan::Network{}.knockTimeoutMs, 400); }
+
 TEST_F(PrinterScanTest, SweepWithoutAPrivateAddressFindsNothing) {
   int listed = 0;
   PrinterScan::setNetwork({.interfaces =

@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Addresses, SharePeers,
                                            PeerCase{"172.32.0.1", false}, PeerCase{"172.15.0.1", false},
                                            PeerCase{"192.168.1.50", true}, PeerCase{"::ffff:192.168.1.50", true},
                                            PeerCase{"192.169.1.1", false}, PeerCase{"8.8.8.8", false},
-                                           PeerCase{"169.254.1.1", false}, PeerCase{"2001:db8::1", false},
+                                           PeerCase{"169.254.1.1", true}, PeerCase{"::ffff:169.254.200.7", true},
+                                           PeerCase{"169.253.255.255", false}, PeerCase{"169.255.0.1", false},
+                                           PeerCase{"2001:db8::1", false},
                                            PeerCase{"fe80::1", false}));
 
 // ---- serving -------------------------------------------------------------------------------------------------

@@ -401,6 +401,12 @@ TEST_F(HeadSettingsTest, DefaultsHoldUntilThePreferencesSaySomethingElse) {
   EXPECT_TRUE(h.isEscPos());
   EXPECT_EQ(h.shift, 1200);
   EXPECT_EQ(stored.deviceDesign(), QStringLiteral("classic"));
+
+  // A stored width beyond 4096 dots is not used: the raster would be huge.
+  prefs.setInt("app.printer.dots", 4096);
+  EXPECT_EQ(stored.head().dots, 4096);
+  prefs.setInt("app.printer.dots", 4097);
+  EXPECT_EQ(stored.head().dots, 384);
 }
 
 struct PrinterListCase {
@@ -441,5 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrinterListCase{"WideWhenDotsTooSmall", R"([{"integrated":true,"dots":150,"density":7.5,"shift":-3}])", true,
                         576, 5, "auto", 0, ""},
         PrinterListCase{"WholeNumbersOnly", R"([{"integrated":true,"dots":600.9,"density":3.0,"shift":2000}])", true,
-                        600, 3, "auto", 1200, ""}),
+                        600, 3, "auto", 1200, ""},
+        PrinterListCase{"AbsurdWidthIsCapped", R"([{"integrated":true,"dots":1000000000}])", true, 4096, 5, "auto", 0,
+                        ""}),
     [](const auto& info) { return std::string(info.param.name); });

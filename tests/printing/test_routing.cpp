@@ -233,6 +233,41 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"BothReady", Status::ready, Status::ready, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The status probe against answers that a plain printer does not give: paper near its end (bits 2 and 3, which
+// do not stop printing) and a paper answer that comes in two writes, a stray byte first and the real answer a
+// moment later, after the printer status query has gone out.
+struct ProbeCase {
+  const char* name;
+  Status status;
+  bool split;
+  bool prints;
+};
+
+class StatusProbe : public RoutingTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(StatusProbe, ReadsThePrinterStatusFromTheAnswerToItsOwnQuery) {
+  const ProbeCase& c = GetParam();
+  FakeTcpPrinter out;
+  out.setStatus(c.status);
+  if (c.split) out.setSplitPaperAnswer(0x00, 15);
+  addNet(QStringLiteral("Kitchen"), out);
+
+  EXPECT_EQ(printFor(QStringLiteral("kitchen")), c.prints);
+  tavrin::test::spin(60);  // the late half of the paper answer lands, whatever the probe did
+  ASSERT_FALSE(out.connections().isEmpty());
+  EXPECT_EQ(out.connections()[0], kPaperQuery + kStatusQuery);
+  // The late byte 0x1E has bit 3 set: read as the answer to DLE EOT 1 it would say "off line".
+  EXPECT_EQ(out.jobs().size(), c.prints ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StatusProbe,
+    ::testing::Values(ProbeCase{"PaperNearItsEnd", Status::paperLow, false, true},
+                      ProbeCase{"SplitPaperNearItsEnd", Status::paperLow, true, true},
+                      ProbeCase{"SplitReady", Status::ready, true, true},
+                      ProbeCase{"SplitOffline", Status::offline, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RoutingTest, EveryRefusalEndsOnTheOwnRollWithTheWarnings) {
   FakeTcpPrinter out;
   out.setStatus(Status::paperEnd);
@@ -383,6 +418,56 @@ TEST_F(RoutingTest, SendRawPassesARefusedConnectionToItsCaller) {
   EXPECT_TRUE(QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(QString(), 9100, "x")))) << "no host at all";
 }
 
+TEST_F(RoutingTest, APortOutsideTheTcpRangeIsNeverDialled) {
+  FakeTcpPrinter printer;
+  // Narrowed to 16 bits, the first two would reach the fake printer's own port.
+  const int ports[] = {65536 + printer.port(), printer.port() - 65536, 0, -1, 70000};
+  for (int port : ports) {
+    auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(printer.host(), port, "x")));
+    ASSERT_TRUE(error) << port;
+    EXPECT_THROW(std::rethrow_exception(error.error), PrinterError) << port;
+
+    // The status probe answers "not ready" without connecting, so the printer is refused.
+    StationPrinters list;
+    QCoro::waitFor(list.add(StationPrinter(QStringLiteral("Kitchen"), printer.host(), true, {.port = port})));
+    EXPECT_FALSE(QCoro::waitFor(list.printFor(QStringLiteral("kitchen"), ticket()))) << port;
+  }
+  EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), int(std::size(ports)));
+  tavrin::test::spin(50);
+  EXPECT_TRUE(printer.connections().isEmpty());
+}
+
+// Printers reached through the spooler: the integrated printer that a spooler printer drives, at its own width,
+// and a narrow spooler printer.
+struct SpoolerCase {
+  const char* name;
+  bool integrated;
+  bool wide;
+  int dots;
+};
+
+class SpoolerSend : public RoutingTest, public ::testing::WithParamInterface<SpoolerCase> {};
+
+TEST_P(SpoolerSend, TheRasterAtThePrintersWidthGoesToTheSpoolerPrinterOfItsName) {
+  const SpoolerCase& c = GetParam();
+  auto spooler = installSpooler({QStringLiteral("Other"), QStringLiteral("POS-58")});
+  ownRollAnswers(QVariantMap{{"ok", true}}, QVariantMap{{"ok", true}});
+  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Kitchen"), QStringLiteral("POS-58"), c.wide,
+                                             {.local = true, .integrated = c.integrated})));
+
+  EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
+  ASSERT_EQ(spooler->jobs.size(), 1);
+  EXPECT_EQ(spooler->jobs[0], EscPos::render(ticket(), c.dots, 0));
+  EXPECT_TRUE(spooler->calls.contains(QStringLiteral("open:POS-58")));
+  EXPECT_TRUE(rollCalls.empty()) << "a printer with a spooler name never goes to the own roll";
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, SpoolerSend,
+                         ::testing::Values(SpoolerCase{"IntegratedWide", true, true, 576},
+                                           SpoolerCase{"IntegratedNarrow", true, false, 384},
+                                           SpoolerCase{"LocalNarrow", false, false, 384}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RoutingTest, APrinterThatStopsReadingFailsTheSendWithinTheWriteTimeout) {
   FakeTcpPrinter stalled;
   stalled.setStalled(true);
@@ -402,14 +487,35 @@ TEST_F(RoutingTest, AStalledPrinterCountsAsRefusingAndTheBackupPrints) {
   stalled.setStalled(true);
   addNet(QStringLiteral("Kitchen"), stalled);
   addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
-  // A ticket whose raster (some 4.8 MB) is larger than what the stalled connection can buffer: a long blank
-  // stretch is cheap to draw.
-  const Receipt big({ReceiptLine{.text = QStringLiteral("TABLE 9")}, ReceiptLine::spacer(2800),
+  // A ticket whose raster (some 4.7 MB, close to the tallest one raster holds) is larger than what the stalled
+  // connection can buffer: a long blank stretch is cheap to draw.
+  const Receipt big({ReceiptLine{.text = QStringLiteral("TABLE 9")}, ReceiptLine::spacer(2720),
                      ReceiptLine{.text = QStringLiteral("end")}});
 
   EXPECT_TRUE(QCoro::waitFor(printers.printFor(QStringLiteral("kitchen"), big)));
   ASSERT_TRUE(backup.waitForFinished(2));
   EXPECT_EQ(backup.jobs().size(), 1);
+  EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), 1);
+}
+
+TEST(PrinterTimeouts, EveryNetworkStepHasItsOwnLimit) {
+  const StationPrinters::Timeouts t{};
+  EXPECT_EQ(t.connectMs, 5000);
+  EXPECT_EQ(t.writeMs, 5000);
+  EXPECT_EQ(t.statusConnectMs, 2000);
+  EXPECT_EQ(t.paperAnswerMs, 700);
+  EXPECT_EQ(t.statusAnswerMs, 300);
+}
+
+TEST_F(RoutingTest, ATicketTooLongForOneRasterIsRefusedNotSentEmpty) {
+  FakeTcpPrinter kitchen;
+  addNet(QStringLiteral("Kitchen"), kitchen);
+  // At 576 dots a blank line is 24 dots: 2800 of them make more than 65,535.
+  std::vector<ReceiptLine> lines{ReceiptLine{.text = QStringLiteral("TABLE 9")}};
+  lines.resize(2801, ReceiptLine::spacer());
+  EXPECT_FALSE(printFor(QStringLiteral("kitchen"), Receipt(lines)));
+  tavrin::test::spin(50);
+  EXPECT_TRUE(kitchen.jobs().isEmpty());
   EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), 1);
 }
 

@@ -159,6 +159,17 @@ TEST(StarPrinter, EveryValueNameReadsBackAndUnknownNamesDoNot) {
   EXPECT_EQ(starInterfaceFromName("wifi"), std::nullopt);
 }
 
+TEST(StarCallbacks, HandlerTextNamesWhichFunctionsAreSet) {
+  using Handler = StarXpandCallbackHandler<StarXpandPrinterPayload>;
+  const auto builder = [](const QString&, const QVariantMap&) { return StarXpandPrinterPayload{}; };
+  const auto callback = [](const StarXpandPrinterPayload&) {};
+  EXPECT_EQ((Handler{builder, callback}).toString(),
+            QStringLiteral("StarXpandCallbackHandler payloadBuilder: function, callback: function"));
+  EXPECT_EQ((Handler{builder, nullptr}).toString(),
+            QStringLiteral("StarXpandCallbackHandler payloadBuilder: function, callback: null"));
+  EXPECT_EQ(Handler{}.toString(), QStringLiteral("StarXpandCallbackHandler payloadBuilder: null, callback: null"));
+}
+
 TEST(StarPrinter, MapsAndText) {
   const StarXpandPrinter p{StarXpandPrinterModel::mCPrint3, QStringLiteral("00:11:62:aa"),
                            StarXpandInterface::bluetoothLE};
@@ -299,15 +310,19 @@ TEST_F(StarTest, TestPageAndItsFailures) {
 TEST_F(StarTest, FindAsksEveryInterfaceAndReadsThePrinters) {
   const int before = StarXpand::callbackHandlerCount();
   QString guid;
+  int delivered = 0;
   onCall = [&](const QString&, const QVariantMap& args) {
     guid = args.value("callback").toString();
     EXPECT_EQ(StarXpand::callbackHandlerCount(), before + 1);
-    // The native side reports a printer through the callback while the find runs.
-    StarXpand::handleIncoming("callback", QVariantMap{{"guid", guid},
-                                                      {"type", "printerFound"},
-                                                      {"data", QVariantMap{{"model", "mPOP"},
-                                                                           {"identifier", "BT:1"},
-                                                                           {"interface", "bluetooth"}}}});
+    // The native side reports a printer through the channel's callback while the find runs; it gets nothing back.
+    const MethodResult answer = NativeChannel::deliver(
+        StarXpand::kChannel, "callback",
+        QVariantMap{{"guid", guid},
+                    {"type", "printerFound"},
+                    {"data", QVariantMap{{"model", "mPOP"}, {"identifier", "BT:1"}, {"interface", "bluetooth"}}}});
+    EXPECT_EQ(answer.kind, MethodResult::Kind::Success);
+    EXPECT_FALSE(answer.value.isValid());
+    ++delivered;
     return MethodResult::success(QVariantMap{
         {"printers", QVariantList{QVariantMap{{"model", "mPOP"}, {"identifier", "BT:1"}, {"interface", "bluetooth"}},
                                   QVariantMap{{"model", "tsp100IIILAN"}, {"identifier", "TCP:10.0.0.9"},
@@ -324,6 +339,7 @@ TEST_F(StarTest, FindAsksEveryInterfaceAndReadsThePrinters) {
                   .hasMatch())
       << guid.toStdString();
   EXPECT_EQ(StarXpand::callbackHandlerCount(), before);
+  EXPECT_EQ(delivered, 1);
   ASSERT_EQ(printers.size(), 2);
   EXPECT_EQ(printers[1], (StarXpandPrinter{StarXpandPrinterModel::tsp100IIILAN, "TCP:10.0.0.9", StarXpandInterface::lan}));
 }
@@ -348,14 +364,24 @@ TEST_F(StarTest, FindFailuresReachTheCaller) {
 }
 
 TEST(StarCallbacks, ReachOnlyTheirRegisteredReceiver) {
+  // The channel's incoming handler is installed when the channel is first used (here: a print without a native
+  // side).
+  NativeChannel::clearHandler(StarXpand::kChannel);
+  EXPECT_THROW(test::await(StarXpand::printDocument(StarXpandPrinter{}, StarXpandDocument{})), StarXpandError);
+  const auto deliver = [](const QString& method, const QVariantMap& args) {
+    const MethodResult r = NativeChannel::deliver(StarXpand::kChannel, method, args);
+    EXPECT_EQ(r.kind, MethodResult::Kind::Success) << method.toStdString();
+    EXPECT_FALSE(r.value.isValid()) << "the program always answers with nothing";
+  };
+
   QStringList seen;
   const QString id = StarXpand::addCallbackHandler(
       [&](const QString& type, const QVariantMap& data) { seen << type + ":" + data.value("n").toString(); });
-  StarXpand::handleIncoming("callback", QVariantMap{{"guid", id}, {"type", "found"}, {"data", QVariantMap{{"n", 1}}}});
-  StarXpand::handleIncoming("callback", QVariantMap{{"guid", "not-registered"}, {"type", "found"}, {"data", QVariantMap{}}});
-  StarXpand::handleIncoming("somethingElse", QVariantMap{{"guid", id}, {"type", "x"}, {"data", QVariantMap{}}});
+  deliver("callback", QVariantMap{{"guid", id}, {"type", "found"}, {"data", QVariantMap{{"n", 1}}}});
+  deliver("callback", QVariantMap{{"guid", "not-registered"}, {"type", "found"}, {"data", QVariantMap{}}});
+  deliver("somethingElse", QVariantMap{{"guid", id}, {"type", "x"}, {"data", QVariantMap{}}});
   StarXpand::removeCallbackHandler(id);
-  StarXpand::handleIncoming("callback", QVariantMap{{"guid", id}, {"type", "late"}, {"data", QVariantMap{}}});
+  deliver("callback", QVariantMap{{"guid", id}, {"type", "late"}, {"data", QVariantMap{}}});
   EXPECT_EQ(seen, QStringList{"found:1"});
 
   // A typed receiver builds its payload from the callback.
@@ -370,11 +396,13 @@ TEST(StarCallbacks, ReachOnlyTheirRegisteredReceiver) {
       },
       [&](const StarXpandPrinterPayload& p) { got = p.printer; }};
   const QString typedId = StarXpand::addCallbackHandler(typed);
-  StarXpand::handleIncoming("callback", QVariantMap{{"guid", typedId},
-                                                    {"type", "printer"},
-                                                    {"data", QVariantMap{{"model", "smT300"},
-                                                                         {"identifier", "BT:9"},
-                                                                         {"interface", "bluetooth"}}}});
+  // A callback whose data the builder cannot read is dropped, and the channel still answers nothing.
+  deliver("callback", QVariantMap{{"guid", typedId}, {"type", "printer"}, {"data", QVariantMap{{"model", "x"}}}});
+  EXPECT_FALSE(got);
+  deliver("callback", QVariantMap{{"guid", typedId},
+                                  {"type", "printer"},
+                                  {"data", QVariantMap{{"model", "smT300"}, {"identifier", "BT:9"},
+                                                       {"interface", "bluetooth"}}}});
   StarXpand::removeCallbackHandler(typedId);
   EXPECT_EQ(got, (StarXpandPrinter{StarXpandPrinterModel::smT300, "BT:9", StarXpandInterface::bluetooth}));
 }

@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -95,7 +96,17 @@ void FakeTcpPrinter::answer(Connection& c) {
       case Status::ready: reply = 0x12; break;
       case Status::paperEnd: reply = n == 4 ? 0x7E : 0x12; break;
       case Status::offline: reply = n == 1 ? 0x1A : 0x12; break;
+      case Status::paperLow: reply = n == 4 ? 0x1E : 0x12; break;
       case Status::silent: continue;
+    }
+    if (n == 4 && splitPaper_) {
+      // A stray byte first; the real answer follows in a write of its own after a pause.
+      c.socket->write(&stray_, 1);
+      c.socket->flush();
+      QTimer::singleShot(splitPauseMs_, c.socket, [socket = c.socket, reply] {
+        if (socket->state() == QAbstractSocket::ConnectedState) socket->write(&reply, 1);
+      });
+      continue;
     }
     c.socket->write(&reply, 1);
   }

@@ -24,6 +24,7 @@ class FakeTcpPrinter : public QObject {
     ready,     // 0x12 to both queries
     paperEnd,  // 0x7E to DLE EOT 4 (paper end), 0x12 to DLE EOT 1
     offline,   // 0x12 to DLE EOT 4, 0x1A to DLE EOT 1 (off line)
+    paperLow,  // 0x1E to DLE EOT 4 (paper near its end, still printing), 0x12 to DLE EOT 1
     silent     // no answer at all
   };
 
@@ -36,6 +37,13 @@ class FakeTcpPrinter : public QObject {
   quint16 port() const { return server_.serverPort(); }
 
   void setStatus(Status status) { status_ = status; }
+  // From now on the answer to DLE EOT 4 comes in two writes: `stray` at once, then the real answer `pauseMs`
+  // later. The answer to DLE EOT 1 still goes out as soon as its query arrives.
+  void setSplitPaperAnswer(char stray, int pauseMs = 15) {
+    splitPaper_ = true;
+    stray_ = stray;
+    splitPauseMs_ = pauseMs;
+  }
   // From now on, connections are taken and nothing is read from them: the listener is opened again on the same
   // port with a small receive buffer, which a sender soon fills.
   void setStalled(bool stalled);
@@ -71,6 +79,9 @@ class FakeTcpPrinter : public QObject {
   QHostAddress address_;
   QTcpServer server_;
   Status status_ = Status::ready;
+  bool splitPaper_ = false;
+  char stray_ = 0;
+  int splitPauseMs_ = 15;
   bool stalled_ = false;
   std::vector<Connection> connections_;
   int finished_ = 0;
