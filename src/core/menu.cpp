@@ -78,6 +78,18 @@ bool _hexDigits(const QString& s, std::uint32_t& out) {
   return true;
 }
 
+// The place of an item or a category on one channel (till, kiosk, ...): its own order there, else its sort order.
+template <typename T>
+std::int64_t _orderOn(const T& entry, const QString& channel) {
+  if (channel.isEmpty()) return entry.sortOrder;
+  return entry.channelOrders.value(channel, entry.sortOrder);
+}
+
+template <typename T>
+bool _hiddenOn(const T& entry, const QString& channel) {
+  return !channel.isEmpty() && entry.hiddenChannels.contains(channel, Qt::CaseSensitive);
+}
+
 }  // namespace
 
 // ---- shared rules ----
@@ -305,14 +317,8 @@ MenuItem MenuItem::custom(const QString& name, const QString& station, double pr
   return it;
 }
 
-std::int64_t MenuItem::orderOn(const QString& channel) const {
-  if (channel.isEmpty()) return sortOrder;
-  return channelOrders.value(channel, sortOrder);
-}
-
-bool MenuItem::hiddenOn(const QString& channel) const {
-  return !channel.isEmpty() && hiddenChannels.contains(channel, Qt::CaseSensitive);
-}
+std::int64_t MenuItem::orderOn(const QString& channel) const { return _orderOn(*this, channel); }
+bool MenuItem::hiddenOn(const QString& channel) const { return _hiddenOn(*this, channel); }
 
 std::optional<double> MenuItem::kcal() const {
   if (spec) {
@@ -379,14 +385,8 @@ Category Category::fromJson(const Json& m) {
   return c;
 }
 
-std::int64_t Category::orderOn(const QString& channel) const {
-  if (channel.isEmpty()) return sortOrder;
-  return channelOrders.value(channel, sortOrder);
-}
-
-bool Category::hiddenOn(const QString& channel) const {
-  return !channel.isEmpty() && hiddenChannels.contains(channel, Qt::CaseSensitive);
-}
+std::int64_t Category::orderOn(const QString& channel) const { return _orderOn(*this, channel); }
+bool Category::hiddenOn(const QString& channel) const { return _hiddenOn(*this, channel); }
 
 // ---- StaffMember ----
 
