@@ -38,7 +38,8 @@ int sharedSubstitute(char16_t c) {
   }
 }
 
-int cp857Byte(char16_t c) {
+// The letters that code pages 437 and 857 put at the same place; 0 for any other character.
+int sharedLetterByte(char16_t c) {
   if (c >= 32 && c <= 126) return c;
   switch (c) {
     case u'Ç': return 128;
@@ -52,14 +53,21 @@ int cp857Byte(char16_t c) {
     case u'ë': return 137;
     case u'è': return 138;
     case u'î': return 140;
-    case u'ı': return 141;
-    case u'Å': return 143;
     case u'É': return 144;
     case u'ö': return 148;
-    case u'İ': return 152;
     case u'Ö': return 153;
     case u'Ü': return 154;
     case u'£': return 156;
+    default: return 0;
+  }
+}
+
+int cp857Byte(char16_t c) {
+  if (int b = sharedLetterByte(c)) return b;
+  switch (c) {
+    case u'ı': return 141;
+    case u'Å': return 143;
+    case u'İ': return 152;
     case u'Ş': return 158;
     case u'ş': return 159;
     case u'Ğ': return 166;
@@ -69,27 +77,11 @@ int cp857Byte(char16_t c) {
 }
 
 int cp437Byte(char16_t c) {
-  if (c >= 32 && c <= 126) return c;
+  if (int b = sharedLetterByte(c)) return b;
   switch (c) {
-    case u'Ç': return 128;
-    case u'ü': return 129;
-    case u'é': return 130;
-    case u'â': return 131;
-    case u'ä': return 132;
-    case u'à': return 133;
-    case u'ç': return 135;
-    case u'ê': return 136;
-    case u'ë': return 137;
-    case u'è': return 138;
-    case u'î': return 140;
     case u'Ä': return 142;
-    case u'É': return 144;
     case u'ô': return 147;
-    case u'ö': return 148;
     case u'û': return 150;
-    case u'Ö': return 153;
-    case u'Ü': return 154;
-    case u'£': return 156;
     case u'á': return 160;
     case u'í': return 161;
     case u'ó': return 162;
