@@ -1,7 +1,7 @@
 // Device log, preferences and local store: the costs paid on the UI thread.
-#include "core/dev_log.h"
-#include "core/local_store.h"
-#include "core/preferences.h"
+#include "core/platform/dev_log.h"
+#include "core/storage/local_store.h"
+#include "core/platform/preferences.h"
 #include "support/test_env.h"
 
 #include <QTimer>
@@ -14,25 +14,27 @@ using namespace tavrin;
 // end.
 static void BM_DevLogAdd(benchmark::State& state) {
   test::TempDataDir data;
-  DevLog::instance().load();
+  FakeClock clock;
+  Preferences prefs(data.prefsFile());
+  DevLog log(prefs, clock, data.paths().documentsFile(QString::fromLatin1(DevLog::kFileName)));
+  log.load();
   const QString tag = QStringLiteral("print");
   const QString msg = QStringLiteral("Kitchen ticket printed on Kitchen 1.");
   const std::optional<QString> detail = QStringLiteral("192.168.1.40:9100");
   std::int64_t n = 0;
   for (auto _ : state) {
-    DevLog::add(tag, msg, detail);
+    log.add(tag, msg, detail);
     if ((++n & 0xfff) == 0) QCoreApplication::processEvents();  // lets the write timer fire when due
   }
-  DevLog::instance().flushPending();
+  log.flushPending();
   state.SetItemsProcessed(state.iterations());
-  DevLog::instance().resetForTests();
 }
 BENCHMARK(BM_DevLogAdd)->MinTime(2.0);
 
 // Saving a 300 KB preferences file: temporary file, flush to disk, rename.
 static void BM_PreferencesSave300KB(benchmark::State& state) {
   test::TempDataDir data;
-  auto& prefs = Preferences::instance();
+  Preferences prefs(data.prefsFile());
   Json menu = Json::array();
   while (menu.dump().size() < 300'000)
     menu.push_back({{"id", "item-" + std::to_string(menu.size())}, {"name", "Chicken burger meal"}, {"price", 8.5},
@@ -44,7 +46,7 @@ static void BM_PreferencesSave300KB(benchmark::State& state) {
     prefs.setInt("counter", ++i);
     if (!prefs.flush()) state.SkipWithError("save failed");
   }
-  state.counters["bytes"] = static_cast<double>(QFileInfo(Preferences::filePath()).size());
+  state.counters["bytes"] = static_cast<double>(QFileInfo(data.prefsFile()).size());
 }
 BENCHMARK(BM_PreferencesSave300KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -58,14 +60,20 @@ static void BM_LocalStorePutAll200Tabs(benchmark::State& state) {
   test::TempDataDir data;
   std::vector<std::pair<QString, Json>> rows;
   for (int i = 0; i < 200; ++i) rows.emplace_back(QStringLiteral("tab-%1").arg(i), tab(i));
-  auto& store = LocalStore::instance();
+  FakeClock clock;
+  Preferences prefs(data.prefsFile());
+  DevLog log(prefs, clock, QString());
+  LocalStore store(data.paths().supportFile(QStringLiteral("tavrin.db")), prefs, log, clock);
   for (auto _ : state) store.putAll(QStringLiteral("tab"), rows);
 }
 BENCHMARK(BM_LocalStorePutAll200Tabs)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 static void BM_LocalStoreLogSaleAndPrune2000(benchmark::State& state) {
   test::TempDataDir data;
-  auto& store = LocalStore::instance();
+  FakeClock clock;
+  Preferences prefs(data.prefsFile());
+  DevLog log(prefs, clock, QString());
+  LocalStore store(data.paths().supportFile(QStringLiteral("tavrin.db")), prefs, log, clock);
   const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
   for (int i = 0; i < 2000; ++i)
     store.logSale(QStringLiteral("sale-%1").arg(i), now - std::int64_t(i) * 60'000, tab(i));

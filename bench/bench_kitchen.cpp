@@ -1,8 +1,7 @@
 // The kitchen summary over a busy kitchen display.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_kitchen
 // Target: stillToMake over 200 open orders of 10 lines each with an 800-item menu in under 5 ms.
-#include "core/kitchen_summary.h"
-#include "support/test_env.h"
+#include "core/domain/kitchen_summary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +67,6 @@ QList<Order> buildOrders() {
 }  // namespace
 
 static void BM_StillToMake(benchmark::State& state) {
-  test::TempDataDir data;
   QList<Category> categories;
   QList<MenuItem> items;
   buildMenu(categories, items);
@@ -85,7 +83,6 @@ BENCHMARK(BM_StillToMake)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 
 // The two halves of the work, for finding where time goes: indexing the menu, and counting the orders.
 static void BM_MenuOnly(benchmark::State& state) {
-  test::TempDataDir data;
   QList<Category> categories;
   QList<MenuItem> items;
   buildMenu(categories, items);
@@ -94,7 +91,6 @@ static void BM_MenuOnly(benchmark::State& state) {
 BENCHMARK(BM_MenuOnly)->Unit(benchmark::kMillisecond);
 
 static void BM_OrdersOnly(benchmark::State& state) {
-  test::TempDataDir data;
   const QList<Order> orders = buildOrders();
   for (auto _ : state) benchmark::DoNotOptimize(kitchen_summary::stillToMake(orders, {}, {}));
 }

@@ -2,8 +2,11 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_orders
 // Targets: 1,000 typical orders (10 lines with 3 options each, one JSON array) read in under 20 ms; money text at
 // 1,000,000 calls per second or more.
-#include "core/format.h"
-#include "core/order.h"
+#include "core/domain/format.h"
+#include "core/domain/order.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/preferences.h"
+#include "core/storage/printed_registry.h"
 #include "support/test_env.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +68,6 @@ Json typicalOrders(int count) {
 }
 
 void BM_ReadOrders(benchmark::State& state) {
-  test::TempDataDir data;
   // Decoded from text, as a reply body is.
   const Json orders = Json::parse(typicalOrders(static_cast<int>(state.range(0))).dump());
   for (auto _ : state) {
@@ -84,7 +86,6 @@ BENCHMARK(BM_ReadOrders)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The same with the JSON text decoded first, as a reply body arrives.
 void BM_DecodeAndReadOrders(benchmark::State& state) {
-  test::TempDataDir data;
   const std::string text = typicalOrders(static_cast<int>(state.range(0))).dump();
   for (auto _ : state) {
     const Json orders = Json::parse(text);
@@ -97,6 +98,39 @@ void BM_DecodeAndReadOrders(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_DecodeAndReadOrders)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// 300 orders that the server marks printed, read as a batch: the readers write nothing, and the printed
+// identifiers of the whole batch reach the registry (and the disk) in one write.
+void BM_ReadPrintedOrdersAndRegisterOnce(benchmark::State& state) {
+  test::TempDataDir data;
+  FakeClock clock;
+  Preferences prefs(data.prefsFile());
+  DevLog log(prefs, clock, QString());
+  Json orders = Json::parse(typicalOrders(300).dump());
+  for (auto& o : orders) o["printed"] = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fresh registry each round, so every round stores the whole batch.
+    prefs.remove(PrintedRegistry::kKey);
+    prefs.flush();
+    PrintedRegistry registry(prefs, log);
+    state.ResumeTiming();
+    QList<Order> out;
+    QStringList printed;
+    out.reserve(static_cast<qsizetype>(orders.size()));
+    for (const Json& o : orders) {
+      printed << Order::printedIds(o);
+      out.push_back(Order::fromJson(o));
+    }
+    registry.addAll(printed);
+    benchmark::DoNotOptimize(out);
+    state.PauseTiming();
+    out = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 300);
+}
+BENCHMARK(BM_ReadPrintedOrdersAndRegisterOnce)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Money(benchmark::State& state) {
   const QString gbp = QStringLiteral("GBP");

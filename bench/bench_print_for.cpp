@@ -1,12 +1,20 @@
 // StationPrinters.printFor to a ready network printer on loopback: from the call to the last byte of the ticket
 // arriving at the printer. The path covers the status probe (its own connection, DLE EOT 4 and DLE EOT 1 with
-// their answers), drawing the raster, the send on a second connection and the log lines.
+// their answers, each read to its end after a short settle), drawing the raster, the send on a second connection
+// and the log lines. The time-outs are the application's own.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_print_for
-#include "core/dev_log.h"
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/native_channel.h"
+#include "core/platform/preferences.h"
 #include "printing/escpos.h"
 #include "printing/printer_settings.h"
+#include "printing/raw_printer.h"
+#include "printing/receipt_printer.h"
+#include "printing/star_printing.h"
 #include "printing/station_printers.h"
+#include "starxpand/starxpand.h"
 #include "support/fake_tcp_printer.h"
 #include "support/test_env.h"
 
@@ -36,12 +44,19 @@ Receipt kitchenTicket(int items) {
 
 void printForReadyPrinter(benchmark::State& state, int items) {
   test::TempDataDir data;
+  FakeClock clock;
+  Preferences prefs(data.prefsFile());
+  DevLog log(prefs, clock, QString());
+  NativeChannels channels;
   FixedPrinterSettings settings;
-  PrinterSettings::install(&settings);
+  RawPrinter rawPrinter(channels, log);
+  ReceiptPrinter roll(channels, settings, log);
+  StarXpand star(channels);
+  StarPrinting starPrinting(prefs, star);
+  StationPrinters printers(prefs, log, settings, roll, starPrinting, rawPrinter);
   test::FakeTcpPrinter printer;
-  StationPrinters printers;
-  QCoro::waitFor(printers.load());
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Kitchen"), printer.host(), true, {.port = printer.port()})));
+  printers.load();
+  printers.add(StationPrinter(QStringLiteral("Kitchen"), printer.host(), true, {.port = printer.port()}));
   const Receipt ticket = kitchenTicket(items);
   const qint64 ticketBytes = EscPos::render(ticket, 576, 0).size();
 
@@ -62,8 +77,6 @@ void printForReadyPrinter(benchmark::State& state, int items) {
     state.SetIterationTime(std::chrono::duration<double>(printer.lastByteAt(job) - start).count());
   }
   state.counters["ticket_bytes"] = double(ticketBytes);
-  PrinterSettings::install(nullptr);
-  DevLog::instance().resetForTests();
 }
 
 }  // namespace

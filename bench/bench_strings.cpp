@@ -1,5 +1,5 @@
 // Screen texts: Strings.fill as the kiosk's screens call it, once per shown text.
-#include "core/screen_strings.h"
+#include "core/texts/screen_strings.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,11 @@
 #include "app_main.h"
 
-#include "core/dev_log.h"
-#include "core/local_store.h"
-#include "core/prefs_rescue.h"
+#include "app/app_context.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/native_channel.h"
+#include "core/ui/qml_services.h"
 
+#include <QCoroTask>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QStringList>
@@ -15,32 +17,53 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 
 using namespace tavrin;
 
-extern "C" int tavrin_app_start(void* quick_view, int argc, const char* const* argv) {
+namespace {
+
+// Keeps the application's services alive exactly as long as the window that shows them.
+class AppHost : public QObject {
+ public:
+  AppHost(QObject* parent, NativeChannels& channels)
+      : QObject(parent), context(std::make_unique<AppContext>(Paths::system(), channels)) {}
+  ~AppHost() override = default;
+  std::unique_ptr<AppContext> context;
+};
+
+QCoro::Task<> openTheRest(QPointer<AppHost> host) {
+  try {
+    co_await host->context->openSecrets();
+  } catch (const std::exception& e) {
+    if (host)
+      host->context->log().add(QStringLiteral("app"), QStringLiteral("Start-up failed."), QString::fromUtf8(e.what()),
+                               LogLevel::error);
+  }
+}
+
+}  // namespace
+
+extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int argc, const char* const* argv) {
   auto* view = static_cast<QQuickView*>(quick_view);
-  if (!view) return 1;
+  auto* channels = static_cast<NativeChannels*>(native_channels);
+  if (!view || !channels) return 1;
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromUtf8(argv[i]);
 
-  // The preferences file must be readable before anything opens it.
-  PrefsRescue::settingsMustBeReadable();
-  DevLog::instance().load();
-  DevLog::add(QStringLiteral("app"), QStringLiteral("Application started."),
-              args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
+  auto* host = new AppHost(view, *channels);
+  AppContext& app = *host->context;
+  app.open();
+  app.log().add(QStringLiteral("app"), QStringLiteral("Application started."),
+                args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
 
-  // Opening the device database here means a damaged file is moved aside at start, not in the middle of a sale.
-  try {
-    LocalStore::instance();
-  } catch (const std::exception& e) {
-    DevLog::add(QStringLiteral("app"), QStringLiteral("The device database could not be opened."),
-                QString::fromUtf8(e.what()), LogLevel::error);
-  }
-
-  view->engine()->addImportPath(QStringLiteral("qrc:/"));
+  QQmlEngine* engine = view->engine();
+  qml_services::attachBrand(*engine, app.brand());
+  engine->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);
   view->setSource(QUrl(QStringLiteral("qrc:/Tavrin/Screens/Main.qml")));
   if (view->status() != QQuickView::Ready || !view->rootObject()) {
-    for (const auto& e : view->errors()) qWarning("%s", qPrintable(e.toString()));
+    for (const auto& e : view->errors())
+      app.log().add(QStringLiteral("app"), QStringLiteral("The root page could not be created."), e.toString(),
+                    LogLevel::error);
     return 1;
   }
+  openTheRest(host);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "printing/escpos.h"
 
-#include "core/dev_log.h"
 #include "printing/ticket_raster.h"
 
 #include <algorithm>
@@ -130,11 +129,10 @@ void putRow(QByteArray& out, const QString& text, const QString& right, int c, E
 
 int alignByte(LineAlign a) { return static_cast<int>(a); }
 
-// A wrapped height would print the wrong picture: the ticket is refused instead.
-void logTooLong(int height) {
-  DevLog::add(QStringLiteral("print"), QStringLiteral("the ticket is too long to print"),
-              QStringLiteral("%1 dots high; one raster holds at most %2").arg(height).arg(EscPos::kMaxRasterHeight),
-              LogLevel::warn);
+// A wrapped height would print the wrong picture: the ticket is refused instead, and the caller told why.
+void tooTall(int height, QString* problem) {
+  if (problem)
+    *problem = QStringLiteral("%1 dots high; one raster holds at most %2").arg(height).arg(EscPos::kMaxRasterHeight);
 }
 
 bool isDark(QRgb pixel, bool premultiplied) {
@@ -185,10 +183,10 @@ QStringList EscPos::wrap(const QString& text, int width) {
   return pieces;
 }
 
-QByteArray EscPos::toGsv0(const QImage& picture, int shift) {
+QByteArray EscPos::toGsv0(const QImage& picture, int shift, QString* problem) {
   if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return {};
   if (picture.height() > kMaxRasterHeight) {
-    logTooLong(picture.height());
+    tooTall(picture.height(), problem);
     return {};
   }
   QImage image = picture;
@@ -253,15 +251,15 @@ QByteArray EscPos::toGsv0(const QImage& picture, int shift) {
   return out;
 }
 
-QByteArray EscPos::render(const Receipt& receipt, int width, int shift) {
+QByteArray EscPos::render(const Receipt& receipt, int width, int shift, QString* problem) {
   // Measured first, so that a ticket too tall to print is never drawn.
   const TicketRaster::Drawn drawn = TicketRaster::drawUpTo(receipt, width, kMaxRasterHeight);
   if (drawn.height > kMaxRasterHeight) {
-    logTooLong(drawn.height);
+    tooTall(drawn.height, problem);
     return {};
   }
   if (drawn.image.isNull()) return {};
-  return toGsv0(drawn.image, shift);
+  return toGsv0(drawn.image, shift, problem);
 }
 
 QByteArray EscPos::renderText(const Receipt& receipt, int columns) {

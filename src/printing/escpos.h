@@ -22,8 +22,9 @@ class EscPos {
   // The raster bytes of the ticket at `width` dots (576 for 80 mm paper, 384 for 58 mm). `shift` is this
   // device's raster shift in whole dots (0 to 1200): the picture moves left by it and what leaves at the left
   // edge comes back at the right. Empty when the picture cannot be made, or when it is taller than one raster
-  // command can describe (`kMaxRasterHeight`; the device log then says so).
-  static QByteArray render(const Receipt& receipt, int width, int shift);
+  // command can describe (`kMaxRasterHeight`); in that case `problem`, when given, says how tall it was, and the
+  // caller logs `kTooLong` with it.
+  static QByteArray render(const Receipt& receipt, int width, int shift, QString* problem = nullptr);
 
   // Character-mode bytes in code page 857 at `columns` characters a line (48 or 32).
   static QByteArray renderText(const Receipt& receipt, int columns);
@@ -33,8 +34,8 @@ class EscPos {
 
   // The raster command for a drawn picture: reset, GS v 0 with the picture one bit a dot, feed and cut. A dot is
   // black when its pixel's alpha is above 128 and its luminance (30 R + 59 G + 11 B) / 100 is below 128. A picture
-  // taller than `kMaxRasterHeight` gives nothing.
-  static QByteArray toGsv0(const QImage& picture, int shift);
+  // taller than `kMaxRasterHeight` gives nothing, and `problem` as `render` fills it.
+  static QByteArray toGsv0(const QImage& picture, int shift, QString* problem = nullptr);
 
   // Word wrapping for character mode: pieces no longer than `width` where the words allow; a continuation
   // starts with the text's own indent and three blanks. Words longer than the width are never split.
@@ -47,6 +48,8 @@ class EscPos {
   static constexpr int kMaxShift = 1200;
   // GS v 0 gives the picture's height in two bytes: a taller ticket cannot be printed as one raster.
   static constexpr int kMaxRasterHeight = 65535;
+  // The device log's line for a ticket refused as too tall, with the problem as its detail.
+  static constexpr const char* kTooLong = "the ticket is too long to print";
 };
 
 }  // namespace tavrin

@@ -1,5 +1,7 @@
 #include "printing/printer_scan.h"
 
+#include "core/platform/dev_log.h"
+#include "printing/private_address.h"
 #include "printing/tcp_wait.h"
 
 #include <QNetworkInterface>
@@ -24,17 +26,6 @@ QList<NetInterface> systemInterfaces() {
   return out;
 }
 
-PrinterScan::Network defaultNetwork() {
-  PrinterScan::Network network;
-  network.interfaces = systemInterfaces;
-  return network;
-}
-
-PrinterScan::Network& networkSlot() {
-  static PrinterScan::Network network = defaultNetwork();
-  return network;
-}
-
 // Whether host:port takes a connection within the time-out; the connection is dropped at once.
 QCoro::Task<bool> knock(QString host, int port, int timeoutMs) {
   tcp::Owned<QTcpSocket> socket(new QTcpSocket);
@@ -49,21 +40,14 @@ int lastNumber(const QString& address) { return address.section(QLatin1Char('.')
 
 }  // namespace
 
-void PrinterScan::setNetwork(Network network) {
-  if (!network.interfaces) network.interfaces = systemInterfaces;
-  networkSlot() = std::move(network);
-}
-
-void PrinterScan::resetNetwork() { networkSlot() = defaultNetwork(); }
-
-bool PrinterScan::isPrivate(const QString& address) {
-  static const QRegularExpression pattern(QStringLiteral("^(10\\.|192\\.168\\.|172\\.(1[6-9]|2\\d|3[01])\\.)"));
-  return pattern.match(address).hasMatch();
+PrinterScan::PrinterScan(DevLog& log, Network network) : log_(log), network_(std::move(network)) {
+  if (!network_.interfaces) network_.interfaces = systemInterfaces;
 }
 
 bool PrinterScan::looksVirtual(const QString& interfaceName) {
-  static const QRegularExpression pattern(QStringLiteral("v(eth|irtual)|hyper-?v|vmware|vbox|loopback|tap|tun|docker|wsl"),
-                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression pattern(
+      QStringLiteral("v(eth|irtual)|hyper-?v|vmware|vbox|loopback|tap|tun|docker|wsl"),
+      QRegularExpression::CaseInsensitiveOption);
   return pattern.match(interfaceName).hasMatch();
 }
 
@@ -72,29 +56,29 @@ std::optional<QString> PrinterScan::pickOwnAddress(const QList<NetInterface>& in
     for (const NetInterface& nic : interfaces) {
       if (looksVirtual(nic.name) != virtualPass) continue;
       for (const QHostAddress& address : nic.addresses) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol) continue;
         if (address.isLoopback() || address.isLinkLocal()) continue;
-        const QString text = address.toString();
-        if (isPrivate(text)) return text;
+        if (isPrivateIPv4(address)) return address.toString();
       }
     }
   }
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> PrinterScan::ownAddress() {
-  const Network& network = networkSlot();
+std::optional<QString> PrinterScan::ownAddress() const {
   try {
-    if (network.ownAddress) co_return network.ownAddress();
-    co_return pickOwnAddress(network.interfaces());
-  } catch (const std::exception&) {
+    if (network_.ownAddress) return network_.ownAddress();
+    return pickOwnAddress(network_.interfaces());
+  } catch (const std::exception& e) {
+    log_.add(QStringLiteral("print"), QStringLiteral("network interfaces could not be listed"),
+             QString::fromUtf8(e.what()), LogLevel::warn);
   }
-  co_return std::nullopt;
+  return std::nullopt;
 }
 
-QCoro::Task<QStringList> PrinterScan::sweep(int port) {
-  const auto own = co_await ownAddress();
+QCoro::Task<QStringList> PrinterScan::sweep(int port) const {
+  const auto own = ownAddress();
   if (!own) co_return QStringList{};
-  const int timeoutMs = networkSlot().knockTimeoutMs;
   const QString prefix = own->left(own->lastIndexOf(QLatin1Char('.')));
 
   // Every knock starts at once; they run together, so a sweep takes little more than one time-out.
@@ -103,8 +87,9 @@ QCoro::Task<QStringList> PrinterScan::sweep(int port) {
   for (int n = 1; n <= 254; ++n) {
     const QString address = prefix + QLatin1Char('.') + QString::number(n);
     if (address == *own) continue;
-    knocks.emplace_back(address, knock(address, port, timeoutMs));
+    knocks.emplace_back(address, knock(address, port, network_.knockTimeoutMs));
   }
+  // The knocks hold everything they need: nothing of this object is used from here on.
   QStringList found;
   for (auto& [address, task] : knocks)
     if (co_await std::move(task)) found.push_back(address);

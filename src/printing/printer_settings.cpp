@@ -1,6 +1,6 @@
 #include "printing/printer_settings.h"
 
-#include "core/preferences.h"
+#include "core/platform/preferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,6 @@
 namespace tavrin {
 
 namespace {
-
-const PrinterSettings*& installed() {
-  static const PrinterSettings* settings = nullptr;
-  return settings;
-}
 
 // A number from JSON truncated to a whole number; anything but a number is absent.
 std::optional<std::int64_t> truncated(const Json& obj, std::string_view key) {
@@ -35,37 +30,27 @@ std::optional<std::int64_t> wholeNumber(const Json& obj, std::string_view key) {
 
 }  // namespace
 
-const PrinterSettings& PrinterSettings::get() {
-  static const StoredPrinterSettings stored;
-  const PrinterSettings* s = installed();
-  return s ? *s : stored;
-}
-
-void PrinterSettings::install(const PrinterSettings* settings) { installed() = settings; }
-
 HeadSettings StoredPrinterSettings::head() const {
-  auto& prefs = Preferences::instance();
   HeadSettings h;
-  // At most 4096 dots: an absurd width (from the cloud) would allocate a huge raster for every ticket.
-  if (auto dots = prefs.getInt("app.printer.dots"); dots && *dots > 0 && *dots <= 4096) h.dots = int(*dots);
-  if (auto density = prefs.getInt("app.printer.density"); density && *density >= 1 && *density <= 15)
+  if (auto dots = prefs_.getInt("app.printer.dots"); dots && *dots > 0 && *dots <= HeadSettings::kMaxDots)
+    h.dots = int(*dots);
+  if (auto density = prefs_.getInt("app.printer.density"); density && *density >= 1 && *density <= 15)
     h.density = int(*density);
-  if (auto method = prefs.getString("app.printer.method"); method && !method->isEmpty()) h.method = *method;
-  if (auto shift = prefs.getInt("app.printer.shift"))
+  if (auto method = prefs_.getString("app.printer.method"); method && !method->isEmpty()) h.method = *method;
+  if (auto shift = prefs_.getInt("app.printer.shift"))
     h.shift = int(std::clamp<std::int64_t>(*shift, 0, HeadSettings::kMaxShift));
   return h;
 }
 
 QString StoredPrinterSettings::headDesign() const {
-  return Preferences::instance().getString("app.printer.template").value_or(QString());
+  return prefs_.getString("app.printer.template").value_or(QString());
 }
 
 QString StoredPrinterSettings::deviceDesign() const {
-  auto name = Preferences::instance().getString("device.printer.template");
-  return name ? *name : QStringLiteral("zurezidovi");
+  return prefs_.getString("device.printer.template").value_or(QStringLiteral("zurezidovi"));
 }
 
-bool StoredPrinterSettings::applyPrinterList(const Json& list) {
+bool applyPrinterList(Preferences& prefs, const Json& list) {
   if (!list.is_array()) return false;
   const Json* entry = nullptr;
   for (const auto& item : list) {
@@ -75,12 +60,10 @@ bool StoredPrinterSettings::applyPrinterList(const Json& list) {
     }
   }
   if (!entry) return false;
-  auto& prefs = Preferences::instance();
 
   auto dots = truncated(*entry, "dots");
-  if (!dots || *dots < 200) dots = jr::unlessFalse(*entry, {"wide"}) ? 576 : 384;
-  // Capped at 4096 dots: an absurd width from the cloud would allocate a huge raster for every ticket.
-  prefs.setInt("app.printer.dots", std::min<std::int64_t>(*dots, 4096));
+  if (!dots || *dots < 200) dots = paper::dotsFor(jr::unlessFalse(*entry, {"wide"}));
+  prefs.setInt("app.printer.dots", std::min<std::int64_t>(*dots, HeadSettings::kMaxDots));
 
   if (auto density = wholeNumber(*entry, "density"); density && *density >= 1 && *density <= 15)
     prefs.setInt("app.printer.density", *density);

@@ -1,6 +1,7 @@
 #include "printing/printer_share.h"
 
-#include "core/dev_log.h"
+#include "core/platform/dev_log.h"
+#include "printing/private_address.h"
 #include "printing/raw_printer.h"
 #include "printing/station_printers.h"
 
@@ -24,15 +25,6 @@ const QString kPrint = QStringLiteral("print");
 constexpr char kDle = 0x10;
 constexpr char kEot = 0x04;
 
-PrinterShare::Options& optionSlot() {
-  static PrinterShare::Options options;
-  return options;
-}
-
-void log(const QString& message, std::optional<QString> detail = std::nullopt, LogLevel level = LogLevel::info) {
-  DevLog::add(kPrint, message, std::move(detail), level);
-}
-
 // One accepted connection: its peer, the job so far and a status query that has begun.
 struct ShareConnection {
   QString peer;
@@ -44,34 +36,26 @@ struct ShareConnection {
 
 }  // namespace
 
-PrinterShare::PrinterShare(QObject* parent) : QObject(parent) {}
+PrinterShare::PrinterShare(DevLog& log, const RawPrinter& spooler, const StationPrinters& printers, Options options,
+                           QObject* parent)
+    : QObject(parent), log_(log), spooler_(spooler), printers_(printers), options_(std::move(options)) {}
 
-PrinterShare& PrinterShare::instance() {
-  // Lives for the process; never deleted, so nothing of it runs after the application object is gone.
-  static PrinterShare* share = new PrinterShare;
-  return *share;
+// Connections and the listener are children: they go with this object, and their unfinished jobs with them.
+PrinterShare::~PrinterShare() = default;
+
+void PrinterShare::log(const QString& message, std::optional<QString> detail, bool warning) const {
+  log_.add(kPrint, message, std::move(detail), warning ? LogLevel::warn : LogLevel::info);
 }
 
-void PrinterShare::setOptions(const Options& options) { optionSlot() = options; }
-PrinterShare::Options PrinterShare::options() { return optionSlot(); }
-bool PrinterShare::wanted() { return instance().wanted_; }
-bool PrinterShare::running() { return !instance().server_.isNull(); }
-quint16 PrinterShare::listeningPort() {
-  auto& share = instance();
-  return share.server_ ? share.server_->serverPort() : 0;
-}
-int PrinterShare::firewallRuns() { return instance().firewallRuns_; }
+quint16 PrinterShare::listeningPort() const { return server_ ? server_->serverPort() : 0; }
 
 bool PrinterShare::peerAllowed(const QHostAddress& peer) {
   bool isV4 = false;
   const quint32 v4 = peer.toIPv4Address(&isV4);  // also unwraps an IPv4-mapped IPv6 address
   if (!isV4) return peer.isLoopback();
   const QHostAddress a(v4);
-  return a.isInSubnet(QHostAddress(QStringLiteral("127.0.0.0")), 8) ||
-         a.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8) ||
-         a.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12) ||
-         a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16) ||
-         a.isInSubnet(QHostAddress(QStringLiteral("169.254.0.0")), 16);
+  static const QHostAddress linkLocal(QStringLiteral("169.254.0.0"));
+  return a.isLoopback() || a.isInSubnet(linkLocal, 16) || isPrivateIPv4(a);
 }
 
 void PrinterShare::feed(char byte, QByteArray& pending, QByteArray& job, QByteArray& answers) {
@@ -90,35 +74,35 @@ void PrinterShare::feed(char byte, QByteArray& pending, QByteArray& job, QByteAr
   }
 }
 
-QCoro::Task<> PrinterShare::apply(bool on) {
-  auto& share = instance();
-  if (share.wanted_ == on && running() == on) co_return;
-  share.wanted_ = on;
-  if (on) share.start();
-  else share.stop();
+void PrinterShare::apply(bool on) {
+  if (wanted_ == on && running() == on) return;
+  wanted_ = on;
+  if (on) start();
+  else stop();
 }
 
 void PrinterShare::start() {
   if (server_) return;
-  const Options o = options();
+  const Options& o = options_;
   auto* server = new QTcpServer(this);
   connect(server, &QTcpServer::newConnection, this, [this, server] {
     while (QTcpSocket* connection = server->nextPendingConnection()) serve(connection);
   });
   if (!server->listen(o.listenAddress, o.port)) {
     log(QStringLiteral("could not share this printer"),
-        QStringLiteral("port %1: %2").arg(o.port).arg(server->errorString()), LogLevel::warn);
+        QStringLiteral("port %1: %2").arg(o.port).arg(server->errorString()), true);
     server->deleteLater();
     return;
   }
   server_ = server;
   log(QStringLiteral("sharing this printer on the network"),
       QStringLiteral("listening on port %1").arg(server->serverPort()));
-  // Started without waiting; it finishes on its own.
-  [](PrinterShare* self) -> QCoro::Task<> {
+  // Started without waiting; it finishes on its own, and nothing it meets leaves it.
+  [](QPointer<PrinterShare> self) -> QCoro::Task<> {
     try {
       co_await self->openFirewall();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      if (self) self->log(QStringLiteral("firewall rule not added"), QString::fromUtf8(e.what()), true);
     }
   }(this);
 }
@@ -138,34 +122,44 @@ QCoro::Task<> PrinterShare::openFirewall() {
   firewallTried_ = true;
   ++firewallRuns_;
 #ifdef Q_OS_WIN
+  QPointer<PrinterShare> alive(this);
   QProcess process;
   const bool started = co_await qCoro(process).start(
       QStringLiteral("netsh"),
       {QStringLiteral("advfirewall"), QStringLiteral("firewall"), QStringLiteral("add"), QStringLiteral("rule"),
        QStringLiteral("name=Tavrin printer share"), QStringLiteral("dir=in"), QStringLiteral("action=allow"),
        QStringLiteral("protocol=TCP"), QStringLiteral("localport=9100")});
-  if (!started) co_return;
-  if (!co_await qCoro(process).waitForFinished(30'000)) co_return;
+  if (!alive) co_return;
+  if (!started) {
+    log(QStringLiteral("firewall rule not added"), QStringLiteral("netsh could not be started"), true);
+    co_return;
+  }
+  const bool finished = co_await qCoro(process).waitForFinished(30'000);
+  if (!alive) co_return;
+  if (!finished) {
+    log(QStringLiteral("firewall rule not added"), QStringLiteral("netsh did not finish"), true);
+    co_return;
+  }
   if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
     log(QStringLiteral("firewall opened for the shared printer"), QStringLiteral("TCP 9100 inbound allowed"));
   else
     log(QStringLiteral("firewall rule not added"),
-        QStringLiteral("needs administrator — add an inbound rule for TCP 9100"), LogLevel::warn);
+        QStringLiteral("needs administrator — add an inbound rule for TCP 9100"), true);
 #else
   // This system has no rule program of its own to run; its firewall is configured outside the application.
   log(QStringLiteral("no firewall rule on this system"),
-      QStringLiteral("TCP %1 inbound is left to the system's firewall").arg(options().port));
+      QStringLiteral("TCP %1 inbound is left to the system's firewall").arg(options_.port));
   co_return;
 #endif
 }
 
 void PrinterShare::serve(QTcpSocket* connection) {
-  const Options o = options();
+  const Options& o = options_;
   auto state = std::make_shared<ShareConnection>();
   state->peer = connection->peerAddress().toString();
   if (!peerAllowed(connection->peerAddress())) {
     log(QStringLiteral("shared printer turned a connection away"),
-        QStringLiteral("from ") + state->peer + QStringLiteral(", outside the shop's network"), LogLevel::warn);
+        QStringLiteral("from ") + state->peer + QStringLiteral(", outside the shop's network"), true);
     connection->abort();
     connection->deleteLater();
     return;
@@ -175,12 +169,11 @@ void PrinterShare::serve(QTcpSocket* connection) {
   idle->setSingleShot(true);
   idle->setInterval(o.idleTimeoutMs);
 
-  auto drop = [connection, state, idle](const QString& why) {
+  auto drop = [this, connection, state, idle](const QString& why) {
     if (state->dropped || state->finished) return;
     state->dropped = true;
     idle->stop();
-    log(QStringLiteral("shared printer dropped a job"), why + QStringLiteral(" from ") + state->peer,
-        LogLevel::warn);
+    log(QStringLiteral("shared printer dropped a job"), why + QStringLiteral(" from ") + state->peer, true);
     connection->abort();
   };
 
@@ -199,8 +192,8 @@ void PrinterShare::serve(QTcpSocket* connection) {
     if (!state->dropped) idle->start();
     read();
   });
-  connect(idle, &QTimer::timeout, this, [drop, o] {
-    drop(QStringLiteral("nothing for %1 s").arg(o.idleTimeoutMs / 1000.0));
+  connect(idle, &QTimer::timeout, this, [drop, idleMs = o.idleTimeoutMs] {
+    drop(QStringLiteral("nothing for %1 s").arg(idleMs / 1000.0));
   });
   connect(connection, &QAbstractSocket::errorOccurred, this,
           [drop, connection](QAbstractSocket::SocketError error) {
@@ -225,47 +218,52 @@ void PrinterShare::queueJob(QByteArray job, QString peer) {
   jobs_.emplace_back(std::move(job), std::move(peer));
   if (draining_) return;
   // Jobs print one after the other, in the order in which their peers closed their connections.
-  [](PrinterShare* self) -> QCoro::Task<> {
-    self->draining_ = true;
+  draining_ = true;
+  [](QPointer<PrinterShare> self) -> QCoro::Task<> {
     try {
       co_await self->drain();
     } catch (const std::exception& e) {
-      log(QStringLiteral("shared printer could not print a job"), QString::fromUtf8(e.what()), LogLevel::warn);
+      if (self) self->log(QStringLiteral("shared printer could not print a job"), QString::fromUtf8(e.what()), true);
     }
-    self->draining_ = false;
+    if (self) self->draining_ = false;
   }(this);
 }
 
 QCoro::Task<> PrinterShare::drain() {
+  QPointer<PrinterShare> alive(this);
   while (!jobs_.empty()) {
     auto [bytes, peer] = std::move(jobs_.front());
     jobs_.pop_front();
     const QString detail = QStringLiteral("%1 bytes from %2").arg(bytes.size()).arg(peer);
     bool printed = false;
+    QString failure;
     try {
       printed = co_await printHere(std::move(bytes));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      failure = QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
+    // The share may have gone while the job printed; then the jobs still queued go with it.
+    if (!alive) co_return;
     if (printed) log(QStringLiteral("shared printer took a job"), detail);
-    else log(QStringLiteral("shared printer could not print a job"), detail, LogLevel::warn);
+    else log(QStringLiteral("shared printer could not print a job"), detail + failure, true);
   }
 }
 
 QCoro::Task<bool> PrinterShare::printHere(QByteArray bytes) {
+  // What is needed after the wait is taken now: the share may go while the runner answers.
+  const RawPrinter& spooler = spooler_;
   QString printer;
-  if (const StationPrinters* current = StationPrinters::current()) {
-    for (const auto& p : current->printers())
-      if ((p.local() || p.integrated()) && !p.host().trimmed().isEmpty()) {
-        printer = p.host();
-        break;
-      }
-  }
+  for (const auto& p : printers_.printers())
+    if ((p.local() || p.integrated()) && !p.host().trimmed().isEmpty()) {
+      printer = p.host();
+      break;
+    }
   if (printer.isEmpty()) {
-    const QStringList names = co_await RawPrinter::list();
+    const QStringList names = co_await spooler.list();
     if (names.size() != 1) co_return false;
     printer = names.front();
   }
-  co_return co_await RawPrinter::printRaw(printer, std::move(bytes));
+  co_return co_await spooler.printRaw(printer, std::move(bytes));
 }
 
 }  // namespace tavrin

@@ -20,28 +20,38 @@ class QTcpSocket;
 
 namespace tavrin {
 
+class DevLog;
+class RawPrinter;
+class StationPrinters;
+
+struct PrinterShareOptions {
+  quint16 port = 9100;
+  QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+  qint64 maxJobBytes = 16 * 1024 * 1024;  // a bigger job is dropped
+  int idleTimeoutMs = 30'000;             // a connection silent this long is dropped
+};
+
 class PrinterShare : public QObject {
   Q_OBJECT
 
  public:
-  struct Options {
-    quint16 port = 9100;
-    QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
-    qint64 maxJobBytes = 16 * 1024 * 1024;  // a bigger job is dropped
-    int idleTimeoutMs = 30'000;             // a connection silent this long is dropped
-  };
-  // Takes effect at the next start of the listener.
-  static void setOptions(const Options& options);
-  static Options options();
+  using Options = PrinterShareOptions;
+
+  // `printers`: the device's printer list, whose first spooler printer (local or integrated, with a name) prints
+  // the shared jobs. The services outlive this object. One share per process: the firewall rule is asked for at
+  // most once in its life.
+  PrinterShare(DevLog& log, const RawPrinter& spooler, const StationPrinters& printers, Options options = {},
+               QObject* parent = nullptr);
+  ~PrinterShare() override;
 
   // Turns sharing on or off; asking for on after a failed start tries again.
-  static QCoro::Task<> apply(bool on);
-  static bool wanted();
-  static bool running();
+  void apply(bool on);
+  bool wanted() const { return wanted_; }
+  bool running() const { return !server_.isNull(); }
   // The port being listened on, or 0.
-  static quint16 listeningPort();
-  // How many times the firewall rule was asked for in this process (at most once).
-  static int firewallRuns();
+  quint16 listeningPort() const;
+  // How many times the firewall rule was asked for (at most once).
+  int firewallRuns() const { return firewallRuns_; }
 
   // Peers on private ranges (10/8, 172.16/12, 192.168/16), link-local IPv4 (169.254/16) and loopback.
   static bool peerAllowed(const QHostAddress& peer);
@@ -53,17 +63,19 @@ class PrinterShare : public QObject {
   static constexpr char kReadyStatus = 0x12;
 
  private:
-  explicit PrinterShare(QObject* parent = nullptr);
-  static PrinterShare& instance();
-
   void start();
   void stop();
   QCoro::Task<> openFirewall();
   void serve(QTcpSocket* connection);
   void queueJob(QByteArray job, QString peer);
   QCoro::Task<> drain();
-  static QCoro::Task<bool> printHere(QByteArray bytes);
+  QCoro::Task<bool> printHere(QByteArray bytes);
+  void log(const QString& message, std::optional<QString> detail = std::nullopt, bool warning = false) const;
 
+  DevLog& log_;
+  const RawPrinter& spooler_;
+  const StationPrinters& printers_;
+  const Options options_;
   bool wanted_ = false;
   QPointer<QTcpServer> server_;
   bool firewallTried_ = false;

@@ -9,15 +9,25 @@
 
 namespace tavrin {
 
+class DevLog;
+class NativeChannels;
+
 class RawPrinter {
  public:
   static constexpr const char* kChannel = "tavrin/raw_printer";
 
+  // `channels` and `log` outlive this object.
+  RawPrinter(const NativeChannels& channels, DevLog& log) : channels_(channels), log_(log) {}
+
   // The printer names; empty when the runner answers nothing or the call fails.
-  static QCoro::Task<QStringList> list();
+  QCoro::Task<QStringList> list() const;
   // True when the runner answered true; false for any other answer and on any failure (a refused job, no
-  // runner behind the channel).
-  static QCoro::Task<bool> printRaw(QString printer, QByteArray bytes);
+  // runner behind the channel). A failure's reason goes to the device log; the callers report the refusal.
+  QCoro::Task<bool> printRaw(QString printer, QByteArray bytes) const;
+
+ private:
+  const NativeChannels& channels_;
+  DevLog& log_;
 };
 
 }  // namespace tavrin

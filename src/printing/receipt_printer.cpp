@@ -1,8 +1,9 @@
 #include "printing/receipt_printer.h"
 
-#include "core/dev_log.h"
-#include "core/native_channel.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/native_channel.h"
 #include "printing/escpos.h"
+#include "printing/paper.h"
 #include "printing/printer_settings.h"
 
 #include <QVariantList>
@@ -12,15 +13,6 @@ namespace tavrin {
 namespace {
 
 const QString kPrint = QStringLiteral("print");
-
-std::optional<bool>& serialCache() {
-  static std::optional<bool> cached;
-  return cached;
-}
-
-MethodResult call(const QString& method, const QVariant& args = {}) {
-  return NativeChannel(QString::fromLatin1(ReceiptPrinter::kChannel)).invoke(method, args);
-}
 
 // No native side behind the channel, or one that does not know the method.
 bool isMissing(const MethodResult& r) {
@@ -38,10 +30,6 @@ QString failureText(const MethodResult& r, const QString& method) {
 
 // The message of a platform error, as the screen shows it.
 QString errorMessage(const MethodResult& r) { return r.message.isEmpty() ? r.code : r.message; }
-
-void log(const QString& message, std::optional<QString> detail = std::nullopt, LogLevel level = LogLevel::info) {
-  DevLog::add(kPrint, message, std::move(detail), level);
-}
 
 // An answer of the native side read as {"ok": bool?, "message": text?}. `valid` is false when the answer, or its
 // "ok" or "message", is of a kind that cannot be read as such.
@@ -89,26 +77,10 @@ QVariantList lineMaps(const Receipt& receipt) {
   return maps;
 }
 
-int columnsFor(int dots) { return dots < 576 ? 32 : 48; }
-
-PrintResult viaBitmap(const Receipt& receipt, int dots, int density) {
-  log(QStringLiteral("the vendor roll took it"),
-      QStringLiteral("%1 line(s), %2px wide, darkness %3").arg(receipt.lines().size()).arg(dots).arg(density));
-  const QString method = QStringLiteral("printReceipt");
-  const MethodResult r = call(method, QVariantMap{{QStringLiteral("lines"), lineMaps(receipt)},
-                                                  {QStringLiteral("dots"), dots},
-                                                  {QStringLiteral("density"), density}});
-  if (!r.isSuccess()) {
-    const QString failure = failureText(r, method);
-    log(QStringLiteral("the vendor roll would not take it"), failure);
-    return PrintResult(PrintOutcome::notSent, failure);
-  }
-  const Answer a = readAnswer(r.value);
-  const QString message = a.valid && a.message ? *a.message : QStringLiteral("Unknown response");
-  return PrintResult(a.valid && a.ok.value_or(false) ? PrintOutcome::printed : PrintOutcome::notSent, message);
-}
-
 }  // namespace
+
+ReceiptPrinter::ReceiptPrinter(const NativeChannels& channels, const PrinterSettings& settings, DevLog& log)
+    : channels_(channels), settings_(settings), log_(log) {}
 
 QVariantMap ReceiptPrinter::lineToMap(const ReceiptLine& line) {
   if (line.modules) {
@@ -135,32 +107,48 @@ QVariantMap ReceiptPrinter::lineToMap(const ReceiptLine& line) {
   return {{QStringLiteral("type"), QStringLiteral("feed")}, {QStringLiteral("feed"), line.feed > 1 ? line.feed : 1}};
 }
 
-void ReceiptPrinter::forgetSerialRoll() { serialCache().reset(); }
+PrintResult ReceiptPrinter::viaBitmap(const Receipt& receipt, int dots, int density) const {
+  log_.add(kPrint, QStringLiteral("the vendor roll took it"),
+           QStringLiteral("%1 line(s), %2px wide, darkness %3").arg(receipt.lines().size()).arg(dots).arg(density));
+  const QString method = QStringLiteral("printReceipt");
+  const MethodResult r = channels_.invoke(QString::fromLatin1(kChannel), method,
+                                          QVariantMap{{QStringLiteral("lines"), lineMaps(receipt)},
+                                                      {QStringLiteral("dots"), dots},
+                                                      {QStringLiteral("density"), density}});
+  if (!r.isSuccess()) {
+    const QString failure = failureText(r, method);
+    log_.add(kPrint, QStringLiteral("the vendor roll would not take it"), failure);
+    return PrintResult(PrintOutcome::notSent, failure);
+  }
+  const Answer a = readAnswer(r.value);
+  const QString message = a.valid && a.message ? *a.message : QStringLiteral("Unknown response");
+  return PrintResult(a.valid && a.ok.value_or(false) ? PrintOutcome::printed : PrintOutcome::notSent, message);
+}
 
 QCoro::Task<bool> ReceiptPrinter::serialRoll() {
-  auto& cached = serialCache();
-  if (cached) co_return *cached;
-  const MethodResult r = call(QStringLiteral("serialRoll"));
+  if (serial_) co_return *serial_;
+  const MethodResult r = channels_.invoke(QString::fromLatin1(kChannel), QStringLiteral("serialRoll"));
   if (r.isSuccess()) {
-    cached = r.value.typeId() == QMetaType::Bool && r.value.toBool();
-    co_return *cached;
+    serial_ = r.value.typeId() == QMetaType::Bool && r.value.toBool();
+    co_return *serial_;
   }
-  if (isMissing(r)) cached = false;
+  if (isMissing(r)) serial_ = false;
   co_return false;
 }
 
-QCoro::Task<bool> ReceiptPrinter::available() {
-  const MethodResult r = call(QStringLiteral("probe"));
+QCoro::Task<bool> ReceiptPrinter::available() const {
+  const MethodResult r = channels_.invoke(QString::fromLatin1(kChannel), QStringLiteral("probe"));
   if (!r.isSuccess()) co_return false;
   const Answer a = readAnswer(r.value);
   co_return a.valid && a.ok.value_or(false);
 }
 
-QCoro::Task<bool> ReceiptPrinter::printRaw(QByteArray bytes) {
+QCoro::Task<bool> ReceiptPrinter::printRaw(QByteArray bytes) const {
   const QString method = QStringLiteral("printBytes");
-  const MethodResult r = call(method, QVariantMap{{QStringLiteral("bytes"), bytes}});
+  const MethodResult r =
+      channels_.invoke(QString::fromLatin1(kChannel), method, QVariantMap{{QStringLiteral("bytes"), bytes}});
   if (!r.isSuccess()) {
-    log(QStringLiteral("the roll would not take the bytes"), failureText(r, method));
+    log_.add(kPrint, QStringLiteral("the roll would not take the bytes"), failureText(r, method));
     co_return false;
   }
   if (!r.value.isValid() || r.value.isNull()) co_return true;
@@ -170,19 +158,21 @@ QCoro::Task<bool> ReceiptPrinter::printRaw(QByteArray bytes) {
 }
 
 QCoro::Task<PrintResult> ReceiptPrinter::print(Receipt receipt, ReceiptPrintOptions options) {
-  const HeadSettings head = PrinterSettings::get().head();
+  const HeadSettings head = settings_.head();
   const int w = options.width.value_or(head.dots);
-  const int columns = columnsFor(w);
+  const int columns = paper::columnsFor(w);
   const int lineCount = int(receipt.lines().size());
+  const QString channel = QString::fromLatin1(kChannel);
   const QString printBytes = QStringLiteral("printBytes");
   const QString printReceipt = QStringLiteral("printReceipt");
 
   // A serial head always gets character bytes.
   if (co_await serialRoll()) {
     const QByteArray bytes = options.drawn ? *options.drawn : EscPos::renderSerialText(receipt, columns);
-    log(QStringLiteral("characters to the serial head"),
-        QStringLiteral("%1 bytes, %2 line(s)").arg(bytes.size()).arg(lineCount));
-    const MethodResult r = call(printBytes, QVariantMap{{QStringLiteral("bytes"), bytes},
+    log_.add(kPrint, QStringLiteral("characters to the serial head"),
+             QStringLiteral("%1 bytes, %2 line(s)").arg(bytes.size()).arg(lineCount));
+    const MethodResult r = channels_.invoke(channel, printBytes,
+                                            QVariantMap{{QStringLiteral("bytes"), bytes},
                                                         {QStringLiteral("density"), head.density}});
     if (!r.isSuccess())
       co_return PrintResult(PrintOutcome::notSent,
@@ -197,63 +187,74 @@ QCoro::Task<PrintResult> ReceiptPrinter::print(Receipt receipt, ReceiptPrintOpti
   if (!options.drawn && head.isBitmap()) co_return viaBitmap(receipt, w, head.density);
 
   if (!options.drawn && options.ownRoll) {
-    const MethodResult r = call(printReceipt, QVariantMap{{QStringLiteral("lines"), lineMaps(receipt)},
-                                                          {QStringLiteral("width"), w},
-                                                          {QStringLiteral("dots"), w},
-                                                          {QStringLiteral("density"), head.density}});
+    const MethodResult r = channels_.invoke(channel, printReceipt,
+                                            QVariantMap{{QStringLiteral("lines"), lineMaps(receipt)},
+                                                        {QStringLiteral("width"), w},
+                                                        {QStringLiteral("dots"), w},
+                                                        {QStringLiteral("density"), head.density}});
     if (r.isSuccess()) {
       const Answer a = readAnswer(r.value);
       if (a.valid) {
         const bool ok = a.ok.value_or(false);
-        if (ok) log(QStringLiteral("the head drew it itself"), a.message);
-        else log(QStringLiteral("own head refused"), a.message, LogLevel::warn);
+        if (ok) log_.add(kPrint, QStringLiteral("the head drew it itself"), a.message);
+        else log_.add(kPrint, QStringLiteral("own head refused"), a.message, LogLevel::warn);
         if (ok) co_return PrintResult(PrintOutcome::printed, a.message.value_or(QStringLiteral("Printed")));
       } else {
-        log(QStringLiteral("own head threw — falling back to the raster"), a.fault, LogLevel::warn);
+        log_.add(kPrint, QStringLiteral("own head threw — falling back to the raster"), a.fault, LogLevel::warn);
       }
     } else if (!isMissing(r)) {
-      log(QStringLiteral("own head threw — falling back to the raster"), failureText(r, printReceipt),
-          LogLevel::warn);
+      log_.add(kPrint, QStringLiteral("own head threw — falling back to the raster"), failureText(r, printReceipt),
+               LogLevel::warn);
     }
   }
 
   QByteArray bytes;
+  QString tooLong;
   if (options.drawn) bytes = *options.drawn;
   else if (options.asText) bytes = EscPos::renderText(receipt, columns);
-  else bytes = EscPos::render(receipt, w, head.shift);
-  log(QStringLiteral("bytes to the roll"),
-      QStringLiteral("%1 bytes, %2 line(s), %3px wide").arg(bytes.size()).arg(lineCount).arg(w));
-  const MethodResult sent = call(printBytes, QVariantMap{{QStringLiteral("bytes"), bytes},
-                                                         {QStringLiteral("density"), head.density}});
-  if (sent.isSuccess()) {
-    const Answer a = readAnswer(sent.value);
-    if (!a.valid) {
-      // The bytes went over; whatever the roll did with them, nothing else may print this ticket.
-      log(QStringLiteral("sent, then the roll threw — NOT trying anywhere else"), a.fault, LogLevel::warn);
-      co_return PrintResult(PrintOutcome::unconfirmed, QStringLiteral("Sent, but the printer did not answer"));
-    }
-    if (a.ok.value_or(false)) {
-      log(QStringLiteral("the roll confirmed it"), a.message.value_or(QStringLiteral("printed")));
-      co_return PrintResult(PrintOutcome::printed, a.message.value_or(QStringLiteral("Printed")));
-    }
-    const QString text = a.message.value_or(QStringLiteral("The printer did not confirm"));
-    log(QStringLiteral("sent, no confirmation — NOT trying anywhere else"), text, LogLevel::warn);
-    co_return PrintResult(PrintOutcome::unconfirmed, text);
-  }
+  else bytes = EscPos::render(receipt, w, head.shift, &tooLong);
 
-  if (isMissing(sent))
-    log(QStringLiteral("no printer bridge on this platform"),
-        failureText(sent, printBytes) + QStringLiteral(" — the network or the spooler is the way here"));
-  else
-    log(QStringLiteral("nothing reached the roll"),
-        failureText(sent, printBytes) + QStringLiteral(" — a fallback is safe from here"));
+  if (!tooLong.isEmpty()) {
+    // No raster to send: nothing reaches the roll, and the head may still draw the lines itself below.
+    log_.add(kPrint, QString::fromLatin1(EscPos::kTooLong), tooLong, LogLevel::warn);
+  } else {
+    log_.add(kPrint, QStringLiteral("bytes to the roll"),
+             QStringLiteral("%1 bytes, %2 line(s), %3px wide").arg(bytes.size()).arg(lineCount).arg(w));
+    const MethodResult sent = channels_.invoke(channel, printBytes,
+                                               QVariantMap{{QStringLiteral("bytes"), bytes},
+                                                           {QStringLiteral("density"), head.density}});
+    if (sent.isSuccess()) {
+      const Answer a = readAnswer(sent.value);
+      if (!a.valid) {
+        // The bytes went over; whatever the roll did with them, nothing else may print this ticket.
+        log_.add(kPrint, QStringLiteral("sent, then the roll threw — NOT trying anywhere else"), a.fault,
+                 LogLevel::warn);
+        co_return PrintResult(PrintOutcome::unconfirmed, QStringLiteral("Sent, but the printer did not answer"));
+      }
+      if (a.ok.value_or(false)) {
+        log_.add(kPrint, QStringLiteral("the roll confirmed it"), a.message.value_or(QStringLiteral("printed")));
+        co_return PrintResult(PrintOutcome::printed, a.message.value_or(QStringLiteral("Printed")));
+      }
+      const QString text = a.message.value_or(QStringLiteral("The printer did not confirm"));
+      log_.add(kPrint, QStringLiteral("sent, no confirmation — NOT trying anywhere else"), text, LogLevel::warn);
+      co_return PrintResult(PrintOutcome::unconfirmed, text);
+    }
+
+    if (isMissing(sent))
+      log_.add(kPrint, QStringLiteral("no printer bridge on this platform"),
+               failureText(sent, printBytes) + QStringLiteral(" — the network or the spooler is the way here"));
+    else
+      log_.add(kPrint, QStringLiteral("nothing reached the roll"),
+               failureText(sent, printBytes) + QStringLiteral(" — a fallback is safe from here"));
+  }
 
   if (head.isEscPos())
     co_return PrintResult(PrintOutcome::notSent, QStringLiteral("The roll would not take ESC/POS bytes"));
 
-  const MethodResult drawnByHead = call(printReceipt, QVariantMap{{QStringLiteral("lines"), lineMaps(receipt)},
-                                                                  {QStringLiteral("dots"), w},
-                                                                  {QStringLiteral("density"), head.density}});
+  const MethodResult drawnByHead = channels_.invoke(channel, printReceipt,
+                                                    QVariantMap{{QStringLiteral("lines"), lineMaps(receipt)},
+                                                                {QStringLiteral("dots"), w},
+                                                                {QStringLiteral("density"), head.density}});
   if (drawnByHead.isSuccess()) {
     const Answer a = readAnswer(drawnByHead.value);
     const QString message = a.valid && a.message ? *a.message : QStringLiteral("Unknown response");

@@ -18,6 +18,10 @@
 
 namespace tavrin {
 
+class DevLog;
+class NativeChannels;
+class PrinterSettings;
+
 struct ReceiptPrintOptions {
   bool asText = false;                // text mode instead of the raster
   std::optional<QByteArray> drawn = std::nullopt;  // bytes drawn elsewhere, sent as they are
@@ -29,20 +33,30 @@ class ReceiptPrinter {
  public:
   static constexpr const char* kChannel = "tavrin/printer";
 
+  // The services outlive this object. The head settings are read on every print.
+  ReceiptPrinter(const NativeChannels& channels, const PrinterSettings& settings, DevLog& log);
+
   // Prints on the own roll; never fails.
-  static QCoro::Task<PrintResult> print(Receipt receipt, ReceiptPrintOptions options = {});
-  // Whether the own roll is a serial print head; asked once per process (a missing handler counts as no).
-  static QCoro::Task<bool> serialRoll();
+  QCoro::Task<PrintResult> print(Receipt receipt, ReceiptPrintOptions options = {});
+  // Whether the own roll is a serial print head; asked once for the life of this object (a missing handler
+  // counts as no, any other failure is asked again next time).
+  QCoro::Task<bool> serialRoll();
   // Whether the own roll answers its probe with "ok" true; false on any failure.
-  static QCoro::Task<bool> available();
+  QCoro::Task<bool> available() const;
   // Sends ready-made bytes to the own roll; true when the native side answered nothing or a map whose "ok" is
   // not false.
-  static QCoro::Task<bool> printRaw(QByteArray bytes);
+  QCoro::Task<bool> printRaw(QByteArray bytes) const;
 
   // The map that describes one line to a head that draws the lines itself.
   static QVariantMap lineToMap(const ReceiptLine& line);
-  // Forgets the cached serial-head answer (tests).
-  static void forgetSerialRoll();
+
+ private:
+  PrintResult viaBitmap(const Receipt& receipt, int dots, int density) const;
+
+  const NativeChannels& channels_;
+  const PrinterSettings& settings_;
+  DevLog& log_;
+  std::optional<bool> serial_;  // the serial-head answer, once known
 };
 
 }  // namespace tavrin

@@ -1,11 +1,12 @@
 #include "printing/star_printing.h"
 
-#include "core/preferences.h"
+#include "core/platform/preferences.h"
 
 #include <QDebug>
 #include <QStringList>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tavrin {
 
@@ -24,35 +25,33 @@ QString spaces(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QStr
 
 }  // namespace
 
-QCoro::Task<std::optional<StarXpandPrinter>> StarPrinting::saved() {
-  auto& prefs = Preferences::instance();
-  const QString identifier = prefs.getString(kIdentifierKey).value_or(QString());
+QCoro::Task<std::optional<StarXpandPrinter>> StarPrinting::saved() const {
+  const QString identifier = prefs_.getString(kIdentifierKey).value_or(QString());
   if (identifier.isEmpty()) co_return std::nullopt;
   try {
     co_return StarXpandPrinter::fromMap(
         {{QStringLiteral("identifier"), identifier},
-         {QStringLiteral("model"), prefs.getString(kModelKey).value_or(QStringLiteral("unknown"))},
-         {QStringLiteral("interface"), prefs.getString(kInterfaceKey).value_or(QStringLiteral("bluetooth"))}});
+         {QStringLiteral("model"), prefs_.getString(kModelKey).value_or(QStringLiteral("unknown"))},
+         {QStringLiteral("interface"), prefs_.getString(kInterfaceKey).value_or(QStringLiteral("bluetooth"))}});
   } catch (const StarXpandError&) {
+    // A stored name that matches no value: the printer counts as not paired.
     co_return std::nullopt;
   }
 }
 
 QCoro::Task<void> StarPrinting::remember(StarXpandPrinter printer) {
-  auto& prefs = Preferences::instance();
-  prefs.setString(kIdentifierKey, printer.identifier);
-  prefs.setString(kModelKey, starName(printer.model));
-  prefs.setString(kInterfaceKey, starName(printer.interface));
-  prefs.flush();
+  prefs_.setString(kIdentifierKey, printer.identifier);
+  prefs_.setString(kModelKey, starName(printer.model));
+  prefs_.setString(kInterfaceKey, starName(printer.interface));
+  if (!prefs_.flush()) throw std::runtime_error("The paired printer could not be saved.");
   co_return;
 }
 
 QCoro::Task<void> StarPrinting::forget() {
-  auto& prefs = Preferences::instance();
-  prefs.remove(kIdentifierKey);
-  prefs.remove(kModelKey);
-  prefs.remove(kInterfaceKey);
-  prefs.flush();
+  prefs_.remove(kIdentifierKey);
+  prefs_.remove(kModelKey);
+  prefs_.remove(kInterfaceKey);
+  if (!prefs_.flush()) throw std::runtime_error("The paired printer could not be forgotten.");
   co_return;
 }
 
@@ -104,7 +103,7 @@ StarXpandDocument StarPrinting::document(const Receipt& receipt, bool wide) {
   return doc;
 }
 
-QCoro::Task<bool> StarPrinting::printReceipt(Receipt receipt) {
+QCoro::Task<bool> StarPrinting::printReceipt(Receipt receipt) const {
   try {
     const std::optional<StarXpandPrinter> printer = co_await saved();
     if (!printer) co_return false;
@@ -120,13 +119,15 @@ QCoro::Task<bool> StarPrinting::printReceipt(Receipt receipt) {
                               .arg(receipt.lines().size())
                               .arg(texts.join(QStringLiteral(" / ")));
 
-    co_return co_await StarXpand::printDocument(*printer, document(receipt, isWide(*printer)));
+    co_return co_await star_.printDocument(*printer, document(receipt, isWide(*printer)));
   } catch (...) {
+    // No native side, a native error or an answer that is not a boolean: not printed. The callers log the
+    // refusal and go on to their other printers.
     co_return false;
   }
 }
 
-QCoro::Task<bool> StarPrinting::testPrint(StarXpandPrinter printer, QString from) {
+QCoro::Task<bool> StarPrinting::testPrint(StarXpandPrinter printer, QString from) const {
   StarXpandDocumentPrint print;
   print.style(StarXpandStyleAlignment::center, true, std::nullopt, StarXpandStyleMagnification{2, 2});
   print.actionPrintText(QStringLiteral("Tavrin\n"));
@@ -143,7 +144,7 @@ QCoro::Task<bool> StarPrinting::testPrint(StarXpandPrinter printer, QString from
   print.actionCut();
   StarXpandDocument doc;
   doc.contents.push_back(std::move(print));
-  co_return co_await StarXpand::printDocument(std::move(printer), std::move(doc));
+  co_return co_await star_.printDocument(std::move(printer), std::move(doc));
 }
 
 }  // namespace tavrin

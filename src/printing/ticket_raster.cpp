@@ -1,6 +1,6 @@
 #include "printing/ticket_raster.h"
 
-#include "core/dev_log.h"
+#include "printing/paper.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -130,7 +130,7 @@ struct Metrics {
   double bandW = 0;    // Wb
 
   Metrics(int width, double scale) : width(width) {
-    z = (width / 384.0) * scale;
+    z = (width / double(paper::kNarrowDots)) * scale;
     margin = 6 * z;
     contentW = width - 12 * z;
     gap = 8 * z;
@@ -280,27 +280,37 @@ QImage paint(const Plan& plan, int width) {
 
 }  // namespace
 
-QString TicketRaster::fontFamily() {
-  static const QString family = [] {
-    QString found;
+namespace {
+
+struct TicketFont {
+  QString family;
+  std::optional<QString> problem;
+};
+
+const TicketFont& ticketFontFaces() {
+  static const TicketFont font = [] {
+    TicketFont f;
     QStringList missing;
-    for (const char* path : {kRegularFontPath, kBoldFontPath}) {
+    for (const char* path : {TicketRaster::kRegularFont, TicketRaster::kBoldFont}) {
       const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
       if (id < 0) {
         missing << QString::fromLatin1(path);
         continue;
       }
-      if (found.isEmpty()) found = QFontDatabase::applicationFontFamilies(id).value(0);
+      if (f.family.isEmpty()) f.family = QFontDatabase::applicationFontFamilies(id).value(0);
     }
-    if (!missing.isEmpty()) {
-      DevLog::add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"),
-                  missing.join(QStringLiteral(", ")), LogLevel::warn);
-    }
-    if (found.isEmpty()) found = QGuiApplication::font().family();
-    return found;
+    if (!missing.isEmpty()) f.problem = QStringLiteral("not loaded: ") + missing.join(QStringLiteral(", "));
+    if (f.family.isEmpty()) f.family = QGuiApplication::font().family();
+    return f;
   }();
-  return family;
+  return font;
 }
+
+}  // namespace
+
+QString TicketRaster::fontFamily() { return ticketFontFaces().family; }
+
+std::optional<QString> TicketRaster::fontProblem() { return ticketFontFaces().problem; }
 
 double TicketRaster::bandFontSize(const QString& text, double z, double bandWidth) {
   const double full = 74 * z;

@@ -3,14 +3,16 @@
 //
 // Every length derives from one unit z = width / 384 × the ticket's zoom: 6z side margins, an 8z gap after each
 // line, 16z for a blank line, 23z type (30z from size step 2), 74z band type. Text is laid out with DejaVu Sans,
-// which the application loads from the system's font folder once, so that a ticket comes out the same on every
-// machine. The picture is measured before it is drawn, so it is made once at its final size; its height is a
+// which travels with the program as a resource and is loaded once, so that a ticket comes out the same on every
+// machine, whatever fonts the system has. The picture is measured before it is drawn, so it is made once at its final size; its height is a
 // multiple of 8.
 
 #include "printing/receipt.h"
 
 #include <QImage>
 #include <QString>
+
+#include <optional>
 
 namespace tavrin {
 
@@ -35,12 +37,15 @@ class TicketRaster {
   // that, never below 37z.
   static double bandFontSize(const QString& text, double z, double bandWidth);
 
-  // The font family tickets are drawn with (the toolkit's default family when the ticket font is missing).
+  // The font family tickets are drawn with (the toolkit's default family when the ticket font cannot be loaded).
   static QString fontFamily();
+  // Why tickets are not drawn with the ticket font (the faces that could not be loaded), or none when they are.
+  // Drawing never logs; the application reports this once at start.
+  static std::optional<QString> fontProblem();
 
-  // Paths of the ticket font's regular and bold faces.
-  static constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  static constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // The resources of the ticket font's regular and bold faces.
+  static constexpr const char* kRegularFont = ":/tavrin/printing/fonts/DejaVuSans.ttf";
+  static constexpr const char* kBoldFont = ":/tavrin/printing/fonts/DejaVuSans-Bold.ttf";
 };
 
 }  // namespace tavrin

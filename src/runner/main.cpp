@@ -40,9 +40,12 @@ int main(int argc, char** argv) {
 
   platformSetUp();
 
+  // Declared before the window: the application's objects, which the window owns, may use the channels to the end.
+  tavrin::NativeChannels channels;
+  installRawPrinterChannel(channels);
   EngineWindow window;
   QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &EngineWindow::bringToFront);
-  installRawPrinterChannel();
+
 
   // The arguments without the program path.
   const std::vector<std::string> args = entryArguments(originalArgc, originalArgv.data());
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
   if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
   // Closing the main window ends the program, whatever other windows (a customer display) are open.
   window.setQuitOnClose(true);
-  if (tavrin_app_start(window.view(), static_cast<int>(argp.size()), argp.data()) != 0) return 1;
+  if (tavrin_app_start(window.view(), &channels, static_cast<int>(argp.size()), argp.data()) != 0) return 1;
   window.showOnFirstFrame();
 
   const int code = app.exec();

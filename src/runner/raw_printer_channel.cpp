@@ -40,12 +40,11 @@ MethodResult handleRawPrinter(Spooler& spooler, const QString& method, const QVa
   return MethodResult::success(true);
 }
 
-void installRawPrinterChannel(std::shared_ptr<Spooler> spooler) {
+void installRawPrinterChannel(NativeChannels& channels, std::shared_ptr<Spooler> spooler) {
   if (!spooler) spooler = std::shared_ptr<Spooler>(makeSystemSpooler());
-  NativeChannel::setHandler(QString::fromLatin1(kRawPrinterChannel),
-                            [spooler](const QString& method, const QVariant& argument) {
-                              return handleRawPrinter(*spooler, method, argument);
-                            });
+  channels.setHandler(QString::fromLatin1(kRawPrinterChannel), [spooler](const QString& method, const QVariant& argument) {
+    return handleRawPrinter(*spooler, method, argument);
+  });
 }
 
 }  // namespace tavrin::runner

@@ -2,7 +2,7 @@
 // The runner's side of "tavrin/raw_printer": "list" answers the spooler's printer names, "print" sends a map
 // {"printer": text, "bytes": byte array} to the spooler as one raw job named "Tavrin receipt".
 
-#include "core/native_channel.h"
+#include "core/platform/native_channel.h"
 #include "runner/spooler.h"
 
 #include <optional>
@@ -20,7 +20,7 @@ std::optional<QString> printRaw(Spooler& spooler, const QString& printer, const 
 // Answers one call of the channel.
 MethodResult handleRawPrinter(Spooler& spooler, const QString& method, const QVariant& argument);
 
-// Installs the channel's handler on the given spooler (the system's when none is given).
-void installRawPrinterChannel(std::shared_ptr<Spooler> spooler = nullptr);
+// Installs the channel's handler in `channels`, on the given spooler (the system's when none is given).
+void installRawPrinterChannel(NativeChannels& channels, std::shared_ptr<Spooler> spooler = nullptr);
 
 }  // namespace tavrin::runner

@@ -1,100 +1,65 @@
 #include "starxpand/starxpand.h"
 
-#include "core/native_channel.h"
+#include "core/platform/native_channel.h"
 
+#include <QMetaEnum>
 #include <QUuid>
 
-#include <array>
 #include <utility>
 
 namespace tavrin {
 
 namespace {
 
+using P = StarXpandPrinterPaper;
+using M = StarXpandPrinterModel;
+
+// The display label of a model and the papers it takes.
 struct ModelInfo {
-  StarXpandPrinterModel model;
-  const char* name;
   const char* label;
   QList<StarXpandPrinterPaper> papers;
 };
 
-using P = StarXpandPrinterPaper;
-using M = StarXpandPrinterModel;
-
-const std::array<ModelInfo, 21>& models() {
-  static const std::array<ModelInfo, 21> table{{
-      {M::tsp650II, "tsp650II", "TSP 650 II", {P::mm80}},
-      {M::tsp700II, "tsp700II", "TSP 700 II", {P::mm80}},
-      {M::tsp800II, "tsp800II", "TSP 800 II", {P::mm80}},
-      {M::tsp100IIUPlus, "tsp100IIUPlus", "TSP 100 II U+", {P::mm80}},
-      {M::tsp100IIIW, "tsp100IIIW", "TSP 100 III W", {P::mm80}},
-      {M::tsp100IIILAN, "tsp100IIILAN", "TSP 100 III LAN", {P::mm80}},
-      {M::tsp100IIIBI, "tsp100IIIBI", "TSP 100 III BI", {P::mm80}},
-      {M::tsp100IIIU, "tsp100IIIU", "TSP 100 III U", {P::mm80}},
-      {M::tsp100IV, "tsp100IV", "TSP 100 IV", {P::mm80}},
-      {M::mPOP, "mPOP", "mPOP", {P::mm58}},
-      {M::mCPrint2, "mCPrint2", "mC-Print2", {P::mm58}},
-      {M::mCPrint3, "mCPrint3", "mC-Print3", {P::mm80}},
-      {M::smS210i, "smS210i", "SM-S210i", {P::mm58}},
-      {M::smS230i, "smS230i", "SM-S230i", {P::mm58}},
-      {M::smT300, "smT300", "SM-T300", {P::mm80}},
-      {M::smT300i, "smT300i", "SM-T300i", {P::mm80}},
-      {M::smT400i, "smT400i", "SM-T400i", {P::mm112}},
-      {M::smL200, "smL200", "SM-L200", {P::mm58}},
-      {M::smL300, "smL300", "SM-L300", {P::mm58}},
-      {M::sp700, "sp700", "SP-700", {P::mm76}},
-      {M::unknown, "unknown", "Unknown", {}},
-  }};
-  return table;
-}
-
-const ModelInfo& infoOf(StarXpandPrinterModel model) {
-  for (const auto& info : models()) {
-    if (info.model == model) return info;
+ModelInfo infoOf(StarXpandPrinterModel model) {
+  switch (model) {
+    case M::tsp650II: return {"TSP 650 II", {P::mm80}};
+    case M::tsp700II: return {"TSP 700 II", {P::mm80}};
+    case M::tsp800II: return {"TSP 800 II", {P::mm80}};
+    case M::tsp100IIUPlus: return {"TSP 100 II U+", {P::mm80}};
+    case M::tsp100IIIW: return {"TSP 100 III W", {P::mm80}};
+    case M::tsp100IIILAN: return {"TSP 100 III LAN", {P::mm80}};
+    case M::tsp100IIIBI: return {"TSP 100 III BI", {P::mm80}};
+    case M::tsp100IIIU: return {"TSP 100 III U", {P::mm80}};
+    case M::tsp100IV: return {"TSP 100 IV", {P::mm80}};
+    case M::mPOP: return {"mPOP", {P::mm58}};
+    case M::mCPrint2: return {"mC-Print2", {P::mm58}};
+    case M::mCPrint3: return {"mC-Print3", {P::mm80}};
+    case M::smS210i: return {"SM-S210i", {P::mm58}};
+    case M::smS230i: return {"SM-S230i", {P::mm58}};
+    case M::smT300: return {"SM-T300", {P::mm80}};
+    case M::smT300i: return {"SM-T300i", {P::mm80}};
+    case M::smT400i: return {"SM-T400i", {P::mm112}};
+    case M::smL200: return {"SM-L200", {P::mm58}};
+    case M::smL300: return {"SM-L300", {P::mm58}};
+    case M::sp700: return {"SP-700", {P::mm76}};
+    case M::unknown: break;
   }
-  return models().back();
+  return {"Unknown", {}};
 }
 
-constexpr std::array<std::pair<StarXpandInterface, const char*>, 5> kInterfaces{{
-    {StarXpandInterface::unknown, "unknown"},
-    {StarXpandInterface::usb, "usb"},
-    {StarXpandInterface::bluetooth, "bluetooth"},
-    {StarXpandInterface::bluetoothLE, "bluetoothLE"},
-    {StarXpandInterface::lan, "lan"},
-}};
-
-const NativeChannel& channel() {
-  // Made on first use and kept for the process; the native side's calls come in through handleIncoming.
-  static const NativeChannel ch = [] {
-    const QString name = QString::fromLatin1(StarXpand::kChannel);
-    NativeChannel::setIncomingHandler(name, [](const QString& method, const QVariant& arguments) {
-      return MethodResult::success(StarXpand::handleIncoming(method, arguments));
-    });
-    return NativeChannel(name);
-  }();
-  return ch;
+// The value's name as it travels; empty for a value outside the enumeration.
+template <typename E>
+QString nameOf(E value) {
+  return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(static_cast<int>(value)));
 }
 
-// The answer of a call, or StarXpandError for a call that failed.
-QVariant call(const QString& method, const QVariant& arguments) {
-  const MethodResult result = channel().invoke(method, arguments);
-  switch (result.kind) {
-    case MethodResult::Kind::Success:
-      return result.value;
-    case MethodResult::Kind::Error:
-      throw StarXpandError(result.code, result.message.isEmpty() ? result.code : result.message);
-    case MethodResult::Kind::NotImplemented:
-    case MethodResult::Kind::MissingHandler:
-      break;
-  }
-  throw StarXpandError(QStringLiteral("not_implemented"),
-                       QStringLiteral("No implementation found for method %1 on channel %2")
-                           .arg(method, QString::fromLatin1(StarXpand::kChannel)));
-}
-
-QHash<QString, std::function<void(const QString&, const QVariantMap&)>>& callbackHandlers() {
-  static QHash<QString, std::function<void(const QString&, const QVariantMap&)>> table;
-  return table;
+// The first value whose name is exactly `name` (no scope, no other spelling); none when no value has it.
+template <typename E>
+std::optional<E> valueNamed(const QString& name) {
+  const QMetaEnum meta = QMetaEnum::fromType<E>();
+  for (int i = 0; i < meta.keyCount(); ++i)
+    if (name == QLatin1String(meta.key(i))) return static_cast<E>(meta.value(i));
+  return std::nullopt;
 }
 
 QString requiredText(const QVariantMap& map, const char* key) {
@@ -107,56 +72,22 @@ QString requiredText(const QVariantMap& map, const char* key) {
 
 }  // namespace
 
-QString starName(StarXpandInterface v) {
-  for (const auto& [value, name] : kInterfaces) {
-    if (value == v) return QString::fromLatin1(name);
-  }
-  return QStringLiteral("unknown");
-}
-
-QString starName(StarXpandPrinterPaper v) {
-  switch (v) {
-    case P::mm58: return QStringLiteral("mm58");
-    case P::mm76: return QStringLiteral("mm76");
-    case P::mm80: return QStringLiteral("mm80");
-    case P::mm112: return QStringLiteral("mm112");
-  }
-  return {};
-}
-
-QString starName(StarXpandPrinterModel v) { return QString::fromLatin1(infoOf(v).name); }
-
-QString starName(StarXpandStyleAlignment v) {
-  switch (v) {
-    case StarXpandStyleAlignment::left: return QStringLiteral("left");
-    case StarXpandStyleAlignment::center: return QStringLiteral("center");
-    case StarXpandStyleAlignment::right: return QStringLiteral("right");
-  }
-  return {};
-}
+QString starName(StarXpandInterface v) { return nameOf(v); }
+QString starName(StarXpandPrinterPaper v) { return nameOf(v); }
+QString starName(StarXpandPrinterModel v) { return nameOf(v); }
+QString starName(StarXpandStyleAlignment v) { return nameOf(v); }
 
 std::optional<StarXpandInterface> starInterfaceFromName(const QString& name) {
-  for (const auto& [value, text] : kInterfaces) {
-    if (name == QLatin1String(text)) return value;
-  }
-  return std::nullopt;
+  return valueNamed<StarXpandInterface>(name);
 }
 
 std::optional<StarXpandPrinterModel> starModelFromName(const QString& name) {
-  for (const auto& info : models()) {
-    if (name == QLatin1String(info.name)) return info.model;
-  }
-  return std::nullopt;
+  return valueNamed<StarXpandPrinterModel>(name);
 }
 
 QString starLabel(StarXpandPrinterPaper paper) {
-  switch (paper) {
-    case P::mm58: return QStringLiteral("58mm");
-    case P::mm76: return QStringLiteral("76mm");
-    case P::mm80: return QStringLiteral("80mm");
-    case P::mm112: return QStringLiteral("112mm");
-  }
-  return {};
+  // "mm58" is labelled "58mm".
+  return starName(paper).mid(2) + QStringLiteral("mm");
 }
 
 QString starLabel(StarXpandPrinterModel model) { return QString::fromUtf8(infoOf(model).label); }
@@ -183,8 +114,10 @@ StarXpandPrinter StarXpandPrinter::fromMap(const QVariantMap& map) {
 }
 
 QString StarXpandPrinter::toString() const {
-  return QStringLiteral("model: StarXpandPrinterModel.") + starName(model) + QStringLiteral(", identifier: ") +
-         identifier + QStringLiteral(", interface: StarXpandInterface.") + starName(interface);
+  const auto enumName = [](const QMetaEnum& meta) { return QString::fromLatin1(meta.name()) + QLatin1Char('.'); };
+  return QStringLiteral("model: ") + enumName(QMetaEnum::fromType<StarXpandPrinterModel>()) + starName(model) +
+         QStringLiteral(", identifier: ") + identifier + QStringLiteral(", interface: ") +
+         enumName(QMetaEnum::fromType<StarXpandInterface>()) + starName(interface);
 }
 
 StarXpandDocumentPrint& StarXpandDocumentPrint::actionPrintText(const QString& text) {
@@ -235,7 +168,32 @@ QString StarXpandPrinterPayload::toString() const {
          (printer ? printer->toString() : QStringLiteral("null"));
 }
 
-QCoro::Task<bool> StarXpand::printDocument(StarXpandPrinter printer, StarXpandDocument document) {
+StarXpand::StarXpand(NativeChannels& channels) : channels_(channels) {
+  channels_.setIncomingHandler(QString::fromLatin1(kChannel), [this](const QString& method, const QVariant& arguments) {
+    return MethodResult::success(handleIncoming(method, arguments));
+  });
+}
+
+StarXpand::~StarXpand() { channels_.setIncomingHandler(QString::fromLatin1(kChannel), nullptr); }
+
+// The answer of a call, or StarXpandError for a call that failed.
+QVariant StarXpand::call(const QString& method, const QVariant& arguments) const {
+  const MethodResult result = channels_.invoke(QString::fromLatin1(kChannel), method, arguments);
+  switch (result.kind) {
+    case MethodResult::Kind::Success:
+      return result.value;
+    case MethodResult::Kind::Error:
+      throw StarXpandError(result.code, result.message.isEmpty() ? result.code : result.message);
+    case MethodResult::Kind::NotImplemented:
+    case MethodResult::Kind::MissingHandler:
+      break;
+  }
+  throw StarXpandError(QStringLiteral("not_implemented"),
+                       QStringLiteral("No implementation found for method %1 on channel %2")
+                           .arg(method, QString::fromLatin1(kChannel)));
+}
+
+QCoro::Task<bool> StarXpand::printDocument(StarXpandPrinter printer, StarXpandDocument document) const {
   const QVariant answer = call(QStringLiteral("printDocument"),
                                QVariantMap{{QStringLiteral("printer"), printer.toMap()},
                                            {QStringLiteral("document"), document.toMap()}});
@@ -286,25 +244,26 @@ QCoro::Task<QList<StarXpandPrinter>> StarXpand::findPrinters() {
 QVariant StarXpand::handleIncoming(const QString& method, const QVariant& arguments) {
   if (method != QLatin1String("callback")) return {};
   const QVariantMap args = arguments.toMap();
-  const auto it = callbackHandlers().constFind(args.value(QStringLiteral("guid")).toString());
-  if (it == callbackHandlers().constEnd()) return {};
+  const auto it = handlers_.constFind(args.value(QStringLiteral("guid")).toString());
+  if (it == handlers_.constEnd()) return {};
   const auto handler = *it;  // a copy: the receiver may unregister itself
   try {
     handler(args.value(QStringLiteral("type")).toString(), args.value(QStringLiteral("data")).toMap());
   } catch (const std::exception&) {
-    // A callback that cannot be read is dropped; the native side gets no answer either way.
+    // A callback whose data cannot be read is dropped: it names no printer, and the find's own answer still
+    // lists what was found. The native side gets no answer either way.
   }
   return {};
 }
 
 QString StarXpand::addCallbackHandler(std::function<void(const QString&, const QVariantMap&)> handler) {
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  callbackHandlers().insert(id, std::move(handler));
+  handlers_.insert(id, std::move(handler));
   return id;
 }
 
-void StarXpand::removeCallbackHandler(const QString& id) { callbackHandlers().remove(id); }
+void StarXpand::removeCallbackHandler(const QString& id) { handlers_.remove(id); }
 
-int StarXpand::callbackHandlerCount() { return static_cast<int>(callbackHandlers().size()); }
+int StarXpand::callbackHandlerCount() const { return static_cast<int>(handlers_.size()); }
 
 }  // namespace tavrin

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -32,9 +33,16 @@ class StarXpandError : public std::runtime_error {
   QString code_;
 };
 
+// The enumerations of the channel. Their value names come from the meta-object system, so the names that travel
+// are the identifiers written here.
+namespace starxpand {
+Q_NAMESPACE
+
 enum class StarXpandInterface { unknown, usb, bluetooth, bluetoothLE, lan };
+Q_ENUM_NS(StarXpandInterface)
 
 enum class StarXpandPrinterPaper { mm58, mm76, mm80, mm112 };
+Q_ENUM_NS(StarXpandPrinterPaper)
 
 enum class StarXpandPrinterModel {
   tsp650II,
@@ -59,8 +67,17 @@ enum class StarXpandPrinterModel {
   sp700,
   unknown
 };
+Q_ENUM_NS(StarXpandPrinterModel)
 
 enum class StarXpandStyleAlignment { left, center, right };
+Q_ENUM_NS(StarXpandStyleAlignment)
+
+}  // namespace starxpand
+
+using starxpand::StarXpandInterface;
+using starxpand::StarXpandPrinterModel;
+using starxpand::StarXpandPrinterPaper;
+using starxpand::StarXpandStyleAlignment;
 
 // Value names, their inverses (the first value whose name is equal; none when no value has the name), labels.
 QString starName(StarXpandInterface v);
@@ -155,29 +172,44 @@ struct StarXpandCallbackHandler {
   }
 };
 
+class NativeChannels;
+
+// The client of the channel. One per process: it installs itself as the channel's incoming handler when it is
+// made and takes itself away when it goes.
 class StarXpand {
  public:
   static constexpr const char* kChannel = "starxpand";
   static constexpr int kFindTimeoutMs = 5000;
 
+  // `channels` outlives this object.
+  explicit StarXpand(NativeChannels& channels);
+  ~StarXpand();
+  StarXpand(const StarXpand&) = delete;
+  StarXpand& operator=(const StarXpand&) = delete;
+
   // Sends one document to the printer; the answer is whether it printed. A failed call or an answer that is not a
   // boolean throws StarXpandError.
-  static QCoro::Task<bool> printDocument(StarXpandPrinter printer, StarXpandDocument document);
+  QCoro::Task<bool> printDocument(StarXpandPrinter printer, StarXpandDocument document) const;
 
   // Asks the native side for the printers on every interface (usb, bluetooth, bluetoothLE, lan) with a 5 s
   // time-out. Throws StarXpandError when the call fails (the find's callback receiver then stays registered),
   // when the answer is not a map, or when a found printer names an unknown value.
-  static QCoro::Task<QList<StarXpandPrinter>> findPrinters();
+  QCoro::Task<QList<StarXpandPrinter>> findPrinters();
 
-  // Incoming calls from the native side, installed as the channel's incoming handler when the channel is first
-  // used. "callback" with {"guid", "type", "data"} reaches the receiver registered under "guid"; an unknown
-  // identifier and any other method are ignored. Always answers nothing.
-  static QVariant handleIncoming(const QString& method, const QVariant& arguments);
+  // Incoming calls from the native side. "callback" with {"guid", "type", "data"} reaches the receiver registered
+  // under "guid"; an unknown identifier and any other method are ignored. Always answers nothing.
+  QVariant handleIncoming(const QString& method, const QVariant& arguments);
 
   // The table of callback receivers.
-  static QString addCallbackHandler(std::function<void(const QString& type, const QVariantMap& data)> handler);
-  static void removeCallbackHandler(const QString& id);
-  static int callbackHandlerCount();
+  QString addCallbackHandler(std::function<void(const QString& type, const QVariantMap& data)> handler);
+  void removeCallbackHandler(const QString& id);
+  int callbackHandlerCount() const;
+
+ private:
+  QVariant call(const QString& method, const QVariant& arguments) const;
+
+  NativeChannels& channels_;
+  QHash<QString, std::function<void(const QString&, const QVariantMap&)>> handlers_;
 };
 
 }  // namespace tavrin

@@ -2,9 +2,7 @@
 // page 437, wrapping.
 #include "printing/escpos.h"
 
-#include "core/dev_log.h"
 #include "printing/ticket_raster.h"
-#include "support/test_env.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -334,34 +332,28 @@ TEST(EscPosRaster, DotIsBlackWhenOpaqueEnoughAndDarkEnough) {
   EXPECT_FALSE(p.dot(2, 0));
 }
 
-// GS v 0 carries the height in two bytes: a taller picture is refused rather than sent with a wrapped height.
-class EscPosTooTall : public tavrin::test::DataTest {
- protected:
-  static int tooLongLines() {
-    int n = 0;
-    for (const auto& line : DevLog::instance().lines())
-      if (line.tag == QLatin1String("print") && line.message == QLatin1String("the ticket is too long to print")) ++n;
-    return n;
-  }
-};
-
-TEST_F(EscPosTooTall, ATicketTallerThanOneRasterIsNotPrinted) {
-  // 4100 blank lines of 16 dots at 384 dots: 65,616 dots, more than two bytes hold. Blank lines cost nothing to
+// GS v 0 carries the height in two bytes: a taller picture is refused rather than sent with a wrapped height, and
+// the caller is told why (rendering itself logs nothing).
+TEST(EscPosTooTall, ATicketTallerThanOneRasterIsNotPrinted) {
+  // 4100 blank lines of 16 dots at 384 dots and the text: 65,648 dots, more than two bytes hold. Blank lines cost nothing to
   // measure, and the picture is never drawn.
   std::vector<ReceiptLine> lines{ReceiptLine{.text = QStringLiteral("TOP")}};
   lines.resize(4101, ReceiptLine::spacer());
   const Receipt tall(lines);
   ASSERT_GT(TicketRaster::height(tall, 384), EscPos::kMaxRasterHeight);
-  EXPECT_TRUE(EscPos::render(tall, 384, 0).isEmpty());
-  EXPECT_EQ(tooLongLines(), 1);
+  QString problem;
+  EXPECT_TRUE(EscPos::render(tall, 384, 0, &problem).isEmpty());
+  EXPECT_EQ(problem, QStringLiteral("65648 dots high; one raster holds at most 65535"));
+  EXPECT_TRUE(EscPos::render(tall, 384, 0).isEmpty()) << "also without anyone asking why";
 }
 
-TEST_F(EscPosTooTall, ThePictureMayBeAtMost65535DotsHigh) {
-  const QByteArray fits = EscPos::toGsv0(whiteImage(1, 65535), 0);
+TEST(EscPosTooTall, ThePictureMayBeAtMost65535DotsHigh) {
+  QString problem;
+  const QByteArray fits = EscPos::toGsv0(whiteImage(1, 65535), 0, &problem);
   EXPECT_EQ(fits.mid(kRasterHead.size(), 8), hex("1D763000 0100 FFFF"));
-  EXPECT_EQ(tooLongLines(), 0);
-  EXPECT_TRUE(EscPos::toGsv0(whiteImage(1, 65536), 0).isEmpty()) << "not a picture one dot high";
-  EXPECT_EQ(tooLongLines(), 1);
+  EXPECT_TRUE(problem.isEmpty());
+  EXPECT_TRUE(EscPos::toGsv0(whiteImage(1, 65536), 0, &problem).isEmpty()) << "not a picture one dot high";
+  EXPECT_EQ(problem, QStringLiteral("65536 dots high; one raster holds at most 65535"));
 }
 
 TEST(EscPosRaster, SizesGoLowByteFirst) {

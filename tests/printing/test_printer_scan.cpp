@@ -1,6 +1,7 @@
 // Finding network printers: the device's own address among its interfaces, and the sweep of its /24, which the
 // tests run on 127.0.0.x only.
 
+#include "core/platform/dev_log.h"
 #include "printing/printer_scan.h"
 #include "support/fake_tcp_printer.h"
 #include "support/test_env.h"
@@ -30,10 +31,7 @@ struct OwnAddressCase {
 
 class OwnAddress : public ::testing::TestWithParam<OwnAddressCase> {};
 
-class PrinterScanTest : public ::testing::Test {
- protected:
-  void TearDown() override { PrinterScan::resetNetwork(); }
-};
+class PrinterScanTest : public tavrin::test::DataTest {};
 
 }  // namespace
 
@@ -63,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         OwnAddressCase{"PublicAndIpv6Only", {nic("eth0", {"81.2.69.160", "2001:db8::5"})}, std::nullopt},
         OwnAddressCase{"TheEdgesOf172", {nic("eth0", {"172.15.0.1", "172.32.0.1", "172.31.255.1"})}, "172.31.255.1"},
         OwnAddressCase{"DockerIsVirtual", {nic("docker0", {"172.17.0.1"}), nic("enp3s0", {"10.1.1.4"})}, "10.1.1.4"},
-        OwnAddressCase{"NoInterfaces", {}, std::nullopt}),
+        OwnAddressCase{"NoInterfaces", {}, std::nullopt},
+        // An IPv4 address written as IPv6 is no own IPv4 address to sweep around.
+        OwnAddressCase{"MappedIsNotOwn", {nic("eth0", {"::ffff:192.168.1.7"}), nic("eth1", {"10.9.8.7"})}, "10.9.8.7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrinterScanPatterns, VirtualAdapterNamesAreRecognisedInAnyCase) {
@@ -84,9 +84,9 @@ TEST_F(PrinterScanTest, SweepListsTheAddressesThatTookTheConnectionByTheirLastNu
   FakeTcpPrinter own(QHostAddress(QStringLiteral("127.0.0.1")), port);
   ASSERT_TRUE(p5.listening() && p40.listening() && own.listening());
 
-  PrinterScan::setNetwork({.ownAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); },
-                           .knockTimeoutMs = 400});
-  const QStringList found = QCoro::waitFor(PrinterScan::sweep(port));
+  const PrinterScan scan(log(), {.ownAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); },
+                                 .knockTimeoutMs = 400});
+  const QStringList found = QCoro::waitFor(scan.sweep(port));
   EXPECT_EQ(found, (QStringList{QStringLiteral("127.0.0.5"), QStringLiteral("127.0.0.40"), QStringLiteral("127.0.0.200")}));
   EXPECT_TRUE(own.connections().isEmpty());
   // A knock is a bare connection: no bytes reach a printer.
@@ -94,21 +94,24 @@ TEST_F(PrinterScanTest, SweepListsTheAddressesThatTookTheConnectionByTheirLastNu
   EXPECT_EQ(p5.connections(), QList<QByteArray>{QByteArray()});
 }
 
-TEST(PrinterScanKnock, AKnockMayTakeAtMost400Milliseconds) { EXPECT_EQ(PrinterScan::Network{}.knockTimeoutMs, 400); }
-
 TEST_F(PrinterScanTest, SweepWithoutAPrivateAddressFindsNothing) {
   int listed = 0;
-  PrinterScan::setNetwork({.interfaces =
-                               [&listed] {
-                                 ++listed;
-                                 return QList<NetInterface>{nic("eth0", {"81.2.69.160", "2001:db8::5"})};
-                               }});
-  EXPECT_TRUE(QCoro::waitFor(PrinterScan::sweep()).isEmpty());
+  const PrinterScan scan(log(), {.interfaces = [&listed] {
+                                   ++listed;
+                                   return QList<NetInterface>{nic("eth0", {"81.2.69.160", "2001:db8::5"})};
+                                 }});
+  EXPECT_TRUE(QCoro::waitFor(scan.sweep()).isEmpty());
   EXPECT_EQ(listed, 1);
 }
 
-TEST_F(PrinterScanTest, AFailingInterfaceListCountsAsNoAddress) {
-  PrinterScan::setNetwork({.interfaces = []() -> QList<NetInterface> { throw std::runtime_error("no list"); }});
-  EXPECT_FALSE(QCoro::waitFor(PrinterScan::ownAddress()).has_value());
-  EXPECT_TRUE(QCoro::waitFor(PrinterScan::sweep()).isEmpty());
+TEST_F(PrinterScanTest, AFailingInterfaceListCountsAsNoAddressAndIsLogged) {
+  const PrinterScan scan(log(), {.interfaces = []() -> QList<NetInterface> { throw std::runtime_error("no list"); }});
+  EXPECT_FALSE(scan.ownAddress().has_value());
+  EXPECT_TRUE(QCoro::waitFor(scan.sweep()).isEmpty());
+  int logged = 0;
+  for (const auto& line : log().lines())
+    if (line.message == QLatin1String("network interfaces could not be listed") && line.detail == "no list" &&
+        line.level == LogLevel::warn)
+      ++logged;
+  EXPECT_EQ(logged, 2);
 }

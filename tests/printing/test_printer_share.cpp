@@ -1,19 +1,12 @@
 // Sharing the till's spooler printer: the listener that behaves like a network printer, its status answers, the
 // job it prints when the peer closes, the printer it chooses, and its limits (peers, size, silence).
 
-#include "core/dev_log.h"
-#include "core/native_channel.h"
-#include "core/preferences.h"
 #include "printing/printer_share.h"
-#include "printing/station_printers.h"
-#include "runner/raw_printer_channel.h"
-#include "support/fake_spooler.h"
-#include "support/test_env.h"
+#include "printing_env.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 using namespace tavrin;
 using tavrin::test::FakeSpooler;
@@ -25,46 +18,27 @@ namespace {
 const QByteArray kPaperQuery = QByteArray::fromHex("100404");
 const QByteArray kStatusQuery = QByteArray::fromHex("100401");
 
-int countLog(const QString& message, LogLevel level) {
-  int n = 0;
-  for (const auto& line : DevLog::instance().lines())
-    if (line.tag == QLatin1String("print") && line.message == message && line.level == level) ++n;
-  return n;
-}
-
-std::optional<LogLine> findLog(const QString& message) {
-  for (const auto& line : DevLog::instance().lines())
-    if (line.tag == QLatin1String("print") && line.message == message) return line;
-  return std::nullopt;
-}
-
-class PrinterShareTest : public tavrin::test::DataTest {
+class PrinterShareTest : public tavrin::test::PrintingTest {
  protected:
-  void SetUp() override {
-    DataTest::SetUp();
-    QCoro::waitFor(PrinterShare::apply(false));
-    PrinterShare::setOptions({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost)});
-    spooler = std::make_shared<FakeSpooler>();
-    spooler->printerNames = {QStringLiteral("POS-80")};
-    runner::installRawPrinterChannel(spooler);
-  }
-  void TearDown() override {
-    QCoro::waitFor(PrinterShare::apply(false));
-    PrinterShare::setOptions({});
-    NativeChannel::clearHandler(QStringLiteral("tavrin/raw_printer"));
-    DataTest::TearDown();
+  PrinterShareTest() { spooler = installSpooler({QStringLiteral("POS-80")}); }
+
+  // The share of this device, listening on loopback on a port of the system's choosing unless told otherwise.
+  PrinterShare& share(PrinterShare::Options options = {.port = 0,
+                                                      .listenAddress = QHostAddress(QHostAddress::LocalHost)}) {
+    if (!share_) share_ = std::make_unique<PrinterShare>(log(), rawPrinter, printers, options);
+    return *share_;
   }
 
   void startSharing() {
-    QCoro::waitFor(PrinterShare::apply(true));
-    ASSERT_TRUE(PrinterShare::running());
-    ASSERT_NE(PrinterShare::listeningPort(), 0);
+    share().apply(true);
+    ASSERT_TRUE(share().running());
+    ASSERT_NE(share().listeningPort(), 0);
   }
 
   // A peer that connects to the shared printer.
   std::unique_ptr<QTcpSocket> connectPeer() {
     auto peer = std::make_unique<QTcpSocket>();
-    peer->connectToHost(QHostAddress::LocalHost, PrinterShare::listeningPort());
+    peer->connectToHost(QHostAddress::LocalHost, share().listeningPort());
     EXPECT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::ConnectedState; }, 2000));
     return peer;
   }
@@ -87,6 +61,9 @@ class PrinterShareTest : public tavrin::test::DataTest {
   }
 
   std::shared_ptr<FakeSpooler> spooler;
+
+ private:
+  std::unique_ptr<PrinterShare> share_;
 };
 
 }  // namespace
@@ -199,11 +176,10 @@ TEST_F(PrinterShareTest, JobsPrintInTheOrderTheirPeersClose) {
 
 TEST_F(PrinterShareTest, TheConfiguredSpoolerPrinterIsUsedFirst) {
   spooler->printerNames = {QStringLiteral("A"), QStringLiteral("B")};
-  StationPrinters printers;
-  QCoro::waitFor(printers.load());
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.5"), true)));
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("  "), true, {.local = true})));
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("B"), true, {.integrated = true})));
+  printers.load();
+  printers.add(StationPrinter(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.5"), true));
+  printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("  "), true, {.local = true}));
+  printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("B"), true, {.integrated = true}));
   startSharing();
   sendJob({"job"}, 0);
   ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
@@ -214,13 +190,13 @@ TEST_F(PrinterShareTest, WithoutAChosenPrinterAndTwoInstalledNothingPrints) {
   spooler->printerNames = {QStringLiteral("A"), QStringLiteral("B")};
   startSharing();
   sendJob({"job"}, 0);
-  ASSERT_TRUE(waitUntil([] { return countLog(QStringLiteral("shared printer could not print a job"), LogLevel::warn) == 1; },
+  ASSERT_TRUE(waitUntil([this] { return countLog(QStringLiteral("shared printer could not print a job"), LogLevel::warn) == 1; },
                         2000));
   EXPECT_TRUE(spooler->jobs.isEmpty());
 }
 
 TEST_F(PrinterShareTest, AJobOverTheSizeCapIsDroppedUnprinted) {
-  PrinterShare::setOptions({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost), .maxJobBytes = 1000});
+  share({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost), .maxJobBytes = 1000});
   startSharing();
   auto peer = connectPeer();
   peer->write(QByteArray(1500, 'x'));
@@ -240,7 +216,7 @@ TEST_F(PrinterShareTest, AJobOverTheSizeCapIsDroppedUnprinted) {
 }
 
 TEST_F(PrinterShareTest, ASilentConnectionIsDroppedUnprinted) {
-  PrinterShare::setOptions({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost), .idleTimeoutMs = 150});
+  share({.port = 0, .listenAddress = QHostAddress(QHostAddress::LocalHost), .idleTimeoutMs = 150});
   startSharing();
   auto peer = connectPeer();
   peer->write("half a job");
@@ -255,21 +231,21 @@ TEST_F(PrinterShareTest, ASilentConnectionIsDroppedUnprinted) {
 
 TEST_F(PrinterShareTest, SwitchingOnTwiceKeepsOneListenerAndOffStopsIt) {
   startSharing();
-  const quint16 port = PrinterShare::listeningPort();
-  QCoro::waitFor(PrinterShare::apply(true));
-  EXPECT_EQ(PrinterShare::listeningPort(), port);
+  const quint16 port = share().listeningPort();
+  share().apply(true);
+  EXPECT_EQ(share().listeningPort(), port);
   EXPECT_EQ(countLog(QStringLiteral("sharing this printer on the network"), LogLevel::info), 1);
   EXPECT_EQ(*findLog(QStringLiteral("sharing this printer on the network"))->detail,
             QStringLiteral("listening on port %1").arg(port));
 
-  QCoro::waitFor(PrinterShare::apply(false));
-  EXPECT_FALSE(PrinterShare::running());
-  EXPECT_FALSE(PrinterShare::wanted());
+  share().apply(false);
+  EXPECT_FALSE(share().running());
+  EXPECT_FALSE(share().wanted());
   EXPECT_EQ(countLog(QStringLiteral("stopped sharing this printer"), LogLevel::info), 1);
   QTcpSocket peer;
   peer.connectToHost(QHostAddress::LocalHost, port);
   EXPECT_TRUE(waitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 2000));
-  QCoro::waitFor(PrinterShare::apply(false));
+  share().apply(false);
   EXPECT_EQ(countLog(QStringLiteral("stopped sharing this printer"), LogLevel::info), 1);
 }
 
@@ -279,7 +255,7 @@ TEST_F(PrinterShareTest, ConnectionsAlreadyTakenFinishAfterSharingStops) {
   peer->write("late job");
   peer->flush();
   spin(20);
-  QCoro::waitFor(PrinterShare::apply(false));
+  share().apply(false);
   peer->disconnectFromHost();
   ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
   EXPECT_EQ(spooler->jobs[0], QByteArray("late job"));
@@ -289,27 +265,27 @@ TEST_F(PrinterShareTest, ATakenPortIsReportedAndTriedAgainOnTheNextSwitchOn) {
   auto blocker = std::make_unique<QTcpServer>();
   ASSERT_TRUE(blocker->listen(QHostAddress::LocalHost, 0));
   const quint16 port = blocker->serverPort();
-  PrinterShare::setOptions({.port = port, .listenAddress = QHostAddress(QHostAddress::LocalHost)});
+  share({.port = port, .listenAddress = QHostAddress(QHostAddress::LocalHost)});
 
-  QCoro::waitFor(PrinterShare::apply(true));
-  EXPECT_FALSE(PrinterShare::running());
-  EXPECT_TRUE(PrinterShare::wanted());
+  share().apply(true);
+  EXPECT_FALSE(share().running());
+  EXPECT_TRUE(share().wanted());
   const auto warning = findLog(QStringLiteral("could not share this printer"));
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->level, LogLevel::warn);
   EXPECT_TRUE(warning->detail->startsWith(QStringLiteral("port %1: ").arg(port))) << warning->detail->toStdString();
 
   blocker.reset();
-  QCoro::waitFor(PrinterShare::apply(true));
-  EXPECT_TRUE(PrinterShare::running());
-  EXPECT_EQ(PrinterShare::listeningPort(), port);
+  share().apply(true);
+  EXPECT_TRUE(share().running());
+  EXPECT_EQ(share().listeningPort(), port);
 }
 
-TEST_F(PrinterShareTest, TheFirewallRuleIsAskedForAtMostOncePerProcess) {
+TEST_F(PrinterShareTest, TheFirewallRuleIsAskedForAtMostOnce) {
   startSharing();
-  QCoro::waitFor(PrinterShare::apply(false));
+  share().apply(false);
   startSharing();
-  QCoro::waitFor(PrinterShare::apply(false));
+  share().apply(false);
   startSharing();
-  EXPECT_EQ(PrinterShare::firewallRuns(), 1);
+  EXPECT_EQ(share().firewallRuns(), 1);
 }

@@ -2,16 +2,10 @@
 // the runner's own channel handler over a recording spooler and, where it can start, a private CUPS daemon whose
 // raw queue hands the job to a fake network printer.
 
-#include "core/native_channel.h"
 #include "printing/escpos.h"
-#include "printing/printer_settings.h"
-#include "printing/raw_printer.h"
-#include "printing/station_printers.h"
-#include "runner/raw_printer_channel.h"
-#include "support/fake_spooler.h"
+#include "printing_env.h"
 #include "support/fake_tcp_printer.h"
 #include "support/private_cups.h"
-#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -30,52 +24,38 @@ Receipt receipt() {
                   ReceiptLine{.text = QStringLiteral("Total"), .bold = true, .right = QStringLiteral("£3.20")}});
 }
 
-class RawPrinterTest : public tavrin::test::DataTest {
+class RawPrinterTest : public tavrin::test::PrintingTest {
  protected:
-  void SetUp() override {
-    DataTest::SetUp();
-    PrinterSettings::install(&settings);
-    NativeChannel::clearHandler(kChannel);
-    NativeChannel::clearHandler(QStringLiteral("starxpand"));
-  }
-  void TearDown() override {
-    NativeChannel::clearHandler(kChannel);
-    PrinterSettings::install(nullptr);
-    DataTest::TearDown();
-  }
   std::shared_ptr<FakeSpooler> installSpooler(QStringList names = {QStringLiteral("Kitchen"), QStringLiteral("Bar")}) {
-    auto spooler = std::make_shared<FakeSpooler>();
-    spooler->printerNames = std::move(names);
-    runner::installRawPrinterChannel(spooler);
-    return spooler;
+    return PrintingTest::installSpooler(std::move(names));
   }
   // A till whose counter printer is the spooler printer `name`.
   bool printOnSpoolerPrinter(const QString& name) {
-    StationPrinters printers;
-    QCoro::waitFor(printers.load());
-    QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Counter"), name, true, {.local = true})));
+    printers.load();
+    printers.add(StationPrinter(QStringLiteral("Counter"), name, true, {.local = true}));
     return QCoro::waitFor(printers.printFor(QStringLiteral("counter"), receipt()));
   }
-
-  FixedPrinterSettings settings;
 };
 
 }  // namespace
 
 TEST_F(RawPrinterTest, WithoutTheRunnerThereAreNoPrintersAndNothingPrints) {
-  EXPECT_TRUE(QCoro::waitFor(RawPrinter::list()).isEmpty());
-  EXPECT_FALSE(QCoro::waitFor(RawPrinter::printRaw(QStringLiteral("Kitchen"), "abc")));
+  EXPECT_TRUE(QCoro::waitFor(rawPrinter.list()).isEmpty());
+  EXPECT_FALSE(QCoro::waitFor(rawPrinter.printRaw(QStringLiteral("Kitchen"), "abc")));
+  const auto refused = findLog(QStringLiteral("the spooler did not take the job"));
+  ASSERT_TRUE(refused) << "the reason is in the device log";
+  EXPECT_EQ(*refused->detail, QStringLiteral("Kitchen: no spooler behind the channel"));
 }
 
 TEST_F(RawPrinterTest, ListsTheSpoolersPrinters) {
   installSpooler();
-  EXPECT_EQ(QCoro::waitFor(RawPrinter::list()), (QStringList{QStringLiteral("Kitchen"), QStringLiteral("Bar")}));
+  EXPECT_EQ(QCoro::waitFor(rawPrinter.list()), (QStringList{QStringLiteral("Kitchen"), QStringLiteral("Bar")}));
 }
 
 TEST_F(RawPrinterTest, SendsTheBytesAsOneRawJob) {
   auto spooler = installSpooler();
   const QByteArray bytes = QByteArray::fromHex("1b40000102fffe0a");
-  EXPECT_TRUE(QCoro::waitFor(RawPrinter::printRaw(QStringLiteral("Kitchen"), bytes)));
+  EXPECT_TRUE(QCoro::waitFor(rawPrinter.printRaw(QStringLiteral("Kitchen"), bytes)));
   EXPECT_EQ(spooler->calls, (QStringList{QStringLiteral("open:Kitchen"), QStringLiteral("startDoc:Tavrin receipt:RAW"),
                                          QStringLiteral("startPage"), QStringLiteral("write:8"),
                                          QStringLiteral("endPage"), QStringLiteral("endDoc"), QStringLiteral("close")}));
@@ -87,7 +67,8 @@ class RawPrinterRefusal : public RawPrinterTest, public ::testing::WithParamInte
 TEST_P(RawPrinterRefusal, AnyRefusedStepAnswersFalse) {
   auto spooler = installSpooler();
   spooler->failAt = GetParam();
-  EXPECT_FALSE(QCoro::waitFor(RawPrinter::printRaw(QStringLiteral("Kitchen"), "abc")));
+  EXPECT_FALSE(QCoro::waitFor(rawPrinter.printRaw(QStringLiteral("Kitchen"), "abc")));
+  EXPECT_EQ(countLog(QStringLiteral("the spooler did not take the job"), LogLevel::warn), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RawPrinterRefusal,
@@ -97,15 +78,15 @@ INSTANTIATE_TEST_SUITE_P(Steps, RawPrinterRefusal,
 
 TEST_F(RawPrinterTest, MissingArgumentsAndOddAnswersAnswerFalseOrNothing) {
   auto spooler = installSpooler();
-  EXPECT_FALSE(QCoro::waitFor(RawPrinter::printRaw(QString(), "abc")));
-  EXPECT_FALSE(QCoro::waitFor(RawPrinter::printRaw(QStringLiteral("Kitchen"), QByteArray())));
+  EXPECT_FALSE(QCoro::waitFor(rawPrinter.printRaw(QString(), "abc")));
+  EXPECT_FALSE(QCoro::waitFor(rawPrinter.printRaw(QStringLiteral("Kitchen"), QByteArray())));
   EXPECT_TRUE(spooler->jobs.isEmpty());
 
-  NativeChannel::setHandler(kChannel, [](const QString& method, const QVariant&) {
+  channels.setHandler(kChannel, [](const QString& method, const QVariant&) {
     return MethodResult::success(method == QLatin1String("list") ? QVariant(QStringLiteral("Kitchen")) : QVariant(1));
   });
-  EXPECT_TRUE(QCoro::waitFor(RawPrinter::list()).isEmpty());
-  EXPECT_FALSE(QCoro::waitFor(RawPrinter::printRaw(QStringLiteral("Kitchen"), "abc")));
+  EXPECT_TRUE(QCoro::waitFor(rawPrinter.list()).isEmpty());
+  EXPECT_FALSE(QCoro::waitFor(rawPrinter.printRaw(QStringLiteral("Kitchen"), "abc")));
 }
 
 TEST_F(RawPrinterTest, AReceiptReachesTheSpoolerPrinterThroughTheRouting) {
@@ -121,13 +102,13 @@ TEST_F(RawPrinterTest, AReceiptReachesANetworkPrinterThroughAPrivateCupsRawQueue
   tavrin::test::FakeTcpPrinter printer;
   ASSERT_TRUE(printer.listening());
   ASSERT_TRUE(cups.addRawQueue(QStringLiteral("Kitchen"), printer.port()));
-  runner::installRawPrinterChannel(runner::makeSystemSpooler());
+  runner::installRawPrinterChannel(channels, runner::makeSystemSpooler());
 
-  EXPECT_TRUE(QCoro::waitFor(RawPrinter::list()).contains(QStringLiteral("Kitchen")));
+  EXPECT_TRUE(QCoro::waitFor(rawPrinter.list()).contains(QStringLiteral("Kitchen")));
   EXPECT_TRUE(printOnSpoolerPrinter(QStringLiteral("Kitchen")));
   ASSERT_TRUE(printer.waitForFinished(1, 30000)) << cups.errorLog().toStdString();
   ASSERT_EQ(printer.jobs().size(), 1);
   EXPECT_TRUE(printer.jobs()[0] == EscPos::render(receipt(), 576, 0)) << "the job's bytes arrive unchanged";
 
-  EXPECT_FALSE(QCoro::waitFor(RawPrinter::printRaw(QStringLiteral("NoSuchQueue"), "abc")));
+  EXPECT_FALSE(QCoro::waitFor(rawPrinter.printRaw(QStringLiteral("NoSuchQueue"), "abc")));
 }

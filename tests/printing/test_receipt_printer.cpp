@@ -1,13 +1,8 @@
 // The device's own roll over "tavrin/printer": the fallbacks when nothing answers (this platform), the serial
 // head, the head that draws its own lines, raster and text bytes, and the unconfirmed outcome.
 
-#include "core/dev_log.h"
-#include "core/native_channel.h"
-#include "core/preferences.h"
 #include "printing/escpos.h"
-#include "printing/printer_settings.h"
-#include "printing/receipt_printer.h"
-#include "support/test_env.h"
+#include "printing_env.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -33,24 +28,14 @@ struct Call {
 };
 
 // A native side that answers each method as scripted; a method without a script is not implemented.
-class OwnRollTest : public tavrin::test::DataTest {
+class OwnRollTest : public tavrin::test::PrintingTest {
  protected:
   void SetUp() override {
-    DataTest::SetUp();
     settings.headSettings = HeadSettings{.dots = 576, .density = 9, .method = QStringLiteral("auto"), .shift = 0};
-    PrinterSettings::install(&settings);
-    NativeChannel::clearHandler(kChannel);
-    ReceiptPrinter::forgetSerialRoll();
-  }
-  void TearDown() override {
-    NativeChannel::clearHandler(kChannel);
-    ReceiptPrinter::forgetSerialRoll();
-    PrinterSettings::install(nullptr);
-    DataTest::TearDown();
   }
 
   void script(std::map<QString, MethodResult> answers) {
-    NativeChannel::setHandler(kChannel, [this, answers](const QString& method, const QVariant& args) {
+    channels.setHandler(kChannel, [this, answers](const QString& method, const QVariant& args) {
       calls.push_back({method, args.toMap()});
       auto it = answers.find(method);
       return it == answers.end() ? MethodResult::notImplemented() : it->second;
@@ -68,15 +53,13 @@ class OwnRollTest : public tavrin::test::DataTest {
     ADD_FAILURE() << "no call of " << method.toStdString();
     return none;
   }
-  PrintResult print(ReceiptPrintOptions options = {}) { return QCoro::waitFor(ReceiptPrinter::print(ticket(), options)); }
-
-  static bool logged(const QString& message, LogLevel level) {
-    for (const auto& line : DevLog::instance().lines())
-      if (line.tag == QLatin1String("print") && line.message == message && line.level == level) return true;
-    return false;
+  PrintResult print(ReceiptPrintOptions options = {}) { return QCoro::waitFor(roll.print(ticket(), options)); }
+  PrintResult print(const Receipt& receipt, ReceiptPrintOptions options = {}) {
+    return QCoro::waitFor(roll.print(receipt, options));
   }
 
-  FixedPrinterSettings settings;
+  bool logged(const QString& message, LogLevel level) { return countLog(message, level) > 0; }
+
   std::vector<Call> calls;
 };
 
@@ -117,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OwnRollTest, WithoutHandlerTheLogSaysThereIsNoBridge) {
   print();
   EXPECT_TRUE(logged(QStringLiteral("no printer bridge on this platform"), LogLevel::info));
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::available()));
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::serialRoll()));
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::printRaw("abc")));
+  EXPECT_FALSE(QCoro::waitFor(roll.available()));
+  EXPECT_FALSE(QCoro::waitFor(roll.serialRoll()));
+  EXPECT_FALSE(QCoro::waitFor(roll.printRaw("abc")));
   EXPECT_TRUE(logged(QStringLiteral("the roll would not take the bytes"), LogLevel::info));
 }
 
@@ -189,9 +172,9 @@ TEST_P(OwnRollColumns, TextModeAndSerialHeadUseTheWidthsColumns) {
   EXPECT_EQ(last(QStringLiteral("printBytes")).args.value("bytes").toByteArray(),
             EscPos::renderText(ticket(), GetParam().columns));
 
-  ReceiptPrinter::forgetSerialRoll();
   script({{QStringLiteral("serialRoll"), MethodResult::success(true)}, {QStringLiteral("printBytes"), ok(true)}});
-  print({.width = GetParam().width});
+  ReceiptPrinter serialHead(channels, settings, log());
+  QCoro::waitFor(serialHead.print(ticket(), {.width = GetParam().width}));
   EXPECT_EQ(last(QStringLiteral("printBytes")).args.value("bytes").toByteArray(),
             EscPos::renderSerialText(ticket(), GetParam().columns));
 }
@@ -261,10 +244,9 @@ TEST_F(OwnRollTest, TheBitmapMethodOnlyLetsTheHeadDraw) {
   EXPECT_EQ(r.outcome, PrintOutcome::notSent);
   EXPECT_EQ(r.message, QStringLiteral("Unknown response"));
   EXPECT_EQ(methods().count(QStringLiteral("printBytes")), 0);
-  const auto& lines = DevLog::instance().lines();
-  auto it = std::find_if(lines.begin(), lines.end(), [](const LogLine& l) { return l.message == "the vendor roll took it"; });
-  ASSERT_NE(it, lines.end());
-  EXPECT_EQ(*it->detail, QStringLiteral("4 line(s), 576px wide, darkness 9"));
+  const auto took = findLog(QStringLiteral("the vendor roll took it"));
+  ASSERT_TRUE(took);
+  EXPECT_EQ(*took->detail, QStringLiteral("4 line(s), 576px wide, darkness 9"));
 }
 
 // ---- the serial head -----------------------------------------------------------------------------------------
@@ -302,24 +284,43 @@ INSTANTIATE_TEST_SUITE_P(
                                  PrintOutcome::notSent, "The serial printer would not open: io: port closed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OwnRollTest, TheSerialAnswerIsAskedOncePerProcess) {
+TEST_F(OwnRollTest, TheSerialAnswerIsAskedOnceForThePrinter) {
   script({{QStringLiteral("serialRoll"), MethodResult::success(true)}});
-  EXPECT_TRUE(QCoro::waitFor(ReceiptPrinter::serialRoll()));
-  EXPECT_TRUE(QCoro::waitFor(ReceiptPrinter::serialRoll()));
+  EXPECT_TRUE(QCoro::waitFor(roll.serialRoll()));
+  EXPECT_TRUE(QCoro::waitFor(roll.serialRoll()));
   EXPECT_EQ(methods().count(QStringLiteral("serialRoll")), 1);
 
   // A missing handler is remembered as no; another failure is asked again.
-  ReceiptPrinter::forgetSerialRoll();
-  NativeChannel::clearHandler(kChannel);
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::serialRoll()));
+  channels.clearHandler(kChannel);
+  ReceiptPrinter withoutBridge(channels, settings, log());
+  EXPECT_FALSE(QCoro::waitFor(withoutBridge.serialRoll()));
   script({{QStringLiteral("serialRoll"), MethodResult::success(true)}});
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::serialRoll()));
+  EXPECT_FALSE(QCoro::waitFor(withoutBridge.serialRoll()));
 
-  ReceiptPrinter::forgetSerialRoll();
+  ReceiptPrinter busy(channels, settings, log());
   script({{QStringLiteral("serialRoll"), MethodResult::error(QStringLiteral("io"), QStringLiteral("later"))}});
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::serialRoll()));
+  EXPECT_FALSE(QCoro::waitFor(busy.serialRoll()));
   script({{QStringLiteral("serialRoll"), MethodResult::success(true)}});
-  EXPECT_TRUE(QCoro::waitFor(ReceiptPrinter::serialRoll()));
+  EXPECT_TRUE(QCoro::waitFor(busy.serialRoll()));
+}
+
+TEST_F(OwnRollTest, ATicketTooLongForOneRasterIsNotSentEmptyAndTheHeadMayDrawIt) {
+  script({{QStringLiteral("printBytes"), ok(true)}, {QStringLiteral("printReceipt"), ok(true, QStringLiteral("Drawn"))}});
+  // At 576 dots a blank line is 24 dots: 2800 of them make more than 65,535.
+  std::vector<ReceiptLine> lines{ReceiptLine{.text = QStringLiteral("TABLE 9")}};
+  lines.resize(2801, ReceiptLine::spacer());
+  const PrintResult r = print(Receipt(lines));
+  EXPECT_EQ(methods().count(QStringLiteral("printBytes")), 0) << "no empty raster reaches the roll";
+  EXPECT_EQ(r.outcome, PrintOutcome::printed);
+  EXPECT_EQ(r.message, QStringLiteral("Drawn"));
+  EXPECT_TRUE(logged(QStringLiteral("the ticket is too long to print"), LogLevel::warn));
+
+  settings.headSettings.method = QStringLiteral("escpos");
+  calls.clear();
+  const PrintResult bytesOnly = print(Receipt(lines));
+  EXPECT_EQ(bytesOnly.outcome, PrintOutcome::notSent);
+  EXPECT_EQ(bytesOnly.message, QStringLiteral("The roll would not take ESC/POS bytes"));
+  EXPECT_TRUE(calls.empty() || methods() == QStringList{QStringLiteral("serialRoll")});
 }
 
 // ---- raw bytes and the probe ---------------------------------------------------------------------------------
@@ -334,7 +335,7 @@ class OwnRollRaw : public OwnRollTest, public ::testing::WithParamInterface<RawC
 
 TEST_P(OwnRollRaw, TakesReadyMadeBytes) {
   script({{QStringLiteral("printBytes"), GetParam().answer}});
-  EXPECT_EQ(QCoro::waitFor(ReceiptPrinter::printRaw("\x1b@hello")), GetParam().took);
+  EXPECT_EQ(QCoro::waitFor(roll.printRaw("\x1b@hello")), GetParam().took);
   EXPECT_EQ(last(QStringLiteral("printBytes")).args, (QVariantMap{{"bytes", QByteArray("\x1b@hello")}}));
 }
 
@@ -350,11 +351,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OwnRollTest, AvailableOnlyWhenTheProbeSaysOk) {
   script({{QStringLiteral("probe"), ok(true)}});
-  EXPECT_TRUE(QCoro::waitFor(ReceiptPrinter::available()));
+  EXPECT_TRUE(QCoro::waitFor(roll.available()));
   script({{QStringLiteral("probe"), MethodResult::success(true)}});
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::available()));
+  EXPECT_FALSE(QCoro::waitFor(roll.available()));
   script({{QStringLiteral("probe"), ok(false)}});
-  EXPECT_FALSE(QCoro::waitFor(ReceiptPrinter::available()));
+  EXPECT_FALSE(QCoro::waitFor(roll.available()));
 }
 
 // ---- line maps -----------------------------------------------------------------------------------------------
@@ -380,7 +381,7 @@ TEST(OwnRollLineMaps, EachKindOfLineHasItsMap) {
 class HeadSettingsTest : public tavrin::test::DataTest {};
 
 TEST_F(HeadSettingsTest, DefaultsHoldUntilThePreferencesSaySomethingElse) {
-  const StoredPrinterSettings stored;
+  const StoredPrinterSettings stored(prefs());
   HeadSettings h = stored.head();
   EXPECT_EQ(h.dots, 384);
   EXPECT_EQ(h.density, 8);
@@ -389,12 +390,11 @@ TEST_F(HeadSettingsTest, DefaultsHoldUntilThePreferencesSaySomethingElse) {
   EXPECT_EQ(stored.headDesign(), QString());
   EXPECT_EQ(stored.deviceDesign(), QStringLiteral("zurezidovi"));
 
-  auto& prefs = Preferences::instance();
-  prefs.setInt("app.printer.dots", 576);
-  prefs.setInt("app.printer.density", 40);  // out of range: the default stays
-  prefs.setString("app.printer.method", QStringLiteral("escpos"));
-  prefs.setInt("app.printer.shift", 5000);
-  prefs.setString("device.printer.template", QStringLiteral("classic"));
+  prefs().setInt("app.printer.dots", 576);
+  prefs().setInt("app.printer.density", 40);  // out of range: the default stays
+  prefs().setString("app.printer.method", QStringLiteral("escpos"));
+  prefs().setInt("app.printer.shift", 5000);
+  prefs().setString("device.printer.template", QStringLiteral("classic"));
   h = stored.head();
   EXPECT_EQ(h.dots, 576);
   EXPECT_EQ(h.density, 8);
@@ -403,9 +403,9 @@ TEST_F(HeadSettingsTest, DefaultsHoldUntilThePreferencesSaySomethingElse) {
   EXPECT_EQ(stored.deviceDesign(), QStringLiteral("classic"));
 
   // A stored width beyond 4096 dots is not used: the raster would be huge.
-  prefs.setInt("app.printer.dots", 4096);
+  prefs().setInt("app.printer.dots", 4096);
   EXPECT_EQ(stored.head().dots, 4096);
-  prefs.setInt("app.printer.dots", 4097);
+  prefs().setInt("app.printer.dots", 4097);
   EXPECT_EQ(stored.head().dots, 384);
 }
 
@@ -424,9 +424,9 @@ class HeadFromPrinterList : public tavrin::test::DataTest, public ::testing::Wit
 
 TEST_P(HeadFromPrinterList, TheFirstOwnPrinterEntryGivesTheHeadSettings) {
   const auto& c = GetParam();
-  Preferences::instance().setInt("app.printer.density", 5);
-  EXPECT_EQ(StoredPrinterSettings::applyPrinterList(*jr::parse(c.list)), c.applies);
-  const StoredPrinterSettings stored;
+  prefs().setInt("app.printer.density", 5);
+  EXPECT_EQ(applyPrinterList(prefs(), *jr::parse(c.list)), c.applies);
+  const StoredPrinterSettings stored(prefs());
   const HeadSettings h = stored.head();
   EXPECT_EQ(h.dots, c.dots);
   EXPECT_EQ(h.density, c.density);

@@ -1,19 +1,9 @@
 // Routing a ticket to the printers of a station, against fake network printers on 127.0.0.1: which printer gets
 // the ticket, the status probe, backups, the own roll's unconfirmed print, stalled printers and the drawer.
 
-#include "core/dev_log.h"
-#include "core/native_channel.h"
-#include "core/preferences.h"
 #include "printing/escpos.h"
-#include "printing/printer_settings.h"
-#include "printing/receipt_printer.h"
-#include "printing/star_printing.h"
-#include "printing/station_printers.h"
-#include "runner/raw_printer_channel.h"
-#include "support/await.h"
-#include "support/fake_spooler.h"
+#include "printing_env.h"
 #include "support/fake_tcp_printer.h"
-#include "support/test_env.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -29,7 +19,6 @@ namespace {
 
 const QByteArray kPaperQuery = QByteArray::fromHex("100404");
 const QByteArray kStatusQuery = QByteArray::fromHex("100401");
-
 
 Receipt ticket() {
   return Receipt({ReceiptLine{.text = QStringLiteral("TABLE 4"), .align = LineAlign::center, .bold = true, .scale = 2},
@@ -51,62 +40,30 @@ quint16 closedPort() {
   return port;
 }
 
-int countLog(const QString& message, std::optional<LogLevel> level = std::nullopt) {
-  int n = 0;
-  for (const auto& line : DevLog::instance().lines())
-    if (line.tag == QLatin1String("print") && line.message == message && (!level || line.level == *level)) ++n;
-  return n;
-}
-
-std::optional<LogLine> findLog(const QString& message) {
-  for (const auto& line : DevLog::instance().lines())
-    if (line.tag == QLatin1String("print") && line.message == message) return line;
-  return std::nullopt;
-}
-
 struct ChannelCall {
   QString method;
   QVariantMap args;
 };
 
-class RoutingTest : public tavrin::test::DataTest {
+class RoutingTest : public tavrin::test::PrintingTest {
  protected:
-  void SetUp() override {
-    DataTest::SetUp();
-    PrinterSettings::install(&settings);
-    StationPrinters::setTimeouts({.connectMs = 2000,
-                                  .writeMs = 500,
-                                  .statusConnectMs = 1000,
-                                  .paperAnswerMs = 200,
-                                  .statusAnswerMs = 150});
-    for (const char* name : {"tavrin/printer", "starxpand", "tavrin/raw_printer"})
-      NativeChannel::clearHandler(QString::fromLatin1(name));
-    ReceiptPrinter::forgetSerialRoll();
-    QCoro::waitFor(printers.load());
-  }
-  void TearDown() override {
-    for (const char* name : {"tavrin/printer", "starxpand", "tavrin/raw_printer"})
-      NativeChannel::clearHandler(QString::fromLatin1(name));
-    StationPrinters::setTimeouts({});
-    PrinterSettings::install(nullptr);
-    DataTest::TearDown();
-  }
+  void SetUp() override { printers.load(); }
 
   void addNet(const QString& station, const FakeTcpPrinter& printer, StationPrinterOptions o = {}) {
     o.port = printer.port();
-    QCoro::waitFor(printers.add(StationPrinter(station, printer.host(), true, std::move(o))));
+    printers.add(StationPrinter(station, printer.host(), true, std::move(o)));
   }
   void addNetAt(const QString& station, quint16 port, StationPrinterOptions o = {}) {
     o.port = port;
-    QCoro::waitFor(printers.add(StationPrinter(station, QStringLiteral("127.0.0.1"), true, std::move(o))));
+    printers.add(StationPrinter(station, QStringLiteral("127.0.0.1"), true, std::move(o)));
   }
   bool printFor(const QString& station, const Receipt& receipt = ticket()) {
     return QCoro::waitFor(printers.printFor(station, receipt));
   }
   // The own roll answers as scripted and records every call.
   void ownRollAnswers(QVariant printReceiptAnswer, QVariant printBytesAnswer) {
-    NativeChannel::setHandler(QStringLiteral("tavrin/printer"), [this, printReceiptAnswer, printBytesAnswer](
-                                                                    const QString& method, const QVariant& args) {
+    channels.setHandler(QStringLiteral("tavrin/printer"), [this, printReceiptAnswer, printBytesAnswer](
+                                                              const QString& method, const QVariant& args) {
       rollCalls.push_back({method, args.toMap()});
       if (method == QLatin1String("printReceipt")) return MethodResult::success(printReceiptAnswer);
       if (method == QLatin1String("printBytes")) return MethodResult::success(printBytesAnswer);
@@ -116,17 +73,9 @@ class RoutingTest : public tavrin::test::DataTest {
   int rollCallsOf(const QString& method) const {
     return int(std::count_if(rollCalls.begin(), rollCalls.end(), [&](const auto& c) { return c.method == method; }));
   }
-  std::shared_ptr<tavrin::test::FakeSpooler> installSpooler(QStringList names) {
-    auto spooler = std::make_shared<tavrin::test::FakeSpooler>();
-    spooler->printerNames = std::move(names);
-    runner::installRawPrinterChannel(spooler);
-    return spooler;
-  }
 
   static QByteArray rendered(int dots = 576) { return EscPos::render(ticket(), dots, 0); }
 
-  FixedPrinterSettings settings;
-  StationPrinters printers;
   std::vector<ChannelCall> rollCalls;
 };
 
@@ -174,7 +123,7 @@ TEST_F(RoutingTest, AStationNoPrinterServesGoesToEveryPrinterThatIsNotABackup) {
 
 TEST_F(RoutingTest, ANarrowPrinterGetsThe384DotRaster) {
   FakeTcpPrinter narrow;
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Bar"), narrow.host(), false, {.port = narrow.port()})));
+  printers.add(StationPrinter(QStringLiteral("Bar"), narrow.host(), false, {.port = narrow.port()}));
   EXPECT_TRUE(printFor(QStringLiteral("bar")));
   ASSERT_TRUE(narrow.waitForFinished(2));
   EXPECT_EQ(narrow.jobs(), QList<QByteArray>{rendered(384)});
@@ -235,37 +184,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The status probe against answers that a plain printer does not give: paper near its end (bits 2 and 3, which
 // do not stop printing) and a paper answer that comes in two writes, a stray byte first and the real answer a
-// moment later, after the printer status query has gone out.
+// moment later. The status is the last byte of an answer, and the printer status is read only from the answer
+// to its own query.
 struct ProbeCase {
   const char* name;
   Status status;
-  bool split;
+  std::optional<char> stray;  // the paper answer's stray first byte, 15 ms before the real one
   bool prints;
 };
 
 class StatusProbe : public RoutingTest, public ::testing::WithParamInterface<ProbeCase> {};
 
-TEST_P(StatusProbe, ReadsThePrinterStatusFromTheAnswerToItsOwnQuery) {
+TEST_P(StatusProbe, ReadsThePrinterStatusFromTheLastByteOfTheAnswerToItsOwnQuery) {
   const ProbeCase& c = GetParam();
+  // A settle long enough that a loaded machine still sees the 15 ms split within it.
+  auto list = makePrinters({.paperAnswerMs = 1000, .statusAnswerMs = 300, .settleMs = 150});
+  list->load();
   FakeTcpPrinter out;
   out.setStatus(c.status);
-  if (c.split) out.setSplitPaperAnswer(0x00, 15);
-  addNet(QStringLiteral("Kitchen"), out);
+  if (c.stray) out.setSplitPaperAnswer(*c.stray, 15);
+  list->add(StationPrinter(QStringLiteral("Kitchen"), out.host(), true, {.port = out.port()}));
 
-  EXPECT_EQ(printFor(QStringLiteral("kitchen")), c.prints);
+  EXPECT_EQ(QCoro::waitFor(list->printFor(QStringLiteral("kitchen"), ticket())), c.prints);
   tavrin::test::spin(60);  // the late half of the paper answer lands, whatever the probe did
   ASSERT_FALSE(out.connections().isEmpty());
   EXPECT_EQ(out.connections()[0], kPaperQuery + kStatusQuery);
   // The late byte 0x1E has bit 3 set: read as the answer to DLE EOT 1 it would say "off line".
-  EXPECT_EQ(out.jobs().size(), c.prints ? 1 : 0);
+  EXPECT_EQ(out.jobs().size(), c.prints ? 1 : 0) << "a printer out of paper gets no bytes of the ticket";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, StatusProbe,
-    ::testing::Values(ProbeCase{"PaperNearItsEnd", Status::paperLow, false, true},
-                      ProbeCase{"SplitPaperNearItsEnd", Status::paperLow, true, true},
-                      ProbeCase{"SplitReady", Status::ready, true, true},
-                      ProbeCase{"SplitOffline", Status::offline, true, false}),
+    ::testing::Values(ProbeCase{"PaperNearItsEnd", Status::paperLow, std::nullopt, true},
+                      ProbeCase{"SplitPaperNearItsEnd", Status::paperLow, '\x00', true},
+                      ProbeCase{"SplitReady", Status::ready, '\x00', true},
+                      ProbeCase{"SplitOffline", Status::offline, '\x00', false},
+                      // A stray byte that reads as "ready", then paper end: the printer is out of paper.
+                      ProbeCase{"StrayThenPaperEnd", Status::paperEnd, '\x12', false},
+                      ProbeCase{"NullThenPaperEnd", Status::paperEnd, '\x00', false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoutingTest, EveryRefusalEndsOnTheOwnRollWithTheWarnings) {
@@ -313,8 +269,8 @@ TEST_F(RoutingTest, AnEmptyTicketReachesNoNetworkPrinter) {
 
 TEST_F(RoutingTest, ASpoolerPrinterWithoutRolesTakesTheCounterAndStationsNobodyServes) {
   auto spooler = installSpooler({QStringLiteral("POS-80")});
-  QCoro::waitFor(printers.add(
-      StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true, .roles = QStringList{}})));
+  printers.add(
+      StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true, .roles = QStringList{}}));
   EXPECT_TRUE(printFor(QStringLiteral("counter")));
   EXPECT_TRUE(printFor(QStringLiteral("")));
   EXPECT_TRUE(printFor(QStringLiteral("bar")));
@@ -327,8 +283,8 @@ TEST_F(RoutingTest, ASpoolerPrinterWithoutRolesTakesTheCounterAndStationsNobodyS
 
 TEST_F(RoutingTest, AnUnconfirmedOwnRollPrintStopsTheChain) {
   FakeTcpPrinter backup;
-  QCoro::waitFor(printers.add(
-      StationPrinter(QStringLiteral("Kitchen"), QString(), true, {.local = true, .integrated = true})));
+  printers.add(
+      StationPrinter(QStringLiteral("Kitchen"), QString(), true, {.local = true, .integrated = true}));
   addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
   // The head will not draw the lines, and takes the raster without confirming.
   ownRollAnswers(QVariantMap{{"ok", false}}, QVariantMap{{"ok", false}});
@@ -343,8 +299,8 @@ TEST_F(RoutingTest, AnUnconfirmedOwnRollPrintStopsTheChain) {
 
 TEST_F(RoutingTest, AnUnconfirmedOwnRollPrintDoesNotUndoAnotherPrinterThatTookIt) {
   FakeTcpPrinter kitchen, backup;
-  QCoro::waitFor(printers.add(
-      StationPrinter(QStringLiteral("Kitchen"), QString(), true, {.local = true, .integrated = true})));
+  printers.add(
+      StationPrinter(QStringLiteral("Kitchen"), QString(), true, {.local = true, .integrated = true}));
   addNet(QStringLiteral("Kitchen"), kitchen);
   addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
   ownRollAnswers(QVariantMap{{"ok", false}}, QVariant());
@@ -359,8 +315,8 @@ TEST_F(RoutingTest, AnUnconfirmedBackupOnTheOwnRollEndsTheRouting) {
   FakeTcpPrinter out;
   out.setStatus(Status::offline);
   addNet(QStringLiteral("Kitchen"), out);
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Kitchen"), QString(), true,
-                                             {.local = true, .integrated = true, .backup = true})));
+  printers.add(StationPrinter(QStringLiteral("Kitchen"), QString(), true,
+                                             {.local = true, .integrated = true, .backup = true}));
   ownRollAnswers(QVariantMap{{"ok", false}}, QVariantMap{});
 
   EXPECT_FALSE(printFor(QStringLiteral("kitchen")));
@@ -369,9 +325,9 @@ TEST_F(RoutingTest, AnUnconfirmedBackupOnTheOwnRollEndsTheRouting) {
 }
 
 TEST_F(RoutingTest, ACounterTicketThatTheStarPrinterTookGoesNowhereElse) {
-  Preferences::instance().setString(StarPrinting::kIdentifierKey, QStringLiteral("00:11:22:33:44:55"));
+  prefs().setString(StarPrinting::kIdentifierKey, QStringLiteral("00:11:22:33:44:55"));
   int starPrints = 0;
-  NativeChannel::setHandler(QStringLiteral("starxpand"), [&starPrints](const QString& method, const QVariant&) {
+  channels.setHandler(QStringLiteral("starxpand"), [&starPrints](const QString& method, const QVariant&) {
     if (method == QLatin1String("printDocument")) ++starPrints;
     return MethodResult::success(true);
   });
@@ -390,8 +346,8 @@ TEST_F(RoutingTest, ACounterTicketThatTheStarPrinterTookGoesNowhereElse) {
 }
 
 TEST_F(RoutingTest, TheOwnRollStepPrefersThePairedStarPrinter) {
-  Preferences::instance().setString(StarPrinting::kIdentifierKey, QStringLiteral("TSP-1"));
-  NativeChannel::setHandler(QStringLiteral("starxpand"),
+  prefs().setString(StarPrinting::kIdentifierKey, QStringLiteral("TSP-1"));
+  channels.setHandler(QStringLiteral("starxpand"),
                             [](const QString&, const QVariant&) { return MethodResult::success(true); });
   ownRollAnswers(QVariantMap{{"ok", true}}, QVariant());
   EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
@@ -401,36 +357,15 @@ TEST_F(RoutingTest, TheOwnRollStepPrefersThePairedStarPrinter) {
 
 // ---- sending -------------------------------------------------------------------------------------------------
 
-TEST_F(RoutingTest, SendRawDeliversEveryByteAndCloses) {
-  FakeTcpPrinter printer;
-  QByteArray bytes(200'000, '\0');
-  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
-  auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(printer.host(), printer.port(), bytes)));
-  EXPECT_FALSE(error);
-  ASSERT_TRUE(printer.waitForFinished(1));
-  EXPECT_EQ(printer.connections(), QList<QByteArray>{bytes});
-}
-
-TEST_F(RoutingTest, SendRawPassesARefusedConnectionToItsCaller) {
-  auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(QStringLiteral("127.0.0.1"), closedPort(), "x")));
-  ASSERT_TRUE(error);
-  EXPECT_THROW(std::rethrow_exception(error.error), PrinterError);
-  EXPECT_TRUE(QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(QString(), 9100, "x")))) << "no host at all";
-}
-
 TEST_F(RoutingTest, APortOutsideTheTcpRangeIsNeverDialled) {
   FakeTcpPrinter printer;
   // Narrowed to 16 bits, the first two would reach the fake printer's own port.
   const int ports[] = {65536 + printer.port(), printer.port() - 65536, 0, -1, 70000};
   for (int port : ports) {
-    auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(printer.host(), port, "x")));
-    ASSERT_TRUE(error) << port;
-    EXPECT_THROW(std::rethrow_exception(error.error), PrinterError) << port;
-
     // The status probe answers "not ready" without connecting, so the printer is refused.
-    StationPrinters list;
-    QCoro::waitFor(list.add(StationPrinter(QStringLiteral("Kitchen"), printer.host(), true, {.port = port})));
-    EXPECT_FALSE(QCoro::waitFor(list.printFor(QStringLiteral("kitchen"), ticket()))) << port;
+    auto list = makePrinters();
+    list->add(StationPrinter(QStringLiteral("Kitchen"), printer.host(), true, {.port = port}));
+    EXPECT_FALSE(QCoro::waitFor(list->printFor(QStringLiteral("kitchen"), ticket()))) << port;
   }
   EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), int(std::size(ports)));
   tavrin::test::spin(50);
@@ -452,8 +387,8 @@ TEST_P(SpoolerSend, TheRasterAtThePrintersWidthGoesToTheSpoolerPrinterOfItsName)
   const SpoolerCase& c = GetParam();
   auto spooler = installSpooler({QStringLiteral("Other"), QStringLiteral("POS-58")});
   ownRollAnswers(QVariantMap{{"ok", true}}, QVariantMap{{"ok", true}});
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Kitchen"), QStringLiteral("POS-58"), c.wide,
-                                             {.local = true, .integrated = c.integrated})));
+  printers.add(StationPrinter(QStringLiteral("Kitchen"), QStringLiteral("POS-58"), c.wide,
+                                             {.local = true, .integrated = c.integrated}));
 
   EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
   ASSERT_EQ(spooler->jobs.size(), 1);
@@ -467,20 +402,6 @@ INSTANTIATE_TEST_SUITE_P(Printers, SpoolerSend,
                                            SpoolerCase{"IntegratedNarrow", true, false, 384},
                                            SpoolerCase{"LocalNarrow", false, false, 384}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(RoutingTest, APrinterThatStopsReadingFailsTheSendWithinTheWriteTimeout) {
-  FakeTcpPrinter stalled;
-  stalled.setStalled(true);
-  // Far more than the socket buffers of both ends hold.
-  const QByteArray bytes(64 * 1024 * 1024, 'x');
-  auto error = QCoro::waitFor(test::failureOf(StationPrinters::sendRaw(stalled.host(), stalled.port(), bytes)));
-  ASSERT_TRUE(error) << "a stalled printer must not hold the till";
-  try {
-    std::rethrow_exception(error.error);
-  } catch (const PrinterError& e) {
-    EXPECT_STREQ(e.what(), "the printer stopped taking data");
-  }
-}
 
 TEST_F(RoutingTest, AStalledPrinterCountsAsRefusingAndTheBackupPrints) {
   FakeTcpPrinter stalled, backup;
@@ -498,15 +419,6 @@ TEST_F(RoutingTest, AStalledPrinterCountsAsRefusingAndTheBackupPrints) {
   EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), 1);
 }
 
-TEST(PrinterTimeouts, EveryNetworkStepHasItsOwnLimit) {
-  const StationPrinters::Timeouts t{};
-  EXPECT_EQ(t.connectMs, 5000);
-  EXPECT_EQ(t.writeMs, 5000);
-  EXPECT_EQ(t.statusConnectMs, 2000);
-  EXPECT_EQ(t.paperAnswerMs, 700);
-  EXPECT_EQ(t.statusAnswerMs, 300);
-}
-
 TEST_F(RoutingTest, ATicketTooLongForOneRasterIsRefusedNotSentEmpty) {
   FakeTcpPrinter kitchen;
   addNet(QStringLiteral("Kitchen"), kitchen);
@@ -517,6 +429,10 @@ TEST_F(RoutingTest, ATicketTooLongForOneRasterIsRefusedNotSentEmpty) {
   tavrin::test::spin(50);
   EXPECT_TRUE(kitchen.jobs().isEmpty());
   EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), 1);
+  const auto tooLong = findLog(QStringLiteral("the ticket is too long to print"));
+  ASSERT_TRUE(tooLong) << "the routing says why";
+  EXPECT_EQ(tooLong->level, LogLevel::warn);
+  EXPECT_TRUE(tooLong->detail->endsWith(QStringLiteral("one raster holds at most 65535")));
 }
 
 // ---- the drawer ----------------------------------------------------------------------------------------------
@@ -527,7 +443,7 @@ TEST_F(RoutingTest, TheDrawerPulseGoesToEveryCounterAndSpoolerPrinter) {
   addNetAt(QStringLiteral("Counter"), closedPort());
   addNet(QStringLiteral(" counter "), counter, {.roles = QStringList{QStringLiteral("bar")}});
   addNet(QStringLiteral("Kitchen"), kitchen, {.roles = QStringList{QStringLiteral("counter")}});
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true})));
+  printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true}));
 
   EXPECT_TRUE(QCoro::waitFor(printers.kickDrawer()));
   ASSERT_TRUE(counter.waitForFinished(1));
@@ -552,11 +468,12 @@ TEST_F(RoutingTest, WithoutCounterPrintersTheDrawerUsesPrintersWithoutAStation) 
 }
 
 TEST_F(RoutingTest, TheDrawerFailsWhenNoPrinterTakesThePulse) {
-  auto spooler = std::make_shared<tavrin::test::FakeSpooler>();
+  auto spooler = installSpooler({QStringLiteral("POS-80")});
   spooler->failAt = tavrin::test::FakeSpooler::Fail::Open;
-  runner::installRawPrinterChannel(spooler);
   addNetAt(QStringLiteral("Counter"), closedPort());
-  QCoro::waitFor(printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true})));
+  printers.add(StationPrinter(QStringLiteral("Till"), QStringLiteral("POS-80"), true, {.local = true}));
   EXPECT_FALSE(QCoro::waitFor(printers.kickDrawer()));
-  EXPECT_FALSE(QCoro::waitFor(StationPrinters().kickDrawer())) << "no printers at all";
+  EXPECT_EQ(countLog(QStringLiteral("drawer kick failed on 127.0.0.1"), LogLevel::warn), 1);
+  EXPECT_EQ(countLog(QStringLiteral("drawer kick failed on POS-80"), LogLevel::warn), 1);
+  EXPECT_FALSE(QCoro::waitFor(makePrinters()->kickDrawer())) << "no printers at all";
 }

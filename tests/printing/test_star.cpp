@@ -2,11 +2,9 @@
 // channel (a recording handler stands in for the native side).
 #include "printing/star_printing.h"
 
-#include "core/native_channel.h"
-#include "core/preferences.h"
+#include "printing_env.h"
 #include "starxpand/starxpand.h"
 #include "support/await.h"
-#include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
 #include <QRegularExpression>
@@ -41,23 +39,20 @@ struct Call {
   QVariantMap args;
 };
 
-class StarTest : public test::DataTest {
+class StarTest : public test::PrintingTest {
  protected:
   void SetUp() override {
-    DataTest::SetUp();
-    NativeChannel::setHandler(StarXpand::kChannel, [this](const QString& method, const QVariant& arg) {
+    channels.setHandler(StarXpand::kChannel, [this](const QString& method, const QVariant& arg) {
       calls.push_back({method, arg.toMap()});
       if (onCall) return onCall(method, arg.toMap());
       return MethodResult::success(true);
     });
   }
-  void TearDown() override {
-    NativeChannel::clearHandler(StarXpand::kChannel);
-    DataTest::TearDown();
-  }
   void pair(StarXpandPrinterModel model, StarXpandInterface iface = StarXpandInterface::lan) {
-    QCoro::waitFor(StarPrinting::remember(StarXpandPrinter{model, QStringLiteral("TCP:192.168.1.60"), iface}));
+    EXPECT_FALSE(QCoro::waitFor(
+        test::failureOf(starPrinting.remember(StarXpandPrinter{model, QStringLiteral("TCP:192.168.1.60"), iface}))));
   }
+  const QString kChannel = QString::fromLatin1(StarXpand::kChannel);
 
   std::vector<Call> calls;
   std::function<MethodResult(const QString&, const QVariantMap&)> onCall;
@@ -159,24 +154,11 @@ TEST(StarPrinter, EveryValueNameReadsBackAndUnknownNamesDoNot) {
   EXPECT_EQ(starInterfaceFromName("wifi"), std::nullopt);
 }
 
-TEST(StarCallbacks, HandlerTextNamesWhichFunctionsAreSet) {
-  using Handler = StarXpandCallbackHandler<StarXpandPrinterPayload>;
-  const auto builder = [](const QString&, const QVariantMap&) { return StarXpandPrinterPayload{}; };
-  const auto callback = [](const StarXpandPrinterPayload&) {};
-  EXPECT_EQ((Handler{builder, callback}).toString(),
-            QStringLiteral("StarXpandCallbackHandler payloadBuilder: function, callback: function"));
-  EXPECT_EQ((Handler{builder, nullptr}).toString(),
-            QStringLiteral("StarXpandCallbackHandler payloadBuilder: function, callback: null"));
-  EXPECT_EQ(Handler{}.toString(), QStringLiteral("StarXpandCallbackHandler payloadBuilder: null, callback: null"));
-}
-
-TEST(StarPrinter, MapsAndText) {
+TEST(StarPrinter, Maps) {
   const StarXpandPrinter p{StarXpandPrinterModel::mCPrint3, QStringLiteral("00:11:62:aa"),
                            StarXpandInterface::bluetoothLE};
   EXPECT_EQ(p.toMap(), (QVariantMap{{"model", "mCPrint3"}, {"identifier", "00:11:62:aa"}, {"interface", "bluetoothLE"}}));
   EXPECT_EQ(StarXpandPrinter::fromMap(p.toMap()), p);
-  EXPECT_EQ(p.toString(), QStringLiteral("model: StarXpandPrinterModel.mCPrint3, identifier: 00:11:62:aa, "
-                                         "interface: StarXpandInterface.bluetoothLE"));
   EXPECT_THROW(StarXpandPrinter::fromMap({{"model", "mPOP"}, {"identifier", 12}, {"interface", "usb"}}),
                StarXpandError);
   EXPECT_THROW(StarXpandPrinter::fromMap({{"model", "mPOP"}, {"identifier", "x"}, {"interface", "serial"}}),
@@ -186,30 +168,33 @@ TEST(StarPrinter, MapsAndText) {
 // ---- the saved printer ----
 
 TEST_F(StarTest, SavedPrinterLivesInThePreferences) {
-  EXPECT_EQ(QCoro::waitFor(StarPrinting::saved()), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(starPrinting.saved()), std::nullopt);
 
-  auto& prefs = Preferences::instance();
-  prefs.setString(StarPrinting::kIdentifierKey, "");
-  EXPECT_EQ(QCoro::waitFor(StarPrinting::saved()), std::nullopt);
+  prefs().setString(StarPrinting::kIdentifierKey, "");
+  EXPECT_EQ(QCoro::waitFor(starPrinting.saved()), std::nullopt);
 
-  prefs.setString(StarPrinting::kIdentifierKey, "BT:mPOP-1");
-  EXPECT_EQ(QCoro::waitFor(StarPrinting::saved()),
+  prefs().setString(StarPrinting::kIdentifierKey, "BT:mPOP-1");
+  EXPECT_EQ(QCoro::waitFor(starPrinting.saved()),
             (StarXpandPrinter{StarXpandPrinterModel::unknown, "BT:mPOP-1", StarXpandInterface::bluetooth}));
 
-  prefs.setString(StarPrinting::kModelKey, "tsp999");
-  EXPECT_EQ(QCoro::waitFor(StarPrinting::saved()), std::nullopt);
+  prefs().setString(StarPrinting::kModelKey, "tsp999");
+  EXPECT_EQ(QCoro::waitFor(starPrinting.saved()), std::nullopt);
 
   pair(StarXpandPrinterModel::smL300, StarXpandInterface::usb);
-  Preferences::resetInstance();  // read back from the file
-  EXPECT_EQ(QCoro::waitFor(StarPrinting::saved()),
-            (StarXpandPrinter{StarXpandPrinterModel::smL300, "TCP:192.168.1.60", StarXpandInterface::usb}));
-  EXPECT_EQ(Preferences::instance().getString(StarPrinting::kModelKey), QStringLiteral("smL300"));
+  {
+    // Read back from the file, as after a restart.
+    Preferences fromDisk(data.prefsFile());
+    const StarPrinting again(fromDisk, star);
+    EXPECT_EQ(QCoro::waitFor(again.saved()),
+              (StarXpandPrinter{StarXpandPrinterModel::smL300, "TCP:192.168.1.60", StarXpandInterface::usb}));
+    EXPECT_EQ(fromDisk.getString(StarPrinting::kModelKey), QStringLiteral("smL300"));
+  }
 
-  QCoro::waitFor(StarPrinting::forget());
-  Preferences::resetInstance();
-  EXPECT_EQ(QCoro::waitFor(StarPrinting::saved()), std::nullopt);
-  EXPECT_FALSE(Preferences::instance().contains(StarPrinting::kModelKey));
-  EXPECT_FALSE(Preferences::instance().contains(StarPrinting::kInterfaceKey));
+  EXPECT_FALSE(QCoro::waitFor(test::failureOf(starPrinting.forget())));
+  Preferences fromDisk(data.prefsFile());
+  EXPECT_EQ(QCoro::waitFor(StarPrinting(fromDisk, star).saved()), std::nullopt);
+  EXPECT_FALSE(fromDisk.contains(StarPrinting::kModelKey));
+  EXPECT_FALSE(fromDisk.contains(StarPrinting::kInterfaceKey));
 }
 
 // ---- printing ----
@@ -224,7 +209,7 @@ TEST_F(StarTest, PrintsTheTicketDocumentOnThePairedPrinter) {
     calls.clear();
     pair(c.model);
     const Receipt receipt({ReceiptLine::rule()});
-    EXPECT_TRUE(QCoro::waitFor(StarPrinting::printReceipt(receipt)));
+    EXPECT_TRUE(QCoro::waitFor(starPrinting.printReceipt(receipt)));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].method, QStringLiteral("printDocument"));
     EXPECT_EQ(calls[0].args.value("printer").toMap(),
@@ -241,11 +226,11 @@ TEST_F(StarTest, PrintsTheTicketDocumentOnThePairedPrinter) {
 
 TEST_F(StarTest, NothingIsSentWithoutAPrinterOrForAnEmptyTicket) {
   const Receipt ticket({ReceiptLine{.text = QStringLiteral("Cola")}});
-  EXPECT_FALSE(QCoro::waitFor(StarPrinting::printReceipt(ticket)));
+  EXPECT_FALSE(QCoro::waitFor(starPrinting.printReceipt(ticket)));
   pair(StarXpandPrinterModel::tsp100IIIW);
   const Receipt blanks({ReceiptLine::spacer(2), ReceiptLine{.text = QStringLiteral("  "), .feed = 3},
                         ReceiptLine{.right = QStringLiteral("£1.00")}});
-  EXPECT_FALSE(QCoro::waitFor(StarPrinting::printReceipt(blanks)));
+  EXPECT_FALSE(QCoro::waitFor(starPrinting.printReceipt(blanks)));
   EXPECT_TRUE(calls.empty());
 }
 
@@ -261,17 +246,17 @@ TEST_F(StarTest, EveryFailureOfTheChannelAnswersFalse) {
   };
   for (const auto& answer : answers) {
     onCall = [&](const QString&, const QVariantMap&) { return answer; };
-    EXPECT_FALSE(QCoro::waitFor(StarPrinting::printReceipt(ticket)));
+    EXPECT_FALSE(QCoro::waitFor(starPrinting.printReceipt(ticket)));
   }
   onCall = [](const QString&, const QVariantMap&) -> MethodResult { throw std::runtime_error("native crash"); };
-  EXPECT_FALSE(QCoro::waitFor(StarPrinting::printReceipt(ticket)));
-  NativeChannel::clearHandler(StarXpand::kChannel);
-  EXPECT_FALSE(QCoro::waitFor(StarPrinting::printReceipt(ticket)));
+  EXPECT_FALSE(QCoro::waitFor(starPrinting.printReceipt(ticket)));
+  channels.clearHandler(kChannel);
+  EXPECT_FALSE(QCoro::waitFor(starPrinting.printReceipt(ticket)));
 }
 
 TEST_F(StarTest, TestPageAndItsFailures) {
   const StarXpandPrinter printer{StarXpandPrinterModel::mCPrint3, "USB:1", StarXpandInterface::usb};
-  EXPECT_TRUE(test::await(StarPrinting::testPrint(printer, QStringLiteral("Till 2"))));
+  EXPECT_TRUE(test::await(starPrinting.testPrint(printer, QStringLiteral("Till 2"))));
   ASSERT_EQ(calls.size(), 1u);
   const QVariantList actions = calls[0]
                                    .args.value("document").toMap()
@@ -295,28 +280,28 @@ TEST_F(StarTest, TestPageAndItsFailures) {
 
   onCall = [](const QString&, const QVariantMap&) { return MethodResult::error("BUSY", "Printer busy"); };
   try {
-    test::await(StarPrinting::testPrint(printer, QString()));
+    test::await(starPrinting.testPrint(printer, QString()));
     FAIL() << "the failure must reach the screen";
   } catch (const StarXpandError& e) {
     EXPECT_EQ(e.code(), QStringLiteral("BUSY"));
     EXPECT_STREQ(e.what(), "Printer busy");
   }
-  NativeChannel::clearHandler(StarXpand::kChannel);
-  EXPECT_THROW(test::await(StarPrinting::testPrint(printer, QString())), StarXpandError);
+  channels.clearHandler(kChannel);
+  EXPECT_THROW(test::await(starPrinting.testPrint(printer, QString())), StarXpandError);
 }
 
 // ---- finding ----
 
 TEST_F(StarTest, FindAsksEveryInterfaceAndReadsThePrinters) {
-  const int before = StarXpand::callbackHandlerCount();
+  const int before = star.callbackHandlerCount();
   QString guid;
   int delivered = 0;
   onCall = [&](const QString&, const QVariantMap& args) {
     guid = args.value("callback").toString();
-    EXPECT_EQ(StarXpand::callbackHandlerCount(), before + 1);
+    EXPECT_EQ(star.callbackHandlerCount(), before + 1);
     // The native side reports a printer through the channel's callback while the find runs; it gets nothing back.
-    const MethodResult answer = NativeChannel::deliver(
-        StarXpand::kChannel, "callback",
+    const MethodResult answer = channels.deliver(
+        kChannel, "callback",
         QVariantMap{{"guid", guid},
                     {"type", "printerFound"},
                     {"data", QVariantMap{{"model", "mPOP"}, {"identifier", "BT:1"}, {"interface", "bluetooth"}}}});
@@ -328,7 +313,7 @@ TEST_F(StarTest, FindAsksEveryInterfaceAndReadsThePrinters) {
                                   QVariantMap{{"model", "tsp100IIILAN"}, {"identifier", "TCP:10.0.0.9"},
                                               {"interface", "lan"}}}}});
   };
-  const auto printers = test::await(StarXpand::findPrinters());
+  const auto printers = test::await(star.findPrinters());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].method, QStringLiteral("findPrinters"));
   EXPECT_EQ(calls[0].args.value("timeout"), QVariant(5000));
@@ -338,49 +323,46 @@ TEST_F(StarTest, FindAsksEveryInterfaceAndReadsThePrinters) {
                   .match(guid)
                   .hasMatch())
       << guid.toStdString();
-  EXPECT_EQ(StarXpand::callbackHandlerCount(), before);
+  EXPECT_EQ(star.callbackHandlerCount(), before);
   EXPECT_EQ(delivered, 1);
   ASSERT_EQ(printers.size(), 2);
   EXPECT_EQ(printers[1], (StarXpandPrinter{StarXpandPrinterModel::tsp100IIILAN, "TCP:10.0.0.9", StarXpandInterface::lan}));
 }
 
 TEST_F(StarTest, FindFailuresReachTheCaller) {
-  const int before = StarXpand::callbackHandlerCount();
+  const int before = star.callbackHandlerCount();
   onCall = [](const QString&, const QVariantMap&) {
     return MethodResult::success(QVariantMap{
         {"printers", QVariantList{QVariantMap{{"model", "tsp9000"}, {"identifier", "x"}, {"interface", "lan"}}}}});
   };
-  EXPECT_THROW(test::await(StarXpand::findPrinters()), StarXpandError);
+  EXPECT_THROW(test::await(star.findPrinters()), StarXpandError);
 
   onCall = [](const QString&, const QVariantMap&) { return MethodResult::success(QVariantList{}); };
-  EXPECT_THROW(test::await(StarXpand::findPrinters()), StarXpandError);
+  EXPECT_THROW(test::await(star.findPrinters()), StarXpandError);
 
   // A call that fails leaves its receiver registered.
-  NativeChannel::clearHandler(StarXpand::kChannel);
-  const int beforeMissing = StarXpand::callbackHandlerCount();
-  EXPECT_THROW(test::await(StarXpand::findPrinters()), StarXpandError);
-  EXPECT_EQ(StarXpand::callbackHandlerCount(), beforeMissing + 1);
-  EXPECT_GE(StarXpand::callbackHandlerCount(), before);
+  channels.clearHandler(kChannel);
+  const int beforeMissing = star.callbackHandlerCount();
+  EXPECT_THROW(test::await(star.findPrinters()), StarXpandError);
+  EXPECT_EQ(star.callbackHandlerCount(), beforeMissing + 1);
+  EXPECT_GE(star.callbackHandlerCount(), before);
 }
 
-TEST(StarCallbacks, ReachOnlyTheirRegisteredReceiver) {
-  // The channel's incoming handler is installed when the channel is first used (here: a print without a native
-  // side).
-  NativeChannel::clearHandler(StarXpand::kChannel);
-  EXPECT_THROW(test::await(StarXpand::printDocument(StarXpandPrinter{}, StarXpandDocument{})), StarXpandError);
-  const auto deliver = [](const QString& method, const QVariantMap& args) {
-    const MethodResult r = NativeChannel::deliver(StarXpand::kChannel, method, args);
+TEST_F(StarTest, CallbacksReachOnlyTheirRegisteredReceiver) {
+  // The client answers the channel's incoming calls from the moment it exists.
+  const auto deliver = [this](const QString& method, const QVariantMap& args) {
+    const MethodResult r = channels.deliver(kChannel, method, args);
     EXPECT_EQ(r.kind, MethodResult::Kind::Success) << method.toStdString();
     EXPECT_FALSE(r.value.isValid()) << "the program always answers with nothing";
   };
 
   QStringList seen;
-  const QString id = StarXpand::addCallbackHandler(
+  const QString id = star.addCallbackHandler(
       [&](const QString& type, const QVariantMap& data) { seen << type + ":" + data.value("n").toString(); });
   deliver("callback", QVariantMap{{"guid", id}, {"type", "found"}, {"data", QVariantMap{{"n", 1}}}});
   deliver("callback", QVariantMap{{"guid", "not-registered"}, {"type", "found"}, {"data", QVariantMap{}}});
   deliver("somethingElse", QVariantMap{{"guid", id}, {"type", "x"}, {"data", QVariantMap{}}});
-  StarXpand::removeCallbackHandler(id);
+  star.removeCallbackHandler(id);
   deliver("callback", QVariantMap{{"guid", id}, {"type", "late"}, {"data", QVariantMap{}}});
   EXPECT_EQ(seen, QStringList{"found:1"});
 
@@ -395,7 +377,7 @@ TEST(StarCallbacks, ReachOnlyTheirRegisteredReceiver) {
         return p;
       },
       [&](const StarXpandPrinterPayload& p) { got = p.printer; }};
-  const QString typedId = StarXpand::addCallbackHandler(typed);
+  const QString typedId = star.addCallbackHandler(typed);
   // A callback whose data the builder cannot read is dropped, and the channel still answers nothing.
   deliver("callback", QVariantMap{{"guid", typedId}, {"type", "printer"}, {"data", QVariantMap{{"model", "x"}}}});
   EXPECT_FALSE(got);
@@ -403,8 +385,18 @@ TEST(StarCallbacks, ReachOnlyTheirRegisteredReceiver) {
                                   {"type", "printer"},
                                   {"data", QVariantMap{{"model", "smT300"}, {"identifier", "BT:9"},
                                                        {"interface", "bluetooth"}}}});
-  StarXpand::removeCallbackHandler(typedId);
+  star.removeCallbackHandler(typedId);
   EXPECT_EQ(got, (StarXpandPrinter{StarXpandPrinterModel::smT300, "BT:9", StarXpandInterface::bluetooth}));
+}
+
+TEST(StarClient, TakesItsIncomingHandlerAwayWhenItGoes) {
+  NativeChannels channels;
+  const QString channel = QString::fromLatin1(StarXpand::kChannel);
+  {
+    StarXpand star(channels);
+    EXPECT_EQ(channels.deliver(channel, "callback", QVariantMap{}).kind, MethodResult::Kind::Success);
+  }
+  EXPECT_EQ(channels.deliver(channel, "callback", QVariantMap{}).kind, MethodResult::Kind::MissingHandler);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // The printer list: reading and writing printers, roles, widths, the device's edits and the merge of the cloud's
 // printer list.
 
-#include "core/preferences.h"
+#include "core/platform/preferences.h"
 #include "printing/station_printers.h"
-#include "support/await.h"
-#include "support/test_env.h"
+#include "printing_env.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 using namespace tavrin;
 
@@ -18,19 +16,6 @@ Json parse(const char* text) { return *jr::parse(text); }
 
 StationPrinter net(const QString& station, const QString& host, StationPrinterOptions o = {}) {
   return StationPrinter(station, host, true, std::move(o));
-}
-
-struct Loaded {
-  StationPrinters printers;
-  explicit Loaded(const Json& list) {
-    Preferences::instance().setString(StationPrinters::kPrefsKey, QString::fromStdString(list.dump()));
-    QCoro::waitFor(printers.load());
-  }
-};
-
-Json storedList() {
-  auto text = Preferences::instance().getString(StationPrinters::kPrefsKey);
-  return text ? *jr::parse(text->toStdString()) : Json();
 }
 
 QStringList hosts(const StationPrinters& printers) {
@@ -48,7 +33,19 @@ struct ChangeCount {
 };
 
 
-class StationPrintersTest : public tavrin::test::DataTest {};
+class StationPrintersTest : public tavrin::test::PrintingTest {
+ protected:
+  // The printer list after a start with this list stored.
+  StationPrinters& loaded(const Json& list) {
+    prefs().setString(StationPrinters::kPrefsKey, QString::fromStdString(list.dump()));
+    printers.load();
+    return printers;
+  }
+  Json storedList() {
+    auto text = prefs().getString(StationPrinters::kPrefsKey);
+    return text ? *jr::parse(text->toStdString()) : Json();
+  }
+};
 
 }  // namespace
 
@@ -134,70 +131,70 @@ TEST(StationPrinter, SameJobsComparesStationWidthBackupAndRolesOnly) {
 // ---- the list ------------------------------------------------------------------------------------------------
 
 TEST_F(StationPrintersTest, LoadReadsObjectsAndStopsAtTheFirstUnreadableEntry) {
-  Loaded l(parse(R"([{"station":"Kitchen","host":"10.0.0.1"}, 7, "x",
-                     {"station":"Bar","host":"10.0.0.2"},
-                     {"station":"Pass","host":"10.0.0.3","port":"bad"},
-                     {"station":"Late","host":"10.0.0.4"}])"));
-  EXPECT_EQ(hosts(l.printers), (QStringList{QStringLiteral("10.0.0.1:9100"), QStringLiteral("10.0.0.2:9100")}));
-  EXPECT_EQ(StationPrinters::current(), &l.printers);
+  loaded(parse(R"([{"station":"Kitchen","host":"10.0.0.1"}, 7, "x",
+                   {"station":"Bar","host":"10.0.0.2"},
+                   {"station":"Pass","host":"10.0.0.3","port":"bad"},
+                   {"station":"Late","host":"10.0.0.4"}])"));
+  EXPECT_EQ(hosts(printers), (QStringList{QStringLiteral("10.0.0.1:9100"), QStringLiteral("10.0.0.2:9100")}));
+  const auto unreadable = findLog(QStringLiteral("the stored printer list could not be read"));
+  ASSERT_TRUE(unreadable) << "what was not read is in the device log";
+  EXPECT_EQ(unreadable->level, LogLevel::warn);
+  EXPECT_TRUE(unreadable->detail->endsWith(QStringLiteral("; kept the first 2 printer(s)")))
+      << unreadable->detail->toStdString();
 }
 
 TEST_F(StationPrintersTest, LoadNotifiesEvenWhenNothingIsStoredOrTheTextIsBroken) {
-  StationPrinters printers;
   ChangeCount spy(&printers);
-  QCoro::waitFor(printers.load());
+  printers.load();
   EXPECT_EQ(spy.count, 1);
   EXPECT_TRUE(printers.printers().empty());
 
-  Preferences::instance().setString(StationPrinters::kPrefsKey, QStringLiteral("[{\"host\":"));
-  QCoro::waitFor(printers.load());
+  prefs().setString(StationPrinters::kPrefsKey, QStringLiteral("[{\"host\":"));
+  printers.load();
   EXPECT_EQ(spy.count, 2);
   EXPECT_TRUE(printers.printers().empty());
+  EXPECT_EQ(countLog(QStringLiteral("the stored printer list could not be read"), LogLevel::warn), 1);
 }
 
 TEST_F(StationPrintersTest, EditsAreSavedAndReadBackByANewList) {
-  {
-    StationPrinters printers;
-    QCoro::waitFor(printers.load());
-    ChangeCount spy(&printers);
-    QCoro::waitFor(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1"))));
-    QCoro::waitFor(printers.add(net(QStringLiteral("Bar"), QStringLiteral("10.0.0.2"), {.port = 9101})));
-    QCoro::waitFor(printers.add(net(QStringLiteral("Pass"), QStringLiteral("10.0.0.3"))));
-    QCoro::waitFor(printers.removeAt(0));
-    EXPECT_EQ(spy.count, 4);
-  }
-  Preferences::resetInstance();  // read from the file, not from memory
-  StationPrinters again;
-  QCoro::waitFor(again.load());
+  printers.load();
+  ChangeCount spy(&printers);
+  printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1")));
+  printers.add(net(QStringLiteral("Bar"), QStringLiteral("10.0.0.2"), {.port = 9101}));
+  printers.add(net(QStringLiteral("Pass"), QStringLiteral("10.0.0.3")));
+  printers.removeAt(0);
+  printers.removeAt(7);  // no such printer: nothing happens
+  EXPECT_EQ(spy.count, 4);
+
+  // Read from the file, as after a restart, not from memory.
+  Preferences fromDisk(data.prefsFile());
+  StationPrinters again(fromDisk, log(), settings, roll, starPrinting, rawPrinter);
+  again.load();
   EXPECT_EQ(hosts(again), (QStringList{QStringLiteral("10.0.0.2:9101"), QStringLiteral("10.0.0.3:9100")}));
 }
 
 TEST_F(StationPrintersTest, ASaveThatCannotBeWrittenFailsTheEdit) {
-  StationPrinters printers;
-  QCoro::waitFor(printers.load());
+  printers.load();
   // A folder where the preferences file should be makes every write fail.
-  QDir().mkpath(Preferences::filePath());
-  const test::Failure f = QCoro::waitFor(test::failureOf(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1")))));
-  EXPECT_TRUE(f.error);
-  QDir().rmdir(Preferences::filePath());
+  QDir().mkpath(data.prefsFile());
+  EXPECT_THROW(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1"))), std::runtime_error);
+  EXPECT_EQ(printers.printers().size(), 1u) << "the edit stands in memory";
+  QDir().rmdir(data.prefsFile());
 }
 
 TEST_F(StationPrintersTest, EditsBeforeLoadAreNotSaved) {
-  StationPrinters printers;
-  QCoro::waitFor(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1"))));
+  printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1")));
   EXPECT_EQ(printers.printers().size(), 1u);
-  EXPECT_FALSE(Preferences::instance().contains(StationPrinters::kPrefsKey));
+  EXPECT_FALSE(prefs().contains(StationPrinters::kPrefsKey));
 }
 
-TEST_F(StationPrintersTest, OwnRollWidthFollowsTheIntegratedPrinterOfTheCurrentList) {
-  EXPECT_EQ(StationPrinters::current(), nullptr);
-  EXPECT_EQ(StationPrinters::ownRollWidth(), 384);
+TEST_F(StationPrintersTest, OwnRollWidthFollowsTheIntegratedPrinter) {
+  EXPECT_EQ(printers.ownRollWidth(), 384) << "before anything is loaded";
 
-  StationPrinters printers;
-  QCoro::waitFor(printers.load());
+  printers.load();
   ChangeCount spy(&printers);
 
-  QCoro::waitFor(printers.setIntegratedWide(true));
+  printers.setIntegratedWide(true);
   ASSERT_EQ(printers.printers().size(), 1u);
   const StationPrinter& added = printers.printers()[0];
   EXPECT_TRUE(added.integrated());
@@ -205,23 +202,23 @@ TEST_F(StationPrintersTest, OwnRollWidthFollowsTheIntegratedPrinterOfTheCurrentL
   EXPECT_TRUE(added.station().isEmpty());
   EXPECT_TRUE(added.host().isEmpty());
   EXPECT_TRUE(added.roles().isEmpty());
-  EXPECT_EQ(StationPrinters::ownRollWidth(), 576);
+  EXPECT_EQ(printers.ownRollWidth(), 576);
   EXPECT_EQ(spy.count, 1);
 
-  QCoro::waitFor(printers.setIntegratedWide(true));
+  printers.setIntegratedWide(true);
   EXPECT_EQ(spy.count, 1) << "the same width neither saves nor notifies";
 
-  QCoro::waitFor(printers.setIntegratedWide(false));
+  printers.setIntegratedWide(false);
   EXPECT_EQ(spy.count, 2);
-  EXPECT_EQ(StationPrinters::ownRollWidth(), 384);
+  EXPECT_EQ(printers.ownRollWidth(), 384);
   EXPECT_EQ(printers.printers().size(), 1u);
 }
 
 TEST_F(StationPrintersTest, SettingTheIntegratedWidthKeepsItsJobsAndTakesItOffTheCloud) {
-  Loaded l(parse(R"([{"station":"Till","host":"POS-80","integrated":true,"synced":true,"backup":true,
-                      "roles":["counter"],"wide":false}])"));
-  QCoro::waitFor(l.printers.setIntegratedWide(true));
-  const StationPrinter& p = l.printers.printers().at(0);
+  loaded(parse(R"([{"station":"Till","host":"POS-80","integrated":true,"synced":true,"backup":true,
+                    "roles":["counter"],"wide":false}])"));
+  printers.setIntegratedWide(true);
+  const StationPrinter& p = printers.printers().at(0);
   EXPECT_TRUE(p.wide());
   EXPECT_FALSE(p.synced());
   EXPECT_TRUE(p.local());
@@ -234,15 +231,14 @@ TEST_F(StationPrintersTest, SettingTheIntegratedWidthKeepsItsJobsAndTakesItOffTh
 // ---- the cloud's list ----------------------------------------------------------------------------------------
 
 TEST_F(StationPrintersTest, CloudPrintersAreAddedAndALaterDuplicateWins) {
-  StationPrinters printers;
-  QCoro::waitFor(printers.load());
-  QCoro::waitFor(printers.applyServer(parse(R"([
+  printers.load();
+  printers.applyServer(parse(R"([
       {"host":" 192.168.1.40 ","port":9100,"station":"Kitchen"},
       "not a printer",
       {"host":"","station":"Bar"},
       {"host":"192.168.1.41","station":"Bar","wide":false,"backup":true,"roles":["Bar","Pass"]},
       {"host":"192.168.1.40","station":"Grill"},
-      {"integrated":true,"station":"Till"}])")));
+      {"integrated":true,"station":"Till"}])"));
   ASSERT_EQ(printers.printers().size(), 3u);
   const auto& kitchen = printers.printers()[0];
   EXPECT_EQ(kitchen.address(), QStringLiteral("192.168.1.40:9100"));
@@ -261,64 +257,64 @@ TEST_F(StationPrintersTest, CloudPrintersAreAddedAndALaterDuplicateWins) {
 }
 
 TEST_F(StationPrintersTest, CloudEntriesFollowTheCloudAndDeviceEntriesStay) {
-  Loaded l(parse(R"([
+  loaded(parse(R"([
       {"station":"kitchen","host":"10.0.0.1","synced":true},
       {"station":"bar","host":"10.0.0.2","synced":true},
       {"station":"pass","host":"10.0.0.3","synced":true},
       {"station":"Office","host":"10.0.0.9"}])"));
-  QCoro::waitFor(l.printers.applyServer(parse(R"([
+  printers.applyServer(parse(R"([
       {"host":"10.0.0.1","station":"kitchen"},
-      {"host":"10.0.0.2","station":"cocktails"}])")));
+      {"host":"10.0.0.2","station":"cocktails"}])"));
   // Unchanged kitchen kept, bar replaced in its place, pass no longer listed removed, the device's own kept.
-  EXPECT_EQ(hosts(l.printers),
+  EXPECT_EQ(hosts(printers),
             (QStringList{QStringLiteral("10.0.0.1:9100"), QStringLiteral("10.0.0.2:9100"), QStringLiteral("10.0.0.9:9100")}));
-  EXPECT_EQ(l.printers.printers()[1].station(), QStringLiteral("cocktails"));
-  EXPECT_EQ(l.printers.printers()[2].station(), QStringLiteral("Office"));
+  EXPECT_EQ(printers.printers()[1].station(), QStringLiteral("cocktails"));
+  EXPECT_EQ(printers.printers()[2].station(), QStringLiteral("Office"));
 }
 
 TEST_F(StationPrintersTest, ACloudPrinterTakesTheDeviceEntryAtItsPlace) {
-  Loaded l(parse(R"([
+  loaded(parse(R"([
       {"station":"Kitchen","host":"10.0.0.1"},
       {"station":"Till","host":"","integrated":true,"local":true,"wide":true}])"));
-  QCoro::waitFor(l.printers.applyServer(parse(R"([
+  printers.applyServer(parse(R"([
       {"host":"10.0.0.1","station":"Kitchen"},
-      {"integrated":true,"station":"till","wide":false}])")));
-  ASSERT_EQ(l.printers.printers().size(), 2u);
-  EXPECT_TRUE(l.printers.printers()[0].synced());
-  EXPECT_EQ(l.printers.printers()[0].station(), QStringLiteral("kitchen"));
-  EXPECT_TRUE(l.printers.printers()[1].synced());
-  EXPECT_FALSE(l.printers.printers()[1].wide()) << "the cloud's integrated printer replaces the device's width";
+      {"integrated":true,"station":"till","wide":false}])"));
+  ASSERT_EQ(printers.printers().size(), 2u);
+  EXPECT_TRUE(printers.printers()[0].synced());
+  EXPECT_EQ(printers.printers()[0].station(), QStringLiteral("kitchen"));
+  EXPECT_TRUE(printers.printers()[1].synced());
+  EXPECT_FALSE(printers.printers()[1].wide()) << "the cloud's integrated printer replaces the device's width";
 }
 
 TEST_F(StationPrintersTest, ASpoolerPrinterForTheSamePlaceKeepsTheCloudPrinterOut) {
-  Loaded l(parse(R"([
+  loaded(parse(R"([
       {"station":"Kitchen","host":"10.0.0.1","local":true},
       {"station":"Till","host":"POS-80","local":true}])"));
-  ChangeCount spy(&l.printers);
-  QCoro::waitFor(l.printers.applyServer(parse(R"([
+  ChangeCount spy(&printers);
+  printers.applyServer(parse(R"([
       {"host":"10.0.0.1","station":"Kitchen"},
-      {"integrated":true,"host":"POS-80","station":"till"}])")));
-  EXPECT_EQ(l.printers.printers().size(), 2u);
-  EXPECT_FALSE(l.printers.printers()[0].synced());
+      {"integrated":true,"host":"POS-80","station":"till"}])"));
+  EXPECT_EQ(printers.printers().size(), 2u);
+  EXPECT_FALSE(printers.printers()[0].synced());
   EXPECT_EQ(spy.count, 0) << "nothing changed, nothing saved";
 }
 
 TEST_F(StationPrintersTest, AnUnchangedCloudListChangesNothing) {
-  Loaded l(parse(R"([{"station":"kitchen","host":"10.0.0.1","synced":true}])"));
-  ChangeCount spy(&l.printers);
-  QCoro::waitFor(l.printers.applyServer(parse(R"([{"host":"10.0.0.1","station":" Kitchen "}])")));
+  loaded(parse(R"([{"station":"kitchen","host":"10.0.0.1","synced":true}])"));
+  ChangeCount spy(&printers);
+  printers.applyServer(parse(R"([{"host":"10.0.0.1","station":" Kitchen "}])"));
   EXPECT_EQ(spy.count, 0);
-  QCoro::waitFor(l.printers.applyServer(parse(R"([])")));
+  printers.applyServer(parse(R"([])"));
   EXPECT_EQ(spy.count, 1);
-  EXPECT_TRUE(l.printers.printers().empty()) << "a printer the cloud stopped listing goes at the next merge";
+  EXPECT_TRUE(printers.printers().empty()) << "a printer the cloud stopped listing goes at the next merge";
 }
 
-TEST_F(StationPrintersTest, CloudEntriesWithValuesOfTheWrongKindAreSkipped) {
-  StationPrinters printers;
-  QCoro::waitFor(printers.load());
-  QCoro::waitFor(printers.applyServer(parse(R"([
+TEST_F(StationPrintersTest, CloudEntriesWithValuesOfTheWrongKindAreSkippedAndLogged) {
+  printers.load();
+  printers.applyServer(parse(R"([
       {"host":"10.0.0.1","port":"x"},
       {"host":"10.0.0.2","roles":"kitchen"},
-      {"host":"10.0.0.3","station":"bar"}])")));
+      {"host":"10.0.0.3","station":"bar"}])"));
   EXPECT_EQ(hosts(printers), QStringList{QStringLiteral("10.0.0.3:9100")});
+  EXPECT_EQ(countLog(QStringLiteral("a printer from the cloud was skipped"), LogLevel::warn), 2);
 }

@@ -1,4 +1,6 @@
 // Qt Quick Test entry: the application's QML modules are linked in statically and imported from qrc:/.
+#include "qml_test_services.h"
+
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QtQml/qqmlextensionplugin.h>
@@ -13,6 +15,7 @@ class Setup : public QObject {
  public Q_SLOTS:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
+    tavrin::test::attachTestServices(*engine);
     // A broken binding or a missing property is a failure, not a line in the output. A picture that cannot be
     // loaded is a condition of the shop's data that the screens handle, not a fault of the screen.
     QObject::connect(engine, &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {

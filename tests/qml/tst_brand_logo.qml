@@ -18,8 +18,8 @@ Item {
         readonly property string pictureUrl: "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAABCAIAAAB2XpiaAAAADUlEQVR4nGP4z8AARwAd7wP95hFmHQAAAABJRU5ErkJggg=="
 
         function cleanup() {
-            CurrentBrand.apply("")
-            CurrentBrand.setBranchName("")
+            TestBrand.apply("")
+            TestBrand.setBranchName("")
         }
 
         function test_wordmarkOfTheDefaultBrand() {
@@ -34,16 +34,16 @@ Item {
         }
 
         function test_wordmarkFollowsTheBrand() {
-            CurrentBrand.setBranchName("Mill Road")
+            TestBrand.setBranchName("Mill Road")
             compare(findChild(logo, "brandLogoText").text, "MILL ROAD")
-            CurrentBrand.apply('{"displayName": "Kebab King", "primaryColor": "#22C55E"}')
+            TestBrand.apply('{"displayName": "Kebab King", "primaryColor": "#22C55E"}')
             const text = findChild(logo, "brandLogoText")
             compare(text.text, "KEBAB KING")
             verify(Qt.colorEqual(text.color, "#22C55E"))
         }
 
         function test_scaledDownToFitNeverUp() {
-            CurrentBrand.apply('{"displayName": "A very long shop name"}')
+            TestBrand.apply('{"displayName": "A very long shop name"}')
             const text = findChild(narrow, "brandLogoText")
             verify(text.scale < 1)
             fuzzyCompare(text.implicitWidth * text.scale, 30, 0.5)
@@ -58,7 +58,7 @@ Item {
             // QFont keeps letter spacing in 64ths of a pixel.
             fuzzyCompare(text.font.letterSpacing * text.scale, 1.5, 1 / 128)
             // Fitting to a narrow width still scales the whole text down to that width.
-            CurrentBrand.apply('{"displayName": "A very long shop name"}')
+            TestBrand.apply('{"displayName": "A very long shop name"}')
             const fitted = findChild(smallNarrow, "brandLogoText")
             fuzzyCompare(fitted.implicitWidth * fitted.scale, 30, 0.5)
             verify(fitted.scale < 16.8 / 17)
@@ -66,7 +66,7 @@ Item {
         }
 
         function test_pictureAtTheGivenHeight() {
-            CurrentBrand.apply(JSON.stringify({ logoUrl: pictureUrl }))
+            TestBrand.apply(JSON.stringify({ logoUrl: pictureUrl }))
             const picture = findChild(logo, "brandLogoPicture")
             tryCompare(picture, "status", Image.Ready)
             verify(picture.visible)
@@ -79,8 +79,8 @@ Item {
             // Both logos of the scene try the picture.
             for (let i = 0; i < 2; ++i)
                 ignoreWarning(/QML Image: Cannot open: file:\/\/\/nonexistent-tavrin-folder\/logo\.png/)
-            CurrentBrand.setBranchName("Mill Road")
-            CurrentBrand.apply('{"logoUrl": "file:///nonexistent-tavrin-folder/logo.png"}')
+            TestBrand.setBranchName("Mill Road")
+            TestBrand.apply('{"logoUrl": "file:///nonexistent-tavrin-folder/logo.png"}')
             const picture = findChild(logo, "brandLogoPicture")
             tryCompare(picture, "status", Image.Error)
             verify(findChild(logo, "brandLogoWordmark").visible)

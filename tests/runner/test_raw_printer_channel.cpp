@@ -137,12 +137,12 @@ TEST(RawPrinterChannel, OtherMethodNamesAreNotImplemented) {
 TEST(RawPrinterChannel, CallsThroughTheInstalledChannelReachItsSpooler) {
   auto spooler = std::make_shared<FakeSpooler>();
   spooler->printerNames = {"Kitchen"};
-  runner::installRawPrinterChannel(spooler);
-  const NativeChannel channel(runner::kRawPrinterChannel);
+  NativeChannels channels;
+  runner::installRawPrinterChannel(channels, spooler);
+  const NativeChannel channel(channels, runner::kRawPrinterChannel);
   EXPECT_EQ(channel.invoke("list").value.toStringList(), QStringList{"Kitchen"});
   EXPECT_TRUE(channel.invoke("print", printArgs("Kitchen", kJob)).value.toBool());
   EXPECT_EQ(spooler->jobs, QList<QByteArray>{kJob});
-  NativeChannel::clearHandler(runner::kRawPrinterChannel);
 }
 
 // ---- On CUPS ----
@@ -190,8 +190,9 @@ TEST(RawPrinterChannelOnCups, ListAndPrintThroughAPrivateSpooler) {
   ASSERT_TRUE(printer.port() > 0);
   ASSERT_TRUE(cups.addRawQueue("Kitchen", printer.port())) << cups.lastAdminOutput().toStdString();
 
-  runner::installRawPrinterChannel(runner::makeSystemSpooler());
-  const NativeChannel channel(runner::kRawPrinterChannel);
+  NativeChannels channels;
+  runner::installRawPrinterChannel(channels, runner::makeSystemSpooler());
+  const NativeChannel channel(channels, runner::kRawPrinterChannel);
 
   const MethodResult list = channel.invoke("list");
   ASSERT_EQ(list.kind, MethodResult::Kind::Success);
@@ -223,8 +224,6 @@ TEST(RawPrinterChannelOnCups, ListAndPrintThroughAPrivateSpooler) {
   ASSERT_EQ(unknown.kind, MethodResult::Kind::Error);
   EXPECT_EQ(unknown.code, "print_failed");
   EXPECT_EQ(unknown.message, "cannot open printer");
-
-  NativeChannel::clearHandler(runner::kRawPrinterChannel);
 }
 
 TEST(RawPrinterChannelOnCups, AJobTheServerRefusesIsAFailedWrite) {

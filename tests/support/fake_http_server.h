@@ -12,7 +12,7 @@
 // test then pushes chunks (server-sent events) with push() and ends the stream with closeStreams() or drops the
 // connection with abortStreams().
 
-#include "core/json.h"
+#include "core/domain/json.h"
 
 #include <QByteArray>
 #include <QList>

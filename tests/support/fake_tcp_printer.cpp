@@ -78,6 +78,11 @@ void FakeTcpPrinter::readFrom(int index) {
   if (got.isEmpty()) return;
   c.bytes += got;
   c.lastByte = std::chrono::steady_clock::now();
+  if (hangUpAfter_ > 0 && c.bytes.size() >= hangUpAfter_) {
+    // Cut on the next turn of the event loop: the socket is not destroyed inside its own signal.
+    QTimer::singleShot(0, c.socket, [socket = c.socket] { socket->abort(); });
+    return;
+  }
   answer(c);
 }
 

@@ -47,6 +47,9 @@ class FakeTcpPrinter : public QObject {
   // From now on, connections are taken and nothing is read from them: the listener is opened again on the same
   // port with a small receive buffer, which a sender soon fills.
   void setStalled(bool stalled);
+  // From now on, a connection is cut (reset) as soon as it has brought at least `bytes` bytes, without an answer:
+  // a printer that hangs up in the middle of a status query or of a job. 0: never.
+  void setHangUpAfter(int bytes) { hangUpAfter_ = bytes; }
 
   // Every connection's bytes as received, in the order the connections were taken.
   QList<QByteArray> connections() const;
@@ -83,6 +86,7 @@ class FakeTcpPrinter : public QObject {
   char stray_ = 0;
   int splitPauseMs_ = 15;
   bool stalled_ = false;
+  int hangUpAfter_ = 0;
   std::vector<Connection> connections_;
   int finished_ = 0;
 };

@@ -1,35 +1,42 @@
 #include "support/test_env.h"
 
-#include "core/dev_log.h"
-#include "core/local_store.h"
-#include "core/paths.h"
-#include "core/preferences.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/preferences.h"
 
 #include <QDir>
 #include <QThread>
 
 namespace tavrin::test {
 
-static void resetStores() {
-  DevLog::instance().resetForTests();
-  LocalStore::resetInstance();
-  Preferences::resetInstance();
+TempDataDir::TempDataDir() : paths_(Paths::under(dir_.path())) {
+  QDir().mkpath(paths_.appSupport);
+  QDir().mkpath(paths_.documents);
 }
 
-TempDataDir::TempDataDir() {
-  resetStores();
-  Paths::overrideRoot(dir_.path());
-  QDir().mkpath(support());
-  QDir().mkpath(documents());
+QString TempDataDir::prefsFile() const { return paths_.supportFile(QString::fromLatin1(Preferences::kFileName)); }
+
+DataTest::DataTest() = default;
+
+DataTest::~DataTest() { reopen(); }
+
+Preferences& DataTest::prefs() {
+  if (!prefs_) prefs_ = std::make_unique<Preferences>(data.prefsFile());
+  return *prefs_;
 }
 
-TempDataDir::~TempDataDir() {
-  resetStores();
-  Paths::overrideRoot(QString());
+DevLog& DataTest::log() {
+  if (!log_) {
+    log_ = std::make_unique<DevLog>(prefs(), clock, data.paths().documentsFile(QString::fromLatin1(DevLog::kFileName)));
+    log_->load();
+  }
+  return *log_;
 }
 
-QString TempDataDir::support() const { return QDir(dir_.path()).filePath(QStringLiteral("support")); }
-QString TempDataDir::documents() const { return QDir(dir_.path()).filePath(QStringLiteral("documents")); }
+void DataTest::reopen() {
+  if (log_) log_->flushPending();
+  log_.reset();
+  prefs_.reset();
+}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;

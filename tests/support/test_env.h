@@ -1,8 +1,9 @@
 #pragma once
-// Shared pieces of the tests: a temporary data folder that the application's folders point into, a fake clock,
-// and waiting on the event loop.
+// Shared pieces of the tests: a temporary data folder, a fake clock with the services built on it, and waiting on
+// the event loop.
 
-#include "core/clock.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,30 +11,50 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+
+namespace tavrin {
+class DevLog;
+class Preferences;
+}  // namespace tavrin
 
 namespace tavrin::test {
 
-// Points the application-support and documents folders into a fresh temporary folder for the life of the object,
-// and resets the process-wide stores (preferences, device log, local store) on the way in and out.
+// A fresh temporary folder with the application's "support" and "documents" folders in it, removed with the
+// object.
 class TempDataDir {
  public:
   TempDataDir();
-  ~TempDataDir();
   QString root() const { return dir_.path(); }
-  QString support() const;
-  QString documents() const;
+  QString support() const { return paths_.appSupport; }
+  QString documents() const { return paths_.documents; }
+  const Paths& paths() const { return paths_; }
+  // The preferences file's path in the support folder.
+  QString prefsFile() const;
 
  private:
   QTemporaryDir dir_;
+  Paths paths_;
 };
 
-// A fixture with a TempDataDir and a fake clock installed.
+// A fixture with a temporary data folder, a fake clock and the preferences store and device log over them, each
+// made on first use (so a test can lay out files first) and dropped by `reopen` (so the next use reads from disk,
+// as after a restart).
 class DataTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clock::install(&clock); }
-  void TearDown() override { Clock::install(nullptr); }
+  DataTest();
+  ~DataTest() override;
+  Preferences& prefs();
+  DevLog& log();
+  // Flushes and drops the preferences store and the log.
+  void reopen();
+
   TempDataDir data;
   FakeClock clock;
+
+ private:
+  std::unique_ptr<Preferences> prefs_;
+  std::unique_ptr<DevLog> log_;
 };
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.

@@ -1,0 +1,68 @@
+#pragma once
+// The process-wide services of the application, created once at start-up in the order they depend on each other
+// and handed to every object that needs them. Nothing else in the application creates a service of its own, and
+// nothing reaches one through a global.
+
+#include "core/domain/brand.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+
+#include <QCoro/QCoroTask>
+#include <memory>
+
+namespace tavrin {
+
+class Callout;
+class DevLog;
+class HttpClient;
+class LocalStore;
+class NativeChannels;
+class Preferences;
+class PrefsRescue;
+class PrintedRegistry;
+class SecureStore;
+
+class AppContext {
+ public:
+  // `channels`: the native channels the runner serves (it outlives the context).
+  AppContext(Paths paths, NativeChannels& channels);
+  ~AppContext();
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log and opens the
+  // device database (a damaged one is salvaged, never a reason not to start).
+  void open();
+  // The part that waits: chooses the secure store.
+  QCoro::Task<> openSecrets();
+
+  const Paths& paths() const { return paths_; }
+  const Clock& clock() const { return clock_; }
+  NativeChannels& channels() { return channels_; }
+  Preferences& prefs() { return *prefs_; }
+  DevLog& log() { return *log_; }
+  // None until `openSecrets` has chosen the store.
+  SecureStore* secrets() { return secrets_.get(); }
+  // None when the database could not be opened at all (the log says why).
+  LocalStore* store() { return store_.get(); }
+  BrandState& brand() { return brand_; }
+  PrintedRegistry& printed() { return *printed_; }
+  Callout& callout() { return *callout_; }
+  HttpClient& http() { return *http_; }
+
+ private:
+  Paths paths_;
+  Clock clock_;
+  NativeChannels& channels_;
+  std::unique_ptr<PrefsRescue> rescue_;
+  std::unique_ptr<Preferences> prefs_;
+  std::unique_ptr<DevLog> log_;
+  std::unique_ptr<SecureStore> secrets_;
+  std::unique_ptr<LocalStore> store_;
+  BrandState brand_;
+  std::unique_ptr<PrintedRegistry> printed_;
+  std::unique_ptr<Callout> callout_;
+  std::unique_ptr<HttpClient> http_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,183 @@
+#include "core/domain/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tavrin::jr {
+
+const Json* first(const Json& obj, Keys keys) {
+  if (!obj.is_object()) return nullptr;
+  for (auto key : keys) {
+    auto it = obj.find(key);
+    if (it != obj.end() && !it->is_null()) return &*it;
+  }
+  return nullptr;
+}
+
+static std::string keyName(Keys keys) { return keys.size() ? std::string(*keys.begin()) : std::string(); }
+
+QString floatText(double d) {
+  // The shortest digits that read back as the same number, written out in full (no exponent) with at least one
+  // decimal; only numbers too large or too small for that keep an exponent.
+  char buf[64];
+  const double mag = std::fabs(d);
+  const bool fixed = std::isfinite(d) && (mag == 0.0 || (mag >= 1e-6 && mag < 1e21));
+  auto res = fixed ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed)
+                   : std::to_chars(buf, buf + sizeof buf, d);
+  std::string text(buf, res.ptr);
+  if (fixed && text.find('.') == std::string::npos) text += ".0";
+  return QString::fromStdString(text);
+}
+
+QString textOf(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return {};
+    case Json::value_t::string: return QString::fromStdString(v.get_ref<const std::string&>());
+    case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_float: return floatText(v.get<double>());
+    default: return QString::fromStdString(v.dump());
+  }
+}
+
+std::optional<QString> text(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (!v) return std::nullopt;
+  return textOf(*v);
+}
+
+QString textOr(const Json& obj, Keys keys, const QString& fallback) {
+  auto t = text(obj, keys);
+  return t ? *t : fallback;
+}
+
+const std::string* strictString(const Json& obj, Keys keys) {
+  if (!obj.is_object()) return nullptr;
+  for (auto key : keys) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) continue;
+    if (!it->is_string()) throw JsonError("\"" + std::string(key) + "\" is not text");
+    return &it->get_ref<const std::string&>();
+  }
+  return nullptr;
+}
+
+std::optional<QString> strictText(const Json& obj, Keys keys) {
+  const std::string* s = strictString(obj, keys);
+  if (!s) return std::nullopt;
+  return QString::fromStdString(*s);
+}
+
+std::optional<double> number(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) throw JsonError("\"" + keyName(keys) + "\" is not a number");
+  return v->get<double>();
+}
+
+double numberOr(const Json& obj, Keys keys, double fallback) {
+  auto n = number(obj, keys);
+  return n ? *n : fallback;
+}
+
+std::optional<double> numberLoose(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (!v) return std::nullopt;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) {
+    bool ok = false;
+    double d = QString::fromStdString(v->get_ref<const std::string&>()).trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d)) return d;
+    return std::nullopt;
+  }
+  throw JsonError("\"" + keyName(keys) + "\" is not a number");
+}
+
+std::int64_t clampToInt64(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double hi = 9223372036854774784.0;  // largest double below 2^63
+  if (v >= hi) return std::numeric_limits<std::int64_t>::max();
+  if (v <= -hi) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
+}
+
+int clampToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+std::optional<std::int64_t> integer(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (!v) return std::nullopt;
+  if (v->is_number_integer()) {
+    if (v->is_number_unsigned()) {
+      auto u = v->get<std::uint64_t>();
+      return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                 ? std::numeric_limits<std::int64_t>::max()
+                 : static_cast<std::int64_t>(u);
+    }
+    return v->get<std::int64_t>();
+  }
+  if (v->is_number_float()) return clampToInt64(v->get<double>());
+  throw JsonError("\"" + keyName(keys) + "\" is not a number");
+}
+
+std::int64_t integerOr(const Json& obj, Keys keys, std::int64_t fallback) {
+  auto n = integer(obj, keys);
+  return n ? *n : fallback;
+}
+
+std::optional<bool> boolean(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (!v) return std::nullopt;
+  if (!v->is_boolean()) throw JsonError("\"" + keyName(keys) + "\" is not a boolean");
+  return v->get<bool>();
+}
+
+bool trueOnly(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  return v && v->is_boolean() && v->get<bool>();
+}
+
+bool unlessFalse(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  return !(v && v->is_boolean() && !v->get<bool>());
+}
+
+const Json* list(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (v && !v->is_array()) throw JsonError("\"" + keyName(keys) + "\" is not a list");
+  return v;
+}
+
+const Json* map(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (v && !v->is_object()) throw JsonError("\"" + keyName(keys) + "\" is not a map");
+  return v;
+}
+
+std::optional<QDateTime> parseTime(const QString& raw) {
+  QString s = raw.trimmed();
+  if (s.isEmpty()) return std::nullopt;
+  // A blank between date and time is taken as the "T" separator.
+  if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!dt.isValid()) return std::nullopt;
+  return dt;
+}
+
+std::optional<QDateTime> time(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (!v || !v->is_string()) return std::nullopt;
+  return parseTime(QString::fromStdString(v->get_ref<const std::string&>()));
+}
+
+std::optional<Json> parse(std::string_view text) {
+  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+}  // namespace tavrin::jr

@@ -1,0 +1,86 @@
+#pragma once
+// The device's own SQLite database, tavrin.db in the application-support folder:
+//  - queue: orders rung up here and not delivered yet (the table store's outbox);
+//  - book:  one row per open table ("tab") and per table close still to be told ("close");
+//  - sales: the till's own day book, one row per settled bill, kept for 72 hours.
+// The store keeps the JSON it is given and does not interpret it.
+
+#include "core/domain/json.h"
+
+#include <QString>
+#include <SQLiteCpp/Database.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tavrin {
+
+class Clock;
+class DevLog;
+class Preferences;
+
+class LocalStore {
+ public:
+  static constexpr const char* kFileName = "tavrin.db";
+  static constexpr std::int64_t kSalesKeepMs = 259'200'000;  // 72 hours
+
+  // Opens (or creates) the database at `path`, bringing its schema up to this build's version. A file that is not
+  // a usable database is moved aside whole with a stamp and replaced by a fresh one, into which every row that
+  // can still be read is copied (queued orders first); the log says how many were saved and lost. Throws when the
+  // file cannot be opened at all.
+  LocalStore(QString path, Preferences& prefs, DevLog& log, const Clock& clock);
+
+  SQLite::Database& db() { return *db_; }
+  // PRAGMA user_version: the number of schema steps applied.
+  int schemaVersion();
+  // What the last salvage of a damaged file saved, and lost where that could be counted.
+  struct Salvage {
+    int saved = 0;
+    std::optional<int> lost;
+  };
+  const std::optional<Salvage>& lastSalvage() const { return lastSalvage_; }
+  // Where exports go; a desktop has none.
+  void setExternalFolder(std::optional<QString> folder) { externalFolder_ = std::move(folder); }
+  const QString& path() const { return path_; }
+
+  // Queue
+  std::vector<Json> pending(const QString& kind);
+  // Queues one row; a second row with the same kind and reference keeps the first. True when a row was added.
+  bool enqueue(const QString& kind, const QString& ref, const Json& payload);
+  void dequeue(const QString& kind, const QString& ref);
+  // Moves the old preference outbox ("app.orderOutbox") into the queue; the number of rows adopted.
+  int adopt();
+
+  // Book
+  void putAll(const QString& kind, const std::vector<std::pair<QString, Json>>& rows);
+  std::vector<Json> read(const QString& kind);
+  int adoptBook(const QString& kind, std::string_view key, const std::function<QString(const Json&)>& refOf);
+
+  // Sales day book
+  void logSale(const QString& ref, std::int64_t atMs, const Json& sale);
+  void pruneSales();
+  std::vector<Json> sales(std::int64_t fromMs, std::int64_t toMs);
+
+  // Empties all three tables; the number of queue rows there were.
+  int clearAll();
+  // A copy of the database in the external storage folder; nullopt where there is none.
+  std::optional<QString> exportBook();
+
+ private:
+  void openAndPrepare();
+  void migrate();
+  void salvage(const QString& damaged);
+  std::vector<Json> jsonRows(const char* sql, const std::function<void(SQLite::Statement&)>& bind);
+
+  QString path_;
+  Preferences& prefs_;
+  DevLog& log_;
+  const Clock& clock_;
+  std::unique_ptr<SQLite::Database> db_;
+  std::optional<QString> externalFolder_;
+  std::optional<Salvage> lastSalvage_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,78 @@
+// The JSON reading conventions that every reader relies on.
+#include "core/domain/json.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace tavrin;
+
+namespace {
+Json j(const char* text) { return Json::parse(text); }
+}  // namespace
+
+TEST(JsonRead, KeyCountsOnlyWhenPresentAndNotNullAndFirstPresentWins) {
+  const Json o = j(R"({"a": null, "b": "x", "c": "y"})");
+  EXPECT_EQ(jr::first(o, {"a", "b", "c"})->get<std::string>(), "x");
+  EXPECT_EQ(jr::first(o, {"missing", "c"})->get<std::string>(), "y");
+  EXPECT_EQ(jr::first(o, {"a"}), nullptr);
+  EXPECT_EQ(jr::first(j("[1,2]"), {"a"}), nullptr);
+}
+
+TEST(JsonRead, TextForms) {
+  struct Case {
+    const char* json;
+    const char* text;
+  } cases[] = {
+      {R"({"v": "plain"})", "plain"}, {R"({"v": 12})", "12"},      {R"({"v": 12.0})", "12.0"},
+      {R"({"v": 12.5})", "12.5"},     {R"({"v": 0.1})", "0.1"},    {R"({"v": true})", "true"},
+      {R"({"v": false})", "false"},   {R"({"v": -3})", "-3"},      {R"({"v": [1, "a"]})", "[1,\"a\"]"},
+      {R"({"v": 1e15})", "1000000000000000.0"}, {R"({"v": 0.00001})", "0.00001"}, {R"({"v": -2.50})", "-2.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jr::textOr(j(c.json), {"v"}).toStdString(), c.text) << c.json;
+  EXPECT_FALSE(jr::text(j(R"({"v": null})"), {"v"}).has_value());
+}
+
+TEST(JsonRead, WrongKindFailsTheRecord) {
+  const Json o = j(R"({"n": "12", "l": {}, "m": [], "b": 1})");
+  EXPECT_THROW(jr::number(o, {"n"}), JsonError);
+  EXPECT_THROW(jr::integer(o, {"n"}), JsonError);
+  EXPECT_THROW(jr::list(o, {"l"}), JsonError);
+  EXPECT_THROW(jr::map(o, {"m"}), JsonError);
+  EXPECT_THROW(jr::boolean(o, {"b"}), JsonError);
+  // Loose numbers take numeric text; other text is absent.
+  EXPECT_DOUBLE_EQ(*jr::numberLoose(o, {"n"}), 12.0);
+  EXPECT_FALSE(jr::numberLoose(j(R"({"n": "abc"})"), {"n"}).has_value());
+}
+
+TEST(JsonRead, HugeNumbersAreClampedBeforeConversion) {
+  EXPECT_EQ(*jr::integer(j(R"({"v": 1e300})"), {"v"}), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(*jr::integer(j(R"({"v": -1e300})"), {"v"}), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(*jr::integer(j(R"({"v": 18446744073709551615})"), {"v"}), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(*jr::integer(j(R"({"v": 7.9})"), {"v"}), 7);
+  EXPECT_EQ(jr::clampToInt(1e12), std::numeric_limits<int>::max());
+  EXPECT_EQ(jr::clampToInt(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(JsonRead, FlagsTrueOnlyAndUnlessFalse) {
+  const Json o = j(R"({"t": true, "f": false, "s": "true", "z": 0})");
+  EXPECT_TRUE(jr::trueOnly(o, {"t"}));
+  EXPECT_FALSE(jr::trueOnly(o, {"s"}));
+  EXPECT_FALSE(jr::trueOnly(o, {"missing"}));
+  EXPECT_FALSE(jr::unlessFalse(o, {"f"}));
+  EXPECT_TRUE(jr::unlessFalse(o, {"z"}));
+  EXPECT_TRUE(jr::unlessFalse(o, {"missing"}));
+}
+
+TEST(JsonRead, TimesWithoutZoneAreLocalAndUnparseableIsAbsent) {
+  auto local = jr::time(j(R"({"t": "2026-03-01T10:15:00"})"), {"t"});
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->timeSpec(), Qt::LocalTime);
+  EXPECT_EQ(local->time(), QTime(10, 15));
+  auto utc = jr::time(j(R"({"t": "2026-03-01T10:15:00.250Z"})"), {"t"});
+  ASSERT_TRUE(utc);
+  EXPECT_EQ(utc->toMSecsSinceEpoch() % 1000, 250);
+  EXPECT_EQ(utc->toUTC().time(), QTime(10, 15, 0, 250));
+  EXPECT_FALSE(jr::time(j(R"({"t": "yesterday"})"), {"t"}));
+  EXPECT_FALSE(jr::time(j(R"({"t": 1700000000})"), {"t"}));
+  EXPECT_FALSE(jr::parse("{broken").has_value());
+}

@@ -1,0 +1,35 @@
+// The kitchen summary's state object: JSON inputs, totals and change notices.
+#include "core/ui/kitchen_summary_state.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+
+TEST(KitchenSummaryStateTest, JsonInputsAndTotals) {
+  KitchenSummaryState state;
+  int changes = 0;
+  QObject::connect(&state, &KitchenSummaryState::changed, [&] { ++changes; });
+  EXPECT_TRUE(state.setMenuJson(R"({"categories": [{"_id": "c1", "name": "Mains", "sortOrder": 1}, {"_id": 5}],
+                                    "items": [{"name": "Wrap", "categoryId": "c1"}, {"name": "Bad", "price": "x"}]})"));
+  EXPECT_TRUE(state.setOrdersJson(R"([{"status": "received", "items": [{"name": "Wrap", "quantity": 2},
+                                                                       {"name": "Soup", "quantity": 1}]},
+                                      {"status": "received", "totalAmount": "oops"},
+                                      {"status": "ready", "items": [{"name": "Wrap", "quantity": 9}]}])"));
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(state.total(), 3);
+  EXPECT_TRUE(state.hasGroups());
+  const QVariantList groups = state.groups();
+  ASSERT_EQ(groups.size(), 2);
+  const QVariantMap first = groups[0].toMap();
+  EXPECT_EQ(first["category"].toString(), "Mains");
+  EXPECT_EQ(first["total"].toInt(), 2);
+  EXPECT_EQ(first["lines"].toList()[0].toMap()["name"].toString(), "Wrap");
+  EXPECT_EQ(groups[1].toMap()["category"].toString(), "OTHER");
+
+  EXPECT_FALSE(state.setOrdersJson("{}"));
+  EXPECT_FALSE(state.setMenuJson("not json"));
+  EXPECT_EQ(state.total(), 3);  // unchanged
+  state.setOrders({});
+  EXPECT_EQ(state.total(), 0);
+  EXPECT_FALSE(state.hasGroups());
+}

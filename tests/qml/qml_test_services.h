@@ -1,0 +1,26 @@
+#pragma once
+// What the QML tests get in place of the application's services: a brand of their own that a test can change
+// (QML: `TestBrand.apply(brandingText)`, `TestBrand.setBranchName(name)`).
+
+#include "core/domain/brand.h"
+
+#include <QObject>
+
+class QQmlEngine;
+
+namespace tavrin::test {
+
+class TestBrand : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TestBrand(QObject* parent = nullptr) : QObject(parent), state(this) {}
+  Q_INVOKABLE void apply(const QString& brandingText) { state.setBrand(Brand::fromJsonString(brandingText)); }
+  Q_INVOKABLE void setBranchName(const QString& name) { state.setBranchName(name); }
+  BrandState state;
+};
+
+// Attaches test services to the engine, owned by it.
+void attachTestServices(QQmlEngine& engine);
+
+}  // namespace tavrin::test
