@@ -9,6 +9,13 @@
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
 #include "net/http_client.h"
+#include "printing/printer_settings.h"
+#include "printing/raw_printer.h"
+#include "printing/receipt_printer.h"
+#include "printing/star_printing.h"
+#include "printing/station_printers.h"
+#include "printing/ticket_raster.h"
+#include "starxpand/starxpand.h"
 
 #include <QDir>
 
@@ -18,6 +25,8 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
+  // The printers go before the services they were handed.
+  printers_.reset();
   if (log_) log_->flushPending();
 }
 
@@ -42,6 +51,18 @@ void AppContext::open() {
     log_->add(QStringLiteral("app"), QStringLiteral("The device database could not be opened."),
               QString::fromUtf8(e.what()), LogLevel::error);
   }
+
+  printerSettings_ = std::make_unique<StoredPrinterSettings>(*prefs_);
+  rawPrinter_ = std::make_unique<RawPrinter>(channels_, *log_);
+  receiptPrinter_ = std::make_unique<ReceiptPrinter>(channels_, *printerSettings_, *log_);
+  star_ = std::make_unique<StarXpand>(channels_);
+  starPrinting_ = std::make_unique<StarPrinting>(*prefs_, *star_);
+  printers_ = std::make_unique<StationPrinters>(*prefs_, *log_, *printerSettings_, *receiptPrinter_, *starPrinting_,
+                                                *rawPrinter_);
+  printers_->load();
+  if (auto problem = TicketRaster::fontProblem())
+    log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
+              LogLevel::warn);
 }
 
 QCoro::Task<> AppContext::openSecrets() {

@@ -20,7 +20,13 @@ class NativeChannels;
 class Preferences;
 class PrefsRescue;
 class PrintedRegistry;
+class PrinterSettings;
+class RawPrinter;
+class ReceiptPrinter;
 class SecureStore;
+class StarPrinting;
+class StarXpand;
+class StationPrinters;
 
 class AppContext {
  public:
@@ -30,8 +36,8 @@ class AppContext {
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
-  // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log and opens the
-  // device database (a damaged one is salvaged, never a reason not to start).
+  // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log, opens the
+  // device database (a damaged one is salvaged, never a reason not to start) and reads the printer list.
   void open();
   // The part that waits: chooses the secure store.
   QCoro::Task<> openSecrets();
@@ -49,6 +55,9 @@ class AppContext {
   PrintedRegistry& printed() { return *printed_; }
   Callout& callout() { return *callout_; }
   HttpClient& http() { return *http_; }
+  const PrinterSettings& printerSettings() const { return *printerSettings_; }
+  StationPrinters& printers() { return *printers_; }
+  const RawPrinter& rawPrinter() const { return *rawPrinter_; }
 
  private:
   Paths paths_;
@@ -63,6 +72,12 @@ class AppContext {
   std::unique_ptr<PrintedRegistry> printed_;
   std::unique_ptr<Callout> callout_;
   std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<PrinterSettings> printerSettings_;
+  std::unique_ptr<RawPrinter> rawPrinter_;
+  std::unique_ptr<ReceiptPrinter> receiptPrinter_;
+  std::unique_ptr<StarXpand> star_;
+  std::unique_ptr<StarPrinting> starPrinting_;
+  std::unique_ptr<StationPrinters> printers_;
 };
 
 }  // namespace tavrin

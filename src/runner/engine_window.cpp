@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QScreen>
-#include <QTimer>
+#include <QImage>
 #include <QtDebug>
 
 namespace tavrin::runner {
@@ -57,21 +57,14 @@ bool EngineWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void EngineWindow::showOnFirstFrame() {
   if (!view_) return;
-  // A window that is not shown draws nothing, so it is shown fully transparent and made opaque by its first
-  // finished frame: the user never sees an empty frame.
-  // (The offscreen and minimal platforms have no opacity; there nobody sees the window anyway.)
-  const QString platform = QGuiApplication::platformName();
-  const bool canFade = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-  if (canFade) view_->setOpacity(0.0);
-  connect(
-      view_, &QQuickWindow::frameSwapped, this,
-      [this] {
-        if (firstFrame_) return;
-        firstFrame_ = true;
-        if (view_->opacity() < 1.0) view_->setOpacity(1.0);
-      },
-      Qt::QueuedConnection);
+  // The first frame is drawn while the window is still hidden (Qt renders a hidden window offscreen for a grab),
+  // and the window is shown only then: nobody ever sees an empty or half-built frame.
+  view_->create();
+  const QImage first = view_->grabWindow();
+  firstFrame_ = true;
+  if (first.isNull()) qWarning("window: the first frame could not be drawn before showing");
   view_->show();
+  Q_EMIT firstFrameDrawn();
 }
 
 void EngineWindow::bringToFront() {

@@ -35,9 +35,9 @@ class EngineWindow : public QObject {
   // Creates the hidden window; false when it cannot be created.
   bool open(const QString& title, QPoint origin, QSize size);
   QQuickView* view() const { return view_; }
-  // Shows the window as soon as its first frame has been drawn.
+  // Draws the first frame while the window is hidden, then shows the window.
   void showOnFirstFrame();
-  bool firstFrameDrawn() const { return firstFrame_; }
+  bool hasDrawnFirstFrame() const { return firstFrame_; }
   // When set, closing the window ends the event loop.
   void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
 
@@ -46,6 +46,9 @@ class EngineWindow : public QObject {
 
  public Q_SLOTS:
   void bringToFront();
+
+ Q_SIGNALS:
+  void firstFrameDrawn();
 
  private:
   QQuickView* view_ = nullptr;

@@ -8,18 +8,35 @@
 
 #include <QGuiApplication>
 #include <QQuickView>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace tavrin::runner;
 
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// While the GUI application is being made: a platform that cannot start (no display to connect to) ends the
+// program with 1, where Qt would abort.
+void startUpHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "tavrin_app: the window system could not be started: %s\n", qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const int originalArgc = argc;
   std::vector<const char*> originalArgv(argv, argv + argc);
-  QGuiApplication app(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("Tavrin"));
-  QGuiApplication::setOrganizationName(QStringLiteral("Tavrin"));
-  QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION "+" TAVRIN_BUILD_NUMBER));
 
+  // One instance per session is decided before anything of the window system is touched, so a second start
+  // ends with 0 even where no display can be reached.
   SingleInstance instance(SingleInstance::sessionKey());
 #ifdef Q_OS_WIN
   if (windowsOtherInstanceRuns()) {
@@ -36,6 +53,13 @@ int main(int argc, char** argv) {
     instance.raiseOther();
     return 0;
   }
+
+  g_previousHandler = qInstallMessageHandler(startUpHandler);
+  QGuiApplication app(argc, argv);
+  qInstallMessageHandler(g_previousHandler);
+  QGuiApplication::setApplicationName(QStringLiteral("Tavrin"));
+  QGuiApplication::setOrganizationName(QStringLiteral("Tavrin"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION "+" TAVRIN_BUILD_NUMBER));
   instance.listen();
 
   platformSetUp();

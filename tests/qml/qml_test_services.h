@@ -1,6 +1,6 @@
 #pragma once
 // What the QML tests get in place of the application's services: a brand of their own that a test can change
-// (QML: `TestBrand.apply(brandingText)`, `TestBrand.setBranchName(name)`).
+// (QML: `TestBrand.apply(brandingText)`, `TestBrand.setBranchName(name)`), and ways to feed state objects.
 
 #include "core/domain/brand.h"
 
@@ -18,6 +18,18 @@ class TestBrand : public QObject {
   Q_INVOKABLE void apply(const QString& brandingText) { state.setBrand(Brand::fromJsonString(brandingText)); }
   Q_INVOKABLE void setBranchName(const QString& name) { state.setBranchName(name); }
   BrandState state;
+};
+
+// Feeds a kitchen summary from JSON text (QML: `TestKitchen.setOrders(state, ordersJson)`,
+// `TestKitchen.setMenu(state, menuJson)` with a map of "categories" and "items"). Records that do not read are
+// left out.
+class TestKitchen : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE bool setOrders(QObject* state, const QString& ordersJson);
+  Q_INVOKABLE bool setMenu(QObject* state, const QString& menuJson);
 };
 
 // Attaches test services to the engine, owned by it.

@@ -31,8 +31,8 @@ Item {
         }
 
         function init() {
-            kitchen.setMenuJson(menu)
-            kitchen.setOrdersJson("[]")
+            TestKitchen.setMenu(kitchen, menu)
+            TestKitchen.setOrders(kitchen, "[]")
             strip.open = false
         }
 
@@ -45,7 +45,7 @@ Item {
         }
 
         function test_stripOpensAndCloses() {
-            kitchen.setOrdersJson(JSON.stringify([
+            TestKitchen.setOrders(kitchen, JSON.stringify([
                 { status: "received", items: [{ name: "Wrap", quantity: 2 }, { name: "Soup", quantity: 1 }] },
                 { status: "preparing", items: [{ name: "Cola", quantity: 2 }] }
             ]))
@@ -70,7 +70,7 @@ Item {
         }
 
         function test_railListsGroupsWithFooter() {
-            kitchen.setOrdersJson(JSON.stringify([
+            TestKitchen.setOrders(kitchen, JSON.stringify([
                 { status: "received", items: [{ name: "Cola", quantity: 1 }, { name: "Wrap", quantity: 3 }] }
             ]))
             verify(findChild(rail, "kitchenSummaryList").visible)
@@ -85,7 +85,7 @@ Item {
         function test_zeroQuantityLine() {
             // A line without a quantity makes a line of 0: the rail lists it without a footer and the strip stays
             // out of the way.
-            kitchen.setOrdersJson(JSON.stringify([{ status: "received", items: [{ name: "Wrap" }] }]))
+            TestKitchen.setOrders(kitchen, JSON.stringify([{ status: "received", items: [{ name: "Wrap" }] }]))
             compare(strip.height, 0)
             verify(!strip.visible)
             verify(findChild(rail, "kitchenSummaryList").visible)
@@ -94,7 +94,7 @@ Item {
         }
 
         function test_finishedOrdersLeaveNothing() {
-            kitchen.setOrdersJson(JSON.stringify([{ status: "ready", items: [{ name: "Wrap", quantity: 2 }] }]))
+            TestKitchen.setOrders(kitchen, JSON.stringify([{ status: "ready", items: [{ name: "Wrap", quantity: 2 }] }]))
             compare(strip.height, 0)
             verify(findChild(rail, "kitchenSummaryNothing").visible)
             verify(!findChild(rail, "kitchenSummaryFooter").visible)

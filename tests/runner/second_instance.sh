@@ -20,3 +20,14 @@ rc=$?
 if [[ $rc -ne 0 ]]; then echo "second instance ended with $rc"; cat "$home/second.log"; exit 1; fi
 if ! kill -0 $first 2>/dev/null; then echo "first instance is gone"; cat "$home/first.log"; exit 1; fi
 echo "second instance ended with 0; first still running"
+
+# Where no display can be reached, a second start still ends with 0 ...
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 20 "$app" > "$home/nodisplay.log" 2>&1
+rc=$?
+if [[ $rc -ne 0 ]]; then echo "second instance without a display ended with $rc"; cat "$home/nodisplay.log"; exit 1; fi
+# ... and a first start ends with 1, not with an abort.
+kill $first; wait $first 2>/dev/null
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 20 "$app" > "$home/nodisplay-first.log" 2>&1
+rc=$?
+if [[ $rc -ne 1 ]]; then echo "a start without a display ended with $rc, not 1"; cat "$home/nodisplay-first.log"; exit 1; fi
+echo "without a display: second start 0, first start 1"

@@ -23,9 +23,21 @@ TEST(EngineWindow, OpensHiddenAndShowsAfterTheFirstFrame) {
   EXPECT_FALSE(window.view()->isVisible());
   EXPECT_EQ(window.view()->title(), QStringLiteral("tavrin_app"));
   window.view()->setSource(QUrl(QStringLiteral("data:text/plain,")));  // an empty scene still draws a frame
+  // Every frame drawn before the window is shown is drawn while it is hidden.
+  int hiddenFrames = 0;
+  bool shownBeforeAFrame = false;
+  QObject::connect(
+      window.view(), &QQuickWindow::afterRendering, window.view(),
+      [&] {
+        if (!window.view()->isVisible()) ++hiddenFrames;
+      },
+      Qt::DirectConnection);
+  QObject::connect(&window, &EngineWindow::firstFrameDrawn, [&] { shownBeforeAFrame = hiddenFrames == 0; });
+  EXPECT_FALSE(window.hasDrawnFirstFrame());
   window.showOnFirstFrame();
-  EXPECT_FALSE(window.firstFrameDrawn());
-  EXPECT_TRUE(tavrin::test::waitUntil([&] { return window.firstFrameDrawn(); }));
+  EXPECT_TRUE(window.hasDrawnFirstFrame());
+  EXPECT_GE(hiddenFrames, 1);
+  EXPECT_FALSE(shownBeforeAFrame);
   EXPECT_TRUE(window.view()->isVisible());
   EXPECT_EQ(window.view()->opacity(), 1.0);
 }

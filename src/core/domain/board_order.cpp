@@ -1,5 +1,7 @@
 #include "core/domain/board_order.h"
 
+#include "core/domain/order.h"
+
 namespace tavrin {
 
 namespace {
@@ -30,10 +32,7 @@ BoardOrder BoardOrder::fromJson(const Json& m) {
   return b;
 }
 
-QString BoardOrder::callNumber() const {
-  const qsizetype dash = orderNumber.lastIndexOf(QLatin1Char('-'));
-  return dash < 0 ? orderNumber : orderNumber.mid(dash + 1);
-}
+QString BoardOrder::callNumber() const { return shortRefOf(orderNumber); }
 
 QDateTime BoardOrder::readyOrder() const {
   if (readyAt) return *readyAt;

@@ -1,5 +1,7 @@
 #include "core/domain/json.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,11 +20,10 @@ const Json* first(const Json& obj, Keys keys) {
 static std::string keyName(Keys keys) { return keys.size() ? std::string(*keys.begin()) : std::string(); }
 
 QString floatText(double d) {
-  // The shortest digits that read back as the same number, written out in full (no exponent) with at least one
-  // decimal; only numbers too large or too small for that keep an exponent.
-  char buf[64];
-  const double mag = std::fabs(d);
-  const bool fixed = std::isfinite(d) && (mag == 0.0 || (mag >= 1e-6 && mag < 1e21));
+  // The shortest digits that read back as the same number, written out in full (no exponent, however large or
+  // small) with at least one decimal. That is at most 309 digits before the point, or 324 places after it.
+  char buf[400];
+  const bool fixed = std::isfinite(d);
   auto res = fixed ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed)
                    : std::to_chars(buf, buf + sizeof buf, d);
   std::string text(buf, res.ptr);
@@ -158,9 +159,27 @@ const Json* map(const Json& obj, Keys keys) {
   return v;
 }
 
+// The basic format ("20250307T100000Z", "20250307T1000+0100", "20250307") written in the extended one that Qt reads.
+static std::optional<QString> extendedFromBasic(const QString& s) {
+  static const QRegularExpression basic(QStringLiteral(
+      R"(^(\d{4})(\d{2})(\d{2})(?:T(\d{2})(\d{2})(\d{2})?([.,]\d+)?)?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
+  const QRegularExpressionMatch m = basic.match(s);
+  if (!m.hasMatch()) return std::nullopt;
+  QString out = m.captured(1) + QLatin1Char('-') + m.captured(2) + QLatin1Char('-') + m.captured(3);
+  if (m.hasCaptured(4)) {
+    out += QLatin1Char('T') + m.captured(4) + QLatin1Char(':') + m.captured(5);
+    if (m.hasCaptured(6)) out += QLatin1Char(':') + m.captured(6);
+    if (m.hasCaptured(7)) out += QLatin1Char('.') + m.captured(7).mid(1);
+  }
+  QString zone = m.captured(8);
+  if (zone.size() == 5) zone.insert(3, QLatin1Char(':'));  // +0100 -> +01:00
+  return out + zone;
+}
+
 std::optional<QDateTime> parseTime(const QString& raw) {
   QString s = raw.trimmed();
   if (s.isEmpty()) return std::nullopt;
+  if (auto extended = extendedFromBasic(s)) s = *extended;
   // A blank between date and time is taken as the "T" separator.
   if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
   QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);

@@ -365,10 +365,12 @@ Order Order::fromJson(const Json& m) {
   return o;
 }
 
-QString Order::shortRef() const {
+QString shortRefOf(const QString& orderNumber) {
   const qsizetype dash = orderNumber.lastIndexOf(QLatin1Char('-'));
   return dash < 0 ? orderNumber : orderNumber.mid(dash + 1);
 }
+
+QString Order::shortRef() const { return shortRefOf(orderNumber); }
 
 QList<OrderItem> Order::linesFor(const QString& station) const {
   if (station.isEmpty()) return items;

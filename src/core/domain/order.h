@@ -93,6 +93,9 @@ struct OrderItem {
   QStringList pricedLabels() const;
 };
 
+// The part of an order number after its last "-": what screens, tickets and the board show.
+QString shortRefOf(const QString& orderNumber);
+
 struct Order {
   QString id;
   // The number the customer is given; see `shortRef` for what is shown.

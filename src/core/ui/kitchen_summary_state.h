@@ -10,8 +10,6 @@
 
 namespace tavrin {
 
-class DevLog;
-
 // It recomputes on every change.
 // It does not watch the menu itself: its owner must call setMenu (or setMenuJson) again whenever the menu changes,
 // until a menu repository that it can watch takes that over.
@@ -25,16 +23,10 @@ class KitchenSummaryState : public QObject {
 
  public:
   explicit KitchenSummaryState(QObject* parent = nullptr);
-  // Records that do not read are logged here; without a log they are only left out.
-  void setLog(DevLog* log) { log_ = log; }
 
   void setOrders(QList<Order> orders);
   void setMenu(QList<Category> categories, QList<MenuItem> items);
 
-  // The same from JSON text: a list of order maps, and a menu map with "categories" and "items". A record that does
-  // not parse is left out (and logged); text that is not JSON of the right shape changes nothing and gives false.
-  Q_INVOKABLE bool setOrdersJson(const QString& text);
-  Q_INVOKABLE bool setMenuJson(const QString& text);
 
   const QList<kitchen_summary::SummaryGroup>& summary() const { return groups_; }
   QVariantList groups() const { return groupsVariant_; }
@@ -53,7 +45,6 @@ class KitchenSummaryState : public QObject {
   QList<kitchen_summary::SummaryGroup> groups_;
   QVariantList groupsVariant_;
   int total_ = 0;
-  DevLog* log_ = nullptr;
 };
 
 }  // namespace tavrin

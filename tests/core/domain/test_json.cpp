@@ -27,6 +27,9 @@ TEST(JsonRead, TextForms) {
       {R"({"v": 12.5})", "12.5"},     {R"({"v": 0.1})", "0.1"},    {R"({"v": true})", "true"},
       {R"({"v": false})", "false"},   {R"({"v": -3})", "-3"},      {R"({"v": [1, "a"]})", "[1,\"a\"]"},
       {R"({"v": 1e15})", "1000000000000000.0"}, {R"({"v": 0.00001})", "0.00001"}, {R"({"v": -2.50})", "-2.5"},
+      // However small or large, never an exponent.
+      {R"({"v": 1e-7})", "0.0000001"},         {R"({"v": -2.5e-9})", "-0.0000000025"},
+      {R"({"v": 1e21})", "1000000000000000000000.0"}, {R"({"v": 1.5e22})", "15000000000000000000000.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(jr::textOr(j(c.json), {"v"}).toStdString(), c.text) << c.json;
   EXPECT_FALSE(jr::text(j(R"({"v": null})"), {"v"}).has_value());
@@ -73,6 +76,29 @@ TEST(JsonRead, TimesWithoutZoneAreLocalAndUnparseableIsAbsent) {
   EXPECT_EQ(utc->toMSecsSinceEpoch() % 1000, 250);
   EXPECT_EQ(utc->toUTC().time(), QTime(10, 15, 0, 250));
   EXPECT_FALSE(jr::time(j(R"({"t": "yesterday"})"), {"t"}));
+
+  // The basic format reads as the extended one.
+  struct Case {
+    const char* text;
+    const char* extended;
+  } basic[] = {
+      {"20250307T100000Z", "2025-03-07T10:00:00Z"},
+      {"20250307T100000.5Z", "2025-03-07T10:00:00.5Z"},
+      {"20250307T1000+0100", "2025-03-07T10:00+01:00"},
+      {"20250307T100000-05", "2025-03-07T10:00:00-05:00"},
+      {"20250307T100000", "2025-03-07T10:00:00"},
+      {"20250307", "2025-03-07"},
+  };
+  for (const auto& b : basic) {
+    const auto got = jr::parseTime(QString::fromLatin1(b.text));
+    const auto want = jr::parseTime(QString::fromLatin1(b.extended));
+    ASSERT_TRUE(got) << b.text;
+    ASSERT_TRUE(want) << b.extended;
+    EXPECT_EQ(*got, *want) << b.text;
+    EXPECT_EQ(got->timeSpec(), want->timeSpec()) << b.text;
+  }
+  for (const char* bad : {"2025030T100000Z", "20250307T10", "20251307T100000Z", "20250307T100000Zulu"})
+    EXPECT_FALSE(jr::parseTime(QString::fromLatin1(bad))) << bad;
   EXPECT_FALSE(jr::time(j(R"({"t": 1700000000})"), {"t"}));
   EXPECT_FALSE(jr::parse("{broken").has_value());
 }

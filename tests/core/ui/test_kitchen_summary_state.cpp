@@ -1,20 +1,19 @@
-// The kitchen summary's state object: JSON inputs, totals and change notices.
+// The kitchen summary's state object: totals, the groups as screens see them, and change notices.
 #include "core/ui/kitchen_summary_state.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavrin;
 
-TEST(KitchenSummaryStateTest, JsonInputsAndTotals) {
+TEST(KitchenSummaryStateTest, GroupsAndTotals) {
   KitchenSummaryState state;
   int changes = 0;
   QObject::connect(&state, &KitchenSummaryState::changed, [&] { ++changes; });
-  EXPECT_TRUE(state.setMenuJson(R"({"categories": [{"_id": "c1", "name": "Mains", "sortOrder": 1}, {"_id": 5}],
-                                    "items": [{"name": "Wrap", "categoryId": "c1"}, {"name": "Bad", "price": "x"}]})"));
-  EXPECT_TRUE(state.setOrdersJson(R"([{"status": "received", "items": [{"name": "Wrap", "quantity": 2},
-                                                                       {"name": "Soup", "quantity": 1}]},
-                                      {"status": "received", "totalAmount": "oops"},
-                                      {"status": "ready", "items": [{"name": "Wrap", "quantity": 9}]}])"));
+  state.setMenu({Category::fromJson(Json::parse(R"({"_id": "c1", "name": "Mains", "sortOrder": 1})"))},
+                {MenuItem::fromJson(Json::parse(R"({"name": "Wrap", "categoryId": "c1"})"))});
+  state.setOrders({Order::fromJson(Json::parse(R"({"status": "received", "items": [{"name": "Wrap", "quantity": 2},
+                                                                                   {"name": "Soup", "quantity": 1}]})")),
+                   Order::fromJson(Json::parse(R"({"status": "ready", "items": [{"name": "Wrap", "quantity": 9}]})"))});
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(state.total(), 3);
   EXPECT_TRUE(state.hasGroups());
@@ -26,9 +25,6 @@ TEST(KitchenSummaryStateTest, JsonInputsAndTotals) {
   EXPECT_EQ(first["lines"].toList()[0].toMap()["name"].toString(), "Wrap");
   EXPECT_EQ(groups[1].toMap()["category"].toString(), "OTHER");
 
-  EXPECT_FALSE(state.setOrdersJson("{}"));
-  EXPECT_FALSE(state.setMenuJson("not json"));
-  EXPECT_EQ(state.total(), 3);  // unchanged
   state.setOrders({});
   EXPECT_EQ(state.total(), 0);
   EXPECT_FALSE(state.hasGroups());
