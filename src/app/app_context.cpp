@@ -39,6 +39,7 @@ void AppContext::open() {
   prefs_ = std::make_unique<Preferences>(prefsPath);
   log_ = std::make_unique<DevLog>(*prefs_, clock_, paths_.documentsFile(QString::fromLatin1(DevLog::kFileName)));
   log_->load();
+  rescue_->attachLog(*log_);
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
   http_ = std::make_unique<NetworkHttpClient>();

@@ -49,7 +49,9 @@ TEST(EveryQmlFile, LoadsWithoutAWarning) {
     bool needsValues = false;
     for (const auto& e : component.errors())
       if (e.description().contains(QLatin1String("Required property"))) needsValues = true;
-    if (!needsValues) ASSERT_TRUE(object) << component.errorString().toStdString();
+    if (!needsValues) {
+      ASSERT_TRUE(object) << component.errorString().toStdString();
+    }
     // An item is shown in a window for a moment, so bindings that depend on its size and window run too.
     QQuickWindow window;
     if (auto* item = qobject_cast<QQuickItem*>(object.get())) {

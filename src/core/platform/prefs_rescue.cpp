@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/domain/json.h"
+#include "core/platform/dev_log.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -76,8 +77,13 @@ void PrefsRescue::refreshCopy() {
     if (!QFile::exists(p)) return;
     auto bytes = readAll(p);
     if (!bytes || !holds(*bytes)) return;
-    writeFlushed(p + QStringLiteral(".backup"), *bytes);
-  } catch (...) {
+    if (!writeFlushed(p + QStringLiteral(".backup"), *bytes) && log_)
+      log_->add(QStringLiteral("app"), QStringLiteral("The preferences backup copy could not be written."), QString(),
+                LogLevel::warn);
+  } catch (const std::exception& e) {
+    if (log_)
+      log_->add(QStringLiteral("app"), QStringLiteral("The preferences backup copy could not be written."),
+                QString::fromUtf8(e.what()), LogLevel::warn);
   }
 }
 
@@ -138,7 +144,8 @@ void PrefsRescue::settingsMustBeReadable() {
           chosen = c;
           chosenTime = modified;
         }
-      } catch (...) {
+      } catch (const std::exception&) {
+        // A copy that cannot be looked at is no candidate; the next one is.
       }
     }
     if (chosen.isEmpty()) {

@@ -13,6 +13,7 @@ class QTimer;
 namespace tavrin {
 
 class Clock;
+class DevLog;
 
 class PrefsRescue : public QObject {
   Q_OBJECT
@@ -28,6 +29,9 @@ class PrefsRescue : public QObject {
   // Removes temporary files that killed writes left behind, rescues the preferences file if needed and starts
   // the 30-minute ".backup" copy. Never fails.
   void settingsMustBeReadable();
+  // Once the device log exists, the periodic copy reports its failures there (the start-up rescue runs before it
+  // and writes to the console).
+  void attachLog(DevLog& log) { log_ = &log; }
   // (Re)starts the periodic ".backup" copy.
   void keepCopyFresh();
   // One tick of the copy timer.
@@ -44,6 +48,7 @@ class PrefsRescue : public QObject {
 
   QString path_;
   const Clock& clock_;
+  DevLog* log_ = nullptr;
   QTimer* copyTimer_ = nullptr;
 };
 
