@@ -9,6 +9,9 @@
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
 #include "net/http_client.h"
+#include "printing/printer_settings.h"
+#include "printing/tickets/hub_ticket.h"
+#include "printing/tickets/print_templates.h"
 
 #include <QDir>
 
@@ -18,6 +21,8 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
+  hubTicket_.reset();
+  printTemplates_.reset();
   if (log_) log_->flushPending();
 }
 
@@ -33,6 +38,15 @@ void AppContext::open() {
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
   http_ = std::make_unique<NetworkHttpClient>();
+  ticketDevice_.hub = [prefs = prefs_.get()]() -> std::optional<HubServerAddress> {
+    const QString host = prefs->getString("hub.host").value_or(QString()).trimmed();
+    if (host.isEmpty()) return std::nullopt;
+    return HubServerAddress{host, int(prefs->getInt("hub.port").value_or(8790))};
+  };
+  ticketDevice_.headDots = [prefs = prefs_.get()] { return StoredPrinterSettings(*prefs).head().dots; };
+  printTemplates_ = std::make_unique<PrintTemplates>(*prefs_, *log_, *http_, ticketDevice_);
+  printTemplates_->load();
+  hubTicket_ = std::make_unique<HubTicket>(*log_, clock_, ticketDevice_);
   // Opening the device database here means a damaged file is salvaged at start, not in the middle of a sale.
   try {
     store_ = std::make_unique<LocalStore>(paths_.supportFile(QString::fromLatin1(LocalStore::kFileName)), *prefs_,

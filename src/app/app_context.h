@@ -6,6 +6,7 @@
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"
+#include "printing/tickets/ticket_device.h"
 
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -15,11 +16,13 @@ namespace tavrin {
 class Callout;
 class DevLog;
 class HttpClient;
+class HubTicket;
 class LocalStore;
 class NativeChannels;
 class Preferences;
 class PrefsRescue;
 class PrintedRegistry;
+class PrintTemplates;
 class SecureStore;
 
 class AppContext {
@@ -49,6 +52,13 @@ class AppContext {
   PrintedRegistry& printed() { return *printed_; }
   Callout& callout() { return *callout_; }
   HttpClient& http() { return *http_; }
+  // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and
+  // the own head's width; the device session hands in the API base when it starts.
+  FunctionTicketDevice& ticketDevice() { return ticketDevice_; }
+  // The ticket designs from the office, read from the preferences at start-up.
+  PrintTemplates& printTemplates() { return *printTemplates_; }
+  // Kitchen tickets drawn by the hub server.
+  HubTicket& hubTicket() { return *hubTicket_; }
 
  private:
   Paths paths_;
@@ -63,6 +73,9 @@ class AppContext {
   std::unique_ptr<PrintedRegistry> printed_;
   std::unique_ptr<Callout> callout_;
   std::unique_ptr<HttpClient> http_;
+  FunctionTicketDevice ticketDevice_;
+  std::unique_ptr<PrintTemplates> printTemplates_;
+  std::unique_ptr<HubTicket> hubTicket_;
 };
 
 }  // namespace tavrin
