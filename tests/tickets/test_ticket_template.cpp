@@ -414,3 +414,12 @@ TEST(TicketTemplate, BuiltInKitchenDesignThroughTheBlockRenderer) {
   EXPECT_EQ(lines[4].scale, 2);
   EXPECT_EQ(lines.back().feed, 16);
 }
+
+TEST(TicketTemplate, PricesOnAnOrderTicketAreInTheOrdersCurrency) {
+  const Json design = blocks(R"([{"type":"items","prices":true,"size":"normal"}])");
+  const Order euro = orderOf(R"({"currency":"EUR","items":[{"name":"Crêpe","quantity":2,"subtotal":7}]})");
+  EXPECT_EQ(linesOf(buildFromTemplate(design, euro, "", 48, euro.items, "", ""))[0].right, QStringLiteral("€7.00"));
+  const Order pounds = orderOf(R"({"items":[{"name":"Tea","quantity":1,"subtotal":2.5}]})");
+  EXPECT_EQ(linesOf(buildFromTemplate(design, pounds, "", 48, pounds.items, "", ""))[0].right,
+            QStringLiteral("£2.50"));
+}
