@@ -16,6 +16,8 @@
 #include "printing/station_printers.h"
 #include "printing/ticket_raster.h"
 #include "starxpand/starxpand.h"
+#include "printing/tickets/hub_ticket.h"
+#include "printing/tickets/print_templates.h"
 
 #include <QDir>
 
@@ -25,7 +27,9 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
-  // The printers go before the services they were handed.
+  // The printers and ticket services go before the services they were handed.
+  hubTicket_.reset();
+  printTemplates_.reset();
   printers_.reset();
   if (log_) log_->flushPending();
 }
@@ -43,6 +47,15 @@ void AppContext::open() {
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
   http_ = std::make_unique<NetworkHttpClient>();
+  ticketDevice_.hub = [prefs = prefs_.get()]() -> std::optional<HubServerAddress> {
+    const QString host = prefs->getString("hub.host").value_or(QString()).trimmed();
+    if (host.isEmpty()) return std::nullopt;
+    return HubServerAddress{host, int(prefs->getInt("hub.port").value_or(8790))};
+  };
+  ticketDevice_.headDots = [prefs = prefs_.get()] { return StoredPrinterSettings(*prefs).head().dots; };
+  printTemplates_ = std::make_unique<PrintTemplates>(*prefs_, *log_, *http_, ticketDevice_);
+  printTemplates_->load();
+  hubTicket_ = std::make_unique<HubTicket>(*log_, clock_, ticketDevice_);
   // Opening the device database here means a damaged file is salvaged at start, not in the middle of a sale.
   try {
     store_ = std::make_unique<LocalStore>(paths_.supportFile(QString::fromLatin1(LocalStore::kFileName)), *prefs_,

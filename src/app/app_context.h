@@ -6,6 +6,7 @@
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"
+#include "printing/tickets/ticket_device.h"
 
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -15,6 +16,7 @@ namespace tavrin {
 class Callout;
 class DevLog;
 class HttpClient;
+class HubTicket;
 class LocalStore;
 class NativeChannels;
 class Preferences;
@@ -23,6 +25,7 @@ class PrintedRegistry;
 class PrinterSettings;
 class RawPrinter;
 class ReceiptPrinter;
+class PrintTemplates;
 class SecureStore;
 class StarPrinting;
 class StarXpand;
@@ -58,6 +61,13 @@ class AppContext {
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
+  // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and
+  // the own head's width; the device session hands in the API base when it starts.
+  FunctionTicketDevice& ticketDevice() { return ticketDevice_; }
+  // The ticket designs from the office, read from the preferences at start-up.
+  PrintTemplates& printTemplates() { return *printTemplates_; }
+  // Kitchen tickets drawn by the hub server.
+  HubTicket& hubTicket() { return *hubTicket_; }
 
  private:
   Paths paths_;
@@ -78,6 +88,9 @@ class AppContext {
   std::unique_ptr<StarXpand> star_;
   std::unique_ptr<StarPrinting> starPrinting_;
   std::unique_ptr<StationPrinters> printers_;
+  FunctionTicketDevice ticketDevice_;
+  std::unique_ptr<PrintTemplates> printTemplates_;
+  std::unique_ptr<HubTicket> hubTicket_;
 };
 
 }  // namespace tavrin

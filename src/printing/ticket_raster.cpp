@@ -211,7 +211,9 @@ Plan makePlan(const Receipt& receipt, int width) {
     plan.lines.push_back(std::move(p));
   }
   // Whole dots, then up to the next multiple of 8 (the raster goes out a byte of eight dots at a time).
-  const int whole = static_cast<int>(std::ceil(total - 1e-6));
+  // A height far beyond any raster (a blank line standing for millions of lines) is held below the largest whole
+  // number, so that it is refused as too tall rather than wrapping round to a small picture.
+  const int whole = static_cast<int>(std::ceil(std::min(total, 1e9) - 1e-6));
   plan.height = std::max(8, (whole + 7) / 8 * 8);
   return plan;
 }

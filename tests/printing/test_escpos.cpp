@@ -7,6 +7,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 using namespace tavrin;
@@ -345,6 +347,16 @@ TEST(EscPosTooTall, ATicketTallerThanOneRasterIsNotPrinted) {
   EXPECT_TRUE(EscPos::render(tall, 384, 0, &problem).isEmpty());
   EXPECT_EQ(problem, QStringLiteral("65648 dots high; one raster holds at most 65535"));
   EXPECT_TRUE(EscPos::render(tall, 384, 0).isEmpty()) << "also without anyone asking why";
+}
+
+// A blank line may stand for any number of lines (a ticket design can ask for it): a vast number is refused as too
+// tall, never wrapped round to a small picture.
+TEST(EscPosTooTall, ABlankLineOfVastlyManyLinesIsRefused) {
+  for (const int lines : {std::numeric_limits<int>::max(), 200'000'000}) {
+    const Receipt tall({ReceiptLine{.text = QStringLiteral("TOP")}, ReceiptLine::spacer(lines)});
+    EXPECT_GT(TicketRaster::height(tall, 576), EscPos::kMaxRasterHeight) << lines;
+    EXPECT_TRUE(EscPos::render(tall, 576, 0).isEmpty()) << lines;
+  }
 }
 
 TEST(EscPosTooTall, ThePictureMayBeAtMost65535DotsHigh) {
