@@ -190,7 +190,9 @@ TEST_P(FailedPairing, LeavesNothingBehindInMemoryOrOnDisk) {
   EXPECT_EQ(prefsOnDisk(), diskBefore);
 
   // The last case got as far as naming the hub server before it failed.
-  if (GetParam() == 5) EXPECT_FALSE(hubServer.requestsTo("GET", "/healthz").isEmpty());
+  if (GetParam() == 5) {
+    EXPECT_FALSE(hubServer.requestsTo("GET", "/healthz").isEmpty());
+  }
 
   secrets.refuseWrites = false;
   secrets.writesAllowed = -1;
