@@ -4,9 +4,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 namespace tavrin {
+
+void detail::Wake::notify() {
+  if (!waiter_) return;
+  const std::coroutine_handle<> h = std::exchange(waiter_, {});
+  QMetaObject::invokeMethod(context_, [h] { h.resume(); }, Qt::QueuedConnection);
+}
 
 std::optional<QByteArray> HttpStream::header(QByteArrayView name) const {
   for (const auto& [key, value] : headers_)
@@ -25,6 +30,7 @@ QCoro::Task<HttpResponse> readWhole(std::unique_ptr<HttpStream> stream) {
 // ---------------------------------------------------------------------------------------------------------------
 
 BufferedHttpStream::BufferedHttpStream(int status, HttpHeaders headers) {
+  connect(this, &BufferedHttpStream::progressed, this, [this] { wake_.notify(); });
   status_ = status;
   for (auto& [name, value] : headers) headers_.append({name.toLower(), value});
 }
@@ -58,7 +64,7 @@ QCoro::Task<std::optional<QByteArray>> BufferedHttpStream::next() {
       co_return chunk;
     }
     if (finished_) co_return std::nullopt;
-    co_await qCoro(this, &BufferedHttpStream::progressed);
+    co_await wake_.wait();
     if (!self) co_return std::nullopt;
   }
 }
@@ -90,6 +96,7 @@ NetworkHttpStream::NetworkHttpStream(QNetworkReply* reply) : reply_(reply) {
   connect(reply, &QNetworkReply::readyRead, this, &NetworkHttpStream::progressed);
   connect(reply, &QNetworkReply::finished, this, &NetworkHttpStream::progressed);
   connect(reply, &QObject::destroyed, this, &NetworkHttpStream::progressed);
+  connect(this, &NetworkHttpStream::progressed, this, [this] { wake_.notify(); });
 }
 
 NetworkHttpStream::~NetworkHttpStream() {
@@ -130,8 +137,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpStream::open(QNetworkAccessM
   });
   if (request.timeoutMs > 0) headTimer.start(request.timeoutMs);
 
-  while (s->reply_ && !s->headArrived() && !s->reply_->isFinished())
-    co_await qCoro(s.data(), &NetworkHttpStream::progressed);
+  while (s->reply_ && !s->headArrived() && !s->reply_->isFinished()) co_await s->wake_.wait();
   headTimer.stop();
 
   if (!s->reply_) throw HttpError("the request was dropped");
@@ -153,7 +159,7 @@ QCoro::Task<std::optional<QByteArray>> NetworkHttpStream::next() {
       if (brokenConnection(reply_->error())) throw HttpError(reply_->errorString().toStdString());
       co_return std::nullopt;
     }
-    co_await qCoro(this, &NetworkHttpStream::progressed);
+    co_await wake_.wait();
   }
 }
 

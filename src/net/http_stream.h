@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,6 +17,33 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace tavrin {
+
+namespace detail {
+
+// One waiting reader, woken from the event loop once per wait however often the source signals meanwhile. (An
+// awaited signal would queue one resumption per emission, and the second would find its awaiter gone.)
+class Wake {
+ public:
+  explicit Wake(QObject* context) : context_(context) {}
+  auto wait() {
+    struct Awaiter {
+      Wake& wake;
+      bool await_ready() const noexcept { return false; }
+      void await_suspend(std::coroutine_handle<> h) noexcept { wake.waiter_ = h; }
+      void await_resume() const noexcept {}
+    };
+    return Awaiter{*this};
+  }
+  // Resumes the waiting reader on the next turn of the event loop; nothing when none waits. A resumption that is
+  // still pending when the context object goes is dropped with it.
+  void notify();
+
+ private:
+  QObject* context_;
+  std::coroutine_handle<> waiter_;
+};
+
+}  // namespace detail
 
 class HttpStream {
  public:
@@ -60,6 +88,7 @@ class BufferedHttpStream : public QObject, public HttpStream {
   void progressed();
 
  private:
+  detail::Wake wake_{this};
   std::deque<QByteArray> chunks_;
   bool finished_ = false;
   bool cancelled_ = false;
@@ -87,6 +116,7 @@ class NetworkHttpStream : public QObject, public HttpStream {
   bool headArrived() const;
   void takeHead();
 
+  detail::Wake wake_{this};
   QPointer<QNetworkReply> reply_;
   bool cancelled_ = false;
   bool timedOut_ = false;
