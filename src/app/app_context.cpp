@@ -8,7 +8,11 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
-#include "net/http_client.h"
+#include "net/zone_client.h"
+#include "session/device_session.h"
+#include "session/self_update.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 
@@ -18,8 +22,12 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
+  // The session goes first: it holds the other services.
+  session_.reset();
   if (log_) log_->flushPending();
 }
+
+HttpClient& AppContext::http() { return *http_; }
 
 void AppContext::open() {
   QDir().mkpath(paths_.appSupport);
@@ -32,7 +40,10 @@ void AppContext::open() {
   log_->load();
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
-  http_ = std::make_unique<NetworkHttpClient>();
+  http_ = std::make_unique<ZoneClient>(clock_);
+  selfUpdate_ = std::make_unique<SelfUpdate>(*http_);
+  // The build number travels in the application's version ("1.0.0+5645").
+  selfUpdate_->init(QCoreApplication::applicationVersion());
   // Opening the device database here means a damaged file is salvaged at start, not in the middle of a sale.
   try {
     store_ = std::make_unique<LocalStore>(paths_.supportFile(QString::fromLatin1(LocalStore::kFileName)), *prefs_,
@@ -47,6 +58,13 @@ void AppContext::open() {
 QCoro::Task<> AppContext::openSecrets() {
   secrets_ = co_await openSecureStore(std::make_unique<KeychainSecureStore>(*log_),
                                       paths_.supportFile(QString::fromLatin1(FileSecureStore::kFileName)), *log_);
+}
+
+QCoro::Task<> AppContext::openSession() {
+  if (session_ || !secrets_) co_return;
+  session_ = std::make_unique<DeviceSession>(
+      SessionServices{*prefs_, *secrets_, *log_, clock_, *http_, brand_, *selfUpdate_, store_.get()});
+  co_await session_->load();
 }
 
 }  // namespace tavrin

@@ -13,6 +13,7 @@
 namespace tavrin {
 
 class Callout;
+class DeviceSession;
 class DevLog;
 class HttpClient;
 class LocalStore;
@@ -21,6 +22,8 @@ class Preferences;
 class PrefsRescue;
 class PrintedRegistry;
 class SecureStore;
+class SelfUpdate;
+class ZoneClient;
 
 class AppContext {
  public:
@@ -35,6 +38,9 @@ class AppContext {
   void open();
   // The part that waits: chooses the secure store.
   QCoro::Task<> openSecrets();
+  // Makes the device session once the secure store is chosen and loads it; a paired device's heartbeat and
+  // profile refresh start with it.
+  QCoro::Task<> openSession();
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -48,7 +54,12 @@ class AppContext {
   BrandState& brand() { return brand_; }
   PrintedRegistry& printed() { return *printed_; }
   Callout& callout() { return *callout_; }
-  HttpClient& http() { return *http_; }
+  // The application-wide HTTP client; every cloud request goes through it.
+  HttpClient& http();
+  ZoneClient& zone() { return *http_; }
+  SelfUpdate& selfUpdate() { return *selfUpdate_; }
+  // None until `openSession` has made it.
+  DeviceSession* session() { return session_.get(); }
 
  private:
   Paths paths_;
@@ -62,7 +73,9 @@ class AppContext {
   BrandState brand_;
   std::unique_ptr<PrintedRegistry> printed_;
   std::unique_ptr<Callout> callout_;
-  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<ZoneClient> http_;
+  std::unique_ptr<SelfUpdate> selfUpdate_;
+  std::unique_ptr<DeviceSession> session_;
 };
 
 }  // namespace tavrin

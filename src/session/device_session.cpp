@@ -494,9 +494,16 @@ void DeviceSession::detachHubClient(HubClientLink* client) {
 // --- branch key -------------------------------------------------------------------------------------------------
 
 QCoro::Task<> DeviceSession::ensureBranchKey() {
-  if (!f_.branchKey.isEmpty() || !f_.deviceToken || f_.deviceToken->isEmpty()) co_return;
+  if (branchKeyBusy_ || !f_.branchKey.isEmpty() || !f_.deviceToken || f_.deviceToken->isEmpty()) co_return;
   QPointer<DeviceSession> self(this);
   const QString token = *f_.deviceToken;
+  branchKeyBusy_ = true;
+  struct Release {
+    QPointer<DeviceSession> s;
+    ~Release() {
+      if (s) s->branchKeyBusy_ = false;
+    }
+  } release{self};
   HttpRequest request;
   request.url = QUrl(config_.apiBase() + QStringLiteral("/api/device/peers"));
   request.headers = headers();

@@ -361,6 +361,7 @@ class DeviceSession : public QObject {
   bool prefsOpen_ = false;
   QTimer heartbeat_;
   bool jobsStarted_ = false;
+  bool branchKeyBusy_ = false;  // a branch key fetch is under way; another one would fetch the same key
   std::function<void()> branchChangeHook_;
   StationPrinterList* stationPrinters_ = nullptr;
   HubClientLink* hubClient_ = nullptr;

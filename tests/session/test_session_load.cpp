@@ -281,13 +281,19 @@ TEST_F(SessionLoad, PairedDeviceStartsItsBackgroundWorkAtLoad) {
   // The start-up profile read (one header), the refresh and the branding read (device headers).
   ASSERT_TRUE(cloud.waitForRequests(3));
   ASSERT_TRUE(waitUntil([&] { return s.branchName() == QStringLiteral("The Crown"); }));
+  // One of the three reads is the start-up read with its single header; the other two carry the device headers.
   const auto reads = cloud.requestsTo("GET", "/api/device/me");
-  ASSERT_GE(reads.size(), 3);
-  EXPECT_EQ(reads[0].headerList.size() >= 1, true);
-  bool single = false;
-  for (const auto& r : reads)
-    if (!r.hasHeader("x-device-platform") && r.header("x-device-token") == kToken.toUtf8()) single = true;
-  EXPECT_TRUE(single);
+  ASSERT_EQ(reads.size(), 3);
+  int single = 0;
+  for (const auto& r : reads) {
+    EXPECT_EQ(r.header("x-device-token"), kToken.toUtf8());
+    if (!r.hasHeader("x-device-platform")) ++single;
+  }
+  EXPECT_EQ(single, 1);
+  // The branch key is fetched once, however many answers found it missing.
+  ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/peers").size() >= 1; }));
+  spin(50);
+  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/peers").size(), 1);
 }
 
 // The two secrets never reach the preferences file or the log.
