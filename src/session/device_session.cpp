@@ -752,6 +752,16 @@ UnpairQuestion DeviceSession::unpairQuestion() const {
           QStringLiteral("Keep it paired"), QStringLiteral("Unpair")};
 }
 
+QVariantMap DeviceSession::unpairQuestionForScreens() const {
+  const UnpairQuestion q = unpairQuestion();
+  return {{QStringLiteral("title"), q.title},
+          {QStringLiteral("text"), q.text},
+          {QStringLiteral("keep"), q.keep},
+          {QStringLiteral("unpair"), q.unpair}};
+}
+
+void DeviceSession::unpairNow() { spawn(unpair(), "unpairing"); }
+
 // --- the device profile -----------------------------------------------------------------------------------------
 
 QCoro::Task<> DeviceSession::applyMe(Json profile) {

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <map>
 #include <memory>
@@ -198,6 +199,10 @@ class DeviceSession : public QObject {
   // Forgets the pairing; never fails.
   QCoro::Task<> unpair();
   UnpairQuestion unpairQuestion() const;
+  // The same for the confirmation dialog: "title", "text", "keep" and "unpair".
+  Q_INVOKABLE QVariantMap unpairQuestionForScreens() const;
+  // Unpairs without waiting (the confirmation dialog's "Unpair").
+  Q_INVOKABLE void unpairNow();
   // The per-install identifier (made and stored when absent).
   QString installId();
 
