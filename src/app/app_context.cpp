@@ -8,7 +8,6 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
-#include "net/http_client.h"
 #include "printing/printer_settings.h"
 #include "printing/raw_printer.h"
 #include "printing/receipt_printer.h"
@@ -18,6 +17,12 @@
 #include "starxpand/starxpand.h"
 #include "printing/tickets/hub_ticket.h"
 #include "printing/tickets/print_templates.h"
+#include "net/zone_client.h"
+#include "session/device_session.h"
+#include "session/self_update.h"
+#include "session/session_links.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 
@@ -27,12 +32,16 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
-  // The printers and ticket services go before the services they were handed.
+  // The session goes first: it holds the other services. Then the printers and ticket services, before the
+  // services they were handed.
+  session_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
   printers_.reset();
   if (log_) log_->flushPending();
 }
+
+HttpClient& AppContext::http() { return *http_; }
 
 void AppContext::open() {
   QDir().mkpath(paths_.appSupport);
@@ -46,7 +55,10 @@ void AppContext::open() {
   rescue_->attachLog(*log_);
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
-  http_ = std::make_unique<NetworkHttpClient>();
+  http_ = std::make_unique<ZoneClient>(clock_);
+  selfUpdate_ = std::make_unique<SelfUpdate>(*http_);
+  // The build number travels in the application's version ("1.0.0+5645").
+  selfUpdate_->init(QCoreApplication::applicationVersion());
   ticketDevice_.hub = [prefs = prefs_.get()]() -> std::optional<HubServerAddress> {
     const QString host = prefs->getString("hub.host").value_or(QString()).trimmed();
     if (host.isEmpty()) return std::nullopt;
@@ -82,6 +94,62 @@ void AppContext::open() {
 QCoro::Task<> AppContext::openSecrets() {
   secrets_ = co_await openSecureStore(std::make_unique<KeychainSecureStore>(*log_),
                                       paths_.supportFile(QString::fromLatin1(FileSecureStore::kFileName)), *log_);
+}
+
+namespace {
+
+// The ticket designs as the session refreshes them.
+class DesignsLink : public TicketDesigns {
+ public:
+  explicit DesignsLink(PrintTemplates& templates) : templates_(templates) {}
+  QCoro::Task<> load() override {
+    templates_.load();
+    co_return;
+  }
+  QCoro::Task<> refresh(QString token) override { co_await templates_.refresh(std::move(token)); }
+
+ private:
+  PrintTemplates& templates_;
+};
+
+// The device's printer list as the branch's profile changes it.
+class PrintersLink : public StationPrinterList {
+ public:
+  PrintersLink(StationPrinters& printers, DevLog& log) : printers_(printers), log_(log) {}
+  QCoro::Task<> applyServer(Json list) override {
+    try {
+      printers_.applyServer(list);
+    } catch (const std::exception& e) {
+      log_.add(QStringLiteral("print"), QStringLiteral("The printer list from the office could not be saved."),
+               QString::fromUtf8(e.what()), LogLevel::warn);
+    }
+    co_return;
+  }
+
+ private:
+  StationPrinters& printers_;
+  DevLog& log_;
+};
+
+}  // namespace
+
+QCoro::Task<> AppContext::openSession() {
+  if (session_ || !secrets_) co_return;
+  designsLink_ = std::make_unique<DesignsLink>(*printTemplates_);
+  printersLink_ = std::make_unique<PrintersLink>(*printers_, *log_);
+  SessionLinks links;
+  links.designs = designsLink_.get();
+  session_ = std::make_unique<DeviceSession>(
+      SessionServices{*prefs_, *secrets_, *log_, clock_, *http_, brand_, *selfUpdate_, store_.get()}, links);
+  session_->attachStationPrinters(printersLink_.get());
+  // From here on the ticket code reads the device's addresses from the session.
+  ticketDevice_.base = [s = session_.get()] { return s->config().apiBase(); };
+  ticketDevice_.hub = [s = session_.get()]() -> std::optional<HubServerAddress> {
+    const QString host = s->hubLink().host().value_or(QString()).trimmed();
+    if (host.isEmpty()) return std::nullopt;
+    return HubServerAddress{host, s->hubLink().port()};
+  };
+  co_await session_->load();
 }
 
 }  // namespace tavrin

@@ -14,6 +14,7 @@
 namespace tavrin {
 
 class Callout;
+class DeviceSession;
 class DevLog;
 class HttpClient;
 class HubTicket;
@@ -30,6 +31,10 @@ class SecureStore;
 class StarPrinting;
 class StarXpand;
 class StationPrinters;
+class SelfUpdate;
+class StationPrinterList;
+class TicketDesigns;
+class ZoneClient;
 
 class AppContext {
  public:
@@ -44,6 +49,9 @@ class AppContext {
   void open();
   // The part that waits: chooses the secure store.
   QCoro::Task<> openSecrets();
+  // Makes the device session once the secure store is chosen and loads it; a paired device's heartbeat and
+  // profile refresh start with it.
+  QCoro::Task<> openSession();
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -57,7 +65,12 @@ class AppContext {
   BrandState& brand() { return brand_; }
   PrintedRegistry& printed() { return *printed_; }
   Callout& callout() { return *callout_; }
-  HttpClient& http() { return *http_; }
+  // The application-wide HTTP client; every cloud request goes through it.
+  HttpClient& http();
+  ZoneClient& zone() { return *http_; }
+  SelfUpdate& selfUpdate() { return *selfUpdate_; }
+  // None until `openSession` has made it.
+  DeviceSession* session() { return session_.get(); }
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
@@ -81,7 +94,11 @@ class AppContext {
   BrandState brand_;
   std::unique_ptr<PrintedRegistry> printed_;
   std::unique_ptr<Callout> callout_;
-  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<ZoneClient> http_;
+  std::unique_ptr<SelfUpdate> selfUpdate_;
+  std::unique_ptr<TicketDesigns> designsLink_;
+  std::unique_ptr<StationPrinterList> printersLink_;
+  std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
   std::unique_ptr<ReceiptPrinter> receiptPrinter_;

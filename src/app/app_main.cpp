@@ -14,6 +14,7 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
 
 using namespace tavrin;
 
@@ -31,6 +32,8 @@ class AppHost : public QObject {
 QCoro::Task<> openTheRest(QPointer<AppHost> host) {
   try {
     co_await host->context->openSecrets();
+    if (!host) co_return;
+    co_await host->context->openSession();
   } catch (const std::exception& e) {
     if (host)
       host->context->log().add(QStringLiteral("app"), QStringLiteral("Start-up failed."), QString::fromUtf8(e.what()),

@@ -41,4 +41,10 @@ T await(QCoro::Task<T> task) {
   return std::move(*value);
 }
 
+// Runs a task without a value to its end, or rethrows what it threw.
+inline void await(QCoro::Task<> task) {
+  Failure failure = QCoro::waitFor(failureOf(std::move(task)));
+  if (failure) std::rethrow_exception(failure.error);
+}
+
 }  // namespace tavrin::test

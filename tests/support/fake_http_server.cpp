@@ -294,6 +294,7 @@ void FakeHttpServer::process(const std::shared_ptr<Connection>& c) {
       }
       const QByteArray name = line.left(colon).trimmed().toLower();
       const QByteArray value = line.mid(colon + 1).trimmed();
+      request.headerList.append({name, value});
       auto it = request.headers.find(name);
       if (it == request.headers.end())
         request.headers.insert(name, value);

@@ -37,6 +37,7 @@ struct RecordedRequest {
   QString rawQuery;  // as sent, without the "?"
   QMap<QString, QString> query;                // decoded; a repeated key keeps its first value
   QMap<QByteArray, QByteArray> headers;        // names lower-cased; a repeated header is joined with ", "
+  QList<QPair<QByteArray, QByteArray>> headerList;  // every header line in the order it came, names lower-cased
   QByteArray body;
 
   // The path with percent-encoding undone.

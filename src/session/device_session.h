@@ -1,0 +1,377 @@
+#pragma once
+// The paired device's one session for the whole process: who the device is (device token, role, device and
+// branch identity), what the cloud's console configured for it and its branch, and the few choices made on the
+// device itself. Screens and state objects of every role read it and rebuild when it says `changed`.
+//
+// Every field that must survive a restart is kept under an "app." or "device." preferences key; the device token
+// and the branch key live in the secure store only. The session also owns the device API's base addresses
+// (`Config`) and the link to a hub server on the shop's network (`HubLink`), pairs and unpairs the device, applies
+// the device profile whole and in part, and keeps the heartbeat (profile refresh, build check, branding, log
+// shipping) running while the device is paired.
+
+#include "core/domain/json.h"
+#include "net/http_client.h"
+#include "session/config.h"
+#include "session/device_fields.h"
+#include "session/hub_link.h"
+#include "session/profile_reader.h"
+#include "session/session_links.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tavrin {
+
+class BrandState;
+class Clock;
+class DevLog;
+class LocalStore;
+class Preferences;
+class SecureStore;
+class SelfUpdate;
+
+// A failure whose text the screen shows as it stands.
+class SessionError : public std::runtime_error {
+ public:
+  explicit SessionError(const QString& text) : std::runtime_error(text.toStdString()) {}
+  QString text() const { return QString::fromStdString(what()); }
+};
+
+struct SessionServices {
+  Preferences& prefs;
+  SecureStore& secrets;
+  DevLog& log;
+  const Clock& clock;
+  HttpClient& http;
+  BrandState& brand;
+  SelfUpdate& selfUpdate;
+  LocalStore* store = nullptr;  // absent when the device database could not be opened
+};
+
+struct SessionOptions {
+  QString defaultCloudBase = QString::fromLatin1(Config::kBuiltInCloudBase);
+  int heartbeatMs = 60000;
+  int claimTimeoutMs = 15000;
+  int pairingProfileTimeoutMs = 15000;
+  int enrolTimeoutMs = 20000;
+  int startupProfileTimeoutMs = 12000;
+  int refreshTimeoutMs = 10000;
+  int brandingTimeoutMs = 8000;
+  int logShipTimeoutMs = 8000;
+  int peersTimeoutMs = 10000;
+  int printReportTimeoutMs = 5000;
+  int cashSessionTimeoutMs = 20000;
+  HubLinkOptions hub;
+};
+
+// The confirmation asked before unpairing.
+struct UnpairQuestion {
+  QString title;
+  QString text;
+  QString keep;
+  QString unpair;
+};
+
+class DeviceSession : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(bool paired READ isPaired NOTIFY changed)
+  Q_PROPERTY(QString role READ role NOTIFY changed)
+  Q_PROPERTY(QString deviceId READ deviceId NOTIFY changed)
+  Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
+  Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
+  Q_PROPERTY(QString branchSubdomain READ branchSubdomain NOTIFY changed)
+  Q_PROPERTY(QString branchCode READ branchCode NOTIFY changed)
+  Q_PROPERTY(QString currency READ currency NOTIFY changed)
+  Q_PROPERTY(int tradingDayStartHour READ tradingDayStartHour NOTIFY changed)
+  Q_PROPERTY(QString station READ station NOTIFY changed)
+  Q_PROPERTY(QString prints READ prints NOTIFY changed)
+  Q_PROPERTY(QString invoice READ invoice NOTIFY changed)
+  Q_PROPERTY(QString terminalId READ terminalId NOTIFY changed)
+  Q_PROPERTY(QString boardTemplate READ boardTemplate NOTIFY changed)
+  Q_PROPERTY(QString boardImageUrl READ boardImageUrl NOTIFY changed)
+  Q_PROPERTY(QString boardImageFit READ boardImageFit NOTIFY changed)
+  Q_PROPERTY(double boardX READ boardX NOTIFY changed)
+  Q_PROPERTY(double boardY READ boardY NOTIFY changed)
+  Q_PROPERTY(double boardZoom READ boardZoom NOTIFY changed)
+  Q_PROPERTY(QVariantList slides READ slidesForScreens NOTIFY changed)
+  Q_PROPERTY(int dwellSeconds READ dwellSeconds NOTIFY changed)
+  Q_PROPERTY(QString slideFit READ slideFit NOTIFY changed)
+  Q_PROPERTY(int slot READ slot NOTIFY changed)
+  Q_PROPERTY(int slotCount READ slotCount NOTIFY changed)
+  Q_PROPERTY(bool kioskLock READ kioskLock NOTIFY changed)
+  Q_PROPERTY(bool payBeforeKitchen READ payBeforeKitchen NOTIFY changed)
+  Q_PROPERTY(bool tableService READ tableService NOTIFY changed)
+  Q_PROPERTY(bool unpaidToKitchen READ unpaidToKitchen NOTIFY changed)
+  Q_PROPERTY(bool askFeedback READ askFeedback NOTIFY changed)
+  Q_PROPERTY(bool loyaltyCard READ loyaltyCard NOTIFY changed)
+  Q_PROPERTY(QString kioskReceipt READ kioskReceipt NOTIFY changed)
+  Q_PROPERTY(int kioskReceiptFromHour READ kioskReceiptFromHour NOTIFY changed)
+  Q_PROPERTY(bool isMaster READ isMaster NOTIFY changed)
+  Q_PROPERTY(bool isStandbyMaster READ isStandbyMaster NOTIFY changed)
+  Q_PROPERTY(QString realtime READ realtime NOTIFY changed)
+  Q_PROPERTY(bool vatRegistered READ vatRegistered NOTIFY changed)
+  Q_PROPERTY(double vatRate READ vatRate NOTIFY changed)
+  Q_PROPERTY(double serviceChargeRate READ serviceChargeRate NOTIFY changed)
+  Q_PROPERTY(QStringList services READ services NOTIFY changed)
+  Q_PROPERTY(QString screens READ screens NOTIFY changed)
+  Q_PROPERTY(QString orientation READ orientation NOTIFY changed)
+  Q_PROPERTY(QStringList tabs READ tabs NOTIFY changed)
+  Q_PROPERTY(bool hasDrawer READ hasDrawer NOTIFY changed)
+  Q_PROPERTY(bool sharePrinter READ sharePrinter NOTIFY changed)
+  Q_PROPERTY(bool printArrivals READ printArrivals NOTIFY changed)
+  Q_PROPERTY(QString ordersView READ ordersView NOTIFY changed)
+  Q_PROPERTY(bool takesPayment READ takesPayment NOTIFY changed)
+  Q_PROPERTY(bool requireSignIn READ requireSignIn NOTIFY changed)
+  Q_PROPERTY(bool productSummary READ productSummary NOTIFY changed)
+  Q_PROPERTY(int kdsLanesHere READ kdsLanesHere NOTIFY changed)
+  Q_PROPERTY(bool bell READ bell NOTIFY changed)
+  Q_PROPERTY(int tileColumns READ tileColumns NOTIFY changed)
+  Q_PROPERTY(bool isMobileTill READ isMobileTill NOTIFY changed)
+  Q_PROPERTY(bool isTill READ isTill NOTIFY changed)
+  Q_PROPERTY(bool isSolin READ isSolin NOTIFY changed)
+  Q_PROPERTY(bool lanOnly READ lanOnly NOTIFY changed)
+  Q_PROPERTY(bool ordersAsList READ ordersAsList NOTIFY changed)
+  Q_PROPERTY(bool oneScreen READ oneScreen NOTIFY changed)
+  Q_PROPERTY(bool eatInOnly READ eatInOnly NOTIFY changed)
+  Q_PROPERTY(bool takeawayOnly READ takeawayOnly NOTIFY changed)
+  Q_PROPERTY(bool oneServiceOnly READ oneServiceOnly NOTIFY changed)
+  Q_PROPERTY(bool collectionsEnabled READ collectionsEnabled NOTIFY changed)
+  Q_PROPERTY(bool tablesEnabled READ tablesEnabled NOTIFY changed)
+  Q_PROPERTY(bool reservationsEnabled READ reservationsEnabled NOTIFY changed)
+
+ public:
+  static constexpr int kMaxLogLinesShipped = 80;
+
+  DeviceSession(SessionServices services, SessionLinks links = {}, SessionOptions options = {},
+                QObject* parent = nullptr);
+  ~DeviceSession() override;
+
+  // Every field as it stands.
+  const DeviceFields& fields() const { return f_; }
+  Config& config() { return config_; }
+  const Config& config() const { return config_; }
+  HubLink& hubLink() { return hub_; }
+  const HubLink& hubLink() const { return hub_; }
+  bool heartbeatRunning() const { return heartbeat_.isActive(); }
+
+  // --- loading -------------------------------------------------------------------------------------------------
+  // Reads every stored field and starts the paired device's background work. Called once at start-up.
+  QCoro::Task<> load();
+  // Stops the heartbeat.
+  void dispose();
+
+  // --- local setters (each stores its key once loaded, then notifies) ----------------------------------------------
+  void setBellHere(bool on);
+  void setProductSummary(bool on);
+  void setKdsLanes(int n);
+  void setSharePrinter(bool on);
+  void setPrintArrivals(bool on);
+  void setMaster(bool on);
+  void chooseTerminal(const QString& id);
+  // Normalises a typed cloud address ("https://" in front when no scheme, no trailing "/"; empty: the built-in one).
+  void setServer(const QString& address);
+  // Paper choices made on this device, kept pending until the console confirms them.
+  void applyPapers(std::optional<QString> invoice, std::optional<QString> prints);
+  void papersConfirmed(const QStringList& names);
+
+  // --- branch key ------------------------------------------------------------------------------------------------
+  QCoro::Task<> ensureBranchKey();
+  QCoro::Task<> rememberBranchKey(QString key);
+
+  // --- pairing ---------------------------------------------------------------------------------------------------
+  // A six-digit code from the back office, or a device token of 20 characters or more. Throws SessionError (or
+  // HttpError when no answer came) with the text for the screen. A pairing that fails changes nothing.
+  QCoro::Task<> pair(QString code);
+  // A mobile till set up by a signed-in manager (the manager API's headers) under an optional name.
+  QCoro::Task<> enrolMobileTill(HttpHeaders managerHeaders, QString name);
+  // Forgets the pairing; never fails.
+  QCoro::Task<> unpair();
+  UnpairQuestion unpairQuestion() const;
+  // The same for the confirmation dialog: "title", "text", "keep" and "unpair".
+  Q_INVOKABLE QVariantMap unpairQuestionForScreens() const;
+  // Unpairs without waiting (the confirmation dialog's "Unpair").
+  Q_INVOKABLE void unpairNow();
+  // The per-install identifier (made and stored when absent).
+  QString installId();
+
+  // --- the device profile --------------------------------------------------------------------------------------
+  // Applies a whole profile. Throws JsonError for a profile with a value of the wrong kind; nothing is applied then.
+  QCoro::Task<> applyMe(Json profile);
+  // The profile read at start-up; never fails.
+  QCoro::Task<> refreshMe();
+  // The periodic refresh of what can change while the device runs; never fails.
+  QCoro::Task<> refreshMaster();
+  // The shop's look; never fails.
+  QCoro::Task<> refreshBranding();
+  // Ships the newest device log lines; never fails.
+  QCoro::Task<> shipLog();
+  // The build check, at most hourly and only while no hub server is known.
+  QCoro::Task<> maybeAskForBuild();
+  void offerBuild();
+  // One heartbeat tick (the timer's).
+  void beat();
+
+  // --- reports -------------------------------------------------------------------------------------------------
+  // That an order's kitchen ticket printed or failed here; best effort, never fails.
+  QCoro::Task<> reportOrderPrint(QString orderId, QString station, QString status,
+                                 std::optional<QString> printer = std::nullopt,
+                                 std::optional<QString> error = std::nullopt);
+  // A closed cash-drawer session; throws SessionError when refused, HttpError when no answer came.
+  QCoro::Task<> postCashSession(Json record);
+
+  // --- later subsystems register here ----------------------------------------------------------------------------
+  // The table store's branch-change hook; a newer one replaces an older one.
+  void setBranchChangeHook(std::function<void()> hook) { branchChangeHook_ = std::move(hook); }
+  void attachStationPrinters(StationPrinterList* printers) { stationPrinters_ = printers; }
+  void detachStationPrinters(StationPrinterList* printers);
+  void attachHubClient(HubClientLink* client) { hubClient_ = client; }
+  void detachHubClient(HubClientLink* client);
+
+  // --- derived ---------------------------------------------------------------------------------------------------
+  HttpHeaders headers() const;
+  HeadersProvider headersProvider() const;
+  bool isPaired() const { return f_.deviceToken.has_value() && !f_.role.isEmpty(); }
+  bool isMobileTill() const { return f_.role == QLatin1String("mobile-till"); }
+  bool isTill() const { return f_.role == QLatin1String("pos") || isMobileTill(); }
+  bool isSolin() const;
+  bool shouldHostMaster() const { return f_.realtime == QLatin1String("hostWs"); }
+  std::optional<QString> masterUrl() const;
+  std::optional<QString> standbyUrl() const;
+  bool lanOnly() const;
+  bool ordersAsList() const { return f_.ordersView == QLatin1String("list"); }
+  bool oneScreen() const { return f_.screens == QLatin1String("single"); }
+  bool eatInOnly() const;
+  bool takeawayOnly() const;
+  bool oneServiceOnly() const { return eatInOnly() || takeawayOnly(); }
+  bool collectionsEnabled() const;
+  bool tablesEnabled() const;
+  bool reservationsEnabled() const { return !isMobileTill(); }
+  QString branchCode() const;
+
+  // Property readers.
+  bool loaded() const { return f_.loaded; }
+  QString role() const { return f_.role; }
+  QString deviceId() const { return f_.deviceId; }
+  QString deviceName() const { return f_.deviceName; }
+  QString branchName() const { return f_.branchName; }
+  QString branchSubdomain() const { return f_.branchSubdomain; }
+  QString currency() const { return f_.currency; }
+  int tradingDayStartHour() const { return f_.tradingDayStartHour; }
+  QString station() const { return f_.station; }
+  QString prints() const { return f_.prints; }
+  QString invoice() const { return f_.invoice; }
+  QString terminalId() const { return f_.terminalId; }
+  QString boardTemplate() const { return f_.boardTemplate; }
+  QString boardImageUrl() const { return f_.boardImageUrl; }
+  QString boardImageFit() const { return f_.boardImageFit; }
+  double boardX() const { return f_.boardX; }
+  double boardY() const { return f_.boardY; }
+  double boardZoom() const { return f_.boardZoom; }
+  QVariantList slidesForScreens() const;
+  int dwellSeconds() const { return f_.dwellSeconds; }
+  QString slideFit() const { return f_.slideFit; }
+  int slot() const { return f_.slot; }
+  int slotCount() const { return f_.slotCount; }
+  bool kioskLock() const { return f_.kioskLock; }
+  bool payBeforeKitchen() const { return f_.payBeforeKitchen; }
+  bool tableService() const { return f_.tableService; }
+  bool unpaidToKitchen() const { return f_.unpaidToKitchen; }
+  bool askFeedback() const { return f_.askFeedback; }
+  bool loyaltyCard() const { return f_.loyaltyCard; }
+  QString kioskReceipt() const { return f_.kioskReceipt; }
+  int kioskReceiptFromHour() const { return f_.kioskReceiptFromHour; }
+  bool isMaster() const { return f_.isMaster; }
+  bool isStandbyMaster() const { return f_.isStandbyMaster; }
+  QString realtime() const { return f_.realtime; }
+  bool vatRegistered() const { return f_.vatRegistered; }
+  double vatRate() const { return f_.vatRate; }
+  double serviceChargeRate() const { return f_.serviceChargeRate; }
+  QStringList services() const { return f_.services; }
+  QString screens() const { return f_.screens; }
+  QString orientation() const { return f_.orientation; }
+  QStringList tabs() const { return f_.tabs; }
+  bool hasDrawer() const { return f_.hasDrawer; }
+  bool sharePrinter() const { return f_.sharePrinter; }
+  bool printArrivals() const { return f_.printArrivals; }
+  QString ordersView() const { return f_.ordersView; }
+  bool takesPayment() const { return f_.takesPayment; }
+  bool requireSignIn() const { return f_.requireSignIn; }
+  bool productSummary() const { return f_.productSummary; }
+  int kdsLanesHere() const { return f_.kdsLanesHere; }
+  bool bell() const { return f_.bell; }
+  int tileColumns() const { return f_.tileColumns; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  // Preference writes go through these so that a pairing can undo the writes it made.
+  void putString(const char* key, const QString& v);
+  void putBool(const char* key, bool v);
+  void putInt(const char* key, std::int64_t v);
+  void putDouble(const char* key, double v);
+  void putStringList(const char* key, const QStringList& v);
+  void drop(const char* key);
+  void journal(const char* key);
+
+  QCoro::Task<> applyFull(profile::FullProfile p);
+  // The branch's money and service rules, in the two groups the full apply reads them in.
+  void applyRulesFirst(const profile::BranchPolicy& p);
+  void applyRulesSecond(const profile::BranchPolicy& p, bool refresh);
+  void applyContact(const profile::ContactDetails& c);
+  void applyOwnHead(const profile::OwnHead& head);
+  void applySensorTasks(const profile::SensorTasks& t);
+  void applyBellFromConsole(bool bell);
+  bool applyMaster(const profile::PeerAddress& a);
+  bool applyStandby(const profile::PeerAddress& a);
+  void applyBrand(const QString& text);
+  void readSignage(const QString& text);
+  void storeSignage();
+  void branchChange(const QString& old, const QString& now);
+  // The own roll's settings as stored.
+  void loadOwnRoll();
+  QCoro::Task<bool> noteAuth(int status);
+  void clearRejections();
+  void startHeartbeat();
+  QCoro::Task<> pairWithToken(QString token);
+  void notify() { Q_EMIT changed(); }
+  // Runs a task that nobody awaits; anything it throws is logged, never lost.
+  void spawn(QCoro::Task<> task, const char* what);
+
+  Preferences& prefs_;
+  SecureStore& secrets_;
+  DevLog& log_;
+  const Clock& clock_;
+  HttpClient& http_;
+  BrandState& brand_;
+  SelfUpdate& selfUpdate_;
+  LocalStore* store_;
+  SessionLinks links_;
+  SessionOptions options_;
+  Config config_;
+  HubLink hub_;
+  DeviceFields f_;
+  bool prefsOpen_ = false;
+  QTimer heartbeat_;
+  bool jobsStarted_ = false;
+  bool branchKeyBusy_ = false;  // a branch key fetch is under way; another one would fetch the same key
+  std::function<void()> branchChangeHook_;
+  StationPrinterList* stationPrinters_ = nullptr;
+  HubClientLink* hubClient_ = nullptr;
+  // While a pairing runs: the value every written key had before it (none: the key was absent).
+  std::optional<std::map<std::string, std::optional<Json>>> journal_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,21 @@
+#include "session/json_of.h"
+
+namespace tavrin {
+
+Json jsonOf(const HttpResponse& response) {
+  // Through QString so that malformed UTF-8 becomes U+FFFD instead of failing the whole answer.
+  auto json = jr::parse(QString::fromUtf8(response.body).toStdString());
+  if (!json) throw JsonError("the answer is not JSON");
+  return std::move(*json);
+}
+
+QString messageOf(const HttpResponse& response, const QString& fallback) {
+  auto json = jr::parse(QString::fromUtf8(response.body).toStdString());
+  if (json && json->is_object()) {
+    auto it = json->find("message");
+    if (it != json->end() && it->is_string()) return jr::qs(it->get_ref<const std::string&>());
+  }
+  return fallback;
+}
+
+}  // namespace tavrin
