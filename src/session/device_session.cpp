@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QVariantMap>
+#include <algorithm>
 #include <exception>
 
 namespace tavrin {
@@ -406,6 +407,12 @@ void DeviceSession::setBellHere(bool on) {
   f_.bellHere = on;
   f_.bell = on;
   if (prefsOpen_) putBool(keys::bellHere, on);
+  notify();
+}
+
+void DeviceSession::setTradingDayStartHour(int hour) {
+  f_.tradingDayStartHour = std::clamp(hour, 0, 23);
+  if (prefsOpen_) putInt(keys::tradingDayStartHour, f_.tradingDayStartHour);
   notify();
 }
 

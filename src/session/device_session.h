@@ -182,6 +182,8 @@ class DeviceSession : public QObject {
   void chooseTerminal(const QString& id);
   // Normalises a typed cloud address ("https://" in front when no scheme, no trailing "/"; empty: the built-in one).
   void setServer(const QString& address);
+  // The trading day's start hour as the menu's bootstrap gives it (clamped to 0..23); stored, then notifies.
+  void setTradingDayStartHour(int hour);
   // Paper choices made on this device, kept pending until the console confirms them.
   void applyPapers(std::optional<QString> invoice, std::optional<QString> prints);
   void papersConfirmed(const QStringList& names);

@@ -1,0 +1,229 @@
+#include "vesko_support/vesko_support.h"
+
+#include "net/http_client.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QPointer>
+#include <QUrl>
+
+namespace tavrin {
+
+namespace {
+
+QCoro::Task<> swallowed(QCoro::Task<> task) {
+  try {
+    co_await std::move(task);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "support agent:" << e.what();
+  } catch (...) {
+  }
+}
+
+Json textOrNull(const std::optional<QString>& text) { return text ? Json(jr::ss(*text)) : Json(nullptr); }
+
+template <typename T>
+QCoro::Task<T> askOr(const VeskoConfig::Ask<T>& ask, T fallback) {
+  if (!ask) co_return fallback;
+  co_return co_await ask();
+}
+
+}  // namespace
+
+VeskoSupport::VeskoSupport(HttpClient& http, QObject* parent) : QObject(parent), http_(http) {
+  connect(&timer_, &QTimer::timeout, this, [this] { spawn(poll()); });
+}
+
+VeskoSupport::~VeskoSupport() = default;
+
+void VeskoSupport::spawn(QCoro::Task<> task) { swallowed(std::move(task)); }
+
+QCoro::Task<> VeskoSupport::start(VeskoConfig config) {
+  if (started_) co_return;
+  started_ = true;
+  config_ = std::move(config);
+  spawn(registerDevice());
+  timer_.start(config_->pollEveryMs);
+  spawn(poll());
+}
+
+QCoro::Task<bool> VeskoSupport::post(const QString& path, const Json& body) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = QUrl(config_->baseUrl + path);
+  request.headers = {{"content-type", "application/json"}};
+  request.body = QByteArray::fromStdString(body.dump());
+  request.timeoutMs = config_->timeoutMs;
+  try {
+    co_await http_.send(std::move(request));
+  } catch (const std::exception&) {
+    co_return false;
+  }
+  co_return true;
+}
+
+QCoro::Task<> VeskoSupport::registerDevice() {
+  if (!config_) co_return;
+  QPointer<VeskoSupport> self(this);
+  const VeskoConfig config = *config_;
+  Json message = Json::object();
+  message["app"] = jr::ss(config.app);
+  message["device"] = jr::ss(co_await askOr(config.device, QString()));
+  message["customer"] = textOrNull(co_await askOr(config.customer, std::optional<QString>()));
+  message["version"] = textOrNull(co_await askOr(config.version, std::optional<QString>()));
+  message["model"] = config.model ? textOrNull(co_await config.model()) : Json(nullptr);
+  message["os"] = textOrNull(co_await askOr(config.os, std::optional<QString>()));
+  Json actions = Json::array();
+  for (const auto& [name, action] : config.actions) actions.push_back(jr::ss(name));
+  for (const char* own : {"diag", "status", "logs", "screenshot"}) actions.push_back(own);
+  message["actions"] = std::move(actions);
+  if (!self) co_return;
+  co_await post(QStringLiteral("/api/support/register"), message);
+}
+
+QCoro::Task<> VeskoSupport::poll() {
+  if (!config_) co_return;
+  QPointer<VeskoSupport> self(this);
+  const VeskoConfig config = *config_;
+  const QString device = co_await askOr(config.device, QString());
+  if (!self || device.isEmpty()) co_return;
+  const QString customer = (co_await askOr(config.customer, std::optional<QString>())).value_or(QString());
+  if (!self) co_return;
+  const QString key = device + QChar(0) + customer;
+  if (registeredKey_ != key) {
+    registeredKey_ = key;
+    spawn(registerDevice());
+  }
+
+  HttpRequest request;
+  request.url = QUrl(config.baseUrl + QStringLiteral("/api/support/commands?app=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(config.app)) + QStringLiteral("&device=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(device)));
+  request.timeoutMs = config.timeoutMs;
+  HttpResponse response;
+  try {
+    response = co_await http_.send(std::move(request));
+  } catch (const std::exception&) {
+    co_return;
+  }
+  if (!self) co_return;
+  // A null body counts as an empty list; anything that is not a list (a refusal's object) runs nothing.
+  auto body = jr::parse(QString::fromUtf8(response.body).toStdString());
+  if (!body || !body->is_array()) co_return;
+  for (const Json& command : *body) {
+    if (!command.is_object()) continue;
+    co_await run(command);
+    if (!self) co_return;
+  }
+}
+
+QCoro::Task<Json> VeskoSupport::diagnostics() {
+  const VeskoConfig config = *config_;
+  Json diag = Json::object();
+  diag["app"] = jr::ss(config.app);
+  diag["version"] = textOrNull(co_await askOr(config.version, std::optional<QString>()));
+  diag["route"] = nullptr;
+  if (config.extraDiag) {
+    const Json extra = co_await config.extraDiag();
+    if (extra.is_object())
+      for (const auto& [k, v] : extra.items()) diag[k] = v;
+  }
+  co_return diag;
+}
+
+std::optional<QString> VeskoSupport::screenshot() {
+  if (!config_ || !config_->capture) return std::nullopt;
+  try {
+    const std::optional<QImage> image = config_->capture(1.5);
+    if (!image || image->isNull()) return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image->save(&buffer, "PNG") || png.isEmpty()) return std::nullopt;
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<> VeskoSupport::run(const Json& command) {
+  QPointer<VeskoSupport> self(this);
+  const VeskoConfig config = *config_;
+  const QString id = jr::field(command, "id") ? jr::textOf(command["id"]) : QString();
+  const QString verb = jr::field(command, "verb") ? jr::textOf(command["verb"]) : QString();
+
+  bool ok = false;
+  QString result;
+  std::optional<Json> diag;
+  std::optional<QString> image;
+  try {
+    if (verb == QLatin1String("diag") || verb == QLatin1String("status")) {
+      diag = co_await diagnostics();
+      ok = true;
+      result = verb;
+    } else if (verb == QLatin1String("logs")) {
+      const QStringList lines = co_await askOr(config.logs, QStringList());
+      Json first = Json::array();
+      for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 400); ++i) first.push_back(jr::ss(lines[i]));
+      diag = Json{{"logs", std::move(first)}};
+      ok = true;
+      result = lines.isEmpty() ? QStringLiteral("no log buffer") : QStringLiteral("%1 lines").arg(lines.size());
+    } else if (verb == QLatin1String("screenshot")) {
+      image = screenshot();
+      ok = image.has_value();
+      result = ok ? QStringLiteral("screenshot") : QStringLiteral("no repaint boundary set");
+    } else {
+      auto action = std::find_if(config.actions.begin(), config.actions.end(),
+                                 [&verb](const auto& a) { return a.first == verb; });
+      if (action != config.actions.end() && action->second) {
+        result = co_await action->second();
+        ok = true;
+      } else {
+        ok = false;
+        result = QStringLiteral("unknown action: ") + verb;
+      }
+    }
+  } catch (const std::exception& e) {
+    ok = false;
+    result = QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+    diag.reset();
+    image.reset();
+  }
+  if (!self) co_return;
+
+  Json message = Json::object();
+  message["app"] = jr::ss(config.app);
+  message["device"] = jr::ss(co_await askOr(config.device, QString()));
+  message["id"] = jr::ss(id);
+  message["ok"] = ok;
+  message["result"] = jr::ss(result);
+  if (diag) message["diag"] = std::move(*diag);
+  if (image) message["image"] = jr::ss(*image);
+  if (!self) co_return;
+  co_await post(QStringLiteral("/api/support/result"), message);
+}
+
+QCoro::Task<> VeskoSupport::report(QString error, QString kind, std::optional<QString> stack) {
+  if (!config_) co_return;
+  QPointer<VeskoSupport> self(this);
+  try {
+    const VeskoConfig config = *config_;
+    std::optional<QString> image = screenshot();
+    Json message = Json::object();
+    message["app"] = jr::ss(config.app);
+    message["device"] = jr::ss(co_await askOr(config.device, QString()));
+    message["customer"] = textOrNull(co_await askOr(config.customer, std::optional<QString>()));
+    message["kind"] = jr::ss(kind);
+    message["error"] = jr::ss(error);
+    message["stack"] = textOrNull(stack);
+    if (!self) co_return;
+    message["diag"] = co_await diagnostics();
+    if (image) message["image"] = jr::ss(*image);
+    if (!self) co_return;
+    co_await post(QStringLiteral("/api/support/report"), message);
+  } catch (...) {
+    // A report that cannot be made is let go.
+  }
+}
+
+}  // namespace tavrin
