@@ -271,7 +271,9 @@ QCoro::Task<Json> DeviceAgent::addPrinter(std::optional<QString> arg) {
     if (!s_.printers) co_return result(false, QStringLiteral("This screen keeps no printer list of its own."));
     QPointer<StationPrinters> printers(s_.printers);
     if (local) {
-      const QStringList names = s_.spooler ? co_await s_.spooler->list() : QStringList();
+      // Awaited as a statement of its own: this compiler lets go of temporaries around an await inside ?:.
+      QStringList names;
+      if (s_.spooler) names = co_await s_.spooler->list();
       if (names.isEmpty()) co_return result(false, QStringLiteral("This machine lists no printers at all."));
       if (!names.contains(host))
         co_return result(false, QStringLiteral("No queue called \"%1\" here. It has: %2.").arg(host, names.join(QStringLiteral(", "))));

@@ -71,7 +71,9 @@ QCoro::Task<> VeskoSupport::registerDevice() {
   message["device"] = jr::ss(co_await askOr(config.device, QString()));
   message["customer"] = textOrNull(co_await askOr(config.customer, std::optional<QString>()));
   message["version"] = textOrNull(co_await askOr(config.version, std::optional<QString>()));
-  message["model"] = config.model ? textOrNull(co_await config.model()) : Json(nullptr);
+  std::optional<QString> model;
+  if (config.model) model = co_await config.model();
+  message["model"] = textOrNull(model);
   message["os"] = textOrNull(co_await askOr(config.os, std::optional<QString>()));
   Json actions = Json::array();
   for (const auto& [name, action] : config.actions) actions.push_back(jr::ss(name));
