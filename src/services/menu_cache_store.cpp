@@ -5,15 +5,11 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
-#include <mutex>
 
 namespace tavrin {
 
 struct MenuCacheStore::File {
   QString path;
-  std::mutex mutex;
-  std::uint64_t asked = 0;    // the last place in the order handed out (UI thread)
-  std::uint64_t written = 0;  // the newest place written or forgotten (under the mutex)
 
   std::optional<QByteArray> readText() const {
     QFile f(path);
@@ -23,9 +19,8 @@ struct MenuCacheStore::File {
     return text;
   }
 
-  bool writeText(const QByteArray& text, std::uint64_t place) {
-    std::lock_guard lock(mutex);
-    if (place <= written) return false;
+  // A temporary file of its own, flushed to disk, then renamed over the cache.
+  bool writeText(const QByteArray& text) const {
     QSaveFile f(path);
     f.setDirectWriteFallback(false);
     if (!f.open(QIODevice::WriteOnly)) return false;
@@ -33,51 +28,84 @@ struct MenuCacheStore::File {
       f.cancelWriting();
       return false;
     }
-    if (!f.commit()) return false;
-    written = place;
-    return true;
+    return f.commit();
   }
 
-  void forget(std::uint64_t place) {
-    std::lock_guard lock(mutex);
-    written = std::max(written, place);
-    QFile::remove(path);
-  }
+  void forget() const { QFile::remove(path); }
 };
 
+// The workers' side. Each step starts on the thread pool once the step before it has ended, so the writes land in
+// the order they were asked for. The lambdas live in plain functions: this compiler mishandles lambda captures made
+// inside a coroutine's await expression.
+namespace {
+
+using File = MenuCacheStore::File;
+
+QFuture<std::optional<QByteArray>> readLater(std::shared_ptr<File> file) {
+  return QtConcurrent::run([file = std::move(file)] { return file->readText(); });
+}
+
+QFuture<bool> writeAfter(QFuture<void> before, std::shared_ptr<File> file, QByteArray text) {
+  return before.then(QtFuture::Launch::Async,
+                     [file = std::move(file), text = std::move(text)] { return file->writeText(text); });
+}
+
+QFuture<bool> makeAndWriteAfter(QFuture<void> before, std::shared_ptr<File> file,
+                                std::function<QByteArray(const std::optional<QByteArray>&)> make) {
+  return before.then(QtFuture::Launch::Async, [file = std::move(file), make = std::move(make)] {
+    QByteArray text;
+    try {
+      text = make(file->readText());
+    } catch (...) {
+      return false;
+    }
+    return file->writeText(text);
+  });
+}
+
+QFuture<void> forgetAfter(QFuture<void> before, std::shared_ptr<File> file) {
+  return before.then(QtFuture::Launch::Async, [file = std::move(file)] { file->forget(); });
+}
+
+QFuture<void> endOf(QFuture<bool> step) {
+  return step.then(QtFuture::Launch::Sync, [](bool) {});
+}
+
+}  // namespace
+
 MenuCacheStore::MenuCacheStore(const QString& folder, QObject* parent)
-    : QObject(parent), file_(std::make_shared<File>()) {
+    : QObject(parent), file_(std::make_shared<File>()), tail_(QtFuture::makeReadyFuture()) {
   file_->path = QDir(folder).filePath(QString::fromLatin1(kFileName));
 }
 
-MenuCacheStore::~MenuCacheStore() = default;
+MenuCacheStore::~MenuCacheStore() {
+  // The writes asked for land before the store goes (at the end of the process, a menu is not lost for a few ms).
+  tail_.waitForFinished();
+}
 
 QString MenuCacheStore::path() const { return file_->path; }
 
 QCoro::Task<std::optional<QByteArray>> MenuCacheStore::read() const {
-  std::shared_ptr<File> file = file_;
-  co_return co_await QtConcurrent::run([file] { return file->readText(); });
+  QFuture<std::optional<QByteArray>> reading = readLater(file_);
+  co_return co_await reading;
 }
 
 QCoro::Task<bool> MenuCacheStore::write(QByteArray text) {
-  std::shared_ptr<File> file = file_;
-  const std::uint64_t place = ++file->asked;
-  co_return co_await QtConcurrent::run([file, text = std::move(text), place] { return file->writeText(text, place); });
+  QFuture<bool> writing = writeAfter(tail_, file_, std::move(text));
+  tail_ = endOf(writing);
+  co_return co_await writing;
 }
 
 QCoro::Task<bool> MenuCacheStore::write(std::function<QByteArray(const std::optional<QByteArray>&)> make) {
-  std::shared_ptr<File> file = file_;
-  const std::uint64_t place = ++file->asked;
-  co_return co_await QtConcurrent::run([file, make = std::move(make), place] {
-    const QByteArray text = make(file->readText());
-    return file->writeText(text, place);
-  });
+  QFuture<bool> writing = makeAndWriteAfter(tail_, file_, std::move(make));
+  tail_ = endOf(writing);
+  co_return co_await writing;
 }
 
 QCoro::Task<> MenuCacheStore::forgetCache() {
-  std::shared_ptr<File> file = file_;
-  const std::uint64_t place = ++file->asked;
-  co_await QtConcurrent::run([file, place] { file->forget(place); });
+  QFuture<void> forgetting = forgetAfter(tail_, file_);
+  tail_ = forgetting;
+  co_await forgetting;
 }
 
 }  // namespace tavrin

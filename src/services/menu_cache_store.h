@@ -4,14 +4,15 @@
 // of every downloaded menu to the shop hub.
 //
 // The file is read and written on worker threads. Each write goes to a temporary name of its own, is flushed and
-// then renamed over the cache, so a reader or a crash never sees half a file; writes are kept in the order they
-// were asked for, so an older menu never lands on top of a newer one, and forgetting the cache also drops the
-// writes still under way.
+// then renamed over the cache, so a reader or a crash never sees half a file. Writes (and forgetting the cache) run
+// one after another in the order they were asked for: an older menu never lands on top of a newer one, a write
+// that builds on the file sees every write asked before it, and nothing asked before unpairing outlives it.
 
 #include "core/domain/json.h"
 #include "session/session_links.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -45,16 +46,19 @@ class MenuCacheStore : public QObject, public MenuCache {
 
   // The cache file's text: none when there is no file, it is empty, it does not begin with "{", or it cannot be read.
   QCoro::Task<std::optional<QByteArray>> read() const;
-  // Writes the cache; false when it could not be written (the old file stays) or a later write came first.
+  // Writes the cache once the writes asked before it have ended; false when it could not be written (the old file
+  // stays).
   QCoro::Task<bool> write(QByteArray text);
-  // A write whose text is made on the worker (from the old file, for instance): the place in the order is taken now.
+  // A write whose text is made on the worker from the file as the writes before it left it.
   QCoro::Task<bool> write(std::function<QByteArray(const std::optional<QByteArray>& oldText)> make);
   // Deletes the cache file (failures swallowed).
   QCoro::Task<> forgetCache() override;
 
- private:
   struct File;  // the file's path and the order of writes, shared with the workers
+
+ private:
   std::shared_ptr<File> file_;
+  QFuture<void> tail_;  // the end of the last step asked for
   QString version_;
   Downloaded onDownloaded_;
 };

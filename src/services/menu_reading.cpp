@@ -156,3 +156,52 @@ QByteArray hubCacheText(const Json& message, const std::optional<QByteArray>& ol
 }
 
 }  // namespace tavrin
+
+// The lambdas live in plain functions, not in the coroutines that await them: this compiler mishandles lambda
+// captures made inside a coroutine's await expression.
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tavrin {
+
+namespace {
+
+template <typename T, typename F>
+Outcome<T> outcomeOf(F&& read) {
+  Outcome<T> out;
+  try {
+    out.value = read();
+  } catch (const std::exception& e) {
+    out.error = QString::fromUtf8(e.what());
+  } catch (...) {
+    out.error = QStringLiteral("unknown failure");
+  }
+  return out;
+}
+
+}  // namespace
+
+QFuture<Outcome<CachedMenu>> readCachedMenuLater(QByteArray text, QString channel) {
+  return QtConcurrent::run([text = std::move(text), channel = std::move(channel)] {
+    return outcomeOf<CachedMenu>([&] { return readCachedMenu(text, channel); });
+  });
+}
+
+QFuture<Outcome<BootstrapMenu>> readBootstrapLater(QByteArray body, QString channel, bool wantObject) {
+  return QtConcurrent::run([body = std::move(body), channel = std::move(channel), wantObject] {
+    return outcomeOf<BootstrapMenu>([&] { return readBootstrap(body, channel, wantObject); });
+  });
+}
+
+QFuture<Outcome<HubMenu>> readHubMenuLater(std::shared_ptr<const Json> message, QString channel) {
+  return QtConcurrent::run([message = std::move(message), channel = std::move(channel)] {
+    return outcomeOf<HubMenu>([&] { return readHubMenu(*message, channel); });
+  });
+}
+
+void dropLater(Json tree) {
+  auto owned = std::make_unique<Json>(std::move(tree));
+  (void)QtConcurrent::run([owned = std::shared_ptr<Json>(std::move(owned))]() mutable { owned.reset(); });
+}
+
+}  // namespace tavrin

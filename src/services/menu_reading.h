@@ -72,3 +72,26 @@ HubMenu readHubMenu(const Json& message, const QString& channel);
 QByteArray hubCacheText(const Json& message, const std::optional<QByteArray>& oldCache);
 
 }  // namespace tavrin
+
+// --- the same on a worker thread --------------------------------------------------------------------------------
+// Each starts the reading on the thread pool and hands back a future to await; nothing is thrown across threads:
+// a reading that fails gives no value and the failure's text.
+
+#include <QFuture>
+#include <memory>
+
+namespace tavrin {
+
+template <typename T>
+struct Outcome {
+  std::optional<T> value;
+  QString error;
+};
+
+QFuture<Outcome<CachedMenu>> readCachedMenuLater(QByteArray text, QString channel);
+QFuture<Outcome<BootstrapMenu>> readBootstrapLater(QByteArray body, QString channel, bool wantObject);
+QFuture<Outcome<HubMenu>> readHubMenuLater(std::shared_ptr<const Json> message, QString channel);
+// Lets a large JSON tree go on a worker.
+void dropLater(Json tree);
+
+}  // namespace tavrin

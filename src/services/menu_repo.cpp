@@ -13,7 +13,6 @@
 
 #include <QCoroFuture>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tavrin {
 
@@ -88,24 +87,18 @@ QCoro::Task<> MenuRepo::load() {
 
   if (text) {
     const std::uint64_t answer = ++answersSeen_;
-    const QString channel = this->channel();
-    std::optional<CachedMenu> cached;
-    QString problem;
-    try {
-      cached = co_await QtConcurrent::run([text = *text, channel] { return readCachedMenu(text, channel); });
-    } catch (const std::exception& e) {
-      problem = QString::fromUtf8(e.what());
-    }
+    QFuture<Outcome<CachedMenu>> reading = readCachedMenuLater(*text, channel());
+    Outcome<CachedMenu> cached = co_await reading;
     if (!self) co_return;
-    if (cached && answer > answerApplied_) {
+    if (!cached.value) {
+      log_.add(kMenu, QStringLiteral("the saved menu could not be read"), cached.error, LogLevel::warn);
+    } else if (answer > answerApplied_) {
       answerApplied_ = answer;
-      menuVersion_ = cached->menuVersion;
+      menuVersion_ = cached.value->menuVersion;
       cache_.setCurrentVersion(menuVersion_);
-      imageVersion_ = cached->imageVersion;
-      take(std::move(cached->menu));
-      staff_ = std::move(cached->staff);
-    } else if (!cached) {
-      log_.add(kMenu, QStringLiteral("the saved menu could not be read"), problem, LogLevel::warn);
+      imageVersion_ = cached.value->imageVersion;
+      take(std::move(cached.value->menu));
+      staff_ = std::move(cached.value->staff);
     }
   }
   notify();
@@ -161,14 +154,14 @@ QCoro::Task<> MenuRepo::check() {
   if (!self || bootstrap.status != 200) co_return;
 
   const std::uint64_t order = ++answersSeen_;
-  const QString channel = this->channel();
-  const bool wantObject = bool(cache_.onDownloaded());
-  BootstrapMenu read = co_await QtConcurrent::run([body = std::move(bootstrap.body), channel, wantObject] {
-    return readBootstrap(body, channel, wantObject);
-  });
+  QFuture<Outcome<BootstrapMenu>> reading =
+      readBootstrapLater(std::move(bootstrap.body), channel(), bool(cache_.onDownloaded()));
+  Outcome<BootstrapMenu> outcome = co_await reading;
   if (!self) co_return;
+  if (!outcome.value) throw JsonError(outcome.error.toStdString());
   if (order < answerApplied_) co_return;  // a later answer is already showing
   answerApplied_ = order;
+  BootstrapMenu& read = *outcome.value;
 
   menuVersion_ = read.menuVersion;
   cache_.setCurrentVersion(menuVersion_);
@@ -192,7 +185,7 @@ QCoro::Task<> MenuRepo::check() {
       }
     }
     // A menu tree of megabytes is let go on a worker, not here.
-    (void)QtConcurrent::run([dropped = std::move(*read.cacheObject)] {});
+    dropLater(std::move(*read.cacheObject));
   }
   spawn(precacheAllImages(), "menu pictures");
 }
@@ -216,26 +209,24 @@ QCoro::Task<> MenuRepo::applyFromHub(Json message) {
   }
 
   const std::uint64_t order = ++answersSeen_;
-  const QString channel = this->channel();
   auto shared = std::make_shared<const Json>(std::move(message));
-  std::optional<HubMenu> read;
-  try {
-    read = co_await QtConcurrent::run([shared, channel] { return readHubMenu(*shared, channel); });
-  } catch (const std::exception& e) {
-    if (self)
-      log_.add(kMenu, QStringLiteral("the hub's menu could not be read — kept the one held"),
-               QString::fromUtf8(e.what()), LogLevel::warn);
+  QFuture<Outcome<HubMenu>> reading = readHubMenuLater(shared, channel());
+  Outcome<HubMenu> read = co_await reading;
+  if (!self) co_return;
+  if (!read.value) {
+    log_.add(kMenu, QStringLiteral("the hub's menu could not be read — kept the one held"), read.error,
+             LogLevel::warn);
     co_return;
   }
-  if (!self || order < answerApplied_) co_return;
+  if (order < answerApplied_) co_return;
   answerApplied_ = order;
 
   hubFed_ = true;
   watch_.stop();
-  menuVersion_ = read->menuVersion;
+  menuVersion_ = read.value->menuVersion;
   cache_.setCurrentVersion(menuVersion_);
-  imageVersion_ = read->imageVersion;
-  take(std::move(read->menu));
+  imageVersion_ = read.value->imageVersion;
+  take(std::move(read.value->menu));
   offline_ = false;
   notify();
   spawn(precacheAllImages(), "menu pictures");
@@ -243,8 +234,17 @@ QCoro::Task<> MenuRepo::applyFromHub(Json message) {
   spawn(keepHubMenu(std::move(shared)), "menu cache");
 }
 
+namespace {
+
+std::function<QByteArray(const std::optional<QByteArray>&)> hubCacheMaker(std::shared_ptr<const Json> message) {
+  return [message = std::move(message)](const std::optional<QByteArray>& old) { return hubCacheText(*message, old); };
+}
+
+}  // namespace
+
 QCoro::Task<> MenuRepo::keepHubMenu(std::shared_ptr<const Json> message) {
-  co_await cache_.write([message](const std::optional<QByteArray>& old) { return hubCacheText(*message, old); });
+  auto make = hubCacheMaker(std::move(message));
+  co_await cache_.write(std::move(make));
 }
 
 void MenuRepo::hubGone() {

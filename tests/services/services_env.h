@@ -18,9 +18,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Texts as text in the test messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace tavrin::test {
 
 inline const QString kDeviceToken = QStringLiteral("dev_tok_0123456789abcdef");
+
+inline QByteArray fileText(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class ServicesTest : public DataTest {
  protected:
@@ -62,11 +70,6 @@ class ServicesTest : public DataTest {
     for (const auto& line : log().lines())
       if (line.message == message) return line;
     return std::nullopt;
-  }
-
-  static QByteArray fileText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
   FakeHttpServer cloud;
