@@ -81,7 +81,7 @@ void DeviceAgent::start(HeadersProvider headers) {
 
 void DeviceAgent::stop() { timer_.stop(); }
 
-QCoro::Task<QString> DeviceAgent::restartSelf() { co_return kCannotRestart; }
+QCoro::Task<QString> DeviceAgent::restartSelf() { co_return QString(kCannotRestart); }
 
 QCoro::Task<> DeviceAgent::pollOnce() {
   if (busy_ || exiting_) co_return;
@@ -119,7 +119,8 @@ QCoro::Task<> DeviceAgent::poll() {
     }
     const QString verb = jr::textOr(job, {"verb"});
     if (verb == QLatin1String("restart")) {
-      co_await post(job, result(true, QStringLiteral("Restarting the app now.")), headers);
+      const Json restarting = result(true, QStringLiteral("Restarting the app now."));
+      co_await post(job, restarting, headers);
       if (!self) co_return;
       exiting_ = true;
       co_await QCoro::sleepFor(std::chrono::milliseconds(options_.restartDelayMs));
@@ -142,7 +143,7 @@ QCoro::Task<> DeviceAgent::poll() {
                LogLevel::warn);
 }
 
-QCoro::Task<bool> DeviceAgent::post(const Json& job, const Json& result, const HttpHeaders& headers) {
+QCoro::Task<bool> DeviceAgent::post(Json job, Json result, HttpHeaders headers) {
   const QString id = jr::textOf(jr::field(job, "id") ? job["id"] : Json());
   HttpRequest request;
   request.method = "POST";

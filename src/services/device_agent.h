@@ -92,7 +92,7 @@ class DeviceAgent : public QObject, public RemoteJobs {
 
  private:
   QCoro::Task<> poll();
-  QCoro::Task<bool> post(const Json& job, const Json& result, const HttpHeaders& headers);
+  QCoro::Task<bool> post(Json job, Json result, HttpHeaders headers);
   QCoro::Task<Json> print(std::optional<QString> arg);
   QCoro::Task<Json> scanPrinters(std::optional<QString> arg);
   QCoro::Task<Json> addPrinter(std::optional<QString> arg);

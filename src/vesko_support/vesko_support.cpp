@@ -22,10 +22,13 @@ QCoro::Task<> swallowed(QCoro::Task<> task) {
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jr::ss(*text)) : Json(nullptr); }
 
+// The configuration's answers; an absent function answers nothing. Every await in this file stands in a statement
+// of its own: this compiler mishandles temporaries around an await inside a larger expression.
 template <typename T>
-QCoro::Task<T> askOr(const VeskoConfig::Ask<T>& ask, T fallback) {
-  if (!ask) co_return fallback;
-  co_return co_await ask();
+QCoro::Task<T> ask(VeskoConfig::Ask<T> function) {
+  if (!function) co_return T();
+  T value = co_await function();
+  co_return value;
 }
 
 }  // namespace
@@ -47,7 +50,7 @@ QCoro::Task<> VeskoSupport::start(VeskoConfig config) {
   spawn(poll());
 }
 
-QCoro::Task<bool> VeskoSupport::post(const QString& path, const Json& body) {
+QCoro::Task<bool> VeskoSupport::post(QString path, Json body) {
   HttpRequest request;
   request.method = "POST";
   request.url = QUrl(config_->baseUrl + path);
@@ -68,13 +71,16 @@ QCoro::Task<> VeskoSupport::registerDevice() {
   const VeskoConfig config = *config_;
   Json message = Json::object();
   message["app"] = jr::ss(config.app);
-  message["device"] = jr::ss(co_await askOr(config.device, QString()));
-  message["customer"] = textOrNull(co_await askOr(config.customer, std::optional<QString>()));
-  message["version"] = textOrNull(co_await askOr(config.version, std::optional<QString>()));
-  std::optional<QString> model;
-  if (config.model) model = co_await config.model();
+  const QString device = co_await ask(config.device);
+  const std::optional<QString> customer = co_await ask(config.customer);
+  const std::optional<QString> version = co_await ask(config.version);
+  const std::optional<QString> model = co_await ask(config.model);
+  const std::optional<QString> os = co_await ask(config.os);
+  message["device"] = jr::ss(device);
+  message["customer"] = textOrNull(customer);
+  message["version"] = textOrNull(version);
   message["model"] = textOrNull(model);
-  message["os"] = textOrNull(co_await askOr(config.os, std::optional<QString>()));
+  message["os"] = textOrNull(os);
   Json actions = Json::array();
   for (const auto& [name, action] : config.actions) actions.push_back(jr::ss(name));
   for (const char* own : {"diag", "status", "logs", "screenshot"}) actions.push_back(own);
@@ -87,9 +93,10 @@ QCoro::Task<> VeskoSupport::poll() {
   if (!config_) co_return;
   QPointer<VeskoSupport> self(this);
   const VeskoConfig config = *config_;
-  const QString device = co_await askOr(config.device, QString());
+  const QString device = co_await ask(config.device);
   if (!self || device.isEmpty()) co_return;
-  const QString customer = (co_await askOr(config.customer, std::optional<QString>())).value_or(QString());
+  const std::optional<QString> customerGiven = co_await ask(config.customer);
+  const QString customer = customerGiven.value_or(QString());
   if (!self) co_return;
   const QString key = device + QChar(0) + customer;
   if (registeredKey_ != key) {
@@ -123,7 +130,8 @@ QCoro::Task<Json> VeskoSupport::diagnostics() {
   const VeskoConfig config = *config_;
   Json diag = Json::object();
   diag["app"] = jr::ss(config.app);
-  diag["version"] = textOrNull(co_await askOr(config.version, std::optional<QString>()));
+  const std::optional<QString> version = co_await ask(config.version);
+  diag["version"] = textOrNull(version);
   diag["route"] = nullptr;
   if (config.extraDiag) {
     const Json extra = co_await config.extraDiag();
@@ -148,7 +156,7 @@ std::optional<QString> VeskoSupport::screenshot() {
   }
 }
 
-QCoro::Task<> VeskoSupport::run(const Json& command) {
+QCoro::Task<> VeskoSupport::run(Json command) {
   QPointer<VeskoSupport> self(this);
   const VeskoConfig config = *config_;
   const QString id = jr::field(command, "id") ? jr::textOf(command["id"]) : QString();
@@ -164,7 +172,7 @@ QCoro::Task<> VeskoSupport::run(const Json& command) {
       ok = true;
       result = verb;
     } else if (verb == QLatin1String("logs")) {
-      const QStringList lines = co_await askOr(config.logs, QStringList());
+      const QStringList lines = co_await ask(config.logs);
       Json first = Json::array();
       for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 400); ++i) first.push_back(jr::ss(lines[i]));
       diag = Json{{"logs", std::move(first)}};
@@ -195,7 +203,8 @@ QCoro::Task<> VeskoSupport::run(const Json& command) {
 
   Json message = Json::object();
   message["app"] = jr::ss(config.app);
-  message["device"] = jr::ss(co_await askOr(config.device, QString()));
+  const QString device = co_await ask(config.device);
+  message["device"] = jr::ss(device);
   message["id"] = jr::ss(id);
   message["ok"] = ok;
   message["result"] = jr::ss(result);
@@ -213,13 +222,16 @@ QCoro::Task<> VeskoSupport::report(QString error, QString kind, std::optional<QS
     std::optional<QString> image = screenshot();
     Json message = Json::object();
     message["app"] = jr::ss(config.app);
-    message["device"] = jr::ss(co_await askOr(config.device, QString()));
-    message["customer"] = textOrNull(co_await askOr(config.customer, std::optional<QString>()));
+    const QString device = co_await ask(config.device);
+    const std::optional<QString> customer = co_await ask(config.customer);
+    message["device"] = jr::ss(device);
+    message["customer"] = textOrNull(customer);
     message["kind"] = jr::ss(kind);
     message["error"] = jr::ss(error);
     message["stack"] = textOrNull(stack);
     if (!self) co_return;
-    message["diag"] = co_await diagnostics();
+    Json diag = co_await diagnostics();
+    message["diag"] = std::move(diag);
     if (image) message["image"] = jr::ss(*image);
     if (!self) co_return;
     co_await post(QStringLiteral("/api/support/report"), message);

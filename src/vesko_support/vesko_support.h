@@ -64,10 +64,10 @@ class VeskoSupport : public QObject {
 
  private:
   QCoro::Task<> registerDevice();
-  QCoro::Task<> run(const Json& command);
+  QCoro::Task<> run(Json command);
   QCoro::Task<Json> diagnostics();
   std::optional<QString> screenshot();
-  QCoro::Task<bool> post(const QString& path, const Json& body);
+  QCoro::Task<bool> post(QString path, Json body);
   void spawn(QCoro::Task<> task);
 
   HttpClient& http_;
