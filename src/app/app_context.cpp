@@ -21,6 +21,14 @@
 #include "session/device_session.h"
 #include "session/self_update.h"
 #include "session/session_links.h"
+#include "services/ble_sensors.h"
+#include "services/device_agent.h"
+#include "services/menu_cache_store.h"
+#include "services/partner_passes.h"
+#include "services/picture_cache.h"
+#include "services/screen_picture.h"
+#include "printing/printer_scan.h"
+#include "vesko_support/vesko_support.h"
 
 #include <QCoreApplication>
 
@@ -32,9 +40,13 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
-  // The session goes first: it holds the other services. Then the printers and ticket services, before the
-  // services they were handed.
+  // The session goes first: it holds the other services. Then the services beside it, the printers and ticket
+  // services, before the services they were handed.
+  support_.reset();
   session_.reset();
+  agent_.reset();
+  sensors_.reset();
+  menuCache_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
   printers_.reset();
@@ -86,6 +98,26 @@ void AppContext::open() {
   printers_ = std::make_unique<StationPrinters>(*prefs_, *log_, *printerSettings_, *receiptPrinter_, *starPrinting_,
                                                 *rawPrinter_);
   printers_->load();
+
+  // The services beside the session. Their base addresses are the session's, read at each call.
+  screen_ = std::make_unique<WindowPicture>();
+  printerScan_ = std::make_unique<PrinterScan>(*log_);
+  const ApiBases bases{[this] { return session_ ? session_->config().apiBase() : QString::fromLatin1(Config::kBuiltInCloudBase); },
+                       [this] { return session_ ? session_->config().cloudBase() : QString::fromLatin1(Config::kBuiltInCloudBase); },
+                       [this] { return session_ ? session_->config().writeBase() : QString::fromLatin1(Config::kBuiltInCloudBase); }};
+  AgentServices agent{*http_, *log_, clock_, bases};
+  agent.screen = screen_.get();
+  agent.printers = printers_.get();
+  agent.spooler = rawPrinter_.get();
+  agent.scan = printerScan_.get();
+  agent_ = std::make_unique<DeviceAgent>(agent);
+  menuCache_ = std::make_unique<MenuCacheStore>(paths_.appSupport);
+  pictures_ = std::make_unique<DiskPictureCache>(*http_, paths_.supportFile(QString::fromLatin1(DiskPictureCache::kFolder)));
+  sensors_ = std::make_unique<BleSensorService>(clock_);
+  support_ = std::make_unique<VeskoSupport>(*http_);
+  partners_ = std::make_unique<PartnerPasses>(*http_, bases.write, *prefs_);
+  allowances_ = std::make_unique<AllowanceLedger>(*prefs_, clock_);
+
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);
@@ -139,6 +171,9 @@ QCoro::Task<> AppContext::openSession() {
   printersLink_ = std::make_unique<PrintersLink>(*printers_, *log_);
   SessionLinks links;
   links.designs = designsLink_.get();
+  links.remoteJobs = agent_.get();
+  links.menu = menuCache_.get();
+  links.sensors = sensors_.get();
   session_ = std::make_unique<DeviceSession>(
       SessionServices{*prefs_, *secrets_, *log_, clock_, *http_, brand_, *selfUpdate_, store_.get()}, links);
   session_->attachStationPrinters(printersLink_.get());
@@ -150,6 +185,44 @@ QCoro::Task<> AppContext::openSession() {
     return HubServerAddress{host, s->hubLink().port()};
   };
   co_await session_->load();
+  startLaunchServices();
+}
+
+namespace {
+
+// An answer that is ready at once (the support agent asks through coroutines).
+template <typename T>
+QCoro::Task<T> ready(T value) {
+  co_return value;
+}
+
+}  // namespace
+
+void AppContext::startLaunchServices() {
+  if (launched_ || !session_) return;
+  launched_ = true;
+  DeviceSession* session = session_.get();
+  VeskoConfig config;
+  config.baseUrl = QString::fromLatin1(kSupportBase);
+  config.app = QStringLiteral("tavrin");
+  config.device = [session] { return ready(session->deviceId()); };
+  config.customer = [session] {
+    const QString subdomain = session->branchSubdomain();
+    return ready(subdomain.isEmpty() ? std::nullopt : std::optional<QString>(subdomain));
+  };
+  config.version = [build = selfUpdate_->appBuild()] {
+    return ready(std::optional<QString>(build > 0 ? QString::number(build) : QStringLiteral("unknown")));
+  };
+  config.os = [] { return ready(std::optional<QString>(QStringLiteral("windows"))); };
+  config.logs = [log = log_.get()] {
+    QStringList lines;
+    for (const LogLine& l : log->lines()) lines << l.stamp() + QLatin1Char(' ') + l.tag + QStringLiteral(": ") + l.message;
+    return ready(lines);
+  };
+  config.capture = [screen = screen_.get()](double ratio) { return screen->take(ratio); };
+  config.actions.push_back({QStringLiteral("restart"), [agent = agent_.get()] { return agent->restartSelf(); }});
+  support_->start(std::move(config));
+  sensors_->start(session->fields().bleScan);
 }
 
 }  // namespace tavrin

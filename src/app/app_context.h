@@ -13,8 +13,17 @@
 
 namespace tavrin {
 
+class AllowanceLedger;
+class BleSensorService;
 class Callout;
+class DeviceAgent;
 class DeviceSession;
+class DiskPictureCache;
+class MenuCacheStore;
+class PartnerPasses;
+class PrinterScan;
+class VeskoSupport;
+class WindowPicture;
 class DevLog;
 class HttpClient;
 class HubTicket;
@@ -49,9 +58,12 @@ class AppContext {
   void open();
   // The part that waits: chooses the secure store.
   QCoro::Task<> openSecrets();
-  // Makes the device session once the secure store is chosen and loads it; a paired device's heartbeat and
-  // profile refresh start with it.
+  // Makes the device session once the secure store is chosen and loads it; a paired device's heartbeat, profile
+  // refresh and remote-job poll start with it. Then starts the launch-time services.
   QCoro::Task<> openSession();
+  // The launch-time services that follow the session's load: the remote-support agent and the Bluetooth sensor
+  // service. Called by `openSession`; a second call does nothing.
+  void startLaunchServices();
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -81,6 +93,21 @@ class AppContext {
   PrintTemplates& printTemplates() { return *printTemplates_; }
   // Kitchen tickets drawn by the hub server.
   HubTicket& hubTicket() { return *hubTicket_; }
+  // A picture of the application's window (the root view); the entry point hands it the window.
+  WindowPicture& screen() { return *screen_; }
+  // Remote jobs of the back office; the roles that print install their print handler here.
+  DeviceAgent& agent() { return *agent_; }
+  // The menu cache file and the process-wide menu version; each role app's menu repository uses it.
+  MenuCacheStore& menuCache() { return *menuCache_; }
+  // The menu pictures kept on the device.
+  DiskPictureCache& pictures() { return *pictures_; }
+  BleSensorService& sensors() { return *sensors_; }
+  VeskoSupport& support() { return *support_; }
+  PartnerPasses& partners() { return *partners_; }
+  AllowanceLedger& allowances() { return *allowances_; }
+
+  // The remote-support service's base address.
+  static constexpr const char* kSupportBase = "https://support.tavrin.app";
 
  private:
   Paths paths_;
@@ -108,6 +135,16 @@ class AppContext {
   FunctionTicketDevice ticketDevice_;
   std::unique_ptr<PrintTemplates> printTemplates_;
   std::unique_ptr<HubTicket> hubTicket_;
+  std::unique_ptr<WindowPicture> screen_;
+  std::unique_ptr<PrinterScan> printerScan_;
+  std::unique_ptr<DeviceAgent> agent_;
+  std::unique_ptr<MenuCacheStore> menuCache_;
+  std::unique_ptr<DiskPictureCache> pictures_;
+  std::unique_ptr<BleSensorService> sensors_;
+  std::unique_ptr<VeskoSupport> support_;
+  std::unique_ptr<PartnerPasses> partners_;
+  std::unique_ptr<AllowanceLedger> allowances_;
+  bool launched_ = false;
 };
 
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/ui/qml_services.h"
+#include "services/screen_picture.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
@@ -56,6 +57,8 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   app.log().add(QStringLiteral("app"), QStringLiteral("Application started."),
                 args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
 
+  // Screenshots for remote jobs and support take the whole window.
+  app.screen().setWindow(view);
   QQmlEngine* engine = view->engine();
   qml_services::attachBrand(*engine, app.brand());
   engine->addImportPath(QStringLiteral("qrc:/"));
