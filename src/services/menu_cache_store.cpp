@@ -46,8 +46,13 @@ QFuture<std::optional<QByteArray>> readLater(std::shared_ptr<File> file) {
 }
 
 QFuture<bool> writeAfter(QFuture<void> before, std::shared_ptr<File> file, QByteArray text) {
-  return before.then(QtFuture::Launch::Async,
-                     [file = std::move(file), text = std::move(text)] { return file->writeText(text); });
+  // The text is let go on the worker once written: a menu's megabytes are not freed on the UI thread.
+  auto held = std::make_shared<QByteArray>(std::move(text));
+  return before.then(QtFuture::Launch::Async, [file = std::move(file), held = std::move(held)] {
+    const bool written = file->writeText(*held);
+    held->clear();
+    return written;
+  });
 }
 
 QFuture<bool> makeAndWriteAfter(QFuture<void> before, std::shared_ptr<File> file,

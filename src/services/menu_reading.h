@@ -34,8 +34,12 @@ QList<StaffMember> readStaff(const Json* staff);
 // digits do not fit.
 std::int64_t menuCutTime(const QString& version);
 
-// Decodes a body as the device API's JSON: UTF-8 with malformed sequences replaced. Throws JsonError.
-Json decodeBody(const QByteArray& body);
+// Decodes a body as the device API's JSON: UTF-8 with malformed sequences replaced (`asReceived` then false).
+// Throws JsonError.
+Json decodeBody(const QByteArray& body, bool* asReceived = nullptr);
+
+// Decodes a bootstrap as `decodeBody` does, reading a large menu's items in parts on several workers at once.
+Json decodeBootstrap(const QByteArray& body, bool* asReceived = nullptr);
 
 // The menu cache file's content.
 struct CachedMenu {
@@ -77,6 +81,7 @@ QByteArray hubCacheText(const Json& message, const std::optional<QByteArray>& ol
 // Each starts the reading on the thread pool and hands back a future to await; nothing is thrown across threads:
 // a reading that fails gives no value and the failure's text.
 
+#include <QCoroFuture>
 #include <QFuture>
 #include <memory>
 
@@ -88,10 +93,19 @@ struct Outcome {
   QString error;
 };
 
+// Waits for a reading and takes its value out of the future. (Awaiting the future itself copies the value and
+// leaves the original to be freed wherever the future goes: for a menu, a long free on the UI thread.)
+template <typename T>
+QCoro::Task<T> takeWhenDone(QFuture<T> future) {
+  co_await qCoro(future).waitForFinished();
+  co_return future.takeResult();
+}
+
 QFuture<Outcome<CachedMenu>> readCachedMenuLater(QByteArray text, QString channel);
 QFuture<Outcome<BootstrapMenu>> readBootstrapLater(QByteArray body, QString channel, bool wantObject);
 QFuture<Outcome<HubMenu>> readHubMenuLater(std::shared_ptr<const Json> message, QString channel);
-// Lets a large JSON tree go on a worker.
+// Lets a large JSON tree, or a menu that is no longer shown, go on a worker.
 void dropLater(Json tree);
+void dropLater(MenuSnapshot snapshot);
 
 }  // namespace tavrin

@@ -48,11 +48,15 @@ void MenuRepo::spawn(QCoro::Task<> task, const char* what) {
 QString MenuRepo::channel() const { return menuChannelFor(session_.role()); }
 
 void MenuRepo::take(MenuSnapshot snapshot) {
-  categories_ = std::move(snapshot.categories);
-  offInPanel_ = std::move(snapshot.offInPanel);
-  offSale_ = std::move(snapshot.offSale);
-  items_ = std::move(snapshot.items);
+  std::swap(categories_, snapshot.categories);
+  std::swap(offInPanel_, snapshot.offInPanel);
+  std::swap(offSale_, snapshot.offSale);
+  std::swap(items_, snapshot.items);
+  // The menu shown before is let go on a worker: a thousand items take longer to free than a frame lasts.
+  dropLater(std::move(snapshot));
 }
+
+void MenuRepo::takeStaff(QList<StaffMember> staff) { std::swap(staff_, staff); }
 
 void MenuRepo::startWatch() {
   watch_.stop();
@@ -88,7 +92,7 @@ QCoro::Task<> MenuRepo::load() {
   if (text) {
     const std::uint64_t answer = ++answersSeen_;
     QFuture<Outcome<CachedMenu>> reading = readCachedMenuLater(*text, channel());
-    Outcome<CachedMenu> cached = co_await reading;
+    Outcome<CachedMenu> cached = co_await takeWhenDone(std::move(reading));
     if (!self) co_return;
     if (!cached.value) {
       log_.add(kMenu, QStringLiteral("the saved menu could not be read"), cached.error, LogLevel::warn);
@@ -98,7 +102,7 @@ QCoro::Task<> MenuRepo::load() {
       cache_.setCurrentVersion(menuVersion_);
       imageVersion_ = cached.value->imageVersion;
       take(std::move(cached.value->menu));
-      staff_ = std::move(cached.value->staff);
+      takeStaff(std::move(cached.value->staff));
     }
   }
   notify();
@@ -156,7 +160,7 @@ QCoro::Task<> MenuRepo::check() {
   const std::uint64_t order = ++answersSeen_;
   QFuture<Outcome<BootstrapMenu>> reading =
       readBootstrapLater(std::move(bootstrap.body), channel(), bool(cache_.onDownloaded()));
-  Outcome<BootstrapMenu> outcome = co_await reading;
+  Outcome<BootstrapMenu> outcome = co_await takeWhenDone(std::move(reading));
   if (!self) co_return;
   if (!outcome.value) throw JsonError(outcome.error.toStdString());
   if (order < answerApplied_) co_return;  // a later answer is already showing
@@ -170,7 +174,7 @@ QCoro::Task<> MenuRepo::check() {
   if (read.tradingDayStartHour) session_.setTradingDayStartHour(*read.tradingDayStartHour);
   imageVersion_ = read.imageVersion;
   take(std::move(read.menu));
-  staff_ = std::move(read.staff);
+  takeStaff(std::move(read.staff));
   notify();
 
   co_await cache_.write(std::move(read.cacheText));
@@ -211,7 +215,7 @@ QCoro::Task<> MenuRepo::applyFromHub(Json message) {
   const std::uint64_t order = ++answersSeen_;
   auto shared = std::make_shared<const Json>(std::move(message));
   QFuture<Outcome<HubMenu>> reading = readHubMenuLater(shared, channel());
-  Outcome<HubMenu> read = co_await reading;
+  Outcome<HubMenu> read = co_await takeWhenDone(std::move(reading));
   if (!self) co_return;
   if (!read.value) {
     log_.add(kMenu, QStringLiteral("the hub's menu could not be read — kept the one held"), read.error,

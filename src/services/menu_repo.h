@@ -131,6 +131,7 @@ class MenuRepo : public QObject {
  private:
   void startWatch();
   void take(MenuSnapshot snapshot);
+  void takeStaff(QList<StaffMember> staff);
   QCoro::Task<> check();
   QCoro::Task<> precache();
   QCoro::Task<> fetchOne(QString url, int total, std::shared_ptr<int> done);

@@ -411,8 +411,12 @@ void DeviceSession::setBellHere(bool on) {
 }
 
 void DeviceSession::setTradingDayStartHour(int hour) {
-  f_.tradingDayStartHour = std::clamp(hour, 0, 23);
-  if (prefsOpen_) putInt(keys::tradingDayStartHour, f_.tradingDayStartHour);
+  hour = std::clamp(hour, 0, 23);
+  // Every menu download gives the hour again; the same hour is neither written (a preferences write waits for the
+  // disk) nor announced.
+  if (prefsOpen_ && prefs_.getInt(keys::tradingDayStartHour) != hour) putInt(keys::tradingDayStartHour, hour);
+  if (f_.tradingDayStartHour == hour) return;
+  f_.tradingDayStartHour = hour;
   notify();
 }
 

@@ -96,7 +96,9 @@ TEST_F(MenuTest, TheTradingDayHourOfTheBootstrapIsClampedAndStored) {
     auto& m = repo();
     await(m.refreshIfChanged());
     EXPECT_EQ(session().tradingDayStartHour(), c.expected) << c.hour.dump();
-    if (c.expected != 4) EXPECT_EQ(prefs().getInt("device.tradingDayStartHour"), c.expected);
+    if (c.expected != 4) {
+      EXPECT_EQ(prefs().getInt("device.tradingDayStartHour"), c.expected);
+    }
   }
 }
 
