@@ -8,6 +8,7 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
+#include "core/ui/shared_elements.h"
 #include "printing/printer_settings.h"
 #include "printing/raw_printer.h"
 #include "printing/receipt_printer.h"
@@ -32,8 +33,9 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
-  // The session goes first: it holds the other services. Then the printers and ticket services, before the
-  // services they were handed.
+  // The screen elements go first, then the session: it holds the other services. Then the printers and ticket
+  // services, before the services they were handed.
+  elements_.reset();
   session_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
@@ -86,6 +88,7 @@ void AppContext::open() {
   printers_ = std::make_unique<StationPrinters>(*prefs_, *log_, *printerSettings_, *receiptPrinter_, *starPrinting_,
                                                 *rawPrinter_);
   printers_->load();
+  elements_ = std::make_unique<SharedElements>(ElementServices{*prefs_, *log_, clock_, *http_, channels_, brand_});
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);
@@ -149,6 +152,7 @@ QCoro::Task<> AppContext::openSession() {
     if (host.isEmpty()) return std::nullopt;
     return HubServerAddress{host, s->hubLink().port()};
   };
+  elements_->setSession(session_.get());
   co_await session_->load();
 }
 

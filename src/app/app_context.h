@@ -32,6 +32,7 @@ class StarPrinting;
 class StarXpand;
 class StationPrinters;
 class SelfUpdate;
+class SharedElements;
 class StationPrinterList;
 class TicketDesigns;
 class ZoneClient;
@@ -71,6 +72,8 @@ class AppContext {
   SelfUpdate& selfUpdate() { return *selfUpdate_; }
   // None until `openSession` has made it.
   DeviceSession* session() { return session_.get(); }
+  // The state objects of the shared screen elements; the session joins them when it is made.
+  SharedElements& elements() { return *elements_; }
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
@@ -99,6 +102,7 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<SharedElements> elements_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
   std::unique_ptr<ReceiptPrinter> receiptPrinter_;
