@@ -81,7 +81,9 @@ QCoro::Task<std::optional<QString>> MenuArrange::post(QString path, QStringList 
   const QByteArray& raw = response.body;
   if (auto parsed = jr::parse(std::string_view(raw.constData(), size_t(raw.size())));
       parsed && parsed->is_object()) {
-    if (auto message = jr::strictText(*parsed, {"message"}); message && !message->isEmpty()) co_return *message;
+    const auto it = parsed->find("message");
+    if (it != parsed->end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+      co_return QString::fromStdString(it->get<std::string>());
   }
   co_return QStringLiteral("The new order was refused (%1).").arg(response.status);
 }

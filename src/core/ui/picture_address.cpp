@@ -8,7 +8,7 @@ namespace tavrin::pictures {
 
 QString localImage(const QString& url, const HubServer& hub) {
   if (url.isEmpty() || !hub.live || hub.host.isEmpty()) return url;
-  const QUrl parsed(url, QUrl::StrictMode);
+  const QUrl parsed(url);
   if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty()) return url;
   if (!parsed.path().endsWith(QLatin1String("/api/menu/img"))) return url;
   const QString p = QUrlQuery(parsed).queryItemValue(QStringLiteral("p"), QUrl::FullyDecoded);
