@@ -54,6 +54,10 @@ bool TestKitchen::setMenu(QObject* state, const QString& menuJson) {
   return true;
 }
 
+bool isPictureNotLoaded(const QString& description) {
+  return description.startsWith(QLatin1String("QML Image:")) || description.startsWith(QLatin1String("QML QQuickImage:"));
+}
+
 void FakeMenuRepo::setStaff(const QVariantList& list) {
   members.clear();
   for (const QVariant& v : list) {
@@ -87,6 +91,10 @@ QObject* TestElements::newMenuRepo(const QVariantList& staff) const {
 
 QString TestElements::pinHash(const QString& pin, const QString& staffId) const {
   return StaffPin::hashWith(pin, staffId, QString::fromLatin1(StaffPin::kDefaultSalt));
+}
+
+QString TestElements::unlockHash(const QString& code, const QString& subdomain) const {
+  return KioskLock::hashOf(code, subdomain, QString::fromLatin1(KioskLock::kDefaultSalt));
 }
 
 namespace {

@@ -65,7 +65,13 @@ class TestElements : public QObject {
   Q_INVOKABLE QObject* newMenuRepo(const QVariantList& staff) const;
   // The hash a PIN of a member has with the elements' salt.
   Q_INVOKABLE QString pinHash(const QString& pin, const QString& staffId) const;
+  // The unlock hash of a venue code in a branch with the default salt.
+  Q_INVOKABLE QString unlockHash(const QString& code, const QString& subdomain) const;
 };
+
+// A picture that could not be loaded: a condition of the shop's data that the screens handle, not a fault of the
+// screen. Once the controls' own image types are loaded, Qt names the element by its class ("QQuickImage").
+bool isPictureNotLoaded(const QString& description);
 
 // Attaches test services to the engine, owned by it.
 void attachTestServices(QQmlEngine& engine);

@@ -11,6 +11,8 @@ Item {
     readonly property bool narrow: width < 560
 
     visible: MenuArrange.active
+    // A refusal is shown until the next save or until the menu is locked, here or in the settings.
+    onVisibleChanged: if (!visible) saver.forget()
     implicitWidth: 640
     implicitHeight: visible ? bar.implicitHeight + 16 : 0
 

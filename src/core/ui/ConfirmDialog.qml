@@ -19,7 +19,7 @@ BottomSheet {
 
         Text {
             objectName: "confirmTitle"
-            width: parent.width
+            width: root.availableWidth
             text: root.title
             font.pixelSize: 22
             font.weight: Font.ExtraBold
@@ -29,7 +29,7 @@ BottomSheet {
 
         Text {
             objectName: "confirmText"
-            width: parent.width
+            width: root.availableWidth
             text: root.text
             font.pixelSize: 16
             lineHeight: 1.35

@@ -30,8 +30,8 @@ BottomSheet {
 
         ListView {
             id: list
-            width: parent.width
-            height: Math.min(contentHeight, 420)
+            width: root.availableWidth
+            height: Math.min(count * 44, 420)
             clip: true
             model: root.days
             boundsBehavior: Flickable.StopAtBounds

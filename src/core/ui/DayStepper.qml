@@ -14,12 +14,29 @@ Item {
 
     signal changed(string day)
 
-    readonly property string today: Days.todayOf(startHour)
+    // Moved on every minute (and by `refresh`), so that "today" follows the clock while the screen stays open.
+    property int tick: 0
+    readonly property string today: tick >= 0 ? Days.todayOf(startHour) : ""
     readonly property string shown: day !== "" ? day : today
-    readonly property int back: Days.daysBack(shown, startHour)
+    readonly property int back: tick >= 0 ? Days.daysBack(shown, startHour) : 0
+    readonly property string label: tick >= 0 ? Days.label(day, startHour) : ""
 
     function choose(d) {
         root.changed(Days.choice(d, startHour))
+    }
+
+    // The days the picker offers while it is open.
+    readonly property var pickerDays: picker.days
+
+    function refresh() {
+        tick++
+    }
+
+    Timer {
+        interval: 60000
+        repeat: true
+        running: root.visible
+        onTriggered: root.refresh()
     }
 
     implicitWidth: row.implicitWidth
@@ -41,7 +58,7 @@ Item {
 
         ToolButton {
             objectName: "dayLabel"
-            text: Days.label(root.day, root.startHour)
+            text: root.label
             font.pixelSize: root.large ? 19 : 14
             font.weight: root.large ? Font.ExtraBold : Font.DemiBold
             onClicked: {

@@ -41,7 +41,7 @@ BottomSheet {
 
         Text {
             objectName: "hubSheetText"
-            width: parent.width
+            width: root.availableWidth
             wrapMode: Text.WordWrap
             font.pixelSize: 15
             color: "#374151"
@@ -51,7 +51,7 @@ BottomSheet {
         }
 
         Rectangle {
-            width: parent.width
+            width: root.availableWidth
             height: rows.implicitHeight + 24
             radius: 10
             color: "#F9FAFB"
@@ -87,7 +87,7 @@ BottomSheet {
 
         Button {
             objectName: "hubSheetClose"
-            width: parent.width
+            width: root.availableWidth
             text: "Close"
             onClicked: root.answer(true)
         }

@@ -49,7 +49,7 @@ BottomSheet {
 
         Text {
             objectName: "padTitle"
-            width: parent.width
+            width: root.availableWidth
             text: root.title
             font.pixelSize: 18
             font.bold: true
@@ -58,7 +58,7 @@ BottomSheet {
         }
 
         Rectangle {
-            width: parent.width
+            width: root.availableWidth
             height: 64
             radius: 10
             color: "white"
@@ -88,7 +88,7 @@ BottomSheet {
                         n += keys[i] === "SPACE" ? 4 : (keys[i] === "⌫" && keys.length === 2 ? 2 : 1)
                     return n
                 }
-                width: body.width
+                width: root.availableWidth
                 spacing: 6
                 Repeater {
                     model: keyRow.keys
@@ -105,7 +105,7 @@ BottomSheet {
         }
 
         Row {
-            width: parent.width
+            width: root.availableWidth
             spacing: 6
             PadKey {
                 objectName: "padCancel"

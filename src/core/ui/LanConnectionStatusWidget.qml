@@ -15,10 +15,7 @@ Item {
     readonly property QtObject store: tables ? tables : foundTables
     readonly property bool connected: store ? store.hubConnected === true : false
     readonly property int waiting: store ? (store.heldForHub || 0) : 0
-    readonly property var look: {
-        HubStatus.lanOnly  // read so that the form follows the session
-        return HubStatus.look(connected, waiting)
-    }
+    readonly property var look: HubStatus.look(connected, waiting, HubStatus.lanOnly)
     readonly property string form: look.form
     // The animation's value, 0 to 1 every 2400 ms.
     property real phase: 0

@@ -20,7 +20,7 @@ BottomSheet {
 
         Text {
             objectName: "pickerHeading"
-            width: parent.width
+            width: root.availableWidth
             text: root.heading
             font.pixelSize: 20
             font.bold: true
@@ -30,8 +30,8 @@ BottomSheet {
 
         ListView {
             id: list
-            width: parent.width
-            height: Math.min(contentHeight, root.parent ? root.parent.height * root.maxHeightShare - 100 : contentHeight)
+            width: root.availableWidth
+            height: Math.min(count * 72 - (count > 0 ? 8 : 0), root.parent ? root.parent.height * root.maxHeightShare - 100 : 10000)
             clip: true
             spacing: 8
             model: root.people

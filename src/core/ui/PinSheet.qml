@@ -47,7 +47,7 @@ BottomSheet {
 
         Text {
             objectName: "pinName"
-            width: parent.width
+            width: root.availableWidth
             horizontalAlignment: Text.AlignHCenter
             text: root.pin ? root.pin.memberName : ""
             font.pixelSize: 24
@@ -58,7 +58,7 @@ BottomSheet {
 
         Text {
             objectName: "pinTitle"
-            width: parent.width
+            width: root.availableWidth
             horizontalAlignment: Text.AlignHCenter
             text: root.pin ? root.pin.title : ""
             font.pixelSize: 16
@@ -67,7 +67,7 @@ BottomSheet {
 
         Text {
             objectName: "pinNotice"
-            width: parent.width
+            width: root.availableWidth
             visible: root.pin ? root.pin.startingNotice : false
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -95,7 +95,7 @@ BottomSheet {
         }
 
         Item {
-            width: parent.width
+            width: root.availableWidth
             height: 24
             BusyIndicator {
                 objectName: "pinBusy"

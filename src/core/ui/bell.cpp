@@ -5,7 +5,6 @@
 #include "core/ui/qml_services.h"
 #include "core/ui/shared_elements.h"
 
-#include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTimer>
 #include <QQmlEngine>
 #include <QVariantMap>
@@ -135,21 +134,21 @@ QCoro::Task<> quietly(QCoro::Task<> task) {
 
 void Bell::ringNow(int times, bool urgent) { quietly(ring(times, urgent)); }
 
-QCoro::QmlTask Bell::volumeNow() {
-  return [](QPointer<Bell> self) -> QCoro::Task<QVariant> {
+QmlAnswer* Bell::volumeNow() {
+  return QmlAnswer::of(qobject_cast<QQmlEngine*>(qjsEngine(this)), [](QPointer<Bell> self) -> QCoro::Task<QVariant> {
     if (!self) co_return QVariant();
     const auto v = co_await self->volume();
     if (!v) co_return QVariant();
     co_return QVariantMap{{QStringLiteral("level"), v->first}, {QStringLiteral("max"), v->second}};
-  }(this);
+  }(this));
 }
 
-QCoro::QmlTask Bell::setVolumeNow(int level) {
-  return [](QPointer<Bell> self, int level) -> QCoro::Task<QVariant> {
+QmlAnswer* Bell::setVolumeNow(int level) {
+  return QmlAnswer::of(qobject_cast<QQmlEngine*>(qjsEngine(this)), [](QPointer<Bell> self, int level) -> QCoro::Task<QVariant> {
     if (!self) co_return QVariant();
     const auto v = co_await self->setVolume(level);
     co_return v ? QVariant(*v) : QVariant();
-  }(this, level);
+  }(this, level));
 }
 
 }  // namespace tavrin

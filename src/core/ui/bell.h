@@ -6,7 +6,8 @@
 //
 // The pauses between rings go through `Waits`, so that tests run them on a fake clock.
 
-#include <QCoro/QCoroQmlTask>
+#include "core/ui/qml_answer.h"
+
 #include <QObject>
 #include <QVariant>
 #include <QPointer>
@@ -74,8 +75,8 @@ class Bell : public QObject {
   // For screens: `Bell.ringNow(3, false)`, `Bell.volumeNow().then(v => ...)` ({level, max} or undefined),
   // `Bell.setVolumeNow(4).then(...)`.
   Q_INVOKABLE void ringNow(int times = 1, bool urgent = false);
-  Q_INVOKABLE QCoro::QmlTask volumeNow();
-  Q_INVOKABLE QCoro::QmlTask setVolumeNow(int level);
+  Q_INVOKABLE QmlAnswer* volumeNow();
+  Q_INVOKABLE QmlAnswer* setVolumeNow(int level);
 
  private:
   bool call(const QString& method, const QVariant& argument = {}) const;

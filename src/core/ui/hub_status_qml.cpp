@@ -23,8 +23,8 @@ bool HubStatus::lanOnly() const { return elements_.session().lanOnly(); }
 
 QString HubStatus::masterUrl() const { return elements_.session().masterUrl().value_or(QString()); }
 
-QVariantMap HubStatus::look(bool connected, int waiting) const {
-  const hub_badge::Look l = hub_badge::lookOf(connected, waiting, lanOnly());
+QVariantMap HubStatus::look(bool connected, int waiting, bool lanOnly) const {
+  const hub_badge::Look l = hub_badge::lookOf(connected, waiting, lanOnly);
   const char* form = l.form == hub_badge::Form::alarm ? "alarm" : l.form == hub_badge::Form::local ? "local" : "cloud";
   return {{QStringLiteral("form"), QString::fromLatin1(form)}, {QStringLiteral("text"), l.alarmText}};
 }

@@ -32,8 +32,9 @@ class HubStatus : public QObject {
 
   bool lanOnly() const;
   QString masterUrl() const;
-  // {"form": "alarm" | "local" | "cloud", "text": the alarm's words}
-  Q_INVOKABLE QVariantMap look(bool connected, int waiting) const;
+  // {"form": "alarm" | "local" | "cloud", "text": the alarm's words}; screens pass `lanOnly` so that their binding
+  // follows it.
+  Q_INVOKABLE QVariantMap look(bool connected, int waiting, bool lanOnly) const;
   Q_INVOKABLE QColor colourAt(double v) const;
   // The symbol's outline on a square of side w, as points.
   Q_INVOKABLE QVariantList starOutline(double w) const;

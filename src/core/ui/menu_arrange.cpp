@@ -137,6 +137,12 @@ void ArrangeSaver::save() {
   run();
 }
 
+void ArrangeSaver::forget() {
+  if (!error_) return;
+  error_.reset();
+  Q_EMIT changed();
+}
+
 void ArrangeSaver::cancel() {
   if (busy_) return;
   error_.reset();

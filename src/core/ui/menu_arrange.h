@@ -92,6 +92,8 @@ class ArrangeSaver : public QObject {
   Q_INVOKABLE void save();
   // "Cancel": clears the error and locks without saving.
   Q_INVOKABLE void cancel();
+  // Clears the error.
+  Q_INVOKABLE void forget();
 
  Q_SIGNALS:
   void changed();

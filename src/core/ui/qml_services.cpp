@@ -8,12 +8,10 @@
 #include "core/ui/shared_elements.h"
 #include "net/http_client.h"
 
-#include <QCoro/QCoroQml>
 #include <QDir>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <mutex>
 
 namespace tavrin::qml_services {
 
@@ -50,12 +48,6 @@ class Detached : public QObject {
   SharedElements elements;
 };
 
-// The type of the answers that screens wait for with `.then(...)`, known to QML once per process.
-void registerAnswers() {
-  static std::once_flag once;
-  std::call_once(once, [] { QCoro::Qml::registerTypes(); });
-}
-
 }  // namespace
 
 void attachBrand(QQmlEngine& engine, BrandState& brand) {
@@ -68,7 +60,6 @@ BrandState* brandOf(QQmlEngine* engine) {
 }
 
 void attachElements(QQmlEngine& engine, SharedElements& elements) {
-  registerAnswers();
   engine.setProperty(kElements, QVariant::fromValue(QPointer<QObject>(&elements)));
 }
 

@@ -8,7 +8,6 @@
 #include "core/ui/sheets.h"
 #include "core/ui/staff_pin.h"
 
-#include <QCoro/QCoroQmlTask>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QVariantList>
@@ -197,9 +196,12 @@ std::function<void(const QString&)> callbackOf(const QVariant& value) {
 
 }  // namespace
 
-StaffQml::StaffQml(SharedElements& elements, QObject* parent) : QObject(parent), elements_(elements) {}
+StaffQml::StaffQml(SharedElements& elements, QQmlEngine* engine, QObject* parent)
+    : QObject(parent), elements_(elements), engine_(engine) {}
 
-StaffQml* StaffQml::create(QQmlEngine* engine, QJSEngine*) { return new StaffQml(qml_services::elementsOf(*engine)); }
+StaffQml* StaffQml::create(QQmlEngine* engine, QJSEngine*) {
+  return new StaffQml(qml_services::elementsOf(*engine), engine);
+}
 
 bool StaffQml::isBoss(const QVariant& member) const {
   const auto m = memberOf(member);
@@ -216,14 +218,14 @@ bool StaffQml::isDefault(const QVariant& member) const {
   return m && StaffPin::isDefault(*m);
 }
 
-QCoro::QmlTask StaffQml::askStaffPin(QQuickItem* caller, const QVariant& member, const QVariantMap& options) {
+QmlAnswer* StaffQml::askStaffPin(QQuickItem* caller, const QVariant& member, const QVariantMap& options) {
   const auto m = memberOf(member);
   if (!m) {
-    return []() -> QCoro::Task<QVariant> { co_return QVariant(); }();
+    return QmlAnswer::of(engine_, []() -> QCoro::Task<QVariant> { co_return QVariant(); }());
   }
   const int digits = options.contains(QStringLiteral("digits")) ? options.value(QStringLiteral("digits")).toInt()
                                                                  : StaffPin::digitsFor(*m);
-  return [](SharedElements* elements, QPointer<QQuickItem> caller, StaffMember member, int digits, bool change,
+  return QmlAnswer::of(engine_, [](SharedElements* elements, QPointer<QQuickItem> caller, StaffMember member, int digits, bool change,
             std::function<void(const QString&)> onNewHash,
             std::function<void(const QString&)> onVerified) -> QCoro::Task<QVariant> {
     const QString token = elements->session().deviceToken();
@@ -231,29 +233,29 @@ QCoro::QmlTask StaffQml::askStaffPin(QQuickItem* caller, const QVariant& member,
                                                          std::move(onNewHash), change, std::move(onVerified));
     co_return answer ? QVariant(*answer) : QVariant();
   }(&elements_, caller, *m, digits, options.value(QStringLiteral("change")).toBool(),
-         callbackOf(options.value(QStringLiteral("onNewHash"))), callbackOf(options.value(QStringLiteral("onVerified"))));
+         callbackOf(options.value(QStringLiteral("onNewHash"))), callbackOf(options.value(QStringLiteral("onVerified")))));
 }
 
-QCoro::QmlTask StaffQml::askManager(QQuickItem* caller, const QString& title, bool always) {
-  return [](SharedElements* elements, QPointer<QQuickItem> caller, QString title, bool always) -> QCoro::Task<QVariant> {
+QmlAnswer* StaffQml::askManager(QQuickItem* caller, const QString& title, bool always) {
+  return QmlAnswer::of(engine_, [](SharedElements* elements, QPointer<QQuickItem> caller, QString title, bool always) -> QCoro::Task<QVariant> {
     co_return QVariant(co_await staff_gate::askManager(*elements, caller, std::move(title), always));
-  }(&elements_, caller, title, always);
+  }(&elements_, caller, title, always));
 }
 
 bool StaffQml::managerOnShift(QQuickItem* caller) { return staff_gate::managerOnShift(elements_, caller); }
 
-QCoro::QmlTask StaffQml::signInShift(QQuickItem* caller) {
-  return [](SharedElements* elements, QPointer<QQuickItem> caller) -> QCoro::Task<QVariant> {
+QmlAnswer* StaffQml::signInShift(QQuickItem* caller) {
+  return QmlAnswer::of(engine_, [](SharedElements* elements, QPointer<QQuickItem> caller) -> QCoro::Task<QVariant> {
     const auto name = co_await staff_gate::signInShift(*elements, caller);
     co_return name ? QVariant(*name) : QVariant();
-  }(&elements_, caller);
+  }(&elements_, caller));
 }
 
-QCoro::QmlTask StaffQml::signOutShift(QQuickItem* caller) {
-  return [](SharedElements* elements, QPointer<QQuickItem> caller) -> QCoro::Task<QVariant> {
+QmlAnswer* StaffQml::signOutShift(QQuickItem* caller) {
+  return QmlAnswer::of(engine_, [](SharedElements* elements, QPointer<QQuickItem> caller) -> QCoro::Task<QVariant> {
     co_await staff_gate::signOutShift(*elements, caller);
     co_return QVariant();
-  }(&elements_, caller);
+  }(&elements_, caller));
 }
 
 }  // namespace tavrin

@@ -8,9 +8,9 @@
 // QML reaches all of this through the `Staff` singleton.
 
 #include "core/domain/menu.h"
+#include "core/ui/qml_answer.h"
 
 #include <QJSValue>
-#include <QCoro/QCoroQmlTask>
 #include <QObject>
 #include <QQuickItem>
 #include <QVariant>
@@ -56,7 +56,7 @@ class StaffQml : public QObject {
   QML_SINGLETON
 
  public:
-  explicit StaffQml(SharedElements& elements, QObject* parent = nullptr);
+  StaffQml(SharedElements& elements, QQmlEngine* engine, QObject* parent = nullptr);
   static StaffQml* create(QQmlEngine* engine, QJSEngine*);
 
   Q_INVOKABLE bool isBoss(const QVariant& member) const;
@@ -65,17 +65,18 @@ class StaffQml : public QObject {
 
   // Options: "digits" (default the member's), "change" (false), "onNewHash" and "onVerified" (functions).
   // Resolves with true, or undefined when dismissed.
-  Q_INVOKABLE QCoro::QmlTask askStaffPin(QQuickItem* caller, const QVariant& member,
+  Q_INVOKABLE QmlAnswer* askStaffPin(QQuickItem* caller, const QVariant& member,
                                          const QVariantMap& options = {});
   // Resolves with true or false.
-  Q_INVOKABLE QCoro::QmlTask askManager(QQuickItem* caller, const QString& title, bool always = false);
+  Q_INVOKABLE QmlAnswer* askManager(QQuickItem* caller, const QString& title, bool always = false);
   Q_INVOKABLE bool managerOnShift(QQuickItem* caller);
   // Resolves with the name, or undefined.
-  Q_INVOKABLE QCoro::QmlTask signInShift(QQuickItem* caller);
-  Q_INVOKABLE QCoro::QmlTask signOutShift(QQuickItem* caller);
+  Q_INVOKABLE QmlAnswer* signInShift(QQuickItem* caller);
+  Q_INVOKABLE QmlAnswer* signOutShift(QQuickItem* caller);
 
  private:
   SharedElements& elements_;
+  QQmlEngine* engine_;
 };
 
 }  // namespace tavrin

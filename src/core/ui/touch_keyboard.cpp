@@ -2,7 +2,6 @@
 
 #include "core/ui/sheets.h"
 
-#include <QCoro/QCoroQmlTask>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QQmlEngine>
@@ -49,16 +48,16 @@ TouchKeyboard* TouchKeyboard::create(QQmlEngine* engine, QJSEngine*) {
   return k;
 }
 
-QCoro::QmlTask TouchKeyboard::askWithKeyboard(QQuickItem* caller, const QString& title, const QVariantMap& options) {
+QmlAnswer* TouchKeyboard::askWithKeyboard(QQuickItem* caller, const QString& title, const QVariantMap& options) {
   const pad_rules::PadMode mode = options.value(QStringLiteral("mode")).toString() == QLatin1String("number")
                                       ? pad_rules::PadMode::number
                                       : pad_rules::PadMode::text;
-  return [](QPointer<QQuickItem> caller, QString title, QString initial, pad_rules::PadMode mode,
-            QString prefix) -> QCoro::Task<QVariant> {
+  return QmlAnswer::of(engine_, [](QPointer<QQuickItem> caller, QString title, QString initial,
+                                   pad_rules::PadMode mode, QString prefix) -> QCoro::Task<QVariant> {
     const auto text = co_await touch_keyboard::askWithKeyboard(caller, title, initial, mode, prefix);
     co_return text ? QVariant(*text) : QVariant();
   }(caller, title, options.value(QStringLiteral("initial")).toString(), mode,
-         options.value(QStringLiteral("prefix")).toString());
+         options.value(QStringLiteral("prefix")).toString()));
 }
 
 void TouchKeyboard::installOwnNumberPad() {
@@ -99,12 +98,20 @@ void TouchKeyboard::focusMoved(QObject* focus) {
 
   open_ = true;
   Q_EMIT openChanged();
-  // The field gives up the focus so that no system keyboard comes up for it.
-  field->setFocus(false);
-  if (field->hasActiveFocus() && field->window()) field->window()->contentItem()->forceActiveFocus();
   QPointer<QQuickItem> target(field);
   const QString initial = textProperty(field, "text");
-  QTimer::singleShot(0, this, [this, target, title, initial, prefix] { fill(target, title, initial, prefix); });
+  // Once this focus change has settled, the field gives up the focus (so that no system keyboard comes up for
+  // it) and the keypad opens.
+  QTimer::singleShot(0, this, [this, target, title, initial, prefix] {
+    letGo(target);
+    fill(target, title, initial, prefix);
+  });
+}
+
+void TouchKeyboard::letGo(QQuickItem* field) {
+  if (!field) return;
+  field->setFocus(false);
+  if (field->hasActiveFocus() && field->window()) field->window()->contentItem()->setFocus(true);
 }
 
 QCoro::Task<> TouchKeyboard::fill(QPointer<QQuickItem> field, QString title, QString initial, QString prefix) {
@@ -119,8 +126,13 @@ QCoro::Task<> TouchKeyboard::fill(QPointer<QQuickItem> field, QString title, QSt
     if (field->metaObject()->indexOfSignal("textEdited()") >= 0) QMetaObject::invokeMethod(field, "textEdited");
   }
   if (!self) co_return;
-  open_ = false;
-  Q_EMIT openChanged();
+  // The closing sheet hands the focus back to the window; once that has happened the field is let go again, so
+  // that the focus coming back does not open a second keypad.
+  QTimer::singleShot(0, this, [this, field] {
+    letGo(field);
+    open_ = false;
+    Q_EMIT openChanged();
+  });
 }
 
 void KeyPadState::setMode(const QString& mode) {

@@ -9,8 +9,8 @@
 // DONE the field holds the typed text, has lost the focus, and its `textEdited` signal has run once.
 
 #include "core/ui/pad_rules.h"
+#include "core/ui/qml_answer.h"
 
-#include <QCoro/QCoroQmlTask>
 #include <QObject>
 #include <QQuickItem>
 #include <QVariant>
@@ -51,7 +51,7 @@ class TouchKeyboard : public QObject {
   bool installed() const { return installed_; }
 
   // Options: "initial" (""), "mode" ("text" or "number"), "prefix" (""). Resolves with the text or undefined.
-  Q_INVOKABLE QCoro::QmlTask askWithKeyboard(QQuickItem* caller, const QString& title, const QVariantMap& options = {});
+  Q_INVOKABLE QmlAnswer* askWithKeyboard(QQuickItem* caller, const QString& title, const QVariantMap& options = {});
   // Watches the focus from now on; a second call changes nothing.
   Q_INVOKABLE void installOwnNumberPad();
 
@@ -60,6 +60,7 @@ class TouchKeyboard : public QObject {
 
  private:
   void focusMoved(QObject* focus);
+  static void letGo(QQuickItem* field);
   QCoro::Task<> fill(QPointer<QQuickItem> field, QString title, QString initial, QString prefix);
 
   QPointer<QQmlEngine> engine_;
