@@ -298,8 +298,7 @@ void LanRoom::onMuteTime(QWebSocket* socket) {
     close(socket, QStringLiteral("it opened a socket and never spoke"));
   } else if (!link->proved) {
     // Beats and other frames do not buy a link time: only a hello that proves does.
-    close(socket, QStringLiteral("it did not prove within %1 s that it belongs to this shop")
-                      .arg(settings_.muteMs / 1000));
+    close(socket, QStringLiteral("it did not prove in time that it belongs to this shop"));
   } else if (link->name.isEmpty()) {
     say(link->address + QStringLiteral(" said hello with no name — serving it anyway. That screen does not know what "
                                        "it is called: its session had not been filled in when it dialled."));
