@@ -115,6 +115,30 @@ class RoomTest : public ::testing::Test {
   std::unique_ptr<lan::LanRoom> room_;
 };
 
+// A running room outside a fixture, for tests whose fixture is something else (the client link's).
+class RoomFixtureHost {
+ public:
+  explicit RoomFixtureHost(const QString& key = kKey) : store_(lan::LanStore::open(dir_.filePath("room"), clock_)) {
+    lan::LanRoom::Settings s;
+    s.wsPort = 0;
+    s.listenAddress = QHostAddress::LocalHost;
+    s.beaconTargets = QStringList{};
+    room_ = std::make_unique<lan::LanRoom>("Main St", kBranchId, key, [this](const QString& l) { lines << l; }, nullptr,
+                                           *store_, clock_, s);
+    run(room_->start());
+  }
+  ~RoomFixtureHost() { run(room_->stop()); }
+  lan::LanRoom& room() { return *room_; }
+  QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(room_->port()); }
+  QStringList lines;
+
+ private:
+  QTemporaryDir dir_;
+  FakeClock clock_{QDateTime(QDate(2026, 1, 15), QTime(12, 0))};
+  std::unique_ptr<lan::LanStore> store_;
+  std::unique_ptr<lan::LanRoom> room_;
+};
+
 // {"type": "order", "clientOrderId": id, "payload": payload}
 inline Json orderMessage(const QString& id, Json payload = Json::object()) {
   Json m = Json::object();
