@@ -286,7 +286,9 @@ LanRoom::Link* LanRoom::linkOf(QWebSocket* socket) const {
 QString LanRoom::who(const Link& link) const { return link.name.isEmpty() ? link.address : link.name; }
 
 void LanRoom::logOnce(Link& link, const QString& kind, const QString& sentence) {
-  if (link.logged.contains(kind)) return;
+  // Each kind of bad input once per link, and only so many kinds: a peer cannot fill the log.
+  constexpr int kMostKinds = 20;
+  if (link.logged.contains(kind) || link.logged.size() >= kMostKinds) return;
   link.logged.insert(kind);
   say(sentence);
 }
@@ -406,7 +408,7 @@ void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
   link->spoke = true;
   Frame frame = readFrame(text.toUtf8(), settings_.frame);
   if (frame.fault != FrameFault::none) {
-    logOnce(*link, QStringLiteral("frame"),
+    logOnce(*link, QStringLiteral("frame:%1").arg(static_cast<int>(frame.fault)),
             who(*link) + QStringLiteral(" sent ") + QString::fromLatin1(frameFaultText(frame.fault)) +
                 QStringLiteral(" — ignoring it (and any more like it)"));
     return;
@@ -443,12 +445,12 @@ void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
     else if (type == QLatin1String("disableItem") || type == QLatin1String("enableItem"))
       markSoldOut(jr::textOr(m, {"id", "itemId"}), type == QLatin1String("disableItem"));
     else
-      logOnce(*link, QStringLiteral("type"),
+      logOnce(*link, QStringLiteral("type:") + type,
               who(*link) + QStringLiteral(" sent a message of a type this hub does not take (\"") + shortText(type) +
                   QStringLiteral("\") — ignoring it"));
   } catch (const JsonError& e) {
     if (Link* still = linkOf(socket))
-      logOnce(*still, QStringLiteral("read:") + type,
+      logOnce(*still, QStringLiteral("read:") + type + QString::fromUtf8(e.what()),
               who(*still) + QStringLiteral(" sent a \"") + shortText(type) +
                   QStringLiteral("\" this hub cannot read (") + QString::fromUtf8(e.what()) +
                   QStringLiteral(") — ignoring it"));
