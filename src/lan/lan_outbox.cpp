@@ -109,50 +109,64 @@ bool LanOutbox::refusedOnce(QHash<QString, int>& counts, const QString& key) {
 }
 
 QCoro::Task<bool> LanOutbox::drainOrders() {
-  for (const QString& cid : store_->openCreates()) {
-    if (cloudIdOf(cid)) {
-      store_->markCreateDone(cid);
-      continue;
-    }
-    std::optional<Json> payload = store_->payloadOf(cid);
-    if (!payload) {
-      store_->markCreateDone(cid);
-      continue;
-    }
-    SendOutcome out;
-    try {
-      out = co_await cloud_.sendOrder(cid, std::move(*payload));
-    } catch (const std::exception& e) {
-      out = SendOutcome::unreachable(QString::fromUtf8(e.what()));
-    }
-    if (out.kind == SendOutcome::Kind::delivered && out.cloudId && !out.cloudId->isEmpty()) {
-      createRefusals_.remove(cid);
-      silent_ = false;
-      store_->writeMeta(cid, Json{{"cloudId", jr::ss(*out.cloudId)}});
-      cloudIds_.insert(cid, *out.cloudId);
-      store_->markCreateDone(cid);
-      say(QStringLiteral("outbox: ") + cid + QStringLiteral(" reached the records as ") + *out.cloudId);
-      continue;
-    }
-    if (out.kind == SendOutcome::Kind::unreachable) {
-      if (!out.error.isEmpty() && firstSilence())
-        say(QStringLiteral("outbox: ") + cid + QStringLiteral(" could not go up (") + out.error +
-            QStringLiteral(") — it keeps its place"));
-      co_return false;
-    }
-    // The cloud answered and did not take it (or took it without saying as what): the next order still goes.
-    const QString why = out.error.isEmpty() ? QStringLiteral("HTTP %1").arg(out.status) : out.error;
-    if (refusedOnce(createRefusals_, cid)) {
-      store_->setAsideCreate(cid, QStringLiteral("refused %1 times, last: %2").arg(kMaxRefusals).arg(why));
-      say(QStringLiteral("outbox: ") + cid + QStringLiteral(" set aside — the records refused it %1 times (")
-              .arg(kMaxRefusals) +
-          why + u')');
-    } else {
-      say(QStringLiteral("outbox: ") + cid + QStringLiteral(" was refused by the records (") + why +
-          QStringLiteral(") — the next one goes on"));
+  // Page by page, so that a long queue (the cloud away for hours) is not read whole on every pass; an entry that
+  // stays open (refused) is stepped over by the offset.
+  constexpr int kPage = 50;
+  int skipped = 0;
+  for (;;) {
+    const std::vector<QString> page = store_->openCreates(kPage, skipped);
+    if (page.empty()) co_return true;
+    for (const QString& cid : page) {
+      const auto outcome = co_await drainOrder(cid);
+      if (outcome == Step::stop) co_return false;
+      if (outcome == Step::stays) ++skipped;
     }
   }
-  co_return true;
+}
+
+QCoro::Task<LanOutbox::Step> LanOutbox::drainOrder(QString cid) {
+  if (cloudIdOf(cid)) {
+    store_->markCreateDone(cid);
+    co_return Step::done;
+  }
+  std::optional<Json> payload = store_->payloadOf(cid);
+  if (!payload) {
+    store_->markCreateDone(cid);
+    co_return Step::done;
+  }
+  SendOutcome out;
+  try {
+    out = co_await cloud_.sendOrder(cid, std::move(*payload));
+  } catch (const std::exception& e) {
+    out = SendOutcome::unreachable(QString::fromUtf8(e.what()));
+  }
+  if (out.kind == SendOutcome::Kind::delivered && out.cloudId && !out.cloudId->isEmpty()) {
+    createRefusals_.remove(cid);
+    silent_ = false;
+    store_->writeMeta(cid, Json{{"cloudId", jr::ss(*out.cloudId)}});
+    cloudIds_.insert(cid, *out.cloudId);
+    store_->markCreateDone(cid);
+    say(QStringLiteral("outbox: ") + cid + QStringLiteral(" reached the records as ") + *out.cloudId);
+    co_return Step::done;
+  }
+  if (out.kind == SendOutcome::Kind::unreachable) {
+    if (!out.error.isEmpty() && firstSilence())
+      say(QStringLiteral("outbox: ") + cid + QStringLiteral(" could not go up (") + out.error +
+          QStringLiteral(") — it keeps its place"));
+    co_return Step::stop;
+  }
+  // The cloud answered and did not take it (or took it without saying as what): the next order still goes.
+  const QString why = out.error.isEmpty() ? QStringLiteral("HTTP %1").arg(out.status) : out.error;
+  if (refusedOnce(createRefusals_, cid)) {
+    store_->setAsideCreate(cid, QStringLiteral("refused %1 times, last: %2").arg(kMaxRefusals).arg(why));
+    say(QStringLiteral("outbox: ") + cid + QStringLiteral(" set aside — the records refused it %1 times (")
+            .arg(kMaxRefusals) +
+        why + u')');
+    co_return Step::done;
+  }
+  say(QStringLiteral("outbox: ") + cid + QStringLiteral(" was refused by the records (") + why +
+      QStringLiteral(") — the next one goes on"));
+  co_return Step::stays;
 }
 
 QCoro::Task<> LanOutbox::drainStatuses() {

@@ -87,7 +87,9 @@ class LanOutbox : public QObject, public std::enable_shared_from_this<LanOutbox>
 
  private:
   LanOutbox(std::shared_ptr<LanStore> store, const Clock& clock, Log log, LanCloud& cloud, int intervalMs);
+  enum class Step { done, stays, stop };
   QCoro::Task<bool> drainOrders();
+  QCoro::Task<Step> drainOrder(QString cid);
   QCoro::Task<> drainStatuses();
   QCoro::Task<> drainDisabled();
   std::optional<QString> cloudIdOf(const QString& cid);

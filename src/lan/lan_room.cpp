@@ -65,6 +65,14 @@ LanRoom::LanRoom(QString branch, std::optional<QString> branchId, QString branch
   ordersTimer_->setSingleShot(true);
   ordersTimer_->setInterval(0);
   connect(ordersTimer_, &QTimer::timeout, this, [this] { flushOrders(); });
+  incomingTimer_ = new QTimer(this);
+  incomingTimer_->setSingleShot(true);
+  incomingTimer_->setInterval(0);
+  connect(incomingTimer_, &QTimer::timeout, this, &LanRoom::commitOrders);
+  outgoingTimer_ = new QTimer(this);
+  outgoingTimer_->setSingleShot(true);
+  outgoingTimer_->setInterval(0);
+  connect(outgoingTimer_, &QTimer::timeout, this, &LanRoom::sendQueued);
 }
 
 LanRoom::~LanRoom() {
@@ -119,11 +127,15 @@ QCoro::Task<> LanRoom::start() {
 
 QCoro::Task<> LanRoom::stop() {
   if (stopped_) co_return;
+  if (!incoming_.empty()) commitOrders();  // what came in is written down and answered before the links close
   stopped_ = true;
+  incomingTimer_->stop();
   if (beaconTimer_) beaconTimer_->stop();
   if (beaconSocket_) beaconSocket_->close();
   if (pingTimer_) pingTimer_->stop();
   ordersTimer_->stop();
+  outgoingTimer_->stop();
+  outgoing_.clear();
   std::vector<QWebSocket*> open;
   for (auto& link : links_) open.push_back(link->socket);
   for (QWebSocket* s : open) close(s, QStringLiteral("the room is shutting down"));
@@ -153,6 +165,8 @@ void LanRoom::onTcpConnection() {
       QTimer::singleShot(2000, socket, [socket] { socket->abort(); socket->deleteLater(); });
       continue;
     }
+    // Acknowledgements are small frames that must not wait for the rest of a segment.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto head = std::make_shared<Head>();
     head->timer.reset(new QTimer());
     head->timer->setSingleShot(true);
@@ -387,10 +401,36 @@ void LanRoom::send(QWebSocket* socket, const Json& message) {
 }
 
 void LanRoom::broadcastText(const QString& text) {
-  std::vector<QWebSocket*> admitted;
+  constexpr qsizetype kLarge = 64 * 1024;
+  std::vector<QPointer<QWebSocket>> admitted;
   for (const auto& link : links_)
-    if (link->proved) admitted.push_back(link->socket);
-  for (QWebSocket* s : admitted) sendText(s, text);
+    if (link->proved) admitted.emplace_back(link->socket);
+  if (admitted.empty()) return;
+  if (outgoing_.empty() && text.size() < kLarge) {
+    for (const auto& s : admitted) sendText(s, text);
+    return;
+  }
+  outgoing_.push_back(Outgoing{text, std::move(admitted)});
+  if (!outgoingTimer_->isActive()) outgoingTimer_->start();
+}
+
+void LanRoom::sendQueued() {
+  // One link per turn: whatever arrived meanwhile is handled first.
+  while (!outgoing_.empty()) {
+    Outgoing& front = outgoing_.front();
+    if (front.to.empty()) {
+      outgoing_.pop_front();
+      continue;
+    }
+    QPointer<QWebSocket> socket = front.to.back();
+    front.to.pop_back();
+    if (socket && linkOf(socket)) {
+      sendText(socket, front.text);
+      break;
+    }
+  }
+  while (!outgoing_.empty() && outgoing_.front().to.empty()) outgoing_.pop_front();
+  if (!outgoing_.empty()) outgoingTimer_->start();
 }
 
 void LanRoom::broadcast(const Json& message) {
@@ -406,6 +446,10 @@ void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
   Link* link = linkOf(socket);
   if (!link) return;
   link->spoke = true;
+  if (link->waiting) {
+    link->held.push_back(text);
+    return;
+  }
   Frame frame = readFrame(text.toUtf8(), settings_.frame);
   if (frame.fault != FrameFault::none) {
     logOnce(*link, QStringLiteral("frame:%1").arg(static_cast<int>(frame.fault)),

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -155,6 +156,7 @@ class LanRoom : public QObject {
   void sendText(QWebSocket* socket, const QString& text);
   void broadcast(const Json& message);
   void broadcastText(const QString& text);
+  void sendQueued();
   void startBeacon();
   void shout();
   void say(const QString& sentence) const;
@@ -166,6 +168,9 @@ class LanRoom : public QObject {
   Json entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const;
   void scheduleOrders();
   void flushOrders();
+  void commitOrders();
+  void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
+                     const QString& source);
   std::string ordersFrame();
   void restore();
   void tieSale(const Json* saleRef, const QString& id);
@@ -203,6 +208,27 @@ class LanRoom : public QObject {
   QTimer* beaconTimer_ = nullptr;
   QTimer* pingTimer_ = nullptr;
   QTimer* ordersTimer_ = nullptr;
+  // Large broadcasts go out one link per turn of the event loop, so that an order arriving meanwhile is taken and
+  // acknowledged without waiting for every copy to be written. Later broadcasts queue behind them, so each link
+  // still receives the broadcasts in the order they were made.
+  struct Outgoing {
+    QString text;
+    std::vector<QPointer<QWebSocket>> to;
+  };
+  std::deque<Outgoing> outgoing_;
+  QTimer* outgoingTimer_ = nullptr;
+  // Orders that arrived in one pass of the event loop, written down together (each in a savepoint of its own, one
+  // sync for all) before any of them is acknowledged. A link with an order waiting here holds its next messages
+  // until the order is answered, so that its messages are still handled in the order they came.
+  struct Incoming {
+    QPointer<QWebSocket> socket;
+    QString id;
+    Json payload;
+    QString from;
+    bool repeat = false;  // the same id as an earlier order of this pass
+  };
+  std::vector<Incoming> incoming_;
+  QTimer* incomingTimer_ = nullptr;
   QByteArray beaconPayload_;
   QStringList beaconTargets_;
   std::vector<std::unique_ptr<Link>> links_;
@@ -211,6 +237,7 @@ class LanRoom : public QObject {
   bool stopped_ = false;
 
   std::vector<Json> taken_;
+  std::vector<QString> takenIds_;       // each entry's client order id
   std::vector<std::string> takenText_;  // each entry's JSON text; empty when it must be written again
   QHash<QString, std::size_t> takenIndex_;
   QSet<QString> seen_;

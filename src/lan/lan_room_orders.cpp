@@ -38,9 +38,8 @@ Json LanRoom::entryOf(const Json& payload, const QString& id, const QString& cal
 }
 
 QString LanRoom::calloutOf(const QString& id) const {
-  for (const Json& e : taken_)
-    if (idOf(e) == id) return jr::textOr(e, {"callout"});
-  return {};
+  const auto pos = takenIndex_.constFind(id);
+  return pos == takenIndex_.cend() ? QString() : jr::textOr(taken_[*pos], {"callout"});
 }
 
 void LanRoom::order(Link& link, const Json& m) {
@@ -70,41 +69,122 @@ void LanRoom::order(Link& link, const Json& m) {
     payload = m["order"];
   }
   stationise(payload);
-  QString callout;
-  try {
-    store_.inOne([&] {
-      store_.writeOrder(id, payload);
-      callout = callouts_->issue();
-      store_.writeMeta(id, Json{{"callout", ss(callout)}});
-      store_.queueCreate(id);
+  const bool repeat = std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; });
+  incoming_.push_back(Incoming{socket, id, std::move(payload), link.name.isEmpty() ? link.address : link.name, repeat});
+  link.waiting = true;
+  if (!incomingTimer_->isActive()) incomingTimer_->start();
+}
+
+void LanRoom::commitOrders() {
+  std::vector<Incoming> batch = std::move(incoming_);
+  incoming_.clear();
+  if (batch.empty()) return;
+  std::vector<QString> callouts(batch.size());
+  std::vector<std::function<void()>> actions;
+  std::vector<std::size_t> actionOf(batch.size(), SIZE_MAX);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (batch[i].repeat) continue;
+    actionOf[i] = actions.size();
+    actions.push_back([this, &batch, &callouts, i] {
+      store_.writeOrder(batch[i].id, batch[i].payload);
+      callouts[i] = callouts_->issue();
+      store_.writeMeta(batch[i].id, Json{{"callout", ss(callouts[i])}});
+      store_.queueCreate(batch[i].id);
     });
-  } catch (const std::exception& e) {
-    say(QStringLiteral("could not write ") + id + QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
-    send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
-    return;
   }
-  const QString from = link.name.isEmpty() ? link.address : link.name;
+  std::vector<std::optional<QString>> failures;
+  try {
+    store_.inOneEach(actions, failures);
+  } catch (const std::exception& e) {
+    failures.assign(actions.size(), QString::fromUtf8(e.what()));
+  }
+
+  // Every answer first, then the list, then the rest of each order's road.
+  std::vector<std::size_t> taken;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Incoming& in = batch[i];
+    QWebSocket* socket = in.socket && linkOf(in.socket) ? in.socket.data() : nullptr;
+    if (in.repeat) {
+      if (!seen_.contains(in.id)) {
+        if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
+        continue;
+      }
+      Json again = Json::object();
+      again["type"] = "ack";
+      again["clientOrderId"] = ss(in.id);
+      again["callout"] = ss(calloutOf(in.id));
+      again["again"] = true;
+      if (socket) send(socket, again);
+      continue;
+    }
+    if (const auto& failure = failures[actionOf[i]]) {
+      say(QStringLiteral("could not write ") + in.id + QStringLiteral(" down: ") + *failure);
+      if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
+      continue;
+    }
+    takeCommitted(in.id, in.payload, callouts[i], in.from, {});
+    Json ack = Json::object();
+    ack["type"] = "ack";
+    ack["clientOrderId"] = ss(in.id);
+    ack["callout"] = ss(callouts[i]);
+    if (socket) {
+      send(socket, ack);
+      if (socket->isValid()) socket->flush();
+    }
+    taken.push_back(i);
+  }
+  if (!taken.empty()) scheduleOrders();
+  for (std::size_t i : taken) {
+    const Incoming& in = batch[i];
+    try {
+      tieSale(jr::field(in.payload, "saleRef"), in.id);
+    } catch (const std::exception& e) {
+      say(QStringLiteral("could not tie the sale of ") + in.id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    say(QStringLiteral("order ") + in.id + QStringLiteral(" taken from ") + in.from + QStringLiteral(" — called ") +
+        callouts[i]);
+    if (onTook_) {
+      try {
+        onTook_(in.payload, in.id, in.from);
+      } catch (const std::exception& e) {
+        say(QStringLiteral("the owner could not take ") + in.id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      }
+    }
+  }
+
+  // The links that waited go on with the messages they sent meanwhile.
+  std::vector<QPointer<QWebSocket>> waited;
+  for (const auto& link : links_)
+    if (link->waiting) waited.emplace_back(link->socket);
+  for (const auto& socket : waited) {
+    Link* link = socket ? linkOf(socket) : nullptr;
+    if (!link) continue;
+    link->waiting = false;
+    while (!link->waiting && !link->held.empty()) {
+      const QString text = link->held.front();
+      link->held.pop_front();
+      onMessage(socket, text);
+      link = socket ? linkOf(socket) : nullptr;
+      if (!link) break;
+    }
+  }
+}
+
+void LanRoom::takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
+                            const QString& source) {
   seen_.insert(id);
+  Json entry = entryOf(payload, id, callout, from);
+  if (!source.isEmpty()) entry["source"] = ss(source);
   takenIndex_.insert(id, taken_.size());
-  taken_.push_back(entryOf(payload, id, callout, from));
+  taken_.push_back(std::move(entry));
+  takenIds_.push_back(id);
   takenText_.emplace_back();
-
-  Json ack = Json::object();
-  ack["type"] = "ack";
-  ack["clientOrderId"] = ss(id);
-  ack["callout"] = ss(callout);
-  send(socket, ack);
-  if (socket->isValid()) socket->flush();  // the acknowledgement goes out before anything else is done
-
-  scheduleOrders();
-  tieSale(jr::field(payload, "saleRef"), id);
-  say(QStringLiteral("order ") + id + QStringLiteral(" taken from ") + from + QStringLiteral(" — called ") + callout);
-  if (onTook_) onTook_(payload, id, from);
 }
 
 bool LanRoom::takeLocal(Json payload, const QString& id) {
   if (id.isEmpty()) return false;
   if (seen_.contains(id)) return true;
+  if (std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; })) return true;
   try {
     if (store_.hasOrder(id)) {
       seen_.insert(id);
@@ -125,12 +205,7 @@ bool LanRoom::takeLocal(Json payload, const QString& id) {
     say(QStringLiteral("could not write ") + id + QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
     return false;
   }
-  seen_.insert(id);
-  Json entry = entryOf(payload, id, callout, QStringLiteral("this till"));
-  entry["source"] = "pos";
-  takenIndex_.insert(id, taken_.size());
-  taken_.push_back(std::move(entry));
-  takenText_.emplace_back();
+  takeCommitted(id, payload, callout, QStringLiteral("this till"), QStringLiteral("pos"));
   scheduleOrders();
   say(QStringLiteral("order ") + id + QStringLiteral(" rung here — called ") + callout);
   tieSale(jr::field(payload, "saleRef"), id);
@@ -190,7 +265,7 @@ std::string LanRoom::ordersFrame() {
     places.push_back({order.get(), nullptr});
   }
   for (std::size_t i = 0; i < taken_.size(); ++i) {
-    const QString key = idOf(taken_[i]);
+    const QString& key = takenIds_[i];
     if (auto it = at.constFind(key); it != at.cend()) {
       places[*it] = {&taken_[i], &takenText_[i]};
     } else {
@@ -282,7 +357,7 @@ void LanRoom::setStatus(const QString& id, const QString& status, bool inferred)
   if (inferred) inferred_.insert(id);
   else inferred_.remove(id);
   for (std::size_t i = 0; i < taken_.size(); ++i) {
-    if (idOf(taken_[i]) == id || jr::textOr(taken_[i], {"_id"}) == id) {
+    if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) {
       taken_[i]["status"] = ss(status);
       touch(i);
     }
@@ -306,14 +381,18 @@ void LanRoom::restore() {
     entry["paymentStatus"] = ss(paidOf(*row.payload));
     if (!takenIndex_.contains(row.cid)) takenIndex_.insert(row.cid, taken_.size());
     taken_.push_back(std::move(entry));
+    takenIds_.push_back(row.cid);
     takenText_.emplace_back();
   }
+  QHash<QString, std::vector<std::size_t>> byId;
+  for (std::size_t i = 0; i < takenIds_.size(); ++i) byId[takenIds_[i]].push_back(i);
   for (const JournalRow& row : rows) {
     if (!row.meta || !row.meta->is_object()) continue;
     const Json& meta = *row.meta;
     if (const Json* s = jr::field(meta, "status")) statuses_.insert(row.cid, jr::textOf(*s).toLower());
-    for (std::size_t i = 0; i < taken_.size(); ++i) {
-      if (idOf(taken_[i]) != row.cid) continue;
+    const auto found = byId.constFind(row.cid);
+    if (found == byId.cend()) continue;
+    for (std::size_t i : *found) {
       if (const Json* s = jr::field(meta, "status")) taken_[i]["status"] = ss(jr::textOf(*s).toLower());
       if (const Json* c = jr::field(meta, "callout")) taken_[i]["callout"] = ss(jr::textOf(*c));
       if (const Json* p = jr::field(meta, "paymentStatus")) taken_[i]["paymentStatus"] = ss(jr::textOf(*p));

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 
 namespace tavrin::lan {
@@ -35,6 +36,8 @@ struct LanRoom::Link {
   std::optional<QString> closeReason;
   TimerPtr muteTimer;
   bool pongDue = false;
+  bool waiting = false;          // an order of this link is being written down
+  std::deque<QString> held;      // messages that came while it was
   QSet<QString> logged;  // the kinds of bad input already logged for this link
 };
 

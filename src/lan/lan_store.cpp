@@ -153,9 +153,11 @@ std::vector<JournalRow> LanStore::since(std::int64_t fromMs) {
 }
 
 bool LanStore::hasOrder(const QString& cid) {
-  SQLite::Statement st(db_, "SELECT 1 FROM journal WHERE cid = ? AND payload IS NOT NULL LIMIT 1");
+  auto& st = cached(hasOrder_, "SELECT 1 FROM journal WHERE cid = ? AND payload IS NOT NULL LIMIT 1");
   st.bind(1, ss(cid));
-  return st.executeStep();
+  const bool found = st.executeStep();
+  st.tryReset();
+  return found;
 }
 
 std::optional<Json> LanStore::payloadOf(const QString& cid) {
@@ -203,6 +205,15 @@ void LanStore::queueStatus(const QString& cid, const QString& status) {
 
 std::vector<QString> LanStore::openCreates() {
   SQLite::Statement st(db_, "SELECT cid FROM creates WHERE done = 0 ORDER BY at, rowid");
+  std::vector<QString> out;
+  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
+  return out;
+}
+
+std::vector<QString> LanStore::openCreates(int limit, int offset) {
+  SQLite::Statement st(db_, "SELECT cid FROM creates WHERE done = 0 ORDER BY at, rowid LIMIT ? OFFSET ?");
+  st.bind(1, limit);
+  st.bind(2, offset);
   std::vector<QString> out;
   while (st.executeStep()) out.push_back(text(st.getColumn(0)));
   return out;
@@ -373,6 +384,32 @@ void LanStore::inOne(const std::function<void()>& action) {
       db_.exec("ROLLBACK");
     } catch (...) {
       // The first failure is the one worth reporting.
+    }
+    throw;
+  }
+}
+
+void LanStore::inOneEach(const std::vector<std::function<void()>>& actions,
+                         std::vector<std::optional<QString>>& failures) {
+  failures.assign(actions.size(), std::nullopt);
+  db_.exec("BEGIN IMMEDIATE");
+  try {
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      db_.exec("SAVEPOINT one");
+      try {
+        actions[i]();
+        db_.exec("RELEASE one");
+      } catch (const std::exception& e) {
+        failures[i] = QString::fromUtf8(e.what());
+        db_.exec("ROLLBACK TO one");
+        db_.exec("RELEASE one");
+      }
+    }
+    db_.exec("COMMIT");
+  } catch (...) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (...) {
     }
     throw;
   }

@@ -66,6 +66,8 @@ class LanStore {
   void queueCreate(const QString& cid);
   void queueStatus(const QString& cid, const QString& status);
   std::vector<QString> openCreates();
+  // At most `limit` open creates, oldest first, after skipping `offset` of them.
+  std::vector<QString> openCreates(int limit, int offset);
   std::vector<std::pair<QString, QString>> openStatuses();
   std::vector<std::pair<QString, bool>> openDisabled();
   void markCreateDone(const QString& cid);
@@ -101,6 +103,10 @@ class LanStore {
   // Runs `action` inside one immediate transaction: committed when it returns, rolled back (and the first failure
   // thrown on) when it or the commit throws.
   void inOne(const std::function<void()>& action);
+  // Runs several actions in one immediate transaction, each inside a savepoint of its own: an action that fails is
+  // rolled back alone (its failure is given back in `failures` at its place), the others are committed together
+  // with one sync. A failure of the commit itself is thrown, and then nothing of any action stays.
+  void inOneEach(const std::vector<std::function<void()>>& actions, std::vector<std::optional<QString>>& failures);
 
   // The local wall-clock time of a write: ISO-8601 without a zone, milliseconds, and microseconds when not zero.
   QString nowText() const;
@@ -119,7 +125,7 @@ class LanStore {
   QString path_;
   const Clock& clock_;
   SQLite::Database db_;
-  std::unique_ptr<SQLite::Statement> insertJournal_, upsertCreate_, upsertStatus_, upsertCallout_;
+  std::unique_ptr<SQLite::Statement> insertJournal_, upsertCreate_, upsertStatus_, upsertCallout_, hasOrder_;
 };
 
 }  // namespace lan

@@ -281,6 +281,31 @@ TEST_F(OrdersTest, ARestartRebuildsTheDayFromTheJournal) {
   EXPECT_EQ(room().orders()[0]["status"], "ready");
 }
 
+// Orders that arrive together are written down together, each on its own: one that the store refuses does not take
+// the others with it, and a link's next message waits for its order to be answered.
+TEST_F(OrdersTest, OrdersOfOnePassAreWrittenTogetherEachOnItsOwn) {
+  startRoom();
+  auto& a = joined("A");
+  auto& b = joined("B");
+  auto& c = joined("C");
+  store().db().exec(
+      "CREATE TRIGGER full BEFORE INSERT ON creates WHEN NEW.cid = 'bad' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  a.sendJson(orderMessage("o1"));
+  a.sendJson(Json{{"type", "status"}, {"orderId", "o1"}, {"status", "ready"}});  // must find o1 taken
+  b.sendJson(orderMessage("bad"));
+  c.sendJson(orderMessage("o1"));  // the same order from another screen
+  ASSERT_TRUE(a.waitFor("ack"));
+  auto nack = b.waitFor("nack");
+  ASSERT_TRUE(nack);
+  EXPECT_EQ((*nack)["reason"], "not written down");
+  auto again = c.waitFor("ack");
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)["callout"], "100");
+  EXPECT_TRUE(waitUntil([&] { return room().orders().size() == 1 && room().orders()[0]["status"] == "ready"; }, 1000));
+  EXPECT_EQ(journalRows("o1"), 3);  // the order, its callout, its status
+  EXPECT_EQ(journalRows("bad"), 0);
+}
+
 // A status for an order the hub never took (a cloud order on the board) writes no journal row: after a restart the
 // real order with that id is taken, not answered as a repeat with no callout.
 TEST_F(OrdersTest, AStatusForAnOrderTheHubNeverTookDoesNotMakeItLookTaken) {
