@@ -42,19 +42,23 @@ QTemporaryDir& folder() {
 std::string orderText(const QString& cid) {
   Json items = Json::array();
   for (int i = 0; i < 3; ++i)
-    items.push_back({{"foodItemId", "m" + std::to_string(i)},
-                     {"name", "Chicken doner wrap"},
-                     {"quantity", 1 + i},
-                     {"price", 7.5},
-                     {"station", "kitchen"},
-                     {"selectedOptions", Json::array({{{"groupName", "Sauces"}, {"value", "Garlic"}, {"price", 0}},
-                                                      {{"groupName", "Salad"}, {"value", "Lettuce"}, {"price", 0}},
-                                                      {{"groupName", "Extras"}, {"value", "Cheese"}, {"price", 0.5}}})}});
+    items.push_back(
+        {{"foodItemId", "m" + std::to_string(i)},
+         {"name", "Chicken doner wrap"},
+         {"quantity", 1 + i},
+         {"price", 7.5},
+         {"station", "kitchen"},
+         {"selectedOptions", Json::array({{{"groupName", "Sauces"}, {"value", "Garlic"}, {"price", 0}},
+                                          {{"groupName", "Salad"}, {"value", "Lettuce"}, {"price", 0}},
+                                          {{"groupName", "Extras"}, {"value", "Cheese"}, {"price", 0.5}}})}});
   Json m = {{"type", "order"},
             {"clientOrderId", cid.toStdString()},
             {"payload",
-             {{"clientOrderId", cid.toStdString()}, {"orderType", "takeaway"}, {"totalAmount", 46.5},
-              {"customerName", "Sam"}, {"items", items}}}};
+             {{"clientOrderId", cid.toStdString()},
+              {"orderType", "takeaway"},
+              {"totalAmount", 46.5},
+              {"customerName", "Sam"},
+              {"items", items}}}};
   return m.dump();
 }
 
@@ -88,8 +92,11 @@ class Screen : public QObject {
     if (type == QLatin1String("welcome")) {
       const QString nonce = jr::textOr(*m, {"nonce"});
       const QString id = QStringLiteral("dev-%1").arg(index_);
-      Json hello = {{"type", "hello"}, {"id", id.toStdString()}, {"name", ("Screen " + std::to_string(index_))},
-                    {"branch", kBranch.toStdString()}, {"nonce", nonce.toStdString()}};
+      Json hello = {{"type", "hello"},
+                    {"id", id.toStdString()},
+                    {"name", ("Screen " + std::to_string(index_))},
+                    {"branch", kBranch.toStdString()},
+                    {"nonce", nonce.toStdString()}};
       hello["sig"] = lan::signature(kKey, kBranch, id, nonce).toStdString();
       ws_.sendTextMessage(QString::fromStdString(hello.dump()));
     } else if (type == QLatin1String("ack") && waiting && jr::textOr(*m, {"clientOrderId"}) == pending_) {
@@ -170,14 +177,16 @@ void Intake(benchmark::State& state) {
   hub.terminate();
   hub.waitForFinished(5000);
 }
-BENCHMARK(Intake)->Arg(0)->Arg(300)->Arg(500)->Arg(1000)->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Intake)->Arg(0)->Arg(300)->Arg(500)->Arg(1000)->Iterations(25)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 // SQLite on its own, in the same folder: one-row transactions, WAL, synchronous FULL.
 void SqliteOwnRate(benchmark::State& state) {
   const std::string path = folder().filePath(QStringLiteral("sqlite-rate.db")).toStdString();
   SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-          "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
+  db.exec(
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+      "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
   SQLite::Statement insert(db, "INSERT INTO t (body) VALUES (?)");
   const std::string body = orderText(QStringLiteral("sqlite"));
   for (auto _ : state) {

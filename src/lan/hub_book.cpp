@@ -83,8 +83,10 @@ HubBookTotal addUpTakings(const Json& takings, const QDateTime& now, const HubBo
       const double tip = jr::numberOr(item, {"tip"}, 0);
       if (!full) total.tips += tip;
       const bool card = jr::textOr(item, {"method"}).toLower().contains(QStringLiteral("card"));
-      if (card) total.card += net;
-      else total.cash += net;
+      if (card)
+        total.card += net;
+      else
+        total.cash += net;
       if (amount > 0 && !full) ++(card ? total.cardCount : total.cashCount);
       total.refunded += refunded;
       QString label = jr::textOr(item, {"label"});

@@ -20,19 +20,19 @@ namespace lan {
 class MasterClient;
 
 struct HubBookTotal {
-  double card = 0;     // net card money of the day (amounts less refunds)
+  double card = 0;  // net card money of the day (amounts less refunds)
   int cardCount = 0;
-  double cash = 0;     // net money of every other method
+  double cash = 0;  // net money of every other method
   int cashCount = 0;
   std::vector<Json> lines;  // one per payment counted, newest first
   double refunded = 0;
-  double tips = 0;     // of the payments not refunded in full
+  double tips = 0;  // of the payments not refunded in full
   double taken() const { return card + cash; }
 };
 
 struct HubBookQuestion {
-  bool bank = false;               // the calendar day from midnight
-  std::optional<QString> day;      // YYYY-MM-DD; none: the current day
+  bool bank = false;           // the calendar day from midnight
+  std::optional<QString> day;  // YYYY-MM-DD; none: the current day
   int dayStartsAt = 4;
   int timeoutMs = 4000;
 };

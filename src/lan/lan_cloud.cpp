@@ -47,7 +47,8 @@ QCoro::Task<SendOutcome> LanCloudSenders::sendOrder(QString clientOrderId, Json 
     if (!callout.isEmpty()) payload["callout"] = ss(callout);
   }
   Json answer;
-  SendOutcome out = co_await call(QByteArray("POST"), QStringLiteral("/api/device/orders"), std::move(payload), false, &answer);
+  SendOutcome out =
+      co_await call(QByteArray("POST"), QStringLiteral("/api/device/orders"), std::move(payload), false, &answer);
   if (out.kind != SendOutcome::Kind::delivered) co_return out;
   QString id = jr::textOr(answer, {"_id", "id"});
   if (id.isEmpty())

@@ -30,14 +30,14 @@ class LanHosting : public QObject {
 
  public:
   struct Setup {
-    QString storeDirectory;  // the application-support folder followed by "/room"
+    QString storeDirectory;   // the application-support folder followed by "/room"
     LanHub::OwnRoll ownRoll;  // none when the device has no own roll
     std::function<std::vector<lan_printer::StationPrinter>()> printers;
     LanHub::Settings settings;
   };
 
-  LanHosting(LanSession& session, LanRegistry& registry, DevLog& log, const Clock& clock, LanCloud& cloud,
-             Setup setup, QObject* parent = nullptr);
+  LanHosting(LanSession& session, LanRegistry& registry, DevLog& log, const Clock& clock, LanCloud& cloud, Setup setup,
+             QObject* parent = nullptr);
   ~LanHosting() override;
 
   // Starts or stops the hub to match the session; a call made while one runs is run once more after it.

@@ -10,8 +10,8 @@
 namespace tavrin::lan {
 
 LanHub::LanHub(QString branch, std::optional<QString> branchId, QString branchKey, QString storeDirectory, Log log,
-               OrderHook onOrder, OwnRoll ownRoll, std::vector<lan_printer::StationPrinter> printers,
-               LanCloud& cloud, const Clock& clock, LanRegistry* registry, Settings settings, QObject* parent)
+               OrderHook onOrder, OwnRoll ownRoll, std::vector<lan_printer::StationPrinter> printers, LanCloud& cloud,
+               const Clock& clock, LanRegistry* registry, Settings settings, QObject* parent)
     : QObject(parent),
       branch_(std::move(branch)),
       branchId_(std::move(branchId)),
@@ -161,8 +161,9 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from) {
       const Json* items = jr::field(order, "items");
       bytes = lan_printer::ticket(branch_, items && items->is_array() ? *items : Json::array(), order, from, now);
     } catch (const std::exception& e) {
-      if (log) log(QStringLiteral("print: this device's own printer failed on ") + id + QStringLiteral(" — ") +
-                   QString::fromUtf8(e.what()));
+      if (log)
+        log(QStringLiteral("print: this device's own printer failed on ") + id + QStringLiteral(" — ") +
+            QString::fromUtf8(e.what()));
     }
     if (!bytes.isEmpty()) {
       [](OwnRoll roll, QByteArray bytes, QString id, Log log) -> QCoro::Task<> {
@@ -181,15 +182,16 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from) {
     [](Json order, QString branch, Log log, std::vector<lan_printer::StationPrinter> printers, QString from,
        QDateTime now, QString id, int timeoutMs) -> QCoro::Task<> {
       try {
-        const auto results = co_await lan_printer::printOrder(std::move(order), branch, log, std::move(printers), from,
-                                                              now, timeoutMs);
+        const auto results =
+            co_await lan_printer::printOrder(std::move(order), branch, log, std::move(printers), from, now, timeoutMs);
         for (const auto& r : results)
           if (!r.ok && log)
             log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
                 QStringLiteral(" — ") + r.error.value_or(QString()));
       } catch (const std::exception& e) {
         if (log)
-          log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") + QString::fromUtf8(e.what()));
+          log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") +
+              QString::fromUtf8(e.what()));
       }
     }(order, branch_, log, printers_, from, now, id, settings_.printTimeoutMs);
   }

@@ -43,8 +43,10 @@ bool LanMenu::mark(const QString& id, bool off) {
   if (id.isEmpty()) return false;
   if (off == disabledIds_.contains(id)) return false;
   store_.setDisabled(id, off);
-  if (off) disabledIds_.push_back(id);
-  else disabledIds_.removeAll(id);
+  if (off)
+    disabledIds_.push_back(id);
+  else
+    disabledIds_.removeAll(id);
   return true;
 }
 

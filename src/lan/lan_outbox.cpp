@@ -159,9 +159,8 @@ QCoro::Task<LanOutbox::Step> LanOutbox::drainOrder(QString cid) {
   const QString why = out.error.isEmpty() ? QStringLiteral("HTTP %1").arg(out.status) : out.error;
   if (refusedOnce(createRefusals_, cid)) {
     store_->setAsideCreate(cid, QStringLiteral("refused %1 times, last: %2").arg(kMaxRefusals).arg(why));
-    say(QStringLiteral("outbox: ") + cid + QStringLiteral(" set aside — the records refused it %1 times (")
-            .arg(kMaxRefusals) +
-        why + u')');
+    say(QStringLiteral("outbox: ") + cid +
+        QStringLiteral(" set aside — the records refused it %1 times (").arg(kMaxRefusals) + why + u')');
     co_return Step::done;
   }
   say(QStringLiteral("outbox: ") + cid + QStringLiteral(" was refused by the records (") + why +
@@ -221,7 +220,9 @@ QCoro::Task<> LanOutbox::drainDisabled() {
     }
     if (refusedOnce(disabledRefusals_, id)) {
       store_->setAsideDisabled(id);
-      say(QStringLiteral("outbox: the mark for %1 set aside — the records refused it %2 times").arg(id).arg(kMaxRefusals));
+      say(QStringLiteral("outbox: the mark for %1 set aside — the records refused it %2 times")
+              .arg(id)
+              .arg(kMaxRefusals));
     }
   }
 }

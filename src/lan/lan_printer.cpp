@@ -289,11 +289,13 @@ QString headerText(const QString& shop, const QString& from) {
 QString placedAt(const Json& order, const QDateTime& now) {
   std::optional<QDateTime> t = jr::time(order, {"createdAt", "at"});
   QDateTime shown;
-  if (!t) shown = now.toLocalTime();
-  else if (t->timeSpec() == Qt::LocalTime) shown = *t;
-  else shown = t->toUTC();
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (!t)
+    shown = now.toLocalTime();
+  else if (t->timeSpec() == Qt::LocalTime)
+    shown = *t;
+  else
+    shown = t->toUTC();
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int h = shown.time().hour();
   const int h12 = h % 12 == 0 ? 12 : h % 12;
   return QString::fromLatin1(months[shown.date().month() - 1]) + u' ' + QString::number(shown.date().day()) +
@@ -329,18 +331,26 @@ QString printable(const QString& text) {
       continue;
     }
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) continue;  // printer commands and other controls
-    if (c >= 0x2010 && c <= 0x2015) out += u'-';
-    else if (c == 0x2018 || c == 0x2019) out += u'\'';
-    else if (c == 0x201C || c == 0x201D) out += u'"';
-    else if (c == 0x2026) out += QStringLiteral("...");
-    else if (c == 0x20AC) out += QStringLiteral("EUR");
-    else if (c <= 0xFF && inCp437(c)) out += QChar(char16_t(c));
+    if (c >= 0x2010 && c <= 0x2015)
+      out += u'-';
+    else if (c == 0x2018 || c == 0x2019)
+      out += u'\'';
+    else if (c == 0x201C || c == 0x201D)
+      out += u'"';
+    else if (c == 0x2026)
+      out += QStringLiteral("...");
+    else if (c == 0x20AC)
+      out += QStringLiteral("EUR");
+    else if (c <= 0xFF && inCp437(c))
+      out += QChar(char16_t(c));
     else {
       // A letter the code page lacks: its plain letter when it has one (ã, Ø stay readable as a, .), else ".".
       const QString plain = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
       const QChar base = plain.isEmpty() ? QChar() : plain.at(0);
-      if (base.unicode() >= 0x20 && base.unicode() < 0x7F && base.isLetter()) out += base;
-      else out += u'.';
+      if (base.unicode() >= 0x20 && base.unicode() < 0x7F && base.isLetter())
+        out += base;
+      else
+        out += u'.';
     }
   }
   return out;
@@ -352,9 +362,12 @@ QByteArray cp437(const QString& cleaned) {
   const auto& map = cp437Map();
   for (QChar ch : cleaned) {
     const char16_t c = ch.unicode();
-    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-    else if (auto it = map.constFind(c); it != map.cend()) out += it.value();
-    else out += '.';
+    if (c >= 0x20 && c < 0x7F)
+      out += static_cast<char>(c);
+    else if (auto it = map.constFind(c); it != map.cend())
+      out += it.value();
+    else
+      out += '.';
   }
   return out;
 }
@@ -372,17 +385,18 @@ QString heading(const QString& group) {
 }
 
 int sectionRank(const QString& h) {
-  static const QStringList order{QStringLiteral("BREAD"), QStringLiteral("MAX"),       QStringLiteral("EXTRA"),
-                                 QStringLiteral("SALAD"), QStringLiteral("SAUCE"),     QStringLiteral("SAUCE POT (SIDE)"),
+  static const QStringList order{QStringLiteral("BREAD"),     QStringLiteral("MAX"),
+                                 QStringLiteral("EXTRA"),     QStringLiteral("SALAD"),
+                                 QStringLiteral("SAUCE"),     QStringLiteral("SAUCE POT (SIDE)"),
                                  QStringLiteral("DIP SAUCE"), QStringLiteral("DRINK")};
   const qsizetype i = order.indexOf(h.trimmed().toUpper());
   return i < 0 ? 8 : static_cast<int>(i);
 }
 
 std::optional<QString> namedByFilling(const QString& name) {
-  static const QRegularExpression custom(QStringLiteral("^custom\\s+(.+)$"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression custom(
+      QStringLiteral("^custom\\s+(.+)$"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const auto m = custom.match(name.trimmed());
   if (!m.hasMatch()) return std::nullopt;
   return (m.captured(1).trimmed() + QStringLiteral(" filling")).toLower();
@@ -390,9 +404,9 @@ std::optional<QString> namedByFilling(const QString& name) {
 
 QString dishName(const QString& rawName, const std::vector<Json>& options) {
   const QString name = rawName.trimmed();
-  static const QRegularExpression custom(QStringLiteral("^custom\\s+(.+)$"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression custom(
+      QStringLiteral("^custom\\s+(.+)$"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const auto m = custom.match(name);
   if (!m.hasMatch()) return name;
   const QString rest = m.captured(1).trimmed();
@@ -478,7 +492,8 @@ QByteArray ticket(const QString& shopName, const Json& items, const Json& order,
   out += div();
   out += itemsSection(items);
 
-  if (const Json* allergens = jr::field(order, "allergens"); allergens && allergens->is_array() && !allergens->empty()) {
+  if (const Json* allergens = jr::field(order, "allergens");
+      allergens && allergens->is_array() && !allergens->empty()) {
     QStringList names;
     for (const Json& a : *allergens) names.push_back(printable(jr::textOf(a)));
     out += div();
@@ -522,8 +537,10 @@ QCoro::Task<PrintResult> send(StationPrinter printer, QByteArray payload, int ti
     result.ok = false;
     result.error = QString::fromUtf8(e.what());
   }
-  if (result.ok) socket->disconnectFromHost();
-  else socket->abort();
+  if (result.ok)
+    socket->disconnectFromHost();
+  else
+    socket->abort();
   co_return result;
 }
 

@@ -39,7 +39,7 @@ struct PrintResult {
 };
 
 struct Cmd {
-  static QByteArray feed();            // ESC d 3
+  static QByteArray feed();             // ESC d 3
   static QByteArray spacing(int dots);  // ESC 3 n
 };
 

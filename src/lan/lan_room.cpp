@@ -162,7 +162,10 @@ void LanRoom::onTcpConnection() {
       socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       socket->disconnectFromHost();
       connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      QTimer::singleShot(2000, socket, [socket] { socket->abort(); socket->deleteLater(); });
+      QTimer::singleShot(2000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+      });
       continue;
     }
     // Acknowledgements are small frames that must not wait for the rest of a segment.
@@ -282,9 +285,10 @@ void LanRoom::onLinkOpened() {
         say(who(*link) + QStringLiteral(" sent a frame larger than this hub takes — its link is closed"));
       drop(socket, link->closeReason.value_or(QStringLiteral("the socket closed")));
     });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-      if (linkOf(socket)) drop(socket, QStringLiteral("the socket failed: ") + socket->errorString());
-    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket](QAbstractSocket::SocketError) {
+              if (linkOf(socket)) drop(socket, QStringLiteral("the socket failed: ") + socket->errorString());
+            });
 
     send(socket, welcome(branch_, branchId_, l.nonce, port(), menu_->menuVersion(), menu_->disabled()));
     l.muteTimer->start(settings_.muteMs);
@@ -324,7 +328,8 @@ void LanRoom::onMuteTime(QWebSocket* socket) {
 void LanRoom::onPingTime() {
   std::vector<QWebSocket*> late;
   for (auto& link : links_) {
-    if (link->pongDue) late.push_back(link->socket);
+    if (link->pongDue)
+      late.push_back(link->socket);
     else {
       link->pongDue = true;
       link->socket->ping();
@@ -474,18 +479,26 @@ void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
                   QStringLiteral("\" before it proved it belongs to this shop — ignoring it"));
       return;
     }
-    if (type == QLatin1String("order")) order(*link, m);
-    else if (type == QLatin1String("status")) statusMessage(m);
-    else if (type == QLatin1String("tab")) tab(m);
+    if (type == QLatin1String("order"))
+      order(*link, m);
+    else if (type == QLatin1String("status"))
+      statusMessage(m);
+    else if (type == QLatin1String("tab"))
+      tab(m);
     else if (type == QLatin1String("getMenu")) {
       if (menu_->hasMenu()) send(socket, menu_->asMessage());
-    } else if (type == QLatin1String("dayOrdersGet")) dayOrders(socket, jr::text(m, {"day"}));
+    } else if (type == QLatin1String("dayOrdersGet"))
+      dayOrders(socket, jr::text(m, {"day"}));
     else if (type == QLatin1String("taken")) {
       if (const Json* p = jr::field(m, "payment")) taken(*p);
-    } else if (type == QLatin1String("takingRefunded")) takingRefunded(m);
-    else if (type == QLatin1String("receiptPrinted")) receiptPrinted(m, link->name);
-    else if (type == QLatin1String("takingsGet")) takings(socket, jr::text(m, {"day"}));
-    else if (type == QLatin1String("menuAck")) link->menuVersion = jr::textOr(m, {"version"});
+    } else if (type == QLatin1String("takingRefunded"))
+      takingRefunded(m);
+    else if (type == QLatin1String("receiptPrinted"))
+      receiptPrinted(m, link->name);
+    else if (type == QLatin1String("takingsGet"))
+      takings(socket, jr::text(m, {"day"}));
+    else if (type == QLatin1String("menuAck"))
+      link->menuVersion = jr::textOr(m, {"version"});
     else if (type == QLatin1String("disableItem") || type == QLatin1String("enableItem"))
       markSoldOut(jr::textOr(m, {"id", "itemId"}), type == QLatin1String("disableItem"));
     else

@@ -60,16 +60,16 @@ struct RoomPeer {
 };
 
 struct LanRoomSettings {
-  quint16 wsPort = kHubPort;                         // 0: any free port (tests)
+  quint16 wsPort = kHubPort;  // 0: any free port (tests)
   QHostAddress listenAddress = QHostAddress::AnyIPv4;
   quint16 beaconPort = kBeaconPort;
-  std::optional<QStringList> beaconTargets;           // none: from this machine's interfaces
+  std::optional<QStringList> beaconTargets;  // none: from this machine's interfaces
   int beaconIntervalMs = 3000;
-  int muteMs = 10000;                                 // a link must have proved its hello by then
+  int muteMs = 10000;  // a link must have proved its hello by then
   int nonceLifeMs = 60000;
   int pingIntervalMs = 10000;
-  int maxLinks = 200;                                 // open links and connections still sending their request
-  int headTimeoutMs = 10000;                          // to send a whole request head
+  int maxLinks = 200;         // open links and connections still sending their request
+  int headTimeoutMs = 10000;  // to send a whole request head
   qsizetype maxHeadBytes = 16 * 1024;
   FrameLimits frame;
 };

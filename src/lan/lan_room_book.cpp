@@ -1,5 +1,6 @@
-// The room's tabs and day book: open tabs relayed between the screens (a closed tab that was paid marks its orders
-// paid), payments ("taken"), refunds and receipt marks, and the answers to a day's takings and a day's orders.
+// The room's tabs and day book: open tabs relayed between the screens (a closed
+// tab that was paid marks its orders paid), payments ("taken"), refunds and
+// receipt marks, and the answers to a day's takings and a day's orders.
 
 #include "core/platform/clock.h"
 #include "lan/lan_callout.h"
@@ -25,7 +26,8 @@ bool emptyList(const Json& obj, const char* key) {
 
 }  // namespace
 
-// ---- tabs --------------------------------------------------------------------------------------------------------
+// ---- tabs
+// --------------------------------------------------------------------------------------------------------
 
 void LanRoom::pushTab(const Json& tabDoc) {
   Json m = Json::object();
@@ -74,7 +76,8 @@ void LanRoom::tab(const Json& m) {
     collect(jr::field(*given, "rounds"));
     if (stored) collect(jr::field(*stored, "rounds"));
     double paid = 0;
-    if (const Json* p = jr::field(*given, "paidAmount")) paid = p->is_number() ? p->get<double>() : 0;
+    if (const Json* p = jr::field(*given, "paidAmount"))
+      paid = p->is_number() ? p->get<double>() : 0;
     else if (stored)
       if (const Json* sp = jr::field(*stored, "paidAmount")) paid = sp->is_number() ? sp->get<double>() : 0;
     store_.dropTab(key);  // the store first: a failure leaves the tab where it was
@@ -114,8 +117,10 @@ void LanRoom::tab(const Json& m) {
     }
     store_.saveTab(key, doc);
     it = find();
-    if (it != tabs_.end()) it->second = std::move(doc);
-    else tabs_.emplace_back(key, std::move(doc));
+    if (it != tabs_.end())
+      it->second = std::move(doc);
+    else
+      tabs_.emplace_back(key, std::move(doc));
   }
   it = find();
   const std::string now = it != tabs_.end() ? dumpOf(it->second) : std::string("null");
@@ -143,7 +148,8 @@ void LanRoom::markPaid(const QSet<QString>& ids) {
   if (changed) scheduleOrders();
 }
 
-// ---- day book ----------------------------------------------------------------------------------------------------
+// ---- day book
+// ----------------------------------------------------------------------------------------------------
 
 Json LanRoom::takingsOf(std::int64_t startMs) const {
   Json list = Json::array();
@@ -194,7 +200,8 @@ void LanRoom::taken(const Json& payment) {
     }
   }
   try {
-    // A payment sent again keeps the refunds and receipt marks the hub has already recorded for it.
+    // A payment sent again keeps the refunds and receipt marks the hub has
+    // already recorded for it.
     if (auto stored = store_.taking(id)) {
       for (const char* key : {"refunds", "receipts"}) {
         const Json* kept = jr::field(*stored, key);
@@ -295,8 +302,10 @@ void LanRoom::dayOrders(QWebSocket* socket, const std::optional<QString>& day) {
       if (row.ms >= start + kDayMs) continue;
       Json order = *row.payload;
       order["clientOrderId"] = ss(row.cid);
-      if (auto it = find(row.cid); it != orders.end()) it->second = std::move(order);
-      else orders.emplace_back(row.cid, std::move(order));
+      if (auto it = find(row.cid); it != orders.end())
+        it->second = std::move(order);
+      else
+        orders.emplace_back(row.cid, std::move(order));
     } else if (row.meta && row.meta->is_object()) {
       auto it = find(row.cid);
       if (it == orders.end()) continue;
@@ -316,32 +325,38 @@ void LanRoom::linkUpTakings() {
     if (ref.isEmpty()) continue;
     const QString cid = jr::textOr(e, {"clientOrderId"});
     auto it = std::find_if(sales_.begin(), sales_.end(), [&](const auto& s) { return s.first == ref; });
-    if (it != sales_.end()) it->second = cid;
-    else sales_.emplace_back(ref, cid);
+    if (it != sales_.end())
+      it->second = cid;
+    else
+      sales_.emplace_back(ref, cid);
     if (sales_.size() > static_cast<std::size_t>(kMaxSales)) sales_.erase(sales_.begin());
   }
   const std::int64_t start = callouts_->tradingDayStart();
-  for (Json& t : store_.takings(start, start + kDayMs)) {
-    if (!emptyList(t, "orders")) continue;
-    const QString table = trimmedText(t, {"table"}).toUpper();
-    if (!table.isEmpty()) {
-      const QStringList ids = tableOrders(table);
-      if (ids.isEmpty()) continue;
-      Json list = Json::array();
-      for (const QString& cid : ids) list.push_back(ss(cid));
-      t["orders"] = std::move(list);
-      writeLine(t);
-    } else {
-      bool set = false;
-      const QString id = jr::textOr(t, {"id"});
-      for (const auto& [ref, cid] : sales_)
-        if (id.startsWith(ref + u'-')) {
-          t["orders"] = Json::array({ss(cid)});
-          set = true;
-        }
-      if (set) writeLine(t);
+  // The takings filled in are written in one transaction (one sync, not one per
+  // payment).
+  store_.inOne([&] {
+    for (Json& t : store_.takings(start, start + kDayMs)) {
+      if (!emptyList(t, "orders")) continue;
+      const QString table = trimmedText(t, {"table"}).toUpper();
+      if (!table.isEmpty()) {
+        const QStringList ids = tableOrders(table);
+        if (ids.isEmpty()) continue;
+        Json list = Json::array();
+        for (const QString& cid : ids) list.push_back(ss(cid));
+        t["orders"] = std::move(list);
+        writeLine(t);
+      } else {
+        bool set = false;
+        const QString id = jr::textOr(t, {"id"});
+        for (const auto& [ref, cid] : sales_)
+          if (id.startsWith(ref + u'-')) {
+            t["orders"] = Json::array({ss(cid)});
+            set = true;
+          }
+        if (set) writeLine(t);
+      }
     }
-  }
+  });
   QHash<QString, double> amounts;
   QStringList keys;
   for (const Json& t : store_.takings(start, start + kDayMs)) {
@@ -362,7 +377,8 @@ void LanRoom::linkUpTakings() {
   }
 }
 
-// ---- menu --------------------------------------------------------------------------------------------------------
+// ---- menu
+// --------------------------------------------------------------------------------------------------------
 
 int LanRoom::handMenu(const Json& message) {
   if (!menu_->take(message)) return 0;

@@ -298,7 +298,8 @@ Json LanRoom::everything() const {
   }
   for (const Json& e : taken_) {
     const QString key = idOf(e);
-    if (auto it = at.constFind(key); it != at.cend()) places[*it] = &e;
+    if (auto it = at.constFind(key); it != at.cend())
+      places[*it] = &e;
     else {
       at.insert(key, places.size());
       places.push_back(&e);
@@ -316,8 +317,10 @@ void LanRoom::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
     if (key.isEmpty()) key = jr::textOr(*order, {"_id"});
     if (key.isEmpty()) continue;
     auto it = std::find_if(published_.begin(), published_.end(), [&](const auto& p) { return p.first == key; });
-    if (it != published_.end()) it->second = order;
-    else published_.emplace_back(key, order);
+    if (it != published_.end())
+      it->second = order;
+    else
+      published_.emplace_back(key, order);
   }
   scheduleOrders();
 }
@@ -354,8 +357,10 @@ void LanRoom::setStatus(const QString& id, const QString& status, bool inferred)
     return;
   }
   statuses_.insert(id, status);
-  if (inferred) inferred_.insert(id);
-  else inferred_.remove(id);
+  if (inferred)
+    inferred_.insert(id);
+  else
+    inferred_.remove(id);
   for (std::size_t i = 0; i < taken_.size(); ++i) {
     if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) {
       taken_[i]["status"] = ss(status);
@@ -400,8 +405,10 @@ void LanRoom::restore() {
   }
   for (auto& [id, doc] : store_.allTabs()) {
     auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const auto& t) { return t.first == id; });
-    if (it != tabs_.end()) it->second = std::move(doc);
-    else tabs_.emplace_back(id, std::move(doc));
+    if (it != tabs_.end())
+      it->second = std::move(doc);
+    else
+      tabs_.emplace_back(id, std::move(doc));
   }
 }
 
@@ -409,8 +416,10 @@ void LanRoom::tieSale(const Json* saleRef, const QString& id) {
   const QString ref = saleRef ? jr::textOf(*saleRef).trimmed() : QString();
   if (ref.isEmpty()) return;
   auto it = std::find_if(sales_.begin(), sales_.end(), [&](const auto& s) { return s.first == ref; });
-  if (it != sales_.end()) it->second = id;
-  else sales_.emplace_back(ref, id);
+  if (it != sales_.end())
+    it->second = id;
+  else
+    sales_.emplace_back(ref, id);
   if (sales_.size() > static_cast<std::size_t>(kMaxSales)) sales_.erase(sales_.begin());
   const std::int64_t start = callouts_->tradingDayStart();
   bool changed = false;

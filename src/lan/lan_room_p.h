@@ -36,14 +36,13 @@ struct LanRoom::Link {
   std::optional<QString> closeReason;
   TimerPtr muteTimer;
   bool pongDue = false;
-  bool waiting = false;          // an order of this link is being written down
-  std::deque<QString> held;      // messages that came while it was
-  QSet<QString> logged;  // the kinds of bad input already logged for this link
+  bool waiting = false;      // an order of this link is being written down
+  std::deque<QString> held;  // messages that came while it was
+  QSet<QString> logged;      // the kinds of bad input already logged for this link
 };
 
 struct LanRoom::Head {
   TimerPtr timer;
 };
-
 
 }  // namespace tavrin::lan

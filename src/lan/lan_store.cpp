@@ -130,10 +130,14 @@ void LanStore::appendJournal(const QString& cid, const Json* payload, const Json
   st.bind(1, ss(textOfMicros(micros)));
   st.bind(2, static_cast<std::int64_t>(ms));
   st.bind(3, ss(cid));
-  if (payload) st.bind(4, dump(*payload));
-  else st.bind(4);
-  if (meta) st.bind(5, dump(*meta));
-  else st.bind(5);
+  if (payload)
+    st.bind(4, dump(*payload));
+  else
+    st.bind(4);
+  if (meta)
+    st.bind(5, dump(*meta));
+  else
+    st.bind(5);
   st.exec();
   st.tryReset();
 }
@@ -245,15 +249,11 @@ void LanStore::markCreateDone(const QString& cid) { runWithKey(db_, "UPDATE crea
 void LanStore::markStatusDone(const QString& cid) {
   runWithKey(db_, "UPDATE statuses SET done = 1 WHERE cid = ?", cid);
 }
-void LanStore::markDisabledDone(const QString& id) {
-  runWithKey(db_, "UPDATE disabled SET done = 1 WHERE id = ?", id);
-}
+void LanStore::markDisabledDone(const QString& id) { runWithKey(db_, "UPDATE disabled SET done = 1 WHERE id = ?", id); }
 void LanStore::setAsideStatus(const QString& cid) {
   runWithKey(db_, "UPDATE statuses SET done = 2 WHERE cid = ?", cid);
 }
-void LanStore::setAsideDisabled(const QString& id) {
-  runWithKey(db_, "UPDATE disabled SET done = 2 WHERE id = ?", id);
-}
+void LanStore::setAsideDisabled(const QString& id) { runWithKey(db_, "UPDATE disabled SET done = 2 WHERE id = ?", id); }
 
 void LanStore::setAsideCreate(const QString& cid, const QString& why) {
   SQLite::Statement st(db_, "UPDATE creates SET done = 2, why = ? WHERE cid = ?");

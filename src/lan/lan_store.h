@@ -58,7 +58,7 @@ class LanStore {
   std::vector<JournalRow> since(std::int64_t fromMs);
   // Look-ups by order across every day (index journal_cid).
   bool hasOrder(const QString& cid);
-  std::optional<Json> payloadOf(const QString& cid);  // the first order row's payload that is an object
+  std::optional<Json> payloadOf(const QString& cid);     // the first order row's payload that is an object
   std::optional<QString> cloudIdOf(const QString& cid);  // the last "cloudId" written for it
 
   // Cloud queues. A set-aside entry has done = 2: it is no longer open, and a later write for the same key opens it

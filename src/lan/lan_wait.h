@@ -91,9 +91,7 @@ class OpenWait {
  public:
   OpenWait(QWebSocket* socket, int timeoutMs)
       : socket_(socket), timeoutMs_(timeoutMs), state_(std::make_shared<State>()) {}
-  bool await_ready() const noexcept {
-    return !socket_ || socket_->state() == QAbstractSocket::ConnectedState;
-  }
+  bool await_ready() const noexcept { return !socket_ || socket_->state() == QAbstractSocket::ConnectedState; }
   void await_suspend(std::coroutine_handle<> handle) {
     state_->handle = handle;
     state_->context.reset(new QObject());

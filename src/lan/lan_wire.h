@@ -92,8 +92,8 @@ int ladderRank(const QString& status);
 QString paidOf(const Json& payload);
 
 // Times as the hub writes them.
-QString isoUtc(std::int64_t ms);                 // 2026-01-15T12:00:00.000Z
-QString isoLocal(const QDateTime& localTime);    // 2026-01-15T12:00:00.000
+QString isoUtc(std::int64_t ms);               // 2026-01-15T12:00:00.000Z
+QString isoLocal(const QDateTime& localTime);  // 2026-01-15T12:00:00.000
 // An ISO-8601 time written back: UTC with "Z" when the parsed time was UTC or carried an offset, else local.
 QString isoOf(const QDateTime& parsed);
 // The local date of a moment: YYYY-MM-DD.

@@ -77,7 +77,9 @@ MasterClient::~MasterClient() {
 
 void MasterClient::log(const QString& message, std::optional<QString> detail, int level) const {
   log_.add(QStringLiteral("lan"), message, std::move(detail),
-           level == 2 ? LogLevel::error : level == 1 ? LogLevel::warn : LogLevel::info);
+           level == 2   ? LogLevel::error
+           : level == 1 ? LogLevel::warn
+                        : LogLevel::info);
 }
 
 bool MasterClient::isOpen() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
@@ -123,8 +125,10 @@ QCoro::Task<> MasterClient::start(std::optional<QString> address, std::optional<
   worstThisMinute_ = 0;
   ticks_ = 0;
   loopTimer_->start(t_.loopTickMs);
-  if (fallbackUrl && !fallbackUrl->isEmpty()) fallback_ = fallbackUrl;
-  else fallback_.reset();
+  if (fallbackUrl && !fallbackUrl->isEmpty())
+    fallback_ = fallbackUrl;
+  else
+    fallback_.reset();
   if (channels_) {
     try {
       channels_->invoke(QStringLiteral("tavrin/printer"), QStringLiteral("multicastLock"), true);
@@ -239,10 +243,14 @@ void MasterClient::onFrame(QWebSocket* socket, const QString& text) {
   const Json& m = frame.message;
   try {
     const QString type = jr::textOr(m, {"type"});
-    if (type == QLatin1String("welcome")) onWelcome(m);
-    else if (type == QLatin1String("refused")) onRefused(m);
-    else if (type == QLatin1String("ack")) onAnswer(m, true);
-    else if (type == QLatin1String("nack")) onAnswer(m, false);
+    if (type == QLatin1String("welcome"))
+      onWelcome(m);
+    else if (type == QLatin1String("refused"))
+      onRefused(m);
+    else if (type == QLatin1String("ack"))
+      onAnswer(m, true);
+    else if (type == QLatin1String("nack"))
+      onAnswer(m, false);
     else {
       if (onMessage_) onMessage_(m);
       emit event(m);
@@ -271,14 +279,17 @@ void MasterClient::onWelcome(const Json& m) {
     return;
   }
   const QString nonce = jr::textOr(m, {"nonce"});
-  if (nonce.isEmpty()) nonce_.reset();
-  else nonce_ = nonce;
+  if (nonce.isEmpty())
+    nonce_.reset();
+  else
+    nonce_ = nonce;
   refusals_ = 0;
   failures_ = 0;
-  if (!helloSaid_) sayHello(true);
-  else if (!helloSigned_ && canSign() && nonce_) sayHello(true);  // the unheard hello could not prove: prove now
-  qInfo().noquote() << "CD welcomed by Master LAN Hub (" + jr::textOr(m, {"branch"}) +
-                           ") -> Operating as Client/Slave";
+  if (!helloSaid_)
+    sayHello(true);
+  else if (!helloSigned_ && canSign() && nonce_)
+    sayHello(true);  // the unheard hello could not prove: prove now
+  qInfo().noquote() << "CD welcomed by Master LAN Hub (" + jr::textOr(m, {"branch"}) + ") -> Operating as Client/Slave";
   deliverConn(true);
 }
 
@@ -377,9 +388,12 @@ void MasterClient::onRedial() {
   refusalPending_ = false;
   if (stopped_ || socket_) return;
   std::optional<QString> target;
-  if (!afterRefusal && failures_ >= 3 && fallback_) target = fallback_;
-  else if (current_) target = current_;
-  else target = fallback_;
+  if (!afterRefusal && failures_ >= 3 && fallback_)
+    target = fallback_;
+  else if (current_)
+    target = current_;
+  else
+    target = fallback_;
   if (target) dialSoon(*target);
 }
 
@@ -498,8 +512,10 @@ QCoro::Task<> MasterClient::redialNow() {
     forgetSocket(true);
     deliverConn(false);
   }
-  if (current_) co_await dial(*current_);
-  else if (fallback_) co_await dial(*fallback_);
+  if (current_)
+    co_await dial(*current_);
+  else if (fallback_)
+    co_await dial(*fallback_);
 }
 
 void MasterClient::send(const Json& message) {

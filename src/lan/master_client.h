@@ -45,14 +45,14 @@ struct EarnedVoucher {
 };
 
 struct MasterClientTimings {
-  int helloMs = 3000;        // say hello unheard when no welcome came by then (only a client that cannot sign)
-  int beatMs = 10000;        // a beat every 10 s; three without any frame from the hub and it is gone
-  int dialMs = 6000;         // a dial's limit
-  int pingMs = 30000;        // keep-alive ping; an answer later than the next ping closes the socket (1001)
+  int helloMs = 3000;  // say hello unheard when no welcome came by then (only a client that cannot sign)
+  int beatMs = 10000;  // a beat every 10 s; three without any frame from the hub and it is gone
+  int dialMs = 6000;   // a dial's limit
+  int pingMs = 30000;  // keep-alive ping; an answer later than the next ping closes the socket (1001)
   int cleanRedialMs = 600;
   int failedRedialMs = 4000;
   std::array<int, 4> refusalMs{1000, 2000, 4000, 8000};
-  int lockoutMs = 300000;    // after "wrong-branch" or "not-on-roster"
+  int lockoutMs = 300000;  // after "wrong-branch" or "not-on-roster"
   int ackMs = 4000;
   int connectWaitMs = 6000;
   int loopTickMs = 1000;
@@ -76,8 +76,6 @@ class MasterClient : public QObject {
   using MessageFn = std::function<void(const Json&)>;
   using ConnectionFn = std::function<void(bool)>;
   using BusyFn = std::function<std::optional<QString>()>;
-
-
 
   MasterClient(std::optional<Json> identity, MessageFn onMessage, ConnectionFn onConnection, DevLog& log,
                const Clock& clock, LanRegistry& registry, NativeChannels* channels = nullptr, BusyFn busyWhy = {},
@@ -119,8 +117,7 @@ class MasterClient : public QObject {
   void onWelcome(const Json& m);
   void onRefused(const Json& m);
   void onAnswer(const Json& m, bool ack);
-  void onDisconnected(QWebSocket* socket, bool failed, std::optional<int> code = std::nullopt,
-                      bool codeKnown = true);
+  void onDisconnected(QWebSocket* socket, bool failed, std::optional<int> code = std::nullopt, bool codeKnown = true);
   void sayHello(bool full);
   void deliverConn(bool up);
   void armRedial(int delayMs, bool afterRefusal);

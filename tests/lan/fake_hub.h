@@ -17,8 +17,6 @@
 namespace tavrin::test {
 
 class FakeHub : public QObject {
-
-
  public:
   explicit FakeHub(quint16 port = 0) : server_("fake hub", QWebSocketServer::NonSecureMode) {
     listen(port);
@@ -36,7 +34,8 @@ class FakeHub : public QObject {
           if (onFrame) onFrame(index, *j);
         });
         if (welcomeAfterMs >= 0) {
-          QTimer::singleShot(welcomeAfterMs, s, [this, s] { s->sendTextMessage(QString::fromStdString(welcome.dump())); });
+          QTimer::singleShot(welcomeAfterMs, s,
+                             [this, s] { s->sendTextMessage(QString::fromStdString(welcome.dump())); });
         }
       }
     });
@@ -59,8 +58,13 @@ class FakeHub : public QObject {
 
   // Sent this long after each link opens; negative: never.
   int welcomeAfterMs = 0;
-  Json welcome = {{"type", "welcome"}, {"role", "client"}, {"branch", "Main St"}, {"branchId", "b1"},
-                  {"nonce", "0123456789abcdef01234567"}, {"wsPort", 8787}, {"menuVersion", ""},
+  Json welcome = {{"type", "welcome"},
+                  {"role", "client"},
+                  {"branch", "Main St"},
+                  {"branchId", "b1"},
+                  {"nonce", "0123456789abcdef01234567"},
+                  {"wsPort", 8787},
+                  {"menuVersion", ""},
                   {"disabledItems", Json::array()}};
   std::function<void(std::size_t link, const Json& frame)> onFrame;
   std::vector<QWebSocket*> links;

@@ -40,8 +40,10 @@ std::optional<Json> HubTestClient::hello(const QString& key, const QString& bran
   hello["nonce"] = nonce.toStdString();
   hello["sig"] = lan::signature(key, branchId, deviceId, nonce).toStdString();
   for (auto it = extra.begin(); it != extra.end(); ++it) {
-    if (it.value().is_null()) hello.erase(it.key());
-    else hello[it.key()] = it.value();
+    if (it.value().is_null())
+      hello.erase(it.key());
+    else
+      hello[it.key()] = it.value();
   }
   const std::size_t before = messages_.size();
   sendJson(hello);

@@ -30,7 +30,8 @@ class HubTestClient : public QObject {
 
   // Says a hello signed with the key over the welcome's nonce and waits for the hub's first answer to it
   // ("orders" when admitted, "refused" otherwise).
-  std::optional<Json> hello(const QString& key, const QString& branchId, const QString& deviceId = QStringLiteral("dev-1"),
+  std::optional<Json> hello(const QString& key, const QString& branchId,
+                            const QString& deviceId = QStringLiteral("dev-1"),
                             const QString& name = QStringLiteral("Till 2"), Json extra = Json::object());
   // Opens and says the signed hello; true when admitted.
   bool join(const QString& key, const QString& branchId, const QString& name = QStringLiteral("Till 2"));

@@ -47,7 +47,9 @@ class RoomTest : public ::testing::Test {
   lan::LanRoom& startRoom(QString key = kKey, std::optional<QString> branchId = kBranchId) {
     room_ = std::make_unique<lan::LanRoom>(
         "Main St", branchId, key, [this](const QString& line) { lines.push_back(line); },
-        [this](const Json& payload, const QString& id, const QString& from) { took.push_back({payload, id, from}); },
+        [this](const Json& payload, const QString& id, const QString& from) {
+          took.push_back({payload, id, from});
+        },
         store(), clock, settings);
     run(room_->start());
     return *room_;
@@ -123,8 +125,8 @@ class RoomFixtureHost {
     s.wsPort = 0;
     s.listenAddress = QHostAddress::LocalHost;
     s.beaconTargets = QStringList{};
-    room_ = std::make_unique<lan::LanRoom>("Main St", kBranchId, key, [this](const QString& l) { lines << l; }, nullptr,
-                                           *store_, clock_, s);
+    room_ = std::make_unique<lan::LanRoom>(
+        "Main St", kBranchId, key, [this](const QString& l) { lines << l; }, nullptr, *store_, clock_, s);
     run(room_->start());
   }
   ~RoomFixtureHost() { run(room_->stop()); }

@@ -23,9 +23,7 @@ class ScriptedCloud : public lan::LanCloud {
   };
   int hold = 0;  // answers wait this long (ms), so that a pass is still running
 
-  QCoro::Task<SendOutcome> sendOrder(QString cid, Json payload) override {
-    co_return co_await respond("order " + cid);
-  }
+  QCoro::Task<SendOutcome> sendOrder(QString cid, Json payload) override { co_return co_await respond("order " + cid); }
   QCoro::Task<SendOutcome> sendStatus(QString, QString cloudId, QString status) override {
     co_return co_await respond("status " + cloudId + " " + status);
   }

@@ -69,8 +69,8 @@ class HubBookAsking : public DataTest {
   std::unique_ptr<MasterClient> linkTo(const QString& url) {
     MasterClientTimings t;
     t.beaconPort = 0;
-    auto c = std::make_unique<MasterClient>(Json{{"name", "Till 3"}}, nullptr, nullptr, log(), clock, registry,
-                                            nullptr, nullptr, t);
+    auto c = std::make_unique<MasterClient>(Json{{"name", "Till 3"}}, nullptr, nullptr, log(), clock, registry, nullptr,
+                                            nullptr, t);
     c->setBranch(kKey, kBranchId);
     run(c->start(url, std::nullopt, false));
     EXPECT_TRUE(waitUntil([&] { return c->isOpen(); }, 2000));
@@ -102,8 +102,10 @@ TEST_F(HubBookAsking, AnAnswerForAnotherDayOrWithoutBankIsNotTakenAndTheQuestion
   hub.onFrame = [&](std::size_t link, const Json& f) {
     if (f["type"] != "takingsGet") return;
     ++asked;
-    if (f.contains("day")) hub.send(link, Json{{"type", "takings"}, {"day", "2026-01-01"}, {"takings", Json::array()}});
-    else hub.send(link, Json{{"type", "takings"}, {"takings", Json::array()}});  // neither "bank" nor a day
+    if (f.contains("day"))
+      hub.send(link, Json{{"type", "takings"}, {"day", "2026-01-01"}, {"takings", Json::array()}});
+    else
+      hub.send(link, Json{{"type", "takings"}, {"takings", Json::array()}});  // neither "bank" nor a day
   };
   auto c = linkTo(hub.url());
   HubBookQuestion q;

@@ -30,7 +30,8 @@ TEST_F(BookTest, AnOpenTabSentTwiceIsBroadcastOnce) {
   startRoom();
   auto& sender = joined("A");
   auto& other = joined("B");
-  const Json doc = {{"clientSessionId", "s1"}, {"tableNumber", "4"}, {"rounds", Json::array({{{"clientOrderId", "x"}}})}};
+  const Json doc = {
+      {"clientSessionId", "s1"}, {"tableNumber", "4"}, {"rounds", Json::array({{{"clientOrderId", "x"}}})}};
   tab(sender, doc);
   tab(sender, doc);
   spin(50);
@@ -49,7 +50,9 @@ TEST_F(BookTest, AClosedPaidTabMarksEveryOrderOfItsRoundsPaidOnce) {
   for (const char* id : {"x", "y", "z"}) room().takeLocal(Json::object(), id);
   tab(c, Json{{"clientSessionId", "s1"}, {"rounds", Json::array({{{"clientOrderId", "x"}}})}});
   c.forget();
-  tab(c, Json{{"clientSessionId", "s1"}, {"status", "closed"}, {"paidAmount", 30},
+  tab(c, Json{{"clientSessionId", "s1"},
+              {"status", "closed"},
+              {"paidAmount", 30},
               {"rounds", Json::array({{{"clientOrderId", "y"}}})}});
   spin(60);
   EXPECT_EQ(room().orders()[0]["paymentStatus"], "paid");
@@ -68,7 +71,9 @@ TEST_F(BookTest, AClosedTabWithNothingPaidMarksNothing) {
   startRoom();
   auto& c = joined();
   room().takeLocal(Json::object(), "x");
-  tab(c, Json{{"clientSessionId", "s1"}, {"status", "closed"}, {"paidAmount", 0},
+  tab(c, Json{{"clientSessionId", "s1"},
+              {"status", "closed"},
+              {"paidAmount", 0},
               {"rounds", Json::array({{{"clientOrderId", "x"}}})}});
   EXPECT_EQ(room().orders()[0]["paymentStatus"], "unpaid");
 }
@@ -76,7 +81,9 @@ TEST_F(BookTest, AClosedTabWithNothingPaidMarksNothing) {
 TEST_F(BookTest, RoundsMergedInFromAnotherTabAndTheirMoneyAreKept) {
   startRoom();
   auto& c = joined();
-  tab(c, Json{{"clientSessionId", "s1"}, {"paidAmount", 12.5}, {"linked", Json::array({"t9"})},
+  tab(c, Json{{"clientSessionId", "s1"},
+              {"paidAmount", 12.5},
+              {"linked", Json::array({"t9"})},
               {"rounds", Json::array({{{"clientOrderId", "a"}}, {{"clientOrderId", "m"}, {"mergedFrom", "s2"}}})}});
   tab(c, Json{{"clientSessionId", "s1"}, {"paidAmount", 4}, {"rounds", Json::array({{{"clientOrderId", "a"}}})}});
   const Json doc = room().roomTabs().at(0);
@@ -105,7 +112,8 @@ TEST_F(BookTest, APaymentOfASaleIsTiedToItsOrder) {
 TEST_F(BookTest, ATablePaymentNamesTheTabsRoundsElseTheTablesOpenOrders) {
   startRoom();
   auto& c = joined();
-  tab(c, Json{{"clientSessionId", "s5"}, {"tableNumber", "5"},
+  tab(c, Json{{"clientSessionId", "s5"},
+              {"tableNumber", "5"},
               {"rounds", Json::array({{{"clientOrderId", "X"}}, {{"clientOrderId", "Y"}}})}});
   taken(c, Json{{"id", "p1"}, {"table", " 5 "}, {"amount", 20}});
   EXPECT_EQ((*store().taking("p1"))["orders"], Json::array({"X", "Y"}));
@@ -220,7 +228,8 @@ TEST_F(BookTest, AtStartTwoTablePaymentsThatCoverTheOrdersMarkThemPaid) {
   startRoom();
   room().takeLocal(Json{{"tableNumber", "4"}, {"totalAmount", 20}}, "a");
   room().takeLocal(Json{{"tableNumber", "4"}, {"totalAmount", 10}}, "b");
-  room().pushTab(Json{{"clientSessionId", "s4"}, {"tableNumber", "4"},
+  room().pushTab(Json{{"clientSessionId", "s4"},
+                      {"tableNumber", "4"},
                       {"rounds", Json::array({{{"clientOrderId", "a"}}, {{"clientOrderId", "b"}}})}});
   store().writeTaking("p1", clock.nowMs(), Json{{"id", "p1"}, {"table", "4"}, {"amount", 15}});
   store().writeTaking("p2", clock.nowMs(), Json{{"id", "p2"}, {"table", "4"}, {"amount", 14.996}});
@@ -234,7 +243,8 @@ TEST_F(BookTest, AtStartTwoTablePaymentsThatCoverTheOrdersMarkThemPaid) {
 TEST_F(BookTest, AtStartPaymentsThatFallShortMarkNothing) {
   startRoom();
   room().takeLocal(Json{{"tableNumber", "4"}, {"totalAmount", 20}}, "a");
-  room().pushTab(Json{{"clientSessionId", "s4"}, {"tableNumber", "4"}, {"rounds", Json::array({{{"clientOrderId", "a"}}})}});
+  room().pushTab(
+      Json{{"clientSessionId", "s4"}, {"tableNumber", "4"}, {"rounds", Json::array({{{"clientOrderId", "a"}}})}});
   store().writeTaking("p1", clock.nowMs(), Json{{"id", "p1"}, {"table", "4"}, {"amount", 19.99}});
   restart();
   EXPECT_EQ(room().orders()[0]["paymentStatus"], "unpaid");

@@ -54,10 +54,8 @@ TEST_F(CalloutTest, ARestartGoesOnFromTheStoredNumber) {
     int next;
     const char* first;
   };
-  const Case cases[] = {{"2026-01-15", 437, "437"},
-                        {"2026-01-15", 5, "100"},
-                        {"2026-01-15", 12000, "999"},
-                        {"2026-01-14", 437, "100"}};
+  const Case cases[] = {
+      {"2026-01-15", 437, "437"}, {"2026-01-15", 5, "100"}, {"2026-01-15", 12000, "999"}, {"2026-01-14", 437, "100"}};
   for (const Case& c : cases) {
     store->writeCallout(c.day, c.next);
     LanCallout callout(*store, clock);

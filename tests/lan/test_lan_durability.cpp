@@ -52,8 +52,11 @@ class Submitter : public QObject {
     const QString type = jr::textOr(*m, {"type"});
     if (type == QLatin1String("welcome")) {
       const QString nonce = jr::textOr(*m, {"nonce"});
-      Json hello = {{"type", "hello"}, {"id", ("dev-" + name_).toStdString()}, {"name", name_.toStdString()},
-                    {"branch", kBranchId.toStdString()}, {"nonce", nonce.toStdString()}};
+      Json hello = {{"type", "hello"},
+                    {"id", ("dev-" + name_).toStdString()},
+                    {"name", name_.toStdString()},
+                    {"branch", kBranchId.toStdString()},
+                    {"nonce", nonce.toStdString()}};
       hello["sig"] = lan::signature(kKey, kBranchId, "dev-" + name_, nonce).toStdString();
       ws_.sendTextMessage(QString::fromStdString(hello.dump()));
     } else if (type == QLatin1String("orders") && !admitted_) {
@@ -108,8 +111,8 @@ class HubDurability : public ::testing::Test {
   // Starts the hub process; its port, or 0 when it did not come up.
   quint16 startHub(QProcess& hub) {
     hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
-    hub.setArguments({"--data", dir.filePath("room"), "--port", "0", "--branch-id", kBranchId, "--key", kKey,
-                      "--cloud", cloud.baseUrl(), "--quiet"});
+    hub.setArguments({"--data", dir.filePath("room"), "--port", "0", "--branch-id", kBranchId, "--key", kKey, "--cloud",
+                      cloud.baseUrl(), "--quiet"});
     hub.setProcessChannelMode(QProcess::SeparateChannels);
     hub.start();
     if (!hub.waitForStarted(5000)) return 0;
@@ -164,9 +167,12 @@ class HubDurability : public ::testing::Test {
     for (const auto& [cid, callout] : acked) {
       bool ok = orderRows[cid] == 1 && callouts.count(cid) && callouts[cid] == callout;
       const auto c = creates.find(cid);
-      if (c == creates.end()) ok = false;
-      else if (c->second == 1) ok = ok && cloudIds.count(cid) && reachedCloud.contains(cid);
-      else if (c->second != 0) ok = false;
+      if (c == creates.end())
+        ok = false;
+      else if (c->second == 1)
+        ok = ok && cloudIds.count(cid) && reachedCloud.contains(cid);
+      else if (c->second != 0)
+        ok = false;
       if (!ok) {
         ++lost;
         ADD_FAILURE() << "order " << cid.toStdString() << " (acknowledged as " << callout.toStdString()
@@ -185,7 +191,8 @@ class HubDurability : public ::testing::Test {
 };
 
 TEST_F(HubDurability, NoAcknowledgedOrderIsLostAcrossKills) {
-  const int kills = qEnvironmentVariableIsSet("TAVRIN_HUB_KILLS") ? qEnvironmentVariableIntValue("TAVRIN_HUB_KILLS") : 20;
+  const int kills =
+      qEnvironmentVariableIsSet("TAVRIN_HUB_KILLS") ? qEnvironmentVariableIntValue("TAVRIN_HUB_KILLS") : 20;
   const int screens = 4;
   QRandomGenerator random(20260115);
   std::vector<std::deque<QString>> unacked(screens);
@@ -210,8 +217,8 @@ TEST_F(HubDurability, NoAcknowledgedOrderIsLostAcrossKills) {
       };
       subs.push_back(std::move(s));
     }
-    ASSERT_TRUE(waitUntil([&] { return std::all_of(subs.begin(), subs.end(), [](auto& s) { return s->admitted(); }); },
-                          5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return std::all_of(subs.begin(), subs.end(), [](auto& s) { return s->admitted(); }); }, 5000));
     spin(30 + static_cast<int>(random.bounded(120)));
     ::kill(static_cast<pid_t>(hub.processId()), SIGKILL);
     ASSERT_TRUE(hub.waitForFinished(5000));

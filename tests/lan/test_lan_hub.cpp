@@ -19,8 +19,8 @@ namespace {
 
 class HubTest : public ::testing::Test {
  protected:
-  std::unique_ptr<LanHub> make(LanHub::OwnRoll ownRoll = nullptr, std::vector<lan_printer::StationPrinter> printers = {},
-                               quint16 port = 0) {
+  std::unique_ptr<LanHub> make(LanHub::OwnRoll ownRoll = nullptr,
+                               std::vector<lan_printer::StationPrinter> printers = {}, quint16 port = 0) {
     LanHub::Settings s;
     s.room.wsPort = port;
     s.room.listenAddress = QHostAddress::LocalHost;

@@ -130,12 +130,12 @@ TEST_F(OrdersTest, AnOrderTheStoreRefusesIsNotTakenAndTheNextGetsItsOwnCallout) 
 
 TEST_F(OrdersTest, StationsAreFilledInFromTheMenu) {
   startRoom();
-  room().handMenu(Json{{"menuVersion", "v1"},
-                       {"menu",
-                        {{"categories", Json::array({{{"_id", "c1"}, {"station", " grill "}}})},
-                         {"items", Json::array({{{"_id", "m1"}, {"categoryId", "c1"}},
-                                                {{"id", "m2"}, {"station", "bar"}},
-                                                {{"_id", "m3"}}})}}}});
+  room().handMenu(Json{
+      {"menuVersion", "v1"},
+      {"menu",
+       {{"categories", Json::array({{{"_id", "c1"}, {"station", " grill "}}})},
+        {"items",
+         Json::array({{{"_id", "m1"}, {"categoryId", "c1"}}, {{"id", "m2"}, {"station", "bar"}}, {{"_id", "m3"}}})}}}});
   auto& c = joined();
   c.sendJson(orderMessage("o1", Json{{"items", Json::array({{{"foodItemId", "m1"}, {"name", "Wrap"}},
                                                             {{"itemId", "m2"}, {"station", "  "}},
@@ -148,8 +148,9 @@ TEST_F(OrdersTest, StationsAreFilledInFromTheMenu) {
   EXPECT_EQ(stored["items"][1]["station"], "bar");
   EXPECT_FALSE(stored["items"][2].contains("station"));
   EXPECT_EQ(stored["items"][3]["station"], "kitchen");
-  EXPECT_TRUE(logged("LAN: filled in 2 station(s) the ringing screen did not say — Wrap → grill. That screen is on a "
-                     "build from before it did."))
+  EXPECT_TRUE(
+      logged("LAN: filled in 2 station(s) the ringing screen did not say — Wrap → grill. That screen is on a "
+             "build from before it did."))
       << logText();
 }
 
@@ -211,7 +212,8 @@ TEST_F(OrdersTest, PublishedAndTakenOrdersShowOnceAsTheTakenOrderInThePublishedP
   room().publishOrders({p1, p2, p3, std::make_shared<Json>(Json{{"note", "no id"}})});
   c.sendJson(orderMessage("o1"));
   ASSERT_TRUE(c.waitFor("ack"));
-  auto broadcast = c.waitFor("orders", 3000, [](const Json& m) { return m["orders"].dump().find("Till 2") != std::string::npos; });
+  auto broadcast =
+      c.waitFor("orders", 3000, [](const Json& m) { return m["orders"].dump().find("Till 2") != std::string::npos; });
   ASSERT_TRUE(broadcast);
   const Json list = room().everything();
   ASSERT_EQ(list.size(), 3u);

@@ -25,7 +25,9 @@ class OutboxTest : public ::testing::Test {
  protected:
   OutboxTest() : store(std::shared_ptr<LanStore>(LanStore::open(dir.filePath("room"), clock).release())) {}
   std::shared_ptr<LanOutbox> outbox() {
-    if (!outbox_) outbox_ = LanOutbox::create(store, clock, [this](const QString& l) { lines << l; }, cloud, 60000);
+    if (!outbox_)
+      outbox_ = LanOutbox::create(
+          store, clock, [this](const QString& l) { lines << l; }, cloud, 60000);
     return outbox_;
   }
   void take(const QString& cid) {
@@ -101,7 +103,8 @@ TEST_F(OutboxTest, ARefusedCreateDoesNotBlockTheRestAndIsSetAsideAfterEightTries
     return SendOutcome::delivered();
   };
   drain();
-  EXPECT_EQ(cloud.calls, (std::vector<QString>{"order o1", "order bad", "order o3", "status c-o3 ready", "item i1 off"}));
+  EXPECT_EQ(cloud.calls,
+            (std::vector<QString>{"order o1", "order bad", "order o3", "status c-o3 ready", "item i1 off"}));
   EXPECT_EQ(store->openCreates(), std::vector<QString>{"bad"});
   for (int i = 0; i < 7; ++i) drain();
   EXPECT_TRUE(store->openCreates().empty());
@@ -202,8 +205,8 @@ TEST_F(OutboxTest, APassOutlivesTheHubThatLetItGo) {
 }
 
 TEST(SendOutcome, WhatEachStatusMeans) {
-  const std::pair<int, Kind> cases[] = {{200, Kind::delivered}, {201, Kind::delivered}, {400, Kind::refused},
-                                        {404, Kind::refused},   {409, Kind::refused},   {422, Kind::refused},
+  const std::pair<int, Kind> cases[] = {{200, Kind::delivered},   {201, Kind::delivered},   {400, Kind::refused},
+                                        {404, Kind::refused},     {409, Kind::refused},     {422, Kind::refused},
                                         {401, Kind::unreachable}, {403, Kind::unreachable}, {408, Kind::unreachable},
                                         {429, Kind::unreachable}, {500, Kind::unreachable}, {503, Kind::unreachable}};
   for (auto [status, kind] : cases) EXPECT_EQ(SendOutcome::ofStatus(status).kind, kind) << status;
@@ -214,10 +217,12 @@ TEST(SendOutcome, WhatEachStatusMeans) {
 class CloudTest : public ::testing::Test {
  protected:
   LanCloudSenders senders() {
-    return LanCloudSenders(http, {[this] { return base; },
-                                  [] { return LanCloudSenders::Headers{{"content-type", "application/json"},
-                                                                       {"x-device-token", "tok"}}; },
-                                  [this](const QString& id) { return callouts.value(id); }, 2000});
+    return LanCloudSenders(
+        http, {[this] { return base; },
+               [] {
+                 return LanCloudSenders::Headers{{"content-type", "application/json"}, {"x-device-token", "tok"}};
+               },
+               [this](const QString& id) { return callouts.value(id); }, 2000});
   }
   FakeHttpServer server;
   NetworkHttpClient http;

@@ -24,18 +24,18 @@ QByteArray ticketOf(const Json& order, const QString& shop = "Kebab Co", const Q
 // The bytes as readable text: commands as <1B 45 01>, code page 437 letters as themselves.
 QString readable(const QByteArray& bytes) {
   static const char16_t high[128] = {
-      u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
-      u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
-      u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
-      u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
-      u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
-      u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
-      u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
-      u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u' '};
+      u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å', u'É', u'æ', u'Æ',
+      u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ', u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ',
+      u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»', u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕',
+      u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐', u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦',
+      u'╠', u'═', u'╬', u'╧', u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐',
+      u'▀', u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩', u'≡', u'±',
+      u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u' '};
   QString out;
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x0A) out += u'\n';
+    if (b == 0x0A)
+      out += u'\n';
     else if (b == 0x1B || b == 0x1D || b == 0x1C) {
       // A command and its arguments (ESC @ and FS . take none, ESC 2 none, the others one).
       const auto c = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
@@ -46,8 +46,10 @@ QString readable(const QByteArray& bytes) {
                QStringLiteral("%1").arg(static_cast<unsigned char>(bytes[i + k]), 2, 16, QLatin1Char('0')).toUpper();
       out += u'>';
       i += args + 1;
-    } else if (b >= 0x80) out += QChar(high[b - 0x80]);
-    else out += QChar(b);
+    } else if (b >= 0x80)
+      out += QChar(high[b - 0x80]);
+    else
+      out += QChar(b);
   }
   return out;
 }
@@ -65,8 +67,8 @@ void expectGolden(const QString& name, const QByteArray& bytes) {
     GTEST_SKIP() << "wrote " << bin.toStdString();
   }
   QFile b(bin);
-  ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << "no stored ticket at " << bin.toStdString()
-                                           << " (TAVRIN_UPDATE_GOLDEN=1 writes it)";
+  ASSERT_TRUE(b.open(QIODevice::ReadOnly))
+      << "no stored ticket at " << bin.toStdString() << " (TAVRIN_UPDATE_GOLDEN=1 writes it)";
   const QByteArray stored = b.readAll();
   if (stored != bytes) {
     const QStringList want = readable(stored).split(u'\n');
@@ -109,8 +111,8 @@ const Json kBusyOrder = Json::parse(R"({
 TEST(HubTicket, ABusyOrderMatchesTheStoredTicket) { expectGolden("hub_ticket_busy", ticketOf(kBusyOrder)); }
 
 TEST(HubTicket, APlainTakeawayMatchesTheStoredTicket) {
-  expectGolden("hub_ticket_plain",
-               ticketOf(Json::parse(R"({"orderNumber": 105, "items": [{"name": "Chips"}]})"), "Main St", "Main St Bar"));
+  expectGolden("hub_ticket_plain", ticketOf(Json::parse(R"({"orderNumber": 105, "items": [{"name": "Chips"}]})"),
+                                            "Main St", "Main St Bar"));
 }
 
 TEST(HubTicket, StartsInCodePage437AndEndsWithFeedAndCut) {
@@ -189,12 +191,17 @@ TEST(HubTicket, GroupsWithATicketOrderComeFirstAndMaxGroupsGo) {
 }
 
 TEST(HubTicket, LongTitlesWrapWithFiveSpacesAndLongWordsAreCutAtTheEdge) {
-  const QByteArray t = itemsSection(Json::array(
-      {{{"name", "Large mixed grill platter with extra garlic bread and salad"}, {"quantity", 1}}}));
-  EXPECT_TRUE(t.contains("\xb3" "1 x Large mixed grill platter with extra      \xb3"));
+  const QByteArray t = itemsSection(
+      Json::array({{{"name", "Large mixed grill platter with extra garlic bread and salad"}, {"quantity", 1}}}));
+  EXPECT_TRUE(
+      t.contains("\xb3"
+                 "1 x Large mixed grill platter with extra      \xb3"));
   EXPECT_TRUE(t.contains("\xb3     garlic bread and salad"));
   const QByteArray word = itemsSection(Json::array({{{"name", std::string(60, 'w')}, {"quantity", 1}}}));
-  EXPECT_TRUE(word.contains("\xb3" "1 x" + QByteArray(43, ' ') + "\xb3"));
+  EXPECT_TRUE(
+      word.contains("\xb3"
+                    "1 x" +
+                    QByteArray(43, ' ') + "\xb3"));
   EXPECT_TRUE(word.contains("\xb3     " + QByteArray(41, 'w') + "\xb3"));
 }
 
@@ -203,10 +210,14 @@ TEST(HubTicket, LongTitlesWrapWithFiveSpacesAndLongWordsAreCutAtTheEdge) {
 TEST(HubTicket, TextIsCleanedAndWrittenInCodePage437) {
   const Json order = Json::parse(R"({"customerName": "Ren\u00e9e\u001b@\u001dV\u0000", "items": [
       {"name": "Caf\u00e9 \u20ac2 \u201cspecial\u201d\u2026 \u4e2d", "comment": "line one\nline two\ttab\u0007"}]})");
-  const QByteArray t = ticketOf(order, "Kebab Co", "Till\x1b" "1");
-  EXPECT_TRUE(t.contains("Ren\x82" "e@V\n"));                         // é is 0x82, ESC and GS are gone
-  EXPECT_TRUE(t.contains("1 x Caf\x82 EUR2 \"special\"... ."));        // euro, quotes, ellipsis, a CJK letter
-  EXPECT_TRUE(t.contains("  \"line one line two tab\""));             // line breaks and tabs as blanks
+  const QByteArray t = ticketOf(order, "Kebab Co",
+                                "Till\x1b"
+                                "1");
+  EXPECT_TRUE(
+      t.contains("Ren\x82"
+                 "e@V\n"));                                      // é is 0x82, ESC and GS are gone
+  EXPECT_TRUE(t.contains("1 x Caf\x82 EUR2 \"special\"... ."));  // euro, quotes, ellipsis, a CJK letter
+  EXPECT_TRUE(t.contains("  \"line one line two tab\""));        // line breaks and tabs as blanks
   EXPECT_TRUE(t.contains("Till1\n"));
   EXPECT_FALSE(t.contains('\xe9'));
   // Every ESC and GS in the ticket is one of the ticket's own commands.
@@ -244,8 +255,8 @@ TEST(HubTicket, AnItemWhoseQuantityIsNotANumberStopsTheTicket) {
 class HubPrinting : public ::testing::Test {
  protected:
   std::vector<PrintResult> print(const Json& order, std::vector<StationPrinter> printers) {
-    return await(printOrder(order, "Kebab Co", [this](const QString& l) { lines << l; }, std::move(printers),
-                            "Till 1", kNow, 1000));
+    return await(printOrder(
+        order, "Kebab Co", [this](const QString& l) { lines << l; }, std::move(printers), "Till 1", kNow, 1000));
   }
   StationPrinter at(FakeTcpPrinter& p, QSet<QString> stations = {}) {
     return StationPrinter{p.host(), p.port(), stations};

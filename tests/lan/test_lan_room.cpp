@@ -34,8 +34,8 @@ QByteArray plainRequest(quint16 port, const QByteArray& request) {
 
 Json hello(const Json& welcome, const QString& key, const QString& branch, const QString& id, const QString& name) {
   const QString nonce = jr::textOr(welcome, {"nonce"});
-  Json h = {{"type", "hello"}, {"id", id.toStdString()}, {"name", name.toStdString()}, {"role", "pos"},
-            {"branch", branch.toStdString()}, {"nonce", nonce.toStdString()}};
+  Json h = {{"type", "hello"}, {"id", id.toStdString()},         {"name", name.toStdString()},
+            {"role", "pos"},   {"branch", branch.toStdString()}, {"nonce", nonce.toStdString()}};
   h["sig"] = lan::signature(key, branch, id, nonce).toStdString();
   return h;
 }
@@ -59,7 +59,8 @@ TEST_F(RoomTest, PlainHttpGetsTheStatusDocumentByteForByte) {
             R"({"service":"tavrin-master","branch":"Main St","branchId":"b1","attached":2,"orders":3,"tables":1,)"
             R"("menuVersion":"12","soldOut":4})");
   // Any path and method gets it.
-  EXPECT_TRUE(plainRequest(room().port(), "POST /api/x HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}").contains("tavrin-master"));
+  EXPECT_TRUE(
+      plainRequest(room().port(), "POST /api/x HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}").contains("tavrin-master"));
 }
 
 TEST_F(RoomTest, EachLinkIsWelcomedWithANonceOfItsOwn) {
@@ -136,7 +137,8 @@ TEST_F(RoomTest, HellosThatDoNotProveAreRefused) {
     qint64 wait = 0;
   };
   const std::vector<Case> cases = {
-      {"wrong key", [](HubTestClient& c, HubTestClient&) { return hello(c.welcome(), "other-key", kBranchId, "d", "T"); }},
+      {"wrong key",
+       [](HubTestClient& c, HubTestClient&) { return hello(c.welcome(), "other-key", kBranchId, "d", "T"); }},
       {"no signature",
        [](HubTestClient& c, HubTestClient&) {
          Json h = hello(c.welcome(), kKey, kBranchId, "d", "T");
@@ -360,8 +362,9 @@ TEST_F(RoomTest, ALinkThatDoesNotAnswerItsPingsIsDroppedOneThatDoesStays) {
   QTcpSocket deaf;
   deaf.connectToHost(QHostAddress::LocalHost, room().port());
   ASSERT_TRUE(deaf.waitForConnected(1000));
-  deaf.write("GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  deaf.write(
+      "GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 2; }, 2000));
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 1; }, 2000));
   EXPECT_TRUE(logged("127.0.0.1 dropped off — 1 attached · the socket closed")) << logText();

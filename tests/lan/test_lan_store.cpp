@@ -37,7 +37,8 @@ TEST_F(StoreTest, OpeningCreatesTheFolderAndEveryTableInWalWithFullSync) {
   store();
   EXPECT_TRUE(QFile::exists(folder() + "/hub.db"));
   std::vector<std::string> tables;
-  SQLite::Statement st(store().db(), "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  SQLite::Statement st(store().db(),
+                       "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
   while (st.executeStep()) tables.push_back(st.getColumn(0).getString());
   EXPECT_EQ(tables, (std::vector<std::string>{"callout", "creates", "disabled", "journal", "menu", "pays", "statuses",
                                               "tabs", "takings"}));

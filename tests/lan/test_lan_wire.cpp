@@ -29,13 +29,13 @@ TEST_P(HelloSignature, IsTheLowerHexHmacOfBranchDeviceAndNonce) {
             QString::fromLatin1(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, HelloSignature,
-    ::testing::Values(SigCase{"shop-secret-key", "b1", "dev-42", "0123456789abcdef01234567",
-                              "257b8cb9e3bb3ce5307e37802cedc70d5c61684ccf241c074f831f369782a46c"},
-                      // UTF-8 in the key and the message, and a device id with a blank in it
-                      SigCase{"clé-ünï", "main-st", "till 1", "00112233445566778899aabb",
-                              "3dce7691ae2d2e5a5ba887873c7cf4d1666af86c245fbd0353675751ffe350c3"}));
+INSTANTIATE_TEST_SUITE_P(Vectors, HelloSignature,
+                         ::testing::Values(SigCase{"shop-secret-key", "b1", "dev-42", "0123456789abcdef01234567",
+                                                   "257b8cb9e3bb3ce5307e37802cedc70d5c61684ccf241c074f831f369782a46c"},
+                                           // UTF-8 in the key and the message, and a device id with a blank in it
+                                           SigCase{
+                                               "clé-ünï", "main-st", "till 1", "00112233445566778899aabb",
+                                               "3dce7691ae2d2e5a5ba887873c7cf4d1666af86c245fbd0353675751ffe350c3"}));
 
 TEST(HelloSignature, DependsOnEveryPart) {
   const QString base = signature("k", "b1", "d", "n");
@@ -93,12 +93,9 @@ TEST(Beacon, TextAndReading) {
     QString branchId;
   };
   const Case cases[] = {
-      {"ZIVUVAV|Main St|8787|b1", true, "8787", "b1"},
-      {"ZIVUVAV|Main St|8787| b1 ", true, "8787", "b1"},
-      {"ZIVUVAV|Main St|8787", true, "8787", ""},
-      {"ZIVUVAV|Main St", false, {}, {}},
-      {"OTHER|Main St|8787|b1", false, {}, {}},
-      {"", false, {}, {}},
+      {"ZIVUVAV|Main St|8787|b1", true, "8787", "b1"},  {"ZIVUVAV|Main St|8787| b1 ", true, "8787", "b1"},
+      {"ZIVUVAV|Main St|8787", true, "8787", ""},       {"ZIVUVAV|Main St", false, {}, {}},
+      {"OTHER|Main St|8787|b1", false, {}, {}},         {"", false, {}, {}},
       {QByteArray("\xff\xfe|\x00|", 5), false, {}, {}},
   };
   for (const Case& c : cases) {
@@ -133,7 +130,8 @@ TEST(Frames, OnlyObjectsWithinTheLimitsAreRead) {
   };
   const QByteArray deep = QByteArray(70, '[') + QByteArray(70, ']');
   const QByteArray deepObject = QByteArray("{\"a\":").repeated(70) + "1" + QByteArray(70, '}');
-  const QByteArray shallowButBracketsInStrings = R"({"type":"x","note":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})";
+  const QByteArray shallowButBracketsInStrings =
+      R"({"type":"x","note":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})";
   const Case cases[] = {
       {R"({"type":"beat"})", FrameFault::none},
       {R"([{"type":"beat"}])", FrameFault::notObject},
@@ -151,9 +149,9 @@ TEST(Frames, OnlyObjectsWithinTheLimitsAreRead) {
 }
 
 TEST(Ladder, RanksOfTheHub) {
-  const std::pair<const char*, int> cases[] = {{"received", 0}, {"accepted", 1}, {"preparing", 2}, {"ready", 3},
-                                               {"delivered", 4}, {"cancelled", 4}, {"out_for_delivery", 0},
-                                               {"refunded", 0},  {"", 0}};
+  const std::pair<const char*, int> cases[] = {
+      {"received", 0},  {"accepted", 1},         {"preparing", 2}, {"ready", 3}, {"delivered", 4},
+      {"cancelled", 4}, {"out_for_delivery", 0}, {"refunded", 0},  {"", 0}};
   for (auto [status, rank] : cases) EXPECT_EQ(ladderRank(status), rank) << status;
 }
 

@@ -265,7 +265,10 @@ TEST_F(ClientTest, AnAcknowledgementAfterTheWaitIsLoggedAndItsCalloutKept) {
   hub.onFrame = [&](std::size_t link, const Json& f) {
     if (f["type"] != "order") return;
     QTimer::singleShot(300, &hub, [&hub, link, id = f["clientOrderId"]] {
-      hub.send(link, Json{{"type", "ack"}, {"clientOrderId", id}, {"callout", "321"}, {"voucherCode", "V1"},
+      hub.send(link, Json{{"type", "ack"},
+                          {"clientOrderId", id},
+                          {"callout", "321"},
+                          {"voucherCode", "V1"},
                           {"voucherValue", 2.5}});
     });
   };
@@ -273,7 +276,8 @@ TEST_F(ClientTest, AnAcknowledgementAfterTheWaitIsLoggedAndItsCalloutKept) {
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(await(c.waitConnected()));
   EXPECT_FALSE(await(c.submitOrder(Json::object(), "o1")));
-  ASSERT_TRUE(waitUntil([&] { return logged("the hub answered after we stopped waiting — it was busy, not gone"); }, 1000));
+  ASSERT_TRUE(
+      waitUntil([&] { return logged("the hub answered after we stopped waiting — it was busy, not gone"); }, 1000));
   EXPECT_TRUE(logged("clientOrderId o1"));
   EXPECT_EQ(c.takeCallout("o1"), "321");
   const auto voucher = c.takeVoucher("o1");
@@ -292,7 +296,9 @@ TEST_F(ClientTest, TwoSubmitsOfOneOrderTheAnswerGoesToTheSecond) {
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(await(c.waitConnected()));
   std::optional<bool> first, second;
-  auto keep = [](QCoro::Task<bool> task, std::optional<bool>& into) -> QCoro::Task<> { into = co_await std::move(task); };
+  auto keep = [](QCoro::Task<bool> task, std::optional<bool>& into) -> QCoro::Task<> {
+    into = co_await std::move(task);
+  };
   keep(c.submitOrder(Json::object(), "o1"), first);
   keep(c.submitOrder(Json::object(), "o1"), second);
   ASSERT_TRUE(waitUntil([&] { return second.has_value(); }, 1000));
@@ -330,7 +336,8 @@ TEST_F(ClientTest, AWelcomeFromAnotherShopsHubClosesWithWrongBranchAndStops) {
   auto& c = client();
   c.setBranch(kKey, "b1");
   run(c.start(hub.url(), std::nullopt, false));
-  ASSERT_TRUE(waitUntil([&] { return hub.connections() == 1 && hub.last()->state() == QAbstractSocket::UnconnectedState; }, 2000));
+  ASSERT_TRUE(waitUntil(
+      [&] { return hub.connections() == 1 && hub.last()->state() == QAbstractSocket::UnconnectedState; }, 2000));
   EXPECT_EQ(hub.last()->closeCode(), 4003);
   EXPECT_EQ(hub.last()->closeReason(), "wrong branch");
   EXPECT_TRUE(c.stopped());

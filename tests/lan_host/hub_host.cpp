@@ -47,14 +47,16 @@ void prefill(const QString& folder, const Clock& clock, int count) {
   const std::int64_t stamp = clock.nowMs();
   for (int i = 0; i < count; ++i) {
     const QString cid = QStringLiteral("prefill-%1-%2").arg(stamp).arg(i);
-    Json payload = {{"clientOrderId", cid.toStdString()},
-                    {"orderType", "takeaway"},
-                    {"totalAmount", 23.5},
-                    {"items",
-                     Json::array({{{"foodItemId", "m1"}, {"name", "Chicken wrap"}, {"quantity", 2},
-                                   {"selectedOptions", Json::array({{{"groupName", "Sauces"}, {"value", "Garlic"}},
-                                                                    {{"groupName", "Salad"}, {"value", "Lettuce"}}})}},
-                                  {{"foodItemId", "m2"}, {"name", "Chips"}, {"quantity", 1}}})}};
+    Json payload = {
+        {"clientOrderId", cid.toStdString()},
+        {"orderType", "takeaway"},
+        {"totalAmount", 23.5},
+        {"items", Json::array({{{"foodItemId", "m1"},
+                                {"name", "Chicken wrap"},
+                                {"quantity", 2},
+                                {"selectedOptions", Json::array({{{"groupName", "Sauces"}, {"value", "Garlic"}},
+                                                                 {{"groupName", "Salad"}, {"value", "Lettuce"}}})}},
+                               {{"foodItemId", "m2"}, {"name", "Chips"}, {"quantity", 1}}})}};
     store->inOne([&] {
       store->writeOrder(cid, payload);
       const QString callout = callouts.issue();
@@ -93,14 +95,15 @@ int main(int argc, char** argv) {
   NoCloud noCloud;
   const QString cloudBase = parser.value("cloud");
   std::unique_ptr<lan::LanHub> hub;
-  lan::LanCloudSenders senders(
-      http, {[cloudBase] { return cloudBase; },
-             [] { return lan::LanCloudSenders::Headers{{"x-device-token", "hub-host"}}; },
-             [&hub](const QString& id) {
-               if (!hub || !hub->room()) return QString();
-               return hub->room()->calloutOf(id);
-             },
-             3000});
+  lan::LanCloudSenders senders(http, {[cloudBase] { return cloudBase; },
+                                      [] {
+                                        return lan::LanCloudSenders::Headers{{"x-device-token", "hub-host"}};
+                                      },
+                                      [&hub](const QString& id) {
+                                        if (!hub || !hub->room()) return QString();
+                                        return hub->room()->calloutOf(id);
+                                      },
+                                      3000});
   lan::LanCloud& cloud = cloudBase.isEmpty() ? static_cast<lan::LanCloud&>(noCloud) : senders;
 
   lan::LanHub::Settings settings;
