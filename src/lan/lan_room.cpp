@@ -405,7 +405,7 @@ void LanRoom::send(QWebSocket* socket, const Json& message) {
   }
 }
 
-void LanRoom::broadcastText(const QString& text) {
+void LanRoom::broadcastText(const QString& text, bool orders) {
   constexpr qsizetype kLarge = 64 * 1024;
   std::vector<QPointer<QWebSocket>> admitted;
   for (const auto& link : links_)
@@ -415,7 +415,7 @@ void LanRoom::broadcastText(const QString& text) {
     for (const auto& s : admitted) sendText(s, text);
     return;
   }
-  outgoing_.push_back(Outgoing{text, std::move(admitted)});
+  outgoing_.push_back(Outgoing{text, std::move(admitted), orders});
   if (!outgoingTimer_->isActive()) outgoingTimer_->start();
 }
 
@@ -549,6 +549,8 @@ void LanRoom::hello(Link& link, const Json& m) {
     link.nonceSpent = true;
   }
   sendText(socket, QString::fromStdString(ordersFrame()));
+  for (Outgoing& o : outgoing_)  // an older list still on its way to this link would undo the one just sent
+    if (o.orders) std::erase_if(o.to, [socket](const QPointer<QWebSocket>& s) { return s == socket; });
   if (!tabs_.empty()) send(socket, tabsMessage());
   say(who(link) + QStringLiteral(" joined — %1 attached").arg(links_.size()));
 }

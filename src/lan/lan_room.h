@@ -155,7 +155,7 @@ class LanRoom : public QObject {
   void logOnce(Link& link, const QString& kind, const QString& sentence);
   void sendText(QWebSocket* socket, const QString& text);
   void broadcast(const Json& message);
-  void broadcastText(const QString& text);
+  void broadcastText(const QString& text, bool orders = false);
   void sendQueued();
   void startBeacon();
   void shout();
@@ -214,6 +214,7 @@ class LanRoom : public QObject {
   struct Outgoing {
     QString text;
     std::vector<QPointer<QWebSocket>> to;
+    bool orders = false;  // an order list: a fresher one sent to a link makes this one moot there
   };
   std::deque<Outgoing> outgoing_;
   QTimer* outgoingTimer_ = nullptr;

@@ -249,7 +249,7 @@ void LanRoom::scheduleOrders() {
 
 void LanRoom::flushOrders() {
   if (stopped_) return;
-  broadcastText(QString::fromStdString(ordersFrame()));
+  broadcastText(QString::fromStdString(ordersFrame()), true);
 }
 
 std::string LanRoom::ordersFrame() {

@@ -247,6 +247,26 @@ TEST_F(OrdersTest, SeveralOrdersOfOnePassShareOneBroadcast) {
   EXPECT_EQ(room().orders().size(), 3u);
 }
 
+TEST_F(OrdersTest, ALargeListReachesEveryScreenBeforeTheBroadcastsMadeAfterIt) {
+  startRoom();
+  auto& a = joined("A");
+  auto& b = joined("B");
+  for (int i = 0; i < 120; ++i) room().takeLocal(Json{{"note", std::string(1000, 'n')}}, QString("o%1").arg(i));
+  QCoreApplication::processEvents();  // the list is made and set on its way, one screen per turn
+  room().markSoldOut("i1", true);
+  for (HubTestClient* c : {&a, &b}) {
+    ASSERT_TRUE(c->waitFor("disabledItems"));
+    int list = -1, mark = -1;
+    for (std::size_t i = 0; i < c->messages().size(); ++i) {
+      const Json& m = c->messages()[i];
+      if (m["type"] == "orders" && m["orders"].size() == 120) list = static_cast<int>(i);
+      if (m["type"] == "disabledItems") mark = static_cast<int>(i);
+    }
+    EXPECT_GE(list, 0);
+    EXPECT_LT(list, mark);
+  }
+}
+
 TEST_F(OrdersTest, ARestartRebuildsTheDayFromTheJournal) {
   startRoom();
   auto& c = joined();

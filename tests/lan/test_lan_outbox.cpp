@@ -115,6 +115,29 @@ TEST_F(OutboxTest, ARefusedCreateDoesNotBlockTheRestAndIsSetAsideAfterEightTries
   EXPECT_TRUE(cloud.calls.empty());
 }
 
+TEST_F(OutboxTest, AStatusOrMarkTheCloudKeepsRefusingIsSetAsideWithoutHoldingUpTheNext) {
+  take("o1");
+  store->queueStatus("o1", "ready");
+  store->setDisabled("bad-item", true);
+  clock.advance(1);
+  store->setDisabled("i2", true);
+  cloud.answer = [](const QString& call) {
+    if (call.startsWith("order")) return SendOutcome::delivered("c-" + call.mid(6));
+    if (call.startsWith("status") || call == "item bad-item off") return SendOutcome::refused(400);
+    return SendOutcome::delivered();
+  };
+  drain();
+  EXPECT_EQ(cloud.calls.back(), "item i2 off");
+  for (int i = 0; i < 7; ++i) drain();
+  EXPECT_TRUE(store->openStatuses().empty());
+  EXPECT_TRUE(store->openDisabled().empty());
+  EXPECT_TRUE(logged("outbox: status ready for o1 set aside — the records refused it 8 times"));
+  EXPECT_TRUE(logged("outbox: the mark for bad-item set aside — the records refused it 8 times"));
+  // A newer status opens the entry again.
+  store->queueStatus("o1", "delivered");
+  EXPECT_EQ(store->openStatuses().size(), 1u);
+}
+
 TEST_F(OutboxTest, AnOrderQueuedBeforeTheDayTurnedIsStillSent) {
   clock.set(QDateTime(QDate(2026, 1, 15), QTime(3, 59)));
   take("late");
