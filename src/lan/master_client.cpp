@@ -363,7 +363,7 @@ void MasterClient::onDisconnected(QWebSocket* socket, bool failed, std::optional
   if (code) detail << QStringLiteral("close %1").arg(*code);
   if (!reason.isEmpty()) detail << reason;
   detail << QStringLiteral("loop was %1ms late at worst in the last minute").arg(worstLastMinute_);
-  if (code == 1001)
+  if (code && *code == 1001)
     log(QStringLiteral("we closed the hub socket ourselves — the answer to our ping was late"),
         detail.join(QStringLiteral(" · ")), 1);
   else

@@ -412,7 +412,9 @@ TEST_F(ClientTest, TheBranchKeyNeverReachesTheLogOrThePreferences) {
   EXPECT_FALSE(logged.contains(secret.toUtf8()));
   EXPECT_FALSE(log().asText().contains(secret));
   EXPECT_FALSE(host.lines.join("\n").contains(secret));
-  if (prefsFile.open(QIODevice::ReadOnly)) EXPECT_FALSE(prefsFile.readAll().contains(secret.toUtf8()));
+  if (prefsFile.open(QIODevice::ReadOnly)) {
+    EXPECT_FALSE(prefsFile.readAll().contains(secret.toUtf8()));
+  }
 }
 
 }  // namespace
