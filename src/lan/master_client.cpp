@@ -354,25 +354,26 @@ void MasterClient::deliverConn(bool up) {
   }
 }
 
-void MasterClient::onDisconnected(QWebSocket* socket, bool failed, std::optional<int> code, bool codeKnown) {
+void MasterClient::onDisconnected(QWebSocket* socket, bool failed, std::optional<int> closeCode, bool codeKnown) {
   if (socket && socket != socket_) return;
   QString reason;
   if (socket && codeKnown) reason = socket->closeReason();
-  if (!codeKnown) code.reset();
+  const bool hasCode = codeKnown && closeCode.has_value();
+  const int code = hasCode ? *closeCode : 0;
   QStringList detail;
-  if (code) detail << QStringLiteral("close %1").arg(*code);
+  if (hasCode) detail << QStringLiteral("close %1").arg(code);
   if (!reason.isEmpty()) detail << reason;
   detail << QStringLiteral("loop was %1ms late at worst in the last minute").arg(worstLastMinute_);
-  if (code && *code == 1001)
+  if (hasCode && code == 1001)
     log(QStringLiteral("we closed the hub socket ourselves — the answer to our ping was late"),
         detail.join(QStringLiteral(" · ")), 1);
   else
-    log(QStringLiteral("the hub socket ended (") + (code ? QString::number(*code) : QStringLiteral("no code")) + u')',
+    log(QStringLiteral("the hub socket ended (") + (hasCode ? QString::number(code) : QStringLiteral("no code")) + u')',
         detail.join(QStringLiteral(" · ")));
   forgetSocket(false);
   deliverConn(false);
   if (stopped_) return;
-  const bool failure = failed || (code && *code != 1000 && *code != 1005);
+  const bool failure = failed || (hasCode && code != 1000 && code != 1005);
   if (failure) ++failures_;
   if (refusalPending_ && redialTimer_->isActive()) return;  // the retry after a refusal keeps its own delay
   armRedial(failure ? t_.failedRedialMs : t_.cleanRedialMs, false);

@@ -117,7 +117,7 @@ class MasterClient : public QObject {
   void onWelcome(const Json& m);
   void onRefused(const Json& m);
   void onAnswer(const Json& m, bool ack);
-  void onDisconnected(QWebSocket* socket, bool failed, std::optional<int> code = std::nullopt, bool codeKnown = true);
+  void onDisconnected(QWebSocket* socket, bool failed, std::optional<int> closeCode = std::nullopt, bool codeKnown = true);
   void sayHello(bool full);
   void deliverConn(bool up);
   void armRedial(int delayMs, bool afterRefusal);
