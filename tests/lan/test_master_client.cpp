@@ -379,6 +379,20 @@ TEST_F(ClientTest, MessagesAndStatusesGoOutAsTheHubReadsThem) {
   EXPECT_EQ(messages.size(), 1u);
 }
 
+TEST_F(ClientTest, TheLoopWatchLogsAThreadBlockedForMoreThanTwoSecondsOncePerMinute) {
+  t.loopTickMs = 20;
+  t.loopTicksPerMinute = 3;
+  auto& c = client();
+  run(c.start(std::nullopt, std::nullopt, false));
+  for (int i = 0; i < 4; ++i) {
+    clock.advance(2600);  // the monotonic clock says each tick came 2.58 s late
+    spin(25);
+  }
+  EXPECT_EQ(loggedCount("this app blocked its own thread for 2580ms — long enough to lose the hub for something that "
+                        "was never the network"),
+            1);
+}
+
 TEST_F(ClientTest, AnUnpairedDeviceDoesNotDial) {
   registry.mayDial = [] { return false; };
   FakeHub hub;
