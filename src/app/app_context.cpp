@@ -1,5 +1,8 @@
 #include "app/app_context.h"
 
+#include "app/hub_wiring.h"
+#include "lan/lan_hosting.h"
+
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
@@ -32,8 +35,9 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
-  // The session goes first: it holds the other services. Then the printers and ticket services, before the
-  // services they were handed.
+  // The hub goes first (it reads the session), then the session (it holds the other services), then the printers
+  // and ticket services, before the services they were handed.
+  hub_.reset();
   session_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
@@ -149,7 +153,10 @@ QCoro::Task<> AppContext::openSession() {
     if (host.isEmpty()) return std::nullopt;
     return HubServerAddress{host, s->hubLink().port()};
   };
+  hub_ = std::make_unique<HubWiring>(*this, *session_);
   co_await session_->load();
+  // Starts the hub when this till hosts it; from here on the hosting follows the session by itself.
+  if (hub_) co_await hub_->hosting->sync();
 }
 
 }  // namespace tavrin

@@ -31,6 +31,7 @@ class SecureStore;
 class StarPrinting;
 class StarXpand;
 class StationPrinters;
+class HubWiring;
 class SelfUpdate;
 class StationPrinterList;
 class TicketDesigns;
@@ -74,6 +75,9 @@ class AppContext {
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
+  const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
+  // The shop hub's objects: none until `openSession` has made them.
+  HubWiring* hub() { return hub_.get(); }
   // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and
   // the own head's width; the device session hands in the API base when it starts.
   FunctionTicketDevice& ticketDevice() { return ticketDevice_; }
@@ -99,6 +103,7 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<HubWiring> hub_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
   std::unique_ptr<ReceiptPrinter> receiptPrinter_;
