@@ -1,5 +1,8 @@
 #include "app/app_context.h"
 
+#include "app/hub_wiring.h"
+#include "lan/lan_hosting.h"
+
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
@@ -33,9 +36,10 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
-  // The screen elements go first, then the session: it holds the other services. Then the printers and ticket
-  // services, before the services they were handed.
+  // The screen elements and the hub go first (they read the session), then the session (it holds the other
+  // services), then the printers and ticket services, before the services they were handed.
   elements_.reset();
+  hub_.reset();
   session_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
@@ -153,7 +157,10 @@ QCoro::Task<> AppContext::openSession() {
     return HubServerAddress{host, s->hubLink().port()};
   };
   elements_->setSession(session_.get());
+  hub_ = std::make_unique<HubWiring>(*this, *session_);
   co_await session_->load();
+  // Starts the hub when this till hosts it; from here on the hosting follows the session by itself.
+  if (hub_) co_await hub_->hosting->sync();
 }
 
 }  // namespace tavrin

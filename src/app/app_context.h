@@ -31,6 +31,7 @@ class SecureStore;
 class StarPrinting;
 class StarXpand;
 class StationPrinters;
+class HubWiring;
 class SelfUpdate;
 class SharedElements;
 class StationPrinterList;
@@ -77,6 +78,9 @@ class AppContext {
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
+  const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
+  // The shop hub's objects: none until `openSession` has made them.
+  HubWiring* hub() { return hub_.get(); }
   // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and
   // the own head's width; the device session hands in the API base when it starts.
   FunctionTicketDevice& ticketDevice() { return ticketDevice_; }
@@ -102,6 +106,7 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<HubWiring> hub_;
   std::unique_ptr<SharedElements> elements_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
