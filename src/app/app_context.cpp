@@ -1,5 +1,8 @@
 #include "app/app_context.h"
 
+#include "app/hub_wiring.h"
+#include "lan/lan_hosting.h"
+
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
@@ -8,6 +11,7 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
+#include "core/ui/shared_elements.h"
 #include "printing/printer_settings.h"
 #include "printing/raw_printer.h"
 #include "printing/receipt_printer.h"
@@ -40,8 +44,11 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels) {}
 
 AppContext::~AppContext() {
-  // The session goes first: it holds the other services. Then the services beside it, the printers and ticket
-  // services, before the services they were handed.
+  // The screen elements, the hub and the support agent go first (they read the session), then the session (it holds
+  // the other services), then the services beside it, the printers and ticket services, before the services they
+  // were handed.
+  elements_.reset();
+  hub_.reset();
   support_.reset();
   session_.reset();
   agent_.reset();
@@ -54,6 +61,8 @@ AppContext::~AppContext() {
 }
 
 HttpClient& AppContext::http() { return *http_; }
+
+MenuHubRoute* AppContext::menuHubRoute() { return hub_ ? &hub_->menuRoute : nullptr; }
 
 void AppContext::open() {
   QDir().mkpath(paths_.appSupport);
@@ -118,6 +127,7 @@ void AppContext::open() {
   partners_ = std::make_unique<PartnerPasses>(*http_, bases.write, *prefs_);
   allowances_ = std::make_unique<AllowanceLedger>(*prefs_, clock_);
 
+  elements_ = std::make_unique<SharedElements>(ElementServices{*prefs_, *log_, clock_, *http_, channels_, brand_});
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);
@@ -184,7 +194,12 @@ QCoro::Task<> AppContext::openSession() {
     if (host.isEmpty()) return std::nullopt;
     return HubServerAddress{host, s->hubLink().port()};
   };
+  elements_->setSession(session_.get());
+  hub_ = std::make_unique<HubWiring>(*this, *session_);
   co_await session_->load();
+  if (!session_) co_return;
+  // Starts the hub when this till hosts it; from here on the hosting follows the session by itself.
+  if (hub_) co_await hub_->hosting->sync();
   startLaunchServices();
 }
 

@@ -20,6 +20,7 @@ class DeviceAgent;
 class DeviceSession;
 class DiskPictureCache;
 class MenuCacheStore;
+class MenuHubRoute;
 class PartnerPasses;
 class PrinterScan;
 class VeskoSupport;
@@ -40,7 +41,9 @@ class SecureStore;
 class StarPrinting;
 class StarXpand;
 class StationPrinters;
+class HubWiring;
 class SelfUpdate;
+class SharedElements;
 class StationPrinterList;
 class TicketDesigns;
 class ZoneClient;
@@ -83,9 +86,14 @@ class AppContext {
   SelfUpdate& selfUpdate() { return *selfUpdate_; }
   // None until `openSession` has made it.
   DeviceSession* session() { return session_.get(); }
+  // The state objects of the shared screen elements; the session joins them when it is made.
+  SharedElements& elements() { return *elements_; }
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
+  const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
+  // The shop hub's objects: none until `openSession` has made them.
+  HubWiring* hub() { return hub_.get(); }
   // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and
   // the own head's width; the device session hands in the API base when it starts.
   FunctionTicketDevice& ticketDevice() { return ticketDevice_; }
@@ -105,6 +113,8 @@ class AppContext {
   VeskoSupport& support() { return *support_; }
   PartnerPasses& partners() { return *partners_; }
   AllowanceLedger& allowances() { return *allowances_; }
+  // The shop hub as the menu edits reach it; none until the session is open.
+  MenuHubRoute* menuHubRoute();
 
   // The remote-support service's base address.
   static constexpr const char* kSupportBase = "https://support.tavrin.app";
@@ -126,6 +136,8 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<HubWiring> hub_;
+  std::unique_ptr<SharedElements> elements_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
   std::unique_ptr<ReceiptPrinter> receiptPrinter_;

@@ -4,6 +4,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/ui/qml_services.h"
+#include "core/ui/touch_keyboard.h"
 #include "services/screen_picture.h"
 
 #include <QCoroTask>
@@ -61,6 +62,9 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   app.screen().setWindow(view);
   QQmlEngine* engine = view->engine();
   qml_services::attachBrand(*engine, app.brand());
+  qml_services::attachElements(*engine, app.elements());
+  // Number fields open the application's own keypad from now on.
+  TouchKeyboard::of(*engine).installOwnNumberPad();
   engine->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);
   view->setSource(QUrl(QStringLiteral("qrc:/Tavrin/Screens/Main.qml")));
