@@ -63,6 +63,15 @@ void MenuRepo::startWatch() {
   if (!hubFed_ && !disposed_) watch_.start(options_.watchMs);
 }
 
+void MenuRepo::setPinHash(const QString& staffId, std::optional<QString> hash) {
+  for (StaffMember& member : staff_) {
+    if (member.id != staffId) continue;
+    member.pinHash = std::move(hash);
+    notify();
+    return;
+  }
+}
+
 void MenuRepo::dispose() {
   disposed_ = true;
   watch_.stop();

@@ -89,6 +89,9 @@ class MenuRepo : public QObject {
   QCoro::Task<> precacheAllImages();
   // Stops the watch; the owner calls it when the role app ends.
   void dispose();
+  // A member's new PIN hash after a PIN change (none after a reset to the starting PIN), in the staff list held
+  // here, so that the new PIN verifies at once.
+  void setPinHash(const QString& staffId, std::optional<QString> hash);
 
   // --- menu edits ------------------------------------------------------------------------------------------------
   // Marks or unmarks a favourite, then checks the menu again. Throws SessionError "HTTP {status}" when refused,

@@ -44,6 +44,18 @@ TEST_F(MenuTest, AFirstCheckDownloadsTheBootstrapShowsItAndKeepsItInTheCacheFile
   EXPECT_TRUE(sent);
 }
 
+TEST_F(MenuTest, APinChangeIsKeptInTheStaffListHeld) {
+  serveMenu(bootstrapOf("v1", {item("i1", "c1")}));
+  auto& m = repo();
+  await(m.refreshIfChanged());
+  m.setPinHash(QStringLiteral("s1"), QStringLiteral("abc"));
+  EXPECT_EQ(m.staff().front().pinHash, QStringLiteral("abc"));
+  m.setPinHash(QStringLiteral("s1"), std::nullopt);
+  EXPECT_EQ(m.staff().front().pinHash, std::nullopt);
+  m.setPinHash(QStringLiteral("nobody"), QStringLiteral("x"));
+  EXPECT_EQ(m.staff().size(), 1);
+}
+
 TEST_F(MenuTest, TheVersionCheckDownloadsOnlyWhenSomethingIsMissingOrChanged) {
   serveMenu(bootstrapOf("v1", {item("i1", "c1")}));
   auto& m = repo();
