@@ -21,6 +21,9 @@
 #include "session/device_session.h"
 #include "session/self_update.h"
 #include "session/session_links.h"
+#include "printing/printer_share.h"
+#include "shell/failure_hooks.h"
+#include "shell/side_sessions.h"
 
 #include <QCoreApplication>
 
@@ -29,12 +32,15 @@
 namespace tavrin {
 
 AppContext::AppContext(Paths paths, NativeChannels& channels)
-    : paths_(std::move(paths)), channels_(channels) {}
+    : paths_(std::move(paths)), channels_(channels), hooks_(std::make_unique<FailureHooks>(clock_)) {}
 
 AppContext::~AppContext() {
   // The session goes first: it holds the other services. Then the printers and ticket services, before the
   // services they were handed.
   session_.reset();
+  solin_.reset();
+  manager_.reset();
+  printerShare_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
   printers_.reset();
@@ -53,6 +59,7 @@ void AppContext::open() {
   log_ = std::make_unique<DevLog>(*prefs_, clock_, paths_.documentsFile(QString::fromLatin1(DevLog::kFileName)));
   log_->load();
   rescue_->attachLog(*log_);
+  hooks_->attachLog(*log_);
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
   http_ = std::make_unique<ZoneClient>(clock_);
@@ -86,6 +93,7 @@ void AppContext::open() {
   printers_ = std::make_unique<StationPrinters>(*prefs_, *log_, *printerSettings_, *receiptPrinter_, *starPrinting_,
                                                 *rawPrinter_);
   printers_->load();
+  printerShare_ = std::make_unique<PrinterShare>(*log_, *rawPrinter_, *printers_);
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);
@@ -133,8 +141,8 @@ class PrintersLink : public StationPrinterList {
 
 }  // namespace
 
-QCoro::Task<> AppContext::openSession() {
-  if (session_ || !secrets_) co_return;
+void AppContext::makeSessions() {
+  if (session_ || !secrets_) return;
   designsLink_ = std::make_unique<DesignsLink>(*printTemplates_);
   printersLink_ = std::make_unique<PrintersLink>(*printers_, *log_);
   SessionLinks links;
@@ -149,7 +157,9 @@ QCoro::Task<> AppContext::openSession() {
     if (host.isEmpty()) return std::nullopt;
     return HubServerAddress{host, s->hubLink().port()};
   };
-  co_await session_->load();
+  // The manager console and the stand-alone shop come later; their sessions stand in until then.
+  manager_ = std::make_unique<PlaceholderManagerSession>();
+  solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
 }
 
 }  // namespace tavrin

@@ -35,6 +35,10 @@ class SelfUpdate;
 class StationPrinterList;
 class TicketDesigns;
 class ZoneClient;
+class FailureHooks;
+class ManagerSessionLink;
+class PrinterShare;
+class SolinSessionLink;
 
 class AppContext {
  public:
@@ -44,14 +48,15 @@ class AppContext {
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
-  // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log, opens the
-  // device database (a damaged one is salvaged, never a reason not to start) and reads the printer list.
+  // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log (which the
+  // failure hooks write to from then on), opens the device database (a damaged one is salvaged, never a reason not
+  // to start) and reads the printer list.
   void open();
   // The part that waits: chooses the secure store.
   QCoro::Task<> openSecrets();
-  // Makes the device session once the secure store is chosen and loads it; a paired device's heartbeat and
-  // profile refresh start with it.
-  QCoro::Task<> openSession();
+  // Makes the three sessions that live as long as the process (device, manager, stand-alone) once the secure
+  // store is chosen. Nothing is loaded yet.
+  void makeSessions();
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -69,8 +74,14 @@ class AppContext {
   HttpClient& http();
   ZoneClient& zone() { return *http_; }
   SelfUpdate& selfUpdate() { return *selfUpdate_; }
-  // None until `openSession` has made it.
+  // None until `makeSessions` has made them.
   DeviceSession* session() { return session_.get(); }
+  ManagerSessionLink* manager() { return manager_.get(); }
+  SolinSessionLink* solin() { return solin_.get(); }
+  // The hooks that log and report screens that fail and errors that escape; they exist from the start.
+  FailureHooks& hooks() { return *hooks_; }
+  // Sharing this device's printer on the network (the role gate turns it on and off).
+  PrinterShare& printerShare() { return *printerShare_; }
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
@@ -86,6 +97,7 @@ class AppContext {
   Paths paths_;
   Clock clock_;
   NativeChannels& channels_;
+  std::unique_ptr<FailureHooks> hooks_;
   std::unique_ptr<PrefsRescue> rescue_;
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<DevLog> log_;
@@ -99,6 +111,9 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<ManagerSessionLink> manager_;
+  std::unique_ptr<SolinSessionLink> solin_;
+  std::unique_ptr<PrinterShare> printerShare_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
   std::unique_ptr<ReceiptPrinter> receiptPrinter_;

@@ -4,41 +4,161 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/ui/qml_services.h"
+#include "printing/printer_share.h"
+#include "session/device_session.h"
+#include "session/self_update.h"
+#include "shell/customer_display.h"
+#include "shell/failure_hooks.h"
+#include "shell/launch_links.h"
+#include "shell/picture_cache.h"
+#include "shell/role_gate.h"
+#include "shell/root_questions.h"
+#include "shell/shell.h"
+#include "shell/side_sessions.h"
+#include "shell/window_control.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtNetwork/qtnetwork-config.h>
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 
 using namespace tavrin;
 
 namespace {
 
-// Keeps the application's services alive exactly as long as the window that shows them.
-class AppHost : public QObject {
+// The remote-support service's address.
+constexpr const char* kSupportServiceBase = "https://support.tavrin.app";
+
+// The role gate's printer sharing: this device's printer share.
+class ShareLink : public PrinterSharing {
  public:
-  AppHost(QObject* parent, NativeChannels& channels)
-      : QObject(parent), context(std::make_unique<AppContext>(Paths::system(), channels)) {}
-  ~AppHost() override = default;
-  std::unique_ptr<AppContext> context;
+  explicit ShareLink(PrinterShare& share) : share_(share) {}
+  void apply(bool share) override { share_.apply(share); }
+
+ private:
+  PrinterShare& share_;
 };
 
-QCoro::Task<> openTheRest(QPointer<AppHost> host) {
-  try {
-    co_await host->context->openSecrets();
-    if (!host) co_return;
-    co_await host->context->openSession();
-  } catch (const std::exception& e) {
-    if (host)
-      host->context->log().add(QStringLiteral("app"), QStringLiteral("Start-up failed."), QString::fromUtf8(e.what()),
-                               LogLevel::error);
+// Keeps the application's services and the shell's objects alive exactly as long as the window that shows them.
+class AppHost : public QObject {
+ public:
+  AppHost(QQuickView* view, NativeChannels& channels)
+      : QObject(view),
+        view(view),
+        context(std::make_unique<AppContext>(Paths::system(), channels)),
+        window(view),
+        shell(nullptr) {}
+  ~AppHost() override {
+    // The screens go before the objects they show.
+    gate.reset();
+    customerDisplay.reset();
   }
+
+  QQuickView* view;
+  std::unique_ptr<AppContext> context;
+  QtWindowControl window;
+  // What other parts of the application provide to the shell; absent ones are skipped.
+  LaunchLinks links;
+  std::unique_ptr<ShareLink> share;
+  RoleAppFactory roleApps;
+  std::unique_ptr<RoleGate> gate;
+  std::unique_ptr<CustomerDisplay> customerDisplay;
+  RootQuestions questions;
+  Shell shell;
+};
+
+// Every HTTP client of the process validates server certificates in the standard way (trusted chain, matching
+// host name); nothing here relaxes that.
+void installHttpSettings() {
+#if QT_CONFIG(ssl)
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  QSslConfiguration::setDefaultConfiguration(tls);
+#endif
+}
+
+// The support agent's configuration.
+SupportAgentConfig supportConfig(AppHost& host) {
+  AppContext& app = *host.context;
+  DeviceSession* session = app.session();
+  SupportAgentConfig c;
+  c.baseUrl = QString::fromLatin1(kSupportServiceBase);
+  c.device = [s = QPointer<DeviceSession>(session)] { return s ? s->deviceId() : QString(); };
+  c.customer = [s = QPointer<DeviceSession>(session)] { return s ? s->branchSubdomain() : QString(); };
+  c.version = app.selfUpdate().appBuild() > 0 ? QString::number(app.selfUpdate().appBuild())
+                                              : QStringLiteral("unknown");
+  c.logs = [log = QPointer<DevLog>(&app.log())] {
+    QStringList lines;
+    if (!log) return lines;
+    for (const LogLine& l : log->lines())
+      lines << l.stamp() + QLatin1Char(' ') + l.tag + QStringLiteral(": ") + l.message;
+    return lines;
+  };
+  c.root = [view = QPointer<QQuickView>(host.view)]() -> QQuickItem* {
+    if (!view || !view->rootObject()) return nullptr;
+    return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
+  };
+  if (host.links.restartSelf) c.actions.insert(QStringLiteral("restart"), host.links.restartSelf);
+  return c;
+}
+
+// Steps 8 to 13 of start-up: the part that waits. An error stops it here: the hooks log and report it, and the
+// root view is not shown.
+QCoro::Task<> startUp(QPointer<AppHost> host) {
+  AppContext& app = *host->context;
+  co_await app.openSecrets();
+  if (!host) co_return;
+
+  // The three sessions that live as long as the process, and the shell's objects over them.
+  app.makeSessions();
+  DeviceSession& session = *app.session();
+  host->customerDisplay =
+      std::make_unique<CustomerDisplay>(app.prefs(), &host->window, &host->window);
+  host->share = std::make_unique<ShareLink>(app.printerShare());
+  if (!host->links.printerSharing) host->links.printerSharing = host->share.get();
+  host->gate = std::make_unique<RoleGate>(
+      session, app.log(), host->roleApps,
+      GateEffects{host->links.kioskLock, host->links.printerSharing, host->links.chrome}, &app.hooks());
+  host->shell.setParts(Shell::Parts{&session, app.manager(), app.solin(), host->gate.get(),
+                                    host->customerDisplay.get(), &host->questions, &app.log()});
+
+  // The manager and stand-alone sessions load (the device log is loaded already).
+  co_await app.manager()->load();
+  if (!host) co_return;
+  co_await app.solin()->load();
+  if (!host) co_return;
+  // Stand-alone mode may take the stored device token and role away before the device session reads them.
+  co_await app.solin()->prepareAtLaunch();
+  if (!host) co_return;
+  co_await session.load();
+  if (!host) co_return;
+
+  // Launch-time services.
+  if (session.isTill()) {
+    host->customerDisplay->load();
+    if (host->customerDisplay->enabled()) host->customerDisplay->applyWindow();
+  }
+  if (host->links.hubClient)
+    host->links.hubClient->set([s = QPointer<DeviceSession>(&session)] { return s && s->isPaired() && !s->isSolin(); },
+                               session.deviceId());
+  if (host->links.supportAgent) host->links.supportAgent->start(supportConfig(*host));
+  if (host->links.sensors) host->links.sensors->start(session.fields().bleScan);
+  if (host->links.numberPad) host->links.numberPad->install(*host->view->engine());
+
+  // The root view.
+  host->shell.markStarted();
 }
 
 }  // namespace
@@ -52,14 +172,28 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
 
   auto* host = new AppHost(view, *channels);
   AppContext& app = *host->context;
+  QQmlEngine* engine = view->engine();
+
+  // The HTTP client settings, before anything can make a request.
+  installHttpSettings();
+  // The failure hooks, before any screen is built; they write to the console until the device log is open.
+  app.hooks().watch(*engine);
+  app.hooks().setReport(host->links.failureReport);
+  // The preferences rescue, the preferences, the device log and the build number.
   app.open();
   app.log().add(QStringLiteral("app"), QStringLiteral("Application started."),
                 args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
+  // The window: title "Tavrin", no title bar, full screen from the moment the runner shows it.
+  host->window.applyStartOptions();
+  // The picture cache, bounded for the whole process.
+  engine->addImageProvider(QString::fromLatin1(PictureProvider::kId),
+                           new PictureProvider(app.http(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
-  QQmlEngine* engine = view->engine();
   qml_services::attachBrand(*engine, app.brand());
+  Shell::attach(*engine, host->shell);
   engine->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);
+  // The root page stays dark until start-up shows the root view in it.
   view->setSource(QUrl(QStringLiteral("qrc:/Tavrin/Screens/Main.qml")));
   if (view->status() != QQuickView::Ready || !view->rootObject()) {
     for (const auto& e : view->errors())
@@ -67,6 +201,6 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
                     LogLevel::error);
     return 1;
   }
-  openTheRest(host);
+  runCaught(startUp(host), &app.hooks());
   return 0;
 }

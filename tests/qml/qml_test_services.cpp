@@ -2,6 +2,7 @@
 
 #include "core/ui/kitchen_summary_state.h"
 #include "core/ui/qml_services.h"
+#include "support/shell/shell_bench.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -51,6 +52,11 @@ void attachTestServices(QQmlEngine& engine) {
   qml_services::attachBrand(engine, brand->state);
   engine.rootContext()->setContextProperty(QStringLiteral("TestBrand"), brand);
   engine.rootContext()->setContextProperty(QStringLiteral("TestKitchen"), new TestKitchen(&engine));
+  // The shell's objects over a device session that has loaded, unpaired, against a fake cloud on 127.0.0.1
+  // (QML: `TestShell.pairAs(role)`, `TestShell.unpair()`, ...). The customer display's thank-you lasts 200 ms.
+  auto* bench = new ShellBench(200, &engine);
+  bench->attach(engine);
+  bench->load();
 }
 
 }  // namespace tavrin::test

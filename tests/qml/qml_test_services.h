@@ -32,7 +32,7 @@ class TestKitchen : public QObject {
   Q_INVOKABLE bool setMenu(QObject* state, const QString& menuJson);
 };
 
-// Attaches test services to the engine, owned by it.
+// Attaches test services to the engine, owned by it: the brand, the kitchen feeder and the shell's test bench.
 void attachTestServices(QQmlEngine& engine);
 
 }  // namespace tavrin::test
