@@ -7,10 +7,10 @@ import Tavrin.Core
 Item {
     id: view
 
-    required property QtObject state
+    required property QtObject setupState
     property color primaryColor: "#D62828"
-    readonly property bool paired: state !== null && state.paired
-    readonly property bool busy: state !== null && state.busy
+    readonly property bool paired: setupState !== null && setupState.paired
+    readonly property bool busy: setupState !== null && setupState.busy
 
     signal back()
     signal leave()
@@ -84,7 +84,7 @@ Item {
                 objectName: "setup.code"
                 width: parent.width
                 height: 68
-                text: view.state ? view.state.code : ""
+                text: view.setupState ? view.setupState.code : ""
                 placeholderText: "••••••"
                 readOnly: true
                 cursorVisible: true
@@ -97,16 +97,16 @@ Item {
 
             PairingKeypad {
                 width: parent.width
-                onDigit: d => view.state.digit(d)
-                onBackspace: view.state.backspace()
-                onClear: view.state.clear()
+                onDigit: d => view.setupState.digit(d)
+                onBackspace: view.setupState.backspace()
+                onClear: view.setupState.clear()
             }
 
             Text {
                 objectName: "setup.error"
                 width: parent.width
                 visible: text !== ""
-                text: view.state ? view.state.error : ""
+                text: view.setupState ? view.setupState.error : ""
                 color: "#F87171"
                 font.pixelSize: 14
                 wrapMode: Text.WordWrap
@@ -119,9 +119,20 @@ Item {
                 height: 56
                 text: view.busy ? "Pairing…" : "Pair device"
                 enabled: !view.busy
-                highlighted: true
-                palette.highlight: view.primaryColor
-                onClicked: view.state.pair()
+                onClicked: view.setupState.pair()
+                background: Rectangle {
+                    radius: 12
+                    color: parent.enabled ? (parent.down ? Qt.darker(view.primaryColor, 1.2) : view.primaryColor)
+                                          : "#3A3F47"
+                }
+                contentItem: Text {
+                    text: parent.text
+                    color: "#FFFFFF"
+                    font.pixelSize: 17
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
 
             Column {
@@ -139,9 +150,24 @@ Item {
                 Button {
                     objectName: "setup.mobileTill"
                     width: parent.width
+                    height: 48
                     text: "Mobile Till — manager sign in"
                     enabled: !view.busy
                     onClicked: view.mobileTill()
+                    background: Rectangle {
+                        radius: 12
+                        color: parent.down ? "#1F2630" : "transparent"
+                        border.width: 1
+                        border.color: "#4B5563"
+                    }
+                    contentItem: Text {
+                        text: parent.text
+                        color: parent.enabled ? "#F3F4F6" : "#6B7280"
+                        font.pixelSize: 15
+                        font.bold: true
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
                 Text {
                     width: parent.width

@@ -16,10 +16,15 @@ FocusScope {
     property int idleMs: 45000
     property color primaryColor: "#D62828"
     readonly property bool openedOnTop: page.StackView.view !== null && page.StackView.index > 0
-    readonly property alias state: setup
+    readonly property alias setupState: setup
 
     objectName: "setupScreen"
     focus: true
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#101418"
+    }
 
     SetupScreenState {
         id: setup
@@ -155,7 +160,7 @@ FocusScope {
         Item {
             PairingView {
                 anchors.fill: parent
-                state: setup
+                setupState: setup
                 primaryColor: page.primaryColor
                 onBack: setup.showPairing(false)
                 onLeave: page.leave()
