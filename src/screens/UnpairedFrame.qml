@@ -26,7 +26,6 @@ Page {
     palette.brightText: "#FFFFFF"
     palette.highlight: primary
     palette.highlightedText: "#FFFFFF"
-    palette.placeholderText: "#6B7280"
     palette.mid: "#30363D"
     palette.dark: "#0B0F14"
     palette.light: "#2D333B"

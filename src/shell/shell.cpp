@@ -56,18 +56,26 @@ QObject* Shell::questions() const { return parts_.questions; }
 void Shell::welcomeShown(QQuickWindow* window) {
   if (firstFrameAsked_ || !window) return;
   firstFrameAsked_ = true;
-  auto once = std::make_shared<QMetaObject::Connection>();
-  QPointer<Shell> self(this);
-  *once = connect(window, &QQuickWindow::frameSwapped, this, [this, self, once] {
-    QObject::disconnect(*once);
-    if (!self || firstFrameLogged_) return;
-    firstFrameLogged_ = true;
-    const QString detail = QString::number(sinceMade_.elapsed()) + QStringLiteral(" ms after start-up began");
-    // On the console too: the cold-start measurement waits for this line.
-    qInfo().noquote() << QStringLiteral("tavrin: ") + QString::fromLatin1(kFirstFrameMessage) +
-                             QStringLiteral(" (") + detail + QLatin1Char(')');
-    if (parts_.log) parts_.log->add(QStringLiteral("app"), QString::fromLatin1(kFirstFrameMessage), detail);
-  });
+  // The frame that shows the welcome view is the first one whose scene was synchronised after the view was made;
+  // a frame already on its way when the view appeared does not count. Both signals may come from the render
+  // thread; queued, they arrive here in the order they were sent.
+  auto synced = std::make_shared<bool>(false);
+  auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+  *connections << connect(
+      window, &QQuickWindow::beforeSynchronizing, this, [synced] { *synced = true; }, Qt::QueuedConnection);
+  *connections << connect(
+      window, &QQuickWindow::frameSwapped, this,
+      [this, synced, connections] {
+        if (!*synced || firstFrameLogged_) return;
+        for (const auto& c : *connections) QObject::disconnect(c);
+        firstFrameLogged_ = true;
+        const QString detail = QString::number(sinceMade_.elapsed()) + QStringLiteral(" ms after start-up began");
+        // On the console too: the cold-start measurement waits for this line.
+        qInfo().noquote() << QStringLiteral("tavrin: ") + QString::fromLatin1(kFirstFrameMessage) +
+                                 QStringLiteral(" (") + detail + QLatin1Char(')');
+        if (parts_.log) parts_.log->add(QStringLiteral("app"), QString::fromLatin1(kFirstFrameMessage), detail);
+      },
+      Qt::QueuedConnection);
   window->update();
 }
 

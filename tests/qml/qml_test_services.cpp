@@ -53,8 +53,8 @@ void attachTestServices(QQmlEngine& engine) {
   engine.rootContext()->setContextProperty(QStringLiteral("TestBrand"), brand);
   engine.rootContext()->setContextProperty(QStringLiteral("TestKitchen"), new TestKitchen(&engine));
   // The shell's objects over a device session that has loaded, unpaired, against a fake cloud on 127.0.0.1
-  // (QML: `TestShell.pairAs(role)`, `TestShell.unpair()`, ...). The customer display's thank-you lasts 200 ms.
-  auto* bench = new ShellBench(200, &engine);
+  // (QML: `TestShell.pairAs(role)`, `TestShell.unpair()`, ...). The customer display's thank-you lasts 1 s.
+  auto* bench = new ShellBench(1000, &engine);
   bench->attach(engine);
   bench->load();
 }

@@ -163,6 +163,21 @@ int ShellBench::requestCount(const QString& path) const {
   return n;
 }
 
+void ShellBench::showCart(const QVariantList& lines, const QString& currency, double total) {
+  QList<CustomerLine> out;
+  for (const QVariant& v : lines) {
+    const QVariantMap m = v.toMap();
+    out.append(CustomerLine{m.value("qty").toInt(), m.value("name").toString(), m.value("options").toStringList(),
+                            m.value("price").toDouble()});
+  }
+  customerDisplay->showCart(out, currency, total);
+}
+
+void ShellBench::twoMonitors(bool on) {
+  window.screens = {QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1024, 768)};
+  customerDisplay->setEnabled(on);
+}
+
 void ShellBench::attach(QQmlEngine& engine) {
   Shell::attach(engine, shell);
   engine.rootContext()->setContextProperty(QStringLiteral("TestShell"), this);

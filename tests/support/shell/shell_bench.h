@@ -104,6 +104,12 @@ class ShellBench : public QObject {
   Q_INVOKABLE void answerPairingAs(const QString& role);
   Q_INVOKABLE void unpair();
   Q_INVOKABLE int requestCount(const QString& path) const;
+  // The customer display as the till drives it: `lines` is a list of {qty, name, options: [..], price}.
+  Q_INVOKABLE void showCart(const QVariantList& lines, const QString& currency, double total);
+  Q_INVOKABLE void payment(double amount, const QString& currency) { customerDisplay->payment(amount, currency); }
+  Q_INVOKABLE void paid() { customerDisplay->paid(); }
+  // Two monitors side by side (1920 x 1080, then 1024 x 768 to its right) and the display switched on or off.
+  Q_INVOKABLE void twoMonitors(bool on);
 
   // Makes the bench the engine's shell and gives screens `TestShell`.
   void attach(QQmlEngine& engine);
