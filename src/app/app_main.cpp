@@ -89,6 +89,21 @@ void installHttpSettings() {
 #endif
 }
 
+// Where the services of other areas meet the shell. Each absent one is skipped where it would be used:
+//   links.failureReport  the remote-support agent's failure report (screens that fail, errors that escape)
+//   links.supportAgent   the remote-support agent, started at launch with `supportConfig`
+//   links.restartSelf    the device agent's restart, offered to the support service as "restart"
+//   links.sensors        the Bluetooth sensor service, started at launch with the session's scan switch
+//   links.hubClient      the hub client's pairing check and device id, set at launch
+//   links.numberPad      the on-screen number pad, installed at launch on the screens' engine
+//   links.kioskLock      the kiosk screen lock and its escape corner (none: this platform offers no lock)
+//   links.chrome         system bars and orientation (none: the desktop's, which only remembers the requests)
+//   links.printerSharing this device's printer share (connected below)
+void connectServices(AppHost& host) {
+  host.share = std::make_unique<ShareLink>(host.context->printerShare());
+  host.links.printerSharing = host.share.get();
+}
+
 // The support agent's configuration.
 SupportAgentConfig supportConfig(AppHost& host) {
   AppContext& app = *host.context;
@@ -124,10 +139,7 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   // The three sessions that live as long as the process, and the shell's objects over them.
   app.makeSessions();
   DeviceSession& session = *app.session();
-  host->customerDisplay =
-      std::make_unique<CustomerDisplay>(app.prefs(), &host->window, &host->window);
-  host->share = std::make_unique<ShareLink>(app.printerShare());
-  if (!host->links.printerSharing) host->links.printerSharing = host->share.get();
+  host->customerDisplay = std::make_unique<CustomerDisplay>(app.prefs(), &host->window, &host->window);
   host->gate = std::make_unique<RoleGate>(
       session, app.log(), host->roleApps,
       GateEffects{host->links.kioskLock, host->links.printerSharing, host->links.chrome}, &app.hooks());
@@ -178,9 +190,10 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   installHttpSettings();
   // The failure hooks, before any screen is built; they write to the console until the device log is open.
   app.hooks().watch(*engine);
-  app.hooks().setReport(host->links.failureReport);
   // The preferences rescue, the preferences, the device log and the build number.
   app.open();
+  connectServices(*host);
+  app.hooks().setReport(host->links.failureReport);
   app.log().add(QStringLiteral("app"), QStringLiteral("Application started."),
                 args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
   // The window: title "Tavrin", no title bar, full screen from the moment the runner shows it.

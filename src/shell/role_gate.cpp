@@ -32,12 +32,19 @@ void RoleGate::start() {
   applyChrome();
   runCaught(applyLock(), hooks_);
   applySharing();
-  connect(&session_, &DeviceSession::changed, this, &RoleGate::sessionChanged);
+  connect(&session_, &DeviceSession::changed, this, &RoleGate::scheduleRefresh);
   decide();
   Q_EMIT shownChanged();
 }
 
+void RoleGate::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QMetaObject::invokeMethod(this, &RoleGate::sessionChanged, Qt::QueuedConnection);
+}
+
 void RoleGate::sessionChanged() {
+  refreshPending_ = false;
   try {
     applySharing();
     const bool roleChanged = !appliedRole_ || *appliedRole_ != session_.role();

@@ -12,7 +12,9 @@
 // the role or the lock setting changes, and printer sharing at every change of the session.
 //
 // One gate lives for the whole process; `start()` is called when the root first shows it (the device session
-// has loaded by then), and from then on it follows the session's change notifications.
+// has loaded by then), and from then on it follows the session's change notifications. Like a rebuild of the
+// screen, the gate acts on the next turn of the event loop after a notification, once for all the notifications
+// of that turn: a role app is never made or dropped in the middle of one of the session's own operations.
 
 #include "shell/launch_links.h"
 #include "shell/role_app.h"
@@ -84,6 +86,8 @@ class RoleGate : public QObject {
   void lockChanged();
 
  private:
+  // A notification of the session: the gate acts on the next turn of the event loop.
+  void scheduleRefresh();
   void sessionChanged();
   void applyChrome();
   QCoro::Task<> applyLock();
@@ -103,6 +107,7 @@ class RoleGate : public QObject {
   QPointer<FailureHooks> hooks_;
 
   bool started_ = false;
+  bool refreshPending_ = false;
   QString view_ = QStringLiteral("unpaired");
   std::unique_ptr<RoleApp> app_;
   QString unknownRole_;

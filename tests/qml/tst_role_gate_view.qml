@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tavrin.Core
 import Tavrin.Shell
@@ -26,6 +27,15 @@ Item {
             compare(findChild(gate.page, "roleAppTitle").text, "Till")
             compare(findChild(gate.page, "roleAppKey").text, "pos_pos_false_client")
             compare(Strings.language, "en")
+
+            // The set-up page opens over the till, shows the pairing view of a paired device.
+            wait(30)
+            mouseClick(findChild(gate.page, "roleAppSetup"))
+            const stack = findChild(gate.page, "roleAppStack")
+            tryCompare(stack, "depth", 2)
+            tryCompare(stack, "busy", false)
+            verify(findChild(stack.currentItem, "pairingView") !== null)
+            stack.pop(null, StackView.Immediate)
 
             // Another setting: the same role app and the same page.
             const till = gate.page

@@ -256,13 +256,34 @@ TEST_F(RoleGateTest, PrinterSharingIsAppliedAtEveryChangeAndStartedOnce) {
   EXPECT_EQ(bench.sharing.calls, QList<bool>({false}));
   ASSERT_TRUE(bench.pairAs("pos"));
   bench.session->setSharePrinter(true);
+  spin(1);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(bench.applyProfile("pos", false, i % 2 ? "hostWs" : "client"));
   bench.session->setBellHere(true);
+  spin(1);
   EXPECT_GE(bench.sharing.calls.size(), 6);
   EXPECT_EQ(bench.sharing.starts, 1);
   EXPECT_EQ(bench.sharing.stops, 0);
   bench.session->setSharePrinter(false);
+  spin(1);
   EXPECT_EQ(bench.sharing.stops, 1);
+}
+
+TEST_F(RoleGateTest, ManyNotificationsInOneTurnAreOneDecision) {
+  bench.load();
+  gate().start();
+  ASSERT_TRUE(bench.pairAs("pos"));
+  int shown = 0;
+  QObject::connect(&gate(), &RoleGate::shownChanged, [&] { ++shown; });
+  const int sharingBefore = bench.sharing.calls.size();
+  // Within one turn the role goes to the hub till and back: the gate sees only where it ended.
+  bench.session->setMaster(true);
+  bench.session->setMaster(false);
+  bench.session->setBellHere(true);
+  EXPECT_EQ(bench.sharing.calls.size(), sharingBefore);
+  spin(1);
+  EXPECT_EQ(bench.sharing.calls.size(), sharingBefore + 1);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(starts, 1);
 }
 
 TEST_F(RoleGateTest, ARoleAppThatCannotBeMadeIsShownBroken) {

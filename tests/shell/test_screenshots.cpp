@@ -91,6 +91,12 @@ TEST_F(Screenshots, WelcomeWideAndNarrowPairingAndCustomerScreen) {
   });
   EXPECT_TRUE(drawn(pairing));
 
+  // A paired kitchen display: the role gate shows its (placeholder) role frame.
+  ASSERT_TRUE(bench.pairAs("kitchen"));
+  const QImage kitchen = shoot("import Tavrin.Shell\nRoleGateView {}\n", {1280, 800}, "role-kitchen.png");
+  EXPECT_TRUE(drawn(kitchen));
+  EXPECT_EQ(bench.gate->key(), "kitchen_kitchen_false_client");
+
   bench.customerDisplay->showCart({{2, "Flat white", {"Oat milk", "Extra shot"}, 7.0}, {1, "Croissant", {}, 3.2}},
                                   "GBP", 10.2);
   const QImage sale = shoot("import Tavrin.Shell\nCustomerScreen {}\n", {1024, 768}, "customer-sale.png");

@@ -7,6 +7,11 @@
 
 namespace tavrin::test {
 
+namespace {
+// The gate acts on the turn of the event loop after a change of the session.
+void settle() { spin(1); }
+}  // namespace
+
 // --- fakes ------------------------------------------------------------------------------------------------------
 
 bool FakeWindow::fullScreen() {
@@ -134,6 +139,7 @@ bool ShellBench::pairAs(const QString& role, bool isMaster, const QString& realt
                 ScriptedResponse::make(200, profileOf(role, isMaster, realtime, false, false), "application/json"));
   try {
     await(session->pair(kBenchToken));
+    settle();
     return true;
   } catch (const std::exception&) {
     return false;
@@ -148,13 +154,17 @@ bool ShellBench::applyProfile(const QString& role, bool isMaster, const QString&
   try {
     // The periodic refresh is what carries a changed role, hub flag or realtime mode to a running device.
     await(session->refreshMaster());
+    settle();
     return true;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-void ShellBench::unpair() { await(session->unpair()); }
+void ShellBench::unpair() {
+  await(session->unpair());
+  settle();
+}
 
 int ShellBench::requestCount(const QString& path) const {
   int n = 0;
