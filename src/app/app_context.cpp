@@ -1,5 +1,8 @@
 #include "app/app_context.h"
 
+#include "app/hub_wiring.h"
+#include "lan/lan_hosting.h"
+
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
@@ -35,8 +38,9 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels), hooks_(std::make_unique<FailureHooks>(clock_)) {}
 
 AppContext::~AppContext() {
-  // The session goes first: it holds the other services. Then the printers and ticket services, before the
-  // services they were handed.
+  // The hub goes first (it reads the session), then the session (it holds the other services), then the printers
+  // and ticket services, before the services they were handed.
+  hub_.reset();
   session_.reset();
   solin_.reset();
   manager_.reset();
@@ -160,6 +164,12 @@ void AppContext::makeSessions() {
   // The manager console and the stand-alone shop come later; their sessions stand in until then.
   manager_ = std::make_unique<PlaceholderManagerSession>();
   solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
+  hub_ = std::make_unique<HubWiring>(*this, *session_);
+}
+
+QCoro::Task<> AppContext::startHubHosting() {
+  // Starts the hub when this till hosts it; from here on the hosting follows the session by itself.
+  if (hub_) co_await hub_->hosting->sync();
 }
 
 }  // namespace tavrin

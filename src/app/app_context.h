@@ -31,6 +31,7 @@ class SecureStore;
 class StarPrinting;
 class StarXpand;
 class StationPrinters;
+class HubWiring;
 class SelfUpdate;
 class StationPrinterList;
 class TicketDesigns;
@@ -57,6 +58,9 @@ class AppContext {
   // Makes the three sessions that live as long as the process (device, manager, stand-alone) once the secure
   // store is chosen. Nothing is loaded yet.
   void makeSessions();
+  // Runs the shop hub when the loaded device session says this till hosts it (the hosting follows the session
+  // from then on).
+  QCoro::Task<> startHubHosting();
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -85,6 +89,9 @@ class AppContext {
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
+  const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
+  // The shop hub's objects: none until `makeSessions` has made them.
+  HubWiring* hub() { return hub_.get(); }
   // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and
   // the own head's width; the device session hands in the API base when it starts.
   FunctionTicketDevice& ticketDevice() { return ticketDevice_; }
@@ -114,6 +121,7 @@ class AppContext {
   std::unique_ptr<ManagerSessionLink> manager_;
   std::unique_ptr<SolinSessionLink> solin_;
   std::unique_ptr<PrinterShare> printerShare_;
+  std::unique_ptr<HubWiring> hub_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
   std::unique_ptr<ReceiptPrinter> receiptPrinter_;

@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "app/app_context.h"
+#include "app/hub_wiring.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/ui/qml_services.h"
@@ -51,6 +52,19 @@ class ShareLink : public PrinterSharing {
   PrinterShare& share_;
 };
 
+// The hub client's two process-wide values, kept in the shop hub's registry.
+class RegistryHubValues : public HubClientValues {
+ public:
+  explicit RegistryHubValues(lan::LanRegistry& registry) : registry_(registry) {}
+  void set(std::function<bool()> pairedCheck, QString deviceId) override {
+    registry_.mayDial = std::move(pairedCheck);
+    registry_.deviceId = std::move(deviceId);
+  }
+
+ private:
+  lan::LanRegistry& registry_;
+};
+
 // Keeps the application's services and the shell's objects alive exactly as long as the window that shows them.
 class AppHost : public QObject {
  public:
@@ -72,6 +86,7 @@ class AppHost : public QObject {
   // What other parts of the application provide to the shell; absent ones are skipped.
   LaunchLinks links;
   std::unique_ptr<ShareLink> share;
+  std::unique_ptr<RegistryHubValues> hubValues;
   RoleAppFactory roleApps;
   std::unique_ptr<RoleGate> gate;
   std::unique_ptr<CustomerDisplay> customerDisplay;
@@ -94,7 +109,7 @@ void installHttpSettings() {
 //   links.supportAgent   the remote-support agent, started at launch with `supportConfig`
 //   links.restartSelf    the device agent's restart, offered to the support service as "restart"
 //   links.sensors        the Bluetooth sensor service, started at launch with the session's scan switch
-//   links.hubClient      the hub client's pairing check and device id, set at launch
+//   links.hubClient      the hub client's pairing check and device id, set at launch (the shop hub's registry)
 //   links.numberPad      the on-screen number pad, installed at launch on the screens' engine
 //   links.kioskLock      the kiosk screen lock and its escape corner (none: this platform offers no lock)
 //   links.chrome         system bars and orientation (none: the desktop's, which only remembers the requests)
@@ -139,6 +154,10 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   // The three sessions that live as long as the process, and the shell's objects over them.
   app.makeSessions();
   DeviceSession& session = *app.session();
+  if (app.hub() && !host->links.hubClient) {
+    host->hubValues = std::make_unique<RegistryHubValues>(app.hub()->registry);
+    host->links.hubClient = host->hubValues.get();
+  }
   host->customerDisplay = std::make_unique<CustomerDisplay>(app.prefs(), &host->window, &host->window);
   host->gate = std::make_unique<RoleGate>(
       session, app.log(), host->roleApps,
@@ -165,6 +184,9 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   if (host->links.hubClient)
     host->links.hubClient->set([s = QPointer<DeviceSession>(&session)] { return s && s->isPaired() && !s->isSolin(); },
                                session.deviceId());
+  // The shop hub, on the till that hosts it, once the hub client's values are set.
+  co_await app.startHubHosting();
+  if (!host) co_return;
   if (host->links.supportAgent) host->links.supportAgent->start(supportConfig(*host));
   if (host->links.sensors) host->links.sensors->start(session.fields().bleScan);
   if (host->links.numberPad) host->links.numberPad->install(*host->view->engine());

@@ -1076,8 +1076,8 @@ void DeviceSession::clearRejections() {
   drop(keys::authRejections);
 }
 
-QCoro::Task<> DeviceSession::refreshMaster() {
-  if (!f_.deviceToken || f_.deviceToken->isEmpty()) co_return;
+QCoro::Task<std::optional<HttpResponse>> DeviceSession::profileFromCloud(int timeoutMs) {
+  if (!f_.deviceToken || f_.deviceToken->isEmpty()) co_return std::nullopt;
   QPointer<DeviceSession> self(this);
   const QString token = *f_.deviceToken;
   // An answer that arrives after the device was unpaired or paired again is about another token: it is dropped.
@@ -1086,17 +1086,28 @@ QCoro::Task<> DeviceSession::refreshMaster() {
   HttpRequest request;
   request.url = QUrl(config_.cloudBase() + QStringLiteral("/api/device/me"));
   request.headers = headers();
-  request.timeoutMs = options_.refreshTimeoutMs;
+  request.timeoutMs = timeoutMs;
   HttpResponse response;
   try {
     response = co_await http_.send(std::move(request));
   } catch (...) {
     if (current()) clearRejections();
-    co_return;
+    co_return std::nullopt;
   }
-  if (!current()) co_return;
-  if (co_await noteAuth(response.status)) co_return;
-  if (!current() || response.status != 200) co_return;
+  if (!current()) co_return std::nullopt;
+  if (co_await noteAuth(response.status)) co_return std::nullopt;
+  if (!current() || response.status != 200) co_return std::nullopt;
+  co_return response;
+}
+
+QCoro::Task<> DeviceSession::refreshMaster() {
+  const auto answer = co_await profileFromCloud(options_.refreshTimeoutMs);
+  if (!answer) co_return;
+  const HttpResponse& response = *answer;
+  // Alive and still paired with the same token, as the answer came; checked again after every later wait.
+  QPointer<DeviceSession> self(this);
+  const QString token = f_.deviceToken.value_or(QString());
+  auto current = [&] { return self && f_.deviceToken == token; };
 
   profile::RefreshProfile r;
   try {
@@ -1230,24 +1241,9 @@ QCoro::Task<> DeviceSession::refreshMaster() {
 }
 
 QCoro::Task<> DeviceSession::refreshBranding() {
-  if (!f_.deviceToken || f_.deviceToken->isEmpty()) co_return;
-  QPointer<DeviceSession> self(this);
-  const QString token = *f_.deviceToken;
-  auto current = [&] { return self && f_.deviceToken == token; };
-  HttpRequest request;
-  request.url = QUrl(config_.cloudBase() + QStringLiteral("/api/device/me"));
-  request.headers = headers();
-  request.timeoutMs = options_.brandingTimeoutMs;
-  HttpResponse response;
-  try {
-    response = co_await http_.send(std::move(request));
-  } catch (...) {
-    if (current()) clearRejections();
-    co_return;
-  }
-  if (!current()) co_return;
-  if (co_await noteAuth(response.status)) co_return;
-  if (!current() || response.status != 200) co_return;
+  const auto answer = co_await profileFromCloud(options_.brandingTimeoutMs);
+  if (!answer) co_return;
+  const HttpResponse& response = *answer;
   try {
     const Json profile = jsonOf(response);
     const Json* branding = jr::field(profile, "branding");

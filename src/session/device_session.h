@@ -343,6 +343,9 @@ class DeviceSession : public QObject {
   // The own roll's settings as stored.
   void loadOwnRoll();
   QCoro::Task<bool> noteAuth(int status);
+  // The profile from the cloud for the periodic refreshes: the answer when it is a 200 for the token still held;
+  // none otherwise (no answer, a refusal, which is counted, or a device unpaired or paired again meanwhile).
+  QCoro::Task<std::optional<HttpResponse>> profileFromCloud(int timeoutMs);
   void clearRejections();
   void startHeartbeat();
   QCoro::Task<> pairWithToken(QString token);

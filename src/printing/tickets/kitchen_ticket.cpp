@@ -17,21 +17,6 @@ namespace {
 
 const QString kDot = QStringLiteral("  ·  ");
 
-QString textAt(const Json& block, std::string_view key) {
-  const Json* v = jr::field(block, key);
-  return v ? jr::textOf(*v) : QString();
-}
-
-bool isTrue(const Json& block, std::string_view key) {
-  const Json* v = jr::field(block, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
-
-bool isFalse(const Json& block, std::string_view key) {
-  const Json* v = jr::field(block, key);
-  return v && v->is_boolean() && !v->get<bool>();
-}
-
 bool isTallSize(const QString& size) {
   return size == QLatin1String("giant") || size == QLatin1String("huge") || size == QLatin1String("tall");
 }
@@ -128,15 +113,15 @@ std::vector<ReceiptLine> renderFromBlocks(const Order& order, const Json& blocks
   fields.set(QStringLiteral("customerNote"), order.note.value_or(QString()).trimmed());
   fields.set(QStringLiteral("orderNumber"), order.orderNumber);
   const auto filled = [&](const Json& block, std::string_view key) {
-    return fill(textAt(block, key), fields).trimmed();
+    return fill(jr::textOr(block, {key}), fields).trimmed();
   };
 
   std::vector<ReceiptLine> out;
   out.push_back(space(12));
   for (const Json& block : blocks) {
     if (!block.is_object()) continue;
-    const QString kind = textAt(block, "type");
-    const bool bold = isTrue(block, "bold");
+    const QString kind = jr::textOr(block, {"type"});
+    const bool bold = jr::trueOnly(block, {"bold"});
     if (kind == QLatin1String("divider")) {
       out.push_back(ReceiptLine::rule());
     } else if (kind == QLatin1String("row")) {
@@ -149,7 +134,7 @@ std::vector<ReceiptLine> renderFromBlocks(const Order& order, const Json& blocks
         out.push_back(ReceiptLine{.text = left.isEmpty() ? right : left, .bold = bold});
     } else if (kind == QLatin1String("callout")) {
       QString text;
-      if (textAt(block, "field") == QLatin1String("table")) {
+      if (jr::textOr(block, {"field"}) == QLatin1String("table")) {
         text = fields.get(QStringLiteral("table"));
       } else if (!jr::field(block, "value")) {
         const qsizetype dash = order.orderNumber.lastIndexOf(QLatin1Char('-'));
@@ -159,24 +144,24 @@ std::vector<ReceiptLine> renderFromBlocks(const Order& order, const Json& blocks
         text = filled(block, "value");
       }
       if (text.isEmpty() && jr::field(block, "fallback")) {
-        const QString fallback = textAt(block, "fallback");
+        const QString fallback = jr::textOr(block, {"fallback"});
         text = fields.has(fallback) ? fields.get(fallback) : word;
       }
       if (text.isEmpty()) continue;
       out.push_back(ReceiptLine{.text = text, .align = LineAlign::center, .bold = true, .scale = 2,
-                                .boxed = !isFalse(block, "band")});
+                                .boxed = !!jr::unlessFalse(block, {"band"})});
     } else if (kind == QLatin1String("text")) {
       const QString text = filled(block, "value");
-      if (text.isEmpty() && !isFalse(block, "skipIfEmpty")) continue;
-      if (jr::field(block, "skipIf") && text == textAt(block, "skipIf")) continue;
-      const QString align = textAt(block, "align");
+      if (text.isEmpty() && !!jr::unlessFalse(block, {"skipIfEmpty"})) continue;
+      if (jr::field(block, "skipIf") && text == jr::textOr(block, {"skipIf"})) continue;
+      const QString align = jr::textOr(block, {"align"});
       const LineAlign lineAlign = align == QLatin1String("centre") || align == QLatin1String("center")
                                       ? LineAlign::center
                                       : align == QLatin1String("right") ? LineAlign::right : LineAlign::left;
       out.push_back(ReceiptLine{.text = text, .align = lineAlign, .bold = bold,
-                                .scale = isTallSize(textAt(block, "size")) ? 2 : 1});
+                                .scale = isTallSize(jr::textOr(block, {"size"})) ? 2 : 1});
     } else if (kind == QLatin1String("items")) {
-      renderItems(out, lines, isTallSize(textAt(block, "size")) ? 2 : 1);
+      renderItems(out, lines, isTallSize(jr::textOr(block, {"size"})) ? 2 : 1);
     } else if (kind == QLatin1String("allergySummary")) {
       if (!order.allergens.isEmpty()) allergyLines(out, order.allergens, 1);
     } else if (kind == QLatin1String("space")) {

@@ -12,22 +12,6 @@ using namespace ticket_text;
 
 namespace {
 
-// A block's value as text: missing (or null) gives the empty text, any other kind its text form.
-QString textAt(const Json& block, std::string_view key) {
-  const Json* v = jr::field(block, key);
-  return v ? jr::textOf(*v) : QString();
-}
-
-bool isTrue(const Json& block, std::string_view key) {
-  const Json* v = jr::field(block, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
-
-bool isFalse(const Json& block, std::string_view key) {
-  const Json* v = jr::field(block, key);
-  return v && v->is_boolean() && !v->get<bool>();
-}
-
 int scaleOf(const QString& size) {
   if (size == QLatin1String("tall") || size == QLatin1String("wide")) return 2;
   if (size == QLatin1String("huge")) return 3;
@@ -58,12 +42,12 @@ void appendPieces(std::vector<ReceiptLine>& out, const QStringList& pieces, bool
 
 void renderItems(std::vector<ReceiptLine>& out, const Json& block, const QString& currency,
                  const QList<TemplateLine>& lines, const TemplateOptions& options, bool orderEatIn) {
-  const int itemScale = textAt(block, "size") == QLatin1String("normal") ? 1 : 2;
-  const bool prices = isTrue(block, "prices");
-  const bool removed = isTrue(block, "removed");
-  const bool notes = isTrue(block, "notes");
-  const bool allergies = isTrue(block, "allergies");
-  const bool showOptions = !isFalse(block, "options");
+  const int itemScale = jr::textOr(block, {"size"}) == QLatin1String("normal") ? 1 : 2;
+  const bool prices = jr::trueOnly(block, {"prices"});
+  const bool removed = jr::trueOnly(block, {"removed"});
+  const bool notes = jr::trueOnly(block, {"notes"});
+  const bool allergies = jr::trueOnly(block, {"allergies"});
+  const bool showOptions = !!jr::unlessFalse(block, {"options"});
   const int cols = options.cols;
   int group = 0;
   for (const TemplateLine& line : lines) {
@@ -140,21 +124,21 @@ std::optional<Receipt> buildFromFields(const Json& blocks, const FieldSet& field
   std::vector<ReceiptLine> out;
   for (const Json& block : blocks) {
     if (!block.is_object()) continue;
-    const QString kind = textAt(block, "type");
-    const bool bold = isTrue(block, "bold");
-    const LineAlign align = alignOf(textAt(block, "align"));
-    const int scale = scaleOf(textAt(block, "size"));
+    const QString kind = jr::textOr(block, {"type"});
+    const bool bold = jr::trueOnly(block, {"bold"});
+    const LineAlign align = alignOf(jr::textOr(block, {"align"}));
+    const int scale = scaleOf(jr::textOr(block, {"size"}));
 
     if (kind == QLatin1String("divider")) {
       out.push_back(ReceiptLine::rule());
     } else if (kind == QLatin1String("space")) {
       out.push_back(space(spaceLines(block)));
     } else if (kind == QLatin1String("row")) {
-      const QString left = fill(textAt(block, "left"), fields);
-      const QString right = fill(textAt(block, "right"), fields);
-      const QString middle = fill(textAt(block, "middle"), fields);
+      const QString left = fill(jr::textOr(block, {"left"}), fields);
+      const QString right = fill(jr::textOr(block, {"right"}), fields);
+      const QString middle = fill(jr::textOr(block, {"middle"}), fields);
       if (left.isEmpty() && right.isEmpty() && middle.isEmpty()) continue;
-      if (isTrue(block, "skipIfEmpty") && right.isEmpty() && middle.isEmpty()) continue;
+      if (jr::trueOnly(block, {"skipIfEmpty"}) && right.isEmpty() && middle.isEmpty()) continue;
       QString text = left;
       if (!middle.isEmpty()) {
         const qsizetype gap = options.rowWidth - left.size() - right.size();
@@ -165,25 +149,25 @@ std::optional<Receipt> buildFromFields(const Json& blocks, const FieldSet& field
       }
       out.push_back(ReceiptLine{.text = text, .bold = bold, .scale = scale, .right = right});
     } else if (kind == QLatin1String("callout")) {
-      const QString field = jr::field(block, "field") ? textAt(block, "field") : QStringLiteral("callout");
+      const QString field = jr::field(block, "field") ? jr::textOr(block, {"field"}) : QStringLiteral("callout");
       QString value = fields.get(field);
       bool fromFallback = false;
       if (value.isEmpty() && jr::field(block, "fallback")) {
-        value = fields.get(textAt(block, "fallback"));
+        value = fields.get(jr::textOr(block, {"fallback"}));
         fromFallback = !value.isEmpty();
       }
-      const QString label = textAt(block, "label").trimmed();
+      const QString label = jr::textOr(block, {"label"}).trimmed();
       const QString text = !label.isEmpty() && !value.isEmpty() && !fromFallback
                                ? label + QLatin1Char(' ') + value
                                : value;
-      if (text.isEmpty() && isTrue(block, "skipIfEmpty")) continue;
+      if (text.isEmpty() && jr::trueOnly(block, {"skipIfEmpty"})) continue;
       out.push_back(ReceiptLine{.text = text, .align = LineAlign::center, .bold = true, .scale = scale,
-                                .boxed = !isFalse(block, "band")});
+                                .boxed = !!jr::unlessFalse(block, {"band"})});
     } else if (kind == QLatin1String("text")) {
-      const QString value = textAt(block, "value");
+      const QString value = jr::textOr(block, {"value"});
       const QString text = fill(value, fields);
-      if (isTrue(block, "skipIfEmpty") && (text.trimmed().isEmpty() || namesOnlyEmpty(value, fields))) continue;
-      const QString skipIf = textAt(block, "skipIf");
+      if (jr::trueOnly(block, {"skipIfEmpty"}) && (text.trimmed().isEmpty() || namesOnlyEmpty(value, fields))) continue;
+      const QString skipIf = jr::textOr(block, {"skipIf"});
       if (!skipIf.isEmpty() && skipIf == text) continue;
       out.push_back(ReceiptLine{.text = text, .align = align, .bold = bold, .scale = scale});
     } else if (kind == QLatin1String("items")) {

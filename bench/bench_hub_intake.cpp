@@ -1,0 +1,203 @@
+// Order intake at the shop hub: 20 screens linked over loopback WebSockets each submit one order at the same moment,
+// again and again; per order the time from the send to its acknowledgement (p50 and p99) and the orders taken per
+// second, with 0, 300, 500 and 1,000 orders already in the trading day. The hub runs as its own process
+// (tavrin_hub_host) on a fresh data folder, as on a till, writing each order to its journal with a synchronous
+// commit before it answers. In the same folder and the same run: SQLite's own rate of one-row transactions in WAL
+// mode with synchronous FULL, the ceiling that intake is measured against.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_hub_intake
+
+#include "core/domain/json.h"
+#include "lan/lan_wire.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using namespace tavrin;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QString kKey = QStringLiteral("bench-branch-key");
+const QString kBranch = QStringLiteral("b1");
+
+// One folder for the whole run: the hub's data and SQLite's own rate are measured on the same disk.
+QTemporaryDir& folder() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+std::string orderText(const QString& cid) {
+  Json items = Json::array();
+  for (int i = 0; i < 3; ++i)
+    items.push_back(
+        {{"foodItemId", "m" + std::to_string(i)},
+         {"name", "Chicken doner wrap"},
+         {"quantity", 1 + i},
+         {"price", 7.5},
+         {"station", "kitchen"},
+         {"selectedOptions", Json::array({{{"groupName", "Sauces"}, {"value", "Garlic"}, {"price", 0}},
+                                          {{"groupName", "Salad"}, {"value", "Lettuce"}, {"price", 0}},
+                                          {{"groupName", "Extras"}, {"value", "Cheese"}, {"price", 0.5}}})}});
+  Json m = {{"type", "order"},
+            {"clientOrderId", cid.toStdString()},
+            {"payload",
+             {{"clientOrderId", cid.toStdString()},
+              {"orderType", "takeaway"},
+              {"totalAmount", 46.5},
+              {"customerName", "Sam"},
+              {"items", items}}}};
+  return m.dump();
+}
+
+class Screen : public QObject {
+ public:
+  Screen(quint16 port, int index) : index_(index) {
+    connect(&ws_, &QWebSocket::textMessageReceived, this, [this](const QString& text) { onText(text); });
+    ws_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+  }
+  bool admitted = false;
+  bool waiting = false;
+  Clock::time_point sentAt;
+  std::vector<double>* latencies = nullptr;
+  int* outstanding = nullptr;
+  QEventLoop* loop = nullptr;
+
+  void submit(int serial) {
+    pending_ = QStringLiteral("bench-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(index_).arg(serial);
+    waiting = true;
+    sentAt = Clock::now();
+    ws_.sendTextMessage(QString::fromStdString(orderText(pending_)));
+  }
+
+ private:
+  void onText(const QString& text) {
+    // Only the small frames are read in full: the order lists the hub broadcasts are not this screen's concern.
+    if (text.size() > 512) return;
+    auto m = jr::parse(text.toStdString());
+    if (!m) return;
+    const QString type = jr::textOr(*m, {"type"});
+    if (type == QLatin1String("welcome")) {
+      const QString nonce = jr::textOr(*m, {"nonce"});
+      const QString id = QStringLiteral("dev-%1").arg(index_);
+      Json hello = {{"type", "hello"},
+                    {"id", id.toStdString()},
+                    {"name", ("Screen " + std::to_string(index_))},
+                    {"branch", kBranch.toStdString()},
+                    {"nonce", nonce.toStdString()}};
+      hello["sig"] = lan::signature(kKey, kBranch, id, nonce).toStdString();
+      ws_.sendTextMessage(QString::fromStdString(hello.dump()));
+    } else if (type == QLatin1String("ack") && waiting && jr::textOr(*m, {"clientOrderId"}) == pending_) {
+      waiting = false;
+      latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
+      if (--*outstanding == 0 && loop) loop->quit();
+    }
+  }
+
+  QWebSocket ws_;
+  int index_;
+  QString pending_;
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(std::min<double>(v.size() - 1, p * (v.size() - 1) + 0.5));
+  return v[i];
+}
+
+void Intake(benchmark::State& state) {
+  const int prefill = static_cast<int>(state.range(0));
+  const int screens = 20;
+  const QString data = folder().filePath(QStringLiteral("hub-%1").arg(prefill));
+  QProcess hub;
+  hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
+  hub.setArguments({"--data", data, "--port", "0", "--branch-id", kBranch, "--key", kKey, "--prefill",
+                    QString::number(prefill), "--quiet"});
+  hub.start();
+  if (!hub.waitForStarted(5000) || !hub.waitForReadyRead(60000)) {
+    state.SkipWithError("the hub did not start");
+    return;
+  }
+  const QList<QByteArray> ready = hub.readLine().trimmed().split(' ');
+  const auto port = static_cast<quint16>(ready.value(1).toUInt());
+
+  std::vector<std::unique_ptr<Screen>> all;
+  std::vector<double> latencies;
+  int outstanding = 0;
+  for (int i = 0; i < screens; ++i) {
+    all.push_back(std::make_unique<Screen>(port, i));
+    all.back()->latencies = &latencies;
+    all.back()->outstanding = &outstanding;
+  }
+  // Admission: the order list after a proved hello is larger than the frames a screen reads, so wait for the links
+  // to settle instead.
+  {
+    QEventLoop settle;
+    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+    settle.exec();
+  }
+  int serial = 0;
+  double total = 0;
+  for (auto _ : state) {
+    QEventLoop loop;
+    outstanding = screens;
+    const auto start = Clock::now();
+    for (auto& s : all) {
+      s->loop = &loop;
+      s->submit(serial++);
+    }
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    total += seconds;
+    state.SetIterationTime(seconds);
+    if (outstanding != 0) {
+      state.SkipWithError("an order was not acknowledged within 10 s");
+      break;
+    }
+  }
+  state.counters["p50_ms"] = percentile(latencies, 0.50);
+  state.counters["p99_ms"] = percentile(latencies, 0.99);
+  state.counters["orders_per_s"] = total > 0 ? latencies.size() / total : 0;
+  state.counters["in_day_at_end"] = prefill + static_cast<double>(latencies.size());
+  all.clear();
+  hub.terminate();
+  hub.waitForFinished(5000);
+}
+BENCHMARK(Intake)->Arg(0)->Arg(300)->Arg(500)->Arg(1000)->Iterations(25)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// SQLite on its own, in the same folder: one-row transactions, WAL, synchronous FULL.
+void SqliteOwnRate(benchmark::State& state) {
+  const std::string path = folder().filePath(QStringLiteral("sqlite-rate.db")).toStdString();
+  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec(
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+      "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
+  SQLite::Statement insert(db, "INSERT INTO t (body) VALUES (?)");
+  const std::string body = orderText(QStringLiteral("sqlite"));
+  for (auto _ : state) {
+    db.exec("BEGIN IMMEDIATE");
+    insert.bind(1, body);
+    insert.exec();
+    insert.reset();
+    db.exec("COMMIT");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SqliteOwnRate)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

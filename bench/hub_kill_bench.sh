@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Kills the headless shop hub with SIGKILL at random moments while screens on 127.0.0.1 submit orders, 100 times
+# (or KILLS times), restarting it on the same folder each time, and prints the figures: kills, acknowledged orders
+# and lost orders (which must be 0).
+#
+#   bash bench/hub_kill_bench.sh [build folder]      (default: build)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build}"
+tests="$build/tests/tavrin_lan_tests"
+if [[ ! -x "$tests" ]]; then
+  echo "build the tests first: cmake --build $build --target tavrin_lan_tests" >&2
+  exit 2
+fi
+out="$(TAVRIN_HUB_KILLS="${KILLS:-100}" QT_QPA_PLATFORM=offscreen "$tests" \
+        --gtest_filter='HubDurability.NoAcknowledgedOrderIsLostAcrossKills' 2>&1)" || { echo "$out"; exit 1; }
+echo "$out" | grep -E '^kills: '

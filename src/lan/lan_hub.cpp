@@ -1,0 +1,201 @@
+#include "lan/lan_hub.h"
+
+#include "core/platform/clock.h"
+#include "lan/lan_outbox.h"
+#include "lan/lan_session.h"
+#include "lan/lan_store.h"
+
+#include <QNetworkInterface>
+
+namespace tavrin::lan {
+
+LanHub::LanHub(QString branch, std::optional<QString> branchId, QString branchKey, QString storeDirectory, Log log,
+               OrderHook onOrder, OwnRoll ownRoll, std::vector<lan_printer::StationPrinter> printers, LanCloud& cloud,
+               const Clock& clock, LanRegistry* registry, Settings settings, QObject* parent)
+    : QObject(parent),
+      branch_(std::move(branch)),
+      branchId_(std::move(branchId)),
+      branchKey_(std::move(branchKey)),
+      log_(std::move(log)),
+      onOrder_(std::move(onOrder)),
+      ownRoll_(std::move(ownRoll)),
+      printers_(std::move(printers)),
+      cloud_(cloud),
+      clock_(clock),
+      registry_(registry),
+      settings_(std::move(settings)) {
+  store_ = std::shared_ptr<LanStore>(LanStore::open(storeDirectory, clock_).release());
+}
+
+LanHub::~LanHub() {
+  if (registry_) registry_->clearRunningHub(this);
+  if (outbox_) outbox_->stop();
+}
+
+void LanHub::say(const QString& text) const {
+  if (log_) log_(QStringLiteral("LAN: ") + text);
+}
+
+QCoro::Task<> LanHub::start() {
+  QStringList targets;
+  if (ownRoll_) targets << QStringLiteral("this device's own roll");
+  if (!printers_.empty()) {
+    QStringList hosts;
+    for (const auto& p : printers_) hosts << p.host + u':' + QString::number(p.port);
+    targets << hosts.join(QStringLiteral(", "));
+  }
+  say(targets.isEmpty() ? QStringLiteral("no printer to reach from here — the screens that carry their own will print "
+                                         "for themselves")
+                        : QStringLiteral("printing to ") + targets.join(QStringLiteral(" and ")));
+  outbox_ = LanOutbox::create(store_, clock_, log_, cloud_, settings_.outboxIntervalMs);
+  outbox_->start();
+  QPointer<LanHub> self(this);
+  auto room = std::make_unique<LanRoom>(
+      branch_, branchId_, branchKey_, log_,
+      [this](const Json& payload, const QString& id, const QString& from) {
+        took(payload, id, from);
+        if (onOrder_) onOrder_(payload, id, from);
+      },
+      *store_, clock_, settings_.room);
+  co_await room->start();
+  if (!self) co_return;
+  room_ = std::move(room);
+  if (registry_) registry_->setRunningHub(this);
+}
+
+QCoro::Task<> LanHub::stop() {
+  if (stopped_) co_return;
+  stopped_ = true;
+  if (registry_) registry_->clearRunningHub(this);
+  if (outbox_) {
+    outbox_->stop();
+    outbox_.reset();  // a pass under way keeps the outbox and the store until it ends
+  }
+  QPointer<LanHub> self(this);
+  if (room_) {
+    co_await room_->stop();
+    if (!self) co_return;
+    room_.reset();
+  }
+  store_.reset();
+}
+
+std::optional<QString> LanHub::lanAddress() {
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    for (const QNetworkAddressEntry& e : i.addressEntries()) {
+      const QHostAddress a = e.ip();
+      if (a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback() || a.isLinkLocal()) continue;
+      return a.toString();
+    }
+  }
+  return std::nullopt;
+}
+
+void LanHub::broadcastOrders(const std::vector<std::shared_ptr<Json>>& orders) {
+  if (room_) room_->publishOrders(orders);
+}
+
+void LanHub::pushTab(const Json& tab) {
+  if (room_) room_->pushTab(tab);
+}
+
+void LanHub::setStatus(const QString& id, const QString& status) {
+  if (room_) room_->setStatus(id, status, false);
+}
+
+bool LanHub::markSoldOut(const QString& itemId, bool off) {
+  if (!room_) return false;
+  bool changed = false;
+  try {
+    changed = room_->markSoldOut(itemId, off);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not write down that ") + itemId + QStringLiteral(" is ") +
+        (off ? QStringLiteral("off") : QStringLiteral("back on")) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (changed && outbox_) outbox_->drainSoon();
+  return changed;
+}
+
+int LanHub::handMenu(const Json& message) {
+  if (!room_) return 0;
+  try {
+    return room_->handMenu(message);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not keep the menu: ") + QString::fromUtf8(e.what()));
+    return 0;
+  }
+}
+
+bool LanHub::submitLocal(const Json& payload, const QString& id) {
+  if (!room_ || id.isEmpty()) return false;
+  return room_->takeLocal(payload, id);
+}
+
+const std::vector<Json>& LanHub::orders() const {
+  static const std::vector<Json> none;
+  return room_ ? room_->orders() : none;
+}
+
+std::vector<Json> LanHub::roomTabs() const { return room_ ? room_->roomTabs() : std::vector<Json>{}; }
+
+std::vector<RoomPeer> LanHub::clients() const { return room_ ? room_->peers() : std::vector<RoomPeer>{}; }
+
+QList<QWebSocket*> LanHub::displaySockets() const { return room_ ? room_->sockets() : QList<QWebSocket*>{}; }
+
+void LanHub::ask(QWebSocket* socket, const Json& message) {
+  if (room_) room_->send(socket, message);
+}
+
+QString LanHub::calloutOf(const QString& id) const { return room_ ? room_->calloutOf(id) : QString(); }
+
+void LanHub::took(const Json& payload, const QString& id, const QString& from) {
+  Json order = payload.is_object() ? payload : Json::object();
+  order["clientOrderId"] = jr::ss(id);
+  order["callout"] = jr::ss(calloutOf(id));
+  const Log log = log_;
+  const QDateTime now = clock_.now();
+  if (ownRoll_) {
+    QByteArray bytes;
+    try {
+      const Json* items = jr::field(order, "items");
+      bytes = lan_printer::ticket(branch_, items && items->is_array() ? *items : Json::array(), order, from, now);
+    } catch (const std::exception& e) {
+      if (log)
+        log(QStringLiteral("print: this device's own printer failed on ") + id + QStringLiteral(" — ") +
+            QString::fromUtf8(e.what()));
+    }
+    if (!bytes.isEmpty()) {
+      [](OwnRoll roll, QByteArray bytes, QString id, Log log) -> QCoro::Task<> {
+        try {
+          const bool ok = co_await roll(std::move(bytes));
+          if (!ok && log) log(QStringLiteral("print: this device's own printer refused order ") + id);
+        } catch (const std::exception& e) {
+          if (log)
+            log(QStringLiteral("print: this device's own printer failed on ") + id + QStringLiteral(" — ") +
+                QString::fromUtf8(e.what()));
+        }
+      }(ownRoll_, std::move(bytes), id, log);
+    }
+  }
+  if (!printers_.empty()) {
+    [](Json order, QString branch, Log log, std::vector<lan_printer::StationPrinter> printers, QString from,
+       QDateTime now, QString id, int timeoutMs) -> QCoro::Task<> {
+      try {
+        const auto results =
+            co_await lan_printer::printOrder(std::move(order), branch, log, std::move(printers), from, now, timeoutMs);
+        for (const auto& r : results)
+          if (!r.ok && log)
+            log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
+                QStringLiteral(" — ") + r.error.value_or(QString()));
+      } catch (const std::exception& e) {
+        if (log)
+          log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") +
+              QString::fromUtf8(e.what()));
+      }
+    }(order, branch_, log, printers_, from, now, id, settings_.printTimeoutMs);
+  }
+  if (outbox_) outbox_->drainSoon();
+}
+
+}  // namespace tavrin::lan

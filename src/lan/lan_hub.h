@@ -1,0 +1,102 @@
+#pragma once
+// The shop hub as the till that runs it sees it: one object that owns the hub's store, its outbox to the cloud and
+// its server (the room), starts and stops them together, prints each order the hub takes on this till's own roll
+// and the shop's network kitchen printers, and gives the rest of the till a small set of operations.
+
+#include "core/domain/json.h"
+#include "lan/lan_printer.h"
+#include "lan/lan_room.h"
+
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWebSocket;
+
+namespace tavrin {
+
+class Clock;
+
+namespace lan {
+
+class LanCloud;
+class LanOutbox;
+class LanRegistry;
+class LanStore;
+
+struct LanHubSettings {
+  LanRoom::Settings room;
+  int outboxIntervalMs = 20000;
+  int printTimeoutMs = 5000;
+};
+
+class LanHub : public QObject {
+  Q_OBJECT
+
+ public:
+  using Log = std::function<void(const QString&)>;
+  using OrderHook = LanRoom::OrderHook;
+  // Prints raw ticket bytes on this device's own roll; true when it printed.
+  using OwnRoll = std::function<QCoro::Task<bool>(QByteArray)>;
+
+  using Settings = LanHubSettings;
+
+  // Opens the store in `storeDirectory` (throws when it cannot).
+  LanHub(QString branch, std::optional<QString> branchId, QString branchKey, QString storeDirectory, Log log,
+         OrderHook onOrder, OwnRoll ownRoll, std::vector<lan_printer::StationPrinter> printers, LanCloud& cloud,
+         const Clock& clock, LanRegistry* registry = nullptr, Settings settings = {}, QObject* parent = nullptr);
+  ~LanHub() override;
+
+  // Starts the outbox, then the room; a failure of the room (port taken) is thrown after the outbox has started.
+  QCoro::Task<> start();
+  QCoro::Task<> stop();
+
+  // This machine's first address that is neither loopback nor link-local; none when there is none.
+  static std::optional<QString> lanAddress();
+
+  void broadcastOrders(const std::vector<std::shared_ptr<Json>>& orders);
+  void pushTab(const Json& tab);
+  void setStatus(const QString& clientOrderId, const QString& status);
+  bool markSoldOut(const QString& itemId, bool off);
+  int handMenu(const Json& message);
+  bool submitLocal(const Json& payload, const QString& clientOrderId);
+  const std::vector<Json>& orders() const;
+  std::vector<Json> roomTabs() const;
+  std::vector<RoomPeer> clients() const;
+  QList<QWebSocket*> displaySockets() const;
+  void ask(QWebSocket* socket, const Json& message);
+
+  LanRoom* room() const { return room_.get(); }
+  LanOutbox* outbox() const { return outbox_.get(); }
+  LanStore* store() const { return store_.get(); }
+  int port() const { return room_ ? room_->port() : kHubPort; }
+
+ private:
+  void took(const Json& payload, const QString& id, const QString& from);
+  QString calloutOf(const QString& id) const;
+  void say(const QString& text) const;
+
+  QString branch_;
+  std::optional<QString> branchId_;
+  QString branchKey_;
+  Log log_;
+  OrderHook onOrder_;
+  OwnRoll ownRoll_;
+  std::vector<lan_printer::StationPrinter> printers_;
+  LanCloud& cloud_;
+  const Clock& clock_;
+  LanRegistry* registry_;
+  Settings settings_;
+  std::shared_ptr<LanStore> store_;
+  std::shared_ptr<LanOutbox> outbox_;
+  std::unique_ptr<LanRoom> room_;
+  bool stopped_ = false;
+};
+
+}  // namespace lan
+}  // namespace tavrin

@@ -1,0 +1,253 @@
+#pragma once
+// The shop hub's server: the TCP listener (a plain HTTP request gets the status document, a WebSocket upgrade
+// becomes a link), the UDP beacon by which devices find the hub, and the set of attached screens. It welcomes each
+// link with a fresh nonce, admits it only when its hello proves it belongs to the shop, routes each message of an
+// admitted link, and keeps the day's orders, tabs, takings, menu and sold-out list (with the store).
+//
+// Limits that a busy shop never reaches keep a misbehaving peer from hurting the hub: a link that has not proved
+// its hello within the mute time is closed, the number of open links and the size of a frame or request head are
+// capped, frames nested too deeply are refused before they are read, and each refusal is logged.
+
+#include "core/domain/json.h"
+#include "lan/lan_wire.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace tavrin {
+
+class Clock;
+
+namespace lan {
+
+class LanCallout;
+class LanMenu;
+class LanStore;
+
+// An attached screen as the room shows it to its owner.
+struct RoomPeer {
+  QString address;
+  QString name;
+  QString role;
+  QDateTime since;
+  QString station;
+  bool proved = false;
+  // The role and the station in upper case joined with " · ", each left out when empty.
+  QString detail() const;
+};
+
+struct LanRoomSettings {
+  quint16 wsPort = kHubPort;  // 0: any free port (tests)
+  QHostAddress listenAddress = QHostAddress::AnyIPv4;
+  quint16 beaconPort = kBeaconPort;
+  std::optional<QStringList> beaconTargets;  // none: from this machine's interfaces
+  int beaconIntervalMs = 3000;
+  int muteMs = 10000;  // a link must have proved its hello by then
+  int nonceLifeMs = 60000;
+  int pingIntervalMs = 10000;
+  int maxLinks = 200;         // open links and connections still sending their request
+  int headTimeoutMs = 10000;  // to send a whole request head
+  qsizetype maxHeadBytes = 16 * 1024;
+  FrameLimits frame;
+};
+
+class LanRoom : public QObject {
+  Q_OBJECT
+
+ public:
+  using Settings = LanRoomSettings;
+  using Log = std::function<void(const QString&)>;
+  using OrderHook = std::function<void(const Json& payload, const QString& clientOrderId, const QString& from)>;
+  static constexpr int kMaxSales = 500;
+  static constexpr std::int64_t kRefundWindowBackMs = 2'678'400'000LL;  // 31 days
+  static constexpr std::int64_t kDayMs = 86'400'000LL;
+
+  LanRoom(QString branch, std::optional<QString> branchId, QString branchKey, Log log, OrderHook onTook,
+          LanStore& store, const Clock& clock, Settings settings = {}, QObject* parent = nullptr);
+  ~LanRoom() override;
+
+  // Restores the day, opens the listener and the beacon. Throws when the port or the beacon socket cannot be had.
+  QCoro::Task<> start();
+  // Closes every link ("the room is shutting down"), the beacon and the listener.
+  QCoro::Task<> stop();
+
+  quint16 port() const;
+  bool running() const { return started_ && !stopped_; }
+  const QStringList& beaconTargets() const { return beaconTargets_; }
+
+  // The sockets of the admitted links and every open link, in the order they opened.
+  QList<QWebSocket*> sockets() const;
+  std::vector<RoomPeer> peers() const;
+  int attached() const { return static_cast<int>(links_.size()); }
+
+  static QStringList broadcastsFor(const QStringList& addresses) { return lan::broadcastsFor(addresses); }
+
+  // Orders
+  bool takeLocal(Json payload, const QString& clientOrderId);
+  void publishOrders(const std::vector<std::shared_ptr<Json>>& list);
+  void setStatus(const QString& clientOrderId, const QString& status, bool inferred = false);
+  const std::vector<Json>& orders() const { return taken_; }
+  // The order list that "orders" messages carry.
+  Json everything() const;
+  // The callout of a taken order, empty when the room has none.
+  QString calloutOf(const QString& clientOrderId) const;
+
+  // Tabs and takings
+  void pushTab(const Json& tab);
+  std::vector<Json> roomTabs() const;
+
+  // Menu and sold-out items
+  int handMenu(const Json& message);
+  bool markSoldOut(const QString& itemId, bool off);
+  LanMenu& menu() { return *menu_; }
+  LanCallout& callouts() { return *callouts_; }
+
+  // Sends a message on one link (ignored when the link has gone or the write fails).
+  void send(QWebSocket* socket, const Json& message);
+
+ Q_SIGNALS:
+  // A status the room accepted, so that holders of published orders can follow it.
+  void statusSet(const QString& clientOrderId, const QString& status);
+
+ private:
+  struct Link;
+  struct Head;
+
+  // Connections and links
+  void onTcpConnection();
+  void onHeadBytes(QTcpSocket* socket);
+  void dropHead(QTcpSocket* socket);
+  void answerStatus(QTcpSocket* socket);
+  void onLinkOpened();
+  void onMessage(QWebSocket* socket, const QString& text);
+  void onMuteTime(QWebSocket* socket);
+  void onPingTime();
+  void hello(Link& link, const Json& message);
+  bool proves(const Link& link, const Json& message) const;
+  void close(QWebSocket* socket, const QString& reason);
+  void drop(QWebSocket* socket, const QString& reason);
+  void retire(QWebSocket* socket);
+  Link* linkOf(QWebSocket* socket) const;
+  QString who(const Link& link) const;
+  void logOnce(Link& link, const QString& kind, const QString& sentence);
+  void sendText(QWebSocket* socket, const QString& text);
+  void broadcast(const Json& message);
+  void broadcastText(const QString& text, bool orders = false);
+  void sendQueued();
+  void startBeacon();
+  void shout();
+  void say(const QString& sentence) const;
+
+  // Orders
+  void order(Link& link, const Json& message);
+  void statusMessage(const Json& message);
+  void stationise(Json& payload);
+  Json entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const;
+  void scheduleOrders();
+  void flushOrders();
+  void commitOrders();
+  void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
+                     const QString& source);
+  std::string ordersFrame();
+  void restore();
+  void tieSale(const Json* saleRef, const QString& id);
+  QStringList tableOrders(const QString& table);
+  void touch(std::size_t takenIndex);
+
+  // Tabs and takings
+  void tab(const Json& message);
+  Json tabsMessage() const;
+  void markPaid(const QSet<QString>& ids);
+  void taken(const Json& payment);
+  void takingRefunded(const Json& message);
+  void receiptPrinted(const Json& message, const QString& device);
+  void takings(QWebSocket* socket, const std::optional<QString>& day);
+  void dayOrders(QWebSocket* socket, const std::optional<QString>& day);
+  void writeLine(const Json& taking);
+  void bookChanged();
+  Json takingsOf(std::int64_t startMs) const;
+  void linkUpTakings();
+
+  QString branch_;
+  std::optional<QString> branchId_;
+  QString branchKey_;
+  Log log_;
+  OrderHook onTook_;
+  LanStore& store_;
+  const Clock& clock_;
+  Settings settings_;
+  std::unique_ptr<LanMenu> menu_;
+  std::unique_ptr<LanCallout> callouts_;
+
+  QTcpServer* server_ = nullptr;
+  QWebSocketServer* upgrader_ = nullptr;
+  QUdpSocket* beaconSocket_ = nullptr;
+  QTimer* beaconTimer_ = nullptr;
+  QTimer* pingTimer_ = nullptr;
+  QTimer* ordersTimer_ = nullptr;
+  // Large broadcasts go out one link per turn of the event loop, so that an order arriving meanwhile is taken and
+  // acknowledged without waiting for every copy to be written. Later broadcasts queue behind them, so each link
+  // still receives the broadcasts in the order they were made.
+  struct Outgoing {
+    QString text;
+    std::vector<QPointer<QWebSocket>> to;
+    bool orders = false;  // an order list: a fresher one sent to a link makes this one moot there
+  };
+  std::deque<Outgoing> outgoing_;
+  QTimer* outgoingTimer_ = nullptr;
+  // Orders that arrived in one pass of the event loop, written down together (each in a savepoint of its own, one
+  // sync for all) before any of them is acknowledged. A link with an order waiting here holds its next messages
+  // until the order is answered, so that its messages are still handled in the order they came.
+  struct Incoming {
+    QPointer<QWebSocket> socket;
+    QString id;
+    Json payload;
+    QString from;
+    bool repeat = false;  // the same id as an earlier order of this pass
+  };
+  std::vector<Incoming> incoming_;
+  QTimer* incomingTimer_ = nullptr;
+  QByteArray beaconPayload_;
+  QStringList beaconTargets_;
+  std::vector<std::unique_ptr<Link>> links_;
+  QHash<QTcpSocket*, std::shared_ptr<Head>> heads_;
+  bool started_ = false;
+  bool stopped_ = false;
+
+  std::vector<Json> taken_;
+  std::vector<QString> takenIds_;       // each entry's client order id
+  std::vector<std::string> takenText_;  // each entry's JSON text; empty when it must be written again
+  QHash<QString, std::size_t> takenIndex_;
+  QSet<QString> seen_;
+  QHash<QString, QString> statuses_;
+  QSet<QString> inferred_;
+  std::vector<std::pair<QString, std::shared_ptr<Json>>> published_;
+  std::vector<std::pair<QString, Json>> tabs_;
+  std::vector<std::pair<QString, QString>> sales_;
+};
+
+}  // namespace lan
+}  // namespace tavrin

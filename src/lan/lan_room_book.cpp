@@ -1,0 +1,405 @@
+// The room's tabs and day book: open tabs relayed between the screens (a closed
+// tab that was paid marks its orders paid), payments ("taken"), refunds and
+// receipt marks, and the answers to a day's takings and a day's orders.
+
+#include "core/platform/clock.h"
+#include "lan/lan_callout.h"
+#include "lan/lan_menu.h"
+#include "lan/lan_room.h"
+#include "lan/lan_room_p.h"
+#include "lan/lan_store.h"
+
+#include <QWebSocket>
+
+namespace tavrin::lan {
+
+using jr::ss;
+
+namespace {
+
+std::string dumpOf(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool emptyList(const Json& obj, const char* key) {
+  const Json* v = jr::field(obj, key);
+  return !v || !v->is_array() || v->empty();
+}
+
+}  // namespace
+
+// ---- tabs
+// --------------------------------------------------------------------------------------------------------
+
+void LanRoom::pushTab(const Json& tabDoc) {
+  Json m = Json::object();
+  m["tab"] = tabDoc;
+  try {
+    tab(m);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not take this till's tab: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+std::vector<Json> LanRoom::roomTabs() const {
+  std::vector<Json> out;
+  for (const auto& [key, doc] : tabs_)
+    if (doc.is_object()) out.push_back(doc);
+  return out;
+}
+
+Json LanRoom::tabsMessage() const {
+  Json list = Json::array();
+  for (const auto& [key, doc] : tabs_) list.push_back(doc);
+  Json m = Json::object();
+  m["type"] = "tabs";
+  m["tabs"] = std::move(list);
+  return m;
+}
+
+void LanRoom::tab(const Json& m) {
+  const Json* given = jr::field(m, "tab");
+  if (!given || !given->is_object()) return;
+  const QString key = jr::textOr(*given, {"clientSessionId", "serverId"});
+  if (key.isEmpty()) return;
+  auto find = [&] { return std::find_if(tabs_.begin(), tabs_.end(), [&](const auto& t) { return t.first == key; }); };
+  auto it = find();
+  const Json* stored = it != tabs_.end() ? &it->second : nullptr;
+  const std::string noted = stored ? dumpOf(*stored) : std::string("null");
+
+  if (jr::textOr(*given, {"status"}, QStringLiteral("open")) == QLatin1String("closed")) {
+    QSet<QString> ids;
+    auto collect = [&](const Json* rounds) {
+      if (!rounds || !rounds->is_array()) return;
+      for (const Json& r : *rounds)
+        if (r.is_object())
+          if (const QString cid = jr::textOr(r, {"clientOrderId"}); !cid.isEmpty()) ids.insert(cid);
+    };
+    collect(jr::field(*given, "rounds"));
+    if (stored) collect(jr::field(*stored, "rounds"));
+    double paid = 0;
+    if (const Json* p = jr::field(*given, "paidAmount"))
+      paid = p->is_number() ? p->get<double>() : 0;
+    else if (stored)
+      if (const Json* sp = jr::field(*stored, "paidAmount")) paid = sp->is_number() ? sp->get<double>() : 0;
+    store_.dropTab(key);  // the store first: a failure leaves the tab where it was
+    if (paid > 0) markPaid(ids);
+    it = find();
+    if (it != tabs_.end()) tabs_.erase(it);
+  } else {
+    Json doc = *given;
+    if (stored) {
+      if (const Json* linked = jr::field(*stored, "linked"); linked && linked->is_array() && !doc.contains("linked"))
+        doc["linked"] = *linked;
+      if (const Json* storedRounds = jr::field(*stored, "rounds"); storedRounds && storedRounds->is_array()) {
+        QSet<QString> own;
+        const Json* rounds = jr::field(doc, "rounds");
+        if (rounds && rounds->is_array())
+          for (const Json& r : *rounds)
+            if (r.is_object())
+              if (const Json* cid = jr::field(r, "clientOrderId")) own.insert(jr::textOf(*cid));
+        Json extra = Json::array();
+        for (const Json& r : *storedRounds) {
+          if (!r.is_object() || !jr::field(r, "mergedFrom")) continue;
+          const Json* cid = jr::field(r, "clientOrderId");
+          if (cid && own.contains(jr::textOf(*cid))) continue;
+          extra.push_back(r);
+        }
+        if (!extra.empty()) {
+          Json merged = rounds && rounds->is_array() ? *rounds : Json::array();
+          for (Json& r : extra) merged.push_back(std::move(r));
+          doc["rounds"] = std::move(merged);
+          const Json* sp = jr::field(*stored, "paidAmount");
+          const Json* tp = jr::field(doc, "paidAmount");
+          const double storedPaid = sp && sp->is_number() ? sp->get<double>() : 0;
+          const double tabPaid = tp && tp->is_number() ? tp->get<double>() : 0;
+          if (storedPaid > tabPaid) doc["paidAmount"] = storedPaid;
+        }
+      }
+    }
+    store_.saveTab(key, doc);
+    it = find();
+    if (it != tabs_.end())
+      it->second = std::move(doc);
+    else
+      tabs_.emplace_back(key, std::move(doc));
+  }
+  it = find();
+  const std::string now = it != tabs_.end() ? dumpOf(it->second) : std::string("null");
+  if (now != noted) broadcast(tabsMessage());
+}
+
+void LanRoom::markPaid(const QSet<QString>& ids) {
+  if (ids.isEmpty()) return;
+  bool changed = false;
+  for (std::size_t i = 0; i < taken_.size(); ++i) {
+    Json& e = taken_[i];
+    const QString cid = jr::textOr(e, {"clientOrderId"});
+    if (!ids.contains(cid) || jr::textOr(e, {"paymentStatus"}) == QLatin1String("paid")) continue;
+    try {
+      store_.writeMeta(cid, Json{{"paymentStatus", "paid"}});
+    } catch (const std::exception& ex) {
+      say(QStringLiteral("could not write down that ") + cid + QStringLiteral(" is paid: ") +
+          QString::fromUtf8(ex.what()));
+      continue;
+    }
+    e["paymentStatus"] = "paid";
+    touch(i);
+    changed = true;
+  }
+  if (changed) scheduleOrders();
+}
+
+// ---- day book
+// ----------------------------------------------------------------------------------------------------
+
+Json LanRoom::takingsOf(std::int64_t startMs) const {
+  Json list = Json::array();
+  for (Json& t : store_.takings(startMs, startMs + kDayMs)) list.push_back(std::move(t));
+  return list;
+}
+
+void LanRoom::writeLine(const Json& t) {
+  const auto at = jr::time(t, {"at"});
+  const std::int64_t ms = at ? at->toMSecsSinceEpoch() : clock_.nowMs();
+  try {
+    store_.writeTaking(jr::textOr(t, {"id"}), ms, t);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not write payment ") + jr::textOr(t, {"id"}) + QStringLiteral(" down: ") +
+        QString::fromUtf8(e.what()));
+  }
+}
+
+void LanRoom::bookChanged() {
+  Json m = Json::object();
+  m["type"] = "takings";
+  m["takings"] = takingsOf(callouts_->tradingDayStart());
+  m["at"] = ss(isoLocal(clock_.now()));
+  broadcast(m);
+}
+
+void LanRoom::taken(const Json& payment) {
+  if (!payment.is_object()) return;
+  const QString id = jr::textOr(payment, {"id"});
+  if (id.isEmpty()) return;
+  const auto parsed = jr::time(payment, {"at"});
+  const QDateTime at = parsed ? *parsed : clock_.now();
+  Json entry = payment;
+  const Json* kind = jr::field(payment, "kind");
+  entry["kind"] = kind ? *kind : Json("taken");
+  entry["at"] = ss(parsed ? isoOf(*parsed) : isoLocal(at));
+  if (emptyList(entry, "orders") && trimmedText(entry, {"table"}).isEmpty()) {
+    for (const auto& [ref, cid] : sales_)
+      if (id.startsWith(ref + u'-')) entry["orders"] = Json::array({ss(cid)});
+  }
+  const QString table = trimmedText(entry, {"table"}).toUpper();
+  if (emptyList(entry, "orders") && !table.isEmpty()) {
+    const QStringList ids = tableOrders(table);
+    if (!ids.isEmpty()) {
+      Json list = Json::array();
+      for (const QString& cid : ids) list.push_back(ss(cid));
+      entry["orders"] = std::move(list);
+    }
+  }
+  try {
+    // A payment sent again keeps the refunds and receipt marks the hub has
+    // already recorded for it.
+    if (auto stored = store_.taking(id)) {
+      for (const char* key : {"refunds", "receipts"}) {
+        const Json* kept = jr::field(*stored, key);
+        if (kept && kept->is_array() && !kept->empty()) entry[key] = *kept;
+      }
+    }
+    store_.writeTaking(id, at.toMSecsSinceEpoch(), entry);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not write payment ") + id + QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  bookChanged();
+}
+
+void LanRoom::takingRefunded(const Json& m) {
+  const double amount = jr::numberOr(m, {"amount"}, 0);
+  if (!(amount > 0)) return;
+  const QString id = jr::textOr(m, {"id"});
+  const QString zettleRef = jr::textOr(m, {"zettleRef"});
+  const QString providerRef = jr::textOr(m, {"providerRef"});
+  const std::int64_t now = clock_.nowMs();
+  for (Json& t : store_.takings(now - kRefundWindowBackMs, now + kDayMs)) {
+    const bool match = (!id.isEmpty() && jr::textOr(t, {"id"}) == id) ||
+                       (!zettleRef.isEmpty() && jr::textOr(t, {"zettleRef"}) == zettleRef) ||
+                       (!providerRef.isEmpty() && jr::textOr(t, {"providerRef"}) == providerRef);
+    if (!match) continue;
+    Json refund = Json::object();
+    refund["amount"] = amount;
+    refund["at"] = ss(isoUtc(now));
+    if (const Json* r = jr::field(m, "reason")) refund["reason"] = *r;
+    if (const Json* b = jr::field(m, "by")) refund["by"] = *b;
+    Json refunds = t.contains("refunds") && t["refunds"].is_array() ? t["refunds"] : Json::array();
+    refunds.push_back(std::move(refund));
+    t["refunds"] = std::move(refunds);
+    writeLine(t);
+    bookChanged();
+    return;
+  }
+}
+
+void LanRoom::receiptPrinted(const Json& m, const QString& device) {
+  const QString saleRef = trimmedText(m, {"saleRef"});
+  QSet<QString> ids;
+  if (const Json* list = jr::list(m, {"orderIds"}))
+    for (const Json& o : *list) ids.insert(jr::textOf(o));
+  if (saleRef.isEmpty() && ids.isEmpty()) return;
+  const std::int64_t start = callouts_->tradingDayStart();
+  bool any = false;
+  for (Json& t : store_.takings(start, start + kDayMs)) {
+    bool match = !saleRef.isEmpty() && jr::textOr(t, {"id"}).startsWith(saleRef + u'-');
+    if (!match)
+      if (const Json* orders = jr::field(t, "orders"); orders && orders->is_array())
+        for (const Json& o : *orders)
+          if (ids.contains(jr::textOf(o))) match = true;
+    if (!match) continue;
+    Json mark = Json::object();
+    mark["at"] = ss(isoUtc(clock_.nowMs()));
+    mark["device"] = ss(device);
+    mark["reprint"] = jr::trueOnly(m, {"reprint"});
+    Json receipts = t.contains("receipts") && t["receipts"].is_array() ? t["receipts"] : Json::array();
+    receipts.push_back(std::move(mark));
+    t["receipts"] = std::move(receipts);
+    writeLine(t);
+    any = true;
+  }
+  if (any) bookChanged();
+}
+
+void LanRoom::takings(QWebSocket* socket, const std::optional<QString>& day) {
+  const auto asked = day ? dayStartOf(*day) : std::nullopt;
+  const std::int64_t start = asked ? asked->toMSecsSinceEpoch() : callouts_->tradingDayStart();
+  Json m = Json::object();
+  m["type"] = "takings";
+  if (asked) m["day"] = ss(*day);
+  m["takings"] = takingsOf(start);
+  m["at"] = ss(isoLocal(clock_.now()));
+  send(socket, m);
+}
+
+void LanRoom::dayOrders(QWebSocket* socket, const std::optional<QString>& day) {
+  const std::int64_t today = callouts_->tradingDayStart();
+  const auto asked = day ? dayStartOf(*day) : std::nullopt;
+  const std::int64_t start = asked ? asked->toMSecsSinceEpoch() : today;
+  Json m = Json::object();
+  m["type"] = "dayOrders";
+  m["day"] = ss(dayKeyOfMs(start));
+  if (start >= today) {
+    m["orders"] = everything();
+    send(socket, m);
+    return;
+  }
+  std::vector<std::pair<QString, Json>> orders;
+  auto find = [&](const QString& cid) {
+    return std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.first == cid; });
+  };
+  for (const JournalRow& row : store_.since(start)) {
+    if (row.payload && row.payload->is_object()) {
+      if (row.ms >= start + kDayMs) continue;
+      Json order = *row.payload;
+      order["clientOrderId"] = ss(row.cid);
+      if (auto it = find(row.cid); it != orders.end())
+        it->second = std::move(order);
+      else
+        orders.emplace_back(row.cid, std::move(order));
+    } else if (row.meta && row.meta->is_object()) {
+      auto it = find(row.cid);
+      if (it == orders.end()) continue;
+      if (const Json* s = jr::field(*row.meta, "status")) it->second["status"] = ss(jr::textOf(*s).toLower());
+      if (const Json* c = jr::field(*row.meta, "callout")) it->second["callout"] = ss(jr::textOf(*c));
+    }
+  }
+  Json list = Json::array();
+  for (auto& [cid, order] : orders) list.push_back(std::move(order));
+  m["orders"] = std::move(list);
+  send(socket, m);
+}
+
+void LanRoom::linkUpTakings() {
+  for (const Json& e : taken_) {
+    const QString ref = trimmedText(e, {"saleRef"});
+    if (ref.isEmpty()) continue;
+    const QString cid = jr::textOr(e, {"clientOrderId"});
+    auto it = std::find_if(sales_.begin(), sales_.end(), [&](const auto& s) { return s.first == ref; });
+    if (it != sales_.end())
+      it->second = cid;
+    else
+      sales_.emplace_back(ref, cid);
+    if (sales_.size() > static_cast<std::size_t>(kMaxSales)) sales_.erase(sales_.begin());
+  }
+  const std::int64_t start = callouts_->tradingDayStart();
+  // The takings filled in are written in one transaction (one sync, not one per
+  // payment).
+  store_.inOne([&] {
+    for (Json& t : store_.takings(start, start + kDayMs)) {
+      if (!emptyList(t, "orders")) continue;
+      const QString table = trimmedText(t, {"table"}).toUpper();
+      if (!table.isEmpty()) {
+        const QStringList ids = tableOrders(table);
+        if (ids.isEmpty()) continue;
+        Json list = Json::array();
+        for (const QString& cid : ids) list.push_back(ss(cid));
+        t["orders"] = std::move(list);
+        writeLine(t);
+      } else {
+        bool set = false;
+        const QString id = jr::textOr(t, {"id"});
+        for (const auto& [ref, cid] : sales_)
+          if (id.startsWith(ref + u'-')) {
+            t["orders"] = Json::array({ss(cid)});
+            set = true;
+          }
+        if (set) writeLine(t);
+      }
+    }
+  });
+  QHash<QString, double> amounts;
+  QStringList keys;
+  for (const Json& t : store_.takings(start, start + kDayMs)) {
+    if (trimmedText(t, {"table"}).isEmpty() || emptyList(t, "orders")) continue;
+    QStringList ids;
+    for (const Json& o : t["orders"]) ids << jr::textOf(o);
+    ids.sort();
+    const QString key = ids.join(u',');
+    if (!amounts.contains(key)) keys << key;
+    amounts[key] += jr::numberOr(t, {"amount"}, 0);
+  }
+  for (const QString& key : keys) {
+    const QStringList ids = key.split(u',');
+    double total = 0;
+    for (const Json& e : taken_)
+      if (ids.contains(jr::textOr(e, {"clientOrderId"}))) total += jr::numberOr(e, {"totalAmount"}, 0);
+    if (total > 0 && amounts.value(key) >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
+  }
+}
+
+// ---- menu
+// --------------------------------------------------------------------------------------------------------
+
+int LanRoom::handMenu(const Json& message) {
+  if (!menu_->take(message)) return 0;
+  const Json m = menu_->asMessage();
+  const QString text = QString::fromStdString(dumpOf(m));
+  int sent = 0;
+  for (const auto& link : links_) {
+    if (!link->proved) continue;
+    sendText(link->socket, text);
+    ++sent;
+  }
+  say(QStringLiteral("menu ") + menu_->menuVersion() + QStringLiteral(" handed to %1 screen(s)").arg(sent));
+  return sent;
+}
+
+bool LanRoom::markSoldOut(const QString& itemId, bool off) {
+  if (!menu_->mark(itemId, off)) return false;
+  say(itemId + QStringLiteral(" is ") + (off ? QStringLiteral("off") : QStringLiteral("back on")) +
+      QStringLiteral(" — told %1 screen(s)").arg(links_.size()));
+  broadcast(menu_->disabledMessage());
+  return true;
+}
+
+}  // namespace tavrin::lan

@@ -1,0 +1,468 @@
+// The room's order work: taking an order (journalled, numbered and queued for the cloud in one transaction before
+// anyone is told), repeats, the kitchen stations old screens leave out, the list every screen is shown, the
+// status ladder and the rebuild after a restart.
+
+#include "core/platform/clock.h"
+#include "lan/lan_callout.h"
+#include "lan/lan_menu.h"
+#include "lan/lan_room.h"
+#include "lan/lan_room_p.h"
+#include "lan/lan_store.h"
+
+#include <QTimer>
+#include <QWebSocket>
+
+namespace tavrin::lan {
+
+using jr::ss;
+
+namespace {
+
+std::string dumpOf(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+QString idOf(const Json& order) { return jr::textOr(order, {"clientOrderId"}); }
+
+}  // namespace
+
+Json LanRoom::entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const {
+  Json entry = payload.is_object() ? payload : Json::object();
+  entry["_id"] = ss(id);
+  entry["orderNumber"] = ss(callout);
+  entry["clientOrderId"] = ss(id);
+  entry["callout"] = ss(callout);
+  entry["status"] = "received";
+  entry["paymentStatus"] = ss(paidOf(payload));
+  entry["createdAt"] = ss(isoUtc(clock_.nowMs()));
+  entry["from"] = ss(from);
+  return entry;
+}
+
+QString LanRoom::calloutOf(const QString& id) const {
+  const auto pos = takenIndex_.constFind(id);
+  return pos == takenIndex_.cend() ? QString() : jr::textOr(taken_[*pos], {"callout"});
+}
+
+void LanRoom::order(Link& link, const Json& m) {
+  QWebSocket* socket = link.socket;
+  const QString id = jr::textOr(m, {"clientOrderId", "cid"});
+  if (id.isEmpty()) {
+    send(socket, Json{{"type", "nack"}, {"reason", "no order id"}});
+    return;
+  }
+  if (!seen_.contains(id) && store_.hasOrder(id)) seen_.insert(id);  // taken on an earlier trading day
+  if (seen_.contains(id)) {
+    Json again = Json::object();
+    again["type"] = "ack";
+    again["clientOrderId"] = ss(id);
+    const auto pos = takenIndex_.constFind(id);
+    again["callout"] = pos != takenIndex_.cend() ? Json(ss(jr::textOr(taken_[*pos], {"callout"}))) : Json(nullptr);
+    again["again"] = true;
+    send(socket, again);
+    return;
+  }
+  Json payload = Json::object();
+  if (m.contains("payload") && !m["payload"].is_null()) {
+    if (!m["payload"].is_object()) throw JsonError("\"payload\" is not a map");
+    payload = m["payload"];
+  } else if (m.contains("order") && !m["order"].is_null()) {
+    if (!m["order"].is_object()) throw JsonError("\"order\" is not a map");
+    payload = m["order"];
+  }
+  stationise(payload);
+  const bool repeat = std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; });
+  incoming_.push_back(Incoming{socket, id, std::move(payload), link.name.isEmpty() ? link.address : link.name, repeat});
+  link.waiting = true;
+  if (!incomingTimer_->isActive()) incomingTimer_->start();
+}
+
+void LanRoom::commitOrders() {
+  std::vector<Incoming> batch = std::move(incoming_);
+  incoming_.clear();
+  if (batch.empty()) return;
+  std::vector<QString> callouts(batch.size());
+  std::vector<std::function<void()>> actions;
+  std::vector<std::size_t> actionOf(batch.size(), SIZE_MAX);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (batch[i].repeat) continue;
+    actionOf[i] = actions.size();
+    actions.push_back([this, &batch, &callouts, i] {
+      store_.writeOrder(batch[i].id, batch[i].payload);
+      callouts[i] = callouts_->issue();
+      store_.writeMeta(batch[i].id, Json{{"callout", ss(callouts[i])}});
+      store_.queueCreate(batch[i].id);
+    });
+  }
+  std::vector<std::optional<QString>> failures;
+  try {
+    store_.inOneEach(actions, failures);
+  } catch (const std::exception& e) {
+    failures.assign(actions.size(), QString::fromUtf8(e.what()));
+  }
+
+  // Every answer first, then the list, then the rest of each order's road.
+  std::vector<std::size_t> taken;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Incoming& in = batch[i];
+    QWebSocket* socket = in.socket && linkOf(in.socket) ? in.socket.data() : nullptr;
+    if (in.repeat) {
+      if (!seen_.contains(in.id)) {
+        if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
+        continue;
+      }
+      Json again = Json::object();
+      again["type"] = "ack";
+      again["clientOrderId"] = ss(in.id);
+      again["callout"] = ss(calloutOf(in.id));
+      again["again"] = true;
+      if (socket) send(socket, again);
+      continue;
+    }
+    if (const auto& failure = failures[actionOf[i]]) {
+      say(QStringLiteral("could not write ") + in.id + QStringLiteral(" down: ") + *failure);
+      if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
+      continue;
+    }
+    takeCommitted(in.id, in.payload, callouts[i], in.from, {});
+    Json ack = Json::object();
+    ack["type"] = "ack";
+    ack["clientOrderId"] = ss(in.id);
+    ack["callout"] = ss(callouts[i]);
+    if (socket) {
+      send(socket, ack);
+      if (socket->isValid()) socket->flush();
+    }
+    taken.push_back(i);
+  }
+  if (!taken.empty()) scheduleOrders();
+  for (std::size_t i : taken) {
+    const Incoming& in = batch[i];
+    try {
+      tieSale(jr::field(in.payload, "saleRef"), in.id);
+    } catch (const std::exception& e) {
+      say(QStringLiteral("could not tie the sale of ") + in.id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    say(QStringLiteral("order ") + in.id + QStringLiteral(" taken from ") + in.from + QStringLiteral(" — called ") +
+        callouts[i]);
+    if (onTook_) {
+      try {
+        onTook_(in.payload, in.id, in.from);
+      } catch (const std::exception& e) {
+        say(QStringLiteral("the owner could not take ") + in.id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      }
+    }
+  }
+
+  // The links that waited go on with the messages they sent meanwhile.
+  std::vector<QPointer<QWebSocket>> waited;
+  for (const auto& link : links_)
+    if (link->waiting) waited.emplace_back(link->socket);
+  for (const auto& socket : waited) {
+    Link* link = socket ? linkOf(socket) : nullptr;
+    if (!link) continue;
+    link->waiting = false;
+    while (!link->waiting && !link->held.empty()) {
+      const QString text = link->held.front();
+      link->held.pop_front();
+      onMessage(socket, text);
+      link = socket ? linkOf(socket) : nullptr;
+      if (!link) break;
+    }
+  }
+}
+
+void LanRoom::takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
+                            const QString& source) {
+  seen_.insert(id);
+  Json entry = entryOf(payload, id, callout, from);
+  if (!source.isEmpty()) entry["source"] = ss(source);
+  takenIndex_.insert(id, taken_.size());
+  taken_.push_back(std::move(entry));
+  takenIds_.push_back(id);
+  takenText_.emplace_back();
+}
+
+bool LanRoom::takeLocal(Json payload, const QString& id) {
+  if (id.isEmpty()) return false;
+  if (seen_.contains(id)) return true;
+  if (std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; })) return true;
+  try {
+    if (store_.hasOrder(id)) {
+      seen_.insert(id);
+      return true;
+    }
+  } catch (const std::exception&) {
+  }
+  if (!payload.is_object()) payload = Json::object();
+  QString callout;
+  try {
+    store_.inOne([&] {
+      store_.writeOrder(id, payload);
+      callout = callouts_->issue();
+      store_.writeMeta(id, Json{{"callout", ss(callout)}});
+      store_.queueCreate(id);
+    });
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not write ") + id + QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+  takeCommitted(id, payload, callout, QStringLiteral("this till"), QStringLiteral("pos"));
+  scheduleOrders();
+  say(QStringLiteral("order ") + id + QStringLiteral(" rung here — called ") + callout);
+  tieSale(jr::field(payload, "saleRef"), id);
+  if (onTook_) onTook_(payload, id, QStringLiteral("this till"));
+  return true;
+}
+
+void LanRoom::stationise(Json& payload) {
+  if (!menu_->hasMenu()) return;
+  int count = 0;
+  QString example;
+  try {
+    Json* items = payload.contains("items") ? &payload["items"] : nullptr;
+    if (!items || !items->is_array()) return;
+    for (Json& item : *items) {
+      if (!item.is_object()) continue;
+      if (!trimmedText(item, {"station"}).isEmpty()) continue;
+      const QString key = jr::textOr(item, {"foodItemId", "itemId"});
+      const QString station = key.isEmpty() ? QString() : menu_->stationOf(key);
+      if (station.isEmpty()) continue;
+      item["station"] = ss(station);
+      if (++count == 1) example = jr::textOr(item, {"name"}, key) + QStringLiteral(" → ") + station;
+    }
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not read the stations on this order (") + QString::fromUtf8(e.what()) +
+        QStringLiteral(") — passing it on as it was rung"));
+  }
+  if (count > 0)
+    say(QStringLiteral("filled in %1 station(s) the ringing screen did not say — ").arg(count) + example +
+        QStringLiteral(". That screen is on a build from before it did."));
+}
+
+void LanRoom::touch(std::size_t i) {
+  if (i < takenText_.size()) takenText_[i].clear();
+}
+
+void LanRoom::scheduleOrders() {
+  // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements.
+  if (!ordersTimer_->isActive()) ordersTimer_->start();
+}
+
+void LanRoom::flushOrders() {
+  if (stopped_) return;
+  broadcastText(QString::fromStdString(ordersFrame()), true);
+}
+
+std::string LanRoom::ordersFrame() {
+  struct Slot {
+    const Json* json;
+    std::string* text;  // the cached text of a taken entry; none for a published order
+  };
+  std::vector<Slot> places;
+  places.reserve(published_.size() + taken_.size());
+  QHash<QString, std::size_t> at;
+  for (auto& [key, order] : published_) {
+    at.insert(key, places.size());
+    places.push_back({order.get(), nullptr});
+  }
+  for (std::size_t i = 0; i < taken_.size(); ++i) {
+    const QString& key = takenIds_[i];
+    if (auto it = at.constFind(key); it != at.cend()) {
+      places[*it] = {&taken_[i], &takenText_[i]};
+    } else {
+      at.insert(key, places.size());
+      places.push_back({&taken_[i], &takenText_[i]});
+    }
+  }
+  std::string out = R"({"type":"orders","orders":[)";
+  bool first = true;
+  for (const Slot& s : places) {
+    if (!first) out += ',';
+    first = false;
+    if (s.text) {
+      if (s.text->empty()) *s.text = dumpOf(*s.json);
+      out += *s.text;
+    } else {
+      out += dumpOf(*s.json);
+    }
+  }
+  out += "]}";
+  return out;
+}
+
+Json LanRoom::everything() const {
+  std::vector<const Json*> places;
+  QHash<QString, std::size_t> at;
+  for (const auto& [key, order] : published_) {
+    at.insert(key, places.size());
+    places.push_back(order.get());
+  }
+  for (const Json& e : taken_) {
+    const QString key = idOf(e);
+    if (auto it = at.constFind(key); it != at.cend())
+      places[*it] = &e;
+    else {
+      at.insert(key, places.size());
+      places.push_back(&e);
+    }
+  }
+  Json list = Json::array();
+  for (const Json* j : places) list.push_back(*j);
+  return list;
+}
+
+void LanRoom::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
+  for (const auto& order : list) {
+    if (!order) continue;
+    QString key = jr::textOr(*order, {"clientOrderId"});
+    if (key.isEmpty()) key = jr::textOr(*order, {"_id"});
+    if (key.isEmpty()) continue;
+    auto it = std::find_if(published_.begin(), published_.end(), [&](const auto& p) { return p.first == key; });
+    if (it != published_.end())
+      it->second = order;
+    else
+      published_.emplace_back(key, order);
+  }
+  scheduleOrders();
+}
+
+void LanRoom::statusMessage(const Json& m) {
+  setStatus(jr::textOr(m, {"clientOrderId", "cid", "orderId"}), jr::textOr(m, {"status"}).toLower(),
+            jr::trueOnly(m, {"inferred"}));
+}
+
+void LanRoom::setStatus(const QString& id, const QString& status, bool inferred) {
+  if (id.isEmpty() || status.isEmpty()) return;
+  const QString current = statuses_.value(id).toLower();
+  if (ladderRank(status) < ladderRank(current) && !inferred_.contains(id)) {
+    say(id + QStringLiteral(" stays ") + current + QStringLiteral(" — a screen asked for ") + status +
+        QStringLiteral(", which is behind it"));
+    return;
+  }
+  // The store first: when it fails, the room's memory stays as it was. Only an order the hub took gets a journal
+  // row: a row for any other id would later make that order look like one the hub had taken.
+  const bool ours = seen_.contains(id);
+  try {
+    store_.inOne([&] {
+      store_.queueStatus(id, status);
+      if (ours) {
+        Json meta = Json::object();
+        meta["status"] = ss(status);
+        if (status == QLatin1String("ready")) meta["readyAt"] = ss(isoUtc(clock_.nowMs()));
+        store_.writeMeta(id, meta);
+      }
+    });
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not write the status of ") + id + QStringLiteral(" down: ") +
+        QString::fromUtf8(e.what()));
+    return;
+  }
+  statuses_.insert(id, status);
+  if (inferred)
+    inferred_.insert(id);
+  else
+    inferred_.remove(id);
+  for (std::size_t i = 0; i < taken_.size(); ++i) {
+    if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) {
+      taken_[i]["status"] = ss(status);
+      touch(i);
+    }
+  }
+  for (auto& [key, order] : published_) {
+    if (jr::textOr(*order, {"clientOrderId"}) == id || jr::textOr(*order, {"_id"}) == id)
+      (*order)["status"] = ss(status);
+  }
+  scheduleOrders();
+  emit statusSet(id, status);
+}
+
+void LanRoom::restore() {
+  const std::int64_t start = callouts_->tradingDayStart();
+  const std::vector<JournalRow> rows = store_.since(start);
+  for (const JournalRow& row : rows) {
+    if (!row.payload || !row.payload->is_object()) continue;
+    seen_.insert(row.cid);
+    Json entry = *row.payload;
+    entry["clientOrderId"] = ss(row.cid);
+    entry["paymentStatus"] = ss(paidOf(*row.payload));
+    if (!takenIndex_.contains(row.cid)) takenIndex_.insert(row.cid, taken_.size());
+    taken_.push_back(std::move(entry));
+    takenIds_.push_back(row.cid);
+    takenText_.emplace_back();
+  }
+  QHash<QString, std::vector<std::size_t>> byId;
+  for (std::size_t i = 0; i < takenIds_.size(); ++i) byId[takenIds_[i]].push_back(i);
+  for (const JournalRow& row : rows) {
+    if (!row.meta || !row.meta->is_object()) continue;
+    const Json& meta = *row.meta;
+    if (const Json* s = jr::field(meta, "status")) statuses_.insert(row.cid, jr::textOf(*s).toLower());
+    const auto found = byId.constFind(row.cid);
+    if (found == byId.cend()) continue;
+    for (std::size_t i : *found) {
+      if (const Json* s = jr::field(meta, "status")) taken_[i]["status"] = ss(jr::textOf(*s).toLower());
+      if (const Json* c = jr::field(meta, "callout")) taken_[i]["callout"] = ss(jr::textOf(*c));
+      if (const Json* p = jr::field(meta, "paymentStatus")) taken_[i]["paymentStatus"] = ss(jr::textOf(*p));
+    }
+  }
+  for (auto& [id, doc] : store_.allTabs()) {
+    auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const auto& t) { return t.first == id; });
+    if (it != tabs_.end())
+      it->second = std::move(doc);
+    else
+      tabs_.emplace_back(id, std::move(doc));
+  }
+}
+
+void LanRoom::tieSale(const Json* saleRef, const QString& id) {
+  const QString ref = saleRef ? jr::textOf(*saleRef).trimmed() : QString();
+  if (ref.isEmpty()) return;
+  auto it = std::find_if(sales_.begin(), sales_.end(), [&](const auto& s) { return s.first == ref; });
+  if (it != sales_.end())
+    it->second = id;
+  else
+    sales_.emplace_back(ref, id);
+  if (sales_.size() > static_cast<std::size_t>(kMaxSales)) sales_.erase(sales_.begin());
+  const std::int64_t start = callouts_->tradingDayStart();
+  bool changed = false;
+  for (Json& t : store_.takings(start, start + kDayMs)) {
+    if (!jr::textOr(t, {"id"}).startsWith(ref + u'-')) continue;
+    const Json* orders = jr::field(t, "orders");
+    if (orders && orders->is_array() && !orders->empty()) continue;
+    if (!trimmedText(t, {"table"}).isEmpty()) continue;
+    t["orders"] = Json::array({ss(id)});
+    writeLine(t);
+    changed = true;
+  }
+  if (changed) bookChanged();
+}
+
+QStringList LanRoom::tableOrders(const QString& table) {
+  QStringList ids;
+  for (const auto& [key, tab] : tabs_) {
+    if (!tab.is_object()) continue;
+    if (trimmedText(tab, {"tableNumber", "table"}).toUpper() != table) continue;
+    const Json* rounds = jr::field(tab, "rounds");
+    if (!rounds || !rounds->is_array()) continue;
+    for (const Json& r : *rounds) {
+      if (!r.is_object()) continue;
+      const QString cid = jr::textOr(r, {"clientOrderId"});
+      if (!cid.isEmpty() && !ids.contains(cid)) ids << cid;
+    }
+  }
+  if (!ids.isEmpty()) return ids;
+  QSet<QString> named;
+  const std::int64_t start = callouts_->tradingDayStart();
+  for (const Json& t : store_.takings(start, start + kDayMs)) {
+    const Json* orders = jr::field(t, "orders");
+    if (!orders || !orders->is_array()) continue;
+    for (const Json& o : *orders) named.insert(jr::textOf(o));
+  }
+  for (const Json& e : taken_) {
+    if (trimmedText(e, {"tableNumber", "table"}).toUpper() != table) continue;
+    if (jr::textOr(e, {"status"}) == QLatin1String("cancelled")) continue;
+    const QString cid = idOf(e);
+    if (!named.contains(cid)) ids << cid;
+  }
+  return ids;
+}
+
+}  // namespace tavrin::lan

@@ -1,0 +1,48 @@
+#pragma once
+// The room's private records, shared by the files that make up the room.
+
+#include "lan/lan_room.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+namespace tavrin::lan {
+
+// Timers are let go with deleteLater: one may be the sender of the signal that is running.
+struct LaterDelete {
+  void operator()(QObject* object) const {
+    if (!object) return;
+    object->disconnect();
+    object->deleteLater();
+  }
+};
+using TimerPtr = std::unique_ptr<QTimer, LaterDelete>;
+
+struct LanRoom::Link {
+  QWebSocket* socket = nullptr;
+  QString address;
+  QString nonce;
+  std::int64_t nonceExpiresMs = 0;
+  QDateTime since;
+  std::int64_t sinceMs = 0;
+  QString name, role, station, id;
+  bool spoke = false;
+  bool proved = false;
+  bool nonceSpent = false;
+  QString menuVersion;
+  std::optional<QString> closeReason;
+  TimerPtr muteTimer;
+  bool pongDue = false;
+  bool waiting = false;      // an order of this link is being written down
+  std::deque<QString> held;  // messages that came while it was
+  QSet<QString> logged;      // the kinds of bad input already logged for this link
+};
+
+struct LanRoom::Head {
+  TimerPtr timer;
+};
+
+}  // namespace tavrin::lan

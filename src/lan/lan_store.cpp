@@ -1,0 +1,418 @@
+#include "lan/lan_store.h"
+
+#include "core/platform/clock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <SQLiteCpp/Exception.h>
+
+#include <stdexcept>
+
+namespace tavrin::lan {
+
+namespace {
+
+using jr::qs;
+using jr::ss;
+
+constexpr const char* kSchema = R"SQL(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = FULL;
+CREATE TABLE IF NOT EXISTS journal (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  at TEXT NOT NULL,
+  ms INTEGER NOT NULL,
+  cid TEXT NOT NULL,
+  payload TEXT,
+  meta TEXT
+);
+CREATE TABLE IF NOT EXISTS statuses (
+  cid TEXT PRIMARY KEY,
+  status TEXT NOT NULL,
+  at TEXT NOT NULL,
+  done INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS creates (
+  cid TEXT PRIMARY KEY,
+  at TEXT NOT NULL,
+  why TEXT,
+  done INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS callout (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  day TEXT NOT NULL,
+  next INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS tabs (
+  id TEXT PRIMARY KEY,
+  at TEXT NOT NULL,
+  json TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS menu (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  version TEXT NOT NULL,
+  images TEXT NOT NULL,
+  json TEXT NOT NULL,
+  at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS disabled (
+  id TEXT PRIMARY KEY,
+  at TEXT NOT NULL,
+  off INTEGER NOT NULL,
+  done INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS pays (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  cid TEXT NOT NULL,
+  at TEXT NOT NULL,
+  pay TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS takings (
+  id TEXT PRIMARY KEY,
+  ms INTEGER NOT NULL,
+  json TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS journal_ms ON journal(ms);
+CREATE INDEX IF NOT EXISTS journal_cid ON journal(cid);
+)SQL";
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::optional<Json> decode(const SQLite::Column& column) {
+  if (column.isNull()) return std::nullopt;
+  auto parsed = jr::parse(column.getString());
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+QString text(const SQLite::Column& column) { return QString::fromStdString(column.getString()); }
+
+}  // namespace
+
+std::unique_ptr<LanStore> LanStore::open(const QString& directory, const Clock& clock) {
+  if (!QDir().mkpath(directory)) throw std::runtime_error("could not create the folder " + ss(directory));
+  return std::unique_ptr<LanStore>(new LanStore(QDir(directory).filePath(QString::fromLatin1(kFileName)), clock));
+}
+
+LanStore::LanStore(const QString& path, const Clock& clock)
+    : path_(path), clock_(clock), db_(ss(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000) {
+  db_.exec(kSchema);
+}
+
+LanStore::~LanStore() = default;
+
+SQLite::Statement& LanStore::cached(std::unique_ptr<SQLite::Statement>& slot, const char* sql) {
+  if (!slot) slot = std::make_unique<SQLite::Statement>(db_, sql);
+  slot->tryReset();
+  slot->clearBindings();
+  return *slot;
+}
+
+QString LanStore::nowText() const { return textOfMicros(clock_.nowMicros()); }
+
+QString LanStore::textOfMicros(std::int64_t micros) {
+  const std::int64_t ms = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
+  const int below = static_cast<int>(micros - ms * 1000);
+  QString t = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+  if (below != 0) t += QStringLiteral("%1").arg(below, 3, 10, QLatin1Char('0'));
+  return t;
+}
+
+std::int64_t LanStore::msOf(const QString& at) const {
+  if (auto t = jr::parseTime(at)) return t->toMSecsSinceEpoch();
+  return clock_.nowMs();
+}
+
+void LanStore::appendJournal(const QString& cid, const Json* payload, const Json* meta) {
+  auto& st = cached(insertJournal_, "INSERT INTO journal (at, ms, cid, payload, meta) VALUES (?, ?, ?, ?, ?)");
+  const std::int64_t micros = clock_.nowMicros();
+  const std::int64_t ms = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
+  st.bind(1, ss(textOfMicros(micros)));
+  st.bind(2, static_cast<std::int64_t>(ms));
+  st.bind(3, ss(cid));
+  if (payload)
+    st.bind(4, dump(*payload));
+  else
+    st.bind(4);
+  if (meta)
+    st.bind(5, dump(*meta));
+  else
+    st.bind(5);
+  st.exec();
+  st.tryReset();
+}
+
+void LanStore::writeOrder(const QString& cid, const Json& order) { appendJournal(cid, &order, nullptr); }
+void LanStore::writeMeta(const QString& cid, const Json& facts) { appendJournal(cid, nullptr, &facts); }
+
+std::vector<JournalRow> LanStore::since(std::int64_t fromMs) {
+  SQLite::Statement st(db_, "SELECT at, cid, payload, meta, ms FROM journal WHERE ms >= ? ORDER BY id");
+  st.bind(1, static_cast<std::int64_t>(fromMs));
+  std::vector<JournalRow> rows;
+  while (st.executeStep()) {
+    rows.push_back(JournalRow{text(st.getColumn(0)), text(st.getColumn(1)), decode(st.getColumn(2)),
+                              decode(st.getColumn(3)), st.getColumn(4).getInt64()});
+  }
+  return rows;
+}
+
+bool LanStore::hasOrder(const QString& cid) {
+  auto& st = cached(hasOrder_, "SELECT 1 FROM journal WHERE cid = ? AND payload IS NOT NULL LIMIT 1");
+  st.bind(1, ss(cid));
+  const bool found = st.executeStep();
+  st.tryReset();
+  return found;
+}
+
+std::optional<Json> LanStore::payloadOf(const QString& cid) {
+  SQLite::Statement st(db_, "SELECT payload FROM journal WHERE cid = ? AND payload IS NOT NULL ORDER BY id");
+  st.bind(1, ss(cid));
+  while (st.executeStep()) {
+    auto p = decode(st.getColumn(0));
+    if (p && p->is_object()) return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> LanStore::cloudIdOf(const QString& cid) {
+  SQLite::Statement st(db_, "SELECT meta FROM journal WHERE cid = ? AND meta IS NOT NULL ORDER BY id");
+  st.bind(1, ss(cid));
+  std::optional<QString> id;
+  while (st.executeStep()) {
+    auto m = decode(st.getColumn(0));
+    if (m && m->is_object())
+      if (const Json* v = jr::field(*m, "cloudId")) id = jr::textOf(*v);
+  }
+  return id;
+}
+
+void LanStore::queueCreate(const QString& cid) {
+  auto& st = cached(upsertCreate_,
+                    "INSERT INTO creates (cid, at, why, done) VALUES (?, ?, NULL, 0) "
+                    "ON CONFLICT(cid) DO UPDATE SET at = excluded.at, why = NULL, done = 0");
+  st.bind(1, ss(cid));
+  st.bind(2, ss(nowText()));
+  st.exec();
+  st.tryReset();
+}
+
+void LanStore::queueStatus(const QString& cid, const QString& status) {
+  auto& st = cached(upsertStatus_,
+                    "INSERT INTO statuses (cid, status, at, done) VALUES (?, ?, ?, 0) "
+                    "ON CONFLICT(cid) DO UPDATE SET status = excluded.status, at = excluded.at, done = 0");
+  st.bind(1, ss(cid));
+  st.bind(2, ss(status));
+  st.bind(3, ss(nowText()));
+  st.exec();
+  st.tryReset();
+}
+
+std::vector<QString> LanStore::openCreates() {
+  SQLite::Statement st(db_, "SELECT cid FROM creates WHERE done = 0 ORDER BY at, rowid");
+  std::vector<QString> out;
+  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
+  return out;
+}
+
+std::vector<QString> LanStore::openCreates(int limit, int offset) {
+  SQLite::Statement st(db_, "SELECT cid FROM creates WHERE done = 0 ORDER BY at, rowid LIMIT ? OFFSET ?");
+  st.bind(1, limit);
+  st.bind(2, offset);
+  std::vector<QString> out;
+  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
+  return out;
+}
+
+std::vector<std::pair<QString, QString>> LanStore::openStatuses() {
+  SQLite::Statement st(db_, "SELECT cid, status FROM statuses WHERE done = 0 ORDER BY at, rowid");
+  std::vector<std::pair<QString, QString>> out;
+  while (st.executeStep()) out.emplace_back(text(st.getColumn(0)), text(st.getColumn(1)));
+  return out;
+}
+
+std::vector<std::pair<QString, bool>> LanStore::openDisabled() {
+  SQLite::Statement st(db_, "SELECT id, off FROM disabled WHERE done = 0 ORDER BY at, rowid");
+  std::vector<std::pair<QString, bool>> out;
+  while (st.executeStep()) out.emplace_back(text(st.getColumn(0)), st.getColumn(1).getInt() == 1);
+  return out;
+}
+
+namespace {
+void runWithKey(SQLite::Database& db, const char* sql, const QString& key) {
+  SQLite::Statement st(db, sql);
+  st.bind(1, ss(key));
+  st.exec();
+}
+}  // namespace
+
+void LanStore::markCreateDone(const QString& cid) { runWithKey(db_, "UPDATE creates SET done = 1 WHERE cid = ?", cid); }
+void LanStore::markStatusDone(const QString& cid) {
+  runWithKey(db_, "UPDATE statuses SET done = 1 WHERE cid = ?", cid);
+}
+void LanStore::markDisabledDone(const QString& id) { runWithKey(db_, "UPDATE disabled SET done = 1 WHERE id = ?", id); }
+void LanStore::setAsideStatus(const QString& cid) {
+  runWithKey(db_, "UPDATE statuses SET done = 2 WHERE cid = ?", cid);
+}
+void LanStore::setAsideDisabled(const QString& id) { runWithKey(db_, "UPDATE disabled SET done = 2 WHERE id = ?", id); }
+
+void LanStore::setAsideCreate(const QString& cid, const QString& why) {
+  SQLite::Statement st(db_, "UPDATE creates SET done = 2, why = ? WHERE cid = ?");
+  st.bind(1, ss(why));
+  st.bind(2, ss(cid));
+  st.exec();
+}
+
+std::optional<QString> LanStore::createWhy(const QString& cid) {
+  SQLite::Statement st(db_, "SELECT why FROM creates WHERE cid = ?");
+  st.bind(1, ss(cid));
+  if (!st.executeStep() || st.getColumn(0).isNull()) return std::nullopt;
+  return text(st.getColumn(0));
+}
+
+std::optional<std::pair<QString, int>> LanStore::readCallout() {
+  SQLite::Statement st(db_, "SELECT day, next FROM callout WHERE id = 1");
+  if (!st.executeStep()) return std::nullopt;
+  return std::make_pair(text(st.getColumn(0)), st.getColumn(1).getInt());
+}
+
+void LanStore::writeCallout(const QString& day, int next) {
+  auto& st = cached(upsertCallout_,
+                    "INSERT INTO callout (id, day, next) VALUES (1, ?, ?) "
+                    "ON CONFLICT(id) DO UPDATE SET day = excluded.day, next = excluded.next");
+  st.bind(1, ss(day));
+  st.bind(2, next);
+  st.exec();
+  st.tryReset();
+}
+
+void LanStore::saveTab(const QString& id, const Json& tab) {
+  SQLite::Statement st(db_,
+                       "INSERT INTO tabs (id, at, json) VALUES (?, ?, ?) "
+                       "ON CONFLICT(id) DO UPDATE SET at = excluded.at, json = excluded.json");
+  st.bind(1, ss(id));
+  st.bind(2, ss(nowText()));
+  st.bind(3, dump(tab));
+  st.exec();
+}
+
+void LanStore::dropTab(const QString& id) { runWithKey(db_, "DELETE FROM tabs WHERE id = ?", id); }
+
+std::vector<std::pair<QString, Json>> LanStore::allTabs() {
+  SQLite::Statement st(db_, "SELECT id, json FROM tabs ORDER BY at, rowid");
+  std::vector<std::pair<QString, Json>> out;
+  while (st.executeStep()) {
+    auto doc = decode(st.getColumn(1));
+    out.emplace_back(text(st.getColumn(0)), doc ? std::move(*doc) : Json());
+  }
+  return out;
+}
+
+void LanStore::writeTaking(const QString& id, std::int64_t ms, const Json& line) {
+  SQLite::Statement st(db_,
+                       "INSERT INTO takings (id, ms, json) VALUES (?, ?, ?) "
+                       "ON CONFLICT(id) DO UPDATE SET json = excluded.json");
+  st.bind(1, ss(id));
+  st.bind(2, static_cast<std::int64_t>(ms));
+  st.bind(3, dump(line));
+  st.exec();
+}
+
+std::vector<Json> LanStore::takings(std::int64_t fromMs, std::int64_t toMs) {
+  SQLite::Statement st(db_, "SELECT json FROM takings WHERE ms >= ? AND ms < ? ORDER BY ms DESC, rowid DESC");
+  st.bind(1, static_cast<std::int64_t>(fromMs));
+  st.bind(2, static_cast<std::int64_t>(toMs));
+  std::vector<Json> out;
+  while (st.executeStep()) {
+    auto doc = decode(st.getColumn(0));
+    if (doc && doc->is_object()) out.push_back(std::move(*doc));
+  }
+  return out;
+}
+
+std::optional<Json> LanStore::taking(const QString& id) {
+  SQLite::Statement st(db_, "SELECT json FROM takings WHERE id = ?");
+  st.bind(1, ss(id));
+  if (!st.executeStep()) return std::nullopt;
+  auto doc = decode(st.getColumn(0));
+  if (doc && doc->is_object()) return doc;
+  return std::nullopt;
+}
+
+void LanStore::setDisabled(const QString& id, bool off) {
+  SQLite::Statement st(db_,
+                       "INSERT INTO disabled (id, at, off, done) VALUES (?, ?, ?, 0) "
+                       "ON CONFLICT(id) DO UPDATE SET at = excluded.at, off = excluded.off, done = 0");
+  st.bind(1, ss(id));
+  st.bind(2, ss(nowText()));
+  st.bind(3, off ? 1 : 0);
+  st.exec();
+}
+
+std::vector<QString> LanStore::disabledItems() {
+  SQLite::Statement st(db_, "SELECT id FROM disabled WHERE off = 1 ORDER BY at, rowid");
+  std::vector<QString> out;
+  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
+  return out;
+}
+
+std::optional<StoredMenu> LanStore::readMenu() {
+  SQLite::Statement st(db_, "SELECT version, images, json FROM menu WHERE id = 1");
+  if (!st.executeStep()) return std::nullopt;
+  auto menu = decode(st.getColumn(2));
+  return StoredMenu{text(st.getColumn(0)), text(st.getColumn(1)), menu ? std::move(*menu) : Json()};
+}
+
+void LanStore::writeMenu(const QString& version, const QString& images, const Json& menu) {
+  SQLite::Statement st(db_,
+                       "INSERT INTO menu (id, version, images, json, at) VALUES (1, ?, ?, ?, ?) "
+                       "ON CONFLICT(id) DO UPDATE SET version = excluded.version, images = excluded.images, "
+                       "json = excluded.json, at = excluded.at");
+  st.bind(1, ss(version));
+  st.bind(2, ss(images));
+  st.bind(3, dump(menu));
+  st.bind(4, ss(nowText()));
+  st.exec();
+}
+
+void LanStore::inOne(const std::function<void()>& action) {
+  db_.exec("BEGIN IMMEDIATE");
+  try {
+    action();
+    db_.exec("COMMIT");
+  } catch (...) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (...) {
+      // The first failure is the one worth reporting.
+    }
+    throw;
+  }
+}
+
+void LanStore::inOneEach(const std::vector<std::function<void()>>& actions,
+                         std::vector<std::optional<QString>>& failures) {
+  failures.assign(actions.size(), std::nullopt);
+  db_.exec("BEGIN IMMEDIATE");
+  try {
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      db_.exec("SAVEPOINT one");
+      try {
+        actions[i]();
+        db_.exec("RELEASE one");
+      } catch (const std::exception& e) {
+        failures[i] = QString::fromUtf8(e.what());
+        db_.exec("ROLLBACK TO one");
+        db_.exec("RELEASE one");
+      }
+    }
+    db_.exec("COMMIT");
+  } catch (...) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+}  // namespace tavrin::lan

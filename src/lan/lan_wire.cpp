@@ -1,0 +1,201 @@
+#include "lan/lan_wire.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTimeZone>
+
+namespace tavrin::lan {
+
+using jr::qs;
+using jr::ss;
+
+Json statusDocument(const StatusCounts& c) {
+  Json doc = Json::object();
+  doc["service"] = "tavrin-master";
+  doc["branch"] = ss(c.branch);
+  doc["branchId"] = c.branchId ? Json(ss(*c.branchId)) : Json(nullptr);
+  doc["attached"] = c.attached;
+  doc["orders"] = c.orders;
+  doc["tables"] = c.tables;
+  doc["menuVersion"] = ss(c.menuVersion);
+  doc["soldOut"] = c.soldOut;
+  return doc;
+}
+
+Json welcome(const QString& branch, const std::optional<QString>& branchId, const QString& nonce, int wsPort,
+             const QString& menuVersion, const QStringList& disabledItems) {
+  Json m = Json::object();
+  m["type"] = "welcome";
+  m["role"] = "client";
+  m["branch"] = ss(branch);
+  m["branchId"] = branchId ? Json(ss(*branchId)) : Json(nullptr);
+  m["nonce"] = ss(nonce);
+  m["wsPort"] = wsPort;
+  m["menuVersion"] = ss(menuVersion);
+  Json ids = Json::array();
+  for (const QString& id : disabledItems) ids.push_back(ss(id));
+  m["disabledItems"] = std::move(ids);
+  return m;
+}
+
+QByteArray beaconText(const QString& branch, int port, const std::optional<QString>& branchId) {
+  return (QString::fromLatin1(kBeaconWord) + u'|' + branch + u'|' + QString::number(port) + u'|' +
+          branchId.value_or(QString()))
+      .toUtf8();
+}
+
+std::optional<Beacon> parseBeacon(const QByteArray& datagram) {
+  const QStringList parts = QString::fromUtf8(datagram).split(u'|');
+  if (parts.size() < 3 || parts.at(0) != QLatin1String(kBeaconWord)) return std::nullopt;
+  return Beacon{parts.at(2), parts.size() > 3 ? parts.at(3).trimmed() : QString()};
+}
+
+QStringList broadcastsFor(const QStringList& addresses) {
+  QStringList out{QStringLiteral("255.255.255.255")};
+  for (const QString& a : addresses) {
+    const QStringList p = a.split(u'.');
+    if (p.size() != 4) continue;
+    const QString target = p.at(0) + u'.' + p.at(1) + u'.' + p.at(2) + QStringLiteral(".255");
+    if (!out.contains(target)) out.push_back(target);
+  }
+  return out;
+}
+
+QString makeNonce(QRandomGenerator& random) {
+  QByteArray bytes(12, Qt::Uninitialized);
+  for (char& b : bytes) b = static_cast<char>(random.bounded(256));
+  return QString::fromLatin1(bytes.toHex());
+}
+
+QString signature(const QString& branchKey, const QString& branchId, const QString& deviceId, const QString& nonce) {
+  const QByteArray message = (branchId + u':' + deviceId + u':' + nonce).toUtf8();
+  return QString::fromLatin1(
+      QMessageAuthenticationCode::hash(message, branchKey.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool sameInConstantTime(const QString& a, const QString& b) {
+  const QByteArray x = a.toUtf8();
+  const QByteArray y = b.toUtf8();
+  // The length is not secret (a signature is always 64 digits); the contents are compared without an early exit.
+  if (x.size() != y.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < x.size(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
+  return diff == 0;
+}
+
+QString cutReason(const QString& reason) { return reason.size() > kReasonChars ? reason.left(kReasonChars) : reason; }
+
+int nestingDepth(const QByteArray& utf8, int stopAt) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : utf8) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth > deepest) {
+          deepest = depth;
+          if (deepest > stopAt) return deepest;
+        }
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default: break;
+    }
+  }
+  return deepest;
+}
+
+Frame readFrame(const QByteArray& utf8, const FrameLimits& limits) {
+  if (utf8.size() > limits.maxBytes) return {Json(), FrameFault::tooBig};
+  if (nestingDepth(utf8, limits.maxDepth) > limits.maxDepth) return {Json(), FrameFault::tooDeep};
+  auto parsed = jr::parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  if (!parsed) return {Json(), FrameFault::notJson};
+  if (!parsed->is_object()) return {Json(), FrameFault::notObject};
+  return {std::move(*parsed), FrameFault::none};
+}
+
+const char* frameFaultText(FrameFault fault) {
+  switch (fault) {
+    case FrameFault::none: return "";
+    case FrameFault::tooBig: return "a frame larger than this hub takes";
+    case FrameFault::tooDeep: return "a frame nested deeper than this hub reads";
+    case FrameFault::notJson: return "a frame that is not JSON";
+    case FrameFault::notObject: return "a frame that is not a JSON object";
+  }
+  return "";
+}
+
+int ladderRank(const QString& status) {
+  if (status == QLatin1String("received")) return 0;
+  if (status == QLatin1String("accepted")) return 1;
+  if (status == QLatin1String("preparing")) return 2;
+  if (status == QLatin1String("ready")) return 3;
+  if (status == QLatin1String("delivered") || status == QLatin1String("cancelled")) return 4;
+  return 0;
+}
+
+QString paidOf(const Json& payload) {
+  if (!payload.is_object()) return QStringLiteral("unpaid");
+  if (jr::textOr(payload, {"paymentStatus"}) == QLatin1String("paid")) return QStringLiteral("paid");
+  if (jr::trueOnly(payload, {"alreadyPaid"})) return QStringLiteral("paid");
+  if (const Json* p = jr::field(payload, "payment"); p && p->is_object() && jr::field(*p, "providerRef"))
+    return QStringLiteral("paid");
+  if (jr::field(payload, "cardRef")) return QStringLiteral("paid");
+  return QStringLiteral("unpaid");
+}
+
+QString isoUtc(std::int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
+}
+
+QString isoLocal(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+QString isoOf(const QDateTime& parsed) {
+  if (parsed.timeSpec() == Qt::UTC || parsed.timeSpec() == Qt::OffsetFromUTC || parsed.timeSpec() == Qt::TimeZone)
+    return isoUtc(parsed.toMSecsSinceEpoch());
+  return parsed.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QString dayKeyOfMs(std::int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms).date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QDateTime> dayStartOf(const QString& dayText) {
+  const QString t = dayText.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  QDate date = QDate::fromString(t, Qt::ISODate);
+  if (!date.isValid()) {
+    auto dt = jr::parseTime(t);
+    if (!dt) return std::nullopt;
+    date = dt->date();
+  }
+  if (!date.isValid()) return std::nullopt;
+  return QDateTime(date, QTime(kDayStartHour, 0));
+}
+
+Json takenMessage(const Json& record) {
+  Json m = Json::object();
+  m["type"] = "taken";
+  m["payment"] = record;
+  return m;
+}
+
+QString trimmedText(const Json& obj, Keys keys) { return jr::textOr(obj, keys).trimmed(); }
+
+}  // namespace tavrin::lan

@@ -1,0 +1,337 @@
+// Tabs, takings, refunds, receipt marks and day questions at the hub; the menu relay and sold-out list; and that a
+// store failure leaves the hub's memory as it was.
+
+#include "room_fixture.h"
+
+#include "lan/lan_menu.h"
+
+#include <SQLiteCpp/Statement.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class BookTest : public RoomTest {
+ protected:
+  void tab(HubTestClient& c, Json doc) {
+    c.sendJson(Json{{"type", "tab"}, {"tab", std::move(doc)}});
+    spin(40);
+  }
+  void taken(HubTestClient& c, Json payment) {
+    c.sendJson(Json{{"type", "taken"}, {"payment", std::move(payment)}});
+    spin(40);
+  }
+  std::int64_t today() const { return QDateTime(QDate(2026, 1, 15), QTime(4, 0)).toMSecsSinceEpoch(); }
+  std::vector<Json> todays() { return store().takings(today(), today() + 86'400'000LL); }
+};
+
+TEST_F(BookTest, AnOpenTabSentTwiceIsBroadcastOnce) {
+  startRoom();
+  auto& sender = joined("A");
+  auto& other = joined("B");
+  const Json doc = {
+      {"clientSessionId", "s1"}, {"tableNumber", "4"}, {"rounds", Json::array({{{"clientOrderId", "x"}}})}};
+  tab(sender, doc);
+  tab(sender, doc);
+  spin(50);
+  EXPECT_EQ(other.countOf("tabs"), 1);
+  EXPECT_EQ(sender.countOf("tabs"), 1);
+  ASSERT_EQ(room().roomTabs().size(), 1u);
+  EXPECT_EQ(store().allTabs().size(), 1u);
+  tab(sender, Json{{"status", "open"}});  // no key: ignored
+  tab(sender, Json{{"serverId", "srv-2"}});
+  EXPECT_EQ(room().roomTabs().size(), 2u);
+}
+
+TEST_F(BookTest, AClosedPaidTabMarksEveryOrderOfItsRoundsPaidOnce) {
+  startRoom();
+  auto& c = joined();
+  for (const char* id : {"x", "y", "z"}) room().takeLocal(Json::object(), id);
+  tab(c, Json{{"clientSessionId", "s1"}, {"rounds", Json::array({{{"clientOrderId", "x"}}})}});
+  c.forget();
+  tab(c, Json{{"clientSessionId", "s1"},
+              {"status", "closed"},
+              {"paidAmount", 30},
+              {"rounds", Json::array({{{"clientOrderId", "y"}}})}});
+  spin(60);
+  EXPECT_EQ(room().orders()[0]["paymentStatus"], "paid");
+  EXPECT_EQ(room().orders()[1]["paymentStatus"], "paid");
+  EXPECT_EQ(room().orders()[2]["paymentStatus"], "unpaid");
+  EXPECT_EQ(c.countOf("orders"), 1);
+  SQLite::Statement st(store().db(), "SELECT count(*) FROM journal WHERE meta LIKE '%paymentStatus%'");
+  ASSERT_TRUE(st.executeStep());
+  EXPECT_EQ(st.getColumn(0).getInt(), 2);
+  EXPECT_TRUE(room().roomTabs().empty());
+  EXPECT_TRUE(store().allTabs().empty());
+  EXPECT_EQ(c.countOf("tabs"), 1);  // the tabs changed: now none
+}
+
+TEST_F(BookTest, AClosedTabWithNothingPaidMarksNothing) {
+  startRoom();
+  auto& c = joined();
+  room().takeLocal(Json::object(), "x");
+  tab(c, Json{{"clientSessionId", "s1"},
+              {"status", "closed"},
+              {"paidAmount", 0},
+              {"rounds", Json::array({{{"clientOrderId", "x"}}})}});
+  EXPECT_EQ(room().orders()[0]["paymentStatus"], "unpaid");
+}
+
+TEST_F(BookTest, RoundsMergedInFromAnotherTabAndTheirMoneyAreKept) {
+  startRoom();
+  auto& c = joined();
+  tab(c, Json{{"clientSessionId", "s1"},
+              {"paidAmount", 12.5},
+              {"linked", Json::array({"t9"})},
+              {"rounds", Json::array({{{"clientOrderId", "a"}}, {{"clientOrderId", "m"}, {"mergedFrom", "s2"}}})}});
+  tab(c, Json{{"clientSessionId", "s1"}, {"paidAmount", 4}, {"rounds", Json::array({{{"clientOrderId", "a"}}})}});
+  const Json doc = room().roomTabs().at(0);
+  EXPECT_EQ(doc["rounds"].size(), 2u);
+  EXPECT_EQ(doc["rounds"][1]["mergedFrom"], "s2");
+  EXPECT_EQ(doc["paidAmount"], 12.5);
+  EXPECT_EQ(doc["linked"], Json::array({"t9"}));
+}
+
+TEST_F(BookTest, APaymentOfASaleIsTiedToItsOrder) {
+  startRoom();
+  auto& c = joined();
+  room().takeLocal(Json{{"saleRef", "R"}}, "A");
+  c.forget();
+  taken(c, Json{{"id", "R-1"}, {"amount", 9.5}, {"method", "cash"}, {"at", "2026-01-15T12:30:00"}});
+  const Json stored = *store().taking("R-1");
+  EXPECT_EQ(stored["orders"], Json::array({"A"}));
+  EXPECT_EQ(stored["kind"], "taken");
+  EXPECT_EQ(stored["at"], "2026-01-15T12:30:00.000");
+  auto book = c.waitFor("takings");
+  ASSERT_TRUE(book);
+  EXPECT_EQ((*book)["takings"][0]["id"], "R-1");
+  EXPECT_FALSE(book->contains("day"));
+}
+
+TEST_F(BookTest, ATablePaymentNamesTheTabsRoundsElseTheTablesOpenOrders) {
+  startRoom();
+  auto& c = joined();
+  tab(c, Json{{"clientSessionId", "s5"},
+              {"tableNumber", "5"},
+              {"rounds", Json::array({{{"clientOrderId", "X"}}, {{"clientOrderId", "Y"}}})}});
+  taken(c, Json{{"id", "p1"}, {"table", " 5 "}, {"amount", 20}});
+  EXPECT_EQ((*store().taking("p1"))["orders"], Json::array({"X", "Y"}));
+
+  room().takeLocal(Json{{"tableNumber", "7"}}, "a");
+  room().takeLocal(Json{{"table", "7"}}, "b");
+  room().takeLocal(Json{{"tableNumber", "7"}, {"status", "x"}}, "c");
+  room().setStatus("c", "cancelled");
+  room().takeLocal(Json{{"tableNumber", "8"}}, "d");
+  taken(c, Json{{"id", "p2"}, {"table", "7"}, {"amount", 5}, {"orders", Json::array({"a"})}});
+  taken(c, Json{{"id", "p3"}, {"table", "7"}, {"amount", 5}});
+  EXPECT_EQ((*store().taking("p3"))["orders"], Json::array({"b"}));
+}
+
+TEST_F(BookTest, ARefundFindsItsPaymentWithinThirtyOneDays) {
+  startRoom();
+  auto& c = joined();
+  const std::int64_t day = 86'400'000LL;
+  store().writeTaking("old20", clock.nowMs() - 20 * day, Json{{"id", "old20"}, {"providerRef", "pr-1"}});
+  store().writeTaking("old32", clock.nowMs() - 32 * day, Json{{"id", "old32"}, {"providerRef", "pr-2"}});
+  c.sendJson(Json{{"type", "takingRefunded"}, {"providerRef", "pr-1"}, {"amount", 3}, {"reason", "cold"}});
+  c.sendJson(Json{{"type", "takingRefunded"}, {"providerRef", "pr-2"}, {"amount", 3}});
+  c.sendJson(Json{{"type", "takingRefunded"}, {"id", "old20"}, {"amount", 0}});
+  spin(80);
+  const Json refunds = (*store().taking("old20"))["refunds"];
+  ASSERT_EQ(refunds.size(), 1u);
+  EXPECT_EQ(refunds[0].dump(), R"({"amount":3.0,"at":"2026-01-15T11:00:00.000Z","reason":"cold"})");
+  EXPECT_FALSE(store().taking("old32")->contains("refunds"));
+}
+
+// A payment sent again with the same id keeps the refunds and receipt marks the hub recorded for it.
+TEST_F(BookTest, APaymentSentAgainKeepsItsRefundsAndReceiptMarks) {
+  startRoom();
+  auto& c = joined();
+  taken(c, Json{{"id", "S-1"}, {"amount", 10}, {"method", "card"}});
+  c.sendJson(Json{{"type", "takingRefunded"}, {"id", "S-1"}, {"amount", 4}});
+  c.sendJson(Json{{"type", "receiptPrinted"}, {"saleRef", "S"}, {"reprint", true}});
+  spin(60);
+  taken(c, Json{{"id", "S-1"}, {"amount", 10}, {"method", "card"}, {"tip", 1}});
+  const Json stored = *store().taking("S-1");
+  EXPECT_EQ(stored["tip"], 1);
+  ASSERT_EQ(stored["refunds"].size(), 1u);
+  EXPECT_EQ(stored["refunds"][0]["amount"], 4.0);
+  ASSERT_EQ(stored["receipts"].size(), 1u);
+  EXPECT_EQ(stored["receipts"][0].dump(), R"({"at":"2026-01-15T11:00:00.000Z","device":"Till 2","reprint":true})");
+}
+
+TEST_F(BookTest, AReceiptMarkNamesItsPaymentsBySaleOrOrders) {
+  startRoom();
+  auto& c = joined();
+  taken(c, Json{{"id", "S-1"}, {"amount", 1}});
+  taken(c, Json{{"id", "T-1"}, {"amount", 1}, {"orders", Json::array({"o9"})}});
+  taken(c, Json{{"id", "U-1"}, {"amount", 1}});
+  c.forget();
+  c.sendJson(Json{{"type", "receiptPrinted"}, {"saleRef", "S"}, {"orderIds", Json::array({"o9"})}});
+  c.sendJson(Json{{"type", "receiptPrinted"}});  // names nothing
+  spin(60);
+  EXPECT_TRUE(store().taking("S-1")->contains("receipts"));
+  EXPECT_TRUE(store().taking("T-1")->contains("receipts"));
+  EXPECT_FALSE(store().taking("U-1")->contains("receipts"));
+  EXPECT_EQ(c.countOf("takings"), 1);
+}
+
+TEST_F(BookTest, TakingsOfADayAndOfTodayWhenTheDayIsNotADate) {
+  startRoom();
+  auto& c = joined();
+  const std::int64_t yesterday = QDateTime(QDate(2026, 1, 14), QTime(20, 0)).toMSecsSinceEpoch();
+  store().writeTaking("y1", yesterday, Json{{"id", "y1"}});
+  taken(c, Json{{"id", "t1"}});
+  c.forget();
+  c.sendJson(Json{{"type", "takingsGet"}, {"day", "2026-01-14"}});
+  auto answer = c.waitFor("takings");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["day"], "2026-01-14");
+  ASSERT_EQ((*answer)["takings"].size(), 1u);
+  EXPECT_EQ((*answer)["takings"][0]["id"], "y1");
+  c.sendJson(Json{{"type", "takingsGet"}, {"day", "not a day"}});
+  answer = c.waitFor("takings");
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->contains("day"));
+  ASSERT_EQ((*answer)["takings"].size(), 1u);
+  EXPECT_EQ((*answer)["takings"][0]["id"], "t1");
+}
+
+TEST_F(BookTest, DayOrdersOfYesterdayAreRebuiltFromTheJournalWithLaterStatuses) {
+  clock.set(QDateTime(QDate(2026, 1, 14), QTime(18, 0)));
+  startRoom();
+  auto& c = joined();
+  c.sendJson(orderMessage("y1", Json{{"n", 1}}));
+  ASSERT_TRUE(c.waitFor("ack"));
+  clock.set(QDateTime(QDate(2026, 1, 15), QTime(9, 0)));
+  room().setStatus("y1", "DELIVERED");
+  room().takeLocal(Json::object(), "t1");
+  c.forget();
+  c.sendJson(Json{{"type", "dayOrdersGet"}, {"day", "2026-01-14"}});
+  auto answer = c.waitFor("dayOrders");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["day"], "2026-01-14");
+  ASSERT_EQ((*answer)["orders"].size(), 1u);
+  EXPECT_EQ((*answer)["orders"][0].dump(), R"({"n":1,"clientOrderId":"y1","callout":"100","status":"delivered"})");
+
+  for (const char* day : {"2026-01-15", "2026-02-01"}) {
+    c.sendJson(Json{{"type", "dayOrdersGet"}, {"day", day}});
+    answer = c.waitFor("dayOrders");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["day"], day);
+    EXPECT_EQ((*answer)["orders"], room().everything());
+  }
+}
+
+TEST_F(BookTest, AtStartTwoTablePaymentsThatCoverTheOrdersMarkThemPaid) {
+  startRoom();
+  room().takeLocal(Json{{"tableNumber", "4"}, {"totalAmount", 20}}, "a");
+  room().takeLocal(Json{{"tableNumber", "4"}, {"totalAmount", 10}}, "b");
+  room().pushTab(Json{{"clientSessionId", "s4"},
+                      {"tableNumber", "4"},
+                      {"rounds", Json::array({{{"clientOrderId", "a"}}, {{"clientOrderId", "b"}}})}});
+  store().writeTaking("p1", clock.nowMs(), Json{{"id", "p1"}, {"table", "4"}, {"amount", 15}});
+  store().writeTaking("p2", clock.nowMs(), Json{{"id", "p2"}, {"table", "4"}, {"amount", 14.996}});
+  restart();
+  EXPECT_EQ(room().orders()[0]["paymentStatus"], "paid");
+  EXPECT_EQ(room().orders()[1]["paymentStatus"], "paid");
+  EXPECT_EQ((*store().taking("p1"))["orders"], Json::array({"a", "b"}));
+  EXPECT_EQ((*store().taking("p2"))["orders"], Json::array({"a", "b"}));
+}
+
+TEST_F(BookTest, AtStartPaymentsThatFallShortMarkNothing) {
+  startRoom();
+  room().takeLocal(Json{{"tableNumber", "4"}, {"totalAmount", 20}}, "a");
+  room().pushTab(
+      Json{{"clientSessionId", "s4"}, {"tableNumber", "4"}, {"rounds", Json::array({{{"clientOrderId", "a"}}})}});
+  store().writeTaking("p1", clock.nowMs(), Json{{"id", "p1"}, {"table", "4"}, {"amount", 19.99}});
+  restart();
+  EXPECT_EQ(room().orders()[0]["paymentStatus"], "unpaid");
+}
+
+// ---- menu and sold-out items -------------------------------------------------------------------------------------
+
+TEST_F(BookTest, TheSameMenuVersionIsHandedOnce) {
+  startRoom();
+  auto& c = joined();
+  const Json menu = {{"menuVersion", "7"}, {"imageVersion", "i3"}, {"menu", {{"items", Json::array()}}}, {"staff", 1}};
+  EXPECT_EQ(room().handMenu(menu), 1);
+  EXPECT_EQ(room().handMenu(menu), 0);
+  auto sent = c.waitFor("menu");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)["menuVersion"], "7");
+  EXPECT_EQ((*sent)["imageVersion"], "i3");
+  EXPECT_EQ((*sent)["at"], "2026-01-15T12:00:00.000");
+  EXPECT_TRUE(logged("LAN: menu 7 handed to 1 screen(s)"));
+  // An empty version always replaces the held menu.
+  EXPECT_EQ(room().handMenu(Json{{"menu", {{"x", 1}}}}), 1);
+  EXPECT_EQ(room().menu().menuVersion(), "");
+  c.sendJson(Json{{"type", "getMenu"}});
+  auto asked = c.waitFor("menu", 3000, [](const Json& m) { return m["menu"].contains("x"); });
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(BookTest, AGetMenuBeforeAnyMenuGetsNoAnswer) {
+  startRoom();
+  auto& c = joined();
+  c.sendJson(Json{{"type", "getMenu"}});
+  EXPECT_FALSE(c.waitFor("menu", 200));
+}
+
+TEST_F(BookTest, SoldOutMarksAreRelayedOnlyWhenTheyChangeTheList) {
+  startRoom();
+  auto& c = joined();
+  c.sendJson(Json{{"type", "disableItem"}, {"id", "i1"}});
+  c.sendJson(Json{{"type", "disableItem"}, {"itemId", "i2"}});
+  spin(60);
+  c.forget();
+  lines.clear();
+  c.sendJson(Json{{"type", "disableItem"}, {"id", "i1"}});  // already off
+  spin(60);
+  EXPECT_EQ(c.countOf("disabledItems"), 0);
+  EXPECT_TRUE(lines.isEmpty());
+  c.sendJson(Json{{"type", "enableItem"}, {"id", "i1"}});
+  auto list = c.waitFor("disabledItems");
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)["ids"], Json::array({"i2"}));
+  EXPECT_TRUE(logged("LAN: i1 is back on — told 1 screen(s)"));
+  EXPECT_EQ(store().openDisabled().size(), 2u);
+
+  store().setDisabled("i3", true);  // marked later than i2
+  restart();
+  auto& again = opened();
+  EXPECT_EQ(again.welcome()["disabledItems"], Json::array({"i2", "i3"}));
+}
+
+// The store is written before memory changes: a failed write leaves both as they were.
+TEST_F(BookTest, AStoreFailureLeavesTheHubsMemoryAsItWas) {
+  startRoom();
+  auto& c = joined();
+  room().takeLocal(Json::object(), "o1");
+  ASSERT_TRUE(c.waitFor("orders", 3000, [](const Json& m) { return m["orders"].size() == 1; }));
+  store().db().exec("CREATE TRIGGER d BEFORE INSERT ON disabled BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  store().db().exec("CREATE TRIGGER t BEFORE INSERT ON tabs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  store().db().exec("CREATE TRIGGER s BEFORE INSERT ON statuses BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  store().db().exec("CREATE TRIGGER m BEFORE INSERT ON menu BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  c.forget();
+  c.sendJson(Json{{"type", "disableItem"}, {"id", "i1"}});
+  tab(c, Json{{"clientSessionId", "s1"}});
+  c.sendJson(Json{{"type", "status"}, {"orderId", "o1"}, {"status", "ready"}});
+  spin(60);
+  EXPECT_TRUE(room().menu().disabled().isEmpty());
+  EXPECT_TRUE(room().roomTabs().empty());
+  EXPECT_EQ(room().orders()[0]["status"], "received");
+  EXPECT_THROW(room().handMenu(Json{{"menuVersion", "9"}}), std::exception);
+  EXPECT_EQ(room().menu().menuVersion(), "");
+  EXPECT_FALSE(room().menu().hasMenu());
+  EXPECT_EQ(c.countOf("disabledItems") + c.countOf("tabs") + c.countOf("orders"), 0);
+  EXPECT_TRUE(logged("could not write the status of o1 down: disk full")) << logText();
+  EXPECT_TRUE(c.connected());
+  // Once the store takes writes again, the same marks go through.
+  store().db().exec("DROP TRIGGER d");
+  c.sendJson(Json{{"type", "disableItem"}, {"id", "i1"}});
+  EXPECT_TRUE(c.waitFor("disabledItems"));
+}
+
+}  // namespace

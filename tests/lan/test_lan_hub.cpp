@@ -1,0 +1,172 @@
+// The hub's owner on the till: start and stop together, printing each taken order here, the running hub, and the
+// operations with and without a room.
+
+#include "lan/lan_hub.h"
+
+#include "lan/lan_outbox.h"
+#include "lan/lan_session.h"
+#include "room_fixture.h"
+#include "scripted_cloud.h"
+#include "support/fake_tcp_printer.h"
+
+#include <QTcpServer>
+
+using namespace tavrin;
+using namespace tavrin::lan;
+using namespace tavrin::test;
+
+namespace {
+
+class HubTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<LanHub> make(LanHub::OwnRoll ownRoll = nullptr,
+                               std::vector<lan_printer::StationPrinter> printers = {}, quint16 port = 0) {
+    LanHub::Settings s;
+    s.room.wsPort = port;
+    s.room.listenAddress = QHostAddress::LocalHost;
+    s.room.beaconTargets = QStringList{};
+    s.printTimeoutMs = 1000;
+    return std::make_unique<LanHub>(
+        "Kebab Co", QString("b1"), kKey, dir.filePath("support/room"), [this](const QString& l) { lines << l; },
+        [this](const Json&, const QString& id, const QString& from) { hooked << id + " from " + from; }, ownRoll,
+        printers, cloud, clock, &registry, s);
+  }
+  bool logged(const QString& part) const {
+    for (const QString& l : lines)
+      if (l.contains(part)) return true;
+    return false;
+  }
+
+  QTemporaryDir dir;
+  FakeClock clock{QDateTime(QDate(2026, 1, 15), QTime(12, 0))};
+  ScriptedCloud cloud;
+  LanRegistry registry;
+  QStringList lines;
+  QStringList hooked;
+};
+
+TEST_F(HubTest, WithNothingToPrintOnItSaysSo) {
+  auto hub = make();
+  run(hub->start());
+  EXPECT_EQ(lines.value(0),
+            "LAN: no printer to reach from here — the screens that carry their own will print for themselves");
+  EXPECT_EQ(registry.runningHub(), hub.get());
+  run(hub->stop());
+  EXPECT_EQ(registry.runningHub(), nullptr);
+}
+
+TEST_F(HubTest, AnOrderTakenIsPrintedOnTheOwnRollAndTheKitchenPrinterThenHandedToTheOwner) {
+  FakeTcpPrinter kitchen;
+  FakeTcpPrinter bar;
+  QList<QByteArray> roll;
+  auto hub = make(
+      [&roll](QByteArray bytes) -> QCoro::Task<bool> {
+        roll << bytes;
+        co_return false;
+      },
+      {{kitchen.host(), kitchen.port(), {"kitchen"}}, {bar.host(), bar.port(), {"bar"}}});
+  run(hub->start());
+  EXPECT_EQ(lines.value(0), QString("LAN: printing to this device's own roll and 127.0.0.1:%1, 127.0.0.1:%2")
+                                .arg(kitchen.port())
+                                .arg(bar.port()));
+  HubTestClient till(hub->port());
+  ASSERT_TRUE(till.join(kKey, "b1", "Till 2"));
+  till.sendJson(orderMessage("o1", Json{{"items", Json::array({{{"name", "Chips"}}})}}));
+  ASSERT_TRUE(till.waitFor("ack"));
+  ASSERT_TRUE(kitchen.waitForFinished(1));
+  EXPECT_TRUE(kitchen.jobs().value(0).contains("    #100    "));
+  EXPECT_TRUE(kitchen.jobs().value(0).contains("Till 2\n"));
+  ASSERT_TRUE(waitUntil([&] { return roll.size() == 1; }, 1000));
+  EXPECT_EQ(roll[0], kitchen.jobs().value(0));
+  EXPECT_TRUE(waitUntil([&] { return logged("print: this device's own printer refused order o1"); }, 1000));
+  EXPECT_TRUE(bar.connections().isEmpty());
+  EXPECT_EQ(hooked, QStringList({"o1 from Till 2"}));
+  // The outbox was asked to carry it at once.
+  EXPECT_TRUE(waitUntil([&] { return !cloud.calls.empty(); }, 1000));
+  EXPECT_EQ(cloud.calls[0], "order o1");
+  run(hub->stop());
+}
+
+TEST_F(HubTest, APrinterThatWillNotTakeTheOrderIsLoggedAndNothingElseChanges) {
+  quint16 closed = 0;
+  {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    closed = s.serverPort();
+  }
+  auto hub = make(nullptr, {{"127.0.0.1", closed, {}}});
+  run(hub->start());
+  EXPECT_TRUE(hub->submitLocal(Json{{"items", Json::array({{{"name", "Chips"}}})}}, "o1"));
+  EXPECT_TRUE(waitUntil([&] { return logged("print: 127.0.0.1 would not take order o1 — "); }, 2000));
+  EXPECT_EQ(hub->orders().size(), 1u);
+  EXPECT_EQ(hooked, QStringList({"o1 from this till"}));
+  run(hub->stop());
+}
+
+TEST_F(HubTest, EveryOperationAfterStopAnswersAsWithoutARoom) {
+  auto hub = make();
+  run(hub->start());
+  hub->submitLocal(Json::object(), "o1");
+  hub->pushTab(Json{{"clientSessionId", "t"}});
+  EXPECT_FALSE(hub->submitLocal(Json::object(), ""));
+  run(hub->stop());
+  EXPECT_TRUE(hub->orders().empty());
+  EXPECT_TRUE(hub->roomTabs().empty());
+  EXPECT_TRUE(hub->clients().empty());
+  EXPECT_FALSE(hub->submitLocal(Json::object(), "o2"));
+  EXPECT_FALSE(hub->markSoldOut("i1", true));
+  EXPECT_EQ(hub->handMenu(Json{{"menuVersion", "1"}}), 0);
+  hub->setStatus("o1", "ready");
+  hub->broadcastOrders({std::make_shared<Json>(Json{{"_id", "x"}})});
+}
+
+TEST_F(HubTest, AMarkThatChangesTheListIsSentToTheCloudAtOnce) {
+  auto hub = make();
+  run(hub->start());
+  waitUntil([&] { return !hub->outbox()->busy(); }, 1000);
+  EXPECT_TRUE(hub->markSoldOut("i1", true));
+  EXPECT_TRUE(waitUntil([&] { return !cloud.calls.empty() && cloud.calls.back() == "item i1 off"; }, 1000));
+  EXPECT_FALSE(hub->markSoldOut("i1", true));
+  run(hub->stop());
+}
+
+TEST_F(HubTest, StoppingAHubThatIsNoLongerTheRunningOneLeavesTheNewerOne) {
+  auto first = make();
+  run(first->start());
+  QTemporaryDir other;
+  LanHub::Settings s;
+  s.room.wsPort = 0;
+  s.room.listenAddress = QHostAddress::LocalHost;
+  s.room.beaconTargets = QStringList{};
+  LanHub second("Kebab Co", QString("b1"), kKey, other.filePath("room"), nullptr, nullptr, nullptr, {}, cloud, clock,
+                &registry, s);
+  run(second.start());
+  EXPECT_EQ(registry.runningHub(), &second);
+  run(first->stop());
+  EXPECT_EQ(registry.runningHub(), &second);
+  run(second.stop());
+  EXPECT_EQ(registry.runningHub(), nullptr);
+}
+
+TEST_F(HubTest, APortInUseFailsTheStartAfterTheOutboxHasStarted) {
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  auto hub = make(nullptr, {}, taken.serverPort());
+  EXPECT_THROW(run(hub->start()), std::exception);
+  EXPECT_EQ(hub->room(), nullptr);
+  ASSERT_NE(hub->outbox(), nullptr);
+  EXPECT_TRUE(hub->outbox()->running());
+  EXPECT_EQ(registry.runningHub(), nullptr);
+  run(hub->stop());
+}
+
+TEST(LanAddress, IsNeitherLoopbackNorLinkLocal) {
+  const auto address = LanHub::lanAddress();
+  if (!address) GTEST_SKIP() << "this machine has no LAN address";
+  const QHostAddress a(*address);
+  EXPECT_FALSE(a.isLoopback());
+  EXPECT_FALSE(a.isLinkLocal());
+  EXPECT_EQ(a.protocol(), QAbstractSocket::IPv4Protocol);
+}
+
+}  // namespace
