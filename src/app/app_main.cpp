@@ -11,6 +11,7 @@
 #include "shell/customer_display.h"
 #include "shell/failure_hooks.h"
 #include "shell/launch_links.h"
+#include "shell/launch_services.h"
 #include "shell/picture_cache.h"
 #include "shell/role_gate.h"
 #include "shell/root_questions.h"
@@ -119,31 +120,6 @@ void connectServices(AppHost& host) {
   host.links.printerSharing = host.share.get();
 }
 
-// The support agent's configuration.
-SupportAgentConfig supportConfig(AppHost& host) {
-  AppContext& app = *host.context;
-  DeviceSession* session = app.session();
-  SupportAgentConfig c;
-  c.baseUrl = QString::fromLatin1(kSupportServiceBase);
-  c.device = [s = QPointer<DeviceSession>(session)] { return s ? s->deviceId() : QString(); };
-  c.customer = [s = QPointer<DeviceSession>(session)] { return s ? s->branchSubdomain() : QString(); };
-  c.version = app.selfUpdate().appBuild() > 0 ? QString::number(app.selfUpdate().appBuild())
-                                              : QStringLiteral("unknown");
-  c.logs = [log = QPointer<DevLog>(&app.log())] {
-    QStringList lines;
-    if (!log) return lines;
-    for (const LogLine& l : log->lines())
-      lines << l.stamp() + QLatin1Char(' ') + l.tag + QStringLiteral(": ") + l.message;
-    return lines;
-  };
-  c.root = [view = QPointer<QQuickView>(host.view)]() -> QQuickItem* {
-    if (!view || !view->rootObject()) return nullptr;
-    return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
-  };
-  if (host.links.restartSelf) c.actions.insert(QStringLiteral("restart"), host.links.restartSelf);
-  return c;
-}
-
 // Steps 8 to 13 of start-up: the part that waits. An error stops it here: the hooks log and report it, and the
 // root view is not shown.
 QCoro::Task<> startUp(QPointer<AppHost> host) {
@@ -177,19 +153,22 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   if (!host) co_return;
 
   // Launch-time services.
-  if (session.isTill()) {
-    host->customerDisplay->load();
-    if (host->customerDisplay->enabled()) host->customerDisplay->applyWindow();
-  }
-  if (host->links.hubClient)
-    host->links.hubClient->set([s = QPointer<DeviceSession>(&session)] { return s && s->isPaired() && !s->isSolin(); },
-                               session.deviceId());
+  QPointer<QQuickView> view(host->view);
+  LaunchContext launch(session, host->customerDisplay.get());
+  launch.links = host->links;
+  launch.supportConfig = [host, &app, &session, view] {
+    return supportConfigFor(session, app.log(), app.selfUpdate().appBuild(), QString::fromLatin1(kSupportServiceBase),
+                            [view]() -> QQuickItem* {
+                              if (!view || !view->rootObject()) return nullptr;
+                              return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
+                            },
+                            host->links.restartSelf);
+  };
   // The shop hub, on the till that hosts it, once the hub client's values are set.
-  co_await app.startHubHosting();
+  launch.afterHubValues = [&app] { return app.startHubHosting(); };
+  launch.engine = host->view->engine();
+  co_await runLaunchServices(std::move(launch));
   if (!host) co_return;
-  if (host->links.supportAgent) host->links.supportAgent->start(supportConfig(*host));
-  if (host->links.sensors) host->links.sensors->start(session.fields().bleScan);
-  if (host->links.numberPad) host->links.numberPad->install(*host->view->engine());
 
   // The root view.
   host->shell.markStarted();
