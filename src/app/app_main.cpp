@@ -120,7 +120,7 @@ void connectServices(AppHost& host) {
   host.links.printerSharing = host.share.get();
 }
 
-// Steps 8 to 13 of start-up: the part that waits. An error stops it here: the hooks log and report it, and the
+// The part of start-up that waits: the sessions, their loads, the launch-time services and the root view. An error stops it here: the hooks log and report it, and the
 // root view is not shown.
 QCoro::Task<> startUp(QPointer<AppHost> host) {
   AppContext& app = *host->context;
