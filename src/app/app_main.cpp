@@ -120,8 +120,8 @@ void connectServices(AppHost& host) {
   host.links.printerSharing = host.share.get();
 }
 
-// The part of start-up that waits: the sessions, their loads, the launch-time services and the root view. An error stops it here: the hooks log and report it, and the
-// root view is not shown.
+// The part of start-up that waits: the sessions, their loads, the launch-time services and the root view. An
+// error stops it here: the hooks log and report it, and the root view is not shown.
 QCoro::Task<> startUp(QPointer<AppHost> host) {
   AppContext& app = *host->context;
   co_await app.openSecrets();
