@@ -11,6 +11,7 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
+#include "core/ui/shared_elements.h"
 #include "printing/printer_settings.h"
 #include "printing/raw_printer.h"
 #include "printing/receipt_printer.h"
@@ -38,8 +39,9 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
     : paths_(std::move(paths)), channels_(channels), hooks_(std::make_unique<FailureHooks>(clock_)) {}
 
 AppContext::~AppContext() {
-  // The hub goes first (it reads the session), then the session (it holds the other services), then the printers
-  // and ticket services, before the services they were handed.
+  // The screen elements and the hub go first (they read the session), then the session (it holds the other
+  // services), then the printers and ticket services, before the services they were handed.
+  elements_.reset();
   hub_.reset();
   session_.reset();
   solin_.reset();
@@ -98,6 +100,7 @@ void AppContext::open() {
                                                 *rawPrinter_);
   printers_->load();
   printerShare_ = std::make_unique<PrinterShare>(*log_, *rawPrinter_, *printers_);
+  elements_ = std::make_unique<SharedElements>(ElementServices{*prefs_, *log_, clock_, *http_, channels_, brand_});
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);
@@ -164,6 +167,7 @@ void AppContext::makeSessions() {
   // The manager console and the stand-alone shop come later; their sessions stand in until then.
   manager_ = std::make_unique<PlaceholderManagerSession>();
   solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
+  elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);
 }
 

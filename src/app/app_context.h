@@ -33,6 +33,7 @@ class StarXpand;
 class StationPrinters;
 class HubWiring;
 class SelfUpdate;
+class SharedElements;
 class StationPrinterList;
 class TicketDesigns;
 class ZoneClient;
@@ -86,6 +87,8 @@ class AppContext {
   FailureHooks& hooks() { return *hooks_; }
   // Sharing this device's printer on the network (the role gate turns it on and off).
   PrinterShare& printerShare() { return *printerShare_; }
+  // The state objects of the shared screen elements; the session joins them when it is made.
+  SharedElements& elements() { return *elements_; }
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
@@ -122,6 +125,7 @@ class AppContext {
   std::unique_ptr<SolinSessionLink> solin_;
   std::unique_ptr<PrinterShare> printerShare_;
   std::unique_ptr<HubWiring> hub_;
+  std::unique_ptr<SharedElements> elements_;
   std::unique_ptr<PrinterSettings> printerSettings_;
   std::unique_ptr<RawPrinter> rawPrinter_;
   std::unique_ptr<ReceiptPrinter> receiptPrinter_;

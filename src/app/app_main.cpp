@@ -18,6 +18,9 @@
 #include "shell/shell.h"
 #include "shell/side_sessions.h"
 #include "shell/window_control.h"
+#include "core/ui/kiosk_lock.h"
+#include "core/ui/shared_elements.h"
+#include "core/ui/touch_keyboard.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
@@ -51,6 +54,31 @@ class ShareLink : public PrinterSharing {
 
  private:
   PrinterShare& share_;
+};
+
+// The application's own number pad for every numeric field.
+class NumberPadLink : public NumberPadInstaller {
+ public:
+  void install(QQmlEngine& engine) override { TouchKeyboard::of(engine).installOwnNumberPad(); }
+};
+
+// The role gate's kiosk lock: the shared elements' lock over the "tavrin/app" channel.
+class KioskLockLink : public KioskLockControl {
+ public:
+  explicit KioskLockLink(KioskLock& lock) : lock_(&lock) {}
+  QCoro::Task<> init() override {
+    if (lock_) co_await lock_->init();
+  }
+  QCoro::Task<> engage() override {
+    if (lock_) co_await lock_->engage();
+  }
+  QCoro::Task<> release() override {
+    if (lock_) co_await lock_->release();
+  }
+  bool locked() const override { return lock_ && lock_->locked(); }
+
+ private:
+  QPointer<KioskLock> lock_;
 };
 
 // The hub client's two process-wide values, kept in the shop hub's registry.
@@ -88,6 +116,8 @@ class AppHost : public QObject {
   LaunchLinks links;
   std::unique_ptr<ShareLink> share;
   std::unique_ptr<RegistryHubValues> hubValues;
+  NumberPadLink numberPad;
+  std::unique_ptr<KioskLockLink> kioskLock;
   RoleAppFactory roleApps;
   std::unique_ptr<RoleGate> gate;
   std::unique_ptr<CustomerDisplay> customerDisplay;
@@ -111,13 +141,18 @@ void installHttpSettings() {
 //   links.restartSelf    the device agent's restart, offered to the support service as "restart"
 //   links.sensors        the Bluetooth sensor service, started at launch with the session's scan switch
 //   links.hubClient      the hub client's pairing check and device id, set at launch (the shop hub's registry)
-//   links.numberPad      the on-screen number pad, installed at launch on the screens' engine
-//   links.kioskLock      the kiosk screen lock and its escape corner (none: this platform offers no lock)
+//   links.numberPad      the on-screen number pad, installed at launch on the screens' engine (connected below)
+//   links.kioskLock      the kiosk screen lock (connected below; this platform offers none, so it never locks)
 //   links.chrome         system bars and orientation (none: the desktop's, which only remembers the requests)
 //   links.printerSharing this device's printer share (connected below)
 void connectServices(AppHost& host) {
   host.share = std::make_unique<ShareLink>(host.context->printerShare());
   host.links.printerSharing = host.share.get();
+  host.links.numberPad = &host.numberPad;
+  if (KioskLock* lock = host.context->elements().kioskLock()) {
+    host.kioskLock = std::make_unique<KioskLockLink>(*lock);
+    host.links.kioskLock = host.kioskLock.get();
+  }
 }
 
 // The part of start-up that waits: the sessions, their loads, the launch-time services and the root view. An
@@ -138,6 +173,9 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   host->gate = std::make_unique<RoleGate>(
       session, app.log(), host->roleApps,
       GateEffects{host->links.kioskLock, host->links.printerSharing, host->links.chrome}, &app.hooks());
+  // An unlock on the escape sheet takes the corner away at once.
+  if (KioskLock* lock = app.elements().kioskLock())
+    QObject::connect(lock, &KioskLock::changed, host->gate.get(), &RoleGate::lockChanged);
   host->shell.setParts(Shell::Parts{&session, app.manager(), app.solin(), host->gate.get(),
                                     host->customerDisplay.get(), &host->questions, &app.log()});
 
@@ -204,6 +242,7 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
                            new PictureProvider(app.http(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
   qml_services::attachBrand(*engine, app.brand());
+  qml_services::attachElements(*engine, app.elements());
   Shell::attach(*engine, host->shell);
   engine->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);

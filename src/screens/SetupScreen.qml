@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Core
 import Tavrin.Session
 import Tavrin.Screens
 import Tavrin.Shell
@@ -14,7 +15,7 @@ FocusScope {
     property StackView stack: StackView.view
     // The idle return's wait.
     property int idleMs: 45000
-    property color primaryColor: "#D62828"
+    property color primaryColor: AppColors.primary
     readonly property bool openedOnTop: page.StackView.view !== null && page.StackView.index > 0
     readonly property alias setupState: setup
 

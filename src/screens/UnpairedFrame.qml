@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Core
 
 // The application frame of an unpaired device: title "Tavrin", a dark colour scheme from the theme's primary
 // colour, English only, and the unpaired home as its first page.
 Page {
     id: frame
 
-    // The theme's primary colour (its built-in value until the brand sets one).
-    property color primary: "#D62828"
+    // The theme's primary colour.
+    property color primary: AppColors.primary
     readonly property alias stack: stack
 
     objectName: "unpairedFrame"

@@ -39,11 +39,12 @@ Item {
         anchors.fill: parent
     }
 
+    // While the screen is locked: the hidden corner that lets staff unlock it, over the role's screens.
     Loader {
         objectName: "kioskEscape"
         anchors.fill: parent
-        active: root.gate !== null && root.gate.locked && root.gate.escapeSource.toString() !== ""
-        source: root.gate ? root.gate.escapeSource : ""
+        active: root.gate !== null && root.gate.locked
+        sourceComponent: KioskEscape {}
     }
 
     Connections {

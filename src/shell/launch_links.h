@@ -73,7 +73,8 @@ class NumberPadInstaller {
   virtual void install(QQmlEngine& engine) = 0;
 };
 
-// The kiosk screen lock. Without one (this platform offers none) nothing is ever locked.
+// The kiosk screen lock. Without one nothing is ever locked. While it is locked the gate puts the escape corner
+// (`KioskEscape`) over the role's screens.
 class KioskLockControl {
  public:
   virtual ~KioskLockControl() = default;
@@ -82,8 +83,6 @@ class KioskLockControl {
   virtual QCoro::Task<> engage() { co_return; }
   virtual QCoro::Task<> release() { co_return; }
   virtual bool locked() const { return false; }
-  // The escape corner shown over the role's screens while the screen is locked; empty for none.
-  virtual QUrl escapeSource() const { return {}; }
 };
 
 // Sharing this device's printer on the network; starts or stops only when the wanted state differs.

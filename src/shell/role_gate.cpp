@@ -24,7 +24,6 @@ RoleGate::RoleGate(DeviceSession& session, DevLog& log, const RoleAppFactory& fa
 RoleGate::~RoleGate() { dropApp(); }
 
 bool RoleGate::locked() const { return lock_.locked(); }
-QUrl RoleGate::escapeSource() const { return lock_.escapeSource(); }
 
 void RoleGate::start() {
   if (started_) return;

@@ -47,7 +47,6 @@ class RoleGate : public QObject {
   Q_PROPERTY(QString unknownRole READ unknownRole NOTIFY shownChanged)
   Q_PROPERTY(QString failure READ failure NOTIFY shownChanged)
   Q_PROPERTY(bool locked READ locked NOTIFY lockChanged)
-  Q_PROPERTY(QUrl escapeSource READ escapeSource CONSTANT)
   Q_PROPERTY(QUrl unpairedPage READ unpairedPage CONSTANT)
   Q_PROPERTY(QUrl unknownPage READ unknownPage CONSTANT)
   Q_PROPERTY(bool started READ started NOTIFY shownChanged)
@@ -72,7 +71,6 @@ class RoleGate : public QObject {
   const QString& unknownRole() const { return unknownRole_; }
   const QString& failure() const { return failure_; }
   bool locked() const;
-  QUrl escapeSource() const;
   QUrl unpairedPage() const { return QUrl(QString::fromLatin1(kUnpairedPage)); }
   QUrl unknownPage() const { return QUrl(QString::fromLatin1(kUnknownPage)); }
 

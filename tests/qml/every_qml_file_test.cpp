@@ -42,7 +42,7 @@ TEST(EveryQmlFile, LoadsWithoutAWarning) {
     QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
       for (const auto& w : list) {
         // A picture that cannot be loaded is a condition of the shop's data, not a fault of the screen.
-        if (!w.description().startsWith(QLatin1String("QML Image:"))) warnings << w.toString();
+        if (!tavrin::test::isPictureNotLoaded(w.description())) warnings << w.toString();
       }
     });
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + file));

@@ -23,7 +23,7 @@ class Setup : public QObject {
     QObject::connect(engine, &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {
       bool fault = false;
       for (const auto& w : warnings) {
-        if (w.description().startsWith(QLatin1String("QML Image:"))) continue;
+        if (tavrin::test::isPictureNotLoaded(w.description())) continue;
         qCritical("QML warning: %s", qPrintable(w.toString()));
         fault = true;
       }

@@ -3,8 +3,12 @@
 // (QML: `TestBrand.apply(brandingText)`, `TestBrand.setBranchName(name)`), and ways to feed state objects.
 
 #include "core/domain/brand.h"
+#include "core/platform/clock.h"
+#include "core/platform/preferences.h"
+#include "ui_fakes.h"
 
 #include <QObject>
+#include <QVariantList>
 
 class QQmlEngine;
 
@@ -32,7 +36,45 @@ class TestKitchen : public QObject {
   Q_INVOKABLE bool setMenu(QObject* state, const QString& menuJson);
 };
 
-// Attaches test services to the engine, owned by it: the brand, the kitchen feeder and the shell's test bench.
+// The clock of the shared elements in QML tests (QML: `TestClock.set("2026-03-01T02:30:00")`).
+class TestClock : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TestClock(FakeClock& clock, QObject* parent = nullptr) : QObject(parent), clock_(clock) {}
+  // Local time, ISO 8601 without a zone.
+  Q_INVOKABLE void set(const QString& localIso);
+
+ private:
+  FakeClock& clock_;
+};
+
+// Settings and links for QML tests: `TestElements.setPref(key, text)`, `TestElements.newTableStore()`,
+// `TestElements.newMenuRepo(staff)`.
+class TestElements : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  Preferences* prefs = nullptr;
+  Q_INVOKABLE void setPref(const QString& key, const QString& value);
+  Q_INVOKABLE void removePref(const QString& key);
+  Q_INVOKABLE QString pref(const QString& key) const;
+  Q_INVOKABLE QStringList prefList(const QString& key) const;
+  Q_INVOKABLE QObject* newTableStore() const { return new FakeTableStore; }
+  Q_INVOKABLE QObject* newMenuRepo(const QVariantList& staff) const;
+  // The hash a PIN of a member has with the elements' salt.
+  Q_INVOKABLE QString pinHash(const QString& pin, const QString& staffId) const;
+  // The unlock hash of a venue code in a branch with the default salt.
+  Q_INVOKABLE QString unlockHash(const QString& code, const QString& subdomain) const;
+};
+
+// A picture that could not be loaded: a condition of the shop's data that the screens handle, not a fault of the
+// screen. Once the controls' own image types are loaded, Qt names the element by its class ("QQuickImage").
+bool isPictureNotLoaded(const QString& description);
+
+// Attaches test services to the engine, owned by it: the brand, the shared elements, the kitchen feeder and the
+// shell's test bench.
 void attachTestServices(QQmlEngine& engine);
 
 }  // namespace tavrin::test

@@ -88,7 +88,7 @@ Item {
         function test_pictureThatFailsShowsTheWordmark() {
             // Both logos of the scene try the picture.
             for (let i = 0; i < 2; ++i)
-                ignoreWarning(/QML Image: Cannot open: file:\/\/\/nonexistent-tavrin-folder\/logo\.png/)
+                ignoreWarning(/QML (Image|QQuickImage): Cannot open: file:\/\/\/nonexistent-tavrin-folder\/logo\.png/)
             TestBrand.setBranchName("Mill Road")
             TestBrand.apply('{"logoUrl": "file:///nonexistent-tavrin-folder/logo.png"}')
             const picture = findChild(logo, "brandLogoPicture")

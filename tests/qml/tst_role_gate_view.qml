@@ -63,8 +63,17 @@ Item {
             tryCompare(findChild(gate.page, "roleAppKey"), "text", "kiosk_kiosk_false_hostWs")
             compare(Strings.language, "fr")
 
+            // A locked signage screen: the escape corner over the role's screens, gone when unpaired.
+            TestShell.offerScreenLock(true)
+            verify(TestShell.applyProfile("signage", false, "client", true))
+            tryVerify(() => findChild(gate, "kioskEscapeCorner") !== null)
+            const corner = findChild(gate, "kioskEscapeCorner")
+            compare(corner.width, 72)
+            compare(corner.height, 72)
+
             TestShell.unpair()
             tryVerify(() => gate.page !== null && gate.page.objectName === "unpairedFrame")
+            tryVerify(() => findChild(gate, "kioskEscapeCorner") === null)
             compare(Strings.language, "en")
         }
     }

@@ -218,7 +218,6 @@ TEST_F(RoleGateTest, ChromeFollowsTheRole) {
 
 TEST_F(RoleGateTest, KioskLockIsEngagedOnlyOnLockableRolesWithTheSettingOn) {
   bench.lock.available = true;
-  bench.lock.escape = QUrl("qrc:/escape.qml");
   bench.load();
   gate().start();
   EXPECT_EQ(bench.lock.inits, 1);

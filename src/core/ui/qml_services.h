@@ -3,17 +3,34 @@
 // its objects to the QML engine that shows its screens, and each singleton looks them up on its own engine. An
 // engine with nothing attached (a test that needs no service) gets objects of its own with default contents.
 
+#include <QJSEngine>
+
 class QQmlEngine;
 
 namespace tavrin {
 
 class BrandState;
+class SharedElements;
 
 namespace qml_services {
 
 void attachBrand(QQmlEngine& engine, BrandState& brand);
 // The brand attached to the engine; none when nothing was attached.
 BrandState* brandOf(QQmlEngine* engine);
+
+// The shared elements' state objects; attach them before the first screen is created.
+void attachElements(QQmlEngine& engine, SharedElements& elements);
+// The elements attached to the engine. An engine with none gets a set of its own, made on first use and owned by
+// the engine: temporary preferences, no network, no native channels.
+SharedElements& elementsOf(QQmlEngine& engine);
+
+// An application object handed to QML as a singleton: it stays the application's.
+template <typename T>
+T* forQml(T* object, QQmlEngine* engine) {
+  QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+  (void)engine;
+  return object;
+}
 
 }  // namespace qml_services
 

@@ -54,12 +54,10 @@ class RecordingLock : public KioskLockControl {
  public:
   bool available = false;
   int inits = 0, engages = 0, releases = 0;
-  QUrl escape;
   QCoro::Task<> init() override;
   QCoro::Task<> engage() override;
   QCoro::Task<> release() override;
   bool locked() const override { return locked_; }
-  QUrl escapeSource() const override { return escape; }
 
  private:
   bool locked_ = false;
@@ -110,6 +108,8 @@ class ShellBench : public QObject {
   Q_INVOKABLE void paid() { customerDisplay->paid(); }
   // Two monitors side by side (1920 x 1080, then 1024 x 768 to its right) and the display switched on or off.
   Q_INVOKABLE void twoMonitors(bool on);
+  // The platform offers a screen lock (the recording lock then locks when engaged).
+  Q_INVOKABLE void offerScreenLock(bool on) { lock.available = on; }
 
   // Makes the bench the engine's shell and gives screens `TestShell`.
   void attach(QQmlEngine& engine);

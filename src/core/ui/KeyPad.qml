@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Core
+
+// The application's own keypad in a bottom sheet. DONE answers the typed text (possibly ""); CANCEL or a
+// dismissal answers nothing. Opened with `TouchKeyboard.askWithKeyboard` or by a number field's focus.
+BottomSheet {
+    id: root
+
+    property string title: ""
+    property string initial: ""
+    // "text" or "number"
+    property string mode: "text"
+    property string prefix: ""
+
+    maxWidth: mode === "number" ? 480 : 900
+
+    KeyPadState {
+        id: pad
+        mode: root.mode
+        text: root.initial
+    }
+
+    component PadKey: Rectangle {
+        id: key
+        property string label: ""
+        property bool shaded: false
+        property color face: shaded ? "#D1D5DB" : "#F3F4F6"
+        signal tapped()
+        height: 62
+        radius: 10
+        color: face
+        Text {
+            anchors.centerIn: parent
+            text: key.label
+            font.pixelSize: key.label.length > 1 ? 18 : 24
+            font.bold: true
+            color: "#111827"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: key.tapped()
+        }
+    }
+
+    contentItem: Column {
+        id: body
+        spacing: 8
+
+        Text {
+            objectName: "padTitle"
+            width: root.availableWidth
+            text: root.title
+            font.pixelSize: 18
+            font.bold: true
+            color: "#111827"
+            elide: Text.ElideRight
+        }
+
+        Rectangle {
+            width: root.availableWidth
+            height: 64
+            radius: 10
+            color: "white"
+            border.color: "#D1D5DB"
+            Text {
+                objectName: "padText"
+                anchors.fill: parent
+                anchors.margins: 12
+                verticalAlignment: Text.AlignVCenter
+                text: root.prefix + pad.text
+                font.pixelSize: 30
+                font.bold: true
+                color: "#111827"
+                elide: Text.ElideLeft
+            }
+        }
+
+        Repeater {
+            model: pad.rows
+            Row {
+                id: keyRow
+                readonly property var keys: modelData
+                // SPACE takes four shares of its row and ⌫ beside it two; other keys one each.
+                readonly property int shares: {
+                    let n = 0
+                    for (let i = 0; i < keys.length; ++i)
+                        n += keys[i] === "SPACE" ? 4 : (keys[i] === "⌫" && keys.length === 2 ? 2 : 1)
+                    return n
+                }
+                width: root.availableWidth
+                spacing: 6
+                Repeater {
+                    model: keyRow.keys
+                    PadKey {
+                        objectName: "padKey_" + modelData
+                        readonly property int share: modelData === "SPACE" ? 4 : (modelData === "⌫" && keyRow.keys.length === 2 ? 2 : 1)
+                        width: (keyRow.width - keyRow.spacing * (keyRow.keys.length - 1)) * share / keyRow.shares
+                        label: modelData
+                        shaded: modelData === "⌫"
+                        onTapped: pad.tap(modelData)
+                    }
+                }
+            }
+        }
+
+        Row {
+            width: root.availableWidth
+            spacing: 6
+            PadKey {
+                objectName: "padCancel"
+                width: (parent.width - parent.spacing) / 2
+                label: "CANCEL"
+                shaded: true
+                onTapped: root.answer(undefined)
+            }
+            PadKey {
+                objectName: "padDone"
+                width: (parent.width - parent.spacing) / 2
+                label: "DONE"
+                face: "#16A34A"
+                onTapped: root.answer(pad.text)
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+
+// A short message at the bottom of the screen that goes by itself after `durationMs`.
+Popup {
+    id: root
+
+    signal answered(var value)
+
+    property string text: ""
+    property int durationMs: 4000
+
+    modal: false
+    closePolicy: Popup.NoAutoClose
+    padding: 14
+    width: parent ? Math.min(560, parent.width - 32) : 560
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? parent.height - height - 24 : 0
+
+    background: Rectangle {
+        color: "#111827"
+        radius: 10
+    }
+
+    contentItem: Text {
+        objectName: "noticeText"
+        text: root.text
+        color: "white"
+        font.pixelSize: 15
+        wrapMode: Text.WordWrap
+    }
+
+    Timer {
+        interval: root.durationMs
+        running: root.opened
+        onTriggered: root.close()
+    }
+
+    onClosed: root.answered(true)
+}

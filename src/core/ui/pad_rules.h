@@ -1,0 +1,19 @@
+#pragma once
+// The on-screen keypad's rules: what each key does to the typed text, and the key rows of its two modes.
+
+#include <QString>
+#include <QStringList>
+#include <QList>
+
+namespace tavrin::pad_rules {
+
+enum class PadMode { text, number };
+
+// The text after one key: "⌫" removes the last character (nothing when empty); "." is ignored when a "." is
+// there already and gives "0." on an empty text; "SPACE" appends a blank; any other key appends its label.
+QString tap(const QString& text, const QString& key);
+
+// The rows of keys, top to bottom.
+QList<QStringList> rows(PadMode mode);
+
+}  // namespace tavrin::pad_rules

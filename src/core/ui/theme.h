@@ -1,0 +1,147 @@
+#pragma once
+// The small shared pieces every role's screens use: the two brand colours (`AppColors`), the themes of the till
+// and kiosk roles (`AppTheme`), the width rule for dialogs, menu picture addresses (`Pictures`) and a safe way
+// back for a page that may be the last one of its navigator (`Nav`).
+
+#include <QColor>
+#include <QObject>
+#include <QQuickItem>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+
+namespace tavrin {
+
+class BrandState;
+class SharedElements;
+
+// The primary and accent colours of the moment: their own defaults until the device session applies a brand, then
+// the brand's.
+class AppColors : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  Q_PROPERTY(QColor primary READ primary NOTIFY changed)
+  Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+
+ public:
+  static constexpr std::uint32_t kDefaultPrimary = 0xFFD62828;
+  static constexpr std::uint32_t kDefaultAccent = 0xFFF77F00;
+
+  explicit AppColors(BrandState& brand, QObject* parent = nullptr);
+  static AppColors* create(QQmlEngine* engine, QJSEngine*);
+
+  std::uint32_t primaryArgb() const { return primary_; }
+  std::uint32_t accentArgb() const { return accent_; }
+  QColor primary() const { return QColor::fromRgba(primary_); }
+  QColor accent() const { return QColor::fromRgba(accent_); }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  QPointer<BrandState> brand_;
+  std::uint32_t primary_ = kDefaultPrimary;
+  std::uint32_t accent_ = kDefaultAccent;
+};
+
+// The measures of the till ("terminal") and kiosk themes; colours come from `AppColors` at the time of drawing.
+class AppTheme : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  Q_PROPERTY(QColor background READ background CONSTANT)
+  Q_PROPERTY(QColor surface READ surface CONSTANT)
+  Q_PROPERTY(QColor dialogTitleColor READ dialogTitleColor CONSTANT)
+  Q_PROPERTY(QColor dialogTextColor READ dialogTextColor CONSTANT)
+  Q_PROPERTY(double dialogTitleSize MEMBER dialogTitleSize_ CONSTANT)
+  Q_PROPERTY(double dialogTextSize MEMBER dialogTextSize_ CONSTANT)
+  Q_PROPERTY(double dialogLineHeight MEMBER dialogLineHeight_ CONSTANT)
+  Q_PROPERTY(double dialogRadius MEMBER dialogRadius_ CONSTANT)
+  Q_PROPERTY(double dialogElevation MEMBER dialogElevation_ CONSTANT)
+  Q_PROPERTY(double dialogSideInset MEMBER dialogSideInset_ CONSTANT)
+  Q_PROPERTY(double dialogTopInset MEMBER dialogTopInset_ CONSTANT)
+  Q_PROPERTY(double buttonHeight MEMBER buttonHeight_ CONSTANT)
+  Q_PROPERTY(double buttonRadius MEMBER buttonRadius_ CONSTANT)
+  Q_PROPERTY(double buttonFontSize MEMBER buttonFontSize_ CONSTANT)
+  Q_PROPERTY(double textButtonMinWidth MEMBER textButtonMinWidth_ CONSTANT)
+  Q_PROPERTY(double filledButtonMinWidth MEMBER filledButtonMinWidth_ CONSTANT)
+  Q_PROPERTY(double appBarTitleSize MEMBER appBarTitleSize_ CONSTANT)
+  Q_PROPERTY(double kioskButtonFontSize MEMBER kioskButtonFontSize_ CONSTANT)
+  Q_PROPERTY(double kioskButtonHeight MEMBER kioskButtonHeight_ CONSTANT)
+  Q_PROPERTY(double kioskButtonRadius MEMBER kioskButtonRadius_ CONSTANT)
+
+ public:
+  explicit AppTheme(QObject* parent = nullptr) : QObject(parent) {}
+
+  QColor background() const { return QColor::fromRgba(0xFFF6F4F0); }
+  QColor surface() const { return QColor(Qt::white); }
+  QColor dialogTitleColor() const { return QColor::fromRgba(0xFF111827); }
+  QColor dialogTextColor() const { return QColor::fromRgba(0xFF374151); }
+  // The width for a dialog over the window that shows `item`: `wanted`, but at most that width less 88.
+  Q_INVOKABLE double dialogWidth(QQuickItem* item, double wanted) const;
+
+ private:
+  double dialogTitleSize_ = 22;
+  double dialogTextSize_ = 15.5;
+  double dialogLineHeight_ = 1.35;
+  double dialogRadius_ = 16;
+  double dialogElevation_ = 8;
+  double dialogSideInset_ = 40;
+  double dialogTopInset_ = 28;
+  double buttonHeight_ = 50;
+  double buttonRadius_ = 12;
+  double buttonFontSize_ = 15;
+  double textButtonMinWidth_ = 120;
+  double filledButtonMinWidth_ = 150;
+  double appBarTitleSize_ = 20;
+  double kioskButtonFontSize_ = 20;
+  double kioskButtonHeight_ = 64;
+  double kioskButtonRadius_ = 16;
+};
+
+// Menu picture addresses for screens: `Pictures.sizedImage(url, 240)`, `Pictures.localImage(url)`.
+class Pictures : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  // Bumped when the hub server or the settings change, so that bindings re-run.
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
+
+ public:
+  static constexpr const char* kResizeDomainKey = "app.pictureResizeDomain";
+  static constexpr const char* kDefaultResizeDomain = "img.tavrin.app";
+
+  explicit Pictures(SharedElements& elements, QObject* parent = nullptr);
+  static Pictures* create(QQmlEngine* engine, QJSEngine*);
+
+  int revision() const { return revision_; }
+  // `height` below 1 means the width.
+  Q_INVOKABLE QString sizedImage(const QString& url, double width, double height = 0) const;
+  Q_INVOKABLE QString localImage(const QString& url) const;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  SharedElements& elements_;
+  int revision_ = 0;
+};
+
+// `Nav.popSafely(item)`: closes the current page of the nearest StackView above `item` when it can go back.
+class Nav : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  explicit Nav(QObject* parent = nullptr) : QObject(parent) {}
+  Q_INVOKABLE bool popSafely(QQuickItem* item) const;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,43 @@
+// Finding the shared elements' items in a test window, also inside sheets that open over it.
+.pragma library
+
+function find(item, name) {
+    if (!item)
+        return null
+    if (item.objectName === name)
+        return item
+    const kids = item.children || []
+    for (let i = 0; i < kids.length; ++i) {
+        const found = find(kids[i], name)
+        if (found)
+            return found
+    }
+    return null
+}
+
+// Only items that are visible on screen.
+function findShown(item, name) {
+    if (!item || item.visible === false)
+        return null
+    if (item.objectName === name)
+        return item
+    const kids = item.children || []
+    for (let i = 0; i < kids.length; ++i) {
+        const found = findShown(kids[i], name)
+        if (found)
+            return found
+    }
+    return null
+}
+
+function texts(item, name) {
+    let out = []
+    if (!item || item.visible === false)
+        return out
+    if (item.objectName === name)
+        out.push(String(item.text))
+    const kids = item.children || []
+    for (let i = 0; i < kids.length; ++i)
+        out = out.concat(texts(kids[i], name))
+    return out
+}

@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Tavrin.Core
+import "elements.js" as E
+
+Item {
+    id: scene
+    width: 1000
+    height: 900
+
+    Column {
+        id: form
+        x: 400
+        y: 20
+        spacing: 10
+
+        TextField {
+            id: price
+            objectName: "priceField"
+            width: 200
+            property string label: "Price"
+            property string prefix: "£ "
+            property int edits: 0
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            text: "4.50"
+            onTextEdited: edits++
+        }
+        TextField {
+            id: phone
+            width: 200
+            inputMethodHints: Qt.ImhDialableCharactersOnly
+        }
+        TextField {
+            id: locked
+            width: 200
+            readOnly: true
+            inputMethodHints: Qt.ImhDigitsOnly
+        }
+        TextField {
+            id: name
+            width: 200
+            placeholderText: "Name"
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "KeyPad"
+        when: windowShown
+
+        property var answers: []
+
+        function win() { return scene.Window.window.contentItem }
+        function item(name) { return E.findShown(win(), name) }
+        function tap(keys) {
+            for (let i = 0; i < keys.length; ++i) {
+                const key = item("padKey_" + keys[i])
+                verify(key, "key " + keys[i])
+                mouseClick(key)
+            }
+        }
+        function ask(mode, initial, prefix) {
+            answers = []
+            TouchKeyboard.askWithKeyboard(scene, "Quick sale", { mode: mode, initial: initial || "", prefix: prefix || "" })
+                .then(function(v) { test.answers.push(v) })
+            tryVerify(function() { return item("padTitle") !== null })
+        }
+
+        function initTestCase() {
+            TouchKeyboard.installOwnNumberPad()
+            TouchKeyboard.installOwnNumberPad()  // a second call changes nothing
+        }
+
+        function cleanup() {
+            tryVerify(function() { return item("padTitle") === null })
+            tryVerify(function() { return !TouchKeyboard.open })
+        }
+
+        function test_numberModeLimits() {
+            ask("number")
+            compare(item("padTitle").text, "Quick sale")
+            tap(["⌫"])
+            compare(item("padText").text, "")
+            tap(["."])
+            compare(item("padText").text, "0.")
+            tap([".", "5"])
+            compare(item("padText").text, "0.5")
+            verify(item("padKey_Q") === null)  // no letters in number mode
+            mouseClick(item("padDone"))
+            tryCompare(answers, "length", 1)
+            compare(answers[0], "0.5")
+        }
+
+        function test_doneWithNothingTypedIsEmptyTextAndCancelIsNothing() {
+            ask("number")
+            mouseClick(item("padDone"))
+            tryCompare(answers, "length", 1)
+            compare(answers[0], "")
+            tryVerify(function() { return item("padTitle") === null })
+            ask("number", "12")
+            compare(item("padText").text, "12")
+            mouseClick(item("padCancel"))
+            tryCompare(answers, "length", 1)
+            compare(answers[0], undefined)
+        }
+
+        function test_textModeAppendsCapitalsAndSpaces() {
+            ask("text", "", "")
+            tap(["N", "O", "SPACE", "1", "⌫", "O"])
+            compare(item("padText").text, "NO O")
+            mouseClick(item("padDone"))
+            tryCompare(answers, "length", 1)
+            compare(answers[0], "NO O")
+        }
+
+        function test_numberFieldOpensTheKeypadWithItsLabelAndPrefix() {
+            price.text = "4.50"
+            price.edits = 0
+            price.forceActiveFocus()
+            tryVerify(function() { return item("padTitle") !== null })
+            verify(TouchKeyboard.open)
+            compare(item("padTitle").text, "Price")
+            compare(item("padText").text, "£ 4.50")
+            tap(["⌫", "⌫", "⌫", "⌫", "6", ".", "2", "5"])
+            compare(item("padText").text, "£ 6.25")
+            mouseClick(item("padDone"))
+            tryCompare(price, "text", "6.25")
+            compare(price.edits, 1)
+            verify(!price.activeFocus)
+            compare(price.cursorPosition, 4)
+        }
+
+        function test_cancelKeepsTheFieldsText() {
+            price.text = "1.00"
+            price.forceActiveFocus()
+            tryVerify(function() { return item("padTitle") !== null })
+            mouseClick(item("padCancel"))
+            tryVerify(function() { return !TouchKeyboard.open })
+            compare(price.text, "1.00")
+        }
+
+        function test_phoneFieldWithoutLabelAsksForANumber() {
+            phone.forceActiveFocus()
+            tryVerify(function() { return item("padTitle") !== null })
+            compare(item("padTitle").text, "Enter a number")
+            mouseClick(item("padCancel"))
+        }
+
+        function test_readOnlyAndTextFieldsKeepTheSystemKeyboard() {
+            locked.forceActiveFocus()
+            wait(50)
+            verify(item("padTitle") === null)
+            name.forceActiveFocus()
+            wait(50)
+            verify(item("padTitle") === null)
+            verify(!TouchKeyboard.open)
+        }
+    }
+}
