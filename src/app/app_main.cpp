@@ -4,7 +4,10 @@
 #include "app/hub_wiring.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
+#include "core/ui/kiosk_lock.h"
 #include "core/ui/qml_services.h"
+#include "core/ui/shared_elements.h"
+#include "core/ui/touch_keyboard.h"
 #include "printing/printer_share.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
@@ -18,9 +21,6 @@
 #include "shell/shell.h"
 #include "shell/side_sessions.h"
 #include "shell/window_control.h"
-#include "core/ui/kiosk_lock.h"
-#include "core/ui/shared_elements.h"
-#include "core/ui/touch_keyboard.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
