@@ -25,28 +25,35 @@
 #include "session/device_session.h"
 #include "session/self_update.h"
 #include "session/session_links.h"
+#include "printing/printer_share.h"
+#include "shell/failure_hooks.h"
+#include "shell/side_sessions.h"
+#include "printing/printer_scan.h"
 #include "services/ble_sensors.h"
 #include "services/device_agent.h"
 #include "services/menu_cache_store.h"
 #include "services/partner_passes.h"
-#include "services/picture_cache.h"
+#include "services/picture_files.h"
 #include "services/screen_picture.h"
-#include "printing/printer_scan.h"
 #include "vesko_support/vesko_support.h"
 
 #include <QCoreApplication>
 
 #include <QDir>
+#include <QUrl>
 
 namespace tavrin {
 
 AppContext::AppContext(Paths paths, NativeChannels& channels)
-    : paths_(std::move(paths)), channels_(channels) {}
+    : paths_(std::move(paths)), channels_(channels), hooks_(std::make_unique<FailureHooks>(clock_)) {
+  const QString given = qEnvironmentVariable("TAVRIN_SUPPORT_BASE").trimmed();
+  supportBase_ = given.isEmpty() ? QString::fromLatin1(TAVRIN_SUPPORT_BASE) : given;
+  while (supportBase_.endsWith(QLatin1Char('/'))) supportBase_.chop(1);
+}
 
 AppContext::~AppContext() {
-  // The screen elements, the hub and the support agent go first (they read the session), then the session (it holds
-  // the other services), then the services beside it, the printers and ticket services, before the services they
-  // were handed.
+  // The screen elements and the hub go first (they read the session), then the session (it holds the other
+  // services), then the printers and ticket services, before the services they were handed.
   elements_.reset();
   hub_.reset();
   support_.reset();
@@ -54,6 +61,9 @@ AppContext::~AppContext() {
   agent_.reset();
   sensors_.reset();
   menuCache_.reset();
+  solin_.reset();
+  manager_.reset();
+  printerShare_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
   printers_.reset();
@@ -61,7 +71,7 @@ AppContext::~AppContext() {
 }
 
 HttpClient& AppContext::http() { return *http_; }
-
+HttpClient& AppContext::pictureClient() { return *pictureClient_; }
 MenuHubRoute* AppContext::menuHubRoute() { return hub_ ? &hub_->menuRoute : nullptr; }
 
 void AppContext::open() {
@@ -74,9 +84,10 @@ void AppContext::open() {
   log_ = std::make_unique<DevLog>(*prefs_, clock_, paths_.documentsFile(QString::fromLatin1(DevLog::kFileName)));
   log_->load();
   rescue_->attachLog(*log_);
+  hooks_->attachLog(*log_);
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
-  http_ = std::make_unique<ZoneClient>(clock_);
+  http_ = std::make_unique<ZoneClient>(clock_, ZoneClientOptions{{QUrl(supportBase_).host().toLower()}});
   selfUpdate_ = std::make_unique<SelfUpdate>(*http_);
   // The build number travels in the application's version ("1.0.0+5645").
   selfUpdate_->init(QCoreApplication::applicationVersion());
@@ -107,13 +118,16 @@ void AppContext::open() {
   printers_ = std::make_unique<StationPrinters>(*prefs_, *log_, *printerSettings_, *receiptPrinter_, *starPrinting_,
                                                 *rawPrinter_);
   printers_->load();
+  printerShare_ = std::make_unique<PrinterShare>(*log_, *rawPrinter_, *printers_);
 
-  // The services beside the session. Their base addresses are the session's, read at each call.
+  // The services beside the session. Their base addresses are the session's, read at each call (the built-in cloud
+  // before the session is made).
   screen_ = std::make_unique<WindowPicture>();
   printerScan_ = std::make_unique<PrinterScan>(*log_);
-  const ApiBases bases{[this] { return session_ ? session_->config().apiBase() : QString::fromLatin1(Config::kBuiltInCloudBase); },
-                       [this] { return session_ ? session_->config().cloudBase() : QString::fromLatin1(Config::kBuiltInCloudBase); },
-                       [this] { return session_ ? session_->config().writeBase() : QString::fromLatin1(Config::kBuiltInCloudBase); }};
+  const QString builtIn = QString::fromLatin1(Config::kBuiltInCloudBase);
+  const ApiBases bases{[this, builtIn] { return session_ ? session_->config().apiBase() : builtIn; },
+                       [this, builtIn] { return session_ ? session_->config().cloudBase() : builtIn; },
+                       [this, builtIn] { return session_ ? session_->config().writeBase() : builtIn; }};
   AgentServices agent{*http_, *log_, clock_, bases};
   agent.screen = screen_.get();
   agent.printers = printers_.get();
@@ -121,12 +135,12 @@ void AppContext::open() {
   agent.scan = printerScan_.get();
   agent_ = std::make_unique<DeviceAgent>(agent);
   menuCache_ = std::make_unique<MenuCacheStore>(paths_.appSupport);
-  pictures_ = std::make_unique<DiskPictureCache>(*http_, paths_.supportFile(QString::fromLatin1(DiskPictureCache::kFolder)));
+  pictureFiles_ = std::make_unique<PictureFiles>(*http_, paths_.supportFile(QString::fromLatin1(PictureFiles::kFolder)));
+  pictureClient_ = std::make_unique<PictureFilesClient>(*http_, *pictureFiles_);
   sensors_ = std::make_unique<BleSensorService>(clock_);
   support_ = std::make_unique<VeskoSupport>(*http_);
   partners_ = std::make_unique<PartnerPasses>(*http_, bases.write, *prefs_);
   allowances_ = std::make_unique<AllowanceLedger>(*prefs_, clock_);
-
   elements_ = std::make_unique<SharedElements>(ElementServices{*prefs_, *log_, clock_, *http_, channels_, brand_});
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
@@ -175,8 +189,8 @@ class PrintersLink : public StationPrinterList {
 
 }  // namespace
 
-QCoro::Task<> AppContext::openSession() {
-  if (session_ || !secrets_) co_return;
+void AppContext::makeSessions() {
+  if (session_ || !secrets_) return;
   designsLink_ = std::make_unique<DesignsLink>(*printTemplates_);
   printersLink_ = std::make_unique<PrintersLink>(*printers_, *log_);
   SessionLinks links;
@@ -194,50 +208,16 @@ QCoro::Task<> AppContext::openSession() {
     if (host.isEmpty()) return std::nullopt;
     return HubServerAddress{host, s->hubLink().port()};
   };
+  // The manager console and the stand-alone shop come later; their sessions stand in until then.
+  manager_ = std::make_unique<PlaceholderManagerSession>();
+  solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
   elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);
-  co_await session_->load();
-  if (!session_) co_return;
+}
+
+QCoro::Task<> AppContext::startHubHosting() {
   // Starts the hub when this till hosts it; from here on the hosting follows the session by itself.
   if (hub_) co_await hub_->hosting->sync();
-  startLaunchServices();
-}
-
-namespace {
-
-// An answer that is ready at once (the support agent asks through coroutines).
-template <typename T>
-QCoro::Task<T> ready(T value) {
-  co_return value;
-}
-
-}  // namespace
-
-void AppContext::startLaunchServices() {
-  if (launched_ || !session_) return;
-  launched_ = true;
-  DeviceSession* session = session_.get();
-  VeskoConfig config;
-  config.baseUrl = QString::fromLatin1(kSupportBase);
-  config.app = QStringLiteral("tavrin");
-  config.device = [session] { return ready(session->deviceId()); };
-  config.customer = [session] {
-    const QString subdomain = session->branchSubdomain();
-    return ready(subdomain.isEmpty() ? std::nullopt : std::optional<QString>(subdomain));
-  };
-  config.version = [build = selfUpdate_->appBuild()] {
-    return ready(std::optional<QString>(build > 0 ? QString::number(build) : QStringLiteral("unknown")));
-  };
-  config.os = [] { return ready(std::optional<QString>(QStringLiteral("windows"))); };
-  config.logs = [log = log_.get()] {
-    QStringList lines;
-    for (const LogLine& l : log->lines()) lines << l.stamp() + QLatin1Char(' ') + l.tag + QStringLiteral(": ") + l.message;
-    return ready(lines);
-  };
-  config.capture = [screen = screen_.get()](double ratio) { return screen->take(ratio); };
-  config.actions.push_back({QStringLiteral("restart"), [agent = agent_.get()] { return agent->restartSelf(); }});
-  support_->start(std::move(config));
-  sensors_->start(session->fields().bleScan);
 }
 
 }  // namespace tavrin

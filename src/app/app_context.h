@@ -18,10 +18,11 @@ class BleSensorService;
 class Callout;
 class DeviceAgent;
 class DeviceSession;
-class DiskPictureCache;
 class MenuCacheStore;
 class MenuHubRoute;
 class PartnerPasses;
+class PictureFiles;
+class PictureFilesClient;
 class PrinterScan;
 class VeskoSupport;
 class WindowPicture;
@@ -47,6 +48,10 @@ class SharedElements;
 class StationPrinterList;
 class TicketDesigns;
 class ZoneClient;
+class FailureHooks;
+class ManagerSessionLink;
+class PrinterShare;
+class SolinSessionLink;
 
 class AppContext {
  public:
@@ -56,17 +61,18 @@ class AppContext {
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
-  // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log, opens the
-  // device database (a damaged one is salvaged, never a reason not to start) and reads the printer list.
+  // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log (which the
+  // failure hooks write to from then on), opens the device database (a damaged one is salvaged, never a reason not
+  // to start) and reads the printer list.
   void open();
   // The part that waits: chooses the secure store.
   QCoro::Task<> openSecrets();
-  // Makes the device session once the secure store is chosen and loads it; a paired device's heartbeat, profile
-  // refresh and remote-job poll start with it. Then starts the launch-time services.
-  QCoro::Task<> openSession();
-  // The launch-time services that follow the session's load: the remote-support agent and the Bluetooth sensor
-  // service. Called by `openSession`; a second call does nothing.
-  void startLaunchServices();
+  // Makes the three sessions that live as long as the process (device, manager, stand-alone) once the secure
+  // store is chosen. Nothing is loaded yet.
+  void makeSessions();
+  // Runs the shop hub when the loaded device session says this till hosts it (the hosting follows the session
+  // from then on).
+  QCoro::Task<> startHubHosting();
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -84,15 +90,21 @@ class AppContext {
   HttpClient& http();
   ZoneClient& zone() { return *http_; }
   SelfUpdate& selfUpdate() { return *selfUpdate_; }
-  // None until `openSession` has made it.
+  // None until `makeSessions` has made them.
   DeviceSession* session() { return session_.get(); }
+  ManagerSessionLink* manager() { return manager_.get(); }
+  SolinSessionLink* solin() { return solin_.get(); }
+  // The hooks that log and report screens that fail and errors that escape; they exist from the start.
+  FailureHooks& hooks() { return *hooks_; }
+  // Sharing this device's printer on the network (the role gate turns it on and off).
+  PrinterShare& printerShare() { return *printerShare_; }
   // The state objects of the shared screen elements; the session joins them when it is made.
   SharedElements& elements() { return *elements_; }
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
   const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
-  // The shop hub's objects: none until `openSession` has made them.
+  // The shop hub's objects: none until `makeSessions` has made them.
   HubWiring* hub() { return hub_.get(); }
   // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and
   // the own head's width; the device session hands in the API base when it starts.
@@ -101,28 +113,34 @@ class AppContext {
   PrintTemplates& printTemplates() { return *printTemplates_; }
   // Kitchen tickets drawn by the hub server.
   HubTicket& hubTicket() { return *hubTicket_; }
-  // A picture of the application's window (the root view); the entry point hands it the window.
+
+  // --- the services beside the device session -------------------------------------------------------------------
+  // A picture of the application (the root item, else the window) for remote jobs and the support agent.
   WindowPicture& screen() { return *screen_; }
-  // Remote jobs of the back office; the roles that print install their print handler here.
+  // Remote jobs of the back office; the session starts and stops its poll, the roles that print install their
+  // print handler here.
   DeviceAgent& agent() { return *agent_; }
-  // The menu cache file and the process-wide menu version; each role app's menu repository uses it.
+  // The menu cache file and the process-wide menu version, shared by the role apps' menu repositories.
   MenuCacheStore& menuCache() { return *menuCache_; }
-  // The menu pictures kept on the device.
-  DiskPictureCache& pictures() { return *pictures_; }
+  // The menu pictures kept on disk (fetched ahead by the menu repositories), and the client through which the
+  // screens' picture loader reads them.
+  PictureFiles& pictureFiles() { return *pictureFiles_; }
+  HttpClient& pictureClient();
+  // The shop hub as the till's menu edits reach it; none before `makeSessions`.
+  MenuHubRoute* menuHubRoute();
   BleSensorService& sensors() { return *sensors_; }
   VeskoSupport& support() { return *support_; }
   PartnerPasses& partners() { return *partners_; }
   AllowanceLedger& allowances() { return *allowances_; }
-  // The shop hub as the menu edits reach it; none until the session is open.
-  MenuHubRoute* menuHubRoute();
-
-  // The remote-support service's base address.
-  static constexpr const char* kSupportBase = "https://support.tavrin.app";
+  // The remote-support service's address: the build's setting, or the environment's "TAVRIN_SUPPORT_BASE" when
+  // that is set (tests point it at 127.0.0.1). Its host is the one the application-wide client gates.
+  const QString& supportBase() const { return supportBase_; }
 
  private:
   Paths paths_;
   Clock clock_;
   NativeChannels& channels_;
+  std::unique_ptr<FailureHooks> hooks_;
   std::unique_ptr<PrefsRescue> rescue_;
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<DevLog> log_;
@@ -136,6 +154,9 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<ManagerSessionLink> manager_;
+  std::unique_ptr<SolinSessionLink> solin_;
+  std::unique_ptr<PrinterShare> printerShare_;
   std::unique_ptr<HubWiring> hub_;
   std::unique_ptr<SharedElements> elements_;
   std::unique_ptr<PrinterSettings> printerSettings_;
@@ -151,12 +172,13 @@ class AppContext {
   std::unique_ptr<PrinterScan> printerScan_;
   std::unique_ptr<DeviceAgent> agent_;
   std::unique_ptr<MenuCacheStore> menuCache_;
-  std::unique_ptr<DiskPictureCache> pictures_;
+  std::unique_ptr<PictureFiles> pictureFiles_;
+  std::unique_ptr<PictureFilesClient> pictureClient_;
   std::unique_ptr<BleSensorService> sensors_;
   std::unique_ptr<VeskoSupport> support_;
   std::unique_ptr<PartnerPasses> partners_;
   std::unique_ptr<AllowanceLedger> allowances_;
-  bool launched_ = false;
+  QString supportBase_;
 };
 
 }  // namespace tavrin

@@ -1,46 +1,230 @@
 #include "app_main.h"
 
 #include "app/app_context.h"
+#include "app/hub_wiring.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
+#include "core/ui/kiosk_lock.h"
 #include "core/ui/qml_services.h"
+#include "core/ui/shared_elements.h"
 #include "core/ui/touch_keyboard.h"
+#include "printing/printer_share.h"
+#include "session/device_session.h"
+#include "session/self_update.h"
+#include "shell/customer_display.h"
+#include "shell/failure_hooks.h"
+#include "shell/launch_links.h"
+#include "app/services_links.h"
+#include "services/device_agent.h"
 #include "services/screen_picture.h"
+#include "shell/launch_services.h"
+#include "shell/picture_cache.h"
+#include "shell/role_gate.h"
+#include "shell/root_questions.h"
+#include "shell/shell.h"
+#include "shell/side_sessions.h"
+#include "shell/window_control.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtNetwork/qtnetwork-config.h>
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#endif
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 
 using namespace tavrin;
 
 namespace {
 
-// Keeps the application's services alive exactly as long as the window that shows them.
-class AppHost : public QObject {
+// The role gate's printer sharing: this device's printer share.
+class ShareLink : public PrinterSharing {
  public:
-  AppHost(QObject* parent, NativeChannels& channels)
-      : QObject(parent), context(std::make_unique<AppContext>(Paths::system(), channels)) {}
-  ~AppHost() override = default;
-  std::unique_ptr<AppContext> context;
+  explicit ShareLink(PrinterShare& share) : share_(share) {}
+  void apply(bool share) override { share_.apply(share); }
+
+ private:
+  PrinterShare& share_;
 };
 
-QCoro::Task<> openTheRest(QPointer<AppHost> host) {
-  try {
-    co_await host->context->openSecrets();
-    if (!host) co_return;
-    co_await host->context->openSession();
-  } catch (const std::exception& e) {
-    if (host)
-      host->context->log().add(QStringLiteral("app"), QStringLiteral("Start-up failed."), QString::fromUtf8(e.what()),
-                               LogLevel::error);
+// The application's own number pad for every numeric field.
+class NumberPadLink : public NumberPadInstaller {
+ public:
+  void install(QQmlEngine& engine) override { TouchKeyboard::of(engine).installOwnNumberPad(); }
+};
+
+// The role gate's kiosk lock: the shared elements' lock over the "tavrin/app" channel.
+class KioskLockLink : public KioskLockControl {
+ public:
+  explicit KioskLockLink(KioskLock& lock) : lock_(&lock) {}
+  QCoro::Task<> init() override {
+    if (lock_) co_await lock_->init();
   }
+  QCoro::Task<> engage() override {
+    if (lock_) co_await lock_->engage();
+  }
+  QCoro::Task<> release() override {
+    if (lock_) co_await lock_->release();
+  }
+  bool locked() const override { return lock_ && lock_->locked(); }
+
+ private:
+  QPointer<KioskLock> lock_;
+};
+
+// The hub client's two process-wide values, kept in the shop hub's registry.
+class RegistryHubValues : public HubClientValues {
+ public:
+  explicit RegistryHubValues(lan::LanRegistry& registry) : registry_(registry) {}
+  void set(std::function<bool()> pairedCheck, QString deviceId) override {
+    registry_.mayDial = std::move(pairedCheck);
+    registry_.deviceId = std::move(deviceId);
+  }
+
+ private:
+  lan::LanRegistry& registry_;
+};
+
+// Keeps the application's services and the shell's objects alive exactly as long as the window that shows them.
+class AppHost : public QObject {
+ public:
+  AppHost(QQuickView* view, NativeChannels& channels)
+      : QObject(view),
+        view(view),
+        context(std::make_unique<AppContext>(Paths::system(), channels)),
+        window(view),
+        shell(nullptr) {}
+  ~AppHost() override {
+    // The screens go before the objects they show.
+    gate.reset();
+    customerDisplay.reset();
+  }
+
+  QQuickView* view;
+  std::unique_ptr<AppContext> context;
+  QtWindowControl window;
+  // What other parts of the application provide to the shell; absent ones are skipped.
+  LaunchLinks links;
+  std::unique_ptr<ShareLink> share;
+  std::unique_ptr<RegistryHubValues> hubValues;
+  NumberPadLink numberPad;
+  std::unique_ptr<KioskLockLink> kioskLock;
+  std::unique_ptr<SupportAgentLink> support;
+  std::unique_ptr<SensorLink> sensors;
+  RoleAppFactory roleApps;
+  std::unique_ptr<RoleGate> gate;
+  std::unique_ptr<CustomerDisplay> customerDisplay;
+  RootQuestions questions;
+  Shell shell;
+};
+
+// Every HTTP client of the process validates server certificates in the standard way (trusted chain, matching
+// host name); nothing here relaxes that.
+void installHttpSettings() {
+#if QT_CONFIG(ssl)
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  QSslConfiguration::setDefaultConfiguration(tls);
+#endif
+}
+
+// Where the services of other areas meet the shell. Each absent one is skipped where it would be used:
+//   links.failureReport  the remote-support agent's failure report (screens that fail, errors that escape)
+//   links.supportAgent   the remote-support agent, started at launch with `supportConfig`
+//   links.restartSelf    the device agent's restart, offered to the support service as "restart"
+//   links.sensors        the Bluetooth sensor service, started at launch with the session's scan switch
+//   links.hubClient      the hub client's pairing check and device id, set at launch (the shop hub's registry)
+//   links.numberPad      the on-screen number pad, installed at launch on the screens' engine (connected below)
+//   links.kioskLock      the kiosk screen lock (connected below; this platform offers none, so it never locks)
+//   links.chrome         system bars and orientation (none: the desktop's, which only remembers the requests)
+//   links.printerSharing this device's printer share (connected below)
+void connectServices(AppHost& host) {
+  host.share = std::make_unique<ShareLink>(host.context->printerShare());
+  host.links.printerSharing = host.share.get();
+  host.support = std::make_unique<SupportAgentLink>(host.context->support());
+  host.links.supportAgent = host.support.get();
+  host.links.failureReport = host.support.get();
+  host.sensors = std::make_unique<SensorLink>(host.context->sensors());
+  host.links.sensors = host.sensors.get();
+  host.links.restartSelf = [agent = &host.context->agent()] { return agent->restartSelf(); };
+  // Remote jobs take their screenshots of the root item around the whole application, else of the window.
+  QPointer<QQuickView> view(host.view);
+  host.context->screen().setWindow(host.view);
+  host.context->screen().setRoot([view]() -> QQuickItem* {
+    if (!view || !view->rootObject()) return nullptr;
+    return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
+  });
+  host.links.numberPad = &host.numberPad;
+  if (KioskLock* lock = host.context->elements().kioskLock()) {
+    host.kioskLock = std::make_unique<KioskLockLink>(*lock);
+    host.links.kioskLock = host.kioskLock.get();
+  }
+}
+
+// The part of start-up that waits: the sessions, their loads, the launch-time services and the root view. An
+// error stops it here: the hooks log and report it, and the root view is not shown.
+QCoro::Task<> startUp(QPointer<AppHost> host) {
+  AppContext& app = *host->context;
+  co_await app.openSecrets();
+  if (!host) co_return;
+
+  // The three sessions that live as long as the process, and the shell's objects over them.
+  app.makeSessions();
+  DeviceSession& session = *app.session();
+  if (app.hub() && !host->links.hubClient) {
+    host->hubValues = std::make_unique<RegistryHubValues>(app.hub()->registry);
+    host->links.hubClient = host->hubValues.get();
+  }
+  host->customerDisplay = std::make_unique<CustomerDisplay>(app.prefs(), &host->window, &host->window);
+  host->gate = std::make_unique<RoleGate>(
+      session, app.log(), host->roleApps,
+      GateEffects{host->links.kioskLock, host->links.printerSharing, host->links.chrome}, &app.hooks());
+  // An unlock on the escape sheet takes the corner away at once.
+  if (KioskLock* lock = app.elements().kioskLock())
+    QObject::connect(lock, &KioskLock::changed, host->gate.get(), &RoleGate::lockChanged);
+  host->shell.setParts(Shell::Parts{&session, app.manager(), app.solin(), host->gate.get(),
+                                    host->customerDisplay.get(), &host->questions, &app.log()});
+
+  // The manager and stand-alone sessions load (the device log is loaded already).
+  co_await app.manager()->load();
+  if (!host) co_return;
+  co_await app.solin()->load();
+  if (!host) co_return;
+  // Stand-alone mode may take the stored device token and role away before the device session reads them.
+  co_await app.solin()->prepareAtLaunch();
+  if (!host) co_return;
+  co_await session.load();
+  if (!host) co_return;
+
+  // Launch-time services.
+  QPointer<QQuickView> view(host->view);
+  LaunchContext launch(session, host->customerDisplay.get());
+  launch.links = host->links;
+  launch.supportConfig = [host, &app, &session, view] {
+    return supportConfigFor(session, app.log(), app.selfUpdate().appBuild(), app.supportBase(),
+                            [view]() -> QQuickItem* {
+                              if (!view || !view->rootObject()) return nullptr;
+                              return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
+                            },
+                            host->links.restartSelf);
+  };
+  // The shop hub, on the till that hosts it, once the hub client's values are set.
+  launch.afterHubValues = [&app] { return app.startHubHosting(); };
+  launch.engine = host->view->engine();
+  co_await runLaunchServices(std::move(launch));
+  if (!host) co_return;
+
+  // The root view.
+  host->shell.markStarted();
 }
 
 }  // namespace
@@ -54,19 +238,30 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
 
   auto* host = new AppHost(view, *channels);
   AppContext& app = *host->context;
+  QQmlEngine* engine = view->engine();
+
+  // The HTTP client settings, before anything can make a request.
+  installHttpSettings();
+  // The failure hooks, before any screen is built; they write to the console until the device log is open.
+  app.hooks().watch(*engine);
+  // The preferences rescue, the preferences, the device log and the build number.
   app.open();
+  connectServices(*host);
+  app.hooks().setReport(host->links.failureReport);
   app.log().add(QStringLiteral("app"), QStringLiteral("Application started."),
                 args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
+  // The window: title "Tavrin", no title bar, full screen from the moment the runner shows it.
+  host->window.applyStartOptions();
+  // The picture cache, bounded for the whole process.
+  engine->addImageProvider(QString::fromLatin1(PictureProvider::kId),
+                           new PictureProvider(app.pictureClient(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
-  // Screenshots for remote jobs and support take the whole window.
-  app.screen().setWindow(view);
-  QQmlEngine* engine = view->engine();
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());
-  // Number fields open the application's own keypad from now on.
-  TouchKeyboard::of(*engine).installOwnNumberPad();
+  Shell::attach(*engine, host->shell);
   engine->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);
+  // The root page stays dark until start-up shows the root view in it.
   view->setSource(QUrl(QStringLiteral("qrc:/Tavrin/Screens/Main.qml")));
   if (view->status() != QQuickView::Ready || !view->rootObject()) {
     for (const auto& e : view->errors())
@@ -74,6 +269,6 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
                     LogLevel::error);
     return 1;
   }
-  openTheRest(host);
+  runCaught(startUp(host), &app.hooks());
   return 0;
 }

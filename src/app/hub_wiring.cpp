@@ -60,10 +60,10 @@ std::vector<lan_printer::StationPrinter> networkPrinters(const StationPrinters& 
 
 }  // namespace
 
-HubWiring::HubWiring(AppContext& app, DeviceSession& session) : sessionView(session), client(registry), menuRoute(registry) {
-  // Read once, as the application started: a device paired later dials from its next start.
-  registry.deviceId = session.fields().deviceId;
-  registry.mayDial = [s = &session] { return s->isPaired() && !s->isSolin(); };
+HubWiring::HubWiring(AppContext& app, DeviceSession& session)
+    : sessionView(session), client(registry), menuRoute(registry) {
+  // The registry's pairing check and device id are handed over by start-up once the session has loaded (read
+  // here, before the load, the id would always be empty).
   cloud = std::make_unique<lan::LanCloudSenders>(
       app.http(), lan::LanCloudSenders::Settings{
                       [s = &session] { return s->config().writeBase(); },

@@ -7,7 +7,7 @@
 #include "services/detached.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_hub_route.h"
-#include "services/picture_cache.h"
+#include "services/picture_files.h"
 #include "session/device_session.h"
 #include "session/json_of.h"
 
@@ -322,7 +322,7 @@ QCoro::Task<> MenuRepo::precache() {
 
 QCoro::Task<> MenuRepo::fetchOne(QString url, int total, std::shared_ptr<int> done) {
   QPointer<MenuRepo> self(this);
-  PictureCache* pictures = pictures_;
+  PicturePrefetch* pictures = pictures_;
   try {
     co_await pictures->fetch(std::move(url));
   } catch (...) {

@@ -32,7 +32,7 @@ class DevLog;
 class HttpClient;
 class MenuCacheStore;
 class MenuHubRoute;
-class PictureCache;
+class PicturePrefetch;
 class Preferences;
 
 struct MenuRepoServices {
@@ -41,7 +41,7 @@ struct MenuRepoServices {
   Preferences& prefs;
   DevLog& log;
   HttpClient& http;
-  PictureCache* pictures = nullptr;  // none: pictures are not fetched ahead
+  PicturePrefetch* pictures = nullptr;  // none: pictures are not fetched ahead
   MenuHubRoute* hub = nullptr;       // none: item switches go to the device API
 };
 
@@ -147,7 +147,7 @@ class MenuRepo : public QObject {
   Preferences& prefs_;
   DevLog& log_;
   HttpClient& http_;
-  PictureCache* pictures_;
+  PicturePrefetch* pictures_;
   MenuHubRoute* hub_;
   Options options_;
 

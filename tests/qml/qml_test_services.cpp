@@ -8,6 +8,7 @@
 #include "core/ui/shared_elements.h"
 #include "core/ui/staff_pin.h"
 #include "net/http_client.h"
+#include "support/shell/shell_bench.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -138,6 +139,11 @@ void attachTestServices(QQmlEngine& engine) {
   engine.rootContext()->setContextProperty(QStringLiteral("TestElements"), elements);
   engine.rootContext()->setContextProperty(QStringLiteral("TestBrand"), brand);
   engine.rootContext()->setContextProperty(QStringLiteral("TestKitchen"), new TestKitchen(&engine));
+  // The shell's objects over a device session that has loaded, unpaired, against a fake cloud on 127.0.0.1
+  // (QML: `TestShell.pairAs(role)`, `TestShell.unpair()`, ...). The customer display's thank-you lasts 1 s.
+  auto* bench = new ShellBench(1000, &engine);
+  bench->attach(engine);
+  bench->load();
 }
 
 }  // namespace tavrin::test

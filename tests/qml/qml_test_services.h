@@ -73,7 +73,8 @@ class TestElements : public QObject {
 // screen. Once the controls' own image types are loaded, Qt names the element by its class ("QQuickImage").
 bool isPictureNotLoaded(const QString& description);
 
-// Attaches test services to the engine, owned by it.
+// Attaches test services to the engine, owned by it: the brand, the shared elements, the kitchen feeder and the
+// shell's test bench.
 void attachTestServices(QQmlEngine& engine);
 
 }  // namespace tavrin::test

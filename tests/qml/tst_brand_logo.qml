@@ -33,6 +33,16 @@ Item {
             compare(text.scale, 1)
         }
 
+        // The size follows a height set after the logo was made, without its bindings feeding back into each other
+        // (any QML warning fails the test).
+        function test_heightChangedAfterCreation() {
+            logo.height = 48
+            compare(findChild(logo, "brandLogoText").font.pixelSize, 21)
+            logo.height = 52
+            compare(findChild(logo, "brandLogoText").font.pixelSize, 22)
+            logo.height = 50
+        }
+
         function test_wordmarkFollowsTheBrand() {
             TestBrand.setBranchName("Mill Road")
             compare(findChild(logo, "brandLogoText").text, "MILL ROAD")

@@ -5,6 +5,8 @@ set -u
 app="$1"
 home="$(mktemp -d)"
 export HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen USER="tavrin-test-$$"
+# The remote-support agent starts with the application: its service is a closed port on 127.0.0.1 here.
+export TAVRIN_SUPPORT_BASE="http://127.0.0.1:9"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$app" > "$home/first.log" 2>&1 &
 first=$!

@@ -4,14 +4,14 @@
 
 #include "services/menu_hub_route.h"
 #include "services/menu_repo.h"
-#include "services/picture_cache.h"
+#include "services/picture_files.h"
 #include "services/services_env.h"
 
 #include <qcoro/qcorotimer.h>
 
 namespace tavrin::test {
 
-class RecordingPictures : public PictureCache {
+class RecordingPictures : public PicturePrefetch {
  public:
   QStringList fetched;
   int running = 0;

@@ -38,8 +38,10 @@ Item {
             // The font size is 0.42 of the height. Pixel sizes are whole numbers, so the text is set at the next
             // whole size up and scaled to the exact size; the letter spacing is set so that it comes out at 1.5.
             readonly property real exactSize: root.height * 42 / 100
-            readonly property real sizeScale: exactSize > 0 ? exactSize / font.pixelSize : 1
-            font.pixelSize: Math.max(1, Math.ceil(exactSize))
+            // Worked out apart from `font`, so that setting the letter spacing does not feed back into it.
+            readonly property int wholeSize: Math.max(1, Math.ceil(exactSize))
+            readonly property real sizeScale: exactSize > 0 ? exactSize / wholeSize : 1
+            font.pixelSize: wholeSize
             font.weight: Font.Black
             font.letterSpacing: 1.5 / sizeScale
             wrapMode: Text.NoWrap

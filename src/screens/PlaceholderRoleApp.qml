@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+
+// The page of a role app that is not built yet: it names what the device will be, and opens the set-up page on
+// top of itself (to pair the device again or unpair it), as the role apps do.
+Rectangle {
+    id: page
+
+    required property QtObject app
+
+    objectName: "placeholderRoleApp"
+    color: "#101418"
+
+    StackView {
+        id: stack
+        objectName: "roleAppStack"
+        anchors.fill: parent
+        initialItem: home
+    }
+
+    Component {
+        id: setup
+        SetupScreen {}
+    }
+
+    Item {
+        id: home
+
+        Button {
+            objectName: "roleAppSetup"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 16
+            text: "Device setup"
+            flat: true
+            onClicked: stack.push(setup)
+        }
+
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 640)
+            spacing: 14
+
+            Text {
+                objectName: "roleAppTitle"
+                width: parent.width
+                text: page.app ? page.app.title : ""
+                color: "#F3F4F6"
+                font.pixelSize: 34
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                objectName: "roleAppPurpose"
+                width: parent.width
+                text: page.app ? page.app.purpose : ""
+                color: "#D1D5DB"
+                font.pixelSize: 18
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                objectName: "roleAppNote"
+                width: parent.width
+                text: page.app ? "This device is paired as \"" + page.app.role
+                                 + "\". Its screens come in a later build of the app." : ""
+                color: "#9CA3AF"
+                font.pixelSize: 15
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                objectName: "roleAppKey"
+                width: parent.width
+                text: page.app ? page.app.key : ""
+                color: "#6B7280"
+                font.pixelSize: 12
+                font.family: "DejaVu Sans Mono"
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Core
+import Tavrin.Session
+import Tavrin.Screens
+import Tavrin.Shell
+
+// The device's set-up page: the welcome view for a new device, the pairing view once asked for or while the
+// device is paired. The first page of an unpaired device; other roles open it on top of their own pages to pair
+// the device again (then it closes itself after a pairing, and after 45 seconds without a touch).
+FocusScope {
+    id: page
+
+    // The stack the page opens other pages on (its own when it was pushed onto one).
+    property StackView stack: StackView.view
+    // The idle return's wait.
+    property int idleMs: 45000
+    property color primaryColor: AppColors.primary
+    readonly property bool openedOnTop: page.StackView.view !== null && page.StackView.index > 0
+    readonly property alias setupState: setup
+
+    objectName: "setupScreen"
+    focus: true
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#101418"
+    }
+
+    SetupScreenState {
+        id: setup
+        session: Shell.device
+        manager: Shell.manager
+        questions: Shell.questions
+        onFinished: if (page.openedOnTop) page.StackView.view.pop()
+    }
+
+    // --- idle return --------------------------------------------------------------------------------------------
+    Timer {
+        id: idleTimer
+        objectName: "idleTimer"
+        interval: page.idleMs
+        onTriggered: page.leave()
+    }
+
+    function armIdle() {
+        idleTimer.stop()
+        if (!openedOnTop)
+            return
+        if (setup.paired)
+            idleTimer.start()
+    }
+
+    function leave() {
+        idleTimer.stop()
+        if (setup.busy) {
+            armIdle()
+            return
+        }
+        if (openedOnTop)
+            page.StackView.view.pop()
+    }
+
+    Component.onCompleted: Qt.callLater(armIdle)
+
+    // The system's back gesture: a paired device leaves; an unpaired one goes back to the welcome view.
+    function backGesture() {
+        if (setup.paired) {
+            leave()
+        } else if (setup.pairingView && !setup.busy) {
+            setup.showPairing(false)
+        }
+    }
+    Keys.onBackPressed: event => { backGesture(); event.accepted = true }
+    Keys.onEscapePressed: event => { backGesture(); event.accepted = true }
+
+    // --- other pages --------------------------------------------------------------------------------------------
+    property Item waitingOn: null
+    property var afterClose: null
+
+    function openPage(values, then) {
+        if (!stack) {
+            if (then)
+                then()
+            return
+        }
+        const opened = stack.push(placeholder, values)
+        waitingOn = then ? opened : null
+        afterClose = then ? then : null
+    }
+
+    Connections {
+        target: page.waitingOn
+        function onClosed() {
+            const then = page.afterClose
+            page.waitingOn = null
+            page.afterClose = null
+            if (then)
+                then()
+        }
+    }
+
+    Component {
+        id: placeholder
+        PlaceholderPage {}
+    }
+
+    function openMobileTill() {
+        if (setup.managerSignedIn()) {
+            setup.enrolMobileTill()
+            return
+        }
+        openPage({ "title": "Mobile Till", "subtitle": "Sign in to use this phone as a till",
+                   "purpose": "The manager's sign-in comes with the manager console in a later build." },
+                 function () { if (setup.managerSignedIn()) setup.enrolMobileTill() })
+    }
+
+    function openAdminLogin() {
+        const console = function () {
+            if (setup.managerSignedIn())
+                openPage({ "title": "Manager console", "purpose": "The manager console comes in a later build." },
+                         function () {})
+        }
+        if (setup.managerSignedIn()) {
+            console()
+            return
+        }
+        openPage({ "title": "Manager sign in", "subtitle": "Sign in to manage this branch",
+                   "purpose": "The manager's sign-in comes with the manager console in a later build." }, console)
+    }
+
+    // --- the two views ------------------------------------------------------------------------------------------
+    Loader {
+        id: shown
+        anchors.fill: parent
+        sourceComponent: setup.pairingView ? pairing : welcome
+    }
+
+    Component {
+        id: welcome
+        WelcomeView {
+            busy: setup.busy
+            error: setup.error
+            primaryColor: page.primaryColor
+            onCreate: page.openPage({ "title": "Create your restaurant",
+                                      "purpose": "Registering a stand-alone shop comes in a later build." }, null)
+            onSignIn: page.openPage({ "title": "Sign in",
+                                      "purpose": "Signing a stand-alone shop in comes in a later build." }, null)
+            onPair: setup.showPairing(true)
+            onMobileTill: page.openMobileTill()
+            onServer: serverDialog.open()
+            // The first frame of the welcome view is logged (the cold-start measurement waits for it).
+            readonly property var shownIn: Window.window
+            onShownInChanged: if (shownIn) Shell.welcomeShown(shownIn)
+            Component.onCompleted: if (shownIn) Shell.welcomeShown(shownIn)
+        }
+    }
+
+    Component {
+        id: pairing
+        Item {
+            PairingView {
+                anchors.fill: parent
+                setupState: setup
+                primaryColor: page.primaryColor
+                onBack: setup.showPairing(false)
+                onLeave: page.leave()
+                onServer: serverDialog.open()
+                onMobileTill: page.openMobileTill()
+                onAdminLogin: page.openAdminLogin()
+                onUnpair: unpairDialog.open()
+            }
+            // Any touch on the pairing view restarts the idle wait; the touch goes on to what is under it.
+            MouseArea {
+                anchors.fill: parent
+                propagateComposedEvents: true
+                onPressed: mouse => { page.armIdle(); mouse.accepted = false }
+            }
+        }
+    }
+
+    ServerDialog {
+        id: serverDialog
+        address: setup.cloudBase
+        onSaved: text => setup.saveServer(text)
+    }
+
+    ConfirmUnpair {
+        id: unpairDialog
+        session: Shell.device
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Shell
+
+// The first page of an unpaired device: the stand-alone shop's till when one is signed in here and no sign-in
+// flow holds the screen, otherwise the set-up page.
+Item {
+    id: home
+
+    readonly property QtObject solin: Shell.solin
+    readonly property bool showsTill: solin !== null && solin.showsTill
+    // The frame's page stack, which the set-up page opens other pages on.
+    readonly property StackView stack: StackView.view
+
+    objectName: "unpairedHome"
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: home.showsTill ? solinHome : setup
+    }
+
+    Component {
+        id: setup
+        SetupScreen { stack: home.stack }
+    }
+
+    Component {
+        id: solinHome
+        PlaceholderPage {
+            title: "Stand-alone shop"
+            purpose: "The stand-alone shop's till comes in a later build."
+            closable: false
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+
+// One way to start on the welcome view. Without an action (`enabled` false) it does nothing when touched.
+Rectangle {
+    id: card
+
+    property string icon: ""
+    property color iconColor: "#F3F4F6"
+    property string title: ""
+    property string subtitle: ""
+    property bool large: false
+    property bool primary: false
+    // The theme's primary colour (filled cards).
+    property color primaryColor: "#D62828"
+
+    signal tapped()
+
+    implicitWidth: 420
+    implicitHeight: Math.max(large ? 104 : 84, texts.implicitHeight + (large ? 40 : 28))
+    radius: 14
+    color: primary ? primaryColor : "#1C2128"
+    border.width: primary ? 0 : 1
+    border.color: "#30363D"
+    opacity: enabled ? 1 : 0.55
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: subtitle
+    Accessible.onPressAction: if (card.enabled) card.tapped()
+
+    Text {
+        id: glyph
+        x: card.large ? 24 : 18
+        anchors.verticalCenter: parent.verticalCenter
+        width: card.large ? 44 : 36
+        horizontalAlignment: Text.AlignHCenter
+        text: card.icon
+        color: card.primary ? "#FFFFFF" : card.iconColor
+        font.pixelSize: card.large ? 34 : 28
+    }
+
+    Column {
+        id: texts
+        anchors.left: glyph.right
+        anchors.leftMargin: card.large ? 18 : 14
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+
+        Text {
+            objectName: "cardTitle"
+            width: parent.width
+            text: card.title
+            color: "#FFFFFF"
+            font.pixelSize: card.large ? 20 : 17
+            font.bold: true
+            wrapMode: Text.WordWrap
+        }
+        Text {
+            objectName: "cardSubtitle"
+            width: parent.width
+            text: card.subtitle
+            color: card.primary ? "#FDE8E8" : "#9CA3AF"
+            font.pixelSize: card.large ? 15 : 13.5
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: card.enabled
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.tapped()
+    }
+}

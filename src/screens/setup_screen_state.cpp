@@ -1,0 +1,178 @@
+#include "screens/setup_screen_state.h"
+
+#include "net/http_client.h"
+#include "session/device_session.h"
+#include "shell/root_questions.h"
+#include "shell/side_sessions.h"
+
+#include <exception>
+
+namespace tavrin {
+
+namespace {
+
+QString messageOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const SessionError& e) {
+    return e.text();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Something went wrong.");
+  }
+}
+
+const QString kMasterTitle = QStringLiteral("Branch master?");
+const QString kMasterText = QStringLiteral(
+    "Make this device the branch master? The master hosts the real-time hub on the shop Wi-Fi: displays get order "
+    "updates instantly, even with no internet.\n\nExactly ONE device per branch should be the master.");
+
+}  // namespace
+
+SetupScreenState::SetupScreenState(QObject* parent) : QObject(parent) {}
+SetupScreenState::~SetupScreenState() = default;
+
+QObject* SetupScreenState::sessionObject() const { return session_.data(); }
+
+void SetupScreenState::setSession(QObject* session) {
+  auto* s = qobject_cast<DeviceSession*>(session);
+  if (s == session_) return;
+  if (session_) {
+    disconnect(session_, nullptr, this, nullptr);
+    disconnect(&session_->config(), nullptr, this, nullptr);
+  }
+  session_ = s;
+  // The page follows pairing and unpairing made elsewhere.
+  if (session_) {
+    connect(session_, &DeviceSession::changed, this, &SetupScreenState::changed);
+    connect(&session_->config(), &Config::changed, this, &SetupScreenState::changed);
+  }
+  Q_EMIT sessionChanged();
+  Q_EMIT changed();
+}
+
+QObject* SetupScreenState::managerObject() const { return manager_.data(); }
+void SetupScreenState::setManager(QObject* manager) {
+  manager_ = qobject_cast<ManagerSessionLink*>(manager);
+  Q_EMIT changed();
+}
+
+QObject* SetupScreenState::questionsObject() const { return questions_.data(); }
+void SetupScreenState::setQuestions(QObject* questions) {
+  questions_ = qobject_cast<RootQuestions*>(questions);
+  Q_EMIT changed();
+}
+
+bool SetupScreenState::paired() const { return session_ && session_->isPaired(); }
+
+void SetupScreenState::digit(const QString& d) {
+  if (d.size() != 1 || !d.at(0).isDigit() || code_.size() >= kMaxDigits) return;
+  code_ += d;
+  Q_EMIT changed();
+}
+
+void SetupScreenState::backspace() {
+  if (code_.isEmpty()) return;
+  code_.chop(1);
+  Q_EMIT changed();
+}
+
+void SetupScreenState::clear() {
+  if (code_.isEmpty()) return;
+  code_.clear();
+  Q_EMIT changed();
+}
+
+void SetupScreenState::showPairing(bool on) {
+  pairingWanted_ = on;
+  error_.clear();
+  Q_EMIT changed();
+}
+
+QString SetupScreenState::screenText(const QString& message) {
+  static const QString prefix = QStringLiteral("Exception: ");
+  return message.startsWith(prefix) ? message.mid(prefix.size()) : message;
+}
+
+void SetupScreenState::failed(const QString& message) {
+  error_ = screenText(message);
+  busy_ = false;
+  Q_EMIT changed();
+}
+
+void SetupScreenState::pair() {
+  if (busy_ || !session_) return;
+  busy_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  // Runs on its own; it catches everything itself.
+  runPair(this, session_, questions_, code_);
+}
+
+QCoro::Task<> SetupScreenState::runPair(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
+                                        QPointer<RootQuestions> questions, QString code) {
+  std::exception_ptr error;
+  try {
+    co_await session->pair(code);
+    // The gate may be replacing this page with the role app right now: the question is asked by the root, so its
+    // answer reaches the session whether or not this page is still there.
+    if (session) {
+      const QString role = session->role();
+      if (role == QLatin1String("pos") || role == QLatin1String("kitchen")) {
+        bool yes = false;
+        if (questions)
+          yes = co_await questions->ask(kMasterTitle, kMasterText, QStringLiteral("Not this one"),
+                                        QStringLiteral("Yes, make it master"));
+        if (session) session->setMaster(yes);
+      }
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!self) co_return;
+  if (error) {
+    self->failed(messageOf(error));
+  } else {
+    // `busy` stays on: the gate replaces a page that stays shown.
+    Q_EMIT self->finished();
+  }
+}
+
+bool SetupScreenState::managerSignedIn() const { return manager_ && manager_->signedIn(); }
+
+void SetupScreenState::enrolMobileTill() {
+  if (busy_ || !session_ || !managerSignedIn()) return;
+  busy_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  runEnrol(this, session_, manager_);
+}
+
+QCoro::Task<> SetupScreenState::runEnrol(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
+                                         QPointer<ManagerSessionLink> manager) {
+  std::exception_ptr error;
+  try {
+    const QString name = manager ? manager->name() : QString();
+    const QString label = name.isEmpty() ? QString() : QStringLiteral("Mobile Till · ") + name;
+    co_await session->enrolMobileTill(manager ? manager->headers() : HttpHeaders{}, label);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!self) co_return;
+  if (error) {
+    self->failed(messageOf(error));
+  } else {
+    Q_EMIT self->finished();
+  }
+}
+
+QString SetupScreenState::cloudBase() const { return session_ ? session_->config().cloudBase() : QString(); }
+
+void SetupScreenState::saveServer(const QString& text) {
+  if (!session_) return;
+  session_->setServer(text);
+  Q_EMIT changed();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,80 @@
+#include "shell/failure_hooks.h"
+
+#include "core/platform/dev_log.h"
+#include "shell/launch_links.h"
+
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QStringList>
+#include <QtDebug>
+#include <exception>
+
+namespace tavrin {
+
+namespace {
+
+// Where an engine error stands, as the one line of its stack.
+std::optional<QString> whereOf(const QQmlError& e) {
+  if (!e.url().isValid() && e.line() <= 0) return std::nullopt;
+  QString at = e.url().toString();
+  if (e.line() > 0) at += QLatin1Char(':') + QString::number(e.line());
+  if (e.column() > 0) at += QLatin1Char(':') + QString::number(e.column());
+  return at;
+}
+
+QCoro::Task<> caught(QCoro::Task<> task, QPointer<FailureHooks> hooks) {
+  try {
+    co_await std::move(task);
+  } catch (const std::exception& e) {
+    if (hooks) hooks->escaped(QString::fromUtf8(e.what()));
+  } catch (...) {
+    if (hooks) hooks->escaped(QStringLiteral("unknown error"));
+  }
+}
+
+}  // namespace
+
+FailureHooks::FailureHooks(const Clock& clock, QObject* parent) : QObject(parent), record_(clock) {}
+
+void FailureHooks::watch(QQmlEngine& engine) {
+  // Qt keeps printing each error through the message handler that was installed before; the hook only adds.
+  connect(&engine, &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
+    for (const QQmlError& e : errors) screenFailed(e.description(), whereOf(e));
+  });
+}
+
+void FailureHooks::screenFailed(const QString& error, const std::optional<QString>& stack) {
+  tell(QStringLiteral("a screen failed to draw: ") + error, error, stack, kDrawKind);
+}
+
+void FailureHooks::escaped(const QString& error, const std::optional<QString>& stack) {
+  tell(QStringLiteral("an error escaped: ") + error, error, stack, kZoneKind);
+}
+
+std::optional<QString> FailureHooks::detailOf(const std::optional<QString>& stack) {
+  if (!stack) return std::nullopt;
+  QStringList lines = stack->split(QLatin1Char('\n'));
+  if (lines.size() > 6) lines = lines.mid(0, 6);
+  for (QString& l : lines)
+    if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+  return lines.join(QStringLiteral(" | "));
+}
+
+void FailureHooks::tell(const QString& message, const QString& error, const std::optional<QString>& stack,
+                        const char* kind) {
+  // The hooks never throw: whatever goes wrong while telling is dropped.
+  try {
+    if (!record_.isNews(error, stack)) return;
+    if (log_) {
+      log_->add(QStringLiteral("app"), message, detailOf(stack), LogLevel::error);
+    } else {
+      qWarning().noquote() << message;
+    }
+    if (report_) report_->report(error, QString::fromLatin1(kind), stack);
+  } catch (...) {
+  }
+}
+
+void runCaught(QCoro::Task<> task, QPointer<FailureHooks> hooks) { caught(std::move(task), std::move(hooks)); }
+
+}  // namespace tavrin

@@ -1,0 +1,82 @@
+#include "shell/shell.h"
+
+#include "core/platform/dev_log.h"
+#include "session/device_session.h"
+#include "shell/customer_display.h"
+#include "shell/role_gate.h"
+#include "shell/root_questions.h"
+#include "shell/side_sessions.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QtDebug>
+
+namespace tavrin {
+
+namespace {
+constexpr const char* kShellProperty = "tavrinShell";
+}
+
+Shell::Shell(QObject* parent) : QObject(parent) { sinceMade_.start(); }
+
+Shell* Shell::create(QQmlEngine* engine, QJSEngine*) {
+  if (engine) {
+    if (auto* attached = qobject_cast<Shell*>(engine->property(kShellProperty).value<QPointer<QObject>>().data())) {
+      // The application's object; the engine must not delete it.
+      QQmlEngine::setObjectOwnership(attached, QQmlEngine::CppOwnership);
+      return attached;
+    }
+  }
+  return new Shell(nullptr);
+}
+
+void Shell::attach(QQmlEngine& engine, Shell& shell) {
+  engine.setProperty(kShellProperty, QVariant::fromValue(QPointer<QObject>(&shell)));
+}
+
+void Shell::setParts(Parts parts) {
+  parts_ = parts;
+  Q_EMIT partsChanged();
+}
+
+void Shell::markStarted() {
+  if (started_) return;
+  started_ = true;
+  Q_EMIT startedChanged();
+}
+
+QObject* Shell::device() const { return parts_.device; }
+QObject* Shell::manager() const { return parts_.manager; }
+QObject* Shell::solin() const { return parts_.solin; }
+QObject* Shell::gate() const { return parts_.gate; }
+QObject* Shell::customerDisplay() const { return parts_.customerDisplay; }
+QObject* Shell::questions() const { return parts_.questions; }
+
+void Shell::welcomeShown(QQuickWindow* window) {
+  if (firstFrameAsked_ || !window) return;
+  firstFrameAsked_ = true;
+  // The frame that shows the welcome view is the first one whose scene was synchronised after the view was made;
+  // a frame already on its way when the view appeared does not count. Both signals may come from the render
+  // thread; queued, they arrive here in the order they were sent.
+  auto synced = std::make_shared<bool>(false);
+  auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+  *connections << connect(
+      window, &QQuickWindow::beforeSynchronizing, this, [synced] { *synced = true; }, Qt::QueuedConnection);
+  *connections << connect(
+      window, &QQuickWindow::frameSwapped, this,
+      [this, synced, connections] {
+        if (!*synced || firstFrameLogged_) return;
+        for (const auto& c : *connections) QObject::disconnect(c);
+        firstFrameLogged_ = true;
+        const QString detail = QString::number(sinceMade_.elapsed()) + QStringLiteral(" ms after start-up began");
+        // On the console too: the cold-start measurement waits for this line.
+        qInfo().noquote() << QStringLiteral("tavrin: ") + QString::fromLatin1(kFirstFrameMessage) +
+                                 QStringLiteral(" (") + detail + QLatin1Char(')');
+        if (parts_.log) parts_.log->add(QStringLiteral("app"), QString::fromLatin1(kFirstFrameMessage), detail);
+      },
+      Qt::QueuedConnection);
+  window->update();
+}
+
+}  // namespace tavrin

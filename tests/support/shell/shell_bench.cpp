@@ -1,0 +1,196 @@
+#include "support/shell/shell_bench.h"
+
+#include "support/await.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace tavrin::test {
+
+namespace {
+// The gate acts on the turn of the event loop after a change of the session.
+void settle() { spin(1); }
+}  // namespace
+
+// --- fakes ------------------------------------------------------------------------------------------------------
+
+bool FakeWindow::fullScreen() {
+  calls << QStringLiteral("fullScreen");
+  return true;
+}
+bool FakeWindow::leaveFullScreen() {
+  calls << QStringLiteral("leaveFullScreen");
+  return true;
+}
+bool FakeWindow::frameless() {
+  calls << QStringLiteral("frameless");
+  return true;
+}
+bool FakeWindow::setBounds(const QRectF& b) {
+  calls << QStringLiteral("bounds %1,%2 %3x%4").arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height());
+  return !boundsFail;
+}
+std::optional<QList<QRectF>> FakeWindow::displays() {
+  if (enumeratorFails) throw std::runtime_error("no displays");
+  return screens;
+}
+std::optional<QRectF> FakeWindow::primary() {
+  if (enumeratorFails) return std::nullopt;
+  return primaryScreen;
+}
+
+QCoro::Task<> RecordingLock::init() {
+  ++inits;
+  co_return;
+}
+QCoro::Task<> RecordingLock::engage() {
+  ++engages;
+  if (available) locked_ = true;
+  co_return;
+}
+QCoro::Task<> RecordingLock::release() {
+  ++releases;
+  locked_ = false;
+  co_return;
+}
+
+void RecordingSharing::apply(bool share) {
+  calls << share;
+  if (share == running) return;
+  running = share;
+  if (share) ++starts;
+  else ++stops;
+}
+
+void RecordingChrome::setImmersive(bool fullScreen) {
+  SystemChrome::setImmersive(fullScreen);
+  calls << (fullScreen ? QStringLiteral("immersive") : QStringLiteral("edgeToEdge"));
+}
+void RecordingChrome::portraitOnly() {
+  SystemChrome::portraitOnly();
+  calls << QStringLiteral("portrait");
+}
+void RecordingChrome::allOrientations() {
+  SystemChrome::allOrientations();
+  calls << QStringLiteral("allOrientations");
+}
+
+// --- bench ------------------------------------------------------------------------------------------------------
+
+ShellBench::ShellBench(int thanksMs, QObject* parent) : QObject(parent) {
+  clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
+  prefs = std::make_unique<Preferences>(data.prefsFile());
+  log = std::make_unique<DevLog>(*prefs, clock, data.paths().documentsFile(QStringLiteral("tavrin-devlog.txt")));
+  log->load();
+  http = std::make_unique<ZoneClient>(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}});
+  selfUpdate = std::make_unique<SelfUpdate>(*http);
+  SessionOptions options;
+  options.defaultCloudBase = cloud.baseUrl();
+  options.heartbeatMs = 3'600'000;
+  options.hub.probeTimeoutMs = 1000;
+  options.hub.watchIntervalMs = 3'600'000;
+  options.hub.addresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
+  session = std::make_unique<DeviceSession>(
+      SessionServices{*prefs, secrets, *log, clock, *http, brand, *selfUpdate, nullptr}, SessionLinks{}, options);
+  manager = std::make_unique<PlaceholderManagerSession>();
+  solin = std::make_unique<PlaceholderSolinSession>(secrets, *prefs);
+  gate = std::make_unique<RoleGate>(*session, *log, roleApps, GateEffects{&lock, &sharing, &chrome});
+  customerDisplay = std::make_unique<CustomerDisplay>(*prefs, &window, &window, thanksMs);
+  shell.setParts(Shell::Parts{session.get(), manager.get(), solin.get(), gate.get(), customerDisplay.get(),
+                              &questions, log.get()});
+  // Every other request of a paired device gets an empty success.
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/branding"), ScriptedResponse::json(Json::object()));
+}
+
+ShellBench::~ShellBench() {
+  gate.reset();
+  customerDisplay.reset();
+  session.reset();
+}
+
+void ShellBench::load() { await(session->load()); }
+
+QByteArray ShellBench::profileOf(const QString& role, bool isMaster, const QString& realtime, bool kioskLock,
+                                 bool sharePrinter) {
+  Json profile = {
+      {"device",
+       {{"_id", "dev-1"},
+        {"name", "Front till"},
+        {"role", role.toStdString()},
+        {"isBranchMaster", isMaster},
+        {"realtime", realtime.toStdString()},
+        {"sharePrinter", sharePrinter}}},
+      {"branch", {{"name", "The Crown"}, {"subdomain", "the-crown"}, {"currency", "GBP"}}},
+  };
+  if (kioskLock) profile["device"]["kiosk"] = {{"lock", true}, {"unlockHash", "ab"}};
+  return QByteArray::fromStdString(profile.dump());
+}
+
+void ShellBench::answerPairingAs(const QString& role) {
+  cloud.respond(QStringLiteral("POST"), QStringLiteral("/api/device/claim"),
+                ScriptedResponse::json({{"token", kBenchToken.toStdString()}}));
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/me"),
+                ScriptedResponse::make(200, profileOf(role, false, QStringLiteral("client"), false, false),
+                                       "application/json"));
+}
+
+bool ShellBench::pairAs(const QString& role, bool isMaster, const QString& realtime) {
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/me"),
+                ScriptedResponse::make(200, profileOf(role, isMaster, realtime, false, false), "application/json"));
+  try {
+    await(session->pair(kBenchToken));
+    settle();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ShellBench::applyProfile(const QString& role, bool isMaster, const QString& realtime, bool kioskLock,
+                              bool sharePrinter) {
+  const QByteArray profile = profileOf(role, isMaster, realtime, kioskLock, sharePrinter);
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/me"),
+                ScriptedResponse::make(200, profile, "application/json"));
+  try {
+    // The periodic refresh is what carries a changed role, hub flag or realtime mode to a running device.
+    await(session->refreshMaster());
+    settle();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void ShellBench::unpair() {
+  await(session->unpair());
+  settle();
+}
+
+int ShellBench::requestCount(const QString& path) const {
+  int n = 0;
+  for (const auto& r : cloud.requests())
+    if (r.path == path) ++n;
+  return n;
+}
+
+void ShellBench::showCart(const QVariantList& lines, const QString& currency, double total) {
+  QList<CustomerLine> out;
+  for (const QVariant& v : lines) {
+    const QVariantMap m = v.toMap();
+    out.append(CustomerLine{m.value("qty").toInt(), m.value("name").toString(), m.value("options").toStringList(),
+                            m.value("price").toDouble()});
+  }
+  customerDisplay->showCart(out, currency, total);
+}
+
+void ShellBench::twoMonitors(bool on) {
+  window.screens = {QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1024, 768)};
+  customerDisplay->setEnabled(on);
+}
+
+void ShellBench::attach(QQmlEngine& engine) {
+  Shell::attach(engine, shell);
+  engine.rootContext()->setContextProperty(QStringLiteral("TestShell"), this);
+}
+
+}  // namespace tavrin::test
