@@ -324,14 +324,9 @@ QByteArray hubCacheText(const Json& message, const std::optional<QByteArray>& ol
                                        .dump());
 }
 
-}  // namespace tavrin
-
+// --- on a worker --------------------------------------------------------------------------------------------------
 // The lambdas live in plain functions, not in the coroutines that await them: this compiler mishandles lambda
 // captures made inside a coroutine's await expression.
-
-#include <QtConcurrent/QtConcurrentRun>
-
-namespace tavrin {
 
 namespace {
 
