@@ -17,7 +17,8 @@ for i in $(seq 1 "$runs"); do
   fifo="$home/out"
   mkfifo "$fifo"
   start=$(date +%s%N)
-  HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" QT_QPA_PLATFORM=offscreen \
+  TAVRIN_SUPPORT_BASE="http://127.0.0.1:9" HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" \
+  QT_QPA_PLATFORM=offscreen \
     USER="tavrin-bench-$$-$i" "$app" > "$fifo" 2>&1 &
   pid=$!
   found=0
