@@ -206,9 +206,10 @@ QCoro::Task<> MasterClient::dial(QString address) {
   pingTimer_->start(t_.pingMs);
   unansweredBeats_ = 0;
   beatTimer_->start(t_.beatMs);
-  deliverConn(true);
+  // No hello on this socket yet, also while the connection report below runs.
   helloSaid_ = false;
   helloSigned_ = false;
+  deliverConn(true);
   helloTimer_->start(t_.helloMs);
 }
 

@@ -99,6 +99,9 @@ class MasterClient : public QObject {
 
   const QSet<QString>& hubCapabilities() const { return capabilities_; }
   bool isOpen() const;
+  // The hello has gone out on the open socket: whatever is sent from now on reaches the hub after it (the hub
+  // ignores messages of a screen that has not said who it is).
+  bool greeted() const { return isOpen() && helloSaid_; }
   bool stopped() const { return stopped_; }
   QString currentAddress() const { return current_.value_or(QString()); }
   bool beaconListening() const { return beaconSocket_ != nullptr; }

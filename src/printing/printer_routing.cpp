@@ -83,6 +83,11 @@ class StationPrinters::Route {
 };
 
 QCoro::Task<bool> StationPrinters::printFor(QString station, Receipt receipt) {
+  const PrintResult r = co_await printForResult(std::move(station), std::move(receipt));
+  co_return r.printed();
+}
+
+QCoro::Task<PrintResult> StationPrinters::printForResult(QString station, Receipt receipt) {
   // The list and the services as they are now; nothing of this object is used after the first wait.
   const std::vector<StationPrinter> printers = printers_;
   const bool integratedWide = this->integratedWide();
@@ -92,7 +97,7 @@ QCoro::Task<bool> StationPrinters::printFor(QString station, Receipt receipt) {
 
     if (StationPrinter::isCounter(s) && co_await route.services().star.printReceipt(receipt)) {
       route.log(QStringLiteral("receipt printed on the till's own Star unit"));
-      co_return true;
+      co_return PrintResult(PrintOutcome::printed, QStringLiteral("the till's paired Star printer"));
     }
 
     std::vector<StationPrinter> targets;
@@ -108,7 +113,7 @@ QCoro::Task<bool> StationPrinters::printFor(QString station, Receipt receipt) {
         route.log(QStringLiteral("nothing took the ticket"),
                   QStringLiteral("no printer on the network, and this machine’s own roll said: ") + r.message,
                   LogLevel::warn);
-      co_return r.outcome == PrintOutcome::printed;
+      co_return r;
     }
 
     QStringList addresses;
@@ -118,24 +123,28 @@ QCoro::Task<bool> StationPrinters::printFor(QString station, Receipt receipt) {
 
     bool anyTook = false;
     bool unconfirmed = false;
+    QString tookBy;
     for (const auto& p : targets) {
       if (p.backup()) continue;
       const Route::SendAnswer a = co_await route.send(p, receipt);
       const QString detail = QStringLiteral("station \"%1\" port %2").arg(p.station()).arg(p.port());
       if (a.took) route.log(QStringLiteral("took it: ") + p.host(), detail);
       else route.log(QStringLiteral("refused it: ") + p.host(), detail, LogLevel::warn);
+      if (a.took && tookBy.isEmpty()) tookBy = p.host();
       anyTook = anyTook || a.took;
       unconfirmed = unconfirmed || a.unconfirmed;
     }
-    if (anyTook) co_return true;
+    if (anyTook) co_return PrintResult(PrintOutcome::printed, QStringLiteral("Printed on ") + tookBy);
     // The ticket may already be on the own roll's paper: neither a backup nor the roll may print it again.
-    if (unconfirmed) co_return false;
+    if (unconfirmed)
+      co_return PrintResult(PrintOutcome::unconfirmed, QStringLiteral("Sent to the roll, but the printer did not answer"));
 
     for (const auto& p : targets) {
       if (!p.backup()) continue;
       const Route::SendAnswer a = co_await route.send(p, receipt);
-      if (a.took) co_return true;
-      if (a.unconfirmed) co_return false;
+      if (a.took) co_return PrintResult(PrintOutcome::printed, QStringLiteral("Printed on ") + p.host());
+      if (a.unconfirmed)
+        co_return PrintResult(PrintOutcome::unconfirmed, QStringLiteral("Sent to the roll, but the printer did not answer"));
     }
 
     route.log(QStringLiteral("every network printer refused — trying the roll"),
@@ -146,13 +155,15 @@ QCoro::Task<bool> StationPrinters::printFor(QString station, Receipt receipt) {
                 QStringLiteral("%1 on the network refused it; this machine’s roll said: ").arg(targets.size()) +
                     r.message,
                 LogLevel::warn);
-    co_return r.outcome == PrintOutcome::printed;
+    if (r.outcome == PrintOutcome::notSent)
+      co_return PrintResult(PrintOutcome::notSent, QStringLiteral("%1 printer(s) refused it; the roll said: ").arg(targets.size()) + r.message);
+    co_return r;
   } catch (const std::exception& e) {
     route.log(QStringLiteral("printing failed"), QString::fromUtf8(e.what()), LogLevel::error);
   } catch (...) {
     route.log(QStringLiteral("printing failed"), QStringLiteral("an unknown error"), LogLevel::error);
   }
-  co_return false;
+  co_return PrintResult(PrintOutcome::notSent, QStringLiteral("printing failed"));
 }
 
 QCoro::Task<bool> StationPrinters::kickDrawer() {

@@ -71,6 +71,10 @@ class StationPrinters : public QObject {
 
   // Routes a ticket to the printers of a station; true when a printer took it. Never fails.
   QCoro::Task<bool> printFor(QString station, Receipt receipt);
+  // The same with the route's outcome: `printed` when a printer took it; `unconfirmed` when it ended with the
+  // ticket handed to the own roll without a confirmation (it may be on paper: nothing may print it again);
+  // otherwise `notSent`, with what the last printer tried said.
+  QCoro::Task<PrintResult> printForResult(QString station, Receipt receipt);
   // Sends the drawer pulse to the counter printers; true when at least one took it. Never fails.
   QCoro::Task<bool> kickDrawer();
 

@@ -1,0 +1,125 @@
+#pragma once
+// What this device remembers about the kitchen orders it has dealt with, shared by every live order feed of the
+// process and kept across restarts:
+//  - the keys of the orders it has announced (rung for, and printed when it prints), and the ids of the
+//    cancellations it has handled, each tagged with the trading day it was last met in;
+//  - the kitchen tickets being printed right now: marked on disk before a byte goes to a printer, so that a
+//    ticket whose print was cut short by a restart is never printed a second time;
+//  - the kitchen tickets whose print failed, with the number of tries and the last one, so that they are tried
+//    again (by this feed or by the next one);
+//  - the last moment a feed was running, so that a feed that starts again soon after knows which orders came in
+//    while nothing was running.
+//
+// Entries older than the previous trading day are dropped unless their order is still on the board, so the
+// memory holds about two days whatever the time the device has been running. Stored as one JSON object under
+// "terminal.kitchenMemory"; writes are gathered onto the next turn of the event loop, except the mark of a
+// print under way, which is on disk before the call returns.
+
+#include "core/domain/json.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace tavrin {
+
+class Clock;
+class DevLog;
+class Preferences;
+
+struct FeedMemoryOptions {
+  int dayStartHour = 4;                 // the trading day of order stamps
+  std::int64_t aliveEveryMs = 60'000;   // the running mark is stored at most this often
+};
+
+class FeedMemory : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kKey = "terminal.kitchenMemory";
+
+  struct Retry {
+    QString key;        // the order's main key (client order id, else id)
+    QStringList keys;   // every key of the order
+    int tries = 0;      // failed prints so far
+    QDateTime lastTry;
+  };
+
+  FeedMemory(Preferences& prefs, DevLog& log, const Clock& clock, FeedMemoryOptions options = {},
+             QObject* parent = nullptr);
+  ~FeedMemory() override;
+
+  // Reads the stored memory once per process. Prints that were under way when the last process stopped are taken
+  // as done (they may be on paper) and logged. Later calls do nothing.
+  void load();
+
+  // --- announced orders ---------------------------------------------------------------------------------------
+  bool knows(const QString& key) const { return !key.isEmpty() && seen_.contains(key); }
+  // Remembers the keys (today's trading day).
+  void see(const QStringList& keys);
+  bool knowsCancel(const QString& id) const { return !id.isEmpty() && cancels_.contains(id); }
+  void seeCancel(const QString& id);
+
+  // --- prints under way and failed ----------------------------------------------------------------------------
+  // The ticket is owed: queued to print (none may be lost when the till stops before it prints).
+  void owe(const QString& key, const QStringList& keys);
+  bool owes(const QString& key) const { return retries_.contains(key); }
+  // Marks a print under way and writes it to disk before returning.
+  void beginPrint(const QString& key);
+  bool printing(const QString& key) const { return printing_.contains(key); }
+  // The print ended with the ticket handed to a printer (or possibly on paper): no retry.
+  void printDone(const QString& key);
+  // The print did not reach any printer: one more try counted.
+  void printFailed(const QString& key, const QStringList& keys);
+  // No more tries for this order.
+  void dropRetry(const QString& key);
+  const QHash<QString, Retry>& retries() const { return retries_; }
+
+  // --- running --------------------------------------------------------------------------------------------------
+  // A feed is running now; stored at most every `aliveEveryMs` (or at once with `force`).
+  void alive(bool force = false);
+  std::optional<QDateTime> aliveAt() const { return aliveAt_; }
+  // Whether a feed ran in this trading day no longer than `windowMs` ago: a new feed may then print what came in
+  // meanwhile instead of taking its first list as already dealt with.
+  bool ranRecently(std::int64_t windowMs) const;
+
+  // --- pruning --------------------------------------------------------------------------------------------------
+  // At a change of trading day: drops what was last met before yesterday's trading day, except the keys in
+  // `present` (orders still on the board). Does nothing while the day is unchanged.
+  void prune(const QSet<QString>& present);
+  // The same whatever the day (tests).
+  void pruneNow(const QSet<QString>& present);
+
+  int seenCount() const { return int(seen_.size()); }
+  int cancelCount() const { return int(cancels_.size()); }
+  // The trading day as a day number, as the tags hold it.
+  qint64 today() const;
+
+ private:
+  Json toJson() const;
+  void save();                    // gathered onto the next turn of the event loop
+  void writeNow(bool flush);      // into the preferences, and on disk at once with `flush`
+
+  Preferences& prefs_;
+  DevLog& log_;
+  const Clock& clock_;
+  FeedMemoryOptions options_;
+  bool loaded_ = false;
+  QHash<QString, qint64> seen_;     // key → trading day (Julian day number) last met
+  QHash<QString, qint64> cancels_;  // order id → trading day last met
+  QSet<QString> printing_;
+  QHash<QString, Retry> retries_;
+  std::optional<QDateTime> aliveAt_;
+  std::int64_t aliveStoredMs_ = 0;
+  qint64 prunedDay_ = 0;
+  bool saveQueued_ = false;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,176 @@
+#include "feed_env.h"
+
+#include "session/session_keys.h"
+
+#include <QFile>
+
+namespace tavrin::test {
+
+Json deviceProfile(const QString& role, const QString& name, const QString& station, std::optional<int> masterPort) {
+  Json profile = Json::parse(R"({
+    "device": {"_id": "dev-1", "screens": "full", "orientation": "landscape", "hasDrawer": true,
+               "prints": "kitchen", "invoice": "auto", "terminalId": " tm-1 ", "realtime": "client"},
+    "branch": {"name": "The Crown", "subdomain": "b1", "currency": "GBP", "addressLine": "1 High St",
+               "postcode": "AB1 2CD", "phone": "01234", "syncMode": "hybrid", "cloudSync": "instant"},
+    "branding": {"displayName": "The Crown"}
+  })");
+  profile["device"]["role"] = jr::ss(role);
+  profile["device"]["name"] = jr::ss(name);
+  profile["device"]["station"] = jr::ss(station);
+  if (masterPort) profile["master"] = Json{{"host", "127.0.0.1"}, {"port", *masterPort}};
+  return profile;
+}
+
+Json orderRow(const QString& id, const QString& status, const QString& number, const QString& cid,
+              const QString& station) {
+  Json row = Json::object();
+  row["_id"] = jr::ss(id);
+  row["orderNumber"] = jr::ss(number.isEmpty() ? QStringLiteral("CROW-") + id : number);
+  row["status"] = jr::ss(status);
+  row["orderType"] = "collection";
+  row["source"] = "pos";
+  row["paymentStatus"] = "paid";
+  if (!cid.isEmpty()) row["clientOrderId"] = jr::ss(cid);
+  row["items"] = Json::array({Json{{"name", "Chips"}, {"quantity", 1}, {"subtotal", 3.5}, {"station", jr::ss(station)}}});
+  row["createdAt"] = "2026-03-02T11:55:00";
+  return row;
+}
+
+FeedTest::FeedTest() {
+  clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
+  feedOptions = options();
+  ticketDevice.base = cloud.baseUrl();
+  roll.install(channels);
+}
+
+FeedTest::~FeedTest() {
+  feed.reset();
+  session.reset();
+}
+
+FeedOptions FeedTest::options() {
+  FeedOptions o;
+  o.tickMs = 3'600'000;  // the tests run the ticks themselves
+  o.refundPollMs = 5;
+  o.eventsDebounceMs = 20;
+  o.refreshTimeoutMs = 2000;
+  o.statusTimeoutMs = 2000;
+  o.hubTimings.helloMs = 300;
+  o.hubTimings.cleanRedialMs = 50;
+  o.hubTimings.failedRedialMs = 100;
+  return o;
+}
+
+void FeedTest::makeServices() {
+  printerSettings = std::make_unique<StoredPrinterSettings>(prefs());
+  raw = std::make_unique<RawPrinter>(channels, log());
+  receiptPrinter = std::make_unique<ReceiptPrinter>(channels, *printerSettings, log());
+  star = std::make_unique<StarXpand>(channels);
+  starPrinting = std::make_unique<StarPrinting>(prefs(), *star);
+  PrinterTimeouts timeouts;
+  timeouts.connectMs = 1000;
+  timeouts.writeMs = 1000;
+  printers = std::make_unique<StationPrinters>(prefs(), log(), *printerSettings, *receiptPrinter, *starPrinting, *raw,
+                                               timeouts);
+  printers->load();
+  hubTicket = std::make_unique<HubTicket>(log(), clock, ticketDevice);
+  templates = std::make_unique<PrintTemplates>(prefs(), log(), http, ticketDevice);
+  registry = std::make_unique<PrintedRegistry>(prefs(), log());
+  memory = std::make_unique<FeedMemory>(prefs(), log(), clock);
+}
+
+void FeedTest::addKitchenPrinter() {
+  printers->add(StationPrinter(QStringLiteral("kitchen"), kitchen.host(), true, {.port = int(kitchen.port())}));
+}
+
+void FeedTest::pairAs(const Json& profile) {
+  makeServices();
+  if (withKitchenPrinter) addKitchenPrinter();
+  SessionOptions so;
+  so.defaultCloudBase = cloud.baseUrl();
+  so.heartbeatMs = 3'600'000;
+  so.hub.probeTimeoutMs = 500;
+  so.hub.watchIntervalMs = 3'600'000;
+  so.hub.addresses = [] { return QStringList{}; };
+  session = std::make_unique<DeviceSession>(
+      SessionServices{prefs(), secrets, log(), clock, http, brand, selfUpdate, nullptr}, SessionLinks{}, so);
+  await(session->load());
+  cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kToken.toStdString()}}));
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
+  await(session->pair(QStringLiteral("123456")));
+  await(session->rememberBranchKey(kBranchKey));
+  lanRegistry.deviceId = session->deviceId();
+}
+
+void FeedTest::makeFeed() {
+  FeedLinks links;
+  links.bell = &bell;
+  links.lan = &lanRegistry;
+  if (feedLinks) feedLinks(links);
+  feed = std::make_unique<TerminalState>(
+      FeedServices{prefs(), log(), clock, http, *registry, *memory, channels, *printerSettings, *starPrinting,
+                   *hubTicket, *templates, brand},
+      links, feedOptions);
+  feed->setPrinters(printers.get());
+}
+
+TerminalState& FeedTest::start(const Json& rows) {
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(rows));
+  cloud.respond("GET", "/api/device/print-template", ScriptedResponse::make(404));
+  makeFeed();
+  await(feed->load(*session));
+  // The first read starts with the load; wait for it to be applied.
+  waitUntil([&] { return feed->lastSync().has_value(); }, 3000);
+  return *feed;
+}
+
+TerminalState& FeedTest::restart(const Json& rows, bool process, std::optional<QByteArray> onDisk) {
+  feed.reset();
+  if (process) {
+    memory.reset();
+    registry.reset();
+    session.reset();
+    printers.reset();
+    templates.reset();
+    hubTicket.reset();
+    starPrinting.reset();
+    star.reset();
+    receiptPrinter.reset();
+    raw.reset();
+    printerSettings.reset();
+    reopen();
+    if (onDisk) {
+      QFile file(data.prefsFile());
+      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(*onDisk);
+    }
+    makeServices();
+    SessionOptions so;
+    so.defaultCloudBase = cloud.baseUrl();
+    so.heartbeatMs = 3'600'000;
+    so.hub.watchIntervalMs = 3'600'000;
+    so.hub.addresses = [] { return QStringList{}; };
+    session = std::make_unique<DeviceSession>(
+        SessionServices{prefs(), secrets, log(), clock, http, brand, selfUpdate, nullptr}, SessionLinks{}, so);
+    await(session->load());
+  }
+  return start(rows);
+}
+
+void FeedTest::board(const Json& rows) { cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(rows)); }
+
+void FeedTest::readBoard() { await(feed->refresh()); }
+
+bool FeedTest::printsSettled(int timeoutMs) {
+  return waitUntil([&] { return !feed || feed->printQueueIdle(); }, timeoutMs);
+}
+
+int FeedTest::logCount(const QString& message) {
+  int n = 0;
+  for (const auto& line : log().lines())
+    if (line.message == message) ++n;
+  return n;
+}
+
+bool FeedTest::logged(const QString& message) { return logCount(message) > 0; }
+
+}  // namespace tavrin::test
