@@ -58,6 +58,7 @@ FeedOptions FeedTest::options() {
   o.hubTimings.helloMs = 300;
   o.hubTimings.cleanRedialMs = 50;
   o.hubTimings.failedRedialMs = 100;
+  o.hubTimings.beaconPort = 0;  // no beacon from the shop's network reaches a test
   return o;
 }
 
@@ -120,7 +121,7 @@ TerminalState& FeedTest::start(const Json& rows) {
   makeFeed();
   await(feed->load(*session));
   // The first read starts with the load; wait for it to be applied.
-  waitUntil([&] { return feed->lastSync().has_value(); }, 3000);
+  if (session->isPaired()) waitUntil([&] { return feed->lastSync().has_value(); }, 3000);
   return *feed;
 }
 

@@ -15,6 +15,10 @@ void PrintedRegistry::insert(const QString& id) {
   ids_.insert(id);
   order_.push_back(id);
   storedCurrent_ = false;
+  while (order_.size() > std::size_t(kMemoryLimit)) {
+    ids_.remove(order_.front());
+    order_.pop_front();
+  }
 }
 
 void PrintedRegistry::load() {

@@ -3,15 +3,15 @@
 // that arrives again (from the cloud poll, the hub or after a restart) is printed once.
 //
 // The identifiers are opaque texts chosen by the callers: an order's id, its order number, its client order id, or
-// "cancel:" and the order's id for a cancellation ticket. The set in memory lives as long as the object; the
-// preferences store keeps the newest 500.
+// "cancel:" and the order's id for a cancellation ticket. The set in memory keeps the newest 5,000 (a few busy
+// days, so that a till running for weeks does not grow without end); the preferences store keeps the newest 500.
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <optional>
-#include <vector>
 
 namespace tavrin {
 
@@ -22,6 +22,7 @@ class PrintedRegistry {
  public:
   static constexpr const char* kKey = "app.printedRegistry";
   static constexpr int kStoredLimit = 500;
+  static constexpr int kMemoryLimit = 5000;
 
   PrintedRegistry(Preferences& prefs, DevLog& log);
 
@@ -44,7 +45,7 @@ class PrintedRegistry {
   DevLog& log_;
   bool loaded_ = false;
   bool storedCurrent_ = true;  // whether the stored list already holds the newest identifiers of the set
-  std::vector<QString> order_;
+  std::deque<QString> order_;
   QSet<QString> ids_;
 };
 

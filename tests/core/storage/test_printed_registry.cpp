@@ -44,6 +44,16 @@ TEST_F(PrintedRegistryTest, RemembersAcrossRestartsAndStoresTheNewest500) {
   EXPECT_TRUE(registry().contains(QStringLiteral("order-500")));
 }
 
+TEST_F(PrintedRegistryTest, MemoryKeepsTheNewestFiveThousand) {
+  QStringList batch;
+  for (int i = 0; i < PrintedRegistry::kMemoryLimit + 10; ++i) batch << QStringLiteral("o-%1").arg(i);
+  registry().addAll(batch);
+  EXPECT_FALSE(registry().contains(QStringLiteral("o-9")));
+  EXPECT_TRUE(registry().contains(QStringLiteral("o-10")));
+  EXPECT_TRUE(registry().contains(QStringLiteral("o-%1").arg(PrintedRegistry::kMemoryLimit + 9)));
+  EXPECT_EQ(prefs().getStringList(PrintedRegistry::kKey)->size(), PrintedRegistry::kStoredLimit);
+}
+
 TEST_F(PrintedRegistryTest, AFirstAddAfterARestartKeepsWhatWasStored) {
   registry().add(QStringLiteral("a"));
   registry().add(QStringLiteral("b"));

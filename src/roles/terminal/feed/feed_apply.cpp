@@ -404,7 +404,11 @@ void TerminalState::retryFailedPrints() {
       memory.dropRetry(key);
       continue;
     }
-    if (!canPrint) continue;
+    if (!canPrint) {
+      // Printing was switched off here, or another device prints arrivals now: the ticket is no longer owed.
+      memory.dropRetry(key);
+      continue;
+    }
     if (it->tries > 0 && it->lastTry.isValid() && it->lastTry.msecsTo(now) < options_.printRetryEveryMs) continue;
     queuePrint(o, it->tries > 0);
     queued = true;

@@ -190,6 +190,8 @@ class TerminalState : public QObject {
 
   // --- polling and settings --------------------------------------------------------------------------------------
   void startPolling();
+  // One tick of the poll timer: every `tickDivisor()`th is a working tick (the timer calls it, tests too).
+  void onTick();
   // Reads the order board from the cloud when the rules allow it and applies it. Throws the refusal's text, or
   // the transport's error.
   QCoro::Task<> refresh();
@@ -320,7 +322,6 @@ class TerminalState : public QObject {
   bool kitchenDevice() const;
   qint64 tradingDay() const;
 
-  void onTick();
   QCoro::Task<> workTick();
   QCoro::Task<> syncMasterFromSession();
   void onSessionChanged();

@@ -1,0 +1,149 @@
+// The feed's settings at load, the tick and its divisor, the cloud read of the board, and the ticket designs.
+
+#include "feed_env.h"
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class FeedLoad : public FeedTest {
+ protected:
+  void SetUp() override { withKitchenPrinter = false; }
+};
+
+TEST_F(FeedLoad, AFirstStartHasTheDefaults) {
+  pairAs(deviceProfile("kitchen"));
+  start();
+  EXPECT_EQ(feed->view(), "active");
+  EXPECT_EQ(feed->feed(), "lan-online");
+  EXPECT_TRUE(feed->printerEnabled());
+  EXPECT_TRUE(feed->showProducts());
+  EXPECT_TRUE(feed->bellOn());
+  EXPECT_EQ(feed->layout(), "grid");  // the console shows lanes
+  EXPECT_EQ(feed->deviceName(), "Pass");
+  EXPECT_EQ(feed->branchName(), "The Crown");
+  EXPECT_FALSE(feed->hosting());
+  EXPECT_TRUE(feed->usesCloud());
+  EXPECT_TRUE(feed->usesLan());
+}
+
+TEST_F(FeedLoad, TheConsolesLayoutWinsUntilItChangesAgain) {
+  Json profile = deviceProfile("kitchen");
+  profile["device"]["ordersView"] = "list";
+  pairAs(profile);
+  prefs().setString(TerminalState::kLayoutKey, "grid");
+  prefs().setString(TerminalState::kConsoleLayoutKey, "grid");
+  start();
+  EXPECT_EQ(feed->layout(), "list");
+  feed->setLayout("grid");
+  restart(Json::array());
+  EXPECT_EQ(feed->layout(), "grid");  // chosen on the device, the console unchanged
+}
+
+TEST_F(FeedLoad, AnOldBellSwitchMovesIntoTheSessionOnce) {
+  pairAs(deviceProfile("kitchen"));
+  prefs().setBool(TerminalState::kBellEnabledKey, false);
+  start();
+  EXPECT_FALSE(feed->bellOn());
+  EXPECT_FALSE(session->bell());
+  EXPECT_FALSE(prefs().contains(TerminalState::kBellEnabledKey));
+  await(feed->setBellEnabled(true));
+  EXPECT_TRUE(session->bell());
+  EXPECT_EQ(bell.rings.size(), 1);  // the switch rings once as a test
+}
+
+TEST_F(FeedLoad, TheWorkingTickComesAsOftenAsTheDeviceAllows) {
+  Json offline = deviceProfile("kitchen");
+  offline["branch"]["syncMode"] = "offline";
+  pairAs(offline);
+  start();
+  EXPECT_EQ(feed->tickDivisor(), 8);
+  const int reads = cloud.requestsTo("GET", "/api/device/orders").size();
+  for (int i = 0; i < 7; ++i) feed->onTick();
+  spin(50);
+  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").size(), reads);
+  feed->onTick();
+  ASSERT_TRUE(cloud.waitForRequests(cloud.requestCount() + 1, 2000));
+  EXPECT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/orders").size() == reads + 1; }));
+}
+
+TEST_F(FeedLoad, AHubTillInOfflineModeWorksEveryFifthTick) {
+  Json hostWs = deviceProfile("pos", "Front till");
+  hostWs["device"]["realtime"] = "hostWs";
+  hostWs["branch"]["syncMode"] = "offline";
+  pairAs(hostWs);
+  start();
+  EXPECT_TRUE(feed->hosting());
+  EXPECT_EQ(feed->tickDivisor(), 5);
+}
+
+TEST_F(FeedLoad, AFeedThatReadsOnlyTheHubNeverAsksTheCloudOnItsTicks) {
+  pairAs(deviceProfile("kitchen"));
+  start();
+  await(feed->setFeedMode("lan"));
+  EXPECT_TRUE(logged("this till now reads the day from lan"));
+  EXPECT_FALSE(feed->usesCloud());
+  const int reads = cloud.requestsTo("GET", "/api/device/orders").size();
+  feed->onTick();
+  spin(100);
+  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").size(), reads);
+  // The whole day's view still reads the cloud.
+  feed->setView("all");
+  EXPECT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/orders").size() == reads + 1; }));
+  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").last().rawQuery, "view=all");
+}
+
+TEST_F(FeedLoad, TheBoardReadLogsItsSizeAndTellsOfflineFromRefused) {
+  feedOptions.refreshTimeoutMs = 300;
+  pairAs(deviceProfile("kitchen"));
+  start(Json::array({orderRow("a", "accepted"), orderRow("b", "accepted"), orderRow("c", "accepted"),
+                     orderRow("d", "accepted"), orderRow("e", "accepted")}));
+  EXPECT_TRUE(logged("Order board loaded — 5 live orders"));
+  board(Json::array({orderRow("a", "accepted"), orderRow("b", "accepted"), orderRow("c", "accepted")}));
+  readBoard();
+  EXPECT_TRUE(logged("2 orders closed — 3 live now"));
+  readBoard();
+  EXPECT_EQ(logCount("2 orders closed — 3 live now"), 1);  // unchanged: nothing logged
+
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json({{"message", "down for maintenance"}}, 500));
+  EXPECT_THROW(readBoard(), FeedError);
+  EXPECT_TRUE(logged("The cloud refused the order board"));
+  EXPECT_FALSE(feed->offline());
+  EXPECT_EQ(feed->orderCount(), 3);  // the board stays as it was
+
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(Json::array()).delay(1000));
+  EXPECT_ANY_THROW(readBoard());  // the read's time-out
+  EXPECT_TRUE(feed->offline());
+  EXPECT_FALSE(feed->loading());
+
+  // One row that is no order is left out; the rest shows.
+  Json bad = orderRow("x", "accepted");
+  bad["items"] = "not a list";
+  board(Json::array({orderRow("a", "accepted"), bad}));
+  readBoard();
+  EXPECT_FALSE(feed->offline());
+  EXPECT_EQ(feed->orderCount(), 1);
+  EXPECT_TRUE(logged("1 order(s) on the board could not be read"));
+}
+
+TEST_F(FeedLoad, TicketDesignsAreFetchedStoredAndKeptAcrossRestarts) {
+  pairAs(deviceProfile("kitchen"));
+  start();
+  const Json designs{{"kitchen", {{"blocks", Json::array({{{"type", "text"}, {"value", "KITCHEN {{callout}}"}}})}}}};
+  cloud.respond("GET", "/api/device/print-template", ScriptedResponse::json({{"version", "v2"}, {"templates", designs}}));
+  await(feed->syncPrintTemplate());
+  EXPECT_EQ(feed->printTemplateVersion().value_or(""), "v2");
+  EXPECT_EQ(prefs().getString(TerminalState::kDesignsVersionKey).value_or(""), "v2");
+  ASSERT_TRUE(feed->getTemplateBlocks());
+  EXPECT_EQ((*feed->getTemplateBlocks())[0]["value"], "KITCHEN {{callout}}");
+  // Refused afterwards: the designs in hand stay.
+  cloud.respond("GET", "/api/device/print-template", ScriptedResponse::make(500));
+  await(feed->syncPrintTemplate());
+  EXPECT_EQ(feed->printTemplateVersion().value_or(""), "v2");
+  restart(Json::array());
+  EXPECT_EQ(feed->printTemplateVersion().value_or(""), "v2");
+  EXPECT_TRUE(feed->getTemplateBlocks());
+}
+
+}  // namespace
