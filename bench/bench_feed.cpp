@@ -10,6 +10,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
 #include "core/storage/printed_registry.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_outbox.h"
@@ -140,6 +141,7 @@ BENCHMARK(BM_DecodeAndReadThreeHundredOnTheWorker)->Unit(benchmark::kMillisecond
 void BM_MemoryAfterTenThousandOrders(benchmark::State& state) {
   for (auto _ : state) {
     Bench b;
+    await(b.feed.setPrinterEnabled(false));  // memory, not printing, is measured here
     long firstDay = 0;
     for (int day = 0; day < 10; ++day) {
       for (int batch = 0; batch < 4; ++batch) {
@@ -148,6 +150,7 @@ void BM_MemoryAfterTenThousandOrders(benchmark::State& state) {
       }
       QCoreApplication::processEvents();
       if (day == 1) firstDay = rssKiB();
+      if (day == 4) state.counters["rss_kib_day5"] = double(rssKiB());
       b.clock.advance(24LL * 3600 * 1000);
     }
     state.counters["rss_kib_day2"] = double(firstDay);
@@ -246,16 +249,22 @@ void BM_HubOrderToKitchenPrinter(benchmark::State& state) {
   int n = 0;
   std::vector<double> ms;
   for (auto _ : state) {
-    const int before = kitchen.finished();
+    const int before = int(kitchen.jobs().size());
     const auto t0 = std::chrono::steady_clock::now();
     Json payload{{"orderType", "collection"}, {"source", "pos"}, {"alreadyPaid", true},
                  {"items", Json::array({{{"name", "Chips"}, {"quantity", 1}, {"station", "kitchen"}}})}};
     await(till.submitOrder(payload, QString("pos-bench-%1").arg(n++)));
-    if (!kitchen.waitForFinished(before + 1, 5000)) {
+    if (!waitUntil([&] { return int(kitchen.jobs().size()) > before; }, 5000)) {
       state.SkipWithError("the kitchen printer got nothing");
       break;
     }
-    const auto last = kitchen.lastByteAt(kitchen.connections().size() - 1);
+    // The job is the newest connection that carried more than status queries; wait for its last byte.
+    int index = -1;
+    const QList<QByteArray> all = kitchen.connections();
+    for (int i = int(all.size()) - 1; i >= 0 && index < 0; --i)
+      if (!FakeTcpPrinter::onlyStatusQueries(all[i])) index = i;
+    waitUntil([&] { return kitchen.finished() >= index + 1; }, 5000);
+    const auto last = kitchen.lastByteAt(index);
     const double took = std::chrono::duration<double, std::milli>(last - t0).count();
     ms.push_back(took);
     state.SetIterationTime(took / 1000.0);

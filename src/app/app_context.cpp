@@ -11,6 +11,7 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
+#include "roles/terminal/feed/feed_memory.h"
 #include "core/ui/shared_elements.h"
 #include "printing/printer_settings.h"
 #include "printing/raw_printer.h"
@@ -86,6 +87,7 @@ void AppContext::open() {
   rescue_->attachLog(*log_);
   hooks_->attachLog(*log_);
   printed_ = std::make_unique<PrintedRegistry>(*prefs_, *log_);
+  feedMemory_ = std::make_unique<FeedMemory>(*prefs_, *log_, clock_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
   http_ = std::make_unique<ZoneClient>(clock_, ZoneClientOptions{{QUrl(supportBase_).host().toLower()}});
   selfUpdate_ = std::make_unique<SelfUpdate>(*http_);

@@ -27,6 +27,7 @@ class PrinterScan;
 class VeskoSupport;
 class WindowPicture;
 class DevLog;
+class FeedMemory;
 class HttpClient;
 class HubTicket;
 class LocalStore;
@@ -85,6 +86,9 @@ class AppContext {
   LocalStore* store() { return store_.get(); }
   BrandState& brand() { return brand_; }
   PrintedRegistry& printed() { return *printed_; }
+  // What this device remembers of the kitchen orders it announced and printed, shared by the live order feeds of
+  // the role apps one after another.
+  FeedMemory& feedMemory() { return *feedMemory_; }
   Callout& callout() { return *callout_; }
   // The application-wide HTTP client; every cloud request goes through it.
   HttpClient& http();
@@ -103,6 +107,7 @@ class AppContext {
   const PrinterSettings& printerSettings() const { return *printerSettings_; }
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
+  const StarPrinting& starPrinting() const { return *starPrinting_; }
   const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
   // The shop hub's objects: none until `makeSessions` has made them.
   HubWiring* hub() { return hub_.get(); }
@@ -148,6 +153,7 @@ class AppContext {
   std::unique_ptr<LocalStore> store_;
   BrandState brand_;
   std::unique_ptr<PrintedRegistry> printed_;
+  std::unique_ptr<FeedMemory> feedMemory_;
   std::unique_ptr<Callout> callout_;
   std::unique_ptr<ZoneClient> http_;
   std::unique_ptr<SelfUpdate> selfUpdate_;

@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "app/app_context.h"
+#include "app/feed_role_apps.h"
 #include "app/hub_wiring.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
@@ -164,6 +165,8 @@ void connectServices(AppHost& host) {
     return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
   });
   host.links.numberPad = &host.numberPad;
+  // The till and the kitchen display run the live order feed.
+  registerFeedRoleApps(host.roleApps, *host.context);
   if (KioskLock* lock = host.context->elements().kioskLock()) {
     host.kioskLock = std::make_unique<KioskLockLink>(*lock);
     host.links.kioskLock = host.kioskLock.get();

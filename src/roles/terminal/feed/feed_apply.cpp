@@ -17,6 +17,7 @@
 #include "services/detached.h"
 #include "session/device_session.h"
 
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -188,7 +189,8 @@ QCoro::Task<> TerminalState::applyOrders(QList<Order> list) {
   orders_ = keepTheNewerStatus(view_ == QLatin1String("all") ? list : working);
   memory.alive();
   retryFailedPrints();
-  if (!printQueue_.empty()) spawn(printLoop(), "printing kitchen tickets");
+  // The tickets print from the next turn of the event loop on, so the new list shows first.
+  if (!printQueue_.empty()) QTimer::singleShot(0, this, [this] { spawn(printLoop(), "printing kitchen tickets"); });
   co_return;
 }
 
@@ -413,7 +415,7 @@ void TerminalState::retryFailedPrints() {
     queuePrint(o, it->tries > 0);
     queued = true;
   }
-  if (queued) spawn(printLoop(), "printing kitchen tickets");
+  if (queued) QTimer::singleShot(0, this, [this] { spawn(printLoop(), "printing kitchen tickets"); });
 }
 
 // --- designs and the ruler -------------------------------------------------------------------------------------------
