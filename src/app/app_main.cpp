@@ -1,15 +1,19 @@
 #include "app_main.h"
 
 #include "app/app_context.h"
-#include "app/feed_role_apps.h"
 #include "app/hub_wiring.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
+#include "core/storage/printed_registry.h"
 #include "core/ui/kiosk_lock.h"
 #include "core/ui/qml_services.h"
 #include "core/ui/shared_elements.h"
 #include "core/ui/touch_keyboard.h"
 #include "printing/printer_share.h"
+#include "roles/terminal/feed/feed_memory.h"
+#include "roles/terminal/feed_role_app.h"
+#include "services/cloud_events.h"
+#include "services/picture_files.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
 #include "shell/customer_display.h"
@@ -95,6 +99,26 @@ class RegistryHubValues : public HubClientValues {
   lan::LanRegistry& registry_;
 };
 
+// What each till or kitchen display role app gets of the application's services.
+FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
+  FeedRoleServices s{FeedServices{app.prefs(), app.log(), app.clock(), app.http(), app.printed(), app.feedMemory(),
+                                  app.channels(), app.printerSettings(), app.starPrinting(), app.hubTicket(),
+                                  app.printTemplates(), app.brand()},
+                     app.printers(), app.menuCache()};
+  s.pictures = &app.pictureFiles();
+  s.menuHub = app.menuHubRoute();
+  s.bell = app.elements().bell();
+  s.events = [&app, session = QPointer<DeviceSession>(&session)](EventCallback onEvent,
+                                                                  ConnectionCallback onConnection) {
+    return std::make_unique<CloudEvents>(
+        app.zone(), app.log(), [session] { return session ? session->config().apiBase() : QString(); },
+        std::move(onEvent), std::move(onConnection));
+  };
+  s.agent = &app.agent();
+  if (app.hub()) s.lan = &app.hub()->registry;
+  return s;
+}
+
 // Keeps the application's services and the shell's objects alive exactly as long as the window that shows them.
 class AppHost : public QObject {
  public:
@@ -166,7 +190,9 @@ void connectServices(AppHost& host) {
   });
   host.links.numberPad = &host.numberPad;
   // The till and the kitchen display run the live order feed.
-  registerFeedRoleApps(host.roleApps, *host.context);
+  registerFeedRoleApps(host.roleApps, [app = host.context.get()](DeviceSession& session) {
+    return feedServicesOf(*app, session);
+  });
   if (KioskLock* lock = host.context->elements().kioskLock()) {
     host.kioskLock = std::make_unique<KioskLockLink>(*lock);
     host.links.kioskLock = host.kioskLock.get();

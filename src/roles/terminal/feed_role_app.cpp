@@ -1,0 +1,67 @@
+#include "roles/terminal/feed_role_app.h"
+
+#include "core/platform/dev_log.h"
+#include "core/platform/preferences.h"
+#include "services/detached.h"
+#include "services/menu_repo.h"
+#include "session/device_session.h"
+
+namespace tavrin {
+
+FeedRoleApp::FeedRoleApp(FeedRoleServices services, DeviceSession& session, QString key, RoleEntry entry,
+                         QObject* parent)
+    : PlaceholderRoleApp(session, std::move(key), std::move(entry), parent), s_(std::move(services)) {}
+
+FeedRoleApp::~FeedRoleApp() { onStop(); }
+
+QObject* FeedRoleApp::feedObject() const { return feed_.get(); }
+
+void FeedRoleApp::onStart() {
+  if (feed_) return;
+  DeviceSession& session = this->session();
+  const QPointer<DevLog> log(&s_.feed.log);
+
+  // The menu, which the shop hub may relay to this device.
+  menu_ = std::make_unique<MenuRepo>(MenuRepoServices{session, s_.menuCache, s_.feed.prefs, s_.feed.log,
+                                                      s_.feed.http, s_.pictures, s_.menuHub});
+
+  FeedLinks links;
+  if (s_.bell) {
+    bell_ = std::make_unique<AppBell>(*s_.bell);
+    links.bell = bell_.get();
+  }
+  links.events = s_.events;
+  links.agent = s_.agent;
+  links.lan = s_.lan;
+  links.cardReader = s_.cardReader;
+  feed_ = std::make_unique<TerminalState>(s_.feed, links, s_.options);
+  feed_->setPrinters(&s_.printers);
+  QPointer<MenuRepo> menu(menu_.get());
+  feed_->setHubMenuHook([menu, log](const Json& message) {
+    if (menu) runDetached(menu->applyFromHub(message), log, QStringLiteral("menu"), QStringLiteral("a menu from the hub"));
+  });
+  feed_->setHubGoneHook([menu] {
+    if (menu) menu->hubGone();
+  });
+  runDetached(menu_->load(), log, QStringLiteral("menu"), QStringLiteral("loading the menu"));
+  runDetached(feed_->load(session), log, QStringLiteral("order"), QStringLiteral("loading the order feed"));
+}
+
+void FeedRoleApp::onStop() {
+  if (feed_) feed_->dispose();
+  if (menu_) menu_->dispose();
+  feed_.reset();
+  menu_.reset();
+  bell_.reset();
+}
+
+void registerFeedRoleApps(RoleAppFactory& factory, std::function<FeedRoleServices(DeviceSession&)> services) {
+  auto maker = [services](DeviceSession& session, const QString& key,
+                          const RoleEntry& entry) -> std::unique_ptr<RoleApp> {
+    return std::make_unique<FeedRoleApp>(services(session), session, key, entry);
+  };
+  factory.set(QStringLiteral("TerminalRoleApp"), maker);
+  factory.set(QStringLiteral("KdsRoleApp"), maker);
+}
+
+}  // namespace tavrin
