@@ -323,7 +323,8 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
     options.width = (printers_ && printers_->integratedWide()) ? 576 : 384;
     options.asText = true;
     options.ownRoll = true;
-    const PrintResult r = co_await roll->print(kitchen_ticket::buildCancellationTicket(order, station_), options);
+    const Receipt ticket = kitchen_ticket::buildCancellationTicket(order, station_);
+    const PrintResult r = co_await roll->print(ticket, options);
     if (r.outcome != PrintOutcome::notSent) registry.add(QStringLiteral("cancel:") + order.id);
     co_return;
   }
@@ -462,7 +463,8 @@ QCoro::Task<PrintResult> TerminalState::printRuler() {
   lines.push_back(ReceiptLine{.text = QStringLiteral("each | is 48 dots from the last"), .align = LineAlign::center});
   lines.push_back(ReceiptLine::spacer(3));
   const std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
-  co_return co_await roll->print(Receipt(std::move(lines)));
+  const Receipt ruler(std::move(lines));
+  co_return co_await roll->print(ruler);
 }
 
 }  // namespace tavrin

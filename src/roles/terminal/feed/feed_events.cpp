@@ -124,7 +124,8 @@ QCoro::Task<> TerminalState::handleDiag(QString action) {
     }
     if (!self) co_return;
     if (printers_ && !printers_->printers().empty()) {
-      const PrintResult r = co_await printers_->printForResult(QStringLiteral("counter"), ticket);
+      const QString counter = QStringLiteral("counter");
+      const PrintResult r = co_await printers_->printForResult(counter, ticket);
       if (r.printed()) {
         log.add(kDiag, QStringLiteral("Test print sent to the counter printer"));
         co_return;

@@ -236,29 +236,24 @@ QCoro::Task<> TerminalState::drainStatusQueue() {
       // Only appends happen meanwhile, so the entry is still at `i`.
       const int status = response.status;
       bool stop = false;
-      switch (feed::queueVerdict(status)) {
-        case feed::QueueVerdict::taken:
-          statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-          break;
-        case feed::QueueVerdict::wait:
+      const feed::QueueVerdict verdict = feed::queueVerdict(status);
+      if (verdict == feed::QueueVerdict::taken) {
+        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+      } else if (verdict == feed::QueueVerdict::wait) {
+        stop = true;
+      } else if (verdict == feed::QueueVerdict::refused) {
+        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+        quarantine(entry, status);
+      } else {
+        const std::int64_t tries = jr::integerOr(entry, {"tries"}, 0) + 1;
+        if (tries < kStatusTries) {
+          statusQueue_[i]["tries"] = tries;
           stop = true;
-          break;
-        case feed::QueueVerdict::refused:
+        } else {
+          Json last = entry;
+          last["tries"] = tries;
           statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-          quarantine(entry, status);
-          break;
-        case feed::QueueVerdict::retry: {
-          const std::int64_t tries = jr::integerOr(entry, {"tries"}, 0) + 1;
-          if (tries < kStatusTries) {
-            statusQueue_[i]["tries"] = tries;
-            stop = true;
-          } else {
-            Json last = entry;
-            last["tries"] = tries;
-            statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-            quarantine(last, status);
-          }
-          break;
+          quarantine(last, status);
         }
       }
       if (stop) break;

@@ -14,8 +14,10 @@ const QString kPrint = QStringLiteral("print");
 }
 
 QCoro::Task<> printOrderSlip(OrderSlipContext c, Order order, QString servedBy) {
-  const Receipt receipt =
-      co_await receiptForOrder(c.session, c.brand, order, c.cardReader, c.clock.now(), OrderReceiptArgs{false, servedBy});
+  // Arguments made before the wait: the compiler's coroutines destroy braced temporaries of a co_await twice.
+  const OrderReceiptArgs args{false, servedBy};
+  const QDateTime now = c.clock.now();
+  const Receipt receipt = co_await receiptForOrder(c.session, c.brand, order, c.cardReader, now, args);
   const QString ref = order.shortRef();
   c.log.add(kPrint, QStringLiteral("receipt for #") + ref,
             QStringLiteral("%1 line(s), ").arg(order.items.size()) + order.paymentMethod.value_or(QString()));
@@ -27,19 +29,17 @@ QCoro::Task<> printOrderSlip(OrderSlipContext c, Order order, QString servedBy) 
   options.width = c.printers ? c.printers->ownRollWidth() : std::optional<int>();
   options.ownRoll = true;
   const PrintResult r = co_await c.ownRoll.print(receipt, options);
-  switch (r.outcome) {
-    case PrintOutcome::printed:
-      co_return;
-    case PrintOutcome::notSent:
-      if (c.printers && !c.printers->printers().empty())
-        co_await c.printers->printFor(QStringLiteral("counter"), receipt);
-      else
-        c.log.add(kPrint, QStringLiteral("nothing reached the roll and no printer is known here"), r.message,
-                  LogLevel::warn);
-      co_return;
-    case PrintOutcome::unconfirmed:
-      c.log.add(kPrint, QStringLiteral("not reprinting #") + ref, r.message, LogLevel::warn);
-      co_return;
+  if (r.outcome == PrintOutcome::notSent) {
+    if (c.printers && !c.printers->printers().empty()) {
+      const QString counter = QStringLiteral("counter");
+      co_await c.printers->printFor(counter, receipt);
+    } else {
+      c.log.add(kPrint, QStringLiteral("nothing reached the roll and no printer is known here"), r.message,
+                LogLevel::warn);
+    }
+  } else if (r.outcome == PrintOutcome::unconfirmed) {
+    // The roll may have printed it: nothing else prints it.
+    c.log.add(kPrint, QStringLiteral("not reprinting #") + ref, r.message, LogLevel::warn);
   }
 }
 
