@@ -182,8 +182,12 @@ class MemorySecrets : public SecureStore {
 
 class QuietCloud : public lan::LanCloud {
  public:
-  QCoro::Task<lan::SendOutcome> sendOrder(QString cid, Json) override { co_return lan::SendOutcome::delivered("c-" + cid); }
-  QCoro::Task<lan::SendOutcome> sendStatus(QString, QString, QString) override { co_return lan::SendOutcome::delivered(); }
+  QCoro::Task<lan::SendOutcome> sendOrder(QString cid, Json) override {
+    co_return lan::SendOutcome::delivered("c-" + cid);
+  }
+  QCoro::Task<lan::SendOutcome> sendStatus(QString, QString, QString) override {
+    co_return lan::SendOutcome::delivered();
+  }
   QCoro::Task<lan::SendOutcome> sendDisabled(QString, bool) override { co_return lan::SendOutcome::delivered(); }
 };
 

@@ -282,8 +282,9 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   // The window: title "Tavrin", no title bar, full screen from the moment the runner shows it.
   host->window.applyStartOptions();
   // The picture cache, bounded for the whole process.
-  engine->addImageProvider(QString::fromLatin1(PictureProvider::kId),
-                           new PictureProvider(app.pictureClient(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
+  engine->addImageProvider(
+      QString::fromLatin1(PictureProvider::kId),
+      new PictureProvider(app.pictureClient(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());

@@ -137,14 +137,16 @@ QCoro::Task<PrintResult> StationPrinters::printForResult(QString station, Receip
     if (anyTook) co_return PrintResult(PrintOutcome::printed, QStringLiteral("Printed on ") + tookBy);
     // The ticket may already be on the own roll's paper: neither a backup nor the roll may print it again.
     if (unconfirmed)
-      co_return PrintResult(PrintOutcome::unconfirmed, QStringLiteral("Sent to the roll, but the printer did not answer"));
+      co_return PrintResult(PrintOutcome::unconfirmed,
+                            QStringLiteral("Sent to the roll, but the printer did not answer"));
 
     for (const auto& p : targets) {
       if (!p.backup()) continue;
       const Route::SendAnswer a = co_await route.send(p, receipt);
       if (a.took) co_return PrintResult(PrintOutcome::printed, QStringLiteral("Printed on ") + p.host());
       if (a.unconfirmed)
-        co_return PrintResult(PrintOutcome::unconfirmed, QStringLiteral("Sent to the roll, but the printer did not answer"));
+        co_return PrintResult(PrintOutcome::unconfirmed,
+                              QStringLiteral("Sent to the roll, but the printer did not answer"));
     }
 
     route.log(QStringLiteral("every network printer refused — trying the roll"),
@@ -156,7 +158,9 @@ QCoro::Task<PrintResult> StationPrinters::printForResult(QString station, Receip
                     r.message,
                 LogLevel::warn);
     if (r.outcome == PrintOutcome::notSent)
-      co_return PrintResult(PrintOutcome::notSent, QStringLiteral("%1 printer(s) refused it; the roll said: ").arg(targets.size()) + r.message);
+      co_return PrintResult(
+          PrintOutcome::notSent,
+          QStringLiteral("%1 printer(s) refused it; the roll said: ").arg(targets.size()) + r.message);
     co_return r;
   } catch (const std::exception& e) {
     route.log(QStringLiteral("printing failed"), QString::fromUtf8(e.what()), LogLevel::error);

@@ -31,7 +31,8 @@ Json orderRow(const QString& id, const QString& status, const QString& number, c
   row["source"] = "pos";
   row["paymentStatus"] = "paid";
   if (!cid.isEmpty()) row["clientOrderId"] = jr::ss(cid);
-  row["items"] = Json::array({Json{{"name", "Chips"}, {"quantity", 1}, {"subtotal", 3.5}, {"station", jr::ss(station)}}});
+  row["items"] =
+      Json::array({Json{{"name", "Chips"}, {"quantity", 1}, {"subtotal", 3.5}, {"station", jr::ss(station)}}});
   row["createdAt"] = "2026-03-02T11:55:00";
   return row;
 }

@@ -131,7 +131,8 @@ TEST_F(FeedLoad, TicketDesignsAreFetchedStoredAndKeptAcrossRestarts) {
   pairAs(deviceProfile("kitchen"));
   start();
   const Json designs{{"kitchen", {{"blocks", Json::array({{{"type", "text"}, {"value", "KITCHEN {{callout}}"}}})}}}};
-  cloud.respond("GET", "/api/device/print-template", ScriptedResponse::json({{"version", "v2"}, {"templates", designs}}));
+  cloud.respond("GET", "/api/device/print-template",
+                ScriptedResponse::json({{"version", "v2"}, {"templates", designs}}));
   await(feed->syncPrintTemplate());
   EXPECT_EQ(feed->printTemplateVersion().value_or(""), "v2");
   EXPECT_EQ(prefs().getString(TerminalState::kDesignsVersionKey).value_or(""), "v2");

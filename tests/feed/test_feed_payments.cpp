@@ -94,9 +94,11 @@ TEST_F(FeedPayments, MovingAnOrderBetweenTableAndTakeaway) {
 TEST_F(FeedPayments, ARefundRecordedByHand) {
   cloud.respond("POST", "/api/device/orders/o1/refund-recorded", ScriptedResponse::make(200));
   await(feed->recordRefundByHand("o1", 5.5));
-  EXPECT_EQ(last("POST", "/api/device/orders/o1/refund-recorded").json().dump(), R"({"amount":5.5,"terminalId":"tm-1"})");
+  EXPECT_EQ(last("POST", "/api/device/orders/o1/refund-recorded").json().dump(),
+            R"({"amount":5.5,"terminalId":"tm-1"})");
   EXPECT_TRUE(logged("card refund recorded by hand for o1"));
-  cloud.respond("POST", "/api/device/orders/o1/refund-recorded", ScriptedResponse::json({{"message", "Too much"}}, 400));
+  cloud.respond("POST", "/api/device/orders/o1/refund-recorded",
+                ScriptedResponse::json({{"message", "Too much"}}, 400));
   EXPECT_EQ(failure(feed->recordRefundByHand("o1", 5.5)), "Too much");
   cloud.respond("POST", "/api/device/orders/o1/refund-recorded", ScriptedResponse::make(502, "<html>"));
   EXPECT_EQ(failure(feed->recordRefundByHand("o1", 5.5)), "HTTP 502");
@@ -116,7 +118,8 @@ TEST_F(FeedPayments, ACardRefundIsFollowedUntilTheMachineAnswers) {
   EXPECT_EQ(r.receipt.size(), 1u);
   EXPECT_EQ(statusLines.value(0), "Present the card on the machine");
   EXPECT_EQ(statusLines.value(1), "Customer is entering their PIN\nMachine status: In progress");
-  EXPECT_EQ(last("POST", "/api/device/orders/o1/terminal-refund").json().dump(), R"({"terminalId":"tm-1","amount":5.5})");
+  EXPECT_EQ(last("POST", "/api/device/orders/o1/terminal-refund").json().dump(),
+            R"({"terminalId":"tm-1","amount":5.5})");
   EXPECT_TRUE(logged("card refund for #41: machine says SUCCESSFUL"));
 }
 
@@ -152,7 +155,8 @@ TEST_F(FeedPayments, TheSignatureIsAskedOnceAndTheCancelSentOnce) {
   EXPECT_EQ(r.outcome, TerminalOutcome::approved);
   EXPECT_EQ(signatureAsks, 1);
   EXPECT_EQ(cloud.requestsTo("POST", "/api/device/terminal/signature").size(), 1);
-  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/terminal/signature")[0].json().dump(), R"({"at":"s1","accepted":true})");
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/terminal/signature")[0].json().dump(),
+            R"({"at":"s1","accepted":true})");
   EXPECT_EQ(cloud.requestsTo("POST", "/api/device/terminal/cancel").size(), 1);
   EXPECT_TRUE(statusLines.contains("Cancelling on the card machine…"));
   EXPECT_TRUE(statusLines.contains("Remove the card\nToo late"));

@@ -233,8 +233,9 @@ TEST_F(FeedPrinting, OrdersThatArriveWhileTheTillRestartsArePrintedOnce) {
   start(rows({orderRow("o1", "accepted")}));
   clock.advance(40'000);
   // The application stops; two orders come in meanwhile; it starts again.
-  restart(rows({orderRow("o1", "accepted"), orderRow("o2", "accepted", "CROW-2"), orderRow("o3", "preparing", "CROW-3")}),
-          true);
+  restart(
+      rows({orderRow("o1", "accepted"), orderRow("o2", "accepted", "CROW-2"), orderRow("o3", "preparing", "CROW-3")}),
+      true);
   ASSERT_TRUE(jobsReach(2));
   ASSERT_TRUE(printsSettled());
   spin(150);

@@ -94,7 +94,8 @@ TEST(FeedRules, AStatusChangeOnAHubRowFollowsItsStations) {
   };
   for (const auto& c : cases) {
     const Json out = feed::withStatus(Json::parse(c.row), c.status, c.station);
-    const std::string got = out["status"].dump() + " " + (out.contains("stationStatus") ? out["stationStatus"].dump() : "null");
+    const std::string got =
+        out["status"].dump() + " " + (out.contains("stationStatus") ? out["stationStatus"].dump() : "null");
     // The expected texts are written with blanks in the objects' separators removed.
     std::string expected = c.expected;
     EXPECT_EQ(got, expected) << c.row << " " << c.status << "@" << c.station;
@@ -202,7 +203,8 @@ TEST(CardMachineWords, PromptsStatusesAndOfflineRefusals) {
   EXPECT_EQ(terminal_sale::sessionStatusLabel("Initiated"), "In progress");
   EXPECT_EQ(terminal_sale::sessionStatusLabel("Odd"), "Odd");
   EXPECT_EQ(terminal_sale::tillLine("PRESENT_CARD", ""), "Present the card on the machine");
-  EXPECT_EQ(terminal_sale::tillLine("PIN_ENTRY", "Initiated"), "Customer is entering their PIN\nMachine status: In progress");
+  EXPECT_EQ(terminal_sale::tillLine("PIN_ENTRY", "Initiated"),
+            "Customer is entering their PIN\nMachine status: In progress");
   for (const char* text : {"Terminal UNAVAILABLE", "not available now", "offline", "No terminal found"})
     EXPECT_TRUE(terminal_sale::looksOffline(text)) << text;
   EXPECT_FALSE(terminal_sale::looksOffline("declined"));

@@ -89,7 +89,8 @@ TEST_F(FeedStatus, FiveServerErrorsSetTheChangeAsideAndTheRestGoesOn) {
 
 TEST_F(FeedStatus, ChangesMadeWhileTheCloudIsAwayAreSentInOrderWhenItComesBack) {
   cloud.respond("PATCH", "/api/device/orders/o1/status", ScriptedResponse::make(503));
-  for (const char* s : {"preparing", "ready", "delivered"}) await(feed->setStatus(orderOf(orderRow("o1", "accepted")), s));
+  for (const char* s : {"preparing", "ready", "delivered"})
+    await(feed->setStatus(orderOf(orderRow("o1", "accepted")), s));
   ASSERT_TRUE(waitUntil([&] { return !patches().isEmpty(); }));
   settle();
   EXPECT_EQ(feed->statusQueueCount(), 3);

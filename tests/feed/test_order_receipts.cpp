@@ -36,7 +36,8 @@ Order order(double total = 20.0) {
   o.paymentStatus = "paid";
   o.paymentMethod = "card";
   o.createdAt = kNoon;
-  o.items = {OrderItem{.name = "Fish", .quantity = 1, .subtotal = 12.0}, OrderItem{.name = "Chips", .quantity = 2, .subtotal = 8.0}};
+  o.items = {OrderItem{.name = "Fish", .quantity = 1, .subtotal = 12.0},
+             OrderItem{.name = "Chips", .quantity = 2, .subtotal = 8.0}};
   return o;
 }
 
@@ -63,7 +64,8 @@ bool has(const Receipt& r, const QString& part) {
 
 TEST(OrderReceipt, TotalFallsBackToTheLinesAndTheNumberToItsLastPart) {
   Order o = order(0);
-  o.items = {OrderItem{.name = "A", .quantity = 1, .subtotal = 4.5}, OrderItem{.name = "B", .quantity = 1, .subtotal = 3.0}};
+  o.items = {OrderItem{.name = "A", .quantity = 1, .subtotal = 4.5},
+             OrderItem{.name = "B", .quantity = 1, .subtotal = 3.0}};
   const Receipt r = order_receipt::build(shop(), o, {}, kNoon);
   EXPECT_TRUE(has(r, "£7.50"));
   EXPECT_TRUE(has(r, "ABCD"));

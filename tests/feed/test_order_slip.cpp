@@ -18,8 +18,8 @@ class OrderSlip : public FeedTest {
   }
   void print() {
     const Order order = Order::fromJson(orderRow("o1", "delivered", "CROW-41"));
-    await(printOrderSlip(OrderSlipContext{*session, brand, printers.get(), *receiptPrinter, *starPrinting, log(), clock},
-                         order, "Ann"));
+    await(printOrderSlip(
+        OrderSlipContext{*session, brand, printers.get(), *receiptPrinter, *starPrinting, log(), clock}, order, "Ann"));
   }
   FakeTcpPrinter counter;
 };

@@ -33,12 +33,12 @@ void FeedRoleApp::onStart() {
   links.events = s_.events;
   links.agent = s_.agent;
   links.lan = s_.lan;
-  links.cardReader = s_.cardReader;
   feed_ = std::make_unique<TerminalState>(s_.feed, links, s_.options);
   feed_->setPrinters(&s_.printers);
   QPointer<MenuRepo> menu(menu_.get());
   feed_->setHubMenuHook([menu, log](const Json& message) {
-    if (menu) runDetached(menu->applyFromHub(message), log, QStringLiteral("menu"), QStringLiteral("a menu from the hub"));
+    if (menu)
+      runDetached(menu->applyFromHub(message), log, QStringLiteral("menu"), QStringLiteral("a menu from the hub"));
   });
   feed_->setHubGoneHook([menu] {
     if (menu) menu->hubGone();

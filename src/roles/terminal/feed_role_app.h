@@ -28,7 +28,6 @@ struct FeedRoleServices {
   EventStreamMaker events;
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
-  CardReaderLedger* cardReader = nullptr;
   FeedOptions options = {};
 };
 

@@ -4,8 +4,7 @@
 //  - the bell, the lamp and the alarm tone;
 //  - the cloud's event stream (made by a factory, since the stream needs the application's streaming client);
 //  - the device agent's slot for print jobs from the back office;
-//  - the shop hub's process-wide registry (the hub link started last, the hub this till runs);
-//  - the in-app card reader's stored payments (for the card block of a receipt).
+//  - the shop hub's process-wide registry (the hub link started last, the hub this till runs).
 
 #include "core/domain/json.h"
 
@@ -18,7 +17,6 @@
 namespace tavrin {
 
 class Bell;
-class CardReaderLedger;
 class CloudEvents;
 class DeviceAgent;
 
@@ -66,7 +64,6 @@ struct FeedLinks {
   EventStreamMaker events;
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
-  CardReaderLedger* cardReader = nullptr;
 };
 
 }  // namespace tavrin

@@ -84,7 +84,8 @@ void FeedMemory::load() {
       if (k.is_string() && !k.get<std::string>().empty()) unsure << jr::qs(k.get<std::string>());
   if (!unsure.isEmpty()) {
     for (const QString& key : unsure) retries_.remove(key);
-    log_.add(kPrint, QStringLiteral("A kitchen ticket was being printed when the till stopped; it is not printed again"),
+    log_.add(kPrint,
+             QStringLiteral("A kitchen ticket was being printed when the till stopped; it is not printed again"),
              unsure.join(QStringLiteral(", ")), LogLevel::warn);
     writeNow(true);
   }

@@ -273,7 +273,8 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
         result.outcome = TerminalOutcome::declined;
       result.ref = jr::text(*body, {"ref"});
       result.detail = text;
-      if (const Json* receipt = jr::first(*body, {"receipt"}); receipt && receipt->is_array()) result.receipt = *receipt;
+      if (const Json* receipt = jr::first(*body, {"receipt"}); receipt && receipt->is_array())
+        result.receipt = *receipt;
       co_return result;
     }
     const QString showing = jr::textOr(*body, {"showing"});

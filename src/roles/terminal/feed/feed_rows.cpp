@@ -170,7 +170,8 @@ QueueVerdict queueVerdict(int s) {
 QString messageOf(const HttpResponse& response, const QString& fallback) {
   const std::optional<Json> body = jr::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
   if (body && body->is_object())
-    if (const auto it = body->find("message"); it != body->end() && it->is_string()) return jr::qs(it->get<std::string>());
+    if (const auto it = body->find("message"); it != body->end() && it->is_string())
+      return jr::qs(it->get<std::string>());
   return fallback;
 }
 

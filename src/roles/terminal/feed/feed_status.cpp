@@ -68,7 +68,8 @@ void TerminalState::saveHubPending() {
 
 QCoro::Task<> TerminalState::setStatus(Order order, QString status, StatusChange change) {
   const QString reason = change.reason.value_or(QString());
-  QString message = QStringLiteral("Order #") + order.shortRef() + QStringLiteral(" is now ") + feed::plainStatus(status);
+  QString message =
+      QStringLiteral("Order #") + order.shortRef() + QStringLiteral(" is now ") + feed::plainStatus(status);
   if (!reason.isEmpty()) message += QStringLiteral(" — ") + reason;
   if (change.moneyBack) message += QStringLiteral(" (money given back)");
   s_.log.add(kOrder, message, QStringLiteral("status → ") + status,
@@ -278,8 +279,8 @@ void TerminalState::quarantine(Json entry, int httpStatus) {
   while (deadLetters_.size() > std::size_t(kDeadLetterLimit)) deadLetters_.erase(deadLetters_.begin());
   s_.prefs.setJson(kDeadLettersKey, listOf(deadLetters_));
   s_.prefs.flush();
-  s_.log.add(kSync, QStringLiteral("the records would not take one change - setting it aside so the rest can go"), detail,
-             LogLevel::error);
+  s_.log.add(kSync, QStringLiteral("the records would not take one change - setting it aside so the rest can go"),
+             detail, LogLevel::error);
   notify();
 }
 

@@ -113,7 +113,8 @@ Receipt build(const ReceiptShop& shop, const Order& order, const std::vector<Car
     s.qty = item.quantity;
     s.subtotal = item.subtotal;
     for (const PricedOption& o : item.pricedOptions) s.options.push_back(SlipOption{o.label, o.price});
-    for (const QString& removed : item.removedLabels) s.options.push_back(SlipOption{QStringLiteral("no ") + removed, 0});
+    for (const QString& removed : item.removedLabels)
+      s.options.push_back(SlipOption{QStringLiteral("no ") + removed, 0});
     parts.items.push_back(std::move(s));
   }
   parts.money = customer_slip::moneyIn(order.currency.isEmpty() ? shop.currency : order.currency);

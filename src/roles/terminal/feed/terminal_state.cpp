@@ -38,8 +38,8 @@ QCoro::Task<> logged(QCoro::Task<> task, QPointer<DevLog> log, QString what, boo
     // No answer: the feed shows it (offline) and tries again on the next tick.
   } catch (const std::exception& e) {
     if (log)
-      log->add(kFeedLog, QStringLiteral("a background step failed"), what + QStringLiteral(": ") + QString::fromUtf8(e.what()),
-               LogLevel::warn);
+      log->add(kFeedLog, QStringLiteral("a background step failed"),
+               what + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
   } catch (...) {
     if (log) log->add(kFeedLog, QStringLiteral("a background step failed"), what, LogLevel::warn);
   }
