@@ -166,8 +166,13 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
     }
   } release{self, orderId};
 
+  // Everything of the feed that the refund needs is taken now: the feed may be gone after any wait.
   const QString base = apiBase();
   const HttpHeaders deviceHeaders = headers();
+  const QPointer<DeviceSession> session = session_;
+  const std::int64_t deadlineMs = options_.refundDeadlineMs;
+  const int pollMs = options_.refundPollMs;
+  const int statusTimeoutMs = options_.refundStatusTimeoutMs;
   TerminalResult result;
   result.tpi = terminal;
 
@@ -210,14 +215,10 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
   result.tpi = tpi;
   log.add(kPay, QStringLiteral("card refund for #") + ref + QStringLiteral(" on ") + tpi);
   show(terminal_sale::tillLine(QStringLiteral("PRESENT_CARD"), QString()));
-  DeviceSession* session = session_;
   TerminalSale sale(
-      http, log, [base] { return base; },
-      [s = QPointer<DeviceSession>(session), deviceHeaders] { return s ? s->headers() : deviceHeaders; });
+      http, log, [base] { return base; }, [session, deviceHeaders] { return session ? session->headers() : deviceHeaders; });
 
-  const std::int64_t deadline = clock.monotonicMs() + options_.refundDeadlineMs;
-  const int pollMs = options_.refundPollMs;
-  const int statusTimeoutMs = options_.refundStatusTimeoutMs;
+  const std::int64_t deadline = clock.monotonicMs() + deadlineMs;
   bool cancelSent = false;
   bool signatureAsked = false;
   std::optional<QString> cancelText;

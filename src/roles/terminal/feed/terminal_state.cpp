@@ -99,7 +99,6 @@ TerminalState::TerminalState(FeedServices services, FeedLinks links, FeedOptions
 }
 
 TerminalState::~TerminalState() {
-  *alive_ = false;
   dispose();
 }
 

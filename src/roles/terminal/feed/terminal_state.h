@@ -355,7 +355,6 @@ class TerminalState : public QObject {
   FeedOptions options_;
   std::unique_ptr<FeedBell> ownBell_;
   FeedBell* bell_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   // Fields of the feed.
   QPointer<DeviceSession> session_;
