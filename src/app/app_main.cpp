@@ -115,7 +115,10 @@ FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
         std::move(onEvent), std::move(onConnection));
   };
   s.agent = &app.agent();
-  if (app.hub()) s.lan = &app.hub()->registry;
+  if (app.hub()) {
+    s.lan = &app.hub()->registry;
+    s.hosting = app.hub()->hosting.get();
+  }
   return s;
 }
 

@@ -20,13 +20,13 @@ class FeedHub : public FeedTest {
     feed.reset();
     if (hub) await(hub->stop());
   }
-  void startHub(quint16 port = 0) {
+  void startHub(quint16 port = 0, lan::LanHub::OrderHook hook = nullptr) {
     lan::LanHub::Settings s;
     s.room.wsPort = port;
     s.room.listenAddress = QHostAddress::LocalHost;
     s.room.beaconTargets = QStringList{};
     hub = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/room",
-                                        [this](const QString& line) { hubLines << line; }, nullptr, nullptr,
+                                        [this](const QString& line) { hubLines << line; }, hook, nullptr,
                                         std::vector<lan_printer::StationPrinter>{}, hubCloud, clock, &hubRegistry, s);
     await(hub->start());
   }
@@ -79,6 +79,32 @@ TEST_F(FeedHub, AnOrderTakenAtTheHubPrintsOnceOnTheKitchenDisplay) {
   spin(200);
   EXPECT_EQ(kitchen.jobs().size(), 1);
   EXPECT_EQ(bell.rings.size(), 1);
+}
+
+TEST_F(FeedHub, TheHubTillDoesNotPrintAgainWhatItsHubPrintedAsItTookIt) {
+  roll.answer = ScriptedRoll::Answer::refused;
+  pairAs(deviceProfile("pos", "Front till"));
+  // As the role app wires it: each order the hub takes is handed to the feed.
+  startHub(0, [this](const Json&, const QString& id, const QString&) {
+    if (feed) feed->hubTookOrder(id);
+  });
+  Json profile = deviceProfile("pos", "Front till");
+  profile["device"]["realtime"] = "hostWs";
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
+  await(session->refreshMaster());
+  ASSERT_TRUE(session->shouldHostMaster());
+  feedOptions.loopbackHub = QString("ws://127.0.0.1:%1").arg(hub->port());
+  start();
+  await(feed->syncLanClient());
+  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
+  startTill();
+  ASSERT_TRUE(take("pos-1"));
+  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  ASSERT_TRUE(printsSettled());
+  spin(200);
+  EXPECT_TRUE(kitchen.jobs().isEmpty());
+  EXPECT_EQ(bell.rings.size(), 1);  // it still rings
+  EXPECT_TRUE(registry->contains(QString("pos-1")));
 }
 
 TEST_F(FeedHub, TheNewerStatusWinsAcrossTheCloudAndTheHub) {

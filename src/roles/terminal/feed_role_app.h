@@ -13,6 +13,9 @@
 namespace tavrin {
 
 class MenuCacheStore;
+namespace lan {
+class LanHosting;
+}
 class MenuHubRoute;
 class MenuRepo;
 class PicturePrefetch;
@@ -28,6 +31,7 @@ struct FeedRoleServices {
   EventStreamMaker events;
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
+  lan::LanHosting* hosting = nullptr;  // the hub of this till, when it hosts one
   FeedOptions options = {};
 };
 

@@ -180,9 +180,15 @@ QCoro::Task<> TerminalState::applyOrders(QList<Order> list) {
     if (printCondition())
       for (const Order& o : fresh) {
         if (o.deviceName && !o.deviceName->isEmpty() && *o.deviceName == deviceName_) continue;  // placed here
+        if (o.clientOrderId && hubTook_.contains(*o.clientOrderId)) continue;  // the hub here printed it
         queuePrint(o, false);
       }
   }
+
+  // Orders the hub here printed as it took them are remembered as printed once they are on the board.
+  if (!hubTook_.isEmpty())
+    for (const Order& o : working)
+      if (o.clientOrderId && hubTook_.remove(*o.clientOrderId)) registry.add(*o.clientOrderId);
 
   primed_ = true;
   lastWorking_ = working;

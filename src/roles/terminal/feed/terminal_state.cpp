@@ -547,6 +547,10 @@ void TerminalState::onHubMessage(const Json& m) {
   }
 }
 
+void TerminalState::hubTookOrder(const QString& clientOrderId) {
+  if (!clientOrderId.isEmpty()) hubTook_.insert(clientOrderId);
+}
+
 void TerminalState::onHubConnection(bool up) {
   lanConnected_ = up;
   if (!up && !(session_ && session_->shouldHostMaster()) && hubGoneHook_) hubGoneHook_();

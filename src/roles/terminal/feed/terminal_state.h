@@ -250,6 +250,9 @@ class TerminalState : public QObject {
   // The hub this till runs, when it runs one.
   lan::LanHub* hub() const;
   QCoro::Task<> syncLanClient();
+  // The hub this till runs took an order and printed it as it took it: the feed announces it but does not print
+  // it again.
+  void hubTookOrder(const QString& clientOrderId);
   void onHubMessage(const Json& message);
   void onHubConnection(bool up);
 
@@ -384,6 +387,7 @@ class TerminalState : public QObject {
   bool catchUp_ = false;  // the first list may print what came in while no feed ran
   QDateTime cancelFloor_;  // cancellations after this print a ticket
   QSet<QString> lanQueueCids_;
+  QSet<QString> hubTook_;  // client order ids the hub here printed, until their order is on the board
   QHash<QString, KeptCopy> newestCopy_;
   std::optional<QDateTime> lastRoomOrdersAt_;
   std::unique_ptr<lan::MasterClient> hubClient_;
