@@ -60,17 +60,6 @@ class ServicesTest : public DataTest {
   }
   DeviceSession& session() { return *session_; }
 
-  int logCount(const QString& message) const {
-    int n = 0;
-    for (const auto& line : const_cast<ServicesTest*>(this)->log().lines())
-      if (line.message == message) ++n;
-    return n;
-  }
-  std::optional<LogLine> logLine(const QString& message) {
-    for (const auto& line : log().lines())
-      if (line.message == message) return line;
-    return std::nullopt;
-  }
 
   FakeHttpServer cloud;
   ZoneClient http;

@@ -80,13 +80,6 @@ class AgentTest : public DataTest {
     return p.isEmpty() ? Json() : p.front().second;
   }
 
-  int logCount(const QString& message) {
-    int n = 0;
-    for (const auto& line : log().lines())
-      if (line.message == message) ++n;
-    return n;
-  }
-
   static Json result(bool ok, const char* text) { return Json{{"ok", ok}, {"result", text}}; }
 
   FakeHttpServer cloud;

@@ -210,17 +210,6 @@ class SessionTest : public DataTest {
     return Json::parse(f.readAll().toStdString(), nullptr, false);
   }
 
-  int logCount(const QString& message) {
-    int n = 0;
-    for (const auto& line : log().lines())
-      if (line.message == message) ++n;
-    return n;
-  }
-  std::optional<LogLine> logLine(const QString& message) {
-    for (const auto& line : log().lines())
-      if (line.message == message) return line;
-    return std::nullopt;
-  }
 
   FakeHttpServer cloud;
   ZoneClient http;

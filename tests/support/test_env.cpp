@@ -38,6 +38,26 @@ void DataTest::reopen() {
   prefs_.reset();
 }
 
+int DataTest::logCount(const QString& message) {
+  int n = 0;
+  for (const auto& line : log().lines())
+    if (line.message == message) ++n;
+  return n;
+}
+
+std::optional<LogLine> DataTest::logLine(const QString& message) {
+  const auto& lines = log().lines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->message == message) return *it;
+  return std::nullopt;
+}
+
+bool DataTest::logged(const QString& part) {
+  for (const auto& line : log().lines())
+    if (line.message.contains(part)) return true;
+  return false;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;
   t.start();

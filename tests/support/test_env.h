@@ -3,6 +3,7 @@
 // the event loop.
 
 #include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
 #include "core/platform/paths.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <memory>
 
 namespace tavrin {
-class DevLog;
 class Preferences;
 }  // namespace tavrin
 
@@ -48,6 +48,11 @@ class DataTest : public ::testing::Test {
   DevLog& log();
   // Flushes and drops the preferences store and the log.
   void reopen();
+  // The log's lines whose message is `message`: how many, and the newest.
+  int logCount(const QString& message);
+  std::optional<LogLine> logLine(const QString& message);
+  // Whether a line's message holds `part`.
+  bool logged(const QString& part);
 
   TempDataDir data;
   FakeClock clock;

@@ -39,11 +39,6 @@ class SecureStoreTest : public test::DataTest {
   std::unique_ptr<SecureStore> open(std::unique_ptr<SecureStore> keychain) {
     return await(openSecureStore(std::move(keychain), file(), log()));
   }
-  bool logged(const QString& text) {
-    for (const auto& line : log().lines())
-      if (line.message == text) return true;
-    return false;
-  }
 };
 
 }  // namespace

@@ -23,11 +23,6 @@ class LocalStoreTest : public test::DataTest {
   }
   QString dbPath() const { return QDir(data.support()).filePath(QStringLiteral("tavrin.db")); }
   void closeStore() { store_.reset(); }
-  bool logged(const QString& part) {
-    for (const auto& line : log().lines())
-      if (line.message.contains(part)) return true;
-    return false;
-  }
   static std::vector<std::string> field(const std::vector<Json>& rows, const char* key) {
     std::vector<std::string> out;
     for (const auto& r : rows) out.push_back(r.value(key, std::string()));
