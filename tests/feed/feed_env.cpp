@@ -166,13 +166,4 @@ bool FeedTest::printsSettled(int timeoutMs) {
   return waitUntil([&] { return !feed || feed->printQueueIdle(); }, timeoutMs);
 }
 
-int FeedTest::logCount(const QString& message) {
-  int n = 0;
-  for (const auto& line : log().lines())
-    if (line.message == message) ++n;
-  return n;
-}
-
-bool FeedTest::logged(const QString& message) { return logCount(message) > 0; }
-
 }  // namespace tavrin::test

@@ -126,8 +126,6 @@ class FeedTest : public DataTest {
   FeedOptions options();
   void addKitchenPrinter();
 
-  int logCount(const QString& message);
-  bool logged(const QString& message);
 
   FakeHttpServer cloud;
   ZoneClient http{clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}};
