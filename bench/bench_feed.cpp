@@ -138,28 +138,31 @@ void BM_DecodeAndReadThreeHundredOnTheWorker(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndReadThreeHundredOnTheWorker)->Unit(benchmark::kMillisecond);
 
-void BM_MemoryAfterTenThousandOrders(benchmark::State& state) {
+// Orders through the feed over `range(0)` trading days, 1,000 a day (ten days: 10,000 orders), in lists of 300
+// that overlap as the cloud's lists do. The resident memory after the second day and at the end.
+void BM_MemoryOverTradingDays(benchmark::State& state) {
+  const int days = int(state.range(0));
   for (auto _ : state) {
     Bench b;
     await(b.feed.setPrinterEnabled(false));  // memory, not printing, is measured here
-    long firstDay = 0;
-    for (int day = 0; day < 10; ++day) {
+    long secondDay = 0;
+    for (int day = 0; day < days; ++day) {
       for (int batch = 0; batch < 4; ++batch) {
         const int from = day * 1000 + batch * 250;
         await(b.feed.applyOrders(parsed(from, 300)));
       }
       QCoreApplication::processEvents();
-      if (day == 1) firstDay = rssKiB();
-      if (day == 4) state.counters["rss_kib_day5"] = double(rssKiB());
+      if (day == 1) secondDay = rssKiB();
       b.clock.advance(24LL * 3600 * 1000);
     }
-    state.counters["rss_kib_day2"] = double(firstDay);
-    state.counters["rss_kib_day10"] = double(rssKiB());
+    state.counters["orders"] = days * 1000;
+    state.counters["rss_kib_day2"] = double(secondDay);
+    state.counters["rss_kib_end"] = double(rssKiB());
     state.counters["seen_keys"] = b.memory.seenCount();
     state.counters["kept_copies"] = b.feed.newestCopyCount();
   }
 }
-BENCHMARK(BM_MemoryAfterTenThousandOrders)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryOverTradingDays)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // --- hub to kitchen printer ----------------------------------------------------------------------------------------
 
