@@ -101,10 +101,11 @@ class RegistryHubValues : public HubClientValues {
 
 // What each till or kitchen display role app gets of the application's services.
 FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
-  FeedRoleServices s{FeedServices{app.prefs(), app.log(), app.clock(), app.http(), app.printed(), app.feedMemory(),
-                                  app.channels(), app.printerSettings(), app.starPrinting(), app.hubTicket(),
-                                  app.printTemplates(), app.brand()},
-                     app.printers(), app.menuCache()};
+  FeedRoleServices s{.feed = FeedServices{app.prefs(), app.log(), app.clock(), app.http(), app.printed(),
+                                          app.feedMemory(), app.channels(), app.printerSettings(), app.starPrinting(),
+                                          app.hubTicket(), app.printTemplates(), app.brand()},
+                     .printers = app.printers(),
+                     .menuCache = app.menuCache()};
   s.pictures = &app.pictureFiles();
   s.menuHub = app.menuHubRoute();
   s.bell = app.elements().bell();

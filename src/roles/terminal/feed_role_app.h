@@ -28,7 +28,7 @@ struct FeedRoleServices {
   PicturePrefetch* pictures = nullptr;
   MenuHubRoute* menuHub = nullptr;
   Bell* bell = nullptr;
-  EventStreamMaker events;
+  EventStreamMaker events{};
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
   lan::LanHosting* hosting = nullptr;  // the hub of this till, when it hosts one

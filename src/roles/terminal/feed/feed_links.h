@@ -61,7 +61,7 @@ using EventStreamMaker = std::function<std::unique_ptr<CloudEvents>(EventCallbac
 
 struct FeedLinks {
   FeedBell* bell = nullptr;
-  EventStreamMaker events;
+  EventStreamMaker events{};
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
 };
