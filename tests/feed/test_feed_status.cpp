@@ -58,7 +58,9 @@ TEST_F(FeedStatus, TheCloudsAnswersDecideWhatHappensToTheChange) {
     settle();
     const auto queue = feed->statusQueue();
     EXPECT_EQ(int(queue.size()), c.leftInQueue);
-    if (!queue.empty()) EXPECT_EQ(queue[0].contains("tries") ? queue[0]["tries"].get<int>() : -1, c.tries);
+    if (!queue.empty()) {
+      EXPECT_EQ(queue[0].contains("tries") ? queue[0]["tries"].get<int>() : -1, c.tries);
+    }
     EXPECT_EQ(feed->deadLetterCount() - deadBefore, c.deadLetters);
     // Empty the queue for the next case.
     answer("o1", 200);

@@ -25,6 +25,14 @@ ReceiptShop shop() {
   return s;
 }
 
+OrderItem item(const QString& name, std::int64_t quantity, double subtotal) {
+  OrderItem i;
+  i.name = name;
+  i.quantity = quantity;
+  i.subtotal = subtotal;
+  return i;
+}
+
 Order order(double total = 20.0) {
   Order o;
   o.id = "o1";
@@ -36,8 +44,8 @@ Order order(double total = 20.0) {
   o.paymentStatus = "paid";
   o.paymentMethod = "card";
   o.createdAt = kNoon;
-  o.items = {OrderItem{.name = "Fish", .quantity = 1, .subtotal = 12.0},
-             OrderItem{.name = "Chips", .quantity = 2, .subtotal = 8.0}};
+  o.items = {item("Fish", 1, 12.0),
+             item("Chips", 2, 8.0)};
   return o;
 }
 
@@ -64,8 +72,8 @@ bool has(const Receipt& r, const QString& part) {
 
 TEST(OrderReceipt, TotalFallsBackToTheLinesAndTheNumberToItsLastPart) {
   Order o = order(0);
-  o.items = {OrderItem{.name = "A", .quantity = 1, .subtotal = 4.5},
-             OrderItem{.name = "B", .quantity = 1, .subtotal = 3.0}};
+  o.items = {item("A", 1, 4.5),
+             item("B", 1, 3.0)};
   const Receipt r = order_receipt::build(shop(), o, {}, kNoon);
   EXPECT_TRUE(has(r, "£7.50"));
   EXPECT_TRUE(has(r, "ABCD"));

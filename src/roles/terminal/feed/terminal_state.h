@@ -113,11 +113,11 @@ struct FeedOptions {
 
 // The extras of one status change.
 struct StatusChange {
-  std::optional<QString> by;
+  std::optional<QString> by{};
   bool moneyBack = false;
-  std::optional<QString> note;
-  std::optional<QString> reason;
-  std::optional<QString> station;
+  std::optional<QString> note{};
+  std::optional<QString> reason{};
+  std::optional<QString> station{};
   bool undo = false;
 };
 
