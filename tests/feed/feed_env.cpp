@@ -116,13 +116,14 @@ void FeedTest::makeFeed() {
   feed->setPrinters(printers.get());
 }
 
-TerminalState& FeedTest::start(const Json& rows) {
-  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(rows));
+TerminalState& FeedTest::start(const Json& rows, int boardDelayMs) {
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(rows).delay(boardDelayMs));
   cloud.respond("GET", "/api/device/print-template", ScriptedResponse::make(404));
   makeFeed();
   await(feed->load(*session));
   // The first read starts with the load; wait for it to be applied.
-  if (session->isPaired()) waitUntil([&] { return feed->lastSync().has_value(); }, 3000);
+  if (session->isPaired() && !waitUntil([&] { return feed->lastSync().has_value(); }))
+    ADD_FAILURE() << "the feed's first read of the board did not arrive";
   return *feed;
 }
 

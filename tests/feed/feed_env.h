@@ -111,8 +111,9 @@ class FeedTest : public DataTest {
 
   // Pairs the session with `profile` and makes the feed (not loaded).
   void pairAs(const Json& profile);
-  // Makes and loads the feed over the paired session; the first cloud answer is `board`.
-  TerminalState& start(const Json& board = Json::array());
+  // Makes and loads the feed over the paired session; the first cloud answer is `board`, sent after
+  // `boardDelayMs`.
+  TerminalState& start(const Json& board = Json::array(), int boardDelayMs = 0);
   // The feed goes away (as when the role app ends) and a new one is made and loaded, as after a restart of the
   // role app; with `process` the preferences, log, registry and memory are read from disk again as after a
   // restart of the whole application.

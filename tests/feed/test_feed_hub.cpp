@@ -107,6 +107,23 @@ TEST_F(FeedHub, TheHubTillDoesNotPrintAgainWhatItsHubPrintedAsItTookIt) {
   EXPECT_TRUE(registry->contains(QString("pos-1")));
 }
 
+TEST_F(FeedHub, ACloudReadAnsweredAfterTheHubsListDoesNotTakeTheHubsOrdersOffTheBoard) {
+  withKitchenPrinter = false;
+  startHub();
+  pairAs(deviceProfile("kitchen", "Pass", "", hub->port()));
+  // The first cloud read is slow: the hub's lists, one with a new order, arrive before its answer.
+  start(Json::array(), 1500);
+  await(feed->syncLanClient());
+  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
+  startTill();
+  ASSERT_TRUE(take("pos-1"));
+  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  ASSERT_EQ(logCount("Order board loaded — 0 live orders"), 0);
+  ASSERT_TRUE(waitUntil([&] { return logCount("Order board loaded — 0 live orders") == 1; }));
+  spin(50);
+  EXPECT_TRUE(shown("pos-1").has_value());
+}
+
 TEST_F(FeedHub, TheNewerStatusWinsAcrossTheCloudAndTheHub) {
   withKitchenPrinter = false;
   startHub();

@@ -358,6 +358,16 @@ QCoro::Task<> TerminalState::refresh() {
       s_.log.add(kNet, QStringLiteral("%1 order(s) on the board could not be read").arg(read.unreadable),
                  read.firstProblem, LogLevel::warn);
 
+    // A read that went out while the hub was silent and came back after the hub sent a list is older news than
+    // the board: the hub is the source again, and this answer would take its orders off the screen.
+    if (view_ != QLatin1String("all") && !roomHasGoneQuiet()) {
+      if (!read.printedIds.isEmpty()) s_.printed.addAll(read.printedIds);
+      offline_ = false;
+      loading_ = false;
+      notify();
+      co_return;
+    }
+
     std::vector<BoardRow> rows = feed::keptLanRows(boardRows_, read.rows, lanQueueCids_);
     rows.insert(rows.end(), std::make_move_iterator(read.rows.begin()), std::make_move_iterator(read.rows.end()));
     boardRows_ = std::move(rows);
