@@ -243,6 +243,27 @@ TEST_F(FeedPrinting, OrdersThatArriveWhileTheTillRestartsArePrintedOnce) {
   EXPECT_EQ(bell.rings.size(), 1);
 }
 
+// A till prints kitchen tickets only while its hub link is down. After a restart its new link has not reported
+// yet: with a hub named, what came in meanwhile is the hub's to print; without one, the till prints it.
+class TillCatchingUp : public FeedPrinting, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TillCatchingUp, PrintsWhatCameInOnlyWhenNoHubIsNamed) {
+  const bool hubNamed = GetParam();
+  roll.answer = ScriptedRoll::Answer::refused;
+  // A hub that does not answer: nothing listens on the discard port of this machine.
+  pairAs(deviceProfile("pos", "Front till", "", hubNamed ? std::optional<int>(9) : std::nullopt));
+  start(rows({orderRow("o1", "accepted")}));
+  clock.advance(40'000);
+  restart(rows({orderRow("o1", "accepted"), orderRow("o2", "accepted", "CROW-2")}), true);
+  ASSERT_TRUE(printsSettled());
+  spin(150);
+  EXPECT_EQ(kitchenJobs(), hubNamed ? 0 : 1);
+  EXPECT_EQ(logged("Orders that came in during the restart are left to the hub's printers"), hubNamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feed, TillCatchingUp, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "HubNamed" : "NoHub"; });
+
 TEST_F(FeedPrinting, AFirstStartLongAfterTheLastRunOnlyMarks) {
   roll.answer = ScriptedRoll::Answer::refused;
   pairAs(deviceProfile("kitchen"));
@@ -302,6 +323,32 @@ TEST_F(FeedPrinting, ATicketWaitingToPrintWhenTheFeedEndsIsPrintedByTheNextOne) 
   ASSERT_TRUE(waitUntil([&] { return registry->contains(QString("CROW-2")); }));
   ASSERT_TRUE(printsSettled());
   EXPECT_EQ(int(kitchen.jobs().size()) - before, 1);
+}
+
+TEST_F(FeedPrinting, ATicketWaitingToPrintWhenTheTillDiesIsPrintedAfterTheRestart) {
+  roll.answer = ScriptedRoll::Answer::refused;
+  pairAs(deviceProfile("kitchen"));
+  start();
+  kitchen.setStalled(true);
+  board(rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")}));
+  readBoard();
+  ASSERT_TRUE(waitUntil([&] { return memory->printing("o1"); }));
+  // The application dies while o1 prints and o2 waits its turn.
+  prefs().flush();
+  QFile file(data.prefsFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray onDisk = file.readAll();
+  file.close();
+  feed.reset();
+  ASSERT_TRUE(waitUntil([&] { return !memory->printing("o1"); }, 5000));
+  kitchen.setStalled(false);
+  const int before = int(kitchen.jobs().size());
+
+  restart(rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")}), true, onDisk);
+  ASSERT_TRUE(waitUntil([&] { return registry->contains(QString("CROW-2")); }));
+  ASSERT_TRUE(printsSettled());
+  EXPECT_EQ(int(kitchen.jobs().size()) - before, 1);  // o2, and o1 not a second time
+  EXPECT_TRUE(logged("A kitchen ticket was being printed when the till stopped; it is not printed again"));
 }
 
 TEST_F(FeedPrinting, TheSeenOrdersArePrunedByTradingDay) {

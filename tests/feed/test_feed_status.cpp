@@ -131,6 +131,23 @@ TEST_F(FeedStatus, TheNewestTwoHundredDeadLettersStay) {
   EXPECT_EQ(feed->deadLetters().front()["status"], "s1");
 }
 
+TEST_F(FeedStatus, ChangesHeldForAnAbsentHubStayBounded) {
+  answer("o1", 200);
+  for (int i = 0; i < 3; ++i) await(feed->setStatus(orderOf(orderRow("o1", "accepted")), "ready"));
+  EXPECT_EQ(feed->hubStatusQueue().size(), 3u);
+  // Two trading days later the old ones are gone as the next change is held.
+  clock.advance(2LL * 24 * 3600 * 1000);
+  await(feed->setStatus(orderOf(orderRow("o1", "accepted")), "ready"));
+  EXPECT_EQ(feed->hubStatusQueue().size(), 1u);
+  // A busy day without the hub holds the newest few hundred, not every change.
+  for (int i = 0; i < TerminalState::kHubPendingLimit + 20; ++i)
+    await(feed->setStatus(orderOf(orderRow("o1", "accepted")), QString("s%1").arg(i)));
+  ASSERT_EQ(feed->hubStatusQueue().size(), std::size_t(TerminalState::kHubPendingLimit));
+  EXPECT_EQ(feed->hubStatusQueue().back()["status"], QString("s%1").arg(TerminalState::kHubPendingLimit + 19).toStdString());
+  restart(Json::array({orderRow("o1", "accepted")}), true);
+  EXPECT_EQ(feed->hubStatusQueue().size(), std::size_t(TerminalState::kHubPendingLimit));
+}
+
 TEST_F(FeedStatus, ALanOrdersChangeWaitsForTheCloudsIdInsteadOfBeingDroppedByA404) {
   Json lanRow = orderRow("lan-pos-7", "accepted", "CROW-7", "pos-7");
   cloud.respond("PATCH", "/api/device/orders/lan-pos-7/status", ScriptedResponse::make(404));

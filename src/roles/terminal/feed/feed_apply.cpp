@@ -76,10 +76,14 @@ QList<Order> TerminalState::keepTheNewerStatus(const QList<Order>& list) {
 
 bool TerminalState::printCondition() const {
   if (!printerEnabled_) return false;
+  if (printsOnlyWithoutTheHub() && lanConnected_) return false;
+  return ticketKind() != QLatin1String("none");
+}
+
+bool TerminalState::printsOnlyWithoutTheHub() const {
   const bool hostsHere = session_ && session_->shouldHostMaster();
   const bool printArrivals = session_ && session_->printArrivals();
-  if (!(hostsHere || kitchenDevice() || !lanConnected_ || printArrivals)) return false;
-  return ticketKind() != QLatin1String("none");
+  return !(hostsHere || kitchenDevice() || printArrivals);
 }
 
 QCoro::Task<> TerminalState::applyOrders(QList<Order> list) {
@@ -153,6 +157,7 @@ QCoro::Task<> TerminalState::applyOrders(QList<Order> list) {
 
   // The first list only marks what is already there, unless this feed takes over from one that ran a moment ago.
   const bool announce = primed_ || catchUp_;
+  const bool catchingUp = !primed_ && catchUp_;
   catchUp_ = false;
 
   if (announce && !cancels.isEmpty()) {
@@ -177,7 +182,15 @@ QCoro::Task<> TerminalState::applyOrders(QList<Order> list) {
       notify();
     }
 
-    if (printCondition())
+    // A till that prints only while its hub link is down leaves what came in during its restart to the hub's
+    // printers when a hub is named: its new link has not reported yet, and the hub printed those tickets.
+    const bool leftToTheHub =
+        catchingUp && printsOnlyWithoutTheHub() && session_ && session_->masterUrl().has_value();
+    if (leftToTheHub)
+      s_.log.add(QStringLiteral("print"),
+                 QStringLiteral("Orders that came in during the restart are left to the hub's printers"),
+                 QStringLiteral("%1 order(s)").arg(fresh.size()));
+    if (printCondition() && !leftToTheHub)
       for (const Order& o : fresh) {
         if (o.deviceName && !o.deviceName->isEmpty() && *o.deviceName == deviceName_) continue;  // placed here
         if (o.clientOrderId && hubTook_.contains(*o.clientOrderId)) continue;  // the hub here printed it

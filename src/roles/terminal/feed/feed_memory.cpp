@@ -124,6 +124,7 @@ void FeedMemory::owe(const QString& key, const QStringList& keys) {
   Retry r;
   r.key = key;
   r.keys = keys;
+  r.lastTry = clock_.now();  // owed today: kept through a restart until this trading day ends
   retries_.insert(key, r);
   save();
 }

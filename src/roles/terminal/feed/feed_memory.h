@@ -49,7 +49,7 @@ class FeedMemory : public QObject {
     QString key;        // the order's main key (client order id, else id)
     QStringList keys;   // every key of the order
     int tries = 0;      // failed prints so far
-    QDateTime lastTry;
+    QDateTime lastTry;  // the last failed try; until the first, when the ticket was owed
   };
 
   FeedMemory(Preferences& prefs, DevLog& log, const Clock& clock, FeedMemoryOptions options = {},

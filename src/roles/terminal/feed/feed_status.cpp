@@ -139,7 +139,22 @@ void TerminalState::sendToHub(const Order& order, const QString& status, const S
   if (flags.moneyBack) pending["moneyBack"] = true;
   pending["at"] = jr::ss(isoLocal(s_.clock.now()));
   hubPending_.push_back(std::move(pending));
+  pruneHubPending();
   saveHubPending();
+}
+
+void TerminalState::pruneHubPending() {
+  const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
+  std::erase_if(hubPending_, [&](const Json& p) {
+    std::optional<QDateTime> at;
+    try {
+      at = jr::time(p, {"at"});
+    } catch (const std::exception&) {
+    }
+    return at && trading_day::dayOf(*at) < oldest;  // days old: the hub has long moved on
+  });
+  if (hubPending_.size() > std::size_t(kHubPendingLimit))
+    hubPending_.erase(hubPending_.begin(), hubPending_.end() - kHubPendingLimit);
 }
 
 void TerminalState::flushHubPending() {
@@ -147,14 +162,8 @@ void TerminalState::flushHubPending() {
   lan::MasterClient* client = hubClient_.get();
   if (!client && links_.lan) client = links_.lan->currentClient();
   if (!client || !client->greeted()) return;
-  const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
+  pruneHubPending();
   for (const Json& p : hubPending_) {
-    std::optional<QDateTime> at;
-    try {
-      at = jr::time(p, {"at"});
-    } catch (const std::exception&) {
-    }
-    if (at && trading_day::dayOf(*at) < oldest) continue;  // days old: the hub has long moved on
     lan::StatusFlags flags;
     flags.station = jr::textOr(p, {"station"});
     flags.undo = jr::trueOnly(p, {"undo"});

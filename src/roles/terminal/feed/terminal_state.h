@@ -166,6 +166,7 @@ class TerminalState : public QObject {
   static constexpr const char* kDesignsKey = "device.printTemplates";
   static constexpr const char* kDesignsVersionKey = "device.printTemplateVersion";
   static constexpr int kDeadLetterLimit = 200;
+  static constexpr int kHubPendingLimit = 500;  // status changes held for the hub while its link is down
   static constexpr int kWebArrivalLimit = 20;
   static constexpr int kStatusTries = 5;
 
@@ -332,6 +333,9 @@ class TerminalState : public QObject {
 
   // Kitchen printing.
   bool printCondition() const;
+  // A till that prints kitchen tickets only while its hub link is down (no hub here, not a kitchen display, not
+  // set to print arrivals).
+  bool printsOnlyWithoutTheHub() const;
   void queuePrint(const Order& order, bool retry);
   QCoro::Task<> printLoop();
   QCoro::Task<> printOne(KitchenJob job);
@@ -347,6 +351,8 @@ class TerminalState : public QObject {
   void sendToHub(const Order& order, const QString& status, const StatusChange& change);
   void flushHubPending();
   void saveHubPending();
+  // Drops held hub changes older than yesterday's trading day and keeps the newest `kHubPendingLimit`.
+  void pruneHubPending();
   // The cloud id a queued change goes to: a "lan-" id is replaced by the cloud's id of the same order once the
   // cloud lists it; none while the cloud does not know the order yet.
   std::optional<QString> cloudIdFor(const Json& entry) const;
