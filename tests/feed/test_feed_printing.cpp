@@ -55,7 +55,9 @@ TEST_F(FeedPrinting, ANewKitchenOrderRingsAndPrintsOnce) {
   spin(200);
   EXPECT_EQ(kitchenJobs(), 1);
   EXPECT_EQ(bell.rings.size(), 1);
-  EXPECT_EQ(logCount("Order ticket printed for #2"), 1);
+  // The own roll's refusal is logged and reported as it is; the station's printer then printed the ticket.
+  EXPECT_EQ(logCount("Order ticket did NOT print for #2"), 1);
+  EXPECT_EQ(logCount("Order ticket printed for #2"), 0);
 }
 
 TEST_F(FeedPrinting, TheSameOrderFromTheHubThenTheCloudIsAnnouncedOnce) {

@@ -357,39 +357,12 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
   const QString shortRef = order.shortRef();
 
   memory.beginPrint(key);  // on disk before a byte goes out
-  PrintResult result = co_await printKitchen(order);
+  const PrintResult result = co_await printKitchen(order);
   bool printedHere = result.outcome == PrintOutcome::printed;
   bool unsure = result.outcome == PrintOutcome::unconfirmed;
   bool anywhere = !result.noPrinter;
 
-  // The own roll refused: the station's printers get the ticket (never after an unconfirmed hand-over).
-  if (result.outcome == PrintOutcome::notSent && self && printers_) {
-    StationPrinters* printers = printers_;
-    anywhere = anywhere || !printers->printers().empty();
-    const Receipt ticket =
-        kind == kCollection ? kitchen_ticket::buildCollectionTicket(order, branchName_) : ticketFor(order);
-    const PrintResult viaStation = co_await printers->printForResult(station, ticket);
-    if (viaStation.outcome == PrintOutcome::printed) {
-      printedHere = true;
-      result = viaStation;
-    } else if (viaStation.outcome == PrintOutcome::unconfirmed) {
-      unsure = true;
-      result = viaStation;
-    } else if (!viaStation.message.isEmpty()) {
-      result.message = viaStation.message;
-    }
-  }
-  if (self) queuedKeys_.remove(key);
-
-  if (printedHere || unsure) {
-    memory.printDone(key);
-    registry.addAll(registryKeysOf(order));
-  } else if (!anywhere) {
-    memory.printDone(key);  // no printer at all here: nothing to try again
-  } else {
-    memory.printFailed(key, keys);
-  }
-
+  // What the device's own printer did is logged and reported as it is.
   if (printedHere) {
     log.add(kPrint, QStringLiteral("Order ticket printed for #") + shortRef, kind);
     runDetached(reportPrint(session, order.id, reportStation, QStringLiteral("printed"), QStringLiteral("local"),
@@ -398,9 +371,31 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
   } else {
     log.add(kPrint, QStringLiteral("Order ticket did NOT print for #") + shortRef,
             kind + QStringLiteral(" — ") + result.message, LogLevel::warn);
-    if (anywhere && !job.retry)
+    if (!result.noPrinter && !job.retry)
       runDetached(reportPrint(session, order.id, reportStation, QStringLiteral("failed"), std::nullopt, result.message),
                   QPointer<DevLog>(&log), kPrint, QStringLiteral("reporting a print"));
+  }
+
+  // Then the station's printers get the ticket (never after an unconfirmed hand-over: it may be on paper).
+  if (result.outcome == PrintOutcome::notSent && self && printers_) {
+    StationPrinters* printers = printers_;
+    anywhere = anywhere || !printers->printers().empty();
+    const Receipt ticket =
+        kind == kCollection ? kitchen_ticket::buildCollectionTicket(order, branchName_) : ticketFor(order);
+    const PrintResult viaStation = co_await printers->printForResult(station, ticket);
+    printedHere = viaStation.outcome == PrintOutcome::printed;
+    unsure = viaStation.outcome == PrintOutcome::unconfirmed;
+  }
+  if (self) queuedKeys_.remove(key);
+
+  // A ticket that reached no printer is tried again later; one that may be on paper never.
+  if (printedHere || unsure) {
+    memory.printDone(key);
+    registry.addAll(registryKeysOf(order));
+  } else if (!anywhere) {
+    memory.printDone(key);  // no printer at all here: nothing to try again
+  } else {
+    memory.printFailed(key, keys);
   }
 }
 
