@@ -3,6 +3,8 @@
 
 #include "feed_env.h"
 
+#include "roles/terminal/feed/card_terminal.h"
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -160,6 +162,25 @@ TEST_F(FeedPayments, TheSignatureIsAskedOnceAndTheCancelSentOnce) {
   EXPECT_EQ(cloud.requestsTo("POST", "/api/device/terminal/cancel").size(), 1);
   EXPECT_TRUE(statusLines.contains("Cancelling on the card machine…"));
   EXPECT_TRUE(statusLines.contains("Remove the card\nToo late"));
+}
+
+TEST_F(FeedPayments, TheCancelsAnswerIsShownAsTheMachineGaveIt) {
+  TerminalSale sale(http, log(), [this] { return cloud.baseUrl(); }, [] { return HttpHeaders{}; });
+  struct Case {
+    ScriptedResponse answer;
+    std::optional<QString> shown;
+  } cases[] = {
+      {ScriptedResponse::make(202), std::nullopt},
+      {ScriptedResponse::json({{"message", "Too late"}}, 409), QString("Too late")},
+      {ScriptedResponse::text("<html>busy</html>", 500), QString("The card machine did not take the cancel.")},
+  };
+  for (const Case& c : cases) {
+    cloud.respond("POST", "/api/device/terminal/cancel", c.answer);
+    EXPECT_EQ(await(sale.cancel("s1")), c.shown);
+  }
+  cloud.respond("POST", "/api/device/terminal/cancel", ScriptedResponse::make(202).delay(3000));
+  TerminalSale slow(http, log(), [this] { return cloud.baseUrl(); }, [] { return HttpHeaders{}; }, 200);
+  EXPECT_EQ(await(slow.cancel("s1")), QString("Could not reach the card machine to cancel."));
 }
 
 TEST_F(FeedPayments, NoFinalAnswerWithinThreeMinutesGivesUp) {

@@ -143,9 +143,11 @@ QCoro::Task<std::optional<QString>> TerminalSale::cancel(QString at) {
     const HttpResponse response = co_await http_.send(std::move(request));
     log.add(kPay, QStringLiteral("asked the terminal to cancel"), QStringLiteral("http=%1").arg(response.status));
     if (response.status == 202) co_return std::nullopt;
-    const Json body = Json::parse(response.body.constBegin(), response.body.constEnd());
-    if (body.is_object())
-      if (const auto it = body.find("message"); it != body.end() && !it->is_null()) co_return jr::textOf(*it);
+    // A refusal without a readable body is still a refusal, not a machine out of reach.
+    const std::optional<Json> body =
+        jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+    if (body && body->is_object())
+      if (const auto it = body->find("message"); it != body->end() && !it->is_null()) co_return jr::textOf(*it);
     co_return QStringLiteral("The card machine did not take the cancel.");
   } catch (const std::exception& e) {
     log.add(kPay, QStringLiteral("could not ask the terminal to cancel"), QString::fromUtf8(e.what()),

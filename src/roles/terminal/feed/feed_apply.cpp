@@ -106,6 +106,9 @@ QCoro::Task<> TerminalState::applyOrders(QList<Order> list) {
         ++it;
     }
     newestCopy_.squeeze();
+    // Orders the hub here took before yesterday's trading day and no list has brought since are not coming.
+    for (auto it = hubTook_.begin(); it != hubTook_.end();)
+      it = *it < day - 1 ? hubTook_.erase(it) : std::next(it);
     prunedDay_ = day;
   }
 

@@ -558,7 +558,7 @@ void TerminalState::onHubMessage(const Json& m) {
 }
 
 void TerminalState::hubTookOrder(const QString& clientOrderId) {
-  if (!clientOrderId.isEmpty()) hubTook_.insert(clientOrderId);
+  if (!clientOrderId.isEmpty()) hubTook_.insert(clientOrderId, tradingDay());
 }
 
 void TerminalState::onHubConnection(bool up) {

@@ -393,7 +393,8 @@ class TerminalState : public QObject {
   bool catchUp_ = false;  // the first list may print what came in while no feed ran
   QDateTime cancelFloor_;  // cancellations after this print a ticket
   QSet<QString> lanQueueCids_;
-  QSet<QString> hubTook_;  // client order ids the hub here printed, until their order is on the board
+  // Client order ids the hub here printed, with the trading day it took them, until their order is on the board.
+  QHash<QString, qint64> hubTook_;
   QHash<QString, KeptCopy> newestCopy_;
   std::optional<QDateTime> lastRoomOrdersAt_;
   std::unique_ptr<lan::MasterClient> hubClient_;
