@@ -166,23 +166,6 @@ BENCHMARK(BM_MemoryOverTradingDays)->Arg(10)->Arg(30)->Unit(benchmark::kMillisec
 
 // --- hub to kitchen printer ----------------------------------------------------------------------------------------
 
-class MemorySecrets : public SecureStore {
- public:
-  QHash<QString, QString> values;
-  QCoro::Task<std::optional<QString>> read(QString key) override {
-    if (!values.contains(key)) co_return std::nullopt;
-    co_return values.value(key);
-  }
-  QCoro::Task<bool> write(QString key, QString value) override {
-    values.insert(key, value);
-    co_return true;
-  }
-  QCoro::Task<bool> remove(QString key) override {
-    values.remove(key);
-    co_return true;
-  }
-};
-
 class QuietCloud : public lan::LanCloud {
  public:
   QCoro::Task<lan::SendOutcome> sendOrder(QString cid, Json) override {
@@ -212,7 +195,7 @@ void BM_HubOrderToKitchenPrinter(benchmark::State& state) {
 
   // A paired kitchen display following the hub, with the kitchen's network printer.
   SelfUpdate selfUpdate(b.http);
-  MemorySecrets secrets;
+  MemorySecureStore secrets;
   SessionOptions so;
   so.defaultCloudBase = cloud.baseUrl();
   so.heartbeatMs = 3'600'000;

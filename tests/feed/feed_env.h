@@ -41,23 +41,6 @@ namespace tavrin::test {
 inline const QString kToken = QStringLiteral("dev_tok_0123456789abcdef");
 inline const QString kBranchKey = QStringLiteral("shop-secret-key");
 
-class MemoryStore : public SecureStore {
- public:
-  QHash<QString, QString> values;
-  QCoro::Task<std::optional<QString>> read(QString key) override {
-    if (!values.contains(key)) co_return std::nullopt;
-    co_return values.value(key);
-  }
-  QCoro::Task<bool> write(QString key, QString value) override {
-    values.insert(key, value);
-    co_return true;
-  }
-  QCoro::Task<bool> remove(QString key) override {
-    values.remove(key);
-    co_return true;
-  }
-};
-
 // Counts rings, alarm tones and lamps.
 class RecordingBell : public FeedBell {
  public:
@@ -131,7 +114,7 @@ class FeedTest : public DataTest {
   FakeHttpServer cloud;
   ZoneClient http{clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}};
   SelfUpdate selfUpdate{http};
-  MemoryStore secrets;
+  MemorySecureStore secrets;
   BrandState brand;
   NativeChannels channels;
   ScriptedRoll roll;

@@ -143,7 +143,8 @@ TEST_F(FeedStatus, ChangesHeldForAnAbsentHubStayBounded) {
   for (int i = 0; i < TerminalState::kHubPendingLimit + 20; ++i)
     await(feed->setStatus(orderOf(orderRow("o1", "accepted")), QString("s%1").arg(i)));
   ASSERT_EQ(feed->hubStatusQueue().size(), std::size_t(TerminalState::kHubPendingLimit));
-  EXPECT_EQ(feed->hubStatusQueue().back()["status"], QString("s%1").arg(TerminalState::kHubPendingLimit + 19).toStdString());
+  const QString newest = QString("s%1").arg(TerminalState::kHubPendingLimit + 19);
+  EXPECT_EQ(feed->hubStatusQueue().back()["status"], newest.toStdString());
   restart(Json::array({orderRow("o1", "accepted")}), true);
   EXPECT_EQ(feed->hubStatusQueue().size(), std::size_t(TerminalState::kHubPendingLimit));
 }

@@ -20,7 +20,6 @@ const QString kNet = QStringLiteral("net");
 const QString kPay = QStringLiteral("pay");
 
 double pence(double x) { return std::round(x * 100) / 100; }
-QString pathSegment(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 bool success(int status) { return status >= 200 && status <= 299; }
 
 std::optional<Json> bodyJson(const HttpResponse& r) {
@@ -55,14 +54,8 @@ QCoro::Task<> TerminalState::payOrder(Order order, QString method, std::optional
     body["discount"] = pence(discount);
     if (discountReason && !discountReason->isEmpty()) body["discountReason"] = jr::ss(*discountReason);
   }
-  HttpRequest request;
-  request.method = "PATCH";
-  request.url = QUrl(writeBase() + QStringLiteral("/api/device/orders/") + pathSegment(order.id) +
-                     QStringLiteral("/payment"));
-  request.headers = headers();
-  request.body = QByteArray::fromStdString(body.dump());
-  request.timeoutMs = options_.paymentTimeoutMs;
-  const HttpResponse response = co_await s_.http.send(std::move(request));
+  const HttpResponse response = co_await s_.http.send(
+      orderRequest("PATCH", writeBase(), order.id, QStringLiteral("payment"), body, options_.paymentTimeoutMs));
   const QString detail = QStringLiteral("PATCH /orders/") + order.id + QStringLiteral("/payment → ") +
                          QString::number(response.status);
   if (!success(response.status)) {
@@ -82,14 +75,8 @@ QCoro::Task<std::optional<Order>> TerminalState::changeService(Order order, std:
   if (toTable && !tableNumber.isEmpty()) body["tableNumber"] = jr::ss(tableNumber);
   if (reason && !reason->isEmpty()) body["reason"] = jr::ss(*reason);
   if (by && !by->isEmpty()) body["by"] = jr::ss(*by);
-  HttpRequest request;
-  request.method = "PATCH";
-  request.url = QUrl(writeBase() + QStringLiteral("/api/device/orders/") + pathSegment(order.id) +
-                     QStringLiteral("/service-type"));
-  request.headers = headers();
-  request.body = QByteArray::fromStdString(body.dump());
-  request.timeoutMs = options_.paymentTimeoutMs;
-  const HttpResponse response = co_await s_.http.send(std::move(request));
+  const HttpResponse response = co_await s_.http.send(
+      orderRequest("PATCH", writeBase(), order.id, QStringLiteral("service-type"), body, options_.paymentTimeoutMs));
   const QString detail = QStringLiteral("PATCH /orders/") + order.id + QStringLiteral("/service-type → ") +
                          QString::number(response.status);
   const QString ref = order.shortRef();
@@ -117,14 +104,8 @@ QCoro::Task<> TerminalState::recordRefundByHand(QString orderId, double amount) 
   Json body = Json::object();
   body["amount"] = pence(amount);
   body["terminalId"] = jr::ss(session_ ? session_->terminalId().trimmed() : QString());
-  HttpRequest request;
-  request.method = "POST";
-  request.url = QUrl(apiBase() + QStringLiteral("/api/device/orders/") + pathSegment(orderId) +
-                     QStringLiteral("/refund-recorded"));
-  request.headers = headers();
-  request.body = QByteArray::fromStdString(body.dump());
-  request.timeoutMs = options_.refundRecordTimeoutMs;
-  const HttpResponse response = co_await s_.http.send(std::move(request));
+  const HttpResponse response = co_await s_.http.send(orderRequest(
+      "POST", apiBase(), orderId, QStringLiteral("refund-recorded"), body, options_.refundRecordTimeoutMs));
   if (!success(response.status))
     throw FeedError(feed::messageOf(response, QStringLiteral("HTTP %1").arg(response.status)));
   log.add(kPay, QStringLiteral("card refund recorded by hand for ") + orderId,
@@ -179,13 +160,8 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
   Json start = Json::object();
   if (!terminal.isEmpty()) start["terminalId"] = jr::ss(terminal);
   start["amount"] = pence(amount);
-  HttpRequest request;
-  request.method = "POST";
-  request.url = QUrl(base + QStringLiteral("/api/device/orders/") + pathSegment(orderId) +
-                     QStringLiteral("/terminal-refund"));
-  request.headers = deviceHeaders;
-  request.body = QByteArray::fromStdString(start.dump());
-  request.timeoutMs = options_.refundStartTimeoutMs;
+  HttpRequest request =
+      orderRequest("POST", base, orderId, QStringLiteral("terminal-refund"), start, options_.refundStartTimeoutMs);
   HttpResponse answer;
   try {
     answer = co_await http.send(std::move(request));
@@ -216,7 +192,8 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
   log.add(kPay, QStringLiteral("card refund for #") + ref + QStringLiteral(" on ") + tpi);
   show(terminal_sale::tillLine(QStringLiteral("PRESENT_CARD"), QString()));
   TerminalSale sale(
-      http, log, [base] { return base; }, [session, deviceHeaders] { return session ? session->headers() : deviceHeaders; });
+      http, log, [base] { return base; },
+      [session, deviceHeaders] { return session ? session->headers() : deviceHeaders; });
 
   const std::int64_t deadline = clock.monotonicMs() + deadlineMs;
   bool cancelSent = false;
@@ -235,8 +212,7 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
       co_return result;
     }
     HttpRequest poll;
-    poll.url = QUrl(base + QStringLiteral("/api/device/orders/") + pathSegment(orderId) +
-                    QStringLiteral("/terminal-status"));
+    poll.url = feed::orderUrl(base, orderId, QStringLiteral("terminal-status"));
     poll.headers = deviceHeaders;
     poll.timeoutMs = statusTimeoutMs;
     HttpResponse status;

@@ -167,6 +167,11 @@ QueueVerdict queueVerdict(int s) {
   return QueueVerdict::retry;
 }
 
+QUrl orderUrl(const QString& base, const QString& orderId, const QString& what) {
+  return QUrl(base + QStringLiteral("/api/device/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(orderId)) +
+              QLatin1Char('/') + what);
+}
+
 QString messageOf(const HttpResponse& response, const QString& fallback) {
   const std::optional<Json> body = jr::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
   if (body && body->is_object())

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 #include <memory>
@@ -71,6 +72,10 @@ enum class QueueVerdict {
 };
 // Every success (200 to 299) is taken, as are 404 and 409.
 QueueVerdict queueVerdict(int httpStatus);
+
+// The address of a device request about one order: `base` + "/api/device/orders/" + the id as one path segment +
+// "/" + `what`.
+QUrl orderUrl(const QString& base, const QString& orderId, const QString& what);
 
 // The text to show for a refused request: the body's "message" when it is a JSON object with a text there,
 // otherwise `fallback`.

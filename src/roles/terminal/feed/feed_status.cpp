@@ -44,8 +44,6 @@ Json listOf(const std::vector<Json>& entries) {
   return list;
 }
 
-QString pathSegment(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
-
 }  // namespace
 
 void TerminalState::loadStatusQueue() {
@@ -227,13 +225,8 @@ QCoro::Task<> TerminalState::drainStatusQueue() {
       for (const char* k : {"reason", "by", "note", "station"})
         if (const auto it = entry.find(k); it != entry.end() && !it->is_null()) body[k] = *it;
       if (jr::trueOnly(entry, {"undo"})) body["undo"] = true;
-      HttpRequest request;
-      request.method = "PATCH";
-      request.url = QUrl(writeBase() + QStringLiteral("/api/device/orders/") + pathSegment(*target) +
-                         QStringLiteral("/status"));
-      request.headers = headers();
-      request.body = QByteArray::fromStdString(body.dump());
-      request.timeoutMs = options_.statusTimeoutMs;
+      HttpRequest request =
+          orderRequest("PATCH", writeBase(), *target, QStringLiteral("status"), body, options_.statusTimeoutMs);
 
       HttpResponse response;
       try {

@@ -112,6 +112,17 @@ void TerminalState::spawnRefresh() {
 
 void TerminalState::setPrinters(StationPrinters* printers) { printers_ = printers; }
 
+HttpRequest TerminalState::orderRequest(QByteArray method, const QString& base, const QString& orderId,
+                                        const QString& what, const Json& body, int timeoutMs) const {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.url = feed::orderUrl(base, orderId, what);
+  request.headers = headers();
+  request.body = QByteArray::fromStdString(body.dump());
+  request.timeoutMs = timeoutMs;
+  return request;
+}
+
 HttpHeaders TerminalState::headers() const {
   HttpHeaders h;
   h.emplaceBack(QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json"));

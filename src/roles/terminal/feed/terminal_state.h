@@ -320,6 +320,9 @@ class TerminalState : public QObject {
   // The same for a read of the board, whose failures are already shown (offline) or logged.
   void spawnRefresh();
   HttpHeaders headers() const;
+  // A request about one order (`feed::orderUrl`) with the device headers and `body`.
+  HttpRequest orderRequest(QByteArray method, const QString& base, const QString& orderId, const QString& what,
+                           const Json& body, int timeoutMs) const;
   QString apiBase() const;
   QString writeBase() const;
   QString kitchenStation() const;
