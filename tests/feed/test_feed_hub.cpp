@@ -45,6 +45,16 @@ class FeedHub : public FeedTest {
                  {"items", Json::array({{{"name", "Chips"}, {"quantity", 1}, {"station", "kitchen"}}})}};
     return await(till->submitOrder(payload, cid));
   }
+  // The feed's hub link is up and has said who this is.
+  bool linkedToHub() {
+    await(feed->syncLanClient());
+    return waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); });
+  }
+  // A till hands the hub an order; true once the feed shows it.
+  bool tillTakes(const QString& cid) {
+    if (!till) startTill();
+    return till && take(cid) && waitUntil([&] { return shown(cid).has_value(); });
+  }
   std::optional<Order> shown(const QString& cid) {
     for (const Order& o : feed->orders())
       if (o.clientOrderId == cid) return o;
@@ -64,12 +74,9 @@ TEST_F(FeedHub, AnOrderTakenAtTheHubPrintsOnceOnTheKitchenDisplay) {
   startHub();
   pairAs(deviceProfile("kitchen", "Pass", "", hub->port()));
   start();
-  await(feed->syncLanClient());
-  ASSERT_TRUE(waitUntil([&] { return feed->lanConnected() && feed->hubClient() && feed->hubClient()->isOpen(); }));
-  startTill();
+  ASSERT_TRUE(linkedToHub());
   // The hub's first list is the feed's first: nothing there yet.
-  ASSERT_TRUE(take("pos-1"));
-  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  ASSERT_TRUE(tillTakes("pos-1"));
   ASSERT_TRUE(kitchen.waitForFinished(1));
   ASSERT_TRUE(printsSettled());
   // The cloud later lists the same order under its own id: no second ticket.
@@ -95,11 +102,8 @@ TEST_F(FeedHub, TheHubTillDoesNotPrintAgainWhatItsHubPrintedAsItTookIt) {
   ASSERT_TRUE(session->shouldHostMaster());
   feedOptions.loopbackHub = QString("ws://127.0.0.1:%1").arg(hub->port());
   start();
-  await(feed->syncLanClient());
-  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
-  startTill();
-  ASSERT_TRUE(take("pos-1"));
-  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  ASSERT_TRUE(linkedToHub());
+  ASSERT_TRUE(tillTakes("pos-1"));
   ASSERT_TRUE(printsSettled());
   spin(200);
   EXPECT_TRUE(kitchen.jobs().isEmpty());
@@ -113,11 +117,8 @@ TEST_F(FeedHub, ACloudReadAnsweredAfterTheHubsListDoesNotTakeTheHubsOrdersOffThe
   pairAs(deviceProfile("kitchen", "Pass", "", hub->port()));
   // The first cloud read is slow: the hub's lists, one with a new order, arrive before its answer.
   start(Json::array(), 1500);
-  await(feed->syncLanClient());
-  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
-  startTill();
-  ASSERT_TRUE(take("pos-1"));
-  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  ASSERT_TRUE(linkedToHub());
+  ASSERT_TRUE(tillTakes("pos-1"));
   ASSERT_EQ(logCount("Order board loaded — 0 live orders"), 0);
   ASSERT_TRUE(waitUntil([&] { return logCount("Order board loaded — 0 live orders") == 1; }));
   spin(50);
@@ -129,11 +130,8 @@ TEST_F(FeedHub, TheNewerStatusWinsAcrossTheCloudAndTheHub) {
   startHub();
   pairAs(deviceProfile("kitchen", "Pass", "", hub->port()));
   start();
-  await(feed->syncLanClient());
-  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->isOpen(); }));
-  startTill();
-  ASSERT_TRUE(take("pos-1"));
-  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  ASSERT_TRUE(linkedToHub());
+  ASSERT_TRUE(tillTakes("pos-1"));
   // Bumped on the kitchen display: the hub takes it and sends the list back with "ready".
   await(feed->setStatus(*shown("pos-1"), "ready"));
   ASSERT_TRUE(waitUntil([&] { return shown("pos-1") && shown("pos-1")->status == "ready"; }));
@@ -158,11 +156,8 @@ TEST_F(FeedHub, AStatusChangeMadeWhileTheHubLinkIsDownReachesTheHubWhenItReturns
   const quint16 port = quint16(hub->port());
   pairAs(deviceProfile("kitchen", "Pass", "", port));
   start();
-  await(feed->syncLanClient());
-  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->isOpen(); }));
-  startTill();
-  ASSERT_TRUE(take("pos-1"));
-  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  ASSERT_TRUE(linkedToHub());
+  ASSERT_TRUE(tillTakes("pos-1"));
   const Order order = *shown("pos-1");
 
   till.reset();

@@ -21,6 +21,12 @@ class FeedPrinting : public FeedTest {
   bool jobsReach(int n, int timeoutMs = 3000) {
     return waitUntil([&] { return kitchenJobs() >= n; }, timeoutMs);
   }
+  // The preferences file as an application killed now leaves it.
+  QByteArray prefsOnDisk() {
+    prefs().flush();
+    QFile file(data.prefsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
 };
 
 TEST_F(FeedPrinting, TheFirstListAfterStartPrintsNothingAndShowsEverything) {
@@ -288,11 +294,7 @@ TEST_F(FeedPrinting, ARestartInTheMiddleOfAPrintLeavesNoDuplicate) {
   readBoard();
   ASSERT_TRUE(waitUntil([&] { return memory->printing("o1"); }));
   // The application dies here: what is on disk now is all the next start finds.
-  prefs().flush();
-  QFile file(data.prefsFile());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray onDisk = file.readAll();
-  file.close();
+  const QByteArray onDisk = prefsOnDisk();
   feed.reset();
   ASSERT_TRUE(waitUntil([&] { return !memory->printing("o1"); }, 5000));  // the old print gives up
   const int connections = int(kitchen.connections().size());
@@ -308,50 +310,38 @@ TEST_F(FeedPrinting, ARestartInTheMiddleOfAPrintLeavesNoDuplicate) {
   EXPECT_TRUE(memory->retries().isEmpty());
 }
 
-TEST_F(FeedPrinting, ATicketWaitingToPrintWhenTheFeedEndsIsPrintedByTheNextOne) {
+// The role app changes, or the whole application dies, while o1 prints and o2 waits its turn: the next feed
+// prints o2, and o1 is not printed a second time.
+class WaitingTicket : public FeedPrinting, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitingTicket, IsPrintedByTheNextFeedAndThePrintUnderWayIsNot) {
+  const bool processDies = GetParam();
   roll.answer = ScriptedRoll::Answer::refused;
   pairAs(deviceProfile("kitchen"));
   start();
   kitchen.setStalled(true);
-  board(rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")}));
+  const Json list = rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")});
+  board(list);
   readBoard();
   ASSERT_TRUE(waitUntil([&] { return memory->printing("o1"); }));
-  // The role app changes while o1 prints and o2 waits: the next feed prints o2, and o1 is not printed twice.
+  const QByteArray onDisk = prefsOnDisk();
   feed.reset();
   ASSERT_TRUE(waitUntil([&] { return !memory->printing("o1"); }, 5000));
   kitchen.setStalled(false);
   const int before = int(kitchen.jobs().size());
-  start(rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")}));
+
+  if (processDies)
+    restart(list, true, onDisk);
+  else
+    start(list);
   ASSERT_TRUE(waitUntil([&] { return registry->contains(QString("CROW-2")); }));
   ASSERT_TRUE(printsSettled());
   EXPECT_EQ(int(kitchen.jobs().size()) - before, 1);
+  EXPECT_EQ(logged("A kitchen ticket was being printed when the till stopped; it is not printed again"), processDies);
 }
 
-TEST_F(FeedPrinting, ATicketWaitingToPrintWhenTheTillDiesIsPrintedAfterTheRestart) {
-  roll.answer = ScriptedRoll::Answer::refused;
-  pairAs(deviceProfile("kitchen"));
-  start();
-  kitchen.setStalled(true);
-  board(rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")}));
-  readBoard();
-  ASSERT_TRUE(waitUntil([&] { return memory->printing("o1"); }));
-  // The application dies while o1 prints and o2 waits its turn.
-  prefs().flush();
-  QFile file(data.prefsFile());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray onDisk = file.readAll();
-  file.close();
-  feed.reset();
-  ASSERT_TRUE(waitUntil([&] { return !memory->printing("o1"); }, 5000));
-  kitchen.setStalled(false);
-  const int before = int(kitchen.jobs().size());
-
-  restart(rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")}), true, onDisk);
-  ASSERT_TRUE(waitUntil([&] { return registry->contains(QString("CROW-2")); }));
-  ASSERT_TRUE(printsSettled());
-  EXPECT_EQ(int(kitchen.jobs().size()) - before, 1);  // o2, and o1 not a second time
-  EXPECT_TRUE(logged("A kitchen ticket was being printed when the till stopped; it is not printed again"));
-}
+INSTANTIATE_TEST_SUITE_P(Feed, WaitingTicket, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ApplicationDies" : "RoleAppChanges"; });
 
 TEST_F(FeedPrinting, TheSeenOrdersArePrunedByTradingDay) {
   roll.answer = ScriptedRoll::Answer::refused;
