@@ -87,6 +87,13 @@ std::optional<Json> decode(const SQLite::Column& column) {
 
 QString text(const SQLite::Column& column) { return QString::fromStdString(column.getString()); }
 
+// The first column of every row a statement gives, as texts.
+std::vector<QString> firstColumn(SQLite::Statement& st) {
+  std::vector<QString> out;
+  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
+  return out;
+}
+
 }  // namespace
 
 std::unique_ptr<LanStore> LanStore::open(const QString& directory, const Clock& clock) {
@@ -209,18 +216,14 @@ void LanStore::queueStatus(const QString& cid, const QString& status) {
 
 std::vector<QString> LanStore::openCreates() {
   SQLite::Statement st(db_, "SELECT cid FROM creates WHERE done = 0 ORDER BY at, rowid");
-  std::vector<QString> out;
-  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
-  return out;
+  return firstColumn(st);
 }
 
 std::vector<QString> LanStore::openCreates(int limit, int offset) {
   SQLite::Statement st(db_, "SELECT cid FROM creates WHERE done = 0 ORDER BY at, rowid LIMIT ? OFFSET ?");
   st.bind(1, limit);
   st.bind(2, offset);
-  std::vector<QString> out;
-  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
-  return out;
+  return firstColumn(st);
 }
 
 std::vector<std::pair<QString, QString>> LanStore::openStatuses() {
@@ -350,9 +353,7 @@ void LanStore::setDisabled(const QString& id, bool off) {
 
 std::vector<QString> LanStore::disabledItems() {
   SQLite::Statement st(db_, "SELECT id FROM disabled WHERE off = 1 ORDER BY at, rowid");
-  std::vector<QString> out;
-  while (st.executeStep()) out.push_back(text(st.getColumn(0)));
-  return out;
+  return firstColumn(st);
 }
 
 std::optional<StoredMenu> LanStore::readMenu() {
