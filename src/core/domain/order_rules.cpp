@@ -1,5 +1,5 @@
 #include "core/domain/order_rules.h"
-
+#include "core/domain/order_status.h"
 
 #include <QSet>
 
@@ -9,14 +9,7 @@ namespace tavrin {
 
 namespace {
 
-const QString kReceived = QStringLiteral("received");
-const QString kAccepted = QStringLiteral("accepted");
-const QString kPreparing = QStringLiteral("preparing");
-const QString kReady = QStringLiteral("ready");
-const QString kOutForDelivery = QStringLiteral("out_for_delivery");
-const QString kDelivered = QStringLiteral("delivered");
-const QString kCancelled = QStringLiteral("cancelled");
-const QString kRefunded = QStringLiteral("refunded");
+using namespace order_status;
 
 QStringList _next(const QString& status, bool delivery) {
   if (status == kReceived || status == kAccepted) return {kPreparing, kCancelled};

@@ -1,4 +1,5 @@
 #include "roles/terminal/feed/feed_rows.h"
+#include "core/domain/order_status.h"
 
 #include <QMap>
 
@@ -9,13 +10,7 @@ namespace tavrin::feed {
 
 namespace {
 
-const QString kReceived = QStringLiteral("received");
-const QString kAccepted = QStringLiteral("accepted");
-const QString kPreparing = QStringLiteral("preparing");
-const QString kReady = QStringLiteral("ready");
-const QString kDelivered = QStringLiteral("delivered");
-const QString kCancelled = QStringLiteral("cancelled");
-const QString kRefunded = QStringLiteral("refunded");
+using namespace order_status;
 
 QString plural(int n, const char* word) {
   return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(word) + (n == 1 ? QString() : QStringLiteral("s"));
