@@ -12,7 +12,7 @@
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
 #include "roles/terminal/feed/feed_memory.h"
-#include "core/ui/shared_elements.h"
+#include "ui/shared_elements.h"
 #include "printing/printer_settings.h"
 #include "printing/raw_printer.h"
 #include "printing/receipt_printer.h"

@@ -4,8 +4,8 @@
 // GoogleTest programs and, through `attachTestServices`, by the QML tests.
 
 #include "core/platform/clock.h"
-#include "core/ui/bell.h"
-#include "core/ui/screen_links.h"
+#include "ui/bell.h"
+#include "ui/screen_links.h"
 
 #include <QJSValue>
 #include <QObject>

@@ -2,7 +2,7 @@
 // folder (screenshots/), so that a reviewer can look at them. They are test output, not golden files: the test
 // only checks that each picture was drawn and written.
 #include "core/domain/brand.h"
-#include "core/ui/qml_services.h"
+#include "ui/qml_services.h"
 #include "shell/customer_display.h"
 #include "support/shell/shell_bench.h"
 #include "support/test_env.h"

@@ -1,6 +1,6 @@
 #include "roles/terminal/feed/feed_links.h"
 
-#include "core/ui/bell.h"
+#include "ui/bell.h"
 
 namespace tavrin {
 

@@ -1,0 +1,26 @@
+#include "ui/screen_links.h"
+
+#include <QQmlContext>
+#include <QQuickItem>
+
+namespace tavrin {
+
+namespace screen_tree {
+
+QObject* findObject(const QQuickItem* item, const char* name) {
+  for (const QQuickItem* i = item; i; i = i->parentItem()) {
+    const QVariant v = i->property(name);
+    if (v.isValid())
+      if (QObject* o = v.value<QObject*>()) return o;
+  }
+  for (QQmlContext* c = item ? qmlContext(item) : nullptr; c; c = c->parentContext()) {
+    const QVariant v = c->contextProperty(QString::fromLatin1(name));
+    if (v.isValid())
+      if (QObject* o = v.value<QObject*>()) return o;
+  }
+  return nullptr;
+}
+
+}  // namespace screen_tree
+
+}  // namespace tavrin

@@ -1,0 +1,167 @@
+#include "ui/touch_keyboard.h"
+
+#include "ui/sheets.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace tavrin {
+
+namespace touch_keyboard {
+
+namespace {
+QVariantMap padProps(const QString& title, const QString& initial, pad_rules::PadMode mode, const QString& prefix) {
+  return {{QStringLiteral("title"), title},
+          {QStringLiteral("initial"), initial},
+          {QStringLiteral("mode"), mode == pad_rules::PadMode::number ? QStringLiteral("number") : QStringLiteral("text")},
+          {QStringLiteral("prefix"), prefix}};
+}
+const QString kKeyPad = QStringLiteral("KeyPad.qml");
+}  // namespace
+
+QCoro::Task<std::optional<QString>> askWithKeyboard(QPointer<QQuickItem> caller, QString title, QString initial,
+                                                    pad_rules::PadMode mode, QString prefix) {
+  const auto answer = co_await sheets::open(caller, kKeyPad, padProps(title, initial, mode, prefix));
+  if (!answer) co_return std::nullopt;
+  co_return answer->toString();
+}
+
+}  // namespace touch_keyboard
+
+TouchKeyboard::TouchKeyboard(QQmlEngine* engine, QObject* parent) : QObject(parent), engine_(engine) {}
+
+TouchKeyboard& TouchKeyboard::of(QQmlEngine& engine) {
+  static constexpr const char* kKey = "tavrinTouchKeyboard";
+  if (auto* k = qobject_cast<TouchKeyboard*>(engine.property(kKey).value<QPointer<QObject>>().data())) return *k;
+  auto* k = new TouchKeyboard(&engine, &engine);
+  engine.setProperty(kKey, QVariant::fromValue(QPointer<QObject>(k)));
+  return *k;
+}
+
+TouchKeyboard* TouchKeyboard::create(QQmlEngine* engine, QJSEngine*) {
+  TouchKeyboard* k = &of(*engine);
+  QJSEngine::setObjectOwnership(k, QJSEngine::CppOwnership);
+  return k;
+}
+
+QmlAnswer* TouchKeyboard::askWithKeyboard(QQuickItem* caller, const QString& title, const QVariantMap& options) {
+  const pad_rules::PadMode mode = options.value(QStringLiteral("mode")).toString() == QLatin1String("number")
+                                      ? pad_rules::PadMode::number
+                                      : pad_rules::PadMode::text;
+  return QmlAnswer::of(engine_, [](QPointer<QQuickItem> caller, QString title, QString initial,
+                                   pad_rules::PadMode mode, QString prefix) -> QCoro::Task<QVariant> {
+    const auto text = co_await touch_keyboard::askWithKeyboard(caller, title, initial, mode, prefix);
+    co_return text ? QVariant(*text) : QVariant();
+  }(caller, title, options.value(QStringLiteral("initial")).toString(), mode,
+         options.value(QStringLiteral("prefix")).toString()));
+}
+
+void TouchKeyboard::installOwnNumberPad() {
+  if (installed_) return;
+  installed_ = true;
+  connect(qGuiApp, &QGuiApplication::focusObjectChanged, this, &TouchKeyboard::focusMoved);
+  Q_EMIT openChanged();
+}
+
+namespace {
+
+QString textProperty(const QObject* o, const char* name) {
+  const QVariant v = o->property(name);
+  return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+}  // namespace
+
+void TouchKeyboard::focusMoved(QObject* focus) {
+  if (open_) return;
+  auto* item = qobject_cast<QQuickItem*>(focus);
+  if (!item || qmlEngine(item) != engine_) return;
+  QQuickItem* field = nullptr;
+  for (QQuickItem* i = item; i; i = i->parentItem()) {
+    if (i->inherits("QQuickTextInput") || i->inherits("QQuickTextEdit")) {
+      field = i;
+      break;
+    }
+  }
+  if (!field || field->property("readOnly").toBool()) return;
+  const int hints = field->property("inputMethodHints").toInt();
+  if (!(hints & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly | Qt::ImhDialableCharactersOnly))) return;
+  QString title = textProperty(field, "label");
+  if (title.isEmpty()) title = textProperty(field, "placeholderText");
+  if (title.isEmpty()) title = QStringLiteral("Enter a number");
+  const QString prefix = textProperty(field, "prefix");
+  if (!field->window()) return;
+
+  open_ = true;
+  Q_EMIT openChanged();
+  QPointer<QQuickItem> target(field);
+  const QString initial = textProperty(field, "text");
+  // Once this focus change has settled, the field gives up the focus (so that no system keyboard comes up for
+  // it) and the keypad opens.
+  QTimer::singleShot(0, this, [this, target, title, initial, prefix] {
+    letGo(target);
+    fill(target, title, initial, prefix);
+  });
+}
+
+void TouchKeyboard::letGo(QQuickItem* field) {
+  if (!field) return;
+  field->setFocus(false);
+  if (field->hasActiveFocus() && field->window()) field->window()->contentItem()->setFocus(true);
+}
+
+QCoro::Task<> TouchKeyboard::fill(QPointer<QQuickItem> field, QString title, QString initial, QString prefix) {
+  QPointer<TouchKeyboard> self(this);
+  const auto text =
+      co_await touch_keyboard::askWithKeyboard(field, title, initial, pad_rules::PadMode::number, prefix);
+  if (text && field) {
+    field->setProperty("text", *text);
+    field->setProperty("cursorPosition", int(text->size()));
+    QMetaObject::invokeMethod(field, "deselect");
+    QGuiApplication::inputMethod()->reset();
+    if (field->metaObject()->indexOfSignal("textEdited()") >= 0) QMetaObject::invokeMethod(field, "textEdited");
+  }
+  if (!self) co_return;
+  // The closing sheet hands the focus back to the window; once that has happened the field is let go again, so
+  // that the focus coming back does not open a second keypad.
+  QTimer::singleShot(0, this, [this, field] {
+    letGo(field);
+    open_ = false;
+    Q_EMIT openChanged();
+  });
+}
+
+void KeyPadState::setMode(const QString& mode) {
+  const auto m = mode == QLatin1String("number") ? pad_rules::PadMode::number : pad_rules::PadMode::text;
+  if (m == mode_) return;
+  mode_ = m;
+  Q_EMIT changed();
+}
+
+void KeyPadState::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  Q_EMIT changed();
+}
+
+QVariantList KeyPadState::rows() const {
+  QVariantList out;
+  for (const QStringList& row : pad_rules::rows(mode_)) out << QVariant(row);
+  return out;
+}
+
+void KeyPadState::tap(const QString& key) {
+  bool known = false;
+  for (const QStringList& row : pad_rules::rows(mode_)) known = known || row.contains(key);
+  if (!known) return;
+  const QString next = pad_rules::tap(text_, key);
+  if (next == text_) return;
+  text_ = next;
+  Q_EMIT changed();
+}
+
+}  // namespace tavrin
