@@ -3,27 +3,15 @@
 
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
-
-#include <exception>
 
 namespace tavrin {
 
 namespace {
 
 const QString kDevice = QStringLiteral("device");
-
-QCoro::Task<> guarded(QCoro::Task<> task, QPointer<DevLog> log, QString what) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    if (log) log->add(kDevice, QStringLiteral("a background step failed"), what + QStringLiteral(": ") +
-                      QString::fromUtf8(e.what()), LogLevel::error);
-  } catch (...) {
-    if (log) log->add(kDevice, QStringLiteral("a background step failed"), what, LogLevel::error);
-  }
-}
 
 }  // namespace
 
@@ -47,7 +35,7 @@ SessionCore::~SessionCore() = default;
 void SessionCore::notify() { Q_EMIT owner.changed(); }
 
 void SessionCore::spawn(QCoro::Task<> task, const char* what) {
-  guarded(std::move(task), QPointer<DevLog>(&log), QString::fromLatin1(what));
+  runDetached(std::move(task), QPointer<DevLog>(&log), kDevice, QString::fromLatin1(what));
 }
 
 // --- preference writes ------------------------------------------------------------------------------------------
