@@ -258,4 +258,20 @@ QmlAnswer* StaffQml::signOutShift(QQuickItem* caller) {
   }(&elements_, caller));
 }
 
+QmlAnswer* StaffQml::signInManager(QQuickItem* caller, const QString& title, const QString& subtitle) {
+  return QmlAnswer::of(engine_, [](QPointer<ManagerSignIn> manager, QPointer<QQuickItem> caller, QString title,
+                                   QString subtitle) -> QCoro::Task<QVariant> {
+    if (!manager) co_return QVariant(false);
+    co_await manager->signIn(caller, std::move(title), std::move(subtitle));
+    co_return QVariant(manager && manager->signedIn());
+  }(elements_.managerSignIn(), caller, title, subtitle));
+}
+
+QmlAnswer* StaffQml::openManagerConsole(QQuickItem* caller) {
+  return QmlAnswer::of(engine_, [](QPointer<ManagerSignIn> manager, QPointer<QQuickItem> caller) -> QCoro::Task<QVariant> {
+    if (manager) co_await manager->openConsole(caller);
+    co_return QVariant();
+  }(elements_.managerSignIn(), caller));
+}
+
 }  // namespace tavrin
