@@ -209,6 +209,18 @@ QCoro::Task<> ManagerSession::signOut() {
   Q_EMIT changed();
 }
 
+void ManagerSession::signOutNow() {
+  [](QPointer<ManagerSession> self) -> QCoro::Task<> {
+    try {
+      co_await self->signOut();
+    } catch (const std::exception& e) {
+      if (self) self->log().add(kChannel, QStringLiteral("The sign-out failed."), QString::fromUtf8(e.what()),
+                                LogLevel::warn);
+    }
+    if (self) Q_EMIT self->signedOut();
+  }(this);
+}
+
 QCoro::Task<HttpResponse> ManagerSession::fetch(QString path) {
   HttpRequest request;
   request.url = QUrl(services_.apiBase() + path);

@@ -122,6 +122,8 @@ class ManagerSession : public ManagerSessionLink {
   // Completes when the manager is signed in; throws MultipleBranches or ManagerError (or the HTTP client's error).
   QCoro::Task<> signIn(QString email, QString password, std::optional<QString> subdomain = std::nullopt);
   QCoro::Task<> signOut();
+  // For screens: signs out and then says `signedOut`.
+  Q_INVOKABLE void signOutNow();
 
   // GET `path` (beginning with "/") on the API base; 200 only. Throws ManagerError.
   QCoro::Task<Json> get(QString path);
@@ -138,6 +140,9 @@ class ManagerSession : public ManagerSessionLink {
   // A screen's text of a failure: without its first "Exception: ".
   static QString screenText(const QString& message);
   static QString screenText(std::exception_ptr error);
+
+ Q_SIGNALS:
+  void signedOut();
 
  private:
   QCoro::Task<HttpResponse> fetch(QString path);
