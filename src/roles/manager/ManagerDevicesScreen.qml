@@ -21,12 +21,12 @@ Item {
 
     function iconOf(kind) {
         switch (kind) {
-        case "till": return "🖥"
-        case "kitchen": return "🍳"
-        case "phone": return "📱"
-        case "kiosk": return "🏪"
-        case "screen": return "📺"
-        default: return "⚙"
+        case "till": return "▭"
+        case "kitchen": return "♨"
+        case "phone": return "▯"
+        case "kiosk": return "⌂"
+        case "screen": return "▢"
+        default: return "◇"
         }
     }
 

@@ -71,7 +71,7 @@ AppSheet {
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
                     visible: modelData.folder
-                    text: "📁"
+                    text: "▸"
                     color: AppTheme.darkTextMuted
                     font.pixelSize: 24
                 }
