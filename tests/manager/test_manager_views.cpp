@@ -237,6 +237,16 @@ TEST_F(MenuTest, AnUploadWithoutAnAddressChangesNothing) {
   EXPECT_EQ(cloud.requestCount(), before);
 }
 
+TEST_F(MenuTest, FiftyThousandItemsAreReadOnAWorkerAndSearched) {
+  Json items = Json::array();
+  for (int i = 0; i < 50000; ++i) items.push_back({{"_id", std::to_string(i)}, {"name", "Item " + std::to_string(i)}, {"price", i}});
+  answer(QStringLiteral("GET"), QStringLiteral("/api/admin/menu/items"), items);
+  loadAndWait(menu);
+  EXPECT_EQ(menu.count(), 50000);
+  menu.setSearch(QStringLiteral("item 4999"));
+  EXPECT_EQ(menu.shown().size(), 11);
+}
+
 TEST_F(MenuTest, AnItemListThatIsNoListShowsTheErrorAndKeepsTheGroups) {
   answer(QStringLiteral("GET"), QStringLiteral("/api/admin/menu/items"), Json{{"items", 1}});
   answer(QStringLiteral("GET"), QStringLiteral("/api/admin/menu/options"), Json{{"x", 1}});
