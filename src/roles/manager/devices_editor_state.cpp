@@ -13,12 +13,6 @@ namespace tavrin {
 
 namespace {
 
-struct DeviceList {
-  QList<Json> records;
-  QVariantList rows;
-  int online = 0;
-};
-
 QString iconOf(const QString& role) {
   if (role == QLatin1String("pos")) return QStringLiteral("till");
   if (role == QLatin1String("kitchen")) return QStringLiteral("kitchen");
@@ -28,7 +22,8 @@ QString iconOf(const QString& role) {
   return QStringLiteral("device");
 }
 
-QVariantMap rowOf(const Json& d, const QDateTime& now, const QString& branch, bool online) {
+QVariantMap rowOf(const Json& d, const QDateTime& now, const QString& branch) {
+  const bool online = manager_rules::online(d, now);
   const QString role = jr::textOr(d, {"role"});
   QStringList detail{role};
   const QString station = jr::textOr(d, {"station"});
@@ -36,7 +31,6 @@ QVariantMap rowOf(const Json& d, const QDateTime& now, const QString& branch, bo
   if (jr::trueOnly(d, {"isBranchMaster"})) detail << QStringLiteral("master");
   const QString status = jr::textOr(d, {"status"});
   const std::optional<QDateTime> seen = jr::time(d, {"lastSeenAt"});
-  (void)now;
   return {{QStringLiteral("icon"), iconOf(role)},
           {QStringLiteral("name"), format::shortDeviceName(jr::textOr(d, {"name"}), branch)},
           {QStringLiteral("detail"), detail.join(QStringLiteral(" · "))},
@@ -105,9 +99,10 @@ QCoro::Task<> DeviceEditor::runSave() {
   std::exception_ptr error;
   try {
     if (!state) throw ManagerError(QStringLiteral("No manager session."));
-    co_await state->api().send(QStringLiteral("PATCH"),
-                               QStringLiteral("/api/admin/devices/") + QString::fromLatin1(QUrl::toPercentEncoding(id_)),
-                               body());
+    const QString method = QStringLiteral("PATCH");
+    const QString path = QStringLiteral("/api/admin/devices/") + QString::fromLatin1(QUrl::toPercentEncoding(id_));
+    const Json settings = body();
+    co_await state->api().send(method, path, settings);
   } catch (...) {
     error = std::current_exception();
   }
@@ -134,35 +129,27 @@ void DeviceEditor::close() {
 
 // --- state -----------------------------------------------------------------------------------------------------
 
-DevicesEditorState::DevicesEditorState(QObject* parent) : ManagerView(parent) {}
+DevicesEditorState::DevicesEditorState(QObject* parent) : ManagerListView(parent) {}
 
 QCoro::Task<> DevicesEditorState::fetch() {
   QPointer<DevicesEditorState> self(this);
   const QDateTime now = api().clock().now();
   const QString branch = api().tenantName();
-  std::function<DeviceList(const Json&)> read = [now, branch](const Json& answer) {
-    DeviceList out;
-    out.records = manager_rules::objectsOf(answer);
-    for (const Json& d : out.records) {
-      const bool online = manager_rules::online(d, now);
-      if (online) ++out.online;
-      out.rows << rowOf(d, now, branch, online);
-    }
-    return out;
-  };
-  DeviceList list = co_await api().getRead(QStringLiteral("/api/admin/devices"), std::move(read),
-                                           QStringLiteral("The devices could not be read."));
+  const QString path = QStringLiteral("/api/admin/devices");
+  const RowOf row = [now, branch](const Json& d) { return rowOf(d, now, branch); };
+  const QString unreadable = QStringLiteral("The devices could not be read.");
+  co_await fetchList(path, row, unreadable);
   if (!self) co_return;
-  summary_ = QStringLiteral("%1 of %2 online").arg(list.online).arg(list.records.size());
-  records_ = std::move(list.records);
-  rows_ = std::move(list.rows);
+  int online = 0;
+  for (const QVariant& row : rows()) online += row.toMap().value(QStringLiteral("online")).toBool() ? 1 : 0;
+  summary_ = QStringLiteral("%1 of %2 online").arg(online).arg(rows().size());
 }
 
 DeviceEditor* DevicesEditorState::edit(int index) {
-  if (index < 0 || index >= records_.size()) return nullptr;
-  const Json& device = records_[index];
+  if (!has(index)) return nullptr;
+  const Json& device = records()[index];
   if (jr::textOr(device, {"_id"}).isEmpty()) return nullptr;
-  const QString heading = rows_.value(index).toMap().value(QStringLiteral("name")).toString();
+  const QString heading = rows().value(index).toMap().value(QStringLiteral("name")).toString();
   auto* editor = new DeviceEditor(*this, device, heading);
   QJSEngine::setObjectOwnership(editor, QJSEngine::CppOwnership);
   return editor;

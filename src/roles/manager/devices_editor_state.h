@@ -62,20 +62,17 @@ class DeviceEditor : public QObject {
   bool closed_ = false;
 };
 
-class DevicesEditorState : public ManagerView {
+class DevicesEditorState : public ManagerListView {
   Q_OBJECT
   QML_ELEMENT
   // "2 of 5 online"
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
-  // {icon, name, detail, online, status, dot, seen} per device, in the server's order.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // rows: {icon, name, detail, online, status, dot, seen} per device, in the server's order.
 
  public:
   explicit DevicesEditorState(QObject* parent = nullptr);
 
   const QString& summary() const { return summary_; }
-  const QVariantList& rows() const { return rows_; }
-  const QList<Json>& records() const { return records_; }
 
   // The sheet of the device in that place; null for a device without "_id".
   Q_INVOKABLE DeviceEditor* edit(int index);
@@ -84,8 +81,6 @@ class DevicesEditorState : public ManagerView {
   QCoro::Task<> fetch() override;
 
  private:
-  QList<Json> records_;
-  QVariantList rows_;
   QString summary_;
 };
 

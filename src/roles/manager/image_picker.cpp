@@ -16,8 +16,9 @@ namespace tavrin {
 
 QCoro::Task<std::optional<QString>> FileImagePicker::pick(QPointer<QQuickItem> over, ImageSource source) {
   if (source == ImageSource::camera || !over) co_return std::nullopt;
-  const auto answer = co_await sheets::openAt(over, QUrl(QStringLiteral("qrc:/Tavrin/Manager/PictureChooser.qml")),
-                                              {});
+  const QUrl chooser(QStringLiteral("qrc:/Tavrin/Manager/PictureChooser.qml"));
+  const QVariantMap none;
+  const auto answer = co_await sheets::openAt(over, chooser, none);
   if (!answer) co_return std::nullopt;
   const QString path = answer->toString();
   if (path.isEmpty()) co_return std::nullopt;

@@ -35,16 +35,20 @@ QVariantMap loginProps(const QString& title, const QString& subtitle) {
 }  // namespace
 
 QCoro::Task<> showLogin(QPointer<QQuickItem> caller, QString title, QString subtitle) {
-  co_await sheets::openAt(caller, QUrl(QStringLiteral("qrc:/Tavrin/Manager/ManagerLoginPage.qml")),
-                          loginProps(title, subtitle));
+  const QUrl page(QStringLiteral("qrc:/Tavrin/Manager/ManagerLoginPage.qml"));
+  const QVariantMap props = loginProps(title, subtitle);
+  co_await sheets::openAt(caller, page, props);
 }
 
 QCoro::Task<> showConsole(QPointer<QQuickItem> caller) {
-  co_await sheets::openAt(caller, QUrl(QStringLiteral("qrc:/Tavrin/Manager/ManagerConsolePage.qml")), {});
+  const QUrl page(QStringLiteral("qrc:/Tavrin/Manager/ManagerConsolePage.qml"));
+  const QVariantMap none;
+  co_await sheets::openAt(caller, page, none);
 }
 
 QCoro::Task<> openManagerMode(SharedElements& elements, QPointer<QQuickItem> caller) {
-  const bool approved = co_await staff_gate::askManager(elements, caller, QString::fromLatin1(kReason));
+  const QString reason = QString::fromLatin1(kReason);
+  const bool approved = co_await staff_gate::askManager(elements, caller, reason);
   if (!approved || !caller) co_return;
   co_await showConsole(caller);
 }

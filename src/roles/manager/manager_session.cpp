@@ -70,7 +70,8 @@ QCoro::Task<> ManagerSession::load() {
   QPointer<ManagerSession> self(this);
   std::optional<QString> token;
   try {
-    token = co_await services_.secrets.read(QString::fromLatin1(manager_keys::token));
+    const QString key = QString::fromLatin1(manager_keys::token);
+    token = co_await services_.secrets.read(key);
   } catch (...) {
     token.reset();
   }
@@ -85,7 +86,9 @@ QCoro::Task<> ManagerSession::load() {
       token = *old;
       bool kept = false;
       try {
-        kept = co_await services_.secrets.write(QString::fromLatin1(manager_keys::token), *old);
+        const QString key = QString::fromLatin1(manager_keys::token);
+        const QString value = *old;
+        kept = co_await services_.secrets.write(key, value);
       } catch (...) {
         kept = false;
       }
@@ -165,7 +168,9 @@ QCoro::Task<> ManagerSession::store() {
   QPointer<ManagerSession> self(this);
   bool kept = false;
   try {
-    kept = co_await services_.secrets.write(QString::fromLatin1(manager_keys::token), token_.value_or(QString()));
+    const QString key = QString::fromLatin1(manager_keys::token);
+    const QString value = token_.value_or(QString());
+    kept = co_await services_.secrets.write(key, value);
   } catch (...) {
     kept = false;
   }
@@ -193,7 +198,8 @@ QCoro::Task<> ManagerSession::signOut() {
   managerName_.clear();
   staffRole_.clear();
   try {
-    const bool removed = co_await services_.secrets.remove(QString::fromLatin1(manager_keys::token));
+    const QString key = QString::fromLatin1(manager_keys::token);
+    const bool removed = co_await services_.secrets.remove(key);
     if (!removed && self)
       services_.log.add(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."),
                         std::nullopt, LogLevel::warn);
@@ -210,6 +216,7 @@ QCoro::Task<> ManagerSession::signOut() {
 }
 
 void ManagerSession::signOutNow() {
+  const QPointer<ManagerSession> me(this);
   [](QPointer<ManagerSession> self) -> QCoro::Task<> {
     try {
       co_await self->signOut();
@@ -218,7 +225,7 @@ void ManagerSession::signOutNow() {
                                 LogLevel::warn);
     }
     if (self) Q_EMIT self->signedOut();
-  }(this);
+  }(me);
 }
 
 QCoro::Task<HttpResponse> ManagerSession::fetch(QString path) {
@@ -240,7 +247,9 @@ Json ManagerSession::decodeOrThrow(const QByteArray& body) {
 }
 
 QCoro::Task<Json> ManagerSession::get(QString path) {
-  Json json = co_await getRead<Json>(std::move(path), [](const Json& j) { return j; }, kUnreadable);
+  std::function<Json(const Json&)> whole = [](const Json& j) { return j; };
+  const QString unreadable = kUnreadable;
+  Json json = co_await getRead<Json>(std::move(path), std::move(whole), unreadable);
   co_return json;
 }
 

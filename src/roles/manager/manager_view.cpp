@@ -1,6 +1,7 @@
 #include "roles/manager/manager_view.h"
 
 #include "core/platform/dev_log.h"
+#include "roles/manager/manager_rules.h"
 #include "roles/manager/manager_session.h"
 
 #include <utility>
@@ -73,5 +74,51 @@ void ManagerView::loadThenSay(const QString& text) {
 }
 
 void ManagerView::failed(std::exception_ptr error) { Q_EMIT notice(ManagerSession::screenText(error), true); }
+
+namespace {
+
+struct ListRead {
+  QList<Json> records;
+  QVariantList rows;
+};
+
+}  // namespace
+
+QCoro::Task<> ManagerListView::fetchList(QString path, RowOf rowOf, QString unreadable) {
+  QPointer<ManagerListView> self(this);
+  std::function<ListRead(const Json&)> read = [rowOf = std::move(rowOf)](const Json& answer) {
+    ListRead out;
+    out.records = manager_rules::objectsOf(answer);
+    for (const Json& r : out.records) out.rows << rowOf(r);
+    return out;
+  };
+  ListRead list = co_await api().getRead(std::move(path), std::move(read), std::move(unreadable));
+  if (!self) co_return;
+  records_ = std::move(list.records);
+  rows_ = std::move(list.rows);
+}
+
+QCoro::Task<> ManagerListView::write(QString method, QString path, Json body, QString done, bool afterReload) {
+  QPointer<ManagerListView> self(this);
+  std::exception_ptr error;
+  try {
+    co_await api().send(method, path, body);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!self) co_return;
+  if (error) {
+    failed(error);
+    // A switch shows the list as it stands.
+    Q_EMIT changed();
+    co_return;
+  }
+  if (afterReload) {
+    loadThenSay(done);
+    co_return;
+  }
+  if (!done.isEmpty()) say(done);
+  load();
+}
 
 }  // namespace tavrin

@@ -7,12 +7,17 @@
 // keeps what it showed until the answer comes. The view is the screen's: when the screen goes, so does the view,
 // and every answer that arrives after that changes nothing.
 
+#include "core/domain/json.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 namespace tavrin {
@@ -78,6 +83,32 @@ class ManagerView : public QObject, public QQmlParserStatus {
   bool again_ = false;
   bool complete_ = false;
   QString afterLoad_;
+};
+
+// A view over one list of the manager API: the records as they come, and the rows the screen shows of them, both
+// made on a worker when the answer is large.
+class ManagerListView : public ManagerView {
+  Q_OBJECT
+  QML_ANONYMOUS
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+
+ public:
+  using ManagerView::ManagerView;
+  const QVariantList& rows() const { return rows_; }
+  const QList<Json>& records() const { return records_; }
+
+ protected:
+  using RowOf = std::function<QVariantMap(const Json&)>;
+  // Reads the list at `path` (throws for anything but a list) into records and rows.
+  QCoro::Task<> fetchList(QString path, RowOf rowOf, QString unreadable);
+  // Sends a write. A failure is a red notice; a success loads the list again, with `done` shown (when not empty)
+  // before the reload or, with `afterReload`, once it has finished.
+  QCoro::Task<> write(QString method, QString path, Json body, QString done, bool afterReload);
+  bool has(int index) const { return index >= 0 && index < records_.size(); }
+
+ private:
+  QList<Json> records_;
+  QVariantList rows_;
 };
 
 }  // namespace tavrin

@@ -188,6 +188,19 @@ void MenuItemsState::replace(int index, Json item) {
   model_.changed(index);
 }
 
+void MenuItemsState::settle(const QString& id, std::exception_ptr error, const std::function<void(Json&)>& change,
+                            const QString& done) {
+  if (error) {
+    failed(error);
+  } else if (const int at = indexOf(id); at >= 0) {
+    Json item = items_[at].item;
+    change(item);
+    replace(at, std::move(item));
+    if (!done.isEmpty()) say(done);
+  }
+  clearBusy(id);
+}
+
 void MenuItemsState::setBusy(const QString& id) {
   busyItem_ = id;
   Q_EMIT changed();
@@ -203,7 +216,8 @@ QCoro::Task<> MenuItemsState::fetch() {
   QPointer<MenuItemsState> self(this);
   // The groups first; whatever goes wrong with them leaves the groups as they were.
   try {
-    const Json answer = co_await api().get(QStringLiteral("/api/admin/menu/options"));
+    const QString path = QStringLiteral("/api/admin/menu/options");
+    const Json answer = co_await api().get(path);
     if (!self) co_return;
     if (answer.is_array()) {
       QList<Json> groups;
@@ -217,8 +231,9 @@ QCoro::Task<> MenuItemsState::fetch() {
   std::function<QList<manager_rules::ItemRecord>(const Json&)> read = [](const Json& answer) {
     return manager_rules::readItems(answer);
   };
-  QList<manager_rules::ItemRecord> items = co_await api().getRead(
-      QStringLiteral("/api/admin/menu/items"), std::move(read), QStringLiteral("The menu could not be read."));
+  const QString path = QStringLiteral("/api/admin/menu/items");
+  const QString unreadable = QStringLiteral("The menu could not be read.");
+  QList<manager_rules::ItemRecord> items = co_await api().getRead(path, std::move(read), unreadable);
   if (!self) co_return;
   std::swap(items_, items);
   dropLater(std::move(items));
@@ -238,19 +253,14 @@ QCoro::Task<> MenuItemsState::runActive(QString id, bool active) {
   body["active"] = active;
   std::exception_ptr error;
   try {
-    co_await api().send(QStringLiteral("PATCH"), itemPath(id) + QStringLiteral("/availability"), body);
+    const QString method = QStringLiteral("PATCH");
+    const QString path = itemPath(id) + QStringLiteral("/availability");
+    co_await api().send(method, path, body);
   } catch (...) {
     error = std::current_exception();
   }
   if (!self) co_return;
-  if (error) {
-    failed(error);
-  } else if (const int at = indexOf(id); at >= 0) {
-    Json item = items_[at].item;
-    item["isActive"] = active;
-    replace(at, std::move(item));
-  }
-  clearBusy(id);
+  settle(id, error, [active](Json& item) { item["isActive"] = active; }, QString());
 }
 
 ItemEditor* MenuItemsState::edit(const QString& id) {
@@ -274,20 +284,19 @@ QCoro::Task<> MenuItemsState::runSave(QString id, Json body) {
   setBusy(id);
   std::exception_ptr error;
   try {
-    co_await api().send(QStringLiteral("PUT"), itemPath(id), body);
+    const QString method = QStringLiteral("PUT");
+    const QString path = itemPath(id);
+    co_await api().send(method, path, body);
   } catch (...) {
     error = std::current_exception();
   }
   if (!self) co_return;
-  if (error) {
-    failed(error);
-  } else if (const int at = indexOf(id); at >= 0) {
-    Json item = items_[at].item;
-    for (const char* key : {"price", "takeawayPrice", "ingredients", "options"}) item[key] = body[key];
-    replace(at, std::move(item));
-    say(QStringLiteral("Saved"));
-  }
-  clearBusy(id);
+  settle(
+      id, error,
+      [&body](Json& item) {
+        for (const char* key : {"price", "takeawayPrice", "ingredients", "options"}) item[key] = body[key];
+      },
+      QStringLiteral("Saved"));
 }
 
 void MenuItemsState::changePicture(const QString& id, const QString& source) {
@@ -305,7 +314,8 @@ QCoro::Task<> MenuItemsState::runPicture(QString id, ImageSource source) {
   if (!picker) co_return;
   std::optional<QString> path;
   try {
-    path = co_await picker->pick(view_, source);
+    const QPointer<QQuickItem> over = view_;
+    path = co_await picker->pick(over, source);
   } catch (...) {
     path.reset();
   }
@@ -321,27 +331,22 @@ QCoro::Task<> MenuItemsState::runPicture(QString id, ImageSource source) {
     upload["filename"] = jr::ss(manager_rules::uploadFileName(*path));
     upload["contentType"] = "image/jpeg";
     upload["dataBase64"] = "data:image/jpeg;base64," + jpeg->toBase64().toStdString();
-    const std::optional<Json> answer =
-        co_await api().send(QStringLiteral("POST"), QStringLiteral("/api/admin/menu/upload"), upload);
+    const QString post = QStringLiteral("POST");
+    const QString uploadPath = QStringLiteral("/api/admin/menu/upload");
+    const std::optional<Json> answer = co_await api().send(post, uploadPath, upload);
     if (!self) co_return;
     if (answer && answer->is_object()) url = jr::textOr(*answer, {"url"});
     if (url.isEmpty()) throw ManagerError(kNoUrl);
     Json body = Json::object();
     body["image"] = jr::ss(url);
-    co_await api().send(QStringLiteral("PUT"), itemPath(id), body);
+    const QString put = QStringLiteral("PUT");
+    const QString itemAt = itemPath(id);
+    co_await api().send(put, itemAt, body);
   } catch (...) {
     error = std::current_exception();
   }
   if (!self) co_return;
-  if (error) {
-    failed(error);
-  } else if (const int at = indexOf(id); at >= 0) {
-    Json item = items_[at].item;
-    item["image"] = jr::ss(url);
-    replace(at, std::move(item));
-    say(QStringLiteral("Photo updated"));
-  }
-  clearBusy(id);
+  settle(id, error, [&url](Json& item) { item["image"] = jr::ss(url); }, QStringLiteral("Photo updated"));
 }
 
 }  // namespace tavrin

@@ -143,6 +143,9 @@ class MenuItemsState : public ManagerView {
   void replace(int index, Json item);
   void setBusy(const QString& id);
   void clearBusy(const QString& id);
+  // After a change: a failure is a red notice; a success applies `change` to the item and shows `done`.
+  void settle(const QString& id, std::exception_ptr error, const std::function<void(Json&)>& change,
+              const QString& done);
   QCoro::Task<> runActive(QString id, bool active);
   QCoro::Task<> runSave(QString id, Json body);
   QCoro::Task<> runPicture(QString id, ImageSource source);

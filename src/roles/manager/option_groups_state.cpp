@@ -89,8 +89,9 @@ GroupEditor* OptionGroupsState::edit(int index) {
 QCoro::Task<> OptionGroupsState::fetch() {
   QPointer<OptionGroupsState> self(this);
   std::function<QList<Json>(const Json&)> read = [](const Json& answer) { return manager_rules::objectsOf(answer); };
-  QList<Json> groups = co_await api().getRead(QStringLiteral("/api/admin/menu/options"), std::move(read),
-                                              QStringLiteral("The option groups could not be read."));
+  const QString path = QStringLiteral("/api/admin/menu/options");
+  const QString unreadable = QStringLiteral("The option groups could not be read.");
+  QList<Json> groups = co_await api().getRead(path, std::move(read), unreadable);
   if (!self) co_return;
   groups_ = std::move(groups);
 }
@@ -109,12 +110,10 @@ QCoro::Task<> OptionGroupsState::runSave(QString id, Json body) {
   QPointer<OptionGroupsState> self(this);
   std::exception_ptr error;
   try {
-    if (id.isEmpty())
-      co_await api().send(QStringLiteral("POST"), QStringLiteral("/api/admin/menu/options"), body);
-    else
-      co_await api().send(QStringLiteral("PUT"),
-                          QStringLiteral("/api/admin/menu/options/") + QString::fromLatin1(QUrl::toPercentEncoding(id)),
-                          body);
+    const QString method = id.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT");
+    QString path = QStringLiteral("/api/admin/menu/options");
+    if (!id.isEmpty()) path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
+    co_await api().send(method, path, body);
   } catch (...) {
     error = std::current_exception();
   }

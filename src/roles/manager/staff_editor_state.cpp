@@ -10,11 +10,6 @@ namespace tavrin {
 
 namespace {
 
-struct StaffList {
-  QList<Json> records;
-  QVariantList rows;
-};
-
 QVariantMap rowOf(const Json& s) {
   const QString first = jr::textOr(s, {"firstName"});
   const QString role = jr::textOr(s, {"role"});
@@ -37,26 +32,18 @@ QString staffPath(const Json& record) {
 
 }  // namespace
 
-StaffEditorState::StaffEditorState(QObject* parent) : ManagerView(parent) {}
+StaffEditorState::StaffEditorState(QObject* parent) : ManagerListView(parent) {}
 
 QCoro::Task<> StaffEditorState::fetch() {
-  QPointer<StaffEditorState> self(this);
-  std::function<StaffList(const Json&)> read = [](const Json& answer) {
-    StaffList out;
-    out.records = manager_rules::objectsOf(answer);
-    for (const Json& s : out.records) out.rows << rowOf(s);
-    return out;
-  };
-  StaffList list = co_await api().getRead(QStringLiteral("/api/admin/staff"), std::move(read),
-                                          QStringLiteral("The staff could not be read."));
-  if (!self) co_return;
-  records_ = std::move(list.records);
-  rows_ = std::move(list.rows);
+  const QString path = QStringLiteral("/api/admin/staff");
+  const RowOf row = rowOf;
+  const QString unreadable = QStringLiteral("The staff could not be read.");
+  co_await fetchList(path, row, unreadable);
 }
 
 QVariantMap StaffEditorState::sheetOf(int index) const {
-  const bool isNew = index < 0 || index >= records_.size();
-  const Json record = isNew ? Json::object() : records_[index];
+  const bool isNew = !has(index);
+  const Json record = isNew ? Json::object() : records()[index];
   return {{QStringLiteral("isNew"), isNew},
           {QStringLiteral("firstName"), jr::textOr(record, {"firstName"})},
           {QStringLiteral("lastName"), jr::textOr(record, {"lastName"})},
@@ -67,43 +54,24 @@ QVariantMap StaffEditorState::sheetOf(int index) const {
 void StaffEditorState::save(int index, const QString& firstName, const QString& lastName, const QString& email,
                             const QString& password, const QString& role) {
   if (!session()) return;
-  const bool isNew = index < 0 || index >= records_.size();
+  const bool isNew = !has(index);
   const QString r = role.isEmpty() ? QStringLiteral("staff") : role;
   const Json body = manager_rules::staffBody(isNew, firstName, lastName, email, password, r);
   if (isNew)
-    runWrite(QStringLiteral("POST"), QStringLiteral("/api/admin/staff"), body, QStringLiteral("Saved"));
+    write(QStringLiteral("POST"), QStringLiteral("/api/admin/staff"), body, QStringLiteral("Saved"), false);
   else
-    runWrite(QStringLiteral("PUT"), staffPath(records_[index]), body, QStringLiteral("Saved"));
+    write(QStringLiteral("PUT"), staffPath(records()[index]), body, QStringLiteral("Saved"), false);
 }
 
 void StaffEditorState::setActive(int index, bool active) {
-  if (!session() || index < 0 || index >= records_.size()) return;
+  if (!session() || !has(index)) return;
   if (active) {
     Json body = Json::object();
     body["isActive"] = true;
-    runWrite(QStringLiteral("PUT"), staffPath(records_[index]), body, QString());
+    write(QStringLiteral("PUT"), staffPath(records()[index]), body, QString(), false);
   } else {
-    runWrite(QStringLiteral("DELETE"), staffPath(records_[index]), Json::object(), QString());
+    write(QStringLiteral("DELETE"), staffPath(records()[index]), Json::object(), QString(), false);
   }
-}
-
-QCoro::Task<> StaffEditorState::runWrite(QString method, QString path, Json body, QString done) {
-  QPointer<StaffEditorState> self(this);
-  std::exception_ptr error;
-  try {
-    co_await api().send(method, path, body);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (!self) co_return;
-  if (error) {
-    failed(error);
-    // The switch shows the list as it stands.
-    Q_EMIT changed();
-    co_return;
-  }
-  if (!done.isEmpty()) say(done);
-  load();
 }
 
 }  // namespace tavrin

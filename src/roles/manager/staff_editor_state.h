@@ -5,23 +5,16 @@
 
 #include "roles/manager/manager_view.h"
 
-#include "core/domain/json.h"
-
-#include <QVariantList>
 
 namespace tavrin {
 
-class StaffEditorState : public ManagerView {
+class StaffEditorState : public ManagerListView {
   Q_OBJECT
   QML_ELEMENT
-  // {initial, title, email, role, roleKey, active} per account, in the server's order.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // rows: {initial, title, email, role, roleKey, active} per account, in the server's order.
 
  public:
   explicit StaffEditorState(QObject* parent = nullptr);
-
-  const QVariantList& rows() const { return rows_; }
-  const QList<Json>& records() const { return records_; }
 
   // What the sheet starts with for the account in that place, or for a new one (-1): {isNew, firstName, lastName,
   // email, role}.
@@ -32,12 +25,6 @@ class StaffEditorState : public ManagerView {
 
  protected:
   QCoro::Task<> fetch() override;
-
- private:
-  QCoro::Task<> runWrite(QString method, QString path, Json body, QString done);
-
-  QList<Json> records_;
-  QVariantList rows_;
 };
 
 }  // namespace tavrin

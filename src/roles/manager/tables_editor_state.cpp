@@ -10,11 +10,6 @@ namespace tavrin {
 
 namespace {
 
-struct TableList {
-  QList<Json> records;
-  QVariantList rows;
-};
-
 // Seats only when they are a whole number.
 std::optional<std::int64_t> seatsOf(const Json& t) {
   const Json* v = jr::field(t, "seats");
@@ -43,25 +38,18 @@ QString tablePath(const Json& record) {
 
 }  // namespace
 
-TablesEditorState::TablesEditorState(QObject* parent) : ManagerView(parent) {}
+TablesEditorState::TablesEditorState(QObject* parent) : ManagerListView(parent) {}
 
 QCoro::Task<> TablesEditorState::fetch() {
-  QPointer<TablesEditorState> self(this);
-  std::function<TableList(const Json&)> read = [](const Json& answer) {
-    TableList out;
-    out.records = manager_rules::objectsOf(answer);
-    for (const Json& t : out.records) out.rows << rowOf(t);
-    return out;
-  };
-  TableList list = co_await api().getRead(kBase, std::move(read), QStringLiteral("The tables could not be read."));
-  if (!self) co_return;
-  records_ = std::move(list.records);
-  rows_ = std::move(list.rows);
+  const QString path = kBase;
+  const RowOf row = rowOf;
+  const QString unreadable = QStringLiteral("The tables could not be read.");
+  co_await fetchList(path, row, unreadable);
 }
 
 QVariantMap TablesEditorState::sheetOf(int index) const {
-  const bool isNew = index < 0 || index >= records_.size();
-  const Json record = isNew ? Json::object() : records_[index];
+  const bool isNew = !has(index);
+  const Json record = isNew ? Json::object() : records()[index];
   const auto seats = seatsOf(record);
   return {{QStringLiteral("isNew"), isNew},
           {QStringLiteral("number"), jr::textOr(record, {"number"})},
@@ -71,7 +59,7 @@ QVariantMap TablesEditorState::sheetOf(int index) const {
 }
 
 QString TablesEditorState::deleteTitle(int index) const {
-  const QString number = index >= 0 && index < records_.size() ? jr::textOr(records_[index], {"number"}) : QString();
+  const QString number = has(index) ? jr::textOr(records()[index], {"number"}) : QString();
   return QStringLiteral("Delete table ") + number + QLatin1Char('?');
 }
 
@@ -79,39 +67,22 @@ void TablesEditorState::save(int index, const QString& number, const QString& na
                              const QString& seats) {
   if (!session()) return;
   const Json body = manager_rules::tableBody(number, name, room, seats);
-  if (index < 0 || index >= records_.size())
-    runWrite(QStringLiteral("POST"), kBase, body, QStringLiteral("Table added"));
+  if (!has(index))
+    write(QStringLiteral("POST"), kBase, body, QStringLiteral("Table added"), true);
   else
-    runWrite(QStringLiteral("PATCH"), tablePath(records_[index]), body, QStringLiteral("Table saved"));
+    write(QStringLiteral("PATCH"), tablePath(records()[index]), body, QStringLiteral("Table saved"), true);
 }
 
 void TablesEditorState::setActive(int index, bool active) {
-  if (!session() || index < 0 || index >= records_.size()) return;
+  if (!session() || !has(index)) return;
   Json body = Json::object();
   body["isActive"] = active;
-  runWrite(QStringLiteral("PATCH"), tablePath(records_[index]), body, QString());
+  write(QStringLiteral("PATCH"), tablePath(records()[index]), body, QString(), true);
 }
 
 void TablesEditorState::remove(int index) {
-  if (!session() || index < 0 || index >= records_.size()) return;
-  runWrite(QStringLiteral("DELETE"), tablePath(records_[index]), Json::object(), QStringLiteral("Table deleted"));
-}
-
-QCoro::Task<> TablesEditorState::runWrite(QString method, QString path, Json body, QString done) {
-  QPointer<TablesEditorState> self(this);
-  std::exception_ptr error;
-  try {
-    co_await api().send(method, path, body);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (!self) co_return;
-  if (error) {
-    failed(error);
-    co_return;
-  }
-  // The message follows the reload.
-  loadThenSay(done);
+  if (!session() || !has(index)) return;
+  write(QStringLiteral("DELETE"), tablePath(records()[index]), Json::object(), QStringLiteral("Table deleted"), true);
 }
 
 }  // namespace tavrin

@@ -4,23 +4,16 @@
 
 #include "roles/manager/manager_view.h"
 
-#include "core/domain/json.h"
-
-#include <QVariantList>
 
 namespace tavrin {
 
-class TablesEditorState : public ManagerView {
+class TablesEditorState : public ManagerListView {
   Q_OBJECT
   QML_ELEMENT
-  // {badge, title, detail, active} per table, in the server's order.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // rows: {badge, title, detail, active} per table, in the server's order.
 
  public:
   explicit TablesEditorState(QObject* parent = nullptr);
-
-  const QVariantList& rows() const { return rows_; }
-  const QList<Json>& records() const { return records_; }
 
   // What the sheet starts with: {isNew, number, name, room, seats}.
   Q_INVOKABLE QVariantMap sheetOf(int index) const;
@@ -34,12 +27,6 @@ class TablesEditorState : public ManagerView {
 
  protected:
   QCoro::Task<> fetch() override;
-
- private:
-  QCoro::Task<> runWrite(QString method, QString path, Json body, QString done);
-
-  QList<Json> records_;
-  QVariantList rows_;
 };
 
 }  // namespace tavrin

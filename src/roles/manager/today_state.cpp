@@ -23,8 +23,9 @@ QCoro::Task<> TodayState::fetch() {
   std::function<manager_rules::TodayFigures(const Json&)> read = [today](const Json& answer) {
     return manager_rules::todayOf(answer, today, kRows);
   };
-  manager_rules::TodayFigures figures = co_await api().getRead(
-      QStringLiteral("/api/staff/orders"), std::move(read), QStringLiteral("The orders could not be read."));
+  const QString path = QStringLiteral("/api/staff/orders");
+  const QString unreadable = QStringLiteral("The orders could not be read.");
+  manager_rules::TodayFigures figures = co_await api().getRead(path, std::move(read), unreadable);
   if (!self) co_return;
   figures_ = std::move(figures);
 }
