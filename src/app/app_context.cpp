@@ -60,13 +60,14 @@ AppContext::~AppContext() {
   elements_.reset();
   hub_.reset();
   support_.reset();
+  // The manager session reads the device session's API base.
+  managerLogin_.reset();
+  manager_.reset();
   session_.reset();
   agent_.reset();
   sensors_.reset();
   menuCache_.reset();
   solin_.reset();
-  managerLogin_.reset();
-  manager_.reset();
   printerShare_.reset();
   hubTicket_.reset();
   printTemplates_.reset();

@@ -72,6 +72,7 @@ FocusScope {
 
             AppButton {
                 objectName: "console.close"
+                backdrop: AppTheme.darkSurface
                 anchors.verticalCenter: parent.verticalCenter
                 x: 8
                 kind: "text"
@@ -109,6 +110,7 @@ FocusScope {
                 spacing: 4
                 AppButton {
                     objectName: "console.extras"
+                    backdrop: AppTheme.darkSurface
                     kind: "text"
                     text: "Paid extras"
                     ToolTip.visible: hovered
@@ -117,6 +119,7 @@ FocusScope {
                 }
                 AppButton {
                     objectName: "console.signOut"
+                    backdrop: AppTheme.darkSurface
                     kind: "text"
                     text: "Sign out"
                     ToolTip.visible: hovered

@@ -47,6 +47,7 @@ FocusScope {
         color: AppTheme.darkSurface
         AppButton {
             objectName: "login.close"
+            backdrop: AppTheme.darkSurface
             anchors.verticalCenter: parent.verticalCenter
             x: 8
             kind: "text"

@@ -35,6 +35,7 @@ FocusScope {
         color: AppTheme.darkSurface
         AppButton {
             objectName: "options.back"
+            backdrop: AppTheme.darkSurface
             anchors.verticalCenter: parent.verticalCenter
             x: 8
             kind: "text"

@@ -68,7 +68,8 @@ Item {
                 width: 44
                 height: 44
                 radius: 22
-                color: row.modelData.active ? Qt.rgba(AppColors.primary.r, AppColors.primary.g, AppColors.primary.b, 0.25)
+                color: row.modelData.active ? Qt.tint(AppTheme.darkBackground, Qt.rgba(AppColors.primary.r, AppColors.primary.g,
+                                                                                        AppColors.primary.b, 0.25))
                                             : AppTheme.darkControl
                 Text {
                     anchors.centerIn: parent
