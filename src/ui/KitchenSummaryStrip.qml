@@ -25,7 +25,7 @@ Item {
             id: header
             objectName: "kitchenSummaryHeader"
             width: parent.width
-            height: 40
+            height: AppTheme.touchTarget
             color: "#1E293B"
 
             Text {

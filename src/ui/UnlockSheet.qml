@@ -72,7 +72,7 @@ Rectangle {
                         text: modelData
                         font.pixelSize: 26
                         font.bold: true
-                        color: "white"
+                        color: AppTheme.labelOn(parent.color)
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -89,9 +89,10 @@ Rectangle {
             }
         }
 
-        Button {
+        AppButton {
             objectName: "unlockCancel"
             anchors.horizontalCenter: parent.horizontalCenter
+            kind: "tonal"
             text: "Cancel"
             onClicked: root.closed()
         }

@@ -1,0 +1,30 @@
+import QtQuick
+
+// Put one inside a screen (`ScreenFocus {}`): the screen takes the keyboard focus whenever it is shown (made in a
+// window, made visible, back on top of its stack) and whenever nothing else holds the focus (a dialog over it
+// closed), so its back key and Escape reach it without anyone else handing it the focus.
+Item {
+    id: helper
+
+    readonly property Item screen: parent
+    readonly property var shownIn: screen ? screen.Window.window : null
+    readonly property bool shown: shownIn !== null && screen.visible
+
+    function take() {
+        if (shown && !screen.activeFocus)
+            screen.forceActiveFocus()
+    }
+
+    visible: false
+    onShownChanged: take()
+    Component.onCompleted: take()
+
+    Connections {
+        target: helper.shownIn
+        function onActiveFocusItemChanged() {
+            const now = helper.shownIn.activeFocusItem
+            if (now === null || now === helper.shownIn.contentItem)
+                helper.take()
+        }
+    }
+}
