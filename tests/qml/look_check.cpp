@@ -123,13 +123,14 @@ int distance(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-// The colour most of `area` shows, leaving out pixels near `leaveOut` (the glyphs).
+// The colour most of `area` shows, leaving out the pixels of `leaveOut` (the glyphs' own colour; their smoothed
+// edges spread over many colours and never outnumber the background).
 std::optional<QRgb> commonColour(const QImage& image, const QRect& area, std::optional<QRgb> leaveOut) {
   QHash<QRgb, int> counts;
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) {
       const QRgb p = image.pixel(x, y) | 0xFF000000u;
-      if (leaveOut && distance(p, *leaveOut) <= 24) continue;
+      if (leaveOut && distance(p, *leaveOut) <= 2) continue;
       ++counts[p];
     }
   if (counts.isEmpty()) return std::nullopt;

@@ -65,11 +65,13 @@ Item {
             win().contentItem.height = h
         }
 
-        // A dialog or sheet, found by its object name.
-        function popup(name) {
+        // A dialog or sheet, found by its object name (in `within`, or anywhere).
+        function popup(name, within) {
             let found = null
-            tryVerify(function() { found = findChild(scene, name) || findChild(win().contentItem, name); return found !== null },
-                      5000, name)
+            tryVerify(function() {
+                found = within ? findChild(within, name) : (findChild(scene, name) || findChild(win().contentItem, name))
+                return found !== null
+            }, 5000, name)
             tryCompare(found, "opened", true)
             return found
         }
@@ -233,7 +235,7 @@ Item {
             look("setup-paired-1280x800")
 
             mouseClick(reveal(child("setup.unpair")))
-            const unpair = popup("confirmUnpair")
+            const unpair = popup("confirmUnpair", stack.currentItem)
             look("unpair-question")
             mouseClick(child("confirmCancel"))
             tryCompare(unpair, "visible", false)
@@ -281,10 +283,85 @@ Item {
             look("sign-out-question")
         }
 
-        function test_customerDisplay() {
+        function showElement(component) {
             root.visible = false
-            element.sourceComponent = customerScreen
+            element.sourceComponent = component
             element.active = true
+            verify(element.item)
+            return element.item
+        }
+
+        function test_tillElements() {
+            const page = showElement(tillElements)
+            TestKitchen.setMenu(page.kitchen, JSON.stringify({
+                categories: [{ _id: "c1", name: "Mains", sortOrder: 1 }, { _id: "c2", name: "Drinks", sortOrder: 2 }],
+                items: [{ name: "Wrap", categoryId: "c1" }, { name: "Cola", categoryId: "c2" }]
+            }))
+            TestKitchen.setOrders(page.kitchen, JSON.stringify([
+                { status: "received", items: [{ name: "Wrap", quantity: 2 }, { name: "Soup", quantity: 1 }] },
+                { status: "preparing", items: [{ name: "Cola", quantity: 2 }] }
+            ]))
+            MenuArrange.start()
+            TillCustomise.start()
+            child("customiseText")
+            child("arrangeText")
+            look("till-elements")
+
+            // A part chosen in customise mode: the keys to move it and to hide it.
+            TillCustomise.slot("look", ["a", "b", "c"])
+            TillCustomise.select("b", "Search", "look")
+            child("customiseMoveBack")
+            look("till-elements-part-chosen")
+            TillCustomise.finish()
+            MenuArrange.stop()
+
+            mouseClick(child("dayLabel"))
+            popup("dayPicker")
+            look("day-picker")
+            keyClick(Qt.Key_Escape)
+
+            mouseClick(child("hubBadgeTap"))
+            child("hubSheetTitle")
+            look("hub-status-sheet")
+            mouseClick(child("hubSheetClose"))
+            tryVerify(function() { return item("hubSheetTitle") === null })
+        }
+
+        function test_loadingAndBrokenScreens_data() {
+            return [
+                { tag: "loading", component: loadingPage },
+                { tag: "broken-screen", component: brokenScreen }
+            ]
+        }
+        function test_loadingAndBrokenScreens(data) {
+            showElement(data.component)
+            look(data.tag)
+        }
+
+        function test_unlockSheet() {
+            const kiosk = showElement(lockedKiosk)
+            kiosk.sheetOpen = true
+            child("unlockMessage")
+            look("kiosk-unlock")
+            kiosk.sheetOpen = false
+        }
+
+        function test_noStaffNotice() {
+            till.visible = true
+            till.menuRepo.setStaff([])
+            Staff.signInShift(till)
+            child("noticeText")
+            look("notice")
+            // It goes by itself after a few seconds; the next screens are checked without it.
+            tryVerify(function() { return item("noticeText") === null }, 10000)
+            till.menuRepo.setStaff([
+                { _id: "s1", name: "Ana", role: "staff" }, { _id: "m1", name: "Bo", role: "manager" },
+                { _id: "o1", name: "Cy", role: "owner" }
+            ])
+        }
+
+        function test_customerDisplay() {
+            showElement(customerScreen)
             tryCompare(findChild(element.item, "customerIdle"), "opacity", 1)
             look("customer-welcome")
             TestShell.showCart([{ qty: 2, name: "Flat white", options: ["Oat milk", "Extra shot"], price: 7.0 },
@@ -313,5 +390,85 @@ Item {
     Component {
         id: unpairedFrame
         UnpairedFrame {}
+    }
+
+    // The shared elements of the till and kitchen screens, on the application's dark background.
+    Component {
+        id: tillElements
+        Rectangle {
+            color: AppTheme.darkBackground
+            property QtObject tableStore: TestElements.newTableStore()
+            property QtObject menuRepo: TestElements.newMenuRepo([])
+            readonly property alias kitchen: kitchenState
+
+            KitchenSummaryState { id: kitchenState }
+
+            Column {
+                x: 24
+                y: 24
+                width: parent.width - 300
+                spacing: 16
+
+                DayStepper {
+                    objectName: "lookStepper"
+                    day: Days.dayBefore(Days.todayOf(4), 4)
+                }
+                Row {
+                    spacing: 24
+                    // Through the hub, through the cloud, and orders held for the hub.
+                    Item {
+                        property QtObject tableStore: TestElements.newTableStore()
+                        width: localBadge.width
+                        height: localBadge.height
+                        Component.onCompleted: tableStore.setHub(true, 0)
+                        LanConnectionStatusWidget { id: localBadge; objectName: "lookBadgeLocal"; showLabel: true }
+                    }
+                    LanConnectionStatusWidget { objectName: "lookBadgeCloud"; showLabel: true }
+                    Item {
+                        property QtObject tableStore: TestElements.newTableStore()
+                        width: alarmBadge.width
+                        height: alarmBadge.height
+                        Component.onCompleted: tableStore.setHub(false, 3)
+                        LanConnectionStatusWidget { id: alarmBadge; showLabel: true }
+                    }
+                }
+                KitchenSummaryStrip {
+                    width: 400
+                    summary: kitchenState
+                    open: true
+                }
+            }
+
+            KitchenSummaryRail {
+                anchors.right: parent.right
+                height: parent.height - bars.height
+                summary: kitchenState
+            }
+
+            Column {
+                id: bars
+                anchors.bottom: parent.bottom
+                width: parent.width
+                ArrangeBar { width: parent.width }
+                CustomiseBar { width: parent.width }
+            }
+        }
+    }
+
+    Component {
+        id: loadingPage
+        LoadingPage {}
+    }
+
+    Component {
+        id: brokenScreen
+        BrokenScreen { error: "qrc:/Tavrin/Screens/Missing.qml: No such file or directory" }
+    }
+
+    Component {
+        id: lockedKiosk
+        KioskEscape {
+            Rectangle { anchors.fill: parent; color: AppTheme.darkBackground }
+        }
     }
 }
