@@ -120,7 +120,7 @@ AppSheet {
                 objectName: "padDone"
                 width: (parent.width - parent.spacing) / 2
                 label: "DONE"
-                face: "#16A34A"
+                face: AppTheme.success
                 onTapped: root.answer(pad.text)
             }
         }

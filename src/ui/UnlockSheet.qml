@@ -66,7 +66,7 @@ Rectangle {
                     width: 96
                     height: 64
                     radius: 12
-                    color: modelData === "✓" ? "#16A34A" : "#1F2937"
+                    color: modelData === "✓" ? AppTheme.success : "#1F2937"
                     Text {
                         anchors.centerIn: parent
                         text: modelData
