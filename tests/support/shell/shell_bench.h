@@ -121,6 +121,9 @@ class ShellBench : public QObject {
   Q_INVOKABLE bool signInManager();
   Q_INVOKABLE bool managerSignedIn() const { return manager->signedIn(); }
 
+  // What start-up does once the launch-time services have started: the root page shows the root view.
+  Q_INVOKABLE void showRootView() { shell.markStarted(); }
+
   // Makes the bench the engine's shell and gives screens `TestShell`.
   void attach(QQmlEngine& engine);
 
