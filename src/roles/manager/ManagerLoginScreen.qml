@@ -18,6 +18,9 @@ FocusScope {
 
     objectName: "managerLoginScreen"
     focus: true
+
+    // The screen takes the keyboard focus when shown, so the back key and Escape reach it.
+    ScreenFocus {}
     Keys.onEscapePressed: event => { root.goBack(); event.accepted = true }
     Keys.onBackPressed: event => { root.goBack(); event.accepted = true }
 

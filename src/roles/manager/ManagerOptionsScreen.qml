@@ -14,6 +14,9 @@ FocusScope {
 
     objectName: "optionsScreen"
     focus: true
+
+    // The screen takes the keyboard focus when shown, so the back key and Escape reach it.
+    ScreenFocus {}
     Keys.onEscapePressed: event => { root.back(); event.accepted = true }
     Keys.onBackPressed: event => { root.back(); event.accepted = true }
 
