@@ -53,6 +53,17 @@ void runDetached(QCoro::Task<> task, std::function<void(const QString& failure)>
   });
 }
 
+QString KeptFailure::text() const {
+  if (!failure) return {};
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
 QCoro::Task<Kept<void>> keepingFailure(QCoro::Task<> task) {
   Kept<void> out;
   try {

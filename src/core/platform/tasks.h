@@ -49,15 +49,22 @@ struct KeptFailure {
   // Whether the kept failure is an `E`.
   template <typename E>
   bool failedWith() const {
-    if (!failure) return false;
+    return failureAs<E>().has_value();
+  }
+  // A copy of the kept failure when it is an `E`.
+  template <typename E>
+  std::optional<E> failureAs() const {
+    if (!failure) return std::nullopt;
     try {
       std::rethrow_exception(failure);
-    } catch (const E&) {
-      return true;
+    } catch (const E& e) {
+      return e;
     } catch (...) {
-      return false;  // a failure of another kind
+      return std::nullopt;  // a failure of another kind
     }
   }
+  // The kept failure's text ("unknown error" when it carries none); empty when there is none.
+  QString text() const;
 };
 
 // The end of an awaited task: its value, or the failure it threw.

@@ -46,6 +46,11 @@ std::unique_ptr<DeviceSession> ServiceGraph::newSession(const SessionOptions& op
                                          links, options);
 }
 
+std::unique_ptr<ManagerSession> ServiceGraph::newManager(std::function<QString()> apiBase, HttpClient* client) {
+  return std::make_unique<ManagerSession>(ManagerServices{roots_.secrets, roots_.prefs(), roots_.clock,
+                                                          client ? *client : http, roots_.log(), std::move(apiBase)});
+}
+
 FeedServices ServiceGraph::feedServices() {
   return FeedServices{roots_.prefs(), roots_.log(), roots_.clock, http,       *registry,  *memory,
                       channels,       *printerSettings, *starPrinting, *hubTicket, *templates, brand};

@@ -25,6 +25,7 @@
 #include "printing/tickets/hub_ticket.h"
 #include "printing/tickets/print_templates.h"
 #include "printing/tickets/ticket_device.h"
+#include "roles/manager/manager_session.h"
 #include "roles/terminal/feed/feed_core.h"
 #include "roles/terminal/feed/feed_memory.h"
 #include "session/device_session.h"
@@ -65,6 +66,8 @@ class ServiceGraph {
   // A device session over the graph's services, with `store` as its device database (none: not open).
   std::unique_ptr<DeviceSession> newSession(const SessionOptions& options, SessionLinks links = {},
                                             LocalStore* store = nullptr);
+  // The manager session over the graph's services (or `http`, when given), asking `apiBase` for the manager API.
+  std::unique_ptr<ManagerSession> newManager(std::function<QString()> apiBase, HttpClient* http = nullptr);
   // What a live order feed is given; `makeServices` must have run.
   FeedServices feedServices();
 
