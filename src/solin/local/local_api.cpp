@@ -133,7 +133,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> Core::serve(std::shared_ptr<Core> self,
   if (!tooLarge && !request.body.isEmpty() && !nestedDeeperThan(request.body, LocalApi::kDeepestBody)) {
     // The parser refuses text that is not UTF-8 as well as text that is not JSON.
     Json body = Json::parse(request.body.cbegin(), request.body.cend(), nullptr, false);
-    if (!body.is_discarded()) req.body = std::move(body);
+    if (!body.is_discarded()) req.setBody(std::move(body));
   }
   request.body.clear();
 

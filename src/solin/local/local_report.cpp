@@ -137,7 +137,7 @@ Res day(Core& c, Req& req) {
     payments.push_back(Json{{"at", at(t, "at")},
                             {"method", card ? "card" : "cash"},
                             {"amount", amount},
-                            {"tip", 0},
+                            {"tip", 0.0},
                             {"orderNumber", nullptr},
                             {"tableNumber", table.isEmpty() ? Json() : text(table)},
                             {"label", at(t, "label")}});

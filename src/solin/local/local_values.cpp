@@ -4,7 +4,10 @@
 
 namespace tavrin::local {
 
-Json Req::map() const { return body ? mapOf(*body) : Json::object(); }
+void Req::setBody(Json value) {
+  mapped = mapOf(value);
+  body = std::move(value);
+}
 
 namespace {
 

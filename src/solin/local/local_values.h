@@ -25,9 +25,12 @@ struct Req {
   QMap<QString, QString> query;
   std::optional<Json> body;   // none for an empty body, a body that is not UTF-8 or not JSON, or nested too deep
   QMap<QString, QString> params;
+  Json mapped = Json::object();
 
   // The body as a map (an empty one when it is not a map).
-  Json map() const;
+  const Json& map() const { return mapped; }
+  // Sets the body and its map.
+  void setBody(Json value);
   QString param(const char* name) const { return params.value(QString::fromLatin1(name)); }
   QString q(const char* name) const { return query.value(QString::fromLatin1(name)); }
   bool hasQ(const char* name) const { return query.contains(QString::fromLatin1(name)); }
