@@ -9,7 +9,11 @@ namespace tavrin::test {
 
 QCoro::Task<> FakeDojo::load() {
   ++loads;
-  co_return;
+  if (loadGate.shut) {
+    ++loadGate.waiting;
+    co_await qCoro(&loadGate, &Gate::opened);
+    --loadGate.waiting;
+  }
 }
 
 bool FakeDojo::ownsAt(const QString& at) const {

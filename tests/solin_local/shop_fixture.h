@@ -51,7 +51,8 @@ class FakeDojo : public DojoLocal {
   QList<Json> saleCalls;
   QList<Json> refundCalls;
   QStringList readCalls;
-  Gate gate;  // while shut, `read` waits
+  Gate gate;      // while shut, `read` waits
+  Gate loadGate;  // while shut, `load` waits
 
   QCoro::Task<> load() override;
   bool hasKey() const override { return key; }
