@@ -3,9 +3,13 @@
 
 #include "core/platform/dev_log.h"
 #include "solin/local/local_api.h"
+#include "solin/local/solin_image_server.h"
 #include "solin_local/shop_fixture.h"
 
+#include <QDir>
+#include <QTcpServer>
 #include <QUrlQuery>
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -144,6 +148,40 @@ TEST_F(Frame, AThousandEventStreamsOpenedAndCancelledLeaveNoneBehind) {
   auto task = reader();
   uninstall();
   ASSERT_TRUE(waitUntil([&] { return ended; }));
+}
+
+TEST_F(Frame, TheProfileAndVersionsFollowTheShop) {
+  EXPECT_EQ(get("/api/device/me")["branch"]["tenders"], Json::array({"cash", "dojo"}));
+  dojo->key = false;
+  const Json me = get("/api/device/me");
+  EXPECT_EQ(me["branch"]["tenders"], Json::array({"cash", "card_manual"}));
+  EXPECT_EQ(me["device"]["terminalId"], "");
+  // An in-app card reader is never here, whatever the account says.
+  account.cardProvider = QStringLiteral("zettle");
+  EXPECT_EQ(get("/api/device/me")["branch"]["tenders"], Json::array({"cash", "card_manual"}));
+
+  {
+    SQLite::Database raw(QDir(db().folder()).filePath("shop.db").toStdString(), SQLite::OPEN_READWRITE);
+    raw.exec("DELETE FROM meta WHERE key = 'menuAt'");
+  }
+  EXPECT_EQ(get("/api/device/menu-version")["menuVersion"], "s4-0000000000000-1-joes-acc1");
+
+  // The account's name is the shop's, kept for when the account cannot be read.
+  account.businessName = QStringLiteral(" New Name ");
+  EXPECT_EQ(get("/api/device/peers")["branchName"], "New Name");
+  EXPECT_EQ(db().meta("shopName"), "New Name");
+
+  // The picture server keeps its port across installations; when another program holds it, the picture version
+  // moves with the new port.
+  const Json first = get("/api/device/bootstrap")["imageVersion"];
+  const quint16 port = shop->pictures()->port();
+  uninstall();
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
+  install();
+  EXPECT_NE(shop->pictures()->port(), port);
+  EXPECT_NE(get("/api/device/bootstrap")["imageVersion"], first);
+  EXPECT_EQ(db().meta("imagePort"), QString::number(shop->pictures()->port()));
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ bool Core::zettle() const {
 // --- the trading day ---------------------------------------------------------------------------------------------
 
 int Core::dayStartHour() {
-  const Json& v = at(db().metaJson(QStringLiteral("branch")), "tradingDayStartHour");
+  const Json branch = db().metaJson(QStringLiteral("branch"));
+  const Json& v = at(branch, "tradingDayStartHour");
   if (!v.is_number()) return 4;
   return int(std::clamp<std::int64_t>(whole(v.get<double>()), 0, 23));
 }
