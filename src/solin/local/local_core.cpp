@@ -120,9 +120,13 @@ QDateTime Core::dayEndAfter(const QDateTime& start, int hour) {
   return QDateTime(start.toLocalTime().date().addDays(1), QTime(hour, 0));
 }
 
-std::optional<QDateTime> Core::date(const Json& v) {
+std::optional<QDateTime> Core::instant(const Json& v) {
   if (v.is_null()) return std::nullopt;
-  auto t = jr::parseTime(jr::textOf(v));
+  return jr::parseTime(v.is_string() ? QString::fromStdString(v.get_ref<const std::string&>()) : jr::textOf(v));
+}
+
+std::optional<QDateTime> Core::date(const Json& v) {
+  auto t = instant(v);
   if (!t) return std::nullopt;
   return t->toLocalTime();
 }

@@ -83,6 +83,9 @@ class Core : public QObject, public std::enable_shared_from_this<Core> {
   static QDateTime dayEndAfter(const QDateTime& start, int hour);
   // A stored time read as ISO 8601 and made local; none when it does not read.
   static std::optional<QDateTime> date(const Json& v);
+  // The same moment without the turn into local time, for comparing and measuring (the turn costs a look at the
+  // time zone, which adds up over a day of orders).
+  static std::optional<QDateTime> instant(const Json& v);
 
   // --- the menu --------------------------------------------------------------------------------------------------
   QSet<QString> offItems();

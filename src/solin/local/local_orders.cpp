@@ -39,8 +39,8 @@ std::optional<Json> sessionFor(Core& c, const Json& body) {
 }
 
 bool isActive(const Json& order, const QDateTime& now, const QDateTime& dayStart) {
-  const QDateTime created = Core::date(at(order, "createdAt")).value_or(now);
-  const QDateTime last = Core::date(at(order, "updatedAt")).value_or(created);
+  const QDateTime created = Core::instant(at(order, "createdAt")).value_or(now);
+  const QDateTime last = Core::instant(at(order, "updatedAt")).value_or(created);
   const qint64 age = last.msecsTo(now);
   const QString status = s(order, "status");
   if (status == QLatin1String("received") || status == QLatin1String("accepted") ||
@@ -149,32 +149,46 @@ Res list(Core& c, Req& req) {
     const qlonglong limit = ok ? std::clamp<qlonglong>(asked, 1, 300) : 100;
     return Res::json(200, newestFirst(c.db().latest(limit)));
   }
-  const QDateTime now = c.now();
-  const QDateTime dayStart = Core::dayStart(now, c.dayStartHour());
-  std::vector<Json> out;
+  // The list is polled by the till's feed: the orders go out as they are stored, judged by a few fields that
+  // SQLite reads, so a busy day is not decoded and encoded again at every poll.
+  static const std::vector<const char*> fields{"_id", "status", "createdAt", "updatedAt", "orderType",
+                                               "paymentStatus"};
+  // Compared as UTC moments: a local time would look up the time zone at every comparison.
+  const QDateTime now = c.now().toUTC();
+  const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
+  std::vector<ShopDb::Stored> out;
   QSet<QString> seen;
-  auto take = [&](Json& o) {
-    if (!isActive(o, now, dayStart)) return;
-    const QString id = s(o, "_id");
+  auto take = [&](ShopDb::Stored& o) {
+    if (!isActive(o.fields, now, dayStart)) return;
+    const QString id = s(o.fields, "_id");
     if (seen.contains(id)) return;
     seen.insert(id);
     out.push_back(std::move(o));
   };
-  for (Json& o : c.db().touchedSince(kOrders, c.clock().nowMs() - 93600 * 1000LL)) take(o);
+  for (auto& o : c.db().storedTouchedSince(kOrders, c.clock().nowMs() - 93600 * 1000LL, fields)) take(o);
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
     const QString sid = s(session, "_id");
     if (sid.isEmpty()) continue;
-    for (Json& o : c.db().where(kOrders, QStringLiteral("sessionId"), sid)) take(o);
+    for (auto& o : c.db().storedWhere(kOrders, "sessionId", sid, fields)) take(o);
   }
-  return Res::json(200, newestFirst(std::move(out)));
+  std::stable_sort(out.begin(), out.end(), [](const ShopDb::Stored& a, const ShopDb::Stored& b) {
+    return jr::textOf(at(a.fields, "createdAt")) > jr::textOf(at(b.fields, "createdAt"));
+  });
+  QByteArray body = "[";
+  for (const auto& o : out) {
+    if (body.size() > 1) body += ',';
+    body += QByteArray::fromStdString(o.json);
+  }
+  body += ']';
+  return Res::jsonText(200, std::move(body));
 }
 
 Res staffOrders(Core& c, Req&) {
-  const QDateTime now = c.now();
-  const QDateTime dayStart = Core::dayStart(now, c.dayStartHour());
+  const QDateTime now = c.now().toUTC();
+  const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
   std::vector<Json> today;
   for (Json& o : c.db().touchedSince(kOrders, dayStart.toMSecsSinceEpoch()))
-    if (Core::date(at(o, "createdAt")).value_or(now) >= dayStart) today.push_back(std::move(o));
+    if (Core::instant(at(o, "createdAt")).value_or(now) >= dayStart) today.push_back(std::move(o));
   return Res::json(200, newestFirst(std::move(today), 30));
 }
 

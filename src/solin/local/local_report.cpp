@@ -16,7 +16,14 @@ namespace {
 struct Window {
   QDateTime from;
   QDateTime to;
-  bool has(const std::optional<QDateTime>& t) const { return t && *t >= from && *t < to; }
+  // Compared in milliseconds since the epoch: a local time would look up the time zone at every comparison.
+  std::int64_t fromMs = 0;
+  std::int64_t toMs = 0;
+  bool has(const std::optional<QDateTime>& t) const {
+    if (!t) return false;
+    const std::int64_t ms = t->toMSecsSinceEpoch();
+    return ms >= fromMs && ms < toMs;
+  }
 };
 
 }  // namespace
@@ -42,6 +49,8 @@ Res day(Core& c, Req& req) {
     // To the start hour of the next calendar date: a day is 23 or 25 hours long on the nights the clocks change.
     w.to = Core::dayEndAfter(w.from, hour);
   }
+  w.fromMs = w.from.toMSecsSinceEpoch();
+  w.toMs = w.to.toMSecsSinceEpoch();
 
   QList<Order> rung;
   Json sales = Json::array();
@@ -50,7 +59,7 @@ Res day(Core& c, Req& req) {
   double refundAmount = 0, cardRefunds = 0, cashGross = 0, cardGross = 0, cardTips = 0;
 
   for (const Json& o : c.db().touchedSince(QStringLiteral("orders"), w.from.toMSecsSinceEpoch())) {
-    if (w.has(Core::date(at(o, "createdAt")))) {
+    if (w.has(Core::instant(at(o, "createdAt")))) {
       try {
         rung.append(Order::fromJson(o));
       } catch (const std::exception& e) {
@@ -58,14 +67,14 @@ Res day(Core& c, Req& req) {
                     s(o, "_id") + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
       }
     }
-    const bool refunded = s(o, "status") == QLatin1String("refunded") && w.has(Core::date(at(o, "updatedAt")));
+    const bool refunded = s(o, "status") == QLatin1String("refunded") && w.has(Core::instant(at(o, "updatedAt")));
     if (refunded) {
       ++refundCount;
       refundAmount += n(o, "totalAmount");
     }
     std::vector<Json> dayPayments;
     for (const Json& p : mapsOf(at(o, "payments"))) {
-      if (!Core::live(p) || !w.has(Core::date(at(p, "at")))) continue;
+      if (!Core::live(p) || !w.has(Core::instant(at(p, "at")))) continue;
       if (s(p, "method") == QLatin1String("refund")) {
         const double back = std::abs(n(p, "amount"));
         if (!refunded) {
@@ -100,7 +109,7 @@ Res day(Core& c, Req& req) {
                               {"tip", tip},
                               {"orderNumber", at(o, "orderNumber")},
                               {"tableNumber", at(o, "tableNumber")}});
-      const QDateTime when = *Core::date(at(p, "at"));
+      const QDateTime when = *Core::instant(at(p, "at"));  // in the window, so readable
       if (!latest.isValid() || when > latest) latest = when;
       total += amount;
       tips += tip;
@@ -111,7 +120,7 @@ Res day(Core& c, Req& req) {
       const Json& qty = at(l, "quantity");
       items.push_back(Json{{"name", at(l, "name")}, {"qty", qty.is_number() ? qty : Json()}, {"subtotal", n(l, "subtotal")}});
     }
-    sales.push_back(Json{{"at", u8(latest.toString(Qt::ISODateWithMs))},
+    sales.push_back(Json{{"at", u8(latest.toLocalTime().toString(Qt::ISODateWithMs))},
                          {"total", money(total)},
                          {"tip", money(tips)},
                          {"service", n(o, "serviceCharge")},
@@ -123,7 +132,7 @@ Res day(Core& c, Req& req) {
   }
 
   for (const Json& t : c.db().all(QStringLiteral("takings"))) {
-    if (!w.has(Core::date(at(t, "at")))) continue;
+    if (!w.has(Core::instant(at(t, "at")))) continue;
     const double amount = n(t, "amount");
     const bool card = s(t, "method") == QLatin1String("card");
     if (card) {
@@ -146,7 +155,7 @@ Res day(Core& c, Req& req) {
   Json unpaidTables = Json::array();
   for (const Json& session : c.db().touchedSince(QStringLiteral("tablesessions"), w.from.toMSecsSinceEpoch())) {
     if (s(session, "status") != QLatin1String("closed") || at(session, "forcedBy").is_null() ||
-        !w.has(Core::date(at(session, "closedAt"))))
+        !w.has(Core::instant(at(session, "closedAt"))))
       continue;
     double owed = 0;
     for (const Json& o : c.db().where(QStringLiteral("orders"), QStringLiteral("sessionId"), s(session, "_id"))) {

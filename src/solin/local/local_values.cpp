@@ -15,10 +15,12 @@ std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 
 }  // namespace
 
-Res Res::json(int status, const Json& value) {
+Res Res::json(int status, const Json& value) { return jsonText(status, QByteArray::fromStdString(dump(value))); }
+
+Res Res::jsonText(int status, QByteArray text) {
   Res r;
   r.status = status;
-  r.body = QByteArray::fromStdString(dump(value));
+  r.body = std::move(text);
   r.headers.append({QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json; charset=utf-8")});
   r.headers.append({QByteArrayLiteral("content-length"), QByteArray::number(r.body.size())});
   return r;

@@ -44,6 +44,8 @@ struct Res {
   std::unique_ptr<BufferedHttpStream> stream;
 
   static Res json(int status, const Json& value);
+  // JSON text made elsewhere (documents passed on as they are stored).
+  static Res jsonText(int status, QByteArray text);
   static Res bytes(QByteArray bytes, const QByteArray& contentType);
   static Res empty();
   static Res streamed(std::unique_ptr<BufferedHttpStream> stream);

@@ -269,6 +269,68 @@ std::vector<Json> ShopDb::latest(std::int64_t limit) {
   return docsOf(st);
 }
 
+namespace {
+
+// The SELECT list for stored documents: the text and each field's value. Field names come from the caller's code
+// and are checked to be plain names, so the statement text never carries outside input.
+std::string storedColumns(const std::vector<const char*>& fields) {
+  std::string sql = "SELECT json";
+  for (const char* f : fields) {
+    for (const char* c = f; *c; ++c)
+      if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || *c == '_'))
+        throw ShopDbError("a field name must be letters only");
+    sql += std::string(", json_extract(json, '$.") + f + "')";
+  }
+  return sql;
+}
+
+Json valueOf(const SQLite::Column& c) {
+  if (c.isNull()) return nullptr;
+  if (c.isInteger()) return c.getInt64();
+  if (c.isFloat()) return c.getDouble();
+  return c.getString();
+}
+
+}  // namespace
+
+std::vector<ShopDb::Stored> ShopDb::storedOf(SQLite::Statement& st, const std::vector<const char*>& fields) {
+  Done done{st};
+  std::vector<Stored> out;
+  while (st.executeStep()) {
+    Stored doc;
+    doc.json = st.getColumn(0).getString();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      Json v = valueOf(st.getColumn(int(i) + 1));
+      if (!v.is_null()) doc.fields[fields[i]] = std::move(v);
+    }
+    out.push_back(std::move(doc));
+  }
+  return out;
+}
+
+std::vector<ShopDb::Stored> ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms,
+                                                       const std::vector<const char*>& fields) {
+  SQLite::Statement& st = statement(storedColumns(fields) +
+                                    " FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
+                                    "ORDER BY rowid");
+  st.bind(1, coll.toStdString());
+  st.bind(2, static_cast<int64_t>(ms));
+  return storedOf(st, fields);
+}
+
+std::vector<ShopDb::Stored> ShopDb::storedWhere(const QString& coll, const char* field, const QString& value,
+                                                const std::vector<const char*>& fields) {
+  for (const char* known : indexedFields()) {
+    if (std::string_view(field) != known) continue;
+    SQLite::Statement& st = statement(storedColumns(fields) + " FROM docs WHERE coll = ? AND json_extract(json, '$." +
+                                      known + "') = ? AND json_type(json) = 'object' ORDER BY rowid");
+    st.bind(1, coll.toStdString());
+    st.bind(2, value.toStdString());
+    return storedOf(st, fields);
+  }
+  throw ShopDbError("stored documents are looked up by an indexed field only");
+}
+
 // --- meta --------------------------------------------------------------------------------------------------------
 
 std::optional<QString> ShopDb::meta(const QString& key) {

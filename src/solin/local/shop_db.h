@@ -141,6 +141,17 @@ class ShopDb {
   // The newest orders first, at most `limit`.
   std::vector<Json> latest(std::int64_t limit);
 
+  // A document as stored (its JSON text, not decoded) with a few of its top-level fields read by SQLite, for
+  // answers that pass whole documents on unchanged: decoding and encoding them again is the costly part.
+  struct Stored {
+    std::string json;
+    Json fields = Json::object();  // each asked-for field that is present, by name
+  };
+  // `touchedSince` and `where` of that kind. The field names are the caller's own constants (letters only).
+  std::vector<Stored> storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields);
+  std::vector<Stored> storedWhere(const QString& coll, const char* field, const QString& value,
+                                  const std::vector<const char*>& fields);
+
   // Named texts.
   std::optional<QString> meta(const QString& key);
   // 0 when missing or not a decimal integer.
@@ -177,6 +188,7 @@ class ShopDb {
   // A prepared statement kept for reuse, reset and ready for new bindings.
   SQLite::Statement& statement(const std::string& sql);
   std::vector<Json> docsOf(SQLite::Statement& st);
+  std::vector<Stored> storedOf(SQLite::Statement& st, const std::vector<const char*>& fields);
   std::string nowIso() const;
 
   QString folder_;

@@ -98,7 +98,7 @@ class SolinImageServer::Connection : public QObject {
   // Writes the next blocks of the file while little is waiting to go out, then ends the connection.
   void pump() {
     if (!answered_) return;
-    while (file_ && socket_->bytesToWrite() < 4 * kBlock) {
+    while (file_ && socket_->bytesToWrite() < kBlock) {
       const QByteArray block = file_->read(kBlock);
       if (block.isEmpty()) {
         file_.reset();
@@ -128,6 +128,9 @@ class SolinImageServer::Connection : public QObject {
 SolinImageServer::SolinImageServer(QString folder, Options options)
     : folder_(std::move(folder)), options_(options) {
   server_.setMaxPendingConnections(kMostConnections);
+  // A screen full of pictures asks for them all at once: a short queue of connections waiting to be accepted would
+  // make the rest try again a second later.
+  server_.setListenBacklogSize(kMostConnections);
   connect(&server_, &QTcpServer::newConnection, this, &SolinImageServer::accept);
 }
 
@@ -157,7 +160,10 @@ int SolinImageServer::openConnections() const {
 }
 
 void SolinImageServer::accept() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+  // A few at a time, the rest on the next turn of the event loop, so that a burst does not hold the screen.
+  for (int taken = 0; taken < 16; ++taken) {
+    QTcpSocket* socket = server_.nextPendingConnection();
+    if (!socket) return;
     if (openConnections() >= kMostConnections) {
       socket->abort();
       socket->deleteLater();
@@ -165,6 +171,7 @@ void SolinImageServer::accept() {
     }
     new Connection(socket, folder_, options_.headTimeoutMs, this);
   }
+  if (server_.hasPendingConnections()) QMetaObject::invokeMethod(this, &SolinImageServer::accept, Qt::QueuedConnection);
 }
 
 bool SolinImageServer::isSafeFile(const QString& name) {
