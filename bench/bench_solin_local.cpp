@@ -204,14 +204,42 @@ Installed& shopOf(int orders, bool withIndexes = true) {
   return *s;
 }
 
-// Times each call and reports the median and the 99th percentile in milliseconds.
+// The longest the UI thread went without running its 1 ms probe timer while it was on.
+class Probe {
+ public:
+  Probe() {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      if (last_) longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+    clock_.start();
+    last_ = clock_.nsecsElapsed();
+    timer_.start();
+  }
+  // Counts the time since the last tick too, for a call that held the thread to its end.
+  double longestMs() const { return double(std::max(longest_, clock_.nsecsElapsed() - last_)) / 1e6; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+// Times each call and reports the median and the 99th percentile in milliseconds, and the longest the UI thread
+// was held meanwhile (less than the time for answers made on a worker).
 template <typename Call>
 void timed(benchmark::State& state, Call call) {
   std::vector<double> ms;
+  double held = 0;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
+    Probe probe;
     call();
+    held = std::max(held, probe.longestMs());
     const double took = double(t.nsecsElapsed()) / 1e6;
     ms.push_back(took);
     state.SetIterationTime(took / 1000);
@@ -219,6 +247,7 @@ void timed(benchmark::State& state, Call call) {
   std::sort(ms.begin(), ms.end());
   state.counters["p50_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["ui_held_ms"] = held;
 }
 
 QByteArray newOrder(const QString& id) {

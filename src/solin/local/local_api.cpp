@@ -252,7 +252,7 @@ void Core::buildRoutes() {
   const SyncHandler ok = [](Core&, Req&) { return Res::ok(); };
 
   sync("GET", "device/me", device::profile);
-  sync("GET", "device/bootstrap", device::boot);
+  async("GET", "device/bootstrap", device::boot);
   sync("GET", "device/menu-version", device::version);
   sync("GET", "device/peers", device::peers);
   sync("GET", "device/me/jobs", device::jobs);
@@ -296,7 +296,7 @@ void Core::buildRoutes() {
   sync("PATCH", "device/orders/:id/lines", tables::removeLines);
   sync("POST", "device/orders/:id/payments/:pid/void", tables::voidPayment);
   sync("POST", "device/orders/:id/print", orders::printed);
-  sync("GET", "device/report/day", report::day);
+  async("GET", "device/report/day", report::day);
   sync("GET", "staff/orders", orders::staffOrders);
   sync("GET", "device/table-defs", tables::deviceDefs);
   sync("GET", "device/tables", tables::open);

@@ -73,11 +73,12 @@ QString Core::shopName() {
 
 QString Core::subdomain() { return db().meta(QStringLiteral("subdomain")).value_or(QStringLiteral("solin-shop")); }
 
-Json Core::url(const Json& v) const {
+QString Core::pictureBase() const { return services_.pictureBase ? services_.pictureBase() : QString(); }
+
+Json Core::urlWith(const QString& base, const Json& v) {
   if (v.is_null()) return nullptr;
   const QString t = jr::textOf(v);
   if (!t.startsWith(QLatin1String("solinimg/"))) return text(t);
-  const QString base = services_.pictureBase ? services_.pictureBase() : QString();
   return text(base.isEmpty() ? QString() : base + QLatin1Char('/') + t);
 }
 
@@ -95,7 +96,7 @@ Json Core::ref(const Json& v) {
 }
 
 int Core::pictureServerPort() const {
-  const QString base = services_.pictureBase ? services_.pictureBase() : QString();
+  const QString base = pictureBase();
   if (base.isEmpty()) return 0;
   return std::max(0, QUrl(base).port(0));
 }

@@ -68,7 +68,10 @@ class Core : public QObject, public std::enable_shared_from_this<Core> {
   QString shopName();
   QString subdomain();
   // A stored picture reference made fit to show, and an address made fit to store.
-  Json url(const Json& v) const;
+  Json url(const Json& v) const { return urlWith(pictureBase(), v); }
+  // `url` against a picture base read before (for work done away from the UI thread).
+  static Json urlWith(const QString& base, const Json& v);
+  QString pictureBase() const;
   static Json ref(const Json& v);
   int pictureServerPort() const;
   bool zettle() const;
@@ -143,7 +146,7 @@ Json me(Core& c);
 Json bootstrap(Core& c);
 QString menuVersion(Core& c);
 Res profile(Core&, Req&);
-Res boot(Core&, Req&);
+QCoro::Task<Res> boot(std::shared_ptr<Core>, Req);
 Res version(Core&, Req&);
 Res peers(Core&, Req&);
 Res jobs(Core&, Req&);
@@ -236,7 +239,7 @@ QCoro::Task<Res> recover(std::shared_ptr<Core>, Req);
 }  // namespace cards
 
 namespace report {
-Res day(Core&, Req&);
+QCoro::Task<Res> day(std::shared_ptr<Core>, Req);
 }  // namespace report
 
 }  // namespace tavrin::local

@@ -5,9 +5,12 @@
 #include "solin/local/local_core.h"
 #include "solin/local/shop_db.h"
 
+#include <QCoroFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tavrin::local::device {
 
@@ -65,35 +68,58 @@ Json selfDevice(Core& c) {
   return d;
 }
 
-Json menuCategories(Core& c) {
-  std::vector<Json> out;
-  for (Json doc : c.db().all(QStringLiteral("foodcategories"))) {
-    if (isFalse(at(doc, "status"))) continue;
-    doc["image"] = c.url(at(doc, "image"));
-    if (!at(doc, "tileImage").is_null()) doc["tileImage"] = c.url(at(doc, "tileImage"));
-    out.push_back(std::move(doc));
-  }
-  std::stable_sort(out.begin(), out.end(),
+// What the bootstrap's menu is made from, read from the store on the UI thread. The items go as they are stored:
+// decoding them and laying the option groups into each is done by `menuOf`, which the route runs on a worker.
+struct MenuInputs {
+  QString pictureBase;
+  QString shopName;
+  std::vector<Json> categories;
+  std::vector<std::string> items;
+  std::vector<Json> groups;
+  QSet<QString> offItems;
+  QSet<QString> offValues;
+};
+
+MenuInputs menuInputs(Core& c) {
+  MenuInputs in;
+  in.pictureBase = c.pictureBase();
+  in.shopName = c.shopName();
+  in.categories = c.db().all(QStringLiteral("foodcategories"));
+  for (auto& stored : c.db().storedTouchedSince(QStringLiteral("fooditems"), std::numeric_limits<std::int64_t>::min(), {}))
+    in.items.push_back(std::move(stored.json));
+  in.groups = c.db().all(QStringLiteral("foodoptions"));
+  in.offItems = c.offItems();
+  in.offValues = c.offValues();
+  return in;
+}
+
+Json sortedBySortOrder(std::vector<Json> docs) {
+  std::stable_sort(docs.begin(), docs.end(),
                    [](const Json& a, const Json& b) { return n(a, "sortOrder") < n(b, "sortOrder"); });
   Json list = Json::array();
-  for (Json& d : out) list.push_back(std::move(d));
+  for (Json& d : docs) list.push_back(std::move(d));
   return list;
 }
 
-Json menuItems(Core& c) {
-  QHash<QString, Json> groups;
-  for (Json& g : c.db().all(QStringLiteral("foodoptions"))) {
-    const QString id = s(g, "_id");
-    groups.insert(id, std::move(g));
+// {"restaurant", "categories", "items"}; pure, so it may run on a worker.
+Json menuOf(const MenuInputs& in) {
+  std::vector<Json> categories;
+  for (Json doc : in.categories) {
+    if (isFalse(at(doc, "status"))) continue;
+    doc["image"] = Core::urlWith(in.pictureBase, at(doc, "image"));
+    if (!at(doc, "tileImage").is_null()) doc["tileImage"] = Core::urlWith(in.pictureBase, at(doc, "tileImage"));
+    categories.push_back(std::move(doc));
   }
-  const QSet<QString> offItems = c.offItems();
-  const QSet<QString> offValues = c.offValues();
-  std::vector<Json> out;
-  for (Json item : c.db().all(QStringLiteral("fooditems"))) {
-    item["image"] = c.url(at(item, "image"));
-    item["imageThumb"] = c.url(at(item, "imageThumb"));
+  QHash<QString, const Json*> groups;
+  for (const Json& g : in.groups) groups.insert(s(g, "_id"), &g);
+  std::vector<Json> items;
+  for (const std::string& text : in.items) {
+    Json item = Json::parse(text, nullptr, false);
+    if (!item.is_object()) continue;
+    item["image"] = Core::urlWith(in.pictureBase, at(item, "image"));
+    item["imageThumb"] = Core::urlWith(in.pictureBase, at(item, "imageThumb"));
     if (Core::unpriced(item)) item["isActive"] = false;
-    if (offItems.contains(s(item, "_id"))) item["branchDisabled"] = true;
+    if (in.offItems.contains(s(item, "_id"))) item["branchDisabled"] = true;
     Json options = Json::array();
     for (const Json& entry : mapsOf(at(item, "options"))) {
       const Json& ref = at(entry, "optionId");
@@ -101,11 +127,11 @@ Json menuItems(Core& c) {
       auto found = groups.constFind(groupId);
       if (found == groups.cend()) continue;
       Json values = Json::array();
-      for (Json v : mapsOf(at(*found, "values"))) {
-        if (offValues.contains(s(v, "value").toLower())) v["available"] = false;
+      for (Json v : mapsOf(at(**found, "values"))) {
+        if (in.offValues.contains(s(v, "value").toLower())) v["available"] = false;
         values.push_back(std::move(v));
       }
-      Json group = *found;
+      Json group = **found;
       group["values"] = values;
       Json copy = group;
       copy["optionId"] = group;
@@ -113,13 +139,11 @@ Json menuItems(Core& c) {
       options.push_back(std::move(copy));
     }
     item["options"] = std::move(options);
-    out.push_back(std::move(item));
+    items.push_back(std::move(item));
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Json& a, const Json& b) { return n(a, "sortOrder") < n(b, "sortOrder"); });
-  Json list = Json::array();
-  for (Json& d : out) list.push_back(std::move(d));
-  return list;
+  return Json{{"restaurant", Json{{"name", u8(in.shopName)}}},
+              {"categories", sortedBySortOrder(std::move(categories))},
+              {"items", sortedBySortOrder(std::move(items))}};
 }
 
 QString imageVersion(Core& c) {
@@ -218,7 +242,8 @@ QString menuVersion(Core& c) {
          QString::number(c.db().metaInt(QStringLiteral("menuSerial"))) + QLatin1Char('-') + c.subdomain();
 }
 
-Json bootstrap(Core& c) {
+// The bootstrap around its menu: everything but "menu", which `menu` is put in place of.
+static Json bootstrapAround(Core& c, Json menu) {
   const Json branch = c.db().metaJson(kBranch);
   const QString name = c.shopName();
   const QString deviceId = c.db().meta(QStringLiteral("deviceId")).value_or(QString());
@@ -252,17 +277,33 @@ Json bootstrap(Core& c) {
   out["branch"] = std::move(b);
   out["branchKey"] = u8(c.db().meta(QStringLiteral("branchKey")).value_or(QString()));
   out["branding"] = branding(name);
-  out["menu"] = Json{{"restaurant", Json{{"name", u8(name)}}},
-                     {"categories", menuCategories(c)},
-                     {"items", menuItems(c)}};
+  out["menu"] = std::move(menu);
   out["menuVersion"] = u8(menuVersion(c));
   out["imageVersion"] = u8(imageVersion(c));
   return out;
 }
 
+Json bootstrap(Core& c) { return bootstrapAround(c, menuOf(menuInputs(c))); }
+
+QCoro::Task<Res> boot(std::shared_ptr<Core> c, Req) {
+  // A menu of hundreds of items is made and written out away from the UI thread; the rest is small. The inputs
+  // stay this coroutine's, so memory the UI thread allocated is freed there (freed on a worker, it held the UI
+  // thread up for as long as the work took).
+  const Json around = bootstrapAround(*c, nullptr);
+  const MenuInputs inputs = menuInputs(*c);
+  const Json* head = &around;
+  const MenuInputs* reading = &inputs;
+  QFuture<QByteArray> making = QtConcurrent::run([head, reading] {
+    Json out = *head;
+    out["menu"] = menuOf(*reading);
+    return QByteArray::fromStdString(out.dump(-1, ' ', false, Json::error_handler_t::replace));
+  });
+  QByteArray text = co_await making;
+  co_return Res::jsonText(200, std::move(text));
+}
+
 Res profile(Core& c, Req&) { return Res::json(200, me(c)); }
 
-Res boot(Core& c, Req&) { return Res::json(200, bootstrap(c)); }
 
 Res version(Core& c, Req&) { return Res::json(200, Json{{"menuVersion", u8(menuVersion(c))}}); }
 

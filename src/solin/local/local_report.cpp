@@ -7,6 +7,8 @@
 #include "solin/local/local_core.h"
 #include "solin/local/shop_db.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace tavrin::local::report {
@@ -26,45 +28,48 @@ struct Window {
   }
 };
 
-}  // namespace
-
-Res day(Core& c, Req& req) {
-  const int shopHour = c.dayStartHour();
-  const int hour = req.q("mode") == QLatin1String("bank") ? 0 : shopHour;
-
+// What the day is added up from, read from the store on the UI thread; decoding and adding up happen on a worker
+// (a busy day is a few megabytes of orders) and only the finished map comes back.
+struct DayInputs {
   Window w;
-  const auto from = req.hasQ("from") ? Core::date(text(req.q("from"))) : std::nullopt;
-  const auto to = req.hasQ("to") ? Core::date(text(req.q("to"))) : std::nullopt;
-  if (from && to) {
-    w = Window{*from, *to};
-  } else {
-    const QString dayText = req.q("day");
-    if (!dayText.isEmpty()) {
-      const auto day = jr::parseTime(dayText);
-      if (!day) return Res::bad(QStringLiteral("day must be YYYY-MM-DD."));
-      w.from = QDateTime(day->date(), QTime(hour, 0));
-    } else {
-      w.from = Core::dayStart(c.now(), hour);
-    }
-    // To the start hour of the next calendar date: a day is 23 or 25 hours long on the nights the clocks change.
-    w.to = Core::dayEndAfter(w.from, hour);
-  }
-  w.fromMs = w.from.toMSecsSinceEpoch();
-  w.toMs = w.to.toMSecsSinceEpoch();
+  int hour = 4;
+  int shopHour = 4;
+  QString folder;  // the store's: the orders are read there, on the worker, through a connection of its own
+  std::vector<Json> takings;
+  Json unpaidTables = Json::array();
+};
 
+struct DayResult {
+  Json map;
+  QByteArray text;  // the map written out
+  QStringList unreadable;  // orders the day adder could not read, with why
+  QString failure;         // set when the adding up failed as a whole
+};
+
+DayResult addUp(const DayInputs& in) {
+  const Window& w = in.w;
   QList<Order> rung;
   Json sales = Json::array();
   Json payments = Json::array();
   std::int64_t refundCount = 0, cashCount = 0, cardCount = 0;
   double refundAmount = 0, cardRefunds = 0, cashGross = 0, cardGross = 0, cardTips = 0;
+  DayResult result;
 
-  for (const Json& o : c.db().touchedSince(QStringLiteral("orders"), w.from.toMSecsSinceEpoch())) {
+  std::vector<std::string> orders;
+  try {
+    orders = ShopDb::readTouchedSince(in.folder, QStringLiteral("orders"), w.fromMs);
+  } catch (const std::exception& e) {
+    result.failure = QString::fromUtf8(e.what());
+    return result;
+  }
+  for (const std::string& text : orders) {
+    Json o = Json::parse(text, nullptr, false);
+    if (!o.is_object()) continue;
     if (w.has(Core::instant(at(o, "createdAt")))) {
       try {
         rung.append(Order::fromJson(o));
       } catch (const std::exception& e) {
-        c.log().add(QStringLiteral("solin"), QStringLiteral("an order of the day could not be read for the report"),
-                    s(o, "_id") + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
+        result.unreadable << s(o, "_id") + QStringLiteral(": ") + QString::fromUtf8(e.what());
       }
     }
     const bool refunded = s(o, "status") == QLatin1String("refunded") && w.has(Core::instant(at(o, "updatedAt")));
@@ -131,7 +136,7 @@ Res day(Core& c, Req& req) {
                          {"payments", std::move(tenders)}});
   }
 
-  for (const Json& t : c.db().all(QStringLiteral("takings"))) {
+  for (const Json& t : in.takings) {
     if (!w.has(Core::instant(at(t, "at")))) continue;
     const double amount = n(t, "amount");
     const bool card = s(t, "method") == QLatin1String("card");
@@ -152,33 +157,22 @@ Res day(Core& c, Req& req) {
                             {"label", at(t, "label")}});
   }
 
-  Json unpaidTables = Json::array();
-  for (const Json& session : c.db().touchedSince(QStringLiteral("tablesessions"), w.from.toMSecsSinceEpoch())) {
-    if (s(session, "status") != QLatin1String("closed") || at(session, "forcedBy").is_null() ||
-        !w.has(Core::instant(at(session, "closedAt"))))
-      continue;
-    double owed = 0;
-    for (const Json& o : c.db().where(QStringLiteral("orders"), QStringLiteral("sessionId"), s(session, "_id"))) {
-      if (Core::dead(o)) continue;
-      const double left = money(n(o, "totalAmount") - Core::paidOf(o));
-      if (left > 0) owed += left;
-    }
-    unpaidTables.push_back(Json{{"table", at(session, "tableNumber")},
-                                {"owed", money(owed)},
-                                {"reason", at(session, "forcedReason")},
-                                {"by", at(session, "forcedBy")}});
-  }
-
   std::vector<Json> sorted(payments.begin(), payments.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Json& a, const Json& b) { return s(a, "at") < s(b, "at"); });
 
-  Json map = addUpDay(sales, w.from, hour, rung);
+  try {
+    result.map = addUpDay(sales, w.from, in.hour, rung);
+  } catch (const std::exception& e) {
+    result.failure = QString::fromUtf8(e.what());
+    return result;
+  }
+  Json& map = result.map;
   map["currency"] = "GBP";
-  map["dayStartsAt"] = hour;
-  map["tradingDayStartHour"] = shopHour;
+  map["dayStartsAt"] = in.hour;
+  map["tradingDayStartHour"] = in.shopHour;
   map["refunds"] = Json{{"count", refundCount}, {"amount", money(refundAmount)}};
-  map["unpaidTables"] = std::move(unpaidTables);
+  map["unpaidTables"] = in.unpaidTables;
   map["bank"] = Json{{"cashGross", money(cashGross)},
                      {"cashNet", money(cashGross)},
                      {"cashCount", cashCount},
@@ -192,7 +186,68 @@ Res day(Core& c, Req& req) {
   Json list = Json::array();
   for (Json& p : sorted) list.push_back(std::move(p));
   map["payments"] = std::move(list);
-  return Res::json(200, map);
+  result.text = QByteArray::fromStdString(map.dump(-1, ' ', false, Json::error_handler_t::replace));
+  map = Json();
+  return result;
+}
+
+}  // namespace
+
+QCoro::Task<Res> day(std::shared_ptr<Core> c, Req req) {
+  DayInputs in;
+  in.shopHour = c->dayStartHour();
+  in.hour = req.q("mode") == QLatin1String("bank") ? 0 : in.shopHour;
+  Window& w = in.w;
+  const auto from = req.hasQ("from") ? Core::date(text(req.q("from"))) : std::nullopt;
+  const auto to = req.hasQ("to") ? Core::date(text(req.q("to"))) : std::nullopt;
+  if (from && to) {
+    w.from = *from;
+    w.to = *to;
+  } else {
+    const QString dayText = req.q("day");
+    if (!dayText.isEmpty()) {
+      const auto day = jr::parseTime(dayText);
+      if (!day) co_return Res::bad(QStringLiteral("day must be YYYY-MM-DD."));
+      w.from = QDateTime(day->date(), QTime(in.hour, 0));
+    } else {
+      w.from = Core::dayStart(c->now(), in.hour);
+    }
+    // To the start hour of the next calendar date: a day is 23 or 25 hours long on the nights the clocks change.
+    w.to = Core::dayEndAfter(w.from, in.hour);
+  }
+  w.fromMs = w.from.toMSecsSinceEpoch();
+  w.toMs = w.to.toMSecsSinceEpoch();
+
+  in.folder = c->db().folder();
+  in.takings = c->db().all(QStringLiteral("takings"));
+  // Tables closed by force with money owed: few, read here.
+  for (const Json& session : c->db().touchedSince(QStringLiteral("tablesessions"), w.fromMs)) {
+    if (s(session, "status") != QLatin1String("closed") || at(session, "forcedBy").is_null() ||
+        !w.has(Core::instant(at(session, "closedAt"))))
+      continue;
+    double owed = 0;
+    for (const Json& o : c->db().where(QStringLiteral("orders"), QStringLiteral("sessionId"), s(session, "_id"))) {
+      if (Core::dead(o)) continue;
+      const double left = money(n(o, "totalAmount") - Core::paidOf(o));
+      if (left > 0) owed += left;
+    }
+    in.unpaidTables.push_back(Json{{"table", at(session, "tableNumber")},
+                                   {"owed", money(owed)},
+                                   {"reason", at(session, "forcedReason")},
+                                   {"by", at(session, "forcedBy")}});
+  }
+
+  // The inputs stay this coroutine's: memory the UI thread allocated is freed on the UI thread (freed on a worker,
+  // it held the UI thread up for as long as the adding up took).
+  const DayInputs inputs = std::move(in);
+  const DayInputs* reading = &inputs;
+  QFuture<DayResult> adding = QtConcurrent::run([reading] { return addUp(*reading); });
+  DayResult result = co_await adding;
+  for (const QString& why : result.unreadable)
+    c->log().add(QStringLiteral("solin"), QStringLiteral("an order of the day could not be read for the report"), why,
+                 LogLevel::warn);
+  if (!result.failure.isNull()) throw std::runtime_error(result.failure.toStdString());
+  co_return Res::jsonText(200, std::move(result.text));
 }
 
 }  // namespace tavrin::local::report

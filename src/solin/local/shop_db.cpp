@@ -331,6 +331,18 @@ std::vector<ShopDb::Stored> ShopDb::storedWhere(const QString& coll, const char*
   throw ShopDbError("stored documents are looked up by an indexed field only");
 }
 
+std::vector<std::string> ShopDb::readTouchedSince(const QString& folder, const QString& coll, std::int64_t ms) {
+  SQLite::Database db(QDir(folder).filePath(QString::fromLatin1(kFileName)).toStdString(), SQLite::OPEN_READONLY);
+  db.setBusyTimeout(5000);
+  SQLite::Statement st(db, "SELECT json FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
+                           "ORDER BY rowid");
+  st.bind(1, coll.toStdString());
+  st.bind(2, static_cast<int64_t>(ms));
+  std::vector<std::string> out;
+  while (st.executeStep()) out.push_back(st.getColumn(0).getString());
+  return out;
+}
+
 // --- meta --------------------------------------------------------------------------------------------------------
 
 std::optional<QString> ShopDb::meta(const QString& key) {

@@ -151,6 +151,9 @@ class ShopDb {
   std::vector<Stored> storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields);
   std::vector<Stored> storedWhere(const QString& coll, const char* field, const QString& value,
                                   const std::vector<const char*>& fields);
+  // The JSON texts of a collection written at or after `ms`, read through a connection of its own to the store in
+  // `folder`: for work on a worker thread, which must not touch the store's own connection. Throws on failure.
+  static std::vector<std::string> readTouchedSince(const QString& folder, const QString& coll, std::int64_t ms);
 
   // Named texts.
   std::optional<QString> meta(const QString& key);
