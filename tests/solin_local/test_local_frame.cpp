@@ -7,6 +7,7 @@
 #include "solin_local/shop_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <SQLiteCpp/Database.h>
@@ -148,6 +149,25 @@ TEST_F(Frame, AThousandEventStreamsOpenedAndCancelledLeaveNoneBehind) {
   auto task = reader();
   uninstall();
   ASSERT_TRUE(waitUntil([&] { return ended; }));
+}
+
+TEST_F(Frame, PicturesArriveWholeUnderTheirOwnName) {
+  const QByteArray largest(12582912, 'x');
+  const Json taken = post("/api/admin/menu/upload", Json{{"dataBase64", largest.toBase64().toStdString()}, {"contentType", "image/webp"}});
+  const QString name = QString::fromStdString(taken["url"].get<std::string>()).section('/', -1);
+  EXPECT_TRUE(name.endsWith(".webp"));
+  // Written under a temporary name and renamed: only the finished picture is in the folder.
+  QDir images(db().imagesDir());
+  EXPECT_EQ(images.entryList(QDir::Files), QStringList{name});
+  QFile file(images.filePath(name));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), largest);
+  const Answer tooLarge = call("POST", "/api/admin/menu/upload", Json{{"dataBase64", (largest + 'y').toBase64().toStdString()}});
+  EXPECT_EQ(tooLarge.status, 413);
+  EXPECT_EQ(tooLarge.json()["message"], "That picture is too large (12 MB at most).");
+  EXPECT_EQ(images.entryList(QDir::Files).size(), 1);
+  // Served back by the loopback picture server.
+  EXPECT_EQ(call("GET", "/api/menu/img?p=solinimg/" + name).body.size(), largest.size());
 }
 
 TEST_F(Frame, TheProfileAndVersionsFollowTheShop) {
