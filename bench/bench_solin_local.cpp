@@ -158,11 +158,11 @@ struct Installed {
         pins(prefs, zone, [] { return QStringLiteral("http://127.0.0.1:9"); }) {
     LocalShopSetup setup;
     setup.folder = folder;
-    setup.bases = ApiBases::fixed(QStringLiteral("http://127.0.0.1:9"));
-    setup.clock = &clock;
+    setup.services.bases = ApiBases::fixed(QStringLiteral("http://127.0.0.1:9"));
+    setup.services.clock = &clock;
     setup.random = &random;
-    setup.log = &log;
-    setup.pins = &pins;
+    setup.services.log = &log;
+    setup.services.pins = &pins;
     shop = LocalShop::install(zone, setup);
   }
   HttpResponse call(const QByteArray& method, const QString& path, const QByteArray& body = {}) {
@@ -356,17 +356,7 @@ void BM_Pictures(benchmark::State& state) {
   double worstGap = 0;
   double perSecond = 0;
   for (auto _ : state) {
-    QElapsedTimer probeClock;
-    probeClock.start();
-    qint64 lastTick = 0, gap = 0;
-    QTimer probe;
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      const qint64 now = probeClock.nsecsElapsed();
-      if (lastTick) gap = std::max(gap, now - lastTick);
-      lastTick = now;
-    });
-    probe.start();
+    Probe probe;
     QThread thread;
     auto* clients = new PictureClients(server->port(), request);
     clients->moveToThread(&thread);
@@ -377,28 +367,20 @@ void BM_Pictures(benchmark::State& state) {
     QMetaObject::invokeMethod(clients, [clients] { clients->start(); });
     tavrin::test::waitUntil([&] { return clients->done == 200; }, 60000);
     const double seconds = double(t.nsecsElapsed()) / 1e9;
+    worstGap = std::max(worstGap, probe.longestMs());
     thread.quit();
     thread.wait();
     state.SetIterationTime(seconds);
     perSecond = 200 / seconds;
-    worstGap = std::max(worstGap, double(gap) / 1e6);
   }
   state.counters["pictures_per_s"] = perSecond;
   state.counters["longest_stall_ms"] = worstGap;
   // The same probe on an idle loop for as long: what the shared machine itself takes away.
-  QElapsedTimer probeClock;
-  probeClock.start();
-  qint64 lastTick = 0, gap = 0;
-  QTimer probe;
-  probe.setInterval(1);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = probeClock.nsecsElapsed();
-    if (lastTick) gap = std::max(gap, now - lastTick);
-    lastTick = now;
-  });
-  probe.start();
-  tavrin::test::waitUntil([&] { return probeClock.elapsed() > 5 * 200 * 1000 / std::max(1.0, perSecond); }, 10000);
-  state.counters["idle_stall_ms"] = double(gap) / 1e6;
+  Probe idle;
+  QElapsedTimer waited;
+  waited.start();
+  tavrin::test::waitUntil([&] { return waited.elapsed() > 5 * 200 * 1000 / std::max(1.0, perSecond); }, 10000);
+  state.counters["idle_stall_ms"] = idle.longestMs();
 }
 
 }  // namespace

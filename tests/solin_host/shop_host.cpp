@@ -145,12 +145,12 @@ int main(int argc, char** argv) {
 
   LocalShopSetup setup;
   setup.folder = QDir(folder).filePath(QStringLiteral("shop"));
-  setup.account = [account] { return std::optional<SolinAccount>(account); };
-  setup.bases = ApiBases::fixed(kBase);
-  setup.clock = &clock;
+  setup.services.account = [account] { return std::optional<SolinAccount>(account); };
+  setup.services.bases = ApiBases::fixed(kBase);
+  setup.services.clock = &clock;
   setup.random = &random;
-  setup.log = &log;
-  setup.pins = &pins;
+  setup.services.log = &log;
+  setup.services.pins = &pins;
   std::unique_ptr<LocalShop> shop;
   try {
     shop = LocalShop::install(zone, setup);

@@ -124,17 +124,17 @@ ShopTest::~ShopTest() { uninstall(); }
 void ShopTest::install() {
   LocalShopSetup setup;
   setup.folder = ShopDb::folderFor(data.support(), account.id);
-  setup.account = [this] { return std::optional<SolinAccount>(account); };
+  setup.services.account = [this] { return std::optional<SolinAccount>(account); };
   setup.deviceId = QStringLiteral("dev-1");
   setup.menuChoice = menuChoice;
-  setup.dojo = dojo;
-  setup.dojoShop = dojoShop;
-  setup.dayClosed = [this] { ++daysClosed; };
-  setup.bases = ApiBases::fixed(cloud.baseUrl());
-  setup.clock = &clock;
+  setup.services.dojo = dojo;
+  setup.services.dojoShop = dojoShop;
+  setup.services.dayClosed = dayClosed ? dayClosed : std::function<void()>([this] { ++daysClosed; });
+  setup.services.bases = ApiBases::fixed(cloud.baseUrl());
+  setup.services.clock = &clock;
   setup.random = &random;
-  setup.log = &log();
-  setup.pins = pins.get();
+  setup.services.log = &log();
+  setup.services.pins = pins.get();
   shop = LocalShop::install(*zone, setup);
   db_ = shop->sharedDb();
   token = shop->deviceToken();

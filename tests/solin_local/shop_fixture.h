@@ -124,6 +124,8 @@ class ShopTest : public DataTest {
   std::unique_ptr<LocalShop> shop;
   std::shared_ptr<ShopDb> db_;
   int daysClosed = 0;
+  // What a new cash-up starts, when not counting `daysClosed`; set before `install`.
+  std::function<void()> dayClosed;
   QString token;
 };
 

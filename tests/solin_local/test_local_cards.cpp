@@ -61,16 +61,8 @@ TEST_F(Cards, ACashUpIsStoredOnceAndStartsOneBackup) {
 
 TEST_F(Cards, ABackupThatCannotStartIsLoggedAndTheCashUpStands) {
   uninstall();
-  LocalShopSetup setup;
-  setup.folder = ShopDb::folderFor(data.support(), account.id);
-  setup.account = [this] { return std::optional<SolinAccount>(account); };
-  setup.dayClosed = [] { throw std::runtime_error("no account"); };
-  setup.bases = ApiBases::fixed(cloud.baseUrl());
-  setup.clock = &clock;
-  setup.random = &random;
-  setup.log = &log();
-  setup.pins = pins.get();
-  shop = LocalShop::install(*zone, setup);
+  dayClosed = [] { throw std::runtime_error("no account"); };
+  install();
   EXPECT_EQ(call("POST", "/api/device/cash-session", cashUp("a", "b")).status, 200);
   ASSERT_TRUE(waitUntil([&] { return logged("the backup at the end of the day did not start"); }));
   EXPECT_EQ(logLine("the backup at the end of the day did not start")->detail, "no account");

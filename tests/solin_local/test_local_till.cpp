@@ -24,13 +24,13 @@ class Till : public ServicesTest {
     account.email = QStringLiteral("boss@corner.test");
     LocalShopSetup setup;
     setup.folder = ShopDb::folderFor(data.support(), account.id);
-    setup.account = [this] { return std::optional<SolinAccount>(account); };
+    setup.services.account = [this] { return std::optional<SolinAccount>(account); };
     setup.menuChoice = QStringLiteral("starter");
-    setup.bases = ApiBases::fixed(cloud.baseUrl());
-    setup.clock = &clock;
+    setup.services.bases = ApiBases::fixed(cloud.baseUrl());
+    setup.services.clock = &clock;
     setup.random = &random;
-    setup.log = &log();
-    setup.pins = &pins;
+    setup.services.log = &log();
+    setup.services.pins = &pins;
     shop = LocalShop::install(http, setup);
   }
   ~Till() override { shop.reset(); }

@@ -130,7 +130,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> Core::serve(std::shared_ptr<Core> self,
   for (const auto& [key, value] : QUrlQuery(request.url).queryItems(QUrl::FullyDecoded))
     if (!req.query.contains(key)) req.query.insert(key, value);
   const bool tooLarge = request.body.size() > LocalApi::kLargestBody;
-  if (!tooLarge && !request.body.isEmpty() && !nestedDeeperThan(request.body, LocalApi::kDeepestBody)) {
+  if (!tooLarge && !request.body.isEmpty() && jr::nestingDepth(request.body, LocalApi::kDeepestBody) <= LocalApi::kDeepestBody) {
     // The parser refuses text that is not UTF-8 as well as text that is not JSON.
     Json body = Json::parse(request.body.cbegin(), request.body.cend(), nullptr, false);
     if (!body.is_discarded()) req.setBody(std::move(body));

@@ -78,8 +78,7 @@ void pushRefund(Core& c, Json& order, const QString& ref, const Json& request, d
   row["providerRef"] = u8(ref);
   row["isSuccess"] = true;
   row["request"] = request;
-  if (!order["payments"].is_array()) order["payments"] = Json::array();
-  order["payments"].push_back(std::move(row));
+  listAt(order, "payments").push_back(std::move(row));
   const TakenAndBack t = takenAndBack(order);
   if (t.back >= t.taken - 0.005) {
     order["paymentStatus"] = "refunded";
@@ -311,8 +310,7 @@ QCoro::Task<Res> orderStatus(std::shared_ptr<Core> c, Req req) {
     } else if (isTrue(at(r, "ok")) && kind == QLatin1String("sale")) {
       Json row = c->payment(QStringLiteral("card"), amount, 0, QString(), Json(), cardRef);
       c->tieToDojo(row, cardRef, s(order, "_id"));
-      if (!order["payments"].is_array()) order["payments"] = Json::array();
-      order["payments"].push_back(std::move(row));
+      listAt(order, "payments").push_back(std::move(row));
       if (Core::owedOf(order) <= 0.004) c->markPaid(order, QStringLiteral("card"));
     }
     order.erase("terminalRequest");

@@ -66,16 +66,6 @@ Json newestFirst(std::vector<Json> orders, std::size_t most = std::size_t(-1)) {
   return list;
 }
 
-Json& listAt(Json& doc, const char* key) {
-  if (!doc[key].is_array()) doc[key] = Json::array();
-  return doc[key];
-}
-
-Json& mapAt(Json& doc, const char* key) {
-  if (!doc[key].is_object()) doc[key] = Json::object();
-  return doc[key];
-}
-
 }  // namespace
 
 Res create(Core& c, Req& req) {

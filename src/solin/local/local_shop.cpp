@@ -15,9 +15,10 @@ LocalShop::LocalShop(ZoneClient& zone, std::shared_ptr<ShopDb> db) : zone_(zone)
 LocalShop::~LocalShop() { uninstall(); }
 
 std::unique_ptr<LocalShop> LocalShop::install(ZoneClient& zone, LocalShopSetup setup) {
-  Q_ASSERT(setup.clock && setup.random && setup.log && setup.pins);
-  auto db = ShopDb::openIn(setup.folder, *setup.clock, *setup.random);
-  const SolinAccount account = (setup.account ? setup.account() : std::nullopt).value_or(SolinAccount{});
+  LocalApiServices& services = setup.services;
+  Q_ASSERT(setup.random && services.clock && services.log && services.pins);
+  auto db = ShopDb::openIn(setup.folder, *services.clock, *setup.random);
+  const SolinAccount account = (services.account ? services.account() : std::nullopt).value_or(SolinAccount{});
   seedShop(*db, account, setup.deviceId, setup.menuChoice);
 
   std::unique_ptr<LocalShop> shop(new LocalShop(zone, db));
@@ -25,24 +26,15 @@ std::unique_ptr<LocalShop> LocalShop::install(ZoneClient& zone, LocalShopSetup s
     shop->pictures_ = SolinImageServer::start(db->imagesDir(), int(db->metaInt(QStringLiteral("imagePort"))));
     db->setMeta(QStringLiteral("imagePort"), QString::number(shop->pictures_->port()));
   } catch (const std::exception& e) {
-    setup.log->add(QStringLiteral("solin"), QStringLiteral("the shop's pictures cannot be shown"),
-                   QString::fromUtf8(e.what()), LogLevel::error);
+    services.log->add(QStringLiteral("solin"), QStringLiteral("the shop's pictures cannot be shown"),
+                      QString::fromUtf8(e.what()), LogLevel::error);
   }
 
-  LocalApiServices services;
   services.db = db;
-  services.account = setup.account;
-  services.dojo = setup.dojo;
-  services.dojoShop = setup.dojoShop;
   // A request still running after the shop is uninstalled finds no picture server rather than a stale one.
   QPointer<SolinImageServer> pictures(shop->pictures_.get());
   services.pictureBase = [pictures] { return pictures && pictures->isListening() ? pictures->base() : QString(); };
-  services.dayClosed = setup.dayClosed;
-  services.zettleHere = setup.zettleHere ? setup.zettleHere : [] { return false; };
-  services.bases = setup.bases;
-  services.clock = setup.clock;
-  services.log = setup.log;
-  services.pins = setup.pins;
+  if (!services.zettleHere) services.zettleHere = [] { return false; };
   shop->api_ = std::make_unique<LocalApi>(std::move(services));
   zone.setLocalHandler(shop->api_.get());
   return shop;

@@ -12,44 +12,28 @@
 // handler first, disposes of the device API (its event streams end), stops the picture server and lets go of the
 // store; requests still running keep the store until they end.
 
-#include "services/api_bases.h"
 #include "solin/local/local_api.h"
-#include "solin/solin_account.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace tavrin {
 
-class Clock;
-class DevLog;
-class DojoLocal;
-class DojoShop;
 class ShopDb;
 class ShopRandom;
 class SolinImageServer;
-class StaffPin;
 class ZoneClient;
 
 struct LocalShopSetup {
   // The shop's folder (`ShopDb::folderFor` of the application-support folder and the account id).
   QString folder;
-  // The stand-alone account as the session holds it; read at installation to set a new shop up, and by the
-  // device API at every request.
-  std::function<std::optional<SolinAccount>()> account;
   // This device's id for a new shop ("" makes one) and the menu chosen at registration ("starter" or "empty").
   QString deviceId;
   QString menuChoice = QStringLiteral("empty");
-  std::shared_ptr<DojoLocal> dojo;
-  std::shared_ptr<DojoShop> dojoShop;
-  std::function<void()> dayClosed;
-  std::function<bool()> zettleHere;
-  ApiBases bases;
-  const Clock* clock = nullptr;
   ShopRandom* random = nullptr;
-  DevLog* log = nullptr;
-  const StaffPin* pins = nullptr;
+  // What the shop's device API is built with; its store and picture base are the installation's own. The account
+  // is also read once at installation, to set a new shop up.
+  LocalApiServices services;
 };
 
 class LocalShop {

@@ -63,11 +63,6 @@ std::optional<Json> openSession(Core& c, const QString& ref) {
 
 Res sessionMissing() { return Res::bad(QStringLiteral("Table session not found."), 404); }
 
-Json& listAt(Json& doc, const char* key) {
-  if (!doc[key].is_array()) doc[key] = Json::array();
-  return doc[key];
-}
-
 std::vector<Json> liveOrders(Core& c, const Json& session) {
   std::vector<Json> out;
   for (Json& o : c.ordersOf(session))

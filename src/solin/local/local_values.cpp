@@ -96,29 +96,14 @@ bool isBool(const Json& v) { return v.is_boolean(); }
 
 double money(double v) { return std::round(v * 100) / 100; }
 
-bool nestedDeeperThan(const QByteArray& text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
+Json& listAt(Json& doc, const char* key) {
+  if (!doc[key].is_array()) doc[key] = Json::array();
+  return doc[key];
+}
+
+Json& mapAt(Json& doc, const char* key) {
+  if (!doc[key].is_object()) doc[key] = Json::object();
+  return doc[key];
 }
 
 }  // namespace tavrin::local

@@ -81,7 +81,8 @@ double money(double v);
 inline std::string u8(const QString& s) { return s.toStdString(); }
 inline Json text(const QString& s) { return Json(s.toStdString()); }
 
-// Whether a JSON text nests lists and maps deeper than `limit` levels (strings are skipped).
-bool nestedDeeperThan(const QByteArray& text, int limit);
+// The list (map) under `key` of a document, made one when it is something else.
+Json& listAt(Json& doc, const char* key);
+Json& mapAt(Json& doc, const char* key);
 
 }  // namespace tavrin::local
