@@ -234,6 +234,21 @@ TEST_F(Orders, ClosingMethodsAndForcedCloses) {
   }
 }
 
+TEST_F(Orders, AClosingChargeMovesTheTotalOnlyByWhatIsRecorded) {
+  open("1", "a");
+  post("/api/device/orders", orderPayload("a1", 10, 1, "1"));
+  post("/api/device/tables/a/close", Json{{"method", "cash"}, {"service", -5}, {"discount", -3}});
+  const Json o = order("a1");
+  EXPECT_EQ(o["totalAmount"], 10.0);
+  EXPECT_FALSE(o.contains("serviceCharge"));
+  EXPECT_EQ(o["payments"][0]["amount"], 10.0);
+  open("2", "b");
+  post("/api/device/orders", orderPayload("b1", 10, 1, "2"));
+  post("/api/device/tables/b/close", Json{{"method", "cash"}, {"service", 2.5}, {"discount", 1}});
+  EXPECT_EQ(order("b1")["totalAmount"], 11.5);
+  EXPECT_EQ(order("b1")["serviceCharge"], 2.5);
+}
+
 TEST_F(Orders, VoidsAndLinesTakenOff) {
   post("/api/device/orders", orderPayload("v1", 10));
   call("PATCH", "/api/device/orders/v1/payment", Json::object());

@@ -113,6 +113,16 @@ TEST_F(Report, PaymentsRefundsAndTakingsOfTheDay) {
   EXPECT_EQ(r["payments"][4]["tableNumber"], "4");
 }
 
+TEST_F(Report, AnOrderTheAdderCannotReadIsLeftOutAndLogged) {
+  const QDateTime noon = local(1, 15, 12);
+  order("good", noon, Json::array({pay("cash", 3, noon)}));
+  order("odd", noon, Json::array(), {{"items", "not a list"}});
+  const Answer a = call("GET", "/api/device/report/day?day=2026-01-15");
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.json()["orders"], 1);
+  EXPECT_EQ(logLine("an order of the day could not be read for the report")->detail.value_or("").left(5), "odd: ");
+}
+
 TEST_F(Report, ATableClosedByForceShowsWhatWasOwed) {
   const QDateTime noon = local(1, 15, 12);
   db().put("tablesessions", Json{{"_id", "s1"}, {"tableNumber", "7"}, {"status", "closed"}, {"forcedBy", "Ann"},
