@@ -29,6 +29,8 @@
 #include "printing/printer_share.h"
 #include "shell/failure_hooks.h"
 #include "shell/side_sessions.h"
+#include "solin/mode/solin_stack.h"
+#include "ui/staff_pin.h"
 #include "roles/manager/manager_entry.h"
 #include "roles/manager/manager_session.h"
 #include "printing/printer_scan.h"
@@ -52,9 +54,14 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
   const QString given = qEnvironmentVariable("TAVRIN_SUPPORT_BASE").trimmed();
   supportBase_ = given.isEmpty() ? QString::fromLatin1(TAVRIN_SUPPORT_BASE) : given;
   while (supportBase_.endsWith(QLatin1Char('/'))) supportBase_.chop(1);
+  defaultCloudBase_ = qEnvironmentVariable("TAVRIN_CLOUD_BASE").trimmed();
+  if (defaultCloudBase_.isEmpty()) defaultCloudBase_ = QString::fromLatin1(Config::kBuiltInCloudBase);
+  while (defaultCloudBase_.endsWith(QLatin1Char('/'))) defaultCloudBase_.chop(1);
 }
 
 AppContext::~AppContext() {
+  // The stand-alone shop goes first: its device API reads the device session's bases and the elements' PINs.
+  solin_.reset();
   // The screen elements and the hub go first (they read the session), then the session (it holds the other
   // services), then the printers and ticket services, before the services they were handed.
   elements_.reset();
@@ -67,7 +74,6 @@ AppContext::~AppContext() {
   agent_.reset();
   sensors_.reset();
   menuCache_.reset();
-  solin_.reset();
   printerShare_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
@@ -76,6 +82,7 @@ AppContext::~AppContext() {
 }
 
 HttpClient& AppContext::http() { return *http_; }
+SolinSession* AppContext::solin() { return solin_ ? &solin_->session : nullptr; }
 HttpClient& AppContext::pictureClient() { return *pictureClient_; }
 MenuHubRoute* AppContext::menuHubRoute() { return hub_ ? &hub_->menuRoute : nullptr; }
 
@@ -130,7 +137,7 @@ void AppContext::open() {
   // before the session is made).
   screen_ = std::make_unique<WindowPicture>();
   printerScan_ = std::make_unique<PrinterScan>(*log_);
-  const QString builtIn = QString::fromLatin1(Config::kBuiltInCloudBase);
+  const QString builtIn = defaultCloudBase_;
   const ApiBases bases{[this, builtIn] { return session_ ? session_->config().apiBase() : builtIn; },
                        [this, builtIn] { return session_ ? session_->config().cloudBase() : builtIn; },
                        [this, builtIn] { return session_ ? session_->config().writeBase() : builtIn; }};
@@ -204,8 +211,10 @@ void AppContext::makeSessions() {
   links.remoteJobs = agent_.get();
   links.menu = menuCache_.get();
   links.sensors = sensors_.get();
+  SessionOptions options;
+  options.defaultCloudBase = defaultCloudBase_;
   session_ = std::make_unique<DeviceSession>(
-      SessionServices{*prefs_, *secrets_, *log_, clock_, *http_, brand_, *selfUpdate_, store_.get()}, links);
+      SessionServices{*prefs_, *secrets_, *log_, clock_, *http_, brand_, *selfUpdate_, store_.get()}, links, options);
   session_->attachStationPrinters(printersLink_.get());
   // From here on the ticket code reads the device's addresses from the session.
   ticketDevice_.base = [s = session_.get()] { return s->config().apiBase(); };
@@ -219,8 +228,11 @@ void AppContext::makeSessions() {
   // The manager gate, the set-up screen and the till's layout save sign a manager in through the console's screen.
   managerLogin_ = std::make_unique<ManagerLogin>(*manager_);
   elements_->setManagerSignIn(managerLogin_.get());
-  // The stand-alone shop comes later; its session stands in until then.
-  solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
+  DeviceSession* device = session_.get();
+  solin_ = std::make_unique<SolinStack>(SolinStackServices{
+      *prefs_, *secrets_, clock_, *log_, *http_, elements_->staffPin(), paths_.appSupport,
+      ApiBases::of(device->config()), [device] { return device->installId(); },
+      [device] { return device->config().cloudBase(); }, [agent = agent_.get()] { agent->stop(); }});
   elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);
 }

@@ -54,7 +54,8 @@ class ManagerSession;
 class ManagerSessionLink;
 class ManagerSignIn;
 class PrinterShare;
-class SolinSessionLink;
+class SolinSession;
+class SolinStack;
 
 class AppContext {
  public:
@@ -99,7 +100,9 @@ class AppContext {
   // None until `makeSessions` has made them.
   DeviceSession* session() { return session_.get(); }
   ManagerSession* manager() { return manager_.get(); }
-  SolinSessionLink* solin() { return solin_.get(); }
+  SolinSession* solin();
+  // The stand-alone shop: its session, the mode switch with the installed shop, and backups.
+  SolinStack* solinStack() { return solin_.get(); }
   // The hooks that log and report screens that fail and errors that escape; they exist from the start.
   FailureHooks& hooks() { return *hooks_; }
   // Sharing this device's printer on the network (the role gate turns it on and off).
@@ -142,6 +145,9 @@ class AppContext {
   // The remote-support service's address: the build's setting, or the environment's "TAVRIN_SUPPORT_BASE" when
   // that is set (tests point it at 127.0.0.1). Its host is the one the application-wide client gates.
   const QString& supportBase() const { return supportBase_; }
+  // The cloud's base address when nothing is stored on the device: the environment's "TAVRIN_CLOUD_BASE" when
+  // that is set (a stand-in account service on this machine, or tests), else the built-in one.
+  const QString& defaultCloudBase() const { return defaultCloudBase_; }
 
  private:
   Paths paths_;
@@ -164,7 +170,7 @@ class AppContext {
   std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<ManagerSession> manager_;
   std::unique_ptr<ManagerSignIn> managerLogin_;
-  std::unique_ptr<SolinSessionLink> solin_;
+  std::unique_ptr<SolinStack> solin_;
   std::unique_ptr<PrinterShare> printerShare_;
   std::unique_ptr<HubWiring> hub_;
   std::unique_ptr<SharedElements> elements_;
@@ -188,6 +194,7 @@ class AppContext {
   std::unique_ptr<PartnerPasses> partners_;
   std::unique_ptr<AllowanceLedger> allowances_;
   QString supportBase_;
+  QString defaultCloudBase_;
 };
 
 }  // namespace tavrin

@@ -30,6 +30,7 @@
 #include "shell/root_questions.h"
 #include "shell/shell.h"
 #include "shell/side_sessions.h"
+#include "solin/mode/solin_stack.h"
 #include "shell/window_control.h"
 
 #include <QCoroTask>
@@ -234,8 +235,9 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   if (!host) co_return;
   co_await app.solin()->load();
   if (!host) co_return;
-  // Stand-alone mode may take the stored device token and role away before the device session reads them.
-  co_await app.solin()->prepareAtLaunch();
+  // Stand-alone mode puts a stand-alone till's shop back, or takes a stored stand-alone device token and role
+  // away, before the device session reads them.
+  co_await app.solinStack()->mode.prepareAtLaunch(*app.solin());
   if (!host) co_return;
   co_await session.load();
   if (!host) co_return;

@@ -22,7 +22,6 @@ class DeviceSession;
 class ManagerSessionLink;
 class RoleGate;
 class RootQuestions;
-class SolinSessionLink;
 
 class Shell : public QObject {
   Q_OBJECT
@@ -40,7 +39,8 @@ class Shell : public QObject {
   struct Parts {
     DeviceSession* device = nullptr;
     ManagerSessionLink* manager = nullptr;
-    SolinSessionLink* solin = nullptr;
+    // The stand-alone shop's session (`showsTill` and the account's state).
+    QObject* solin = nullptr;
     RoleGate* gate = nullptr;
     CustomerDisplay* customerDisplay = nullptr;
     RootQuestions* questions = nullptr;

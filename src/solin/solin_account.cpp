@@ -48,3 +48,28 @@ Json SolinAccount::toJson() const {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+DojoIds DojoIds::fromJson(const Json& m) {
+  DojoIds ids;
+  if (!m.is_object()) return ids;
+  ids.softwareHouseId = textAt(m, "softwareHouseId").trimmed();
+  ids.resellerId = textAt(m, "resellerId").trimmed();
+  return ids;
+}
+
+std::optional<DojoIds> DojoIds::fromAnswer(const Json& answer) {
+  const Json* dojo = answer.is_object() ? jr::field(answer, "dojo") : nullptr;
+  if (!dojo || !dojo->is_object()) return std::nullopt;
+  return fromJson(*dojo);
+}
+
+Json DojoIds::toJson() const {
+  Json j = Json::object();
+  j["softwareHouseId"] = softwareHouseId.toStdString();
+  j["resellerId"] = resellerId.toStdString();
+  return j;
+}
+
+}  // namespace tavrin

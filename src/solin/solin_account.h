@@ -1,7 +1,7 @@
 #pragma once
-// The stand-alone shop's account as the stand-alone account service describes it. The local shop backend reads
-// the business name, kind, contact details and card provider from it; the account client and the stand-alone
-// session keep it in this form.
+// The stand-alone shop's account as the stand-alone account service describes it, and the ids its card-terminal
+// client sends to Dojo. The local shop backend reads the business name, kind, contact details and card provider
+// from the account; the account client and the stand-alone session keep it in this form.
 
 #include "core/domain/json.h"
 
@@ -35,6 +35,20 @@ struct SolinAccount {
   Json toJson() const;
 
   bool operator==(const SolinAccount&) const = default;
+};
+
+// The software-house id and the reseller id the shop's card-terminal client sends to Dojo.
+struct DojoIds {
+  QString softwareHouseId;
+  QString resellerId;
+
+  // Each of the two made text and trimmed, "" when absent; never throws.
+  static DojoIds fromJson(const Json& m);
+  // `fromJson` of the answer's "dojo" when that is an object, else none.
+  static std::optional<DojoIds> fromAnswer(const Json& answer);
+  Json toJson() const;
+
+  bool operator==(const DojoIds&) const = default;
 };
 
 }  // namespace tavrin

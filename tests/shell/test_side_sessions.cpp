@@ -16,7 +16,7 @@ TEST(StandAloneLaunch, AStandAloneTokenThatCannotBeKeptIsRemovedBeforeTheSession
   await(bench.secrets.write(keys::deviceToken, "tavrin_solin_0123456789abcdef"));
   bench.prefs->setString(keys::role, "pos");
   await(bench.solin->load());
-  await(bench.solin->prepareAtLaunch());
+  await(bench.solinStack->mode.prepareAtLaunch(*bench.solin));
   EXPECT_EQ(await(bench.secrets.read(keys::deviceToken)), std::nullopt);
   EXPECT_EQ(bench.prefs->getString(keys::role), std::nullopt);
   bench.load();
@@ -30,7 +30,7 @@ TEST(StandAloneLaunch, OtherTokensAreLeftAlone) {
   ShellBench bench;
   await(bench.secrets.write(keys::deviceToken, kBenchToken));
   bench.prefs->setString(keys::role, "kitchen");
-  await(bench.solin->prepareAtLaunch());
+  await(bench.solinStack->mode.prepareAtLaunch(*bench.solin));
   EXPECT_EQ(await(bench.secrets.read(keys::deviceToken)), std::optional<QString>(kBenchToken));
   EXPECT_EQ(bench.prefs->getString(keys::role), std::optional<QString>("kitchen"));
 }

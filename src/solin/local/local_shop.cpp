@@ -19,15 +19,16 @@ std::unique_ptr<LocalShop> LocalShop::install(ZoneClient& zone, LocalShopSetup s
   Q_ASSERT(setup.random && services.clock && services.log && services.pins);
   auto db = ShopDb::openIn(setup.folder, *services.clock, *setup.random);
   const SolinAccount account = (services.account ? services.account() : std::nullopt).value_or(SolinAccount{});
-  seedShop(*db, account, setup.deviceId, setup.menuChoice);
+  const bool seeded = seedShop(*db, account, setup.deviceId, setup.menuChoice);
 
   std::unique_ptr<LocalShop> shop(new LocalShop(zone, db));
+  shop->seeded_ = seeded;
   try {
     shop->pictures_ = SolinImageServer::start(db->imagesDir(), int(db->metaInt(QStringLiteral("imagePort"))));
     db->setMeta(QStringLiteral("imagePort"), QString::number(shop->pictures_->port()));
   } catch (const std::exception& e) {
-    services.log->add(QStringLiteral("solin"), QStringLiteral("the shop's pictures cannot be shown"),
-                      QString::fromUtf8(e.what()), LogLevel::error);
+    services.log->add(QStringLiteral("solin"), QStringLiteral("the shop's pictures could not be served"),
+                      QString::fromUtf8(e.what()), LogLevel::warn);
   }
 
   services.db = db;

@@ -46,6 +46,8 @@ class LocalShop {
 
   void uninstall();
   bool installed() const { return api_ != nullptr; }
+  // This installation set a new shop up (its first-run content was written).
+  bool seeded() const { return seeded_; }
 
   ShopDb& db() { return *db_; }
   std::shared_ptr<ShopDb> sharedDb() const { return db_; }
@@ -62,6 +64,7 @@ class LocalShop {
   std::shared_ptr<ShopDb> db_;
   std::unique_ptr<SolinImageServer> pictures_;
   std::unique_ptr<LocalApi> api_;
+  bool seeded_ = false;
 };
 
 }  // namespace tavrin

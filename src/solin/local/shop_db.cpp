@@ -1,5 +1,7 @@
 #include "solin/local/shop_db.h"
 
+#include <SQLiteCpp/Transaction.h>
+
 #include "core/platform/clock.h"
 
 #include <QDateTime>
@@ -428,7 +430,7 @@ Json ShopDb::exportAll() {
   return out;
 }
 
-void ShopDb::importAll(const Json& map) {
+void ShopDb::importAll(const Json& map, const std::function<void()>& alsoInside) {
   const Json* format = map.is_object() ? jr::field(map, "format") : nullptr;
   if (!format || !format->is_string() || format->get_ref<const std::string&>() != kExportFormat)
     throw ShopFormatError("This is not a Tavrin Solin backup.");
@@ -450,7 +452,61 @@ void ShopDb::importAll(const Json& map) {
         put(name, doc);
       }
     }
+    if (alsoInside) alsoInside();
   });
+}
+
+std::string ShopDb::exportTextFrom(const QString& folder, const QString& exportedAt, const ExportReader& reader) {
+  SQLite::Database db(QDir(folder).filePath(QString::fromLatin1(kFileName)).toStdString(), SQLite::OPEN_READONLY);
+  db.setBusyTimeout(5000);
+  SQLite::Transaction snapshot(db);  // one read transaction: both reads see the same moment
+  std::string out;
+  out += "{\"format\":";
+  out += Json(kExportFormat).dump();
+  out += ",\"exportedAt\":";
+  out += Json(exportedAt.toStdString()).dump();
+  out += ",\"meta\":{";
+  {
+    SQLite::Statement st(db, "SELECT key, value FROM meta ORDER BY key");
+    bool first = true;
+    while (st.executeStep()) {
+      const std::string key = st.getColumn(0).getString();
+      const std::string value = st.getColumn(1).getString();
+      if (reader.meta && !reader.meta(key, value)) continue;
+      if (!first) out += ',';
+      first = false;
+      out += Json(key).dump();
+      out += ':';
+      out += Json(value).dump();
+    }
+  }
+  out += "},\"collections\":{";
+  {
+    // Documents whose text is not a JSON object are left out, as the export leaves them out.
+    SQLite::Statement st(db, "SELECT coll, json FROM docs WHERE CASE WHEN json_valid(json) THEN json_type(json) END "
+                             "= 'object' ORDER BY coll, rowid");
+    std::string current;
+    bool any = false;
+    while (st.executeStep()) {
+      std::string coll = st.getColumn(0).getString();
+      const char* json = st.getColumn(1).getText();
+      if (!any || coll != current) {
+        if (any) out += "],";
+        out += Json(coll).dump();
+        out += ":[";
+        current = std::move(coll);
+        any = true;
+      } else {
+        out += ',';
+      }
+      out += json;
+      if (reader.document) reader.document(current, json);
+    }
+    if (any) out += ']';
+  }
+  out += "}}";
+  snapshot.commit();
+  return out;
 }
 
 }  // namespace tavrin

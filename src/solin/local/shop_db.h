@@ -20,6 +20,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,8 +177,21 @@ class ShopDb {
   // The whole shop as the export map of format "tavrin-solin-shop.v1".
   Json exportAll();
   // Replaces the whole content by an export map in one transaction. Throws ShopFormatError before touching
-  // anything for a map of another format or without "meta" and "collections".
-  void importAll(const Json& map);
+  // anything for a map of another format or without "meta" and "collections". `alsoInside` runs in the same
+  // transaction after the import (a failure there rolls the import back too).
+  void importAll(const Json& map, const std::function<void()>& alsoInside = {});
+  // What reading an export hands out as it goes: each meta value (false leaves it out of the text) and each
+  // document as its stored text.
+  struct ExportReader {
+    std::function<bool(const std::string& key, const std::string& value)> meta;
+    std::function<void(const std::string& collection, const std::string& json)> document;
+  };
+  // The export map as JSON text, the same text `exportAll().dump()` gives (with `exportedAt` as its time), read
+  // through a connection of its own to the store in `folder` in one read transaction, so that it sees one moment
+  // of a store that goes on being written: for a worker thread. Stored documents are passed on as their stored
+  // text without being decoded. Throws on failure.
+  static std::string exportTextFrom(const QString& folder, const QString& exportedAt,
+                                    const ExportReader& reader = {});
 
   // The fields that documents are looked up by; each has an index on its value.
   static const std::vector<const char*>& indexedFields();

@@ -91,10 +91,15 @@ ShellBench::ShellBench(int thanksMs, QObject* parent) : QObject(parent) {
   session = graph.newSession(options);
   manager = graph.newManager([s = session.get()] { return s->config().apiBase(); });
   managerLogin = std::make_unique<ManagerLogin>(*manager);
-  solin = std::make_unique<PlaceholderSolinSession>(secrets, *prefs);
+  pins = std::make_unique<StaffPin>(*prefs, graph.http, [s = session.get()] { return s->config().writeBase(); });
+  DeviceSession* device = session.get();
+  solinStack = std::make_unique<SolinStack>(SolinStackServices{
+      *prefs, secrets, clock, *log, graph.http, *pins, data.support(), ApiBases::of(device->config()),
+      [device] { return device->installId(); }, [device] { return device->config().cloudBase(); }, {}, 20260302});
+  solin = &solinStack->session;
   gate = std::make_unique<RoleGate>(*session, *log, roleApps, GateEffects{&lock, &sharing, &chrome});
   customerDisplay = std::make_unique<CustomerDisplay>(*prefs, &window, &window, thanksMs);
-  shell.setParts(Shell::Parts{session.get(), manager.get(), solin.get(), gate.get(), customerDisplay.get(),
+  shell.setParts(Shell::Parts{session.get(), manager.get(), solin, gate.get(), customerDisplay.get(),
                               &questions, log.get()});
   // Every other request of a paired device gets an empty success.
   cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/branding"), ScriptedResponse::json(Json::object()));
@@ -102,6 +107,7 @@ ShellBench::ShellBench(int thanksMs, QObject* parent) : QObject(parent) {
 
 ShellBench::~ShellBench() {
   gate.reset();
+  solinStack.reset();
   customerDisplay.reset();
   session.reset();
 }

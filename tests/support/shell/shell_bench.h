@@ -1,6 +1,6 @@
 #pragma once
 // The shell's test bench: a device session over a temporary data folder, an in-memory secure store and a fake
-// cloud on 127.0.0.1, the manager session over that cloud with its sign-in, the placeholder stand-alone session, a role gate with recording effects, a
+// cloud on 127.0.0.1, the manager session over that cloud with its sign-in, the stand-alone shop (its session, mode switch and backups), a role gate with recording effects, a
 // customer display over a fake window, the root's questions, and the `Shell` object that screens find them in.
 // GoogleTest programs and the QML tests (attached to their engine) use the same bench.
 
@@ -17,6 +17,8 @@
 #include "shell/root_questions.h"
 #include "shell/shell.h"
 #include "shell/side_sessions.h"
+#include "solin/mode/solin_stack.h"
+#include "ui/staff_pin.h"
 #include "shell/window_control.h"
 #include "support/fake_http_server.h"
 #include "support/graph/service_graph.h"
@@ -139,7 +141,9 @@ class ShellBench : public QObject {
   std::unique_ptr<DeviceSession> session;
   std::unique_ptr<ManagerSession> manager;
   std::unique_ptr<ManagerLogin> managerLogin;
-  std::unique_ptr<PlaceholderSolinSession> solin;
+  std::unique_ptr<StaffPin> pins;
+  std::unique_ptr<SolinStack> solinStack;
+  SolinSession* solin = nullptr;
   RoleAppFactory roleApps;
   RecordingLock lock;
   RecordingSharing sharing;

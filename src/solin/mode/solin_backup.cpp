@@ -1,0 +1,453 @@
+#include "solin/mode/solin_backup.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "solin/gzip.h"
+#include "solin/local/shop_db.h"
+#include "solin/local/solin_image_server.h"
+#include "solin/mode/backup_summary.h"
+#include "solin/mode/solin_mode.h"
+#include "solin/solin_session.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+
+namespace tavrin {
+
+namespace {
+
+const QString kSolin = QStringLiteral("solin");
+constexpr std::string_view kRef = "solinimg/";
+constexpr std::array<std::string_view, 4> kExtensions{"jpg", "jpeg", "png", "webp"};
+// A backup's JSON nests a few levels beyond the documents'; anything deeper is not a backup.
+constexpr int kDeepestBackup = 96;
+
+bool nameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+QString sha256Of(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// An order or a taking decoded only as far as the summary reads it: the top-level fields of a payment and the
+// payments themselves, without building the rest of the document.
+Json summaryFieldsOf(const std::string& text, bool wholeTop) {
+  bool keep = true;
+  auto cb = [&keep, wholeTop](int depth, Json::parse_event_t event, Json& parsed) {
+    if (wholeTop) return true;
+    if (depth == 1 && event == Json::parse_event_t::key) keep = parsed == "payments";
+    if (depth >= 1 && !keep) return event == Json::parse_event_t::key ? false : depth > 1;
+    return true;
+  };
+  Json j = Json::parse(text, cb, false);
+  return j.is_discarded() ? Json() : j;
+}
+
+}  // namespace
+
+Json BackupPhoto::toJson() const {
+  Json j = Json::object();
+  j["name"] = name.toStdString();
+  j["sha256"] = sha256.toStdString();
+  j["size"] = size;
+  return j;
+}
+
+// --- the running send ----------------------------------------------------------------------------------------------
+
+class SolinBackup::Running : public QObject {
+  Q_OBJECT
+ public:
+  bool done = false;
+  void finish() {
+    done = true;
+    Q_EMIT finished();
+  }
+ Q_SIGNALS:
+  void finished();
+};
+
+SolinBackup::SolinBackup(SolinBackupServices services, QObject* parent) : QObject(parent), s_(std::move(services)) {}
+
+SolinBackup::~SolinBackup() = default;
+
+SolinApi SolinBackup::api() const { return SolinApi(s_.http, s_.cloudBase, s_.apiOptions); }
+
+QCoro::Task<BackupOutcome> SolinBackup::sendNow(QString trigger) {
+  QPointer<SolinBackup> self(this);
+  while (self && running_) {
+    std::shared_ptr<Running> before = running_;
+    if (!before->done) co_await qCoro(before.get(), &Running::finished);
+  }
+  if (!self) co_return BackupOutcome::failed;
+  auto mine = std::make_shared<Running>();
+  running_ = mine;
+  const BackupOutcome outcome = co_await send(trigger);
+  if (self && running_ == mine) running_.reset();
+  mine->finish();
+  if (self) Q_EMIT sent(outcome);
+  co_return outcome;
+}
+
+QCoro::Task<BackupOutcome> SolinBackup::whenOwed(QString trigger) {
+  if (!s_.session.backup().dueSince) co_return BackupOutcome::notDue;
+  co_return co_await sendNow(trigger);
+}
+
+QCoro::Task<BackupOutcome> SolinBackup::dayClosed() {
+  s_.session.markBackupDue(s_.clock.now());
+  co_return co_await sendNow(QStringLiteral("close"));
+}
+
+void SolinBackup::setUpEnded() { s_.session.markBackupDue(s_.clock.now()); }
+
+QCoro::Task<BackupOutcome> SolinBackup::send(QString trigger) {
+  QPointer<SolinBackup> self(this);
+  SolinSession& session = s_.session;
+  const std::shared_ptr<ShopDb> store = s_.mode.db();
+  if (!session.signedIn() || !session.account() || !store || !store->isOpen()) co_return BackupOutcome::noShop;
+  const QString accountId = session.account()->id;
+  std::optional<QString> storeAccount;
+  try {
+    storeAccount = store->meta(QStringLiteral("accountId"));
+  } catch (const std::exception&) {
+    co_return BackupOutcome::noShop;
+  }
+  if (storeAccount.value_or(accountId) != accountId || s_.mode.accountId() != accountId) co_return BackupOutcome::noShop;
+
+  const QString token = *session.token();
+  const QString folder = store->folder();
+  const QString images = store->imagesDir();
+  const QDateTime startedAt = s_.clock.now();
+  bool apiFailed = false;
+  QString failure;
+  try {
+    const BuiltBackup built = co_await build(folder, trigger, startedAt);
+    if (!self) co_return BackupOutcome::failed;
+    const SolinApi client = api();
+    const SolinBackupAnswer answer = co_await client.backup(token, built.bytes);
+    if (!self) co_return BackupOutcome::failed;
+    if (session.accountId() == accountId) session.backupSent(answer, s_.clock.now(), startedAt);
+    s_.log.add(kSolin, QStringLiteral("the backup went to Tavrin"),
+               QStringLiteral("%1, %2 KB, %3 photographs to send")
+                   .arg(trigger)
+                   .arg(qRound64(double(built.bytes.size()) / 1024.0))
+                   .arg(answer.missingPhotos.size()));
+    if (!answer.missingPhotos.isEmpty()) co_await sendPhotos(client, token, images, answer.missingPhotos);
+  } catch (const SolinApiException& e) {
+    apiFailed = true;
+    failure = e.code() + QStringLiteral(": ") + e.message();
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  if (!self) co_return BackupOutcome::failed;
+  if (apiFailed) {
+    s_.log.add(kSolin, QStringLiteral("the backup did not go; it goes at the next launch or close"), failure,
+               LogLevel::warn);
+    co_return BackupOutcome::failed;
+  }
+  if (!failure.isEmpty()) {
+    s_.log.add(kSolin, QStringLiteral("the backup could not be made"), failure, LogLevel::error);
+    co_return BackupOutcome::failed;
+  }
+  co_return BackupOutcome::sent;
+}
+
+// --- the file ------------------------------------------------------------------------------------------------------
+
+QStringList SolinBackup::photoNames(std::string_view text) {
+  QStringList names;
+  QSet<QString> seen;
+  std::size_t at = 0;
+  while ((at = text.find(kRef, at)) != std::string_view::npos) {
+    std::size_t end = at += kRef.size();
+    while (end < text.size() && nameChar(text[end])) ++end;
+    const std::size_t length = end - at;
+    if (length < 6 || length > 64 || end >= text.size() || text[end] != '.') continue;
+    const std::string_view rest = text.substr(end + 1);
+    for (std::string_view ext : kExtensions) {
+      if (rest.substr(0, ext.size()) != ext) continue;
+      const QString name = QString::fromLatin1(text.data() + at, qsizetype(length + 1 + ext.size()));
+      if (!seen.contains(name)) {
+        seen.insert(name);
+        names << name;
+      }
+      break;
+    }
+  }
+  return names;
+}
+
+std::optional<BackupPhoto> SolinBackup::photoOf(const QString& folder, const QString& name, PhotoHashes& hashes) {
+  if (!SolinImageServer::isSafeFile(name)) return std::nullopt;
+  const QFileInfo file(QDir(folder).filePath(name));
+  if (!file.isFile()) return std::nullopt;
+  const qint64 size = file.size();
+  if (size < 1 || size > kLargestPhoto) return std::nullopt;
+  const QString key = name + QLatin1Char(':') + QString::number(size);
+  BackupPhoto photo{name, hashes.value(key), size};
+  if (photo.sha256.isEmpty()) {
+    QFile f(file.filePath());
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return std::nullopt;
+    photo.sha256 = QString::fromLatin1(hash.result().toHex());
+    hashes.insert(key, photo.sha256);
+  }
+  return photo;
+}
+
+BuiltBackup SolinBackup::buildIn(const QString& folder, const QString& trigger, const QDateTime& startedAt,
+                                 PhotoHashes& hashes) {
+  BackupSummary summary(startedAt);
+  std::int64_t items = 0;
+  std::int64_t orders = 0;
+  Json dojo = Json::object();
+  ShopDb::ExportReader reader;
+  // The device's token and the branch key are this till's secrets: a backup never carries them.
+  reader.meta = [&dojo](const std::string& key, const std::string& value) {
+    if (key == "dojo") dojo = value;
+    return key != "deviceToken" && key != "branchKey";
+  };
+  reader.document = [&](const std::string& coll, const std::string& json) {
+    if (coll == "orders") {
+      ++orders;
+      summary.addOrder(summaryFieldsOf(json, false));
+    } else if (coll == "takings") {
+      summary.addTaking(summaryFieldsOf(json, true));
+    } else if (coll == "fooditems") {
+      ++items;
+    }
+  };
+  const QString exportedAt = startedAt.toUTC().toString(Qt::ISODateWithMs);
+  const std::string shop = ShopDb::exportTextFrom(folder, exportedAt, reader);
+  summary.noteDojoMeta(dojo);
+
+  const QString images = QDir(folder).filePath(QString::fromLatin1(ShopDb::kImagesFolder));
+  Json photos = Json::array();
+  for (const QString& name : photoNames(shop))
+    if (auto photo = photoOf(images, name, hashes)) photos.push_back(photo->toJson());
+
+  gzip::Writer file;
+  file.add("{\"format\":");
+  file.add(Json(kFormat).dump());
+  file.add(",\"trigger\":");
+  file.add(Json(trigger.toStdString()).dump());
+  file.add(",\"summary\":");
+  file.add(summary.toJson(items, orders).dump());
+  file.add(",\"photos\":");
+  file.add(photos.dump());
+  file.add(",\"shop\":");
+  file.add(shop);
+  file.add("}");
+  return BuiltBackup{file.finish(), int(photos.size())};
+}
+
+QCoro::Task<BuiltBackup> SolinBackup::build(QString folder, QString trigger, QDateTime startedAt) {
+  QPointer<SolinBackup> self(this);
+  struct Made {
+    BuiltBackup built;
+    PhotoHashes hashes;
+  };
+  auto made = co_await QtConcurrent::run([folder, trigger, startedAt, hashes = hashes_]() mutable {
+    Made m;
+    m.built = buildIn(folder, trigger, startedAt, hashes);
+    m.hashes = std::move(hashes);
+    return m;
+  });
+  if (self)
+    for (auto it = made.hashes.cbegin(); it != made.hashes.cend(); ++it) hashes_.insert(it.key(), it.value());
+  co_return std::move(made.built);
+}
+
+QCoro::Task<int> SolinBackup::sendPhotos(SolinApi api, QString token, QString folder, QStringList names) {
+  QPointer<SolinBackup> self(this);
+  QPointer<DevLog> log(&s_.log);
+  int went = 0;
+  for (const QString& name : names) {
+    if (!SolinImageServer::isSafeFile(name)) continue;
+    QFile file(QDir(folder).filePath(name));
+    if (!file.exists() || file.size() < 1 || file.size() > kLargestPhoto) continue;
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("a photograph could not be read");
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QString lower = name.toLower();
+    const QString type = lower.endsWith(QLatin1String(".png"))    ? QStringLiteral("image/png")
+                         : lower.endsWith(QLatin1String(".webp")) ? QStringLiteral("image/webp")
+                                                                  : QStringLiteral("image/jpeg");
+    std::optional<SolinApiException> refused;
+    try {
+      co_await api.putPhoto(token, name, bytes, type);
+      ++went;
+    } catch (const SolinApiException& e) {
+      refused = e;
+    }
+    if (!log) co_return went;
+    if (refused) {
+      log->add(kSolin, QStringLiteral("a photograph did not go with the backup"),
+               name + QStringLiteral(": ") + refused->message(), LogLevel::warn);
+      const QString code = refused->code();
+      if (code == QLatin1String("network") || code == QLatin1String("timeout") || code == QLatin1String("too_many"))
+        break;
+    }
+  }
+  if (went > 0 && log) log->add(kSolin, QString::number(went) + QStringLiteral(" photographs went with the backup"));
+  co_return went;
+}
+
+// --- what the screens show -------------------------------------------------------------------------------------------
+
+QString SolinBackup::statusLine(const SolinBackupState& state) {
+  if (!state.lastBackupAt) {
+    return state.dueSince ? QStringLiteral("Not backed up yet. It goes the next time the till is online.")
+                          : QStringLiteral("Backed up to Tavrin when you close the day.");
+  }
+  const QDateTime at = state.lastBackupAt->toLocalTime();
+  const QString when = at.toString(QStringLiteral("dd/MM/")) + QString::number(at.date().year()) +
+                       QStringLiteral(" at ") + at.toString(QStringLiteral("HH:mm"));
+  if (state.dueSince)
+    return QStringLiteral("Last backup ") + when + QStringLiteral(". The latest one goes the next time the till is online.");
+  return QStringLiteral("Last backup ") + when + QLatin1Char('.');
+}
+
+bool SolinBackup::serverQuietTooLong(const SolinBackupState& state, const QDateTime& now) {
+  return state.lastReachedAt && state.lastReachedAt->msecsTo(now) >= std::int64_t(2592000) * 1000;
+}
+
+bool SolinBackup::isEmptyShop(ShopDb& store) {
+  return !store.meta(QStringLiteral("createdAt")) && store.count(QStringLiteral("fooditems")) == 0 &&
+         store.count(QStringLiteral("orders")) == 0;
+}
+
+bool SolinBackup::shopIsEmpty(const QString& accountId) {
+  try {
+    auto store = s_.mode.openDb(accountId);
+    const bool empty = isEmptyShop(*store);
+    store->close();
+    return empty;
+  } catch (...) {
+    return false;
+  }
+}
+
+// --- restore ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Imported {
+  bool hadCardMachine = false;
+  struct Photo {
+    QString name;
+    QString sha256;
+  };
+  std::vector<Photo> photos;
+};
+
+// Everything of a restore that touches the file and the store, on a worker: nothing is written before the whole
+// file has been read and checked; the import and this till's keys go in one transaction.
+Imported importBackup(const QByteArray& bytes, const QString& folder, const Clock& clock, ShopRandom& random,
+                      const QString& accountId, const QString& deviceId, const QString& deviceToken,
+                      const QString& branchKey) {
+  const QByteArray text = gzip::decompress(bytes, SolinBackup::kLargestRestore);
+  const QString notBackup = QStringLiteral("This is not a Tavrin Solin backup.");
+  if (jr::nestingDepth(text, kDeepestBackup + 1) > kDeepestBackup) throw ShopFormatError(notBackup.toStdString());
+  Json file = Json::parse(text.cbegin(), text.cend(), nullptr, false);
+  if (file.is_discarded() || !file.is_object()) throw ShopFormatError(notBackup.toStdString());
+  const Json* format = jr::field(file, "format");
+  const Json* shop = jr::field(file, "shop");
+  if (!format || !format->is_string() || format->get_ref<const std::string&>() != SolinBackup::kFormat || !shop ||
+      !shop->is_object())
+    throw ShopFormatError(notBackup.toStdString());
+
+  Imported out;
+  if (const Json* photos = jr::field(file, "photos"); photos && photos->is_array()) {
+    for (const Json& p : *photos) {
+      if (!p.is_object()) continue;
+      const Json* name = jr::field(p, "name");
+      const Json* sha = jr::field(p, "sha256");
+      out.photos.push_back({name ? jr::textOf(*name) : QString(), sha ? jr::textOf(*sha) : QString()});
+    }
+  }
+
+  auto store = ShopDb::openIn(folder, clock, random);
+  store->importAll(*shop, [&] {
+    store->setMeta(QStringLiteral("accountId"), accountId);
+    store->setMeta(QStringLiteral("deviceId"), deviceId);
+    store->setMeta(QStringLiteral("deviceToken"), deviceToken);
+    if (store->meta(QStringLiteral("branchKey")).value_or(QString()).isEmpty())
+      store->setMeta(QStringLiteral("branchKey"), branchKey);
+    store->deleteMeta();
+    store->bumpMenu(true);
+  });
+  const Json dojo = store->metaJson(QStringLiteral("dojo"));
+  if (const Json* terminal = jr::field(dojo, "terminalId")) out.hadCardMachine = !jr::textOf(*terminal).isEmpty();
+  store->close();
+  return out;
+}
+
+}  // namespace
+
+QCoro::Task<RestoreResult> SolinBackup::restore(SolinLatestBackup latest, SolinApi api) {
+  QPointer<SolinBackup> self(this);
+  SolinSession& session = s_.session;
+  if (!session.signedIn() || !session.account()) throw SolinStateError("Sign in to your shop first.");
+  const QString accountId = session.account()->id;
+  const QString token = *session.token();
+  const QString deviceId = session.deviceId();
+  const QString deviceToken = QString::fromLatin1(SolinMode::kTokenPrefix) + s_.mode.random().hex(16);
+  const QString branchKey = s_.mode.random().hex(24);
+  // No shop may answer from a store that is being replaced.
+  if (s_.mode.accountId() == accountId) s_.mode.uninstall();
+  const QString folder = s_.mode.folderFor(accountId);
+  const QString images = QDir(folder).filePath(QString::fromLatin1(ShopDb::kImagesFolder));
+  const Clock& clock = s_.clock;
+  ShopRandom& random = s_.mode.random();
+
+  const Imported imported = co_await QtConcurrent::run([bytes = std::move(latest.bytes), folder, &clock, &random,
+                                                        accountId, deviceId, deviceToken, branchKey] {
+    return importBackup(bytes, folder, clock, random, accountId, deviceId, deviceToken, branchKey);
+  });
+  if (!self) throw std::runtime_error("the restore was left");
+
+  RestoreResult result{0, imported.hadCardMachine};
+  int restored = 0;
+  if (!imported.photos.empty() && !QDir().mkpath(images)) throw std::runtime_error("the pictures folder could not be made");
+  for (const Imported::Photo& photo : imported.photos) {
+    if (!SolinImageServer::isSafeFile(photo.name)) continue;
+    QByteArray bytes;
+    bool fetched = true;
+    try {
+      bytes = co_await api.photo(token, photo.name);
+    } catch (const SolinApiException&) {
+      fetched = false;
+    }
+    if (!self) throw std::runtime_error("the restore was left");
+    if (!fetched || (!photo.sha256.isEmpty() && photo.sha256 != sha256Of(bytes))) {
+      ++result.missing;
+      continue;
+    }
+    // Written under a temporary name and renamed into place.
+    QSaveFile out(QDir(images).filePath(photo.name));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+      throw std::runtime_error("a photograph could not be written");
+    ++restored;
+  }
+
+  session.restoredFrom(latest.backupAt, s_.clock.now());
+  s_.log.add(kSolin, QStringLiteral("the shop was restored from its last backup"),
+             QStringLiteral("%1 photographs, %2 missing").arg(restored).arg(result.missing));
+  co_return result;
+}
+
+}  // namespace tavrin
+
+#include "solin_backup.moc"
