@@ -156,7 +156,9 @@ QCoro::Task<std::optional<QByteArray>> NetworkHttpStream::next() {
     if (!self || cancelled_ || !reply_) co_return std::nullopt;
     if (reply_->bytesAvailable() > 0) co_return reply_->readAll();
     if (reply_->isFinished()) {
-      if (brokenConnection(reply_->error())) throw HttpError(reply_->errorString().toStdString());
+      // Qt reports an answer of 400 as an invalid operation; its body is whole.
+      const bool answered400 = reply_->error() == QNetworkReply::ProtocolInvalidOperationError && status_ == 400;
+      if (brokenConnection(reply_->error()) && !answered400) throw HttpError(reply_->errorString().toStdString());
       co_return std::nullopt;
     }
     co_await wake_.wait();

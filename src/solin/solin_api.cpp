@@ -56,7 +56,9 @@ std::optional<int> secondsOf(const Json& v) {
 // The failure of an answer outside 200..299.
 SolinApiException refusal(int status, const QByteArray& body) {
   if (auto json = jsonOf(body); json && json->is_object()) {
-    const QString error = textAt(*json, "error").trimmed();
+    // An error that is a list or a map is no sentence for the screen.
+    const Json* e = jr::field(*json, "error");
+    const QString error = e && !e->is_structured() ? jr::textOf(*e).trimmed() : QString();
     if (!error.isEmpty()) {
       std::optional<int> retry;
       if (const Json* r = jr::field(*json, "retryAfterSec")) retry = secondsOf(*r);
@@ -84,7 +86,8 @@ QCoro::Task<SolinApi::Answer> exchange(QPointer<ZoneClient> http, QUrl url, Soli
   bool failed = false;
   try {
     if (!http) throw HttpError("no client");
-    stream = co_await http->stream(std::move(request));
+    auto opening = http->stream(std::move(request));
+    stream = co_await std::move(opening);
   } catch (const HttpError& e) {
     late = e.timedOut();
     failed = true;
@@ -147,7 +150,8 @@ SolinAuth authOf(const Json& answer) {
 }
 
 QCoro::Task<Json> sendJson(QPointer<ZoneClient> http, QUrl url, SolinApi::Call c) {
-  const SolinApi::Answer answer = co_await exchange(http, url, std::move(c));
+  auto sending = exchange(http, url, std::move(c));
+  const SolinApi::Answer answer = co_await std::move(sending);
   co_return objectOf(answer.body);
 }
 

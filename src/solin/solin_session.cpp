@@ -99,7 +99,8 @@ class SecretRead : public QObject {
 QCoro::Task<> readInto(SecureStore& secrets, QString key, QPointer<SecretRead> into) {
   std::optional<QString> value;
   try {
-    value = co_await secrets.read(key);
+    auto reading = secrets.read(key);
+    value = co_await std::move(reading);
   } catch (...) {
     value.reset();  // an unreadable store holds nothing for us
   }
@@ -136,7 +137,8 @@ QCoro::Task<> SolinSession::keepToken(QString token) {
   QPointer<SolinSession> self(this);
   bool kept = false;
   try {
-    kept = co_await s_.secrets.write(QString::fromLatin1(kTokenKey), token);
+    auto writing = s_.secrets.write(QString::fromLatin1(kTokenKey), token);
+    kept = co_await std::move(writing);
   } catch (...) {
     kept = false;
   }
@@ -159,7 +161,8 @@ QCoro::Task<> SolinSession::load() {
       token = *old;
       s_.prefs.remove(kTokenKey);
       s_.prefs.flush();
-      co_await keepToken(*old);
+      auto keeping = keepToken(*old);
+      co_await std::move(keeping);
       if (!self) co_return;
     } else if (s_.prefs.contains(kTokenKey)) {
       s_.prefs.remove(kTokenKey);
@@ -188,7 +191,8 @@ QCoro::Task<> SolinSession::signIn(QString token, SolinAccount account, std::opt
   token_ = token;
   account_ = account;
   settingUp_ = true;
-  co_await keepToken(token);
+  auto keeping = keepToken(token);
+  co_await std::move(keeping);
   if (!self) co_return;
   writeAccount();
   if (dojoIds) setDojoIds(*dojoIds);
@@ -213,7 +217,8 @@ QCoro::Task<> SolinSession::signOut() {
   settingUp_ = false;
   tokenOnlyInMemory_ = false;
   try {
-    co_await s_.secrets.remove(QString::fromLatin1(kTokenKey));
+    auto removing = s_.secrets.remove(QString::fromLatin1(kTokenKey));
+    co_await std::move(removing);
   } catch (...) {
     // Nothing stored is nothing to remove.
   }
@@ -223,7 +228,8 @@ QCoro::Task<> SolinSession::signOut() {
   Q_EMIT changed();
   if (!id.isEmpty() && forgetDojoKey_) {
     try {
-      co_await forgetDojoKey_(id);
+      auto forgetting = forgetDojoKey_(id);
+      co_await std::move(forgetting);
     } catch (...) {
       // Deleting the card-terminal key ignores its own failures.
     }

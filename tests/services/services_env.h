@@ -19,9 +19,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Texts as text in the test messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace tavrin::test {
 
 inline const QString kDeviceToken = QStringLiteral("dev_tok_0123456789abcdef");

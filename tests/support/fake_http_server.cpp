@@ -226,6 +226,7 @@ void FakeHttpServer::closeStreams() {
 void FakeHttpServer::abortStreams() {
   for (const auto& c : openStreams()) {
     c->streaming = false;
+    c->socket->flush();  // what was pushed goes out first; then the connection drops
     c->socket->abort();
   }
 }

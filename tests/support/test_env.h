@@ -18,6 +18,9 @@ namespace tavrin {
 class Preferences;
 }  // namespace tavrin
 
+// Texts as text in the test messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace tavrin::test {
 
 // A fresh temporary folder with the application's "support" and "documents" folders in it, removed with the

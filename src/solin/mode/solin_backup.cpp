@@ -91,7 +91,8 @@ QCoro::Task<BackupOutcome> SolinBackup::sendNow(QString trigger) {
   if (!self) co_return BackupOutcome::failed;
   auto mine = std::make_shared<Running>();
   running_ = mine;
-  const BackupOutcome outcome = co_await send(trigger);
+  auto sending = send(trigger);
+  const BackupOutcome outcome = co_await std::move(sending);
   if (self && running_ == mine) running_.reset();
   mine->finish();
   if (self) Q_EMIT sent(outcome);
@@ -100,12 +101,16 @@ QCoro::Task<BackupOutcome> SolinBackup::sendNow(QString trigger) {
 
 QCoro::Task<BackupOutcome> SolinBackup::whenOwed(QString trigger) {
   if (!s_.session.backup().dueSince) co_return BackupOutcome::notDue;
-  co_return co_await sendNow(trigger);
+  auto sending = sendNow(trigger);
+  const BackupOutcome outcome = co_await std::move(sending);
+  co_return outcome;
 }
 
 QCoro::Task<BackupOutcome> SolinBackup::dayClosed() {
   s_.session.markBackupDue(s_.clock.now());
-  co_return co_await sendNow(QStringLiteral("close"));
+  auto sending = sendNow(QStringLiteral("close"));
+  const BackupOutcome outcome = co_await std::move(sending);
+  co_return outcome;
 }
 
 void SolinBackup::setUpEnded() { s_.session.markBackupDue(s_.clock.now()); }
@@ -131,10 +136,12 @@ QCoro::Task<BackupOutcome> SolinBackup::send(QString trigger) {
   bool apiFailed = false;
   QString failure;
   try {
-    const BuiltBackup built = co_await build(folder, trigger, startedAt);
+    auto building = build(folder, trigger, startedAt);
+    const BuiltBackup built = co_await std::move(building);
     if (!self) co_return BackupOutcome::failed;
     const SolinApi client = api();
-    const SolinBackupAnswer answer = co_await client.backup(token, built.bytes);
+    auto sending = client.backup(token, built.bytes);
+    const SolinBackupAnswer answer = co_await std::move(sending);
     if (!self) co_return BackupOutcome::failed;
     if (session.accountId() == accountId) session.backupSent(answer, s_.clock.now(), startedAt);
     s_.log.add(kSolin, QStringLiteral("the backup went to Tavrin"),
@@ -142,7 +149,10 @@ QCoro::Task<BackupOutcome> SolinBackup::send(QString trigger) {
                    .arg(trigger)
                    .arg(qRound64(double(built.bytes.size()) / 1024.0))
                    .arg(answer.missingPhotos.size()));
-    if (!answer.missingPhotos.isEmpty()) co_await sendPhotos(client, token, images, answer.missingPhotos);
+    if (!answer.missingPhotos.isEmpty()) {
+      auto uploading = sendPhotos(client, token, images, answer.missingPhotos);
+      co_await std::move(uploading);
+    }
   } catch (const SolinApiException& e) {
     apiFailed = true;
     failure = e.code() + QStringLiteral(": ") + e.message();
@@ -258,12 +268,13 @@ QCoro::Task<BuiltBackup> SolinBackup::build(QString folder, QString trigger, QDa
     BuiltBackup built;
     PhotoHashes hashes;
   };
-  auto made = co_await QtConcurrent::run([folder, trigger, startedAt, hashes = hashes_]() mutable {
+  auto working = QtConcurrent::run([folder, trigger, startedAt, hashes = hashes_]() mutable {
     Made m;
     m.built = buildIn(folder, trigger, startedAt, hashes);
     m.hashes = std::move(hashes);
     return m;
   });
+  auto made = co_await std::move(working);
   if (self)
     for (auto it = made.hashes.cbegin(); it != made.hashes.cend(); ++it) hashes_.insert(it.key(), it.value());
   co_return std::move(made.built);
@@ -286,7 +297,8 @@ QCoro::Task<int> SolinBackup::sendPhotos(SolinApi api, QString token, QString fo
                                                                   : QStringLiteral("image/jpeg");
     std::optional<SolinApiException> refused;
     try {
-      co_await api.putPhoto(token, name, bytes, type);
+      auto putting = api.putPhoto(token, name, bytes, type);
+      co_await std::move(putting);
       ++went;
     } catch (const SolinApiException& e) {
       refused = e;
@@ -412,10 +424,11 @@ QCoro::Task<RestoreResult> SolinBackup::restore(SolinLatestBackup latest, SolinA
   const Clock& clock = s_.clock;
   ShopRandom& random = s_.mode.random();
 
-  const Imported imported = co_await QtConcurrent::run([bytes = std::move(latest.bytes), folder, &clock, &random,
-                                                        accountId, deviceId, deviceToken, branchKey] {
+  auto importing = QtConcurrent::run([bytes = std::move(latest.bytes), folder, &clock, &random, accountId, deviceId,
+                                      deviceToken, branchKey] {
     return importBackup(bytes, folder, clock, random, accountId, deviceId, deviceToken, branchKey);
   });
+  const Imported imported = co_await std::move(importing);
   if (!self) throw std::runtime_error("the restore was left");
 
   RestoreResult result{0, imported.hadCardMachine};
@@ -426,7 +439,8 @@ QCoro::Task<RestoreResult> SolinBackup::restore(SolinLatestBackup latest, SolinA
     QByteArray bytes;
     bool fetched = true;
     try {
-      bytes = co_await api.photo(token, photo.name);
+      auto fetching = api.photo(token, photo.name);
+      bytes = co_await std::move(fetching);
     } catch (const SolinApiException&) {
       fetched = false;
     }

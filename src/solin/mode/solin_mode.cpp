@@ -106,13 +106,17 @@ QCoro::Task<> SolinMode::activate(SolinSession& session, DeviceSession& device) 
   if (!isSolinToken(token)) throw SolinStateError("This shop has no till on this device.");
   if (who) who->release();
   if (!paired) co_return;
-  co_await paired->pair(token);
+  auto pairing = paired->pair(token);
+  co_await std::move(pairing);
 }
 
 QCoro::Task<> SolinMode::deactivate(DeviceSession& device) {
   QPointer<SolinMode> self(this);
   if (s_.stopRemoteJobs) s_.stopRemoteJobs();
-  if (isSolinToken(device.fields().deviceToken)) co_await device.unpair();
+  if (isSolinToken(device.fields().deviceToken)) {
+    auto unpairing = device.unpair();
+    co_await std::move(unpairing);
+  }
   if (!self) co_return;
   uninstall();
 }
@@ -121,7 +125,8 @@ QCoro::Task<> SolinMode::prepareAtLaunch(SolinSession& session) {
   QPointer<SolinMode> self(this);
   std::optional<QString> stored;
   try {
-    stored = co_await s_.secrets.read(QString::fromLatin1(keys::deviceToken));
+    auto reading = s_.secrets.read(QString::fromLatin1(keys::deviceToken));
+    stored = co_await std::move(reading);
   } catch (...) {
     stored.reset();
   }
@@ -145,7 +150,8 @@ QCoro::Task<> SolinMode::prepareAtLaunch(SolinSession& session) {
   }
   // The device starts unpaired and the till shows its set-up screens.
   try {
-    co_await s_.secrets.remove(QString::fromLatin1(keys::deviceToken));
+    auto removing = s_.secrets.remove(QString::fromLatin1(keys::deviceToken));
+    co_await std::move(removing);
   } catch (...) {
     // A token that cannot be removed is refused on the device anyway (no shop answers it).
   }

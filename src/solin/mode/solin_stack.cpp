@@ -22,8 +22,8 @@ SolinStack::SolinStack(SolinStackServices s)
     if (!b) return;
     auto task = [](QPointer<SolinBackup> b, QString trigger, bool owed) -> QCoro::Task<> {
       if (!b) co_return;
-      if (owed) co_await b->whenOwed(trigger);
-      else co_await b->dayClosed();
+      auto sending = owed ? b->whenOwed(trigger) : b->dayClosed();
+      co_await std::move(sending);
     };
     runDetached(task(b, trigger, onlyWhenOwed), log, QStringLiteral("solin"), QStringLiteral("a backup"));
   };

@@ -1,0 +1,74 @@
+#pragma once
+// The stand-alone shop's test bench: a fake account service (the cloud) on 127.0.0.1, the application-wide client
+// in front of it, a device session whose bases are that cloud (so the installed shop answers its device API), a
+// secure store that can be told to refuse or to keep silent, a fake clock, and the stand-alone shop's objects made
+// as the application makes them.
+
+#include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
+#include "session/device_session.h"
+#include "solin/gzip.h"
+#include "solin/local/shop_db.h"
+#include "solin/mode/solin_stack.h"
+#include "solin/solin_api.h"
+#include "support/await.h"
+#include "support/fake_http_server.h"
+#include "support/graph/service_graph.h"
+#include "support/test_env.h"
+#include "ui/staff_pin.h"
+
+#include <QCoroSignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tavrin::test {
+
+// An in-memory secure store that refuses writes, or never answers a read, when told to.
+class TestSecrets : public SecureStore {
+ public:
+  bool refuseWrites = false;
+  bool silent = false;
+  QCoro::Task<std::optional<QString>> read(QString key) override;
+  QCoro::Task<bool> write(QString key, QString value) override;
+  QCoro::Task<bool> remove(QString key) override;
+  MemorySecureStore inner;
+
+ private:
+  QObject never_;
+};
+
+class SolinTest : public DataTest {
+ protected:
+  SolinTest();
+  ~SolinTest() override;
+
+  // Makes the device session and the stand-alone objects over the current preferences and log (again after
+  // `restart`).
+  void make();
+  // As after a restart: everything made again from what is on disk.
+  void restart();
+  // The signed-in session (with `settingUp` as a sign-in leaves it).
+  void signIn(const QString& accountId = QStringLiteral("acc-1"));
+  SolinApi api(SolinApiOptions options = {}) const;
+  // The device API of this device, as the till calls it.
+  HttpResponse device(const QString& method, const QString& path, const std::optional<Json>& body = std::nullopt);
+
+  SolinSession& session() { return stack->session; }
+  SolinMode& mode() { return stack->mode; }
+  SolinBackup& backup() { return stack->backup; }
+
+  SolinAccount account;
+  FakeHttpServer cloud;
+  TestSecrets secrets;
+  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs(); },
+                                [this]() -> DevLog& { return log(); }}};
+  std::unique_ptr<StaffPin> pins;
+  std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<SolinStack> stack;
+  SolinApiOptions apiOptions;
+};
+
+// A gzip file's JSON.
+Json gunzipJson(const QByteArray& file);
+
+}  // namespace tavrin::test
