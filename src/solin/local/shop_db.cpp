@@ -430,7 +430,7 @@ Json ShopDb::exportAll() {
   return out;
 }
 
-void ShopDb::importAll(const Json& map, const std::function<void()>& alsoInside) {
+void ShopDb::checkImportable(const Json& map) {
   const Json* format = map.is_object() ? jr::field(map, "format") : nullptr;
   if (!format || !format->is_string() || format->get_ref<const std::string&>() != kExportFormat)
     throw ShopFormatError("This is not a Tavrin Solin backup.");
@@ -438,6 +438,12 @@ void ShopDb::importAll(const Json& map, const std::function<void()>& alsoInside)
   const Json* collections = jr::field(map, "collections");
   if (!meta || !meta->is_object() || !collections || !collections->is_object())
     throw ShopFormatError("The backup is incomplete.");
+}
+
+void ShopDb::importAll(const Json& map, const std::function<void()>& alsoInside) {
+  checkImportable(map);
+  const Json* meta = jr::field(map, "meta");
+  const Json* collections = jr::field(map, "collections");
   tx([&] {
     db().exec("DELETE FROM docs");
     db().exec("DELETE FROM meta");

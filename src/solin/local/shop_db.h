@@ -176,6 +176,8 @@ class ShopDb {
 
   // The whole shop as the export map of format "tavrin-solin-shop.v1".
   Json exportAll();
+  // Throws ShopFormatError for a map that `importAll` refuses: another format, or no "meta" and "collections".
+  static void checkImportable(const Json& map);
   // Replaces the whole content by an export map in one transaction. Throws ShopFormatError before touching
   // anything for a map of another format or without "meta" and "collections". `alsoInside` runs in the same
   // transaction after the import (a failure there rolls the import back too).

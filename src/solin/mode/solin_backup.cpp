@@ -86,7 +86,9 @@ QCoro::Task<BackupOutcome> SolinBackup::sendNow(QString trigger) {
   QPointer<SolinBackup> self(this);
   while (self && running_) {
     std::shared_ptr<Running> before = running_;
+    ++waiting_;
     if (!before->done) co_await qCoro(before.get(), &Running::finished);
+    if (self) --waiting_;
   }
   if (!self) co_return BackupOutcome::failed;
   auto mine = std::make_shared<Running>();
@@ -267,14 +269,20 @@ QCoro::Task<BuiltBackup> SolinBackup::build(QString folder, QString trigger, QDa
   struct Made {
     BuiltBackup built;
     PhotoHashes hashes;
+    std::optional<QString> failure;
   };
   auto working = QtConcurrent::run([folder, trigger, startedAt, hashes = hashes_]() mutable {
     Made m;
-    m.built = buildIn(folder, trigger, startedAt, hashes);
+    try {
+      m.built = buildIn(folder, trigger, startedAt, hashes);
+    } catch (const std::exception& e) {
+      m.failure = QString::fromUtf8(e.what());
+    }
     m.hashes = std::move(hashes);
     return m;
   });
   auto made = co_await std::move(working);
+  if (made.failure) throw std::runtime_error(made.failure->toStdString());
   if (self)
     for (auto it = made.hashes.cbegin(); it != made.hashes.cend(); ++it) hashes_.insert(it.key(), it.value());
   co_return std::move(made.built);
@@ -356,6 +364,9 @@ bool SolinBackup::shopIsEmpty(const QString& accountId) {
 namespace {
 
 struct Imported {
+  // What stopped the import: a file that is no backup (nothing written), or another failure.
+  std::optional<QString> notBackup;
+  std::optional<QString> failure;
   bool hadCardMachine = false;
   struct Photo {
     QString name;
@@ -366,10 +377,10 @@ struct Imported {
 
 // Everything of a restore that touches the file and the store, on a worker: nothing is written before the whole
 // file has been read and checked; the import and this till's keys go in one transaction.
-Imported importBackup(const QByteArray& bytes, const QString& folder, const Clock& clock, ShopRandom& random,
-                      const QString& accountId, const QString& deviceId, const QString& deviceToken,
-                      const QString& branchKey) {
-  const QByteArray text = gzip::decompress(bytes, SolinBackup::kLargestRestore);
+Imported importBackup(const QByteArray& bytes, std::int64_t largest, const QString& folder, const Clock& clock,
+                      ShopRandom& random, const QString& accountId, const QString& deviceId,
+                      const QString& deviceToken, const QString& branchKey) {
+  const QByteArray text = gzip::decompress(bytes, largest);
   const QString notBackup = QStringLiteral("This is not a Tavrin Solin backup.");
   if (jr::nestingDepth(text, kDeepestBackup + 1) > kDeepestBackup) throw ShopFormatError(notBackup.toStdString());
   Json file = Json::parse(text.cbegin(), text.cend(), nullptr, false);
@@ -379,6 +390,7 @@ Imported importBackup(const QByteArray& bytes, const QString& folder, const Cloc
   if (!format || !format->is_string() || format->get_ref<const std::string&>() != SolinBackup::kFormat || !shop ||
       !shop->is_object())
     throw ShopFormatError(notBackup.toStdString());
+  ShopDb::checkImportable(*shop);
 
   Imported out;
   if (const Json* photos = jr::field(file, "photos"); photos && photos->is_array()) {
@@ -424,11 +436,28 @@ QCoro::Task<RestoreResult> SolinBackup::restore(SolinLatestBackup latest, SolinA
   const Clock& clock = s_.clock;
   ShopRandom& random = s_.mode.random();
 
-  auto importing = QtConcurrent::run([bytes = std::move(latest.bytes), folder, &clock, &random, accountId, deviceId,
-                                      deviceToken, branchKey] {
-    return importBackup(bytes, folder, clock, random, accountId, deviceId, deviceToken, branchKey);
+  // Failures come back as values: only the plain result crosses from the worker.
+  auto importing = QtConcurrent::run([bytes = std::move(latest.bytes), largest = s_.largestRestore, folder, &clock,
+                                      &random, accountId, deviceId, deviceToken, branchKey] {
+    try {
+      return importBackup(bytes, largest, folder, clock, random, accountId, deviceId, deviceToken, branchKey);
+    } catch (const ShopFormatError& e) {
+      Imported refused;
+      refused.notBackup = QString::fromUtf8(e.what());
+      return refused;
+    } catch (const gzip::GzipError& e) {
+      Imported refused;
+      refused.notBackup = QString::fromUtf8(e.what());
+      return refused;
+    } catch (const std::exception& e) {
+      Imported failed;
+      failed.failure = QString::fromUtf8(e.what());
+      return failed;
+    }
   });
   const Imported imported = co_await std::move(importing);
+  if (imported.notBackup) throw ShopFormatError(imported.notBackup->toStdString());
+  if (imported.failure) throw std::runtime_error(imported.failure->toStdString());
   if (!self) throw std::runtime_error("the restore was left");
 
   RestoreResult result{0, imported.hadCardMachine};

@@ -65,6 +65,8 @@ struct SolinBackupServices {
   const Clock& clock;
   DevLog& log;
   SolinApiOptions apiOptions = {};
+  // What a restore may decompress to: more than any shop's backup.
+  std::int64_t largestRestore = std::int64_t(1) << 30;
 };
 
 class SolinBackup : public QObject {
@@ -73,8 +75,6 @@ class SolinBackup : public QObject {
  public:
   static constexpr const char* kFormat = "tavrin-solin-backup.v1";
   static constexpr qint64 kLargestPhoto = 3 * 1024 * 1024;
-  // What a restore may decompress to: more than any shop's backup.
-  static constexpr std::int64_t kLargestRestore = std::int64_t(1) << 30;
 
   explicit SolinBackup(SolinBackupServices services, QObject* parent = nullptr);
   ~SolinBackup() override;
@@ -91,8 +91,9 @@ class SolinBackup : public QObject {
   QCoro::Task<BackupOutcome> dayClosed();
   // A new shop was set up: owed from now.
   void setUpEnded();
-  // Whether a send is running.
+  // Whether a send is running, and how many wait behind it.
   bool sending() const { return running_ != nullptr; }
+  int waiting() const { return waiting_; }
 
   // --- the file -----------------------------------------------------------------------------------------------
   // The backup file of the shop whose store is in `folder`, read through a connection of its own. Runs where it is
@@ -135,6 +136,7 @@ class SolinBackup : public QObject {
   SolinBackupServices s_;
   PhotoHashes hashes_;
   std::shared_ptr<Running> running_;
+  int waiting_ = 0;
 };
 
 }  // namespace tavrin

@@ -15,7 +15,7 @@ SolinStack::SolinStack(SolinStackServices s)
       session(SolinSessionServices{s.prefs, s.secrets, s.clock, s.log, s.installId}, s.sessionOptions),
       mode(SolinModeServices{s.zone, s.clock, s.log, s.prefs, s.secrets, s.pins, random, s.appSupport, s.bases, {},
                              s.stopRemoteJobs}),
-      backup(SolinBackupServices{session, mode, s.zone, s.cloudBase, s.clock, s.log, s.apiOptions}) {
+      backup(SolinBackupServices{session, mode, s.zone, s.cloudBase, s.clock, s.log, s.apiOptions, s.largestRestore}) {
   QPointer<DevLog> log(&s.log);
   QPointer<SolinBackup> b(&backup);
   auto send = [b, log](const QString& trigger, bool onlyWhenOwed) {

@@ -33,6 +33,7 @@ struct SolinStackServices {
   std::optional<quint64> randomSeed = std::nullopt;
   SolinApiOptions apiOptions = {};
   SolinSessionOptions sessionOptions = {};
+  std::int64_t largestRestore = std::int64_t(1) << 30;
 };
 
 class SolinStack {
