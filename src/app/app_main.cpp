@@ -31,6 +31,7 @@
 #include "shell/shell.h"
 #include "shell/side_sessions.h"
 #include "solin/mode/solin_stack.h"
+#include "solin/screens/solin_link.h"
 #include "shell/window_control.h"
 
 #include <QCoroTask>
@@ -49,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_SolinPlugin)
 
 using namespace tavrin;
 
@@ -157,6 +159,8 @@ class AppHost : public QObject {
   std::unique_ptr<CustomerDisplay> customerDisplay;
   RootQuestions questions;
   Shell shell;
+  // The stand-alone set-up screens' way to the stand-alone shop.
+  SolinLink solin;
 };
 
 // Every HTTP client of the process validates server certificates in the standard way (trusted chain, matching
@@ -229,6 +233,9 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
     QObject::connect(lock, &KioskLock::changed, host->gate.get(), &RoleGate::lockChanged);
   host->shell.setParts(Shell::Parts{&session, app.manager(), app.solin(), host->gate.get(),
                                     host->customerDisplay.get(), &host->questions, &app.log()});
+  SolinStack& solin = *app.solinStack();
+  host->solin.setServices(SolinScreenServices{&solin.session, &solin.mode, &solin.backup, &session, &app.prefs(),
+                                              &app.clock(), &app.log()});
 
   // The manager and stand-alone sessions load (the device log is loaded already).
   co_await app.manager()->load();
@@ -299,6 +306,7 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());
   Shell::attach(*engine, host->shell);
+  SolinLink::attach(*engine, host->solin);
   engine->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);
   // The root page stays dark until start-up shows the root view in it.

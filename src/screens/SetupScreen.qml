@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.Screens
 import Tavrin.Shell
+import Tavrin.Solin
 
 // The device's set-up page: the welcome view for a new device, the pairing view once asked for or while the
 // device is paired. The first page of an unpaired device; other roles open it on top of their own pages to pair
@@ -106,6 +107,14 @@ FocusScope {
         id: placeholder
         PlaceholderPage {}
     }
+    Component {
+        id: registerFlow
+        SolinRegisterFlow {}
+    }
+    Component {
+        id: solinSignIn
+        SolinSignInScreen {}
+    }
 
     function openMobileTill() {
         if (setup.managerSignedIn()) {
@@ -142,10 +151,8 @@ FocusScope {
             busy: setup.busy
             error: setup.error
             primaryColor: page.primaryColor
-            onCreate: page.openPage({ "title": "Create your restaurant",
-                                      "purpose": "Registering a stand-alone shop comes in a later build." }, null)
-            onSignIn: page.openPage({ "title": "Sign in",
-                                      "purpose": "Signing a stand-alone shop in comes in a later build." }, null)
+            onCreate: if (page.stack) page.stack.push(registerFlow)
+            onSignIn: if (page.stack) page.stack.push(solinSignIn)
             onPair: setup.showPairing(true)
             onMobileTill: page.openMobileTill()
             onServer: serverDialog.open()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+import Tavrin.Solin
 
 // The application frame of an unpaired device: title "Tavrin", the application's dark look (its palette is set
 // once for the whole application), English only, and the unpaired home as its first page.
@@ -24,5 +25,10 @@ Page {
         objectName: "unpairedStack"
         anchors.fill: parent
         initialItem: UnpairedHome {}
+    }
+
+    // The stand-alone set-up's notices, kept over whichever page asked for them.
+    SolinNotices {
+        anchors.fill: parent
     }
 }

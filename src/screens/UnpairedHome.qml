@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Shell
+import Tavrin.Solin
 
 // The first page of an unpaired device: the stand-alone shop's till when one is signed in here and no sign-in
 // flow holds the screen, otherwise the set-up page. The keyboard focus it is given goes on to that page.
@@ -27,10 +28,6 @@ FocusScope {
 
     Component {
         id: solinHome
-        PlaceholderPage {
-            title: "Stand-alone shop"
-            purpose: "The stand-alone shop's till comes in a later build."
-            closable: false
-        }
+        SolinHome {}
     }
 }

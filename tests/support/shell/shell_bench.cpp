@@ -97,6 +97,8 @@ ShellBench::ShellBench(int thanksMs, QObject* parent) : QObject(parent) {
       *prefs, secrets, clock, *log, graph.http, *pins, data.support(), ApiBases::of(device->config()),
       [device] { return device->installId(); }, [device] { return device->config().cloudBase(); }, {}, 20260302});
   solin = &solinStack->session;
+  solinLink.setServices(SolinScreenServices{solin, &solinStack->mode, &solinStack->backup, session.get(), prefs.get(),
+                                            &clock, log.get()});
   gate = std::make_unique<RoleGate>(*session, *log, roleApps, GateEffects{&lock, &sharing, &chrome});
   customerDisplay = std::make_unique<CustomerDisplay>(*prefs, &window, &window, thanksMs);
   shell.setParts(Shell::Parts{session.get(), manager.get(), solin, gate.get(), customerDisplay.get(),
@@ -221,6 +223,7 @@ void ShellBench::twoMonitors(bool on) {
 
 void ShellBench::attach(QQmlEngine& engine) {
   Shell::attach(engine, shell);
+  SolinLink::attach(engine, solinLink);
   engine.rootContext()->setContextProperty(QStringLiteral("TestShell"), this);
 }
 

@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "shell/side_sessions.h"
 #include "solin/mode/solin_stack.h"
+#include "solin/screens/solin_link.h"
 #include "ui/staff_pin.h"
 #include "shell/window_control.h"
 #include "support/fake_http_server.h"
@@ -144,6 +145,7 @@ class ShellBench : public QObject {
   std::unique_ptr<StaffPin> pins;
   std::unique_ptr<SolinStack> solinStack;
   SolinSession* solin = nullptr;
+  SolinLink solinLink;
   RoleAppFactory roleApps;
   RecordingLock lock;
   RecordingSharing sharing;

@@ -1,0 +1,17 @@
+import QtQuick
+import Tavrin.Solin
+
+// A short label on a fully rounded tile ("Coming soon", "Not set").
+Rectangle {
+    property alias text: label.text
+    implicitWidth: label.implicitWidth + 20
+    implicitHeight: label.implicitHeight + 8
+    radius: height / 2
+    color: SolinColors.field
+    Text {
+        id: label
+        anchors.centerIn: parent
+        color: SolinColors.secondary
+        font.pixelSize: 13
+    }
+}

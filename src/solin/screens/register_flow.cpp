@@ -1,0 +1,372 @@
+#include "solin/screens/register_flow.h"
+
+#include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
+#include "solin/screens/setup_summary.h"
+#include "solin/screens/solin_link.h"
+#include "solin/solin_session.h"
+
+#include <QQmlEngine>
+#include <QRegularExpression>
+
+namespace tavrin {
+
+// --- the checks of the first page ------------------------------------------------------------------------------
+
+std::optional<QString> solinUkMobile(const QString& text) {
+  static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
+  static const QRegularExpression mobile(QStringLiteral("^7\\d{9}$"));
+  QString digits = text;
+  digits.remove(notDigit);
+  if (digits.startsWith(QLatin1String("44")) && digits.size() > 11) digits = digits.mid(2);
+  if (digits.startsWith(QLatin1Char('0'))) digits = digits.mid(1);
+  if (!mobile.match(digits).hasMatch()) return std::nullopt;
+  return QStringLiteral("+44") + digits;
+}
+
+std::optional<QString> solinPostcode(const QString& text) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  static const QRegularExpression postcode(QStringLiteral("^[A-Z]{1,2}[0-9][A-Z0-9]?[0-9][A-Z]{2}$"));
+  QString t = text.toUpper();
+  t.remove(blanks);
+  if (!postcode.match(t).hasMatch()) return std::nullopt;
+  return t.left(t.size() - 3) + QLatin1Char(' ') + t.right(3);
+}
+
+bool solinEmailLooksRight(const QString& text) {
+  static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+  return email.match(text.trimmed()).hasMatch();
+}
+
+namespace {
+
+bool sixDigits(const QString& code) {
+  static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
+  return six.match(code).hasMatch();
+}
+
+// What a request of the flow ended with: its value, the account service's refusal, or another failure.
+template <typename T>
+struct Ended {
+  std::optional<T> value;
+  std::optional<SolinApiException> refused;
+  QString failure;
+};
+
+template <typename T>
+QCoro::Task<Ended<T>> ended(QCoro::Task<T> task) {
+  Ended<T> out;
+  try {
+    T value = co_await std::move(task);
+    out.value.emplace(std::move(value));
+  } catch (const SolinApiException& e) {
+    out.refused = e;
+  } catch (const std::exception& e) {
+    out.failure = QString::fromUtf8(e.what());
+  }
+  co_return out;
+}
+
+DevLog* logOf(const QPointer<SolinLink>& link) { return link ? link->services().log : nullptr; }
+
+}  // namespace
+
+// --- the flow --------------------------------------------------------------------------------------------------
+
+SolinRegisterState::SolinRegisterState(QObject* parent) : QObject(parent) {
+  connect(&timer_, &QTimer::timeout, this, &SolinRegisterState::tick);
+}
+
+SolinRegisterState::~SolinRegisterState() = default;
+
+void SolinRegisterState::componentComplete() {
+  if (!link_) link_ = SolinLink::of(qmlEngine(this));
+}
+
+QString SolinRegisterState::clock(int seconds) {
+  seconds = std::max(0, seconds);
+  return QString::number(seconds / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void SolinRegisterState::go(int page) {
+  page_ = page;
+  error_.clear();
+  busy_ = false;
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::fail(const SolinApiException& e) {
+  error_ = e.message();
+  busy_ = false;
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::setEmailCode(const QString& code) {
+  if (code == emailCode_) return;
+  emailCode_ = code;
+  error_.clear();
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::setSmsCode(const QString& code) {
+  if (code == smsCode_) return;
+  smsCode_ = code;
+  error_.clear();
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::chooseKind(const QString& kind) {
+  kind_ = kind;
+  fieldErrors_.remove(QStringLiteral("kind"));
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::setTerms(bool ticked) {
+  terms_ = ticked;
+  Q_EMIT changed();
+}
+
+QVariantMap SolinRegisterState::validateShop() const {
+  QVariantMap errors;
+  if (businessName_.trimmed().isEmpty()) errors[QStringLiteral("name")] = QStringLiteral("Enter the name of your business.");
+  if (kind_.isEmpty()) errors[QStringLiteral("kind")] = QStringLiteral("Choose the kind of shop.");
+  if (!solinPostcode(postcode_)) errors[QStringLiteral("postcode")] = QStringLiteral("Enter a UK postcode, e.g. L1 4DQ.");
+  if (!solinEmailLooksRight(email_))
+    errors[QStringLiteral("email")] = QStringLiteral("Enter an e-mail address, e.g. ") + kExampleEmail + QLatin1Char('.');
+  if (!solinUkMobile(phone_))
+    errors[QStringLiteral("phone")] = QStringLiteral("Enter a UK mobile number, e.g. 07700 900000.");
+  if (password_.size() < 8) errors[QStringLiteral("password")] = QStringLiteral("The password needs at least 8 characters.");
+  if (!terms_) errors[QStringLiteral("terms")] = QStringLiteral("Tick the box to agree to the Terms.");
+  return errors;
+}
+
+void SolinRegisterState::sendCodes() {
+  if (busy_) return;
+  fieldErrors_ = validateShop();
+  error_ = fieldErrors_.isEmpty() ? QString() : QStringLiteral("Check the fields marked in red.");
+  Q_EMIT changed();
+  if (!fieldErrors_.isEmpty() || !link_ || !link_->ready()) return;
+  busy_ = true;
+  Q_EMIT changed();
+  const SolinApi api = link_->api();
+  const QString name = businessName_.trimmed();
+  const QString postcode = *solinPostcode(postcode_);
+  const QString email = email_.trimmed();
+  const QString phone = *solinUkMobile(phone_);
+  const QString deviceId = link_->services().session->deviceId();
+  runDetached(runSendCodes(this, api, name, kind_, postcode, email, phone, password_, deviceId), logOf(link_),
+              QStringLiteral("solin"), QStringLiteral("sending the registration codes"));
+}
+
+QCoro::Task<> SolinRegisterState::runSendCodes(QPointer<SolinRegisterState> self, SolinApi api, QString name,
+                                               QString kind, QString postcode, QString email, QString phone,
+                                               QString password, QString deviceId) {
+  auto starting = ended(api.registerStart(name, deviceId, email, kind, password, phone, postcode));
+  const Ended<SolinRegistration> r = co_await std::move(starting);
+  if (!self) co_return;
+  if (r.refused) {
+    self->fail(*r.refused);
+    co_return;
+  }
+  if (!r.value) {
+    self->busy_ = false;
+    Q_EMIT self->changed();
+    throw std::runtime_error(r.failure.toStdString());
+  }
+  self->registration_ = *r.value;
+  self->emailCode_.clear();
+  self->smsCode_.clear();
+  self->startWait(kWaitSeconds, r.value->smsRequired ? kWaitSeconds : 0);
+  self->go(1);
+}
+
+void SolinRegisterState::verify() {
+  if (!registration_ || busy_) return;
+  if (!sixDigits(emailCode_)) {
+    error_ = QStringLiteral("Enter the 6-digit code from the e-mail.");
+    Q_EMIT changed();
+    return;
+  }
+  if (registration_->smsRequired && !sixDigits(smsCode_)) {
+    error_ = QStringLiteral("Enter the 6-digit code from the text message.");
+    Q_EMIT changed();
+    return;
+  }
+  if (!link_ || !link_->ready()) return;
+  busy_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  const SolinApi api = link_->api();
+  const std::optional<QString> sms = registration_->smsRequired ? std::optional<QString>(smsCode_) : std::nullopt;
+  runDetached(runVerify(this, link_, api, registration_->registrationId, emailCode_, sms), logOf(link_),
+              QStringLiteral("solin"), QStringLiteral("checking the registration codes"));
+}
+
+QCoro::Task<> SolinRegisterState::runVerify(QPointer<SolinRegisterState> self, QPointer<SolinLink> link,
+                                            SolinApi api, QString registrationId, QString emailCode,
+                                            std::optional<QString> smsCode) {
+  const bool withSms = smsCode.has_value();
+  auto checking = ended(api.registerVerify(registrationId, emailCode, smsCode));
+  const Ended<SolinAuth> r = co_await std::move(checking);
+  if (r.value && link && link->ready()) {
+    // The account exists now: the session signs in even if the flow has gone meanwhile.
+    auto signingIn = link->services().session->signIn(r.value->token, r.value->account, r.value->dojoIds);
+    co_await std::move(signingIn);
+  }
+  if (!self) co_return;
+  if (r.refused) {
+    self->fail(*r.refused);
+    co_return;
+  }
+  if (!r.value) {
+    self->busy_ = false;
+    Q_EMIT self->changed();
+    throw std::runtime_error(r.failure.toStdString());
+  }
+  self->timer_.stop();
+  self->phoneChecked_ = withSms;
+  self->go(2);
+}
+
+void SolinRegisterState::resend(const QString& channel) {
+  if (!registration_ || busy_ || !link_ || !link_->ready()) return;
+  busy_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  const SolinApi api = link_->api();
+  runDetached(runResend(this, api, registration_->registrationId, channel), logOf(link_), QStringLiteral("solin"),
+              QStringLiteral("sending a code again"));
+}
+
+QCoro::Task<> SolinRegisterState::runResend(QPointer<SolinRegisterState> self, SolinApi api, QString registrationId,
+                                            QString channel) {
+  auto resending = ended(api.registerResend(registrationId, channel));
+  const Ended<int> r = co_await std::move(resending);
+  if (!self) co_return;
+  const bool email = channel == QLatin1String("email");
+  auto waitFor = [&](int seconds) {
+    self->startWait(email ? std::optional<int>(seconds) : std::nullopt,
+                    email ? std::nullopt : std::optional<int>(seconds));
+  };
+  if (r.refused) {
+    self->fail(*r.refused);
+    if (r.refused->retryAfterSec().value_or(0) > 0) waitFor(*r.refused->retryAfterSec());
+    co_return;
+  }
+  self->busy_ = false;
+  Q_EMIT self->changed();
+  if (!r.value) throw std::runtime_error(r.failure.toStdString());
+  waitFor(*r.value > 0 ? *r.value : kWaitSeconds);
+  Q_EMIT self->notice(email ? QStringLiteral("A new code is on its way to your e-mail.")
+                            : QStringLiteral("A new code is on its way to your phone."));
+}
+
+void SolinRegisterState::startWait(std::optional<int> email, std::optional<int> sms) {
+  if (email) emailWait_ = std::max(0, *email);
+  if (sms) smsWait_ = std::max(0, *sms);
+  timer_.stop();
+  timer_.start(tickMs_);
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::tick() {
+  if (emailWait_ == 0 && smsWait_ == 0) {
+    timer_.stop();
+    return;
+  }
+  if (emailWait_ > 0) --emailWait_;
+  if (smsWait_ > 0) --smsWait_;
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::chooseCards(const QString& choice) {
+  cardChoice_ = choice;
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::saveCards() {
+  if (busy_ || !link_ || !link_->ready()) return;
+  const auto& token = link_->services().session->token();
+  if (!token || token->isEmpty()) return;
+  busy_ = true;
+  error_.clear();
+  Q_EMIT changed();
+  const QString mid = dojoMid_.trimmed();
+  const std::optional<QString> dojoMid =
+      cardChoice_ == QLatin1String("dojo") && !mid.isEmpty() ? std::optional<QString>(mid) : std::nullopt;
+  const SolinApi api = link_->api();
+  runDetached(runSaveCards(this, link_, api, *token, cardChoice_, dojoMid), logOf(link_), QStringLiteral("solin"),
+              QStringLiteral("saving how the shop takes cards"));
+}
+
+QCoro::Task<> SolinRegisterState::runSaveCards(QPointer<SolinRegisterState> self, QPointer<SolinLink> link,
+                                               SolinApi api, QString token, QString choice,
+                                               std::optional<QString> mid) {
+  auto saving = ended(api.updateCards(token, choice, mid));
+  const Ended<SolinAccount> r = co_await std::move(saving);
+  if (r.value && link && link->ready()) link->services().session->updateAccount(*r.value);
+  if (!self) co_return;
+  if (r.refused) {
+    self->fail(*r.refused);
+    co_return;
+  }
+  if (!r.value) {
+    self->busy_ = false;
+    Q_EMIT self->changed();
+    throw std::runtime_error(r.failure.toStdString());
+  }
+  self->cardsSkipped_ = false;
+  self->go(3);
+}
+
+void SolinRegisterState::skipCards() {
+  if (busy_) return;
+  cardsSkipped_ = true;
+  go(3);
+}
+
+void SolinRegisterState::chooseMenu(const QString& choice) {
+  menuChoice_ = choice;
+  Q_EMIT changed();
+}
+
+void SolinRegisterState::saveMenu() {
+  if (busy_) return;
+  if (link_ && link_->ready()) link_->services().session->setMenuChoice(menuChoice_);
+  go(4);
+}
+
+void SolinRegisterState::finish() {
+  std::optional<SolinAccount> account;
+  QString menu = menuChoice_;
+  if (link_ && link_->ready()) {
+    account = link_->services().session->account();
+    menu = link_->services().session->menuChoice();
+  }
+  Q_EMIT readyRequested(SolinSetupSummary::registered(account, cardsSkipped_, menu, phoneChecked_).forScreen());
+}
+
+bool SolinRegisterState::canGoBack() const { return !busy_ && page_ != 2; }
+
+void SolinRegisterState::back() {
+  if (busy_) return;
+  switch (page_) {
+    case 0: Q_EMIT closeRequested(); break;
+    case 1:
+      timer_.stop();
+      go(0);
+      break;
+    case 2: break;
+    default: go(page_ - 1);
+  }
+}
+
+void SolinRegisterState::backGesture() {
+  if (page_ == 0 && !busy_) {
+    Q_EMIT closeRequested();
+    return;
+  }
+  back();
+}
+
+}  // namespace tavrin
