@@ -160,7 +160,7 @@ class AppHost : public QObject {
   RootQuestions questions;
   Shell shell;
   // The stand-alone set-up screens' way to the stand-alone shop.
-  SolinLink solin;
+  SolinLink solin{nullptr};
 };
 
 // Every HTTP client of the process validates server certificates in the standard way (trusted chain, matching

@@ -61,20 +61,16 @@ Rectangle {
         }
         Item {
             width: parent.width
-            height: Math.max(leftSlot.childrenRect.height, rightSlot.childrenRect.height, 48)
-            Item {
+            height: Math.max(leftSlot.implicitHeight, rightSlot.implicitHeight, 48)
+            Row {
                 id: leftSlot
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                width: childrenRect.width
-                height: childrenRect.height
             }
-            Item {
+            Row {
                 id: rightSlot
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: childrenRect.width
-                height: childrenRect.height
             }
         }
     }

@@ -2,14 +2,21 @@ import QtQuick
 import Tavrin.Solin
 
 // The page-wide error line, centred in the error colour; it takes no room at all without a message.
-Text {
+Item {
+    id: line
     property string message: ""
-    width: parent ? parent.width : implicitWidth
-    height: message === "" ? 0 : implicitHeight + 4
+    readonly property alias text: label.text
+    width: parent ? parent.width : label.implicitWidth
+    implicitHeight: message === "" ? 0 : label.implicitHeight + 4
+    height: implicitHeight
     visible: message !== ""
-    text: message
-    color: SolinColors.error
-    font.pixelSize: 15
-    horizontalAlignment: Text.AlignHCenter
-    wrapMode: Text.WordWrap
+    Text {
+        id: label
+        width: line.width
+        text: line.message
+        color: SolinColors.error
+        font.pixelSize: 15
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
 }

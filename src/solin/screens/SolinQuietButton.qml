@@ -8,5 +8,4 @@ AppButton {
     kind: "text"
     colour: SolinColors.label
     backdrop: backdropColour
-    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
 }

@@ -396,6 +396,7 @@ FocusScope {
                     onClicked: registration.saveCards()
                 },
                 SolinQuietButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
                     objectName: "solin.skipCards"
                     text: "Skip for now"
                     enabled: !registration.busy
@@ -546,6 +547,7 @@ FocusScope {
                     onClicked: registration.finish()
                 },
                 SolinQuietButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
                     objectName: "solin.later"
                     text: "Do this later"
                     onClicked: registration.finish()

@@ -109,8 +109,7 @@ FocusScope {
             }
             SolinQuietButton {
                 objectName: "solin.resendReset"
-                anchors.horizontalCenter: undefined
-                text: "Send the code again"
+                    text: "Send the code again"
                 enabled: !reset.busy
                 onClicked: reset.start()
             }

@@ -64,6 +64,7 @@ FocusScope {
                     onClicked: restore.look()
                 },
                 SolinQuietButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
                     objectName: "solin.carryOn"
                     text: "Carry on without it"
                     onClicked: restore.carryOn()
@@ -91,6 +92,7 @@ FocusScope {
                     onClicked: restore.restore()
                 },
                 SolinQuietButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
                     objectName: "solin.newShopInstead"
                     text: "Start with a new shop instead"
                     enabled: restore.stage === "found"

@@ -80,7 +80,6 @@ FocusScope {
         }
         SolinQuietButton {
             objectName: "solin.forgotten"
-            anchors.horizontalCenter: undefined
             text: "Forgotten your password?"
             enabled: !signIn.busy
             onClicked: screen.forgotten()

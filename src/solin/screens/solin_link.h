@@ -54,7 +54,7 @@ class SolinLink : public QObject {
  public:
   static constexpr int kNoticeMs = 4000;
 
-  explicit SolinLink(QObject* parent = nullptr);
+  explicit SolinLink(QObject* parent);
   ~SolinLink() override;
   // Not creatable from QML: `create` finds the application's object.
   static SolinLink* create(QQmlEngine* engine, QJSEngine*);

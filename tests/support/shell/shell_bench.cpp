@@ -143,6 +143,25 @@ bool ShellBench::signInManager() {
   return manager->signedIn();
 }
 
+bool ShellBench::solinSignIn(const QString& accountJson, bool released) {
+  auto account = jr::parse(accountJson.toStdString());
+  if (!account || !account->is_object()) return false;
+  await(solin->signIn(QStringLiteral("tok-solin"), SolinAccount::fromJson(*account), std::nullopt));
+  if (released) solin->release();
+  return solin->signedIn();
+}
+
+void ShellBench::solinSignOut() {
+  solinStack->mode.uninstall();
+  await(solin->signOut());
+}
+
+void ShellBench::resetCloud() {
+  cloud.clearScripts();
+  cloud.clearRequests();
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/branding"), ScriptedResponse::json(Json::object()));
+}
+
 QByteArray ShellBench::profileOf(const QString& role, bool isMaster, const QString& realtime, bool kioskLock,
                                  bool sharePrinter) {
   Json profile = {

@@ -122,6 +122,12 @@ class ShellBench : public QObject {
   Q_INVOKABLE bool signInManager();
   Q_INVOKABLE bool managerSignedIn() const { return manager->signedIn(); }
 
+  // The stand-alone shop: signs an account in (held in set-up unless `released`), or out (the shop goes too).
+  Q_INVOKABLE bool solinSignIn(const QString& accountJson, bool released = false);
+  Q_INVOKABLE void solinSignOut();
+  // Forgets every scripted answer and recorded request of the fake cloud.
+  Q_INVOKABLE void resetCloud();
+
   // What start-up does once the launch-time services have started: the root page shows the root view.
   Q_INVOKABLE void showRootView() { shell.markStarted(); }
 
@@ -145,7 +151,7 @@ class ShellBench : public QObject {
   std::unique_ptr<StaffPin> pins;
   std::unique_ptr<SolinStack> solinStack;
   SolinSession* solin = nullptr;
-  SolinLink solinLink;
+  SolinLink solinLink{nullptr};
   RoleAppFactory roleApps;
   RecordingLock lock;
   RecordingSharing sharing;
