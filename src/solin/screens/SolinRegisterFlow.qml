@@ -11,13 +11,14 @@ FocusScope {
 
     readonly property alias state: registration
     readonly property StackView stack: StackView.view
+    readonly property bool shown: stack !== null && (StackView.status === StackView.Active || StackView.status === StackView.Activating)
 
     objectName: "solinRegisterFlow"
 
     SolinRegisterState {
         id: registration
-        onCloseRequested: if (flow.stack) flow.stack.pop()
-        onReadyRequested: rows => { if (flow.stack) flow.stack.push(ready, { "rows": rows }) }
+        onCloseRequested: if (flow.shown) flow.stack.pop()
+        onReadyRequested: rows => { if (flow.shown) flow.stack.push(ready, { "rows": rows }) }
         onNotice: text => Solin.showNotice(text, 3000)
     }
 

@@ -10,13 +10,14 @@ FocusScope {
 
     readonly property alias state: restore
     readonly property StackView stack: StackView.view
+    readonly property bool shown: stack !== null && (StackView.status === StackView.Active || StackView.status === StackView.Activating)
 
     objectName: "solinRestore"
 
     SolinRestoreState {
         id: restore
-        onCloseRequested: if (screen.stack) screen.stack.pop()
-        onReadyRequested: rows => { if (screen.stack) screen.stack.replace(screen, ready, { "rows": rows }) }
+        onCloseRequested: if (screen.shown) screen.stack.pop()
+        onReadyRequested: rows => { if (screen.shown) screen.stack.replace(screen, ready, { "rows": rows }) }
         onNotice: (text, ms) => Solin.showNotice(text, ms)
     }
     Component {

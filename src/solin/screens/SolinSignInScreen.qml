@@ -11,13 +11,15 @@ FocusScope {
 
     readonly property alias state: signIn
     readonly property StackView stack: StackView.view
+    readonly property bool shown: stack !== null && (StackView.status === StackView.Active || StackView.status === StackView.Activating)
 
     objectName: "solinSignIn"
 
     SolinSignInState {
         id: signIn
-        onRestoreRequested: if (screen.stack) screen.stack.push(restore)
-        onReadyRequested: rows => { if (screen.stack) screen.stack.push(ready, { "rows": rows }) }
+        // Only while this screen is the one shown: an answer after it has gone opens nothing.
+        onRestoreRequested: if (screen.shown) screen.stack.push(restore)
+        onReadyRequested: rows => { if (screen.shown) screen.stack.push(ready, { "rows": rows }) }
     }
     Component {
         id: restore

@@ -1,6 +1,9 @@
 #include "support/shell/shell_bench.h"
 
 #include "support/await.h"
+#include "solin/gzip.h"
+
+#include <QDir>
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -155,6 +158,25 @@ void ShellBench::solinSignOut() {
   solinStack->mode.uninstall();
   await(solin->signOut());
 }
+
+void ShellBench::solinSeedShop(const QString& accountId) {
+  auto store = solinStack->mode.openDb(accountId);
+  store->put(QStringLiteral("fooditems"), Json{{"_id", "fi-1"}, {"name", "Toast"}});
+  store->close();
+}
+
+void ShellBench::solinBlockShop(const QString& accountId) {
+  QDir().mkpath(QDir(solinStack->mode.folderFor(accountId)).filePath(QStringLiteral("shop.db")));
+}
+
+void ShellBench::answerLatestBackup(const QString& fileJson, const QString& backupAt) {
+  ScriptedResponse answer =
+      ScriptedResponse::make(200, gzip::compress(fileJson.toUtf8()), QByteArrayLiteral("application/gzip"));
+  if (!backupAt.isEmpty()) answer.header("x-backup-at", backupAt.toUtf8());
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/solin/backup/latest"), answer);
+}
+
+bool ShellBench::solinBackupNow() { return await(solinStack->backup.sendNow(QStringLiteral("manual"))) == BackupOutcome::sent; }
 
 void ShellBench::resetCloud() {
   cloud.clearScripts();

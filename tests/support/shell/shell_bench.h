@@ -125,6 +125,15 @@ class ShellBench : public QObject {
   // The stand-alone shop: signs an account in (held in set-up unless `released`), or out (the shop goes too).
   Q_INVOKABLE bool solinSignIn(const QString& accountJson, bool released = false);
   Q_INVOKABLE void solinSignOut();
+  // An account's shop on this device with one menu item (not empty any more).
+  Q_INVOKABLE void solinSeedShop(const QString& accountId);
+  // Nothing can open an account's shop on this device (its database is a folder).
+  Q_INVOKABLE void solinBlockShop(const QString& accountId);
+  // The fake account service's latest backup: the gzip of `fileJson`, made at `backupAt` (ISO 8601, or "").
+  Q_INVOKABLE void answerLatestBackup(const QString& fileJson, const QString& backupAt);
+  Q_INVOKABLE void advanceClock(double ms) { clock.advance(qint64(ms)); }
+  // Sends a backup of the installed shop now; whether it went.
+  Q_INVOKABLE bool solinBackupNow();
   // Forgets every scripted answer and recorded request of the fake cloud.
   Q_INVOKABLE void resetCloud();
 
