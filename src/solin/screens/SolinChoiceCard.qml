@@ -1,9 +1,10 @@
 import QtQuick
+import Tavrin.Core
 import Tavrin.Solin
 
 // One choice among several: a title, a smaller description, a radio ring (or an `icon` glyph on a tile), and a
 // "Coming soon" pill when `comingSoon`. The chosen card has a 2-wide accent border. A card without an action
-// (`enabled: false`) is drawn faded and ignores taps.
+// (`enabled: false`) is drawn faded (its shapes at 55 %, its texts as faint as still reads) and ignores taps.
 Rectangle {
     id: card
 
@@ -20,8 +21,15 @@ Rectangle {
     radius: 16
     color: SolinColors.panel
     border.width: chosen ? 2 : 1
-    border.color: chosen ? SolinColors.accent : SolinColors.idleBorder
-    opacity: enabled ? 1 : 0.55
+    border.color: faded(chosen ? SolinColors.accent : SolinColors.idleBorder, SolinColors.panel)
+
+    // A colour as the faded card shows it: 55 % over what it stands on, texts kept readable.
+    function faded(colour, behind) {
+        return enabled ? colour : Qt.tint(behind, Qt.rgba(colour.r, colour.g, colour.b, 0.55))
+    }
+    function shown(colour, behind) {
+        return enabled ? colour : AppTheme.readable(faded(colour, behind), behind)
+    }
 
     Accessible.role: Accessible.RadioButton
     Accessible.name: title
@@ -41,7 +49,7 @@ Rectangle {
             radius: 11
             color: "transparent"
             border.width: card.chosen ? 7 : 2
-            border.color: card.chosen ? SolinColors.accent : SolinColors.radio
+            border.color: card.faded(card.chosen ? SolinColors.accent : SolinColors.radio, SolinColors.panel)
         }
         Rectangle {
             visible: card.icon !== ""
@@ -51,7 +59,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 text: card.icon
-                color: SolinColors.accent
+                color: card.shown(SolinColors.accent, SolinColors.field)
                 font.pixelSize: 20
             }
         }
@@ -73,7 +81,7 @@ Rectangle {
                 objectName: card.objectName !== "" ? card.objectName + ".title" : ""
                 width: Math.min(implicitWidth, parent.width - (soon.visible ? soon.width + 10 : 0))
                 text: card.title
-                color: SolinColors.text
+                color: card.shown(SolinColors.text, SolinColors.panel)
                 font.pixelSize: 17
                 font.weight: Font.Bold
                 wrapMode: Text.WordWrap
@@ -82,13 +90,14 @@ Rectangle {
                 id: soon
                 visible: card.comingSoon
                 text: "Coming soon"
+                textColour: card.shown(SolinColors.secondary, SolinColors.field)
             }
         }
         Text {
             width: parent.width
             visible: card.description !== ""
             text: card.description
-            color: SolinColors.secondary
+            color: card.shown(SolinColors.secondary, SolinColors.panel)
             font.pixelSize: 14
             wrapMode: Text.WordWrap
         }

@@ -33,6 +33,7 @@ FocusScope {
 
     Loader {
         anchors.fill: parent
+        focus: true
         sourceComponent: [shopPage, codesPage, cardsPage, menuPage, hardwarePage][registration.page]
     }
 

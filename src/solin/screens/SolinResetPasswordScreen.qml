@@ -41,6 +41,7 @@ FocusScope {
 
     Loader {
         anchors.fill: parent
+        focus: true
         sourceComponent: reset.codeStage ? codeStage : emailStage
     }
 

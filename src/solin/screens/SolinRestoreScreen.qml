@@ -34,6 +34,7 @@ FocusScope {
 
     Loader {
         anchors.fill: parent
+        focus: true
         sourceComponent: restore.stage === "looking" ? looking : restore.stage === "failed" ? failed : found
     }
 

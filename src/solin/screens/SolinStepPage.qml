@@ -23,6 +23,9 @@ FocusScope {
 
     signal back()
 
+    // The page passes the screen's focus on to the entry that asks for it (the code boxes).
+    focus: true
+
     Rectangle {
         anchors.fill: parent
         color: SolinColors.page
