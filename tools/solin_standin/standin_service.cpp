@@ -1,0 +1,566 @@
+#include "tools/solin_standin/standin_service.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPasswordDigestor>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+#include <zlib.h>
+
+namespace tavrin::standin {
+
+namespace {
+
+QByteArray randomBytes(int n) {
+  QByteArray out(n, Qt::Uninitialized);
+  for (int i = 0; i < n; ++i) out[i] = char(QRandomGenerator::system()->bounded(256));
+  return out;
+}
+
+QString randomHex(int bytes) { return QString::fromLatin1(randomBytes(bytes).toHex()); }
+
+QString sixDigits() { return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0')); }
+
+QString sha256(const QByteArray& data) {
+  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char d = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) d |= uchar(a[i]) ^ uchar(b[i]);
+  return d == 0;
+}
+
+std::string u8(const QString& s) { return s.toStdString(); }
+QString text(const Json& m, const char* key) {
+  const Json* v = jr::field(m, key);
+  return v && v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString();
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+Service::Answer json(int status, const Json& body) {
+  Service::Answer a;
+  a.status = status;
+  a.body = QByteArray::fromStdString(body.dump());
+  return a;
+}
+
+Service::Answer refuse(int status, const char* error, const char* code, std::optional<int> retryAfter = {}) {
+  Json body = {{"error", error}, {"code", code}};
+  if (retryAfter) body["retryAfterSec"] = *retryAfter;
+  return json(status, body);
+}
+
+bool safePhotoName(const QString& name) {
+  static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{6,64}\\.(jpg|jpeg|png|webp)$"));
+  return safe.match(name).hasMatch();
+}
+
+bool safeId(const QString& id) {
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{24}$"));
+  return hex.match(id).hasMatch();
+}
+
+// The head of a backup file up to its shop (format, trigger, summary and photographs), read without inflating the
+// shop itself; nothing when the file is not a gzip backup.
+std::optional<Json> backupHead(const QByteArray& file) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data()));
+  z.avail_in = uInt(file.size());
+  std::string text;
+  char block[64 * 1024];
+  int rc = Z_OK;
+  std::size_t cut = std::string::npos;
+  while (rc == Z_OK && cut == std::string::npos && text.size() < 64 * 1024 * 1024) {
+    z.next_out = reinterpret_cast<Bytef*>(block);
+    z.avail_out = sizeof block;
+    rc = inflate(&z, Z_NO_FLUSH);
+    text.append(block, sizeof block - z.avail_out);
+    cut = text.find(",\"shop\":");
+  }
+  inflateEnd(&z);
+  if (cut == std::string::npos) return std::nullopt;
+  auto head = jr::parse(text.substr(0, cut) + "}");
+  if (!head || !head->is_object() || head->value("format", "") != "tavrin-solin-backup.v1") return std::nullopt;
+  return head;
+}
+
+}  // namespace
+
+Json hashPassword(const QString& password, int rounds) {
+  const QByteArray salt = randomBytes(16);
+  const QByteArray hash =
+      QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+  return Json{{"salt", salt.toHex().toStdString()}, {"rounds", rounds}, {"hash", hash.toHex().toStdString()}};
+}
+
+bool passwordMatches(const QString& password, const Json& stored) {
+  if (!stored.is_object()) return false;
+  const QByteArray salt = QByteArray::fromHex(QByteArray::fromStdString(stored.value("salt", "")));
+  const int rounds = stored.value("rounds", 0);
+  if (salt.isEmpty() || rounds < 1) return false;
+  const QByteArray hash =
+      QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+  return sameBytes(hash.toHex(), QByteArray::fromStdString(stored.value("hash", "")));
+}
+
+// A registration or a password reset waiting for its code.
+struct Service::Pending {
+  Json fields;  // what the request gave (the password as its hash)
+  QString code;
+  QDateTime codeAt;
+  QDateTime sentAt;
+  int tries = 0;
+  QString accountId;  // resets
+};
+
+// --- connections -----------------------------------------------------------------------------------------------
+
+// One client connection: requests read one after another, each head and body within the time-out and the caps.
+class Service::Connection : public QObject {
+ public:
+  Connection(QTcpSocket* socket, Service& service) : QObject(&service), socket_(socket), service_(service) {
+    socket_->setParent(this);
+    connect(socket_, &QTcpSocket::readyRead, this, [this] { read(); });
+    connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { socket_->abort(); });
+    timer_.start(service_.options_.requestTimeoutMs);
+  }
+
+ private:
+  void fail(int status, const char* error, const char* code) {
+    send(refuse(status, error, code), false);
+  }
+  void send(const Service::Answer& a, bool keepAlive) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " " + reason(a.status) + "\r\n";
+    out += "content-type: " + a.contentType + "\r\n";
+    out += "content-length: " + QByteArray::number(a.body.size()) + "\r\n";
+    for (const auto& [name, value] : a.headers) out += name + ": " + value + "\r\n";
+    out += keepAlive ? "connection: keep-alive\r\n\r\n" : "connection: close\r\n\r\n";
+    socket_->write(out);
+    socket_->write(a.body);
+    if (!keepAlive) socket_->disconnectFromHost();
+  }
+  static QByteArray reason(int status) {
+    switch (status) {
+      case 200: return "OK";
+      case 400: return "Bad Request";
+      case 401: return "Unauthorized";
+      case 404: return "Not Found";
+      case 409: return "Conflict";
+      case 411: return "Length Required";
+      case 413: return "Payload Too Large";
+      case 429: return "Too Many Requests";
+      default: return "Answer";
+    }
+  }
+  void read() {
+    buffer_ += socket_->readAll();
+    while (true) {
+      if (!head_) {
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0) {
+          if (buffer_.size() > kHeadLimit) fail(400, "The request is too large.", "too_large");
+          return;
+        }
+        if (end > kHeadLimit) return fail(400, "The request is too large.", "too_large");
+        Service::Request r;
+        const QList<QByteArray> lines = buffer_.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) return fail(400, "That is not HTTP.", "bad_request");
+        r.method = first[0];
+        r.path = QUrl::fromPercentEncoding(first[1].split('?').value(0));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+          const QByteArray line = lines[i].trimmed();
+          const qsizetype colon = line.indexOf(':');
+          if (colon > 0) r.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        buffer_.remove(0, end + 4);
+        if (r.headers.contains("transfer-encoding"))
+          return fail(411, "Send the body with its length.", "length_required");
+        bool ok = true;
+        length_ = r.headers.value("content-length", "0").toLongLong(&ok);
+        if (!ok || length_ < 0) return fail(400, "The length of the body cannot be read.", "bad_request");
+        if (length_ > service_.largestBody(r.path)) return fail(413, "That is more than this service takes.", "too_large");
+        head_ = std::move(r);
+      }
+      if (buffer_.size() < length_) return;
+      head_->body = buffer_.left(length_);
+      buffer_.remove(0, length_);
+      const bool keepAlive = head_->headers.value("connection").toLower() != "close";
+      Service::Request request = std::move(*head_);
+      head_.reset();
+      send(service_.handle(request), keepAlive);
+      if (!keepAlive) return;
+      timer_.start(service_.options_.requestTimeoutMs);
+    }
+  }
+
+  QTcpSocket* socket_;
+  Service& service_;
+  QTimer timer_;
+  QByteArray buffer_;
+  std::optional<Service::Request> head_;
+  qint64 length_ = 0;
+};
+
+// --- the service -----------------------------------------------------------------------------------------------
+
+Service::Service(QString folder, Options options, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), options_(std::move(options)) {
+  QDir().mkpath(folder_);
+  connect(&server_, &QTcpServer::newConnection, this, &Service::accept);
+}
+
+Service::~Service() = default;
+
+bool Service::listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
+
+QString Service::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+QString Service::codesFile() const { return QDir(folder_).filePath(QStringLiteral("codes.txt")); }
+
+void Service::accept() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) new Connection(socket, *this);
+}
+
+QDateTime Service::now() const { return options_.now ? options_.now() : QDateTime::currentDateTimeUtc(); }
+
+void Service::say(const QString& line) const {
+  if (options_.say) {
+    options_.say(line);
+    return;
+  }
+  QTextStream(stdout) << line << Qt::endl;
+}
+
+qint64 Service::largestBody(const QString& path) const {
+  if (path == QLatin1String("/api/solin/backup")) return options_.largestBackup;
+  if (path.startsWith(QLatin1String("/api/solin/photos/"))) return options_.largestPhoto;
+  return options_.largestJson;
+}
+
+Json Service::accounts() const {
+  QFile f(QDir(folder_).filePath(QStringLiteral("accounts.json")));
+  if (!f.open(QIODevice::ReadOnly)) return Json{{"accounts", Json::array()}};
+  auto all = jr::parse(f.readAll().toStdString());
+  if (!all || !all->is_object() || !all->contains("accounts")) return Json{{"accounts", Json::array()}};
+  return *all;
+}
+
+bool Service::saveAccounts(const Json& all) {
+  return writeWhole(QDir(folder_).filePath(QStringLiteral("accounts.json")), QByteArray::fromStdString(all.dump(2)));
+}
+
+QString Service::newCode(const QString& what, const QString& email) {
+  const QString code = sixDigits();
+  const QString line = QStringLiteral("%1  %2 code for %3: %4 (it works for %5 minutes)")
+                           .arg(now().toString(Qt::ISODate), what, email, code)
+                           .arg(options_.codeLifeSeconds / 60);
+  say(line);
+  codeLines_ << line;
+  while (codeLines_.size() > 50) codeLines_.removeFirst();
+  writeWhole(codesFile(), codeLines_.join(QLatin1Char('\n')).toUtf8() + '\n');
+  return code;
+}
+
+namespace {
+
+Json publicAccount(const Json& a) {
+  Json out = Json::object();
+  for (const char* key : {"id", "businessName", "kind", "postcode", "email", "phone", "usesDojo", "dojoMid",
+                          "cardProvider", "createdAt"})
+    out[key] = a.contains(key) ? a[key] : Json(nullptr);
+  return out;
+}
+
+Json* findAccount(Json& all, const std::function<bool(const Json&)>& match) {
+  for (Json& a : all["accounts"])
+    if (match(a)) return &a;
+  return nullptr;
+}
+
+}  // namespace
+
+Service::Answer Service::handle(const Request& r) {
+  const QString p = r.path;
+  const QString photos = QStringLiteral("/api/solin/photos/");
+  if (p.startsWith(photos)) {
+    const QString name = p.mid(photos.size());
+    if (r.method == "PUT") return putPhoto(r, name);
+    if (r.method == "GET") return photo(r, name);
+  }
+  if (r.method == "GET" && p == QLatin1String("/api/solin/backup/latest")) return latestBackup(r);
+  if (r.method == "POST" && p == QLatin1String("/api/solin/backup")) return backup(r);
+  Json body = Json::object();
+  if (!r.body.isEmpty()) {
+    auto parsed = jr::parse(r.body.toStdString());
+    if (!parsed || !parsed->is_object()) return refuse(400, "The request is not JSON.", "bad_request");
+    body = std::move(*parsed);
+  }
+  if (r.method == "POST") {
+    if (p == QLatin1String("/api/solin/register/start")) return registerStart(body);
+    if (p == QLatin1String("/api/solin/register/verify")) return registerVerify(body);
+    if (p == QLatin1String("/api/solin/register/resend")) return registerResend(body);
+    if (p == QLatin1String("/api/solin/signin")) return signIn(body);
+    if (p == QLatin1String("/api/solin/password/reset/start")) return resetStart(body);
+    if (p == QLatin1String("/api/solin/password/reset/finish")) return resetFinish(body);
+  }
+  if (r.method == "PATCH" && p == QLatin1String("/api/solin/account")) return updateAccount(r, body);
+  return refuse(404, "This service has no such request.", "not_found");
+}
+
+Service::Answer Service::registerStart(const Json& body) {
+  const QString email = text(body, "email").trimmed().toLower();
+  const QString password = text(body, "password");
+  if (text(body, "businessName").trimmed().isEmpty() || !email.contains(QLatin1Char('@')))
+    return refuse(400, "Enter the name of your business and an e-mail address.", "bad_request");
+  if (password.size() < 8) return refuse(400, "The password needs at least 8 characters.", "weak_password");
+  if (body.value("acceptedTerms", false) != true) return refuse(400, "Agree to the Terms first.", "terms");
+  Json all = accounts();
+  if (findAccount(all, [&](const Json& a) { return a.value("email", "") == u8(email); }))
+    return refuse(409, "That e-mail already has a shop. Sign in instead.", "email_taken");
+  auto pending = std::make_shared<Pending>();
+  pending->fields = Json::object();
+  for (const char* key : {"businessName", "kind", "postcode", "phone"}) pending->fields[key] = u8(text(body, key));
+  pending->fields["email"] = u8(email);
+  pending->fields["password"] = hashPassword(password, options_.hashRounds);
+  pending->code = newCode(QStringLiteral("registration e-mail"), email);
+  pending->codeAt = pending->sentAt = now();
+  const QString id = randomHex(12);
+  registrations_.insert(id, pending);
+  return json(200, Json{{"registrationId", u8(id)}, {"smsRequired", false}});
+}
+
+Service::Answer Service::registerVerify(const Json& body) {
+  const QString id = text(body, "registrationId");
+  auto it = registrations_.find(id);
+  if (it == registrations_.end())
+    return refuse(400, "That registration has run out. Start again.", "no_registration");
+  Pending& p = **it;
+  if (p.codeAt.secsTo(now()) > options_.codeLifeSeconds) return refuse(400, "That code has run out. Ask for a new one.", "expired");
+  if (!sameBytes(text(body, "emailCode").toUtf8(), p.code.toUtf8())) {
+    if (++p.tries >= options_.codeTries) {
+      registrations_.erase(it);
+      return refuse(400, "Too many wrong codes. Start again.", "too_many_tries");
+    }
+    return refuse(400, "That code is not right. Check the e-mail and try again.", "wrong_code");
+  }
+  Json all = accounts();
+  if (findAccount(all, [&](const Json& a) { return a.value("email", "") == p.fields.value("email", ""); })) {
+    registrations_.erase(it);
+    return refuse(409, "That e-mail already has a shop. Sign in instead.", "email_taken");
+  }
+  Json account = p.fields;
+  const QString accountId = randomHex(12);
+  account["id"] = u8(accountId);
+  account["createdAt"] = u8(now().toString(Qt::ISODateWithMs));
+  const QString token = randomHex(32);
+  account["tokens"] = Json::array({u8(sha256(token.toUtf8()))});
+  all["accounts"].push_back(account);
+  registrations_.erase(it);
+  if (!saveAccounts(all)) return refuse(500, "The account could not be kept. Please try again.", "storage");
+  say(QStringLiteral("A new shop was registered: %1").arg(text(account, "businessName")));
+  return json(200, Json{{"token", u8(token)}, {"account", publicAccount(account)}});
+}
+
+Service::Answer Service::registerResend(const Json& body) {
+  auto it = registrations_.find(text(body, "registrationId"));
+  if (it == registrations_.end()) return refuse(400, "That registration has run out. Start again.", "no_registration");
+  Pending& p = **it;
+  const int waited = int(p.sentAt.secsTo(now()));
+  if (waited < options_.resendWaitSeconds)
+    return refuse(429, "A code went a moment ago. Wait a little before asking again.", "too_many",
+                  options_.resendWaitSeconds - waited);
+  if (text(body, "channel") != QLatin1String("email")) return refuse(400, "Codes go by e-mail only here.", "bad_channel");
+  p.code = newCode(QStringLiteral("registration e-mail"), QString::fromStdString(p.fields.value("email", "")));
+  p.codeAt = p.sentAt = now();
+  p.tries = 0;
+  return json(200, Json{{"retryAfterSec", options_.resendWaitSeconds}});
+}
+
+Service::Answer Service::signIn(const Json& body) {
+  const QString email = text(body, "email").trimmed().toLower();
+  QList<QDateTime>& failures = failedSignIns_[email];
+  while (!failures.isEmpty() && failures.first().secsTo(now()) > 600) failures.removeFirst();
+  if (failures.size() >= 10) return refuse(429, "Too many tries. Wait ten minutes.", "too_many", 600);
+  Json all = accounts();
+  Json* account = findAccount(all, [&](const Json& a) { return a.value("email", "") == u8(email); });
+  if (!account || !passwordMatches(text(body, "password"), (*account)["password"])) {
+    failures << now();
+    return refuse(401, "That e-mail and password do not match.", "bad_credentials");
+  }
+  failures.clear();
+  const QString token = randomHex(32);
+  Json& tokens = (*account)["tokens"];
+  if (!tokens.is_array()) tokens = Json::array();
+  tokens.push_back(u8(sha256(token.toUtf8())));
+  while (tokens.size() > 20) tokens.erase(tokens.begin());
+  if (!saveAccounts(all)) return refuse(500, "The sign-in could not be kept. Please try again.", "storage");
+  return json(200, Json{{"token", u8(token)}, {"account", publicAccount(*account)}});
+}
+
+Service::Answer Service::resetStart(const Json& body) {
+  const QString email = text(body, "email").trimmed().toLower();
+  const Json all = accounts();
+  auto pending = std::make_shared<Pending>();
+  for (const Json& a : all["accounts"])
+    if (a.value("email", "") == u8(email)) pending->accountId = QString::fromStdString(a.value("id", ""));
+  // The answer is the same whether or not the address has a shop.
+  if (!pending->accountId.isEmpty()) {
+    pending->code = newCode(QStringLiteral("password reset"), email);
+    pending->codeAt = pending->sentAt = now();
+  }
+  const QString id = randomHex(12);
+  resets_.insert(id, pending);
+  return json(200, Json{{"resetId", u8(id)}});
+}
+
+Service::Answer Service::resetFinish(const Json& body) {
+  auto it = resets_.find(text(body, "resetId"));
+  const QString password = text(body, "newPassword");
+  if (password.size() < 8) return refuse(400, "The new password needs at least 8 characters.", "weak_password");
+  if (it == resets_.end() || (*it)->accountId.isEmpty() || (*it)->codeAt.secsTo(now()) > options_.codeLifeSeconds)
+    return refuse(400, "That code is not right or has run out. Ask for a new one.", "wrong_code");
+  Pending& p = **it;
+  if (!sameBytes(text(body, "code").toUtf8(), p.code.toUtf8())) {
+    if (++p.tries >= options_.codeTries) resets_.erase(it);
+    return refuse(400, "That code is not right or has run out. Ask for a new one.", "wrong_code");
+  }
+  Json all = accounts();
+  Json* account = findAccount(all, [&](const Json& a) { return a.value("id", "") == u8(p.accountId); });
+  resets_.erase(it);
+  if (!account) return refuse(400, "That code is not right or has run out. Ask for a new one.", "wrong_code");
+  (*account)["password"] = hashPassword(password, options_.hashRounds);
+  (*account)["tokens"] = Json::array();  // every till signs in again with the new password
+  if (!saveAccounts(all)) return refuse(500, "The password could not be kept. Please try again.", "storage");
+  return json(200, Json::object());
+}
+
+Json Service::accountByToken(const Request& r, QString* id) {
+  const QByteArray auth = r.headers.value("authorization");
+  if (!auth.startsWith("Bearer ")) return Json();
+  const std::string hashed = u8(sha256(auth.mid(7).trimmed()));
+  const Json all = accounts();
+  for (const Json& a : all["accounts"]) {
+    if (!a.contains("tokens") || !a["tokens"].is_array()) continue;
+    for (const Json& t : a["tokens"])
+      if (t.is_string() && sameBytes(QByteArray::fromStdString(t.get<std::string>()), QByteArray::fromStdString(hashed))) {
+        if (id) *id = QString::fromStdString(a.value("id", ""));
+        return a;
+      }
+  }
+  return Json();
+}
+
+namespace {
+Service::Answer signedOut() { return refuse(401, "Sign in again.", "unauthorized"); }
+}  // namespace
+
+Service::Answer Service::updateAccount(const Request& r, const Json& body) {
+  QString id;
+  if (accountByToken(r, &id).is_null() || !safeId(id)) return signedOut();
+  Json all = accounts();
+  Json* account = findAccount(all, [&](const Json& a) { return a.value("id", "") == u8(id); });
+  const QString provider = text(body, "cardProvider");
+  if (provider != QLatin1String("dojo") && provider != QLatin1String("zettle") && provider != QLatin1String("other"))
+    return refuse(400, "Choose how the shop takes cards.", "bad_request");
+  (*account)["cardProvider"] = u8(provider);
+  (*account)["usesDojo"] = provider == QLatin1String("dojo");
+  const QString mid = text(body, "dojoMid").trimmed();
+  (*account)["dojoMid"] = mid.isEmpty() ? Json(nullptr) : Json(u8(mid));
+  if (!saveAccounts(all)) return refuse(500, "The account could not be kept. Please try again.", "storage");
+  return json(200, Json{{"account", publicAccount(*account)}});
+}
+
+Service::Answer Service::backup(const Request& r) {
+  QString id;
+  const Json account = accountByToken(r, &id);
+  if (account.is_null() || !safeId(id)) return signedOut();
+  const auto head = backupHead(r.body);
+  if (!head) return refuse(400, "That is not a backup.", "bad_backup");
+  const QString dir = QDir(folder_).filePath(QStringLiteral("backups/") + id);
+  const QString at = now().toString(Qt::ISODateWithMs);
+  if (!writeWhole(QDir(dir).filePath(QStringLiteral("latest.gz")), r.body) ||
+      !writeWhole(QDir(dir).filePath(QStringLiteral("latest.json")),
+                  QByteArray::fromStdString(Json{{"backupAt", u8(at)}, {"bytes", r.body.size()}}.dump())))
+    return refuse(500, "The backup could not be kept. It goes again next time.", "storage");
+  Json missing = Json::array();
+  if (const Json* list = jr::field(*head, "photos"); list && list->is_array()) {
+    for (const Json& photo : *list) {
+      const QString name = text(photo, "name");
+      if (!safePhotoName(name)) continue;
+      QFile stored(QDir(folder_).filePath(QStringLiteral("photos/%1/%2").arg(id, name)));
+      const QString want = text(photo, "sha256");
+      bool have = stored.open(QIODevice::ReadOnly);
+      if (have && !want.isEmpty()) have = sha256(stored.readAll()) == want;
+      if (!have) missing.push_back(u8(name));
+    }
+  }
+  say(QStringLiteral("A backup of %1 was kept (%2 KB, %3).")
+          .arg(QString::fromStdString(account.value("businessName", "")))
+          .arg(r.body.size() / 1024)
+          .arg(QString::fromStdString(head->value("trigger", ""))));
+  return json(200, Json{{"notice", u8(QStringLiteral("Backups and photographs are kept on this computer, in %1. "
+                                                      "Nothing leaves it.").arg(QDir::toNativeSeparators(folder_)))},
+                        {"missingPhotos", missing},
+                        {"account", publicAccount(account)}});
+}
+
+Service::Answer Service::latestBackup(const Request& r) {
+  QString id;
+  if (accountByToken(r, &id).is_null() || !safeId(id)) return signedOut();
+  const QString dir = QDir(folder_).filePath(QStringLiteral("backups/") + id);
+  QFile file(QDir(dir).filePath(QStringLiteral("latest.gz")));
+  QFile info(QDir(dir).filePath(QStringLiteral("latest.json")));
+  if (!file.open(QIODevice::ReadOnly)) return refuse(404, "This shop has no backup yet.", "no_backup");
+  Answer a;
+  a.contentType = "application/gzip";
+  a.body = file.readAll();
+  if (info.open(QIODevice::ReadOnly))
+    if (auto meta = jr::parse(info.readAll().toStdString()); meta && meta->is_object())
+      a.headers.append({"x-backup-at", QByteArray::fromStdString(meta->value("backupAt", ""))});
+  return a;
+}
+
+Service::Answer Service::putPhoto(const Request& r, const QString& name) {
+  QString id;
+  if (accountByToken(r, &id).is_null() || !safeId(id)) return signedOut();
+  if (!safePhotoName(name)) return refuse(400, "That is not a photograph's name.", "bad_name");
+  if (r.body.isEmpty()) return refuse(400, "The photograph is empty.", "bad_photo");
+  if (!writeWhole(QDir(folder_).filePath(QStringLiteral("photos/%1/%2").arg(id, name)), r.body))
+    return refuse(500, "The photograph could not be kept.", "storage");
+  return json(200, Json::object());
+}
+
+Service::Answer Service::photo(const Request& r, const QString& name) {
+  QString id;
+  if (accountByToken(r, &id).is_null() || !safeId(id)) return signedOut();
+  if (!safePhotoName(name)) return refuse(400, "That is not a photograph's name.", "bad_name");
+  QFile f(QDir(folder_).filePath(QStringLiteral("photos/%1/%2").arg(id, name)));
+  if (!f.open(QIODevice::ReadOnly)) return refuse(404, "No such photograph.", "not_found");
+  Answer a;
+  const QString lower = name.toLower();
+  a.contentType = lower.endsWith(QLatin1String(".png"))    ? "image/png"
+                  : lower.endsWith(QLatin1String(".webp")) ? "image/webp"
+                                                           : "image/jpeg";
+  a.body = f.readAll();
+  return a;
+}
+
+}  // namespace tavrin::standin

@@ -1,0 +1,114 @@
+#pragma once
+// A stand-in of the stand-alone account service for a first run on one machine, where no account service can be
+// reached: project tooling, never part of the application. It answers the account API ("/api/solin/...") on
+// 127.0.0.1 only, keeps accounts, backups and photographs in one folder on this computer, and sends nothing
+// anywhere: the six-digit codes that the real service would e-mail are printed on its terminal and written to
+// "codes.txt" in its folder.
+//
+// Passwords are kept as salted PBKDF2-SHA256 hashes, bearer tokens as their SHA-256 (a token is shown only to the
+// till that signed in), every file is written to a temporary name and renamed into place, and every request is
+// bounded in time and size. No password or token is ever printed or written in the clear.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include "core/domain/json.h"
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+#include <memory>
+
+namespace tavrin::standin {
+
+struct Options {
+  // How long a code works, how long before a code may be sent again, how many wrong tries a code allows.
+  int codeLifeSeconds = 600;
+  int resendWaitSeconds = 30;
+  int codeTries = 5;
+  // PBKDF2 rounds (fewer in tests).
+  int hashRounds = 210000;
+  // A request's head and body must arrive within this.
+  int requestTimeoutMs = 30000;
+  // What a request body may carry: a backup, a photograph, anything else.
+  qint64 largestBackup = qint64(512) * 1024 * 1024;
+  qint64 largestPhoto = 8 * 1024 * 1024;
+  qint64 largestJson = 64 * 1024;
+  // Where its notices go (the terminal by default).
+  std::function<void(const QString&)> say;
+  // "now"; the system clock by default.
+  std::function<QDateTime()> now;
+};
+
+class Service : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kHeadLimit = 16 * 1024;
+
+  Service(QString folder, Options options = {}, QObject* parent = nullptr);
+  ~Service() override;
+
+  // Listens on 127.0.0.1 at `port` (0: any free port); false when it cannot.
+  bool listen(quint16 port);
+  quint16 port() const { return server_.serverPort(); }
+  // "http://127.0.0.1:<port>"
+  QString base() const;
+  const QString& folder() const { return folder_; }
+  // The codes file.
+  QString codesFile() const;
+
+  struct Answer {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+  };
+  struct Request {
+    QByteArray method;
+    QString path;
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+  };
+  // One request, as the connections hand them over (tests call it too).
+  Answer handle(const Request& request);
+  // What a request to `path` may carry.
+  qint64 largestBody(const QString& path) const;
+
+ private:
+  class Connection;
+  struct Pending;
+  void accept();
+  Json accounts() const;
+  bool saveAccounts(const Json& all);
+  Json accountByToken(const Request& r, QString* id);
+  QString newCode(const QString& what, const QString& email);
+  void say(const QString& line) const;
+  QDateTime now() const;
+
+  Answer registerStart(const Json& body);
+  Answer registerVerify(const Json& body);
+  Answer registerResend(const Json& body);
+  Answer signIn(const Json& body);
+  Answer resetStart(const Json& body);
+  Answer resetFinish(const Json& body);
+  Answer updateAccount(const Request& r, const Json& body);
+  Answer backup(const Request& r);
+  Answer latestBackup(const Request& r);
+  Answer putPhoto(const Request& r, const QString& name);
+  Answer photo(const Request& r, const QString& name);
+
+  QString folder_;
+  Options options_;
+  QTcpServer server_;
+  QHash<QString, std::shared_ptr<Pending>> registrations_;
+  QHash<QString, std::shared_ptr<Pending>> resets_;
+  QHash<QString, QList<QDateTime>> failedSignIns_;
+  QStringList codeLines_;
+};
+
+// The salted PBKDF2-SHA256 hash of a password: {"salt", "rounds", "hash"} (hexadecimal).
+Json hashPassword(const QString& password, int rounds);
+bool passwordMatches(const QString& password, const Json& stored);
+
+}  // namespace tavrin::standin

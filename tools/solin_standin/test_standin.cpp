@@ -1,0 +1,231 @@
+// The stand-in account service through the application's own client of the account API: registration with the
+// code it writes to its folder, sign-in, password reset, the card provider, backups and photographs; and what it
+// refuses (wrong codes and passwords, strangers' tokens, unsafe names, bodies over its caps), what it keeps on disk
+// (no password or token in the clear), and the program itself on 127.0.0.1.
+#include "tools/solin_standin/standin_service.h"
+
+#include "net/zone_client.h"
+#include "solin/gzip.h"
+#include "solin/solin_api.h"
+#include "support/await.h"
+#include "support/test_env.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class StandinTest : public ::testing::Test {
+ protected:
+  StandinTest() {
+    standin::Options options;
+    options.hashRounds = 1000;
+    options.say = [this](const QString& line) { said << line; };
+    options.now = [this] { return now; };
+    service = std::make_unique<standin::Service>(folder.path(), options);
+    EXPECT_TRUE(service->listen(0));
+  }
+
+  SolinApi api() const { return SolinApi(zone, [b = service->base()] { return b; }); }
+  QString lastCode() {
+    QFile f(service->codesFile());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto match = QRegularExpression(QStringLiteral("(\\d{6}) \\(it works")).globalMatch(QString::fromUtf8(f.readAll()));
+    QString code;
+    for (auto it = match; it.hasNext();) code = it.next().captured(1);
+    return code;
+  }
+  template <typename T>
+  std::optional<SolinApiException> failure(QCoro::Task<T> task) {
+    try {
+      await(std::move(task));
+    } catch (const SolinApiException& e) {
+      return e;
+    }
+    return std::nullopt;
+  }
+  SolinAuth registerShop(const QString& email = "joe@example.com", const QString& password = "a long password") {
+    const SolinRegistration reg =
+        await(api().registerStart("Joe's Café", "dev-1", email, "cafe", password, "+447700900000", "L1 4DQ"));
+    EXPECT_FALSE(reg.smsRequired);
+    return await(api().registerVerify(reg.registrationId, lastCode(), std::nullopt));
+  }
+  // Every byte the service keeps on disk, and everything it said.
+  QByteArray everythingKept() {
+    QByteArray all = said.join('\n').toUtf8();
+    QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (f.open(QIODevice::ReadOnly)) all += f.readAll();
+    }
+    return all;
+  }
+
+  QTemporaryDir folder;
+  QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
+  QStringList said;
+  FakeClock clock;
+  mutable ZoneClient zone{clock};
+  std::unique_ptr<standin::Service> service;
+};
+
+TEST_F(StandinTest, ARegistrationIsCheckedWithTheCodeItWritesDown) {
+  const SolinAuth auth = registerShop();
+  EXPECT_EQ(auth.token.size(), 64);
+  EXPECT_EQ(auth.account.businessName, "Joe's Café");
+  EXPECT_EQ(auth.account.email, "joe@example.com");
+  EXPECT_EQ(auth.account.postcode, "L1 4DQ");
+  EXPECT_TRUE(auth.account.createdAt);
+  ASSERT_FALSE(said.isEmpty());
+  EXPECT_TRUE(said.first().contains(lastCode()));
+
+  // One shop per address.
+  const auto taken = failure(api().registerStart("X", "d", "JOE@example.com", "bar", "another one", "p", "L1 4DQ"));
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->code(), "email_taken");
+  EXPECT_EQ(taken->status(), 409);
+
+  // Nothing secret on disk or on the terminal.
+  const QByteArray kept = everythingKept();
+  EXPECT_FALSE(kept.contains("a long password"));
+  EXPECT_FALSE(kept.contains(auth.token.toUtf8()));
+}
+
+TEST_F(StandinTest, WrongCodesRunOutAndResendsWait) {
+  const SolinRegistration reg =
+      await(api().registerStart("Joe's", "dev-1", "joe@example.com", "cafe", "a long password", "p", "L1 4DQ"));
+  auto wrong = failure(api().registerVerify(reg.registrationId, "000000", std::nullopt));
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->code(), lastCode() == "000000" ? "" : "wrong_code");
+
+  auto early = failure(api().registerResend(reg.registrationId, "email"));
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->code(), "too_many");
+  EXPECT_EQ(early->retryAfterSec(), 30);
+  now = now.addSecs(31);
+  const QString before = lastCode();
+  EXPECT_EQ(await(api().registerResend(reg.registrationId, "email")), 30);
+  const QString after = lastCode();
+  now = now.addSecs(601);
+  auto late = failure(api().registerVerify(reg.registrationId, after, std::nullopt));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->code(), "expired");
+  (void)before;
+
+  const SolinRegistration again =
+      await(api().registerStart("Joe's", "dev-1", "joe@example.com", "cafe", "a long password", "p", "L1 4DQ"));
+  for (int i = 0; i < 4; ++i) failure(api().registerVerify(again.registrationId, "999999x", std::nullopt));
+  auto gone = failure(api().registerVerify(again.registrationId, "999999x", std::nullopt));
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->code(), "too_many_tries");
+}
+
+TEST_F(StandinTest, SignInAndPasswordReset) {
+  registerShop();
+  auto bad = failure(api().signIn("joe@example.com", "not it at all", "dev-2"));
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status(), 401);
+  EXPECT_EQ(bad->message(), "That e-mail and password do not match.");
+  const SolinAuth auth = await(api().signIn(" Joe@Example.com ", "a long password", "dev-2"));
+  EXPECT_EQ(auth.account.businessName, "Joe's Café");
+
+  // An address without a shop gets a reset id all the same.
+  EXPECT_FALSE(await(api().resetStart("nobody@example.com")).isEmpty());
+  const QString resetId = await(api().resetStart("joe@example.com"));
+  auto wrong = failure(api().resetFinish(resetId, "123", "new password!"));
+  ASSERT_TRUE(wrong);
+  await(api().resetFinish(resetId, lastCode(), "new password!"));
+  EXPECT_TRUE(failure(api().signIn("joe@example.com", "a long password", "d")));
+  // The old sign-in is over.
+  EXPECT_EQ(failure(api().latestBackup(auth.token))->code(), "unauthorized");
+  EXPECT_EQ(await(api().signIn("joe@example.com", "new password!", "d")).account.email, "joe@example.com");
+}
+
+TEST_F(StandinTest, CardsBackupsAndPhotographs) {
+  const SolinAuth auth = registerShop();
+  const SolinAccount account = await(api().updateCards(auth.token, "dojo", QStringLiteral("1234")));
+  EXPECT_EQ(account.cardProvider, std::optional<QString>("dojo"));
+  EXPECT_EQ(account.dojoMid, std::optional<QString>("1234"));
+  EXPECT_EQ(await(api().latestBackup(auth.token)), std::nullopt);
+
+  const QByteArray photo(500, 'p');
+  const QByteArray sha = QCryptographicHash::hash(photo, QCryptographicHash::Sha256).toHex();
+  const Json file = {{"format", "tavrin-solin-backup.v1"},
+                     {"trigger", "close"},
+                     {"summary", Json::object()},
+                     {"photos", Json::array({Json{{"name", "toast01.jpg"}, {"sha256", sha.toStdString()}, {"size", 500}},
+                                             Json{{"name", "../evil.png"}}})},
+                     {"shop", {{"format", "tavrin-solin-shop.v1"}, {"meta", Json::object()}, {"collections", Json::object()}}}};
+  const QByteArray bytes = gzip::compress(QByteArray::fromStdString(file.dump()));
+  const SolinBackupAnswer answer = await(api().backup(auth.token, bytes));
+  EXPECT_EQ(answer.missingPhotos, QStringList{"toast01.jpg"});
+  ASSERT_TRUE(answer.notice);
+  EXPECT_TRUE(answer.notice->contains("kept on this computer"));
+  ASSERT_TRUE(answer.account);
+  EXPECT_EQ(answer.account->id, auth.account.id);
+
+  await(api().putPhoto(auth.token, "toast01.jpg", photo, "image/jpeg"));
+  EXPECT_TRUE(await(api().backup(auth.token, bytes)).missingPhotos.isEmpty());
+  EXPECT_EQ(await(api().photo(auth.token, "toast01.jpg")), photo);
+  const auto latest = await(api().latestBackup(auth.token));
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(latest->bytes, bytes);
+  EXPECT_EQ(latest->backupAt, now);
+
+  // Another shop's token sees none of it; unsafe names and non-backups are refused.
+  const SolinAuth other = registerShop("ann@example.com");
+  EXPECT_EQ(await(api().latestBackup(other.token)), std::nullopt);
+  EXPECT_EQ(failure(api().photo(other.token, "toast01.jpg"))->status(), 404);
+  EXPECT_EQ(failure(api().photo("not-a-token", "toast01.jpg"))->status(), 401);
+  EXPECT_EQ(failure(api().putPhoto(auth.token, "../../x.png", photo, "image/png"))->code(), "bad_name");
+  EXPECT_EQ(failure(api().putPhoto(auth.token, "a/b/cdefgh.png", photo, "image/png"))->code(), "bad_name");
+  EXPECT_EQ(failure(api().backup(auth.token, "not gzip"))->code(), "bad_backup");
+  EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath("x.png")));
+}
+
+TEST_F(StandinTest, RequestsAreBounded) {
+  // A request as it goes on the wire; the answer's head as it came back (the service runs on this thread).
+  auto raw = [this](const QByteArray& request) {
+    QTcpSocket socket;
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, service->port());
+    socket.write(request);
+    EXPECT_TRUE(waitUntil([&] { return answer.contains("\r\n\r\n"); }, 10000));
+    return answer;
+  };
+  EXPECT_TRUE(raw("POST /api/solin/signin HTTP/1.1\r\ncontent-length: 999999\r\n\r\n").startsWith("HTTP/1.1 413"));
+  EXPECT_TRUE(raw("POST /api/solin/signin HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n").startsWith("HTTP/1.1 411"));
+  EXPECT_TRUE(raw("GET /api/solin/x HTTP/1.1\r\nx: " + QByteArray(20000, 'a') + "\r\n\r\n").startsWith("HTTP/1.1 400"));
+  EXPECT_TRUE(raw("POST /api/solin/signin HTTP/1.1\r\ncontent-length: 5\r\n\r\nhello").startsWith("HTTP/1.1 400"));
+}
+
+TEST(StandinProgram, ListensOnLoopbackWritesItsAddressAndStopsWhenTold) {
+  QTemporaryDir folder;
+  QProcess program;
+  program.start(QStringLiteral(TAVRIN_STANDIN), {"--folder", folder.path(), "--port", "0"});
+  ASSERT_TRUE(program.waitForStarted());
+  const QString addressFile = QDir(folder.path()).filePath("address");
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(addressFile); }, 10000));
+  QFile f(addressFile);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString base = QString::fromUtf8(f.readAll()).trimmed();
+  EXPECT_TRUE(base.startsWith("http://127.0.0.1:"));
+  FakeClock clock;
+  ZoneClient zone(clock);
+  const SolinApi api(zone, [base] { return base; });
+  EXPECT_FALSE(await(api.resetStart("someone@example.com")).isEmpty());
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(10000));
+}
+
+}  // namespace
