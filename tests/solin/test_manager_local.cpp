@@ -74,9 +74,9 @@ TEST_F(ManagerOnTheLocalShop, SignInSwitchOffAddStaffAndATableAndTheTillSeesThem
   ASSERT_TRUE(waitUntil([&] { return staff.ready(); }));
   ASSERT_EQ(noticeOf(staff, [&] { staff.save(-1, "Sam", "Cook", "sam@example.com", "", "staff"); }), "Saved");
   bool found = false;
-  for (const Json& member : deviceJson("/api/device/bootstrap")["staff"])
-    found = found || member.value("name", "") == "Sam Cook";
-  EXPECT_TRUE(found);
+  const Json people = deviceJson("/api/device/bootstrap")["staff"];
+  for (const Json& member : people) found = found || member.value("name", "") == "Sam Cook";
+  EXPECT_TRUE(found) << people.dump();
 
   // A table added.
   TablesEditorState tables;
