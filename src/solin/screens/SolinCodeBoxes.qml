@@ -51,6 +51,8 @@ Item {
 
     TextInput {
         id: input
+        // The title the application's own number pad shows over it.
+        property string label: boxes.label
         objectName: boxes.objectName !== "" ? boxes.objectName + ".entry" : ""
         anchors.fill: parent
         color: "transparent"

@@ -64,6 +64,9 @@ Column {
 
         AppTextField {
             id: entry
+            // What the application's own number pad shows over a number or phone entry.
+            property string label: field.label
+            property string prefix: field.prefix !== "" ? field.prefix + " " : ""
             objectName: field.objectName !== "" ? field.objectName + ".entry" : ""
             width: parent.width - (prefixBox.visible ? prefixBox.width + parent.spacing : 0)
             placeholderText: field.hint
