@@ -217,6 +217,7 @@ class TablesState : public TableStoreLink {
   std::vector<Json> outbox() const { return outbox_; }
   std::vector<Json> actions() const { return actions_; }
   bool draining() const { return draining_; }
+  bool drainingActions() const { return drainingActions_; }
   // The retry timer's delay while it is armed; 0 when it is not.
   int retryIntervalMs() const;
   const QHash<QString, QString>& orderRoad() const { return orderRoad_; }
