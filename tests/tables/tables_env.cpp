@@ -184,7 +184,7 @@ void TablesTest::useHubServer() {
   ASSERT_TRUE(session->hubLink().live());
 }
 
-lan::LanHub& TablesTest::startHub() {
+lan::LanHub& TablesTest::startHub(lan::LanRegistry* into) {
   hubDir = std::make_unique<QTemporaryDir>();
   lan::LanHub::Settings s;
   s.room.wsPort = 0;
@@ -193,7 +193,7 @@ lan::LanHub& TablesTest::startHub() {
   s.outboxIntervalMs = 3'600'000;
   hub = std::make_unique<lan::LanHub>("The Crown", QString("crown"), kTablesKey, hubDir->path() + "/room",
                                       [](const QString&) {}, nullptr, nullptr, std::vector<lan_printer::StationPrinter>{},
-                                      hubCloud, clock, &hubRegistry, s);
+                                      hubCloud, clock, into ? into : &hubRegistry, s);
   await(hub->start());
   return *hub;
 }

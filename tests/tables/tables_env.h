@@ -81,7 +81,9 @@ class TablesTest : public DataTest {
   // Names the hub server (the fake cloud answers "/healthz") so that it takes reads and writes.
   void useHubServer();
   // A shop hub on 127.0.0.1 with its own data folder, as another till runs it.
-  lan::LanHub& startHub();
+  // A shop hub on 127.0.0.1 with its own data folder, as another till runs it (`into`: the registry it is the
+  // running hub of; the store's own registry for a hub that runs on this till).
+  lan::LanHub& startHub(lan::LanRegistry* into = nullptr);
   // A link to `hub` lent to the store as the till's feed lends it; connected and greeted.
   lan::MasterClient& lentLink();
   // Waits until the store's link to the hub is greeted.

@@ -113,8 +113,23 @@ QCoro::Task<> TablesState::settleRound(Doc doc, Json round, QList<PosLine> lines
   } catch (const std::exception&) {
     // The round is in the tab; the next synchronisation delivers it.
   }
-  if (!self || hubServerKnown()) co_return;
+  if (!self) co_return;
   const QString cid = jr::textOr(round, {"clientOrderId"});
+  // A synchronisation that was running when the round was kept delivers it in the run after it: whether the hub
+  // here took it is known then.
+  auto delivered = [&] {
+    if (const Json* rounds = jr::field(*doc, "rounds"); rounds && rounds->is_array())
+      for (const Json& r : *rounds)
+        if (r.is_object() && jr::textOr(r, {"clientOrderId"}) == cid) return jr::trueOnly(r, {"synced"});
+    return true;
+  };
+  for (int waits = 0; waits < 3 && syncing_ && !delivered(); ++waits) {
+    lan::OneShot<bool> ended;
+    syncWaiters_.push_back(ended);
+    co_await ended.wait(options_.syncWaitMs);
+    if (!self) co_return;
+  }
+  if (hubServerKnown()) co_return;
   // The hub this till runs prints every order it takes.
   if (takenByHubHere(cid)) co_return;
   s_.printed.add(cid);

@@ -17,6 +17,7 @@
 
 #include "core/domain/json.h"
 #include "core/domain/order.h"
+#include "lan/lan_wait.h"
 #include "lan/master_client.h"
 #include "net/http_client.h"
 #include "roles/terminal/tables/domain/day_orders.h"
@@ -121,6 +122,7 @@ struct TablesOptions {
   int eventsHeadTimeoutMs = 30000;
   std::int64_t counterWatchMs = 8000;  // on the clock
   int counterLookMs = 200;
+  int syncWaitMs = 30000;  // a round kept while a synchronisation runs waits this long for the next run
   int staffLookMs = 1000;
   int staffLooks = 20;
   // The waiter's store dials the hub this till runs here.
@@ -344,7 +346,6 @@ class TablesState : public TableStoreLink {
   QStringList mergedWith(const QString& table);
 
  private:
-  friend class TablesTestAccess;
 
   void notify() {
     if (!disposed_) Q_EMIT changed();
@@ -541,8 +542,11 @@ class TablesState : public TableStoreLink {
   QTimer sseAgain_;
   bool syncing_ = false;
   bool syncAgain_ = false;
+  // Waiting for the end of the synchronisation run under way (the run asked for meanwhile has started by then).
+  std::vector<lan::OneShot<bool>> syncWaiters_;
   bool refreshing_ = false;
   bool refreshAgain_ = false;
+  std::vector<lan::OneShot<bool>> refreshWaiters_;
   std::optional<QDateTime> cloudPushedAt_;
   bool observingLifecycle_ = false;
   QMetaObject::Connection lifecycleConnection_;

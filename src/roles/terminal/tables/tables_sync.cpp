@@ -80,6 +80,7 @@ QCoro::Task<bool> TablesState::sync() {
       if (self) co_await self->sync();
     }(self), "synchronising the tables");
   }
+  for (const lan::OneShot<bool>& waiter : std::exchange(syncWaiters_, {})) waiter.give(true);
   if (escaped) std::rethrow_exception(escaped);
   co_return ok;
 }
@@ -454,6 +455,9 @@ QCoro::Task<> TablesState::refresh() {
   // Reads asked for while one runs are answered by one more read after it.
   if (refreshing_) {
     refreshAgain_ = true;
+    lan::OneShot<bool> read;
+    refreshWaiters_.push_back(read);
+    co_await read.wait(options_.tablesTimeoutMs * 3);
     co_return;
   }
   QPointer<TablesState> self(this);
@@ -469,6 +473,7 @@ QCoro::Task<> TablesState::refresh() {
     if (!self) co_return;
   } while (refreshAgain_ && !disposed_);
   refreshing_ = false;
+  for (const lan::OneShot<bool>& waiter : std::exchange(refreshWaiters_, {})) waiter.give(true);
 }
 
 QCoro::Task<> TablesState::refreshOnce() {
