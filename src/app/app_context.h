@@ -9,6 +9,7 @@
 #include "printing/tickets/ticket_device.h"
 
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <memory>
 
 namespace tavrin {
@@ -53,6 +54,15 @@ class FailureHooks;
 class ManagerSessionLink;
 class PrinterShare;
 class SolinSessionLink;
+class TablesState;
+struct TablesOptions;
+
+namespace day_orders {
+class AddOnLinks;
+}
+namespace lan {
+class MasterClient;
+}
 
 class AppContext {
  public:
@@ -74,6 +84,11 @@ class AppContext {
   // Runs the shop hub when the loaded device session says this till hosts it (the hosting follows the session
   // from then on).
   QCoro::Task<> startHubHosting();
+  // A table store for a role app, made once the sessions are (none before). The till's store borrows its order
+  // feed's hub link through `lanOwner`; the waiter's, made without one, dials a link of its own. The role app
+  // hands it the menu, printers and station lookup right after, and disposes it when it ends.
+  std::unique_ptr<TablesState> makeTables(std::function<lan::MasterClient*()> lanOwner);
+  std::unique_ptr<TablesState> makeTables(std::function<lan::MasterClient*()> lanOwner, const TablesOptions& options);
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -184,6 +199,8 @@ class AppContext {
   std::unique_ptr<VeskoSupport> support_;
   std::unique_ptr<PartnerPasses> partners_;
   std::unique_ptr<AllowanceLedger> allowances_;
+  // Which order each add-on order was added to: one map for every table store of the process.
+  std::unique_ptr<day_orders::AddOnLinks> addOns_;
   QString supportBase_;
 };
 

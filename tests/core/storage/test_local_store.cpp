@@ -205,9 +205,9 @@ TEST_F(LocalStoreTest, AnUnversionedDatabaseKeepsItsRowsAndGetsTheCurrentVersion
             " at INTEGER NOT NULL, json TEXT NOT NULL);"
             "INSERT INTO queue (kind, ref, at, json) VALUES ('order', 'pos-1', 1, '{\"n\":1}');");
   }
-  EXPECT_EQ(store().schemaVersion(), 1);
+  EXPECT_EQ(store().schemaVersion(), 2);
   EXPECT_EQ(store().pending(QStringLiteral("order")).size(), 1u);
   EXPECT_EQ(count("sales"), 0);  // the missing tables were added
   closeStore();
-  EXPECT_EQ(store().schemaVersion(), 1);
+  EXPECT_EQ(store().schemaVersion(), 2);
 }
