@@ -116,6 +116,8 @@ TEST(TicketRules, TotalsWithServiceAndVat) {
        TicketTerms{.serviceOn = true, .eatIn = true, .serviceRate = 12.5, .serviceDoors = {QStringLiteral("dine-in")},
                    .vatRegistered = true, .vatRate = 20},
        1.5, 2.25, 13.5, true},
+      {"a take-away ticket shows no VAT, as its bill at the checkout does", {lineOf(meal, 1, false)},
+       TicketTerms{.eatIn = false, .vatRegistered = true, .vatRate = 20}, 0, 0, 10, false},
       {"no VAT unless registered", {lineOf(meal)}, TicketTerms{.eatIn = true, .vatRate = 20}, 0, 0, 12, false},
       {"a table round: neither", {lineOf(meal)},
        TicketTerms{.tableMode = true, .serviceOn = true, .eatIn = true, .serviceRate = 10,

@@ -7,6 +7,7 @@
 #include "roles/terminal/tables/stored_json.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrin {
 
@@ -50,6 +51,11 @@ void TableDrafts::writeDrafts() {
   }
 }
 
+std::optional<QList<PosLine>> TableDrafts::recoveredFor(const QString& key) const {
+  if (const auto* lines = recovered_.find(key)) return *lines;
+  return std::nullopt;
+}
+
 bool TableDrafts::claimRecoveryQuestion(const QString& key) {
   if (!recovered_.contains(key) || claimed_.contains(key)) return false;
   claimed_.insert(key);
@@ -72,13 +78,26 @@ void TableDrafts::discardRecovered(const QString& key) {
 }
 
 void TableDrafts::loadDrafts() {
+  if (const std::optional<Json> held = tables::readStored(prefs_, kHeldKey); held && held->is_array()) {
+    const QDateTime cutoff = clock_.now().addMSecs(-kKeepMs);
+    for (const Json& t : *held) {
+      if (!t.is_object()) continue;
+      const std::optional<QDateTime> at = jr::time(t, {"heldAt"});
+      if (at && *at <= cutoff) continue;
+      rawHeld_.push_back(t);
+    }
+  }
   const Json* raw = prefs_.value(kDraftsKey);
-  if (!raw) return;
+  if (!raw) {
+    resolveDrafts();
+    return;
+  }
   const std::int64_t at = prefs_.getInt(kDraftsAtKey).value_or(0);
   if (at >= 1) {
     const std::int64_t days = (clock_.nowMs() - at) / 86'400'000;
     if (days >= 3) {
       prefs_.remove(kDraftsKey);
+      resolveDrafts();
       return;
     }
   }
@@ -96,9 +115,29 @@ void TableDrafts::loadDrafts() {
 }
 
 bool TableDrafts::resolveDrafts() {
-  if (raw_.empty()) return false;
+  if (raw_.empty() && rawHeld_.empty()) return false;
   const QList<MenuItem> items = activeItems_ ? activeItems_() : QList<MenuItem>{};
   if (items.isEmpty()) return true;
+  for (const Json& t : rawHeld_) {
+    try {
+      HeldTicket ticket{jr::textOr(t, {"id"}), jr::textOr(t, {"label"}), jr::unlessFalse(t, {"eatIn"}), {}, {},
+                        jr::time(t, {"heldAt"}).value_or(clock_.now())};
+      if (const Json* names = jr::list(t, {"allergens"}))
+        for (const Json& n : *names) ticket.allergens.push_back(jr::textOf(n));
+      if (const Json* lines = jr::list(t, {"lines"}))
+        for (const Json& l : *lines)
+          if (auto line = PosLine::fromDraftJson(l, items)) ticket.lines.push_back(std::move(*line));
+      if (!ticket.id.isEmpty() && !ticket.lines.isEmpty()) heldBack_.push_back(std::move(ticket));
+    } catch (const std::exception& e) {
+      log_.add(QStringLiteral("till"), QStringLiteral("A parked ticket could not be read"), QString::fromUtf8(e.what()),
+               LogLevel::warn);
+    }
+  }
+  rawHeld_.clear();
+  if (raw_.empty()) {
+    if (notify_) notify_();
+    return false;
+  }
   for (const auto& [key, lines] : raw_) {
     QList<PosLine> back;
     for (const Json& l : lines) {
@@ -128,6 +167,36 @@ bool TableDrafts::moveDraft(const QString& from, const QString& to) {
 void TableDrafts::forgetDraft(const QString& key) {
   if (drafts_.remove(key)) writeDrafts();
 }
+
+// --- parked tickets --------------------------------------------------------------------------------------------------
+
+void TableDrafts::saveHeld(const QList<HeldTicket>& held) {
+  try {
+    Json list = Json::array();
+    for (const HeldTicket& t : held) {
+      Json j = Json::object();
+      j["id"] = jr::ss(t.id);
+      j["label"] = jr::ss(t.label);
+      j["eatIn"] = t.eatIn;
+      Json names = Json::array();
+      for (const QString& a : t.allergens) names.push_back(jr::ss(a));
+      j["allergens"] = std::move(names);
+      j["heldAt"] = jr::ss(payload::isoLocal(t.heldAt));
+      Json lines = Json::array();
+      for (const PosLine& l : t.lines) lines.push_back(l.toDraftJson());
+      j["lines"] = std::move(lines);
+      list.push_back(std::move(j));
+    }
+    // Tickets read back are not written again until they have been taken in.
+    for (const Json& t : rawHeld_) list.push_back(t);
+    tables::writeStored(prefs_, kHeldKey, list);
+  } catch (const std::exception& e) {
+    log_.add(QStringLiteral("till"), QStringLiteral("The parked tickets could not be kept"), QString::fromUtf8(e.what()),
+             LogLevel::warn);
+  }
+}
+
+QList<HeldTicket> TableDrafts::takeHeld() { return std::exchange(heldBack_, {}); }
 
 // --- journal ---------------------------------------------------------------------------------------------------------
 

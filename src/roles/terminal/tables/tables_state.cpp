@@ -172,9 +172,16 @@ QCoro::Task<> TablesState::load() {
   drafts_.loadJournal();
   loadActions();
   drafts_.loadDrafts();
+  held_.append(drafts_.takeHeld());
   if (drafts_.waitingForMenu() && menu_)
     menuConnection_ = connect(menu_, &MenuRepo::changed, this, [this] {
-      if (!drafts_.resolveDrafts()) disconnect(menuConnection_);
+      const bool waiting = drafts_.resolveDrafts();
+      const QList<HeldTicket> back = drafts_.takeHeld();
+      if (!back.isEmpty()) {
+        held_.append(back);
+        notify();
+      }
+      if (!waiting) disconnect(menuConnection_);
     });
   spawn(drainActions(), "sending the queued order changes");
   loadBook();

@@ -25,9 +25,9 @@ struct PickerInputs {
   MenuItem item;
   int seat = 0;
   bool eatIn = true;
-  QStringList flagged;         // ingredients the order's allergies hit, struck off from the start
-  QStringList orderAllergies;  // the whole order's allergies at opening
-  std::optional<PosLine> line; // the line being edited
+  QStringList flagged{};       // ingredients the order's allergies hit, struck off from the start
+  QStringList orderAllergies{};  // the whole order's allergies at opening
+  std::optional<PosLine> line{};  // the line being edited
 };
 
 class PickerModel {

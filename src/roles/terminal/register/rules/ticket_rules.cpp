@@ -72,7 +72,8 @@ TicketTotals ticketTotals(const QList<PosLine>& lines, const TicketTerms& t) {
       if (l.eatIn) eatInSum += l.unitPrice() * l.qty;
     out.service = round2(eatInSum * t.serviceRate / 100);
   }
-  if (!t.tableMode && t.vatRegistered) {
+  // Only an eat-in ticket shows VAT, as its bill at the checkout does.
+  if (!t.tableMode && t.vatRegistered && t.eatIn) {
     const double all = out.total + out.service;
     out.vat = round2(all - all / (1 + t.vatRate / 100));
   }
