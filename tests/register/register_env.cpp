@@ -58,6 +58,18 @@ void RegisterTest::startTill(const Json& profile, const Json& menuJson) {
   display = std::make_unique<CustomerDisplay>(prefs(), &window, &window);
 }
 
+void RegisterTest::restartTill() {
+  reg.reset();
+  tables.reset();
+  TablesServices services{*session,   prefs(),   log(),      clock,       http,     *callout, *printed,
+                          *receiptPrinter, addOns, store.get(), &http, &registry, bell.get(), &channels};
+  tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, tablesOptions);
+  tables->setPrinters(printers.get());
+  tables->setMenu(menu.get());
+  tables->setStationOf([m = menu.get()](const MenuItem& i) -> std::optional<QString> { return m->stationFor(i); });
+  if (!waitUntil([&] { return tables->loaded(); })) ADD_FAILURE() << "the store did not finish its start-up";
+}
+
 RegisterState& RegisterTest::open(RegisterInputs inputs) {
   reg.reset();
   RegisterServices services{*session,     *tables,          *menu,           prefs(),     log(), clock, *customise,

@@ -31,6 +31,9 @@ class RegisterTest : public TablesTest {
 
   // Pairs the till, starts the table store and loads `menu`.
   void startTill(const Json& profile = tillProfile(), const Json& menu = registerMenu());
+  // The role app starts again on the same data: a new table store (given the menu at once, as the role app does)
+  // and no register screen.
+  void restartTill();
   // A register screen with these inputs, its questions and checkout answered by `asks` and `checkout`.
   RegisterState& open(RegisterInputs inputs = {});
   // The screen goes (its draft kept), as when the tab is left.

@@ -5,7 +5,9 @@ namespace tavrin::test {
 QCoro::Task<bool> ScriptedAsks::optionPicker(OptionPickerState* picker, bool asSheet) {
   ++pickers;
   lastPickerWasSheet = asSheet;
-  co_return onPicker ? onPicker(*picker) : true;
+  // DONE does nothing while the picker is not valid, as on the screen.
+  const bool done = onPicker ? onPicker(*picker) : true;
+  co_return done && picker->valid();
 }
 
 QCoro::Task<std::optional<QString>> ScriptedAsks::keyboard(QString title, QString, bool, QString prefix) {

@@ -50,7 +50,7 @@ struct TicketTerms {
   bool serviceOn = true;
   bool eatIn = false;
   double serviceRate = 0;          // percent
-  QStringList serviceDoors;        // "dine-in", "collection", ...
+  QStringList serviceDoors{};      // "dine-in", "collection", ...
   bool vatRegistered = false;
   double vatRate = 20;             // percent
 };
@@ -79,8 +79,8 @@ struct PanelInputs {
   bool orderOnly = false;
   bool tableMode = false;
   bool eatIn = false;
-  std::optional<QString> addingToRef;
-  QString sum;                    // the lines' total as money text
+  std::optional<QString> addingToRef{};
+  QString sum{};                  // the lines' total as money text
   bool tableService = true;
   bool payBeforeKitchen = false;
   bool invoiceOffered = true;     // the invoice setting is not "off"
