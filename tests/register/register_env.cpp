@@ -96,6 +96,11 @@ const MenuItem& RegisterTest::item(const QString& id) const {
   return none;
 }
 
+TableTab RegisterTest::openTab(const QString& number) {
+  const QString named = number;
+  return await(tables->openTable(named));
+}
+
 void RegisterTest::tap(const QString& id) { run(reg->ticket().add(item(id))); }
 
 void RegisterTest::run(QCoro::Task<> task) { await(std::move(task)); }

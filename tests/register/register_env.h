@@ -39,6 +39,8 @@ class RegisterTest : public TablesTest {
   // The screen goes (its draft kept), as when the tab is left.
   void close();
   const MenuItem& item(const QString& id) const;
+  // A table opened here (its tab).
+  TableTab openTab(const QString& number);
   // Taps a product tile and waits until the ticket changed (or the tap asked, or was refused).
   void tap(const QString& id);
   // Runs an action of the register to its end.

@@ -132,7 +132,7 @@ TEST_F(RegisterFlows, ARoundSentToATable) {
   startTill();
   addKitchenPrinter();
   addPrinter(bar, QStringLiteral("bar"));
-  const TableTab tab = await(tables->openTable(QStringLiteral("7")));
+  const TableTab tab = openTab(QStringLiteral("7"));
   RegisterState& r = open(RegisterInputs{.tab = tab});
   EXPECT_TRUE(r.eatIn());
   EXPECT_EQ(r.panelForm().toStdString(), "table");
@@ -181,10 +181,12 @@ TEST_F(RegisterFlows, AnEatInCounterTicketGoesToTheTableChosen) {
   EXPECT_EQ(r.core().lines.size(), 1);
 
   // A table that already has a tab: the refusal shows and the sheet stays open for another number.
-  const TableTab four = await(tables->openTable(QStringLiteral("4")));
+  const TableTab four = openTab(QStringLiteral("4"));
   asks.onWhichTable = [](WhichTableState& sheet) -> QCoro::Task<> {
-    co_await sheet.newTableNow(QStringLiteral("4"));
-    co_await sheet.newTableNow(QStringLiteral(" 12 "));
+    const QString four = QStringLiteral("4");
+    const QString twelve = QStringLiteral(" 12 ");
+    co_await sheet.newTableNow(four);
+    co_await sheet.newTableNow(twelve);
   };
   run(r.sending().sendEatIn());
   EXPECT_TRUE(toasted(QStringLiteral("Table 4 already has an open tab.")));
@@ -480,7 +482,7 @@ TEST_F(RegisterFlows, DraftsAndTheLeftOverLines) {
 
 TEST_F(RegisterFlows, OneQuestionPerKeyAcrossScreens) {
   startTill();
-  const TableTab tab = await(tables->openTable(QStringLiteral("5")));
+  const TableTab tab = openTab(QStringLiteral("5"));
   tables->saveDraft(QStringLiteral("__counter__"), {line(item(QStringLiteral("chips")))});
   tables->saveDraft(tab.id, {line(item(QStringLiteral("cola")))});
   restartTill();

@@ -300,7 +300,9 @@ QCoro::Task<> RegisterBrowse::editLayout() {
   std::weak_ptr<bool> alive = alive_;
   RegisterAsks* asks = c_.asks;
   if (!asks->managerSignedIn()) {
-    co_await asks->managerSignIn(QStringLiteral("Manager sign in"), QStringLiteral("Sign in to manage this branch"));
+    const QString title = QStringLiteral("Manager sign in");
+    const QString line = QStringLiteral("Sign in to manage this branch");
+    co_await asks->managerSignIn(title, line);
     if (!alive.lock()) co_return;
   }
   if (!asks->managerSignedIn()) co_return;

@@ -412,7 +412,8 @@ QCoro::Task<> RegisterSending::quickSale() {
   const QString currency = c_.currency();
   const QString title = QStringLiteral("Quick sale — amount");
   const QString prefix = format::currencySymbol(currency).trimmed() + QLatin1Char(' ');
-  const std::optional<QString> answer = co_await c_.asks->keyboard(title, QString(), true, prefix);
+  const QString empty;
+  const std::optional<QString> answer = co_await c_.asks->keyboard(title, empty, true, prefix);
   if (!answer || !alive.lock()) co_return;
   const reg::TypedAmount typed = reg::readTypedAmount(*answer);
   const QString refusal = reg::amountRefusal(typed, *answer, currency);

@@ -154,7 +154,8 @@ QCoro::Task<> WhichTableState::openDefinedNow(QString number) {
       choose(t);
       co_return;
     }
-  co_await open(number.trimmed());
+  const QString trimmed = number.trimmed();
+  co_await open(trimmed);
 }
 
 QCoro::Task<> WhichTableState::newTableNow(QString text) {

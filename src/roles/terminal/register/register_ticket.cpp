@@ -291,29 +291,32 @@ QCoro::Task<> RegisterTicket::allergySheet(QString title, std::function<bool(con
 
 QCoro::Task<> RegisterTicket::pickCounterAllergens() {
   std::weak_ptr<bool> alive = alive_;
-  co_await allergySheet(
-      QStringLiteral("Allergies for this order"),
-      [this, alive](const QString& name) { return alive.lock() && c_.counterAllergens.contains(name); },
-      [this, alive](const QString& name) {
-        if (!alive.lock()) return;
-        change([&] { c_.counterAllergens = reg::toggled(c_.counterAllergens, name); });
-      });
+  // Named values: a coroutine must not be handed temporaries made in its call.
+  const QString title = QStringLiteral("Allergies for this order");
+  std::function<bool(const QString&)> selected = [this, alive](const QString& name) {
+    return alive.lock() && c_.counterAllergens.contains(name);
+  };
+  std::function<void(const QString&)> toggle = [this, alive](const QString& name) {
+    if (!alive.lock()) return;
+    change([&] { c_.counterAllergens = reg::toggled(c_.counterAllergens, name); });
+  };
+  co_await allergySheet(title, selected, toggle);
 }
 
 QCoro::Task<> RegisterTicket::pickAllergens() {
   if (!c_.tableMode()) co_return;
-  std::weak_ptr<bool> alive = alive_;
   const QString tab = c_.in.tab->id;
   const int seat = c_.seat;
-  TablesState* tables = &c_.s.tables;
-  QPointer<TablesState> store(tables);
+  QPointer<TablesState> store(&c_.s.tables);
   const QString title = seat > 0 ? QStringLiteral("Person ") + QString::number(seat) + QStringLiteral(" — allergies")
                                  : QStringLiteral("Everyone at the table — allergies");
-  co_await allergySheet(
-      title, [store, tab, seat](const QString& name) { return store && store->allergensOf(tab, seat).contains(name); },
-      [store, tab, seat](const QString& name) {
-        if (store) store->toggleAllergen(tab, seat, name);
-      });
+  std::function<bool(const QString&)> selected = [store, tab, seat](const QString& name) {
+    return store && store->allergensOf(tab, seat).contains(name);
+  };
+  std::function<void(const QString&)> toggle = [store, tab, seat](const QString& name) {
+    if (store) store->toggleAllergen(tab, seat, name);
+  };
+  co_await allergySheet(title, selected, toggle);
 }
 
 QCoro::Task<QStringList> RegisterTicket::popupAllergens() {
@@ -326,9 +329,10 @@ QCoro::Task<QStringList> RegisterTicket::popupAllergens() {
 
 QCoro::Task<QStringList> RegisterTicket::popupLineAllergens(QStringList current) {
   auto copy = std::make_shared<QStringList>(current);
-  co_await allergySheet(
-      QStringLiteral("Allergy — this item only"), [copy](const QString& name) { return copy->contains(name); },
-      [copy](const QString& name) { *copy = reg::toggled(*copy, name); });
+  const QString title = QStringLiteral("Allergy — this item only");
+  std::function<bool(const QString&)> selected = [copy](const QString& name) { return copy->contains(name); };
+  std::function<void(const QString&)> toggle = [copy](const QString& name) { *copy = reg::toggled(*copy, name); };
+  co_await allergySheet(title, selected, toggle);
   co_return *copy;
 }
 
