@@ -215,6 +215,27 @@ bool TablesTest::linkUp() {
   });
 }
 
+std::optional<QString> TablesTest::takeaway(QList<PosLine> lines, QStringList allergens, std::optional<Order> addTo) {
+  const std::optional<QDateTime> pickup;
+  return await(tables->takeawayTicket(lines, addTo, allergens, pickup));
+}
+
+void TablesTest::printKitchen(QList<PosLine> lines, QStringList allergens) {
+  await(tables->printKitchenFor(lines, allergens));
+}
+
+void TablesTest::sendRound(const TableTab& tab, QList<PosLine> lines) {
+  const std::optional<QDateTime> pickup;
+  await(tables->sendRound(tab, lines, pickup));
+}
+
+void TablesTest::ring(QList<Order> batch) { await(tables->ringForReady(batch)); }
+
+bool TablesTest::syncNow() {
+  if (!waitUntil([&] { return !tables->syncing(); })) ADD_FAILURE() << "a synchronisation did not end";
+  return await(tables->sync());
+}
+
 QStringList TablesTest::postedCids() const {
   QStringList out;
   for (const RecordedRequest& r : cloud.requestsTo("POST", "/api/device/orders"))

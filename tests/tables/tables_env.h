@@ -95,6 +95,15 @@ class TablesTest : public DataTest {
   // Adds a network kitchen printer for "kitchen" and a station lookup.
   void addKitchenPrinter();
   TablesOptions options();
+  // The sending operations, each handed named values (a braced temporary handed to a coroutine is destroyed twice
+  // by this compiler).
+  std::optional<QString> takeaway(QList<PosLine> lines, QStringList allergens = {},
+                                  std::optional<Order> addTo = std::nullopt);
+  void printKitchen(QList<PosLine> lines, QStringList allergens = {});
+  void sendRound(const TableTab& tab, QList<PosLine> lines);
+  void ring(QList<Order> batch);
+  // One synchronisation run of its own, once the runs the store started itself have ended.
+  bool syncNow();
 
   FakeHttpServer cloud;
   ZoneClient http{clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}};

@@ -163,10 +163,13 @@ QCoro::Task<bool> TablesState::syncRun() {
       } else if (refused(status)) {
         // The records will never open this sitting: what it holds is kept as a dead letter and the tab stops
         // waiting for them.
-        const QString message = messageOf(response, QStringLiteral("HTTP ") + QString::number(status));
-        s_.log.add(kTables, QStringLiteral("table ") + table + QStringLiteral(": the records refused its session"),
-                   QString::number(status) + QStringLiteral(": ") + message, LogLevel::error);
-        bury(QStringLiteral("session"), tabs::tabRef(*doc), status, message, *doc, false);
+        // The refusal is said, and the document kept, whenever it takes rounds with it.
+        if (const Json* rounds = jr::field(*doc, "rounds"); rounds && rounds->is_array() && !rounds->empty()) {
+          const QString message = messageOf(response, QStringLiteral("HTTP ") + QString::number(status));
+          s_.log.add(kTables, QStringLiteral("table ") + table + QStringLiteral(": the records refused its session"),
+                     QString::number(status) + QStringLiteral(": ") + message, LogLevel::error);
+          bury(QStringLiteral("session"), tabs::tabRef(*doc), status, message, *doc, false);
+        }
         (*doc)["rounds"] = Json::array();
         (*doc)["closeSynced"] = true;
         ok = false;
