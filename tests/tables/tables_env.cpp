@@ -165,6 +165,7 @@ void TablesTest::makeStore(TablesState::LanOwner lanOwner) {
                           *receiptPrinter, addOns, store.get(), &http, &registry, bell.get(), &channels};
   tables = std::make_unique<TablesState>(services, std::move(lanOwner), tablesOptions);
   tables->setPrinters(printers.get());
+  if (configure) configure(*tables);
 }
 
 TablesState& TablesTest::start(TablesState::LanOwner lanOwner) {

@@ -131,6 +131,8 @@ class TablesTest : public DataTest {
   day_orders::AddOnLinks addOns;
   lan::LanRegistry registry;
   TablesOptions tablesOptions;
+  // Runs on every new store right after it is made (the role app's menu, station lookup, ...).
+  std::function<void(TablesState&)> configure;
   std::unique_ptr<TablesState> tables;
 
   // The hub of `startHub` and its own pieces.

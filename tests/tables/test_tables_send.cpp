@@ -47,6 +47,7 @@ TEST_F(Sending, ACounterSaleStillQueuedAfterEightSecondsIsPrintedOnceAndADeliver
   EXPECT_EQ(lastPosted()["tableNumber"], "Counter");
 
   // Delivered within the watch: the till prints nothing of it.
+  ASSERT_TRUE(waitUntil([&] { return !tables->draining(); }));
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c2"}}, 201));
   const std::optional<QString> second = await(sale("eatin", QString("  ")));
   EXPECT_EQ(second, QString("101"));
