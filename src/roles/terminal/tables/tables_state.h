@@ -222,6 +222,7 @@ class TablesState : public TableStoreLink {
   bool draining() const { return draining_; }
   bool drainingActions() const { return drainingActions_; }
   bool syncing() const { return syncing_; }
+  bool refreshing() const { return refreshing_; }
   // The retry timer's delay while it is armed; 0 when it is not.
   int retryIntervalMs() const;
   const QHash<QString, QString>& orderRoad() const { return orderRoad_; }
@@ -416,6 +417,8 @@ class TablesState : public TableStoreLink {
   QCoro::Task<> rescueStuck();
   QCoro::Task<> queueAction(QString path, Json body);
   void setOutboxAlert(std::optional<QString> text);
+  // Says once per kind of fault that entries of a list from the hub or the records could not be read.
+  void sayUnreadableEntries(const QString& what, int count, const QString& fault);
   // Keeps a refused order, round or table session in the dead letters.
   void bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
             bool queued);
@@ -522,6 +525,7 @@ class TablesState : public TableStoreLink {
   };
   QHash<QString, RoomClose> roomCloses_;
   QSet<QString> saidUnreadable_;
+  QSet<QString> saidUnreadableEntries_;
   tables::OrderedMap<QSet<QString>> mergedGroups_;
 
   // Outbox and actions.

@@ -491,9 +491,7 @@ QCoro::Task<> TablesState::refreshOnce() {
   if (!self || disposed_ || response.status != 200) co_return;
   TabsRead read = co_await QtConcurrent::run(readTabsOnWorker, response.body);
   if (!self || disposed_ || read.notAList) co_return;
-  if (read.unreadable > 0)
-    s_.log.add(kTables, QStringLiteral("%1 tab(s) from the records could not be read").arg(read.unreadable),
-               read.firstProblem, LogLevel::warn);
+  sayUnreadableEntries(QStringLiteral("tab(s) from the records"), read.unreadable, read.firstProblem);
   cloudTabs_ = std::move(read.tabs);
   QSet<QString> cloudIds;
   for (const TableTab& t : cloudTabs_) cloudIds.insert(t.id);
