@@ -45,7 +45,7 @@ TEST_F(Life, OfflineTheTickSynchronisesEveryIntervalAndReadsEveryFifthTick) {
   cloud.respond("POST", "/api/device/tables", ScriptedResponse::make(503));
   start();
   await(tables->openTable("5"));  // no round: nothing unsent, its session waits for the cadence
-  ASSERT_TRUE(waitUntil([&] { return !tables->syncing(); }));
+  ASSERT_TRUE(waitUntil([&] { return !tables->syncing() && !tables->refreshing(); }));
   cloud.clearRequests();
   for (int i = 1; i <= 74; ++i) tick();
   EXPECT_EQ(tableReads(), 14);  // ticks 5, 10 … 70

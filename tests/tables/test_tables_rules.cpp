@@ -191,7 +191,7 @@ struct DueCase {
 class TabTotal : public ::testing::TestWithParam<DueCase> {};
 
 TEST_P(TabTotal, FollowsServiceDiscountsAndPayments) {
-  EXPECT_DOUBLE_EQ(tabs::tabTotal(GetParam().doc, {}, kTenPercent, GetParam().room), GetParam().want)
+  EXPECT_DOUBLE_EQ(tabs::tabTotal(GetParam().doc, QList<Order>{}, kTenPercent, GetParam().room), GetParam().want)
       << GetParam().name;
 }
 
@@ -226,7 +226,7 @@ TEST(TabTotal, CountsTheTablesOrdersOpenedWithTheTab) {
   // Made 30 s before the tab opened: counted; 2 minutes before: not.
   EXPECT_DOUBLE_EQ(tabs::tabTotal(doc, {order("2026-03-02T11:59:30")}, kTenPercent, std::nullopt), 22.0);
   EXPECT_DOUBLE_EQ(tabs::tabTotal(doc, {order("2026-03-02T11:58:00")}, kTenPercent, std::nullopt), 0.0);
-  EXPECT_THROW(tabs::tabTotal(tabDoc({{"paidAmount", "5"}}), {}, kTenPercent, std::nullopt), JsonError);
+  EXPECT_THROW(tabs::tabTotal(tabDoc({{"paidAmount", "5"}}), QList<Order>{}, kTenPercent, std::nullopt), JsonError);
 }
 
 TEST(TabTotal, AFloorTileAddsServiceOnlyToTabsTotalledWithoutIt) {

@@ -278,27 +278,30 @@ std::vector<Json> TablesState::roomOwnTabs() const {
 }
 
 QList<TableTab> TablesState::tabsFromRoom() {
-  tables::OrderedMap<Json> gathered;
-  for (const Json& d : roomOwnTabs())
-    if (const QString key = tabs::sessionKey(d); !key.isEmpty()) gathered.put(key, d);
+  // The room's documents by session key, the hub here's first; a later one of the same key wins.
+  const std::vector<Json> own = index_ ? std::vector<Json>{} : roomOwnTabs();
+  const std::vector<Json>& ownRoom = index_ ? index_->ownRoom : own;
+  tables::OrderedMap<const Json*> gathered;
+  for (const Json& d : ownRoom)
+    if (const QString key = tabs::sessionKey(d); !key.isEmpty()) gathered.put(key, &d);
   for (const auto& [key, d] : hubDocs_)
-    if (!key.isEmpty()) gathered.put(key, d);
+    if (!key.isEmpty()) gathered.put(key, &d);
   QSet<QString> closedLocal;
   for (const Doc& d : localTabs_)
     if (tabs::isClosedDoc(*d))
       if (const QString key = tabs::sessionKey(*d); !key.isEmpty()) closedLocal.insert(key);
   QSet<QString> ids;
   for (const auto& [key, d] : gathered)
-    for (const QString& id : {jr::textOr(d, {"clientSessionId"}), jr::textOr(d, {"serverId"})})
+    for (const QString& id : {jr::textOr(*d, {"clientSessionId"}), jr::textOr(*d, {"serverId"})})
       if (!id.isEmpty()) ids.insert(id);
   QList<TableTab> out;
   for (const auto& [key, d] : gathered) {
-    if (!tabs::isOpenDoc(d) || closedLocal.contains(key)) continue;
+    if (!tabs::isOpenDoc(*d) || closedLocal.contains(key)) continue;
     try {
-      TableTab v = lanView(d);
+      TableTab v = lanView(*d);
       if (!isJustClosed(v.tableNumber, v.id, v.openedAt)) out.push_back(std::move(v));
     } catch (const std::exception& e) {
-      sayUnreadable(d, QString::fromUtf8(e.what()));
+      sayUnreadable(*d, QString::fromUtf8(e.what()));
     }
   }
   for (const Doc& d : localTabs_) {
@@ -363,18 +366,35 @@ std::vector<Json> TablesState::roomDocs() const {
   return out;
 }
 
-std::optional<Json> TablesState::findLan(const QString& key) const {
-  if (key.isEmpty()) return std::nullopt;
+const Json* TablesState::findLanRef(const QString& key) const {
+  if (key.isEmpty()) return nullptr;
   if (index_) {
     if (auto it = index_->roomById.constFind(key); it != index_->roomById.constEnd()) return *it;
     if (auto it = index_->roomByTable.constFind(key); it != index_->roomByTable.constEnd()) return *it;
+    return nullptr;
+  }
+  for (const auto& [k, d] : hubDocs_)
+    if (jr::textOr(d, {"clientSessionId"}) == key || jr::textOr(d, {"serverId"}) == key) return &d;
+  for (const auto& [k, d] : hubDocs_)
+    if (jr::textOr(d, {"tableNumber"}) == key) return &d;
+  return nullptr;
+}
+
+std::optional<Json> TablesState::findLan(const QString& key) const {
+  if (key.isEmpty()) return std::nullopt;
+  if (index_) {
+    if (const Json* d = findLanRef(key)) return *d;
     return std::nullopt;
   }
-  std::vector<Json> docs = roomOwnTabs();
-  for (const auto& [k, d] : hubDocs_) docs.push_back(d);
-  for (const Json& d : docs)
+  // The hub here's documents come first.
+  const std::vector<Json> own = roomOwnTabs();
+  for (const Json& d : own)
     if (jr::textOr(d, {"clientSessionId"}) == key || jr::textOr(d, {"serverId"}) == key) return d;
-  for (const Json& d : docs)
+  for (const auto& [k, d] : hubDocs_)
+    if (jr::textOr(d, {"clientSessionId"}) == key || jr::textOr(d, {"serverId"}) == key) return d;
+  for (const Json& d : own)
+    if (jr::textOr(d, {"tableNumber"}) == key) return d;
+  for (const auto& [k, d] : hubDocs_)
     if (jr::textOr(d, {"tableNumber"}) == key) return d;
   return std::nullopt;
 }
@@ -388,7 +408,12 @@ std::optional<double> TablesState::roomSum(const Json& doc) const {
   for (const QString& key :
        {jr::textOr(doc, {"serverId"}), jr::textOr(doc, {"clientSessionId"}), jr::textOr(doc, {"tableNumber"})}) {
     if (key.isEmpty()) continue;
-    if (auto found = findLan(key); found && isBill(*found)) {
+    if (index_ || !hubHere()) {
+      if (const Json* found = findLanRef(key); found && isBill(*found)) {
+        bill = *found;
+        break;
+      }
+    } else if (auto found = findLan(key); found && isBill(*found)) {
       bill = std::move(found);
       break;
     }

@@ -499,17 +499,22 @@ QCoro::Task<> TablesState::refreshOnce() {
     if (it->serverId && !cloudIds.contains(*it->serverId)) it = roomCloses_.erase(it);
     else ++it;
   }
+  bool matched = false;
   for (const TableTab& tab : cloudTabs_) {
     auto match = std::find_if(localTabs_.begin(), localTabs_.end(), [&](const Doc& d) { return tabs::sameSitting(*d, tab); });
     if (match == localTabs_.end()) continue;
+    matched = true;
     Json& doc = **match;
     doc["serverId"] = jr::ss(tab.id);
     const double paid = std::max(jr::numberOr(doc, {"paidAmount"}, 0), tab.paidAmount);
     doc["paidAmount"] = paid;
     doc["totalAmount"] = std::max(std::max(tab.total + tab.paidAmount, tabs::roundsTotal(doc)) - paid, 0.0);
   }
-  co_await save();
-  if (!self) co_return;
+  // The book is written again only when a document took something from the records.
+  if (matched) {
+    co_await save();
+    if (!self) co_return;
+  }
   int openWithServer = 0;
   for (const Doc& d : localTabs_)
     if (tabs::isOpenDoc(*d) && !jr::textOr(*d, {"serverId"}).isEmpty()) ++openWithServer;
