@@ -4,7 +4,8 @@
 // hub), then started again on the same folder. At the end a last start delivers what is left, and every order
 // whose call returned must have reached the hub or the records. Orders delivered twice are counted, not failed.
 //
-// TAVRIN_TABLES_KILLS sets the number of kills (20 by default); bench/tables_kill_bench.sh runs 100.
+// TAVRIN_TABLES_KILLS sets the number of kills (20 by default) and TAVRIN_TABLES_SEED the choice of moments;
+// bench/tables_kill_bench.sh runs 100.
 
 #include "lan/fake_hub.h"
 #include "support/fake_http_server.h"
@@ -88,7 +89,8 @@ TEST(TablesDurability, NoOrderRungIsLostAcrossKills) {
                                                                       : 20;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  QRandomGenerator random(20260302);
+  QRandomGenerator random(qEnvironmentVariableIsSet("TAVRIN_TABLES_SEED") ? quint32(qEnvironmentVariableIntValue("TAVRIN_TABLES_SEED"))
+                                                                          : 20260302u);
   std::map<QString, int> delivered;  // client order id → deliveries (hub acknowledgements and accepted posts)
 
   FakeHub hub;

@@ -69,6 +69,16 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
     if (self && !self->disposed_) self->emptyRoom();
   });
 
+  // What the store keeps is read before anything can change it: an operation made before the reading would
+  // otherwise write its state over what an earlier run left (the book is rewritten whole on every save).
+  prefsOpen_ = true;
+  drafts_.loadStaff();
+  drafts_.loadJournal();
+  loadActions();
+  drafts_.loadDrafts();
+  loadBook();
+  drafts_.loadMeta();
+  loadMergedGroups();
   spawn(load(), "starting the table store");
   loadOutbox();
   spawn(drainOutbox(), "sending the queued orders");
@@ -151,8 +161,6 @@ QCoro::Task<> TablesState::load() {
   // they are there.
   co_await QCoro::sleepFor(std::chrono::milliseconds(0));
   if (!self || disposed_) co_return;
-  prefsOpen_ = true;
-  drafts_.loadStaff();
   spawn(
       [](QPointer<TablesState> self) -> QCoro::Task<> {
         // A serving name that is not among the shop's staff is forgotten once the staff list is there.
@@ -172,19 +180,13 @@ QCoro::Task<> TablesState::load() {
         }
       }(self),
       "checking the serving name");
-  drafts_.loadJournal();
-  loadActions();
-  drafts_.loadDrafts();
-  if (drafts_.waitingForMenu() && menu_)
+  // Kept lines are turned back into lines once the menu has items, now or when it loads.
+  if (drafts_.waitingForMenu() && drafts_.resolveDrafts() && menu_)
     menuConnection_ = connect(menu_, &MenuRepo::changed, this, [this] {
       if (!drafts_.resolveDrafts()) disconnect(menuConnection_);
     });
   spawn(drainActions(), "sending the queued order changes");
-  loadBook();
-  if (disposed_) co_return;
   if (lanUp_) spawn(rescueCounterSales(), "rescuing counter sales");
-  drafts_.loadMeta();
-  loadMergedGroups();
   loaded_ = true;
   notify();
   spawn([](QPointer<TablesState> self) -> QCoro::Task<> {
