@@ -279,6 +279,12 @@ TEST(TabRules, SittingsRoomCopiesAndBillRounds) {
                                   Json::array())[0]["synced"],
             true);
 
+  const std::vector<Json> docs{Json{{"serverId", "s1"}, {"tableNumber", "5"}, {"clientSessionId", "tab-1"}}};
+  EXPECT_TRUE(tabs::shadowedByLocal(docs, QString("s1"), " 5 ", std::nullopt));
+  EXPECT_TRUE(tabs::shadowedByLocal(docs, QString("s1"), "9", QString("tab-1")));
+  EXPECT_FALSE(tabs::shadowedByLocal(docs, QString("s1"), "9", std::nullopt));
+  EXPECT_FALSE(tabs::shadowedByLocal(docs, std::nullopt, "5", std::nullopt));
+
   EXPECT_TRUE(tabs::isOrphanRound(Json{{"synced", false}}));
   EXPECT_FALSE(tabs::isOrphanRound(Json{{"synced", false}, {"clientOrderId", "c"}}));
   EXPECT_FALSE(tabs::isOrphanRound(Json{{"synced", true}}));
