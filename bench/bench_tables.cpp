@@ -25,6 +25,7 @@
 #include "session/self_update.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
@@ -40,36 +41,31 @@ using namespace tavrin::test;
 
 namespace {
 
-// A paired till's store over a temporary folder and a fake cloud on 127.0.0.1.
+// A paired till's store over a temporary folder and a fake cloud on 127.0.0.1, its services from the test graph.
 struct Till {
   QTemporaryDir dir;
   FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(12, 0))};
   Preferences prefs{dir.filePath("preferences.json")};
   DevLog log{prefs, clock, QString()};
+  MemorySecureStore secrets;
+  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
+                                [this]() -> DevLog& { return log; }}};
   LocalStore store{dir.filePath("tavrin.db"), prefs, log, clock};
   FakeHttpServer cloud;
-  ZoneClient http{clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}};
-  SelfUpdate selfUpdate{http};
-  MemorySecureStore secrets;
-  BrandState brand;
-  NativeChannels channels;
-  StoredPrinterSettings printerSettings{prefs};
-  ReceiptPrinter ownRoll{channels, printerSettings, log};
   Callout callout{prefs, clock, log};
-  PrintedRegistry printed{prefs, log};
   day_orders::AddOnLinks addOns;
   lan::LanRegistry registry;
   std::unique_ptr<DeviceSession> session;
   std::unique_ptr<TablesState> tables;
 
   Till() {
+    graph.makeServices();
     SessionOptions so;
     so.defaultCloudBase = cloud.baseUrl();
     so.heartbeatMs = 3'600'000;
     so.hub.watchIntervalMs = 3'600'000;
     so.hub.addresses = [] { return QStringList{}; };
-    session = std::make_unique<DeviceSession>(
-        SessionServices{prefs, secrets, log, clock, http, brand, selfUpdate, &store}, SessionLinks{}, so);
+    session = graph.newSession(so, SessionLinks{}, &store);
     await(session->load());
     Json profile = Json::parse(R"({"device": {"_id": "d", "role": "pos", "name": "Till", "prints": "none"},
                                    "branch": {"name": "Crown", "subdomain": "crown", "currency": "GBP",
@@ -81,13 +77,18 @@ struct Till {
       cloud.respond("GET", path, ScriptedResponse::json(Json::array()));
     cloud.respond("GET", "/api/device/events", ScriptedResponse::make(404));
   }
+  ~Till() {
+    tables.reset();
+    session.reset();
+    graph.dropServices();
+  }
   TablesState& start() {
     TablesOptions options;
     options.tickMs = 3'600'000;
     options.retryDelaysMs = {3'600'000};
     options.hubTimings.beaconPort = 0;
-    TablesServices services{*session, prefs, log, clock, http, callout, printed, ownRoll, addOns, &store, &http,
-                            &registry, nullptr, &channels};
+    TablesServices services{*session, prefs,  log,    clock,       graph.http, callout,  *graph.registry,
+                            *graph.receiptPrinter, addOns, &store, &graph.http, &registry, nullptr, &graph.channels};
     tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, options);
     waitUntil([&] { return tables->loaded(); });
     return *tables;

@@ -31,8 +31,8 @@ TEST_F(Life, WhatAnEarlierRunKeptIsReadBeforeTheFirstOperationCanWriteOverIt) {
   sendRound(await(tables->openTable("5")), {line(kSoup)});
   tables.reset();
   // The next store is used the moment it is made, before its start-up has run on the event loop.
-  TablesServices services{*session,        prefs(), log(),       clock, http,      *callout,   *printed,
-                          *receiptPrinter, addOns,  store.get(), &http, &registry, bell.get(), &channels};
+  TablesServices services{*session,        prefs(), log(),       clock, http,         *callout,   *registry,
+                          *receiptPrinter, addOns,  store.get(), &http, &lanRegistry, bell.get(), &channels};
   tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, tablesOptions);
   EXPECT_EQ(tables->localTabs().size(), 1u);
   EXPECT_THROW(await(tables->openTable("5")), TablesError);

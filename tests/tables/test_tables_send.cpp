@@ -42,7 +42,7 @@ TEST_F(Sending, ACounterSaleStillQueuedAfterEightSecondsIsPrintedOnceAndADeliver
   EXPECT_EQ(number, QString("100"));
   EXPECT_EQ(ownRollJobs(), 1);
   EXPECT_EQ(tables->outboxCount(), 1);
-  EXPECT_TRUE(printed->contains(jr::textOr(lastPosted(), {"clientOrderId"})));
+  EXPECT_TRUE(registry->contains(jr::textOr(lastPosted(), {"clientOrderId"})));
   EXPECT_EQ(lastPosted()["orderType"], "collection");
   EXPECT_EQ(lastPosted()["tableNumber"], "Counter");
 
@@ -60,7 +60,7 @@ TEST_F(Sending, OnTheHubTillASaleGoesUnderTheHubsNumberAndNothingTheHubTookIsPri
   Json profile = tillProfile();
   profile["device"]["realtime"] = "hostWs";
   pair(profile);
-  startHub(&registry);  // the hub runs in this process
+  startHub(&lanRegistry);  // the hub runs in this process
   start();
   const std::optional<QString> number = await(sale());
   const QString cid = tables->journalCids(1, 0).value(0);
@@ -95,7 +95,7 @@ TEST_F(Sending, ARoundOnALocalTabIsPrintedHereWhenNoHubServerPrintsIt) {
   EXPECT_EQ(round["synced"], true);
   EXPECT_EQ(round["orderNumber"], "CROW-7");
   EXPECT_EQ(round["allergens"], Json::array({"Milk"}));
-  EXPECT_TRUE(printed->contains(jr::textOr(round, {"clientOrderId"})));
+  EXPECT_TRUE(registry->contains(jr::textOr(round, {"clientOrderId"})));
   EXPECT_EQ(lastPosted()["clientSessionId"], jr::ss(tab.id));
 }
 

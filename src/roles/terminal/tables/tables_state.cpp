@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "core/storage/local_store.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_session.h"
@@ -97,16 +98,8 @@ void TablesState::setMenu(MenuRepo* menu) {
 }
 
 void TablesState::spawn(QCoro::Task<> task, const char* what) {
-  [](QCoro::Task<> t, QPointer<DevLog> log, QString what) -> QCoro::Task<> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception& e) {
-      if (log) log->add(QStringLiteral("tables"), what + QStringLiteral(" failed"), QString::fromUtf8(e.what()),
-                        LogLevel::warn);
-    } catch (...) {
-      if (log) log->add(QStringLiteral("tables"), what + QStringLiteral(" failed"), std::nullopt, LogLevel::warn);
-    }
-  }(std::move(task), QPointer<DevLog>(&s_.log), QString::fromLatin1(what));
+  runDetached(std::move(task), QPointer<DevLog>(&s_.log), QStringLiteral("tables"), QString::fromLatin1(what),
+              LogLevel::warn);
 }
 
 // --- addresses, headers, links -------------------------------------------------------------------------------------------

@@ -377,7 +377,7 @@ class TablesState : public TableStoreLink {
   void notify() {
     if (!disposed_) Q_EMIT changed();
   }
-  // Runs a task nobody awaits; what it throws is logged.
+  // Runs a task nobody awaits through the platform's runner; what it throws is logged on "tables".
   void spawn(QCoro::Task<> task, const char* what);
   HttpHeaders headers() const;
   QString writeBase() const;
@@ -412,6 +412,8 @@ class TablesState : public TableStoreLink {
   void persistOutbox();
   void loadOutbox();
   void dropQueued(int status, const QString& why);
+  QCoro::Task<> drainLoop();
+  void leftQueue(const QString& cid);
   void retrySoonIfWaiting();
   QCoro::Task<> rescueCounterSales();
   QCoro::Task<> rescueStuck();

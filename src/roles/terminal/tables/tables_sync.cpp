@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_room.h"
 #include "lan/lan_session.h"
@@ -62,14 +63,8 @@ QCoro::Task<bool> TablesState::sync() {
   }
   QPointer<TablesState> self(this);
   syncing_ = true;
-  bool ok = true;
-  std::exception_ptr escaped;
-  try {
-    ok = co_await syncRun();
-  } catch (...) {
-    escaped = std::current_exception();
-    ok = false;
-  }
+  const Kept<bool> run = co_await keepingFailure(syncRun());
+  const bool ok = run.value.value_or(false);
   if (!self) co_return false;
   syncing_ = false;
   refreshHubAlert();
@@ -81,7 +76,7 @@ QCoro::Task<bool> TablesState::sync() {
     }(self), "synchronising the tables");
   }
   for (const lan::OneShot<bool>& waiter : std::exchange(syncWaiters_, {})) waiter.give(true);
-  if (escaped) std::rethrow_exception(escaped);
+  run.rethrow();
   co_return ok;
 }
 
