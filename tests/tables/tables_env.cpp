@@ -37,7 +37,7 @@ PosLine line(const MenuItem& item, int qty, bool eatIn) {
 }
 
 void expectGolden(const QString& name, const Json& value) {
-  const QString dir = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("golden"));
+  const QString dir = QStringLiteral(TAVRIN_TABLES_GOLDEN_DIR);
   const QString path = QDir(dir).filePath(name + QStringLiteral(".json"));
   const QByteArray text = QByteArray::fromStdString(value.dump(2)) + '\n';
   if (qEnvironmentVariableIntValue("TAVRIN_UPDATE_GOLDEN") == 1) {
