@@ -94,7 +94,7 @@ double TablesState::tabTotal(const Json& doc) {
   return tabs::tabTotal(doc, ordersOfTable(tabs::tableKeyOf(doc)), serviceRule(), roomSum(doc));
 }
 
-TableTab TablesState::view(const Json& doc) {
+TableTab TablesState::docView(const Json& doc) {
   TableTab t;
   t.id = jr::textOr(doc, {"serverId", "clientSessionId"});
   t.tableNumber = jr::textOr(doc, {"tableNumber"});
@@ -102,10 +102,15 @@ TableTab TablesState::view(const Json& doc) {
   t.total = tabTotal(doc);
   t.paidAmount = paidOf(doc);
   t.currency = jr::textOr(doc, {"currency"}, s_.session.currency());
+  t.lockedByStaff = liveLock(doc);
+  return t;
+}
+
+TableTab TablesState::view(const Json& doc) {
+  TableTab t = docView(doc);
   t.openedAt = QDateTime::fromMSecsSinceEpoch(jr::integerOr(doc, {"openedAtMs"}, 0));
   t.isLocal = true;
   t.pendingSync = needsSync(doc);
-  t.lockedByStaff = liveLock(doc);
   return t;
 }
 

@@ -316,9 +316,7 @@ QCoro::Task<> TablesState::rescueStuck() {
       if (!round.is_object() || jr::trueOnly(round, {"synced"})) continue;
       QString cid = jr::textOr(round, {"clientOrderId"});
       if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), s_.clock.nowMs());
-      QStringList allergens;
-      if (const Json* list = jr::field(round, "allergens"); list && list->is_array())
-        for (const Json& a : *list) allergens.push_back(jr::textOf(a));
+      const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
       const Json items = jr::field(round, "items") ? round["items"] : Json::array();
       payload::PayloadOptions o;
       o.callout = jr::textOr(round, {"callout"});

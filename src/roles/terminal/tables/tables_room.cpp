@@ -17,13 +17,6 @@ namespace {
 
 const QString kTables = QStringLiteral("tables");
 
-QStringList textsOf(const Json* list) {
-  QStringList out;
-  if (list && list->is_array())
-    for (const Json& e : *list) out.push_back(jr::textOf(e));
-  return out;
-}
-
 bool hasUnsent(const Json& doc) {
   const Json* rounds = jr::field(doc, "rounds");
   if (!rounds || !rounds->is_array()) return false;
@@ -55,13 +48,13 @@ void TablesState::onLanEvent(const Json& m, lan::MasterClient* link) {
       if (link) link->send(reply);
     } else if (type == QLatin1String("recapFetch")) {
       Json orders = Json::array();
-      for (Json& p : drafts_.journalPayloads(textsOf(jr::field(m, "cids")))) orders.push_back(std::move(p));
+      for (Json& p : drafts_.journalPayloads(tabs::textsOf(jr::field(m, "cids")))) orders.push_back(std::move(p));
       if (link) link->send(Json{{"type", "recapPayloads"}, {"orders", std::move(orders)}});
     } else if (type == QLatin1String("tabEnded")) {
       onTabEnded(m);
     } else if (type == QLatin1String("orders")) {
       QSet<QString> gone;
-      for (const QString& id : textsOf(jr::field(m, "gone"))) gone.insert(id);
+      for (const QString& id : tabs::textsOf(jr::field(m, "gone"))) gone.insert(id);
       if (!gone.isEmpty()) ready_.forgetGone(gone);
       QList<Order> batch;
       int unreadable = 0;
@@ -318,13 +311,7 @@ QList<TableTab> TablesState::tabsFromRoom() {
 }
 
 TableTab TablesState::lanView(const Json& room) {
-  TableTab t;
-  t.id = jr::textOr(room, {"serverId", "clientSessionId"});
-  t.tableNumber = jr::textOr(room, {"tableNumber"});
-  t.status = jr::textOr(room, {"status"}, QStringLiteral("open"));
-  t.total = tabTotal(room);
-  t.paidAmount = jr::numberOr(room, {"paidAmount"}, 0);
-  t.currency = jr::textOr(room, {"currency"}, s_.session.currency());
+  TableTab t = docView(room);
   const Json* opened = jr::field(room, "openedAtMs");
   if (opened && !opened->is_number_integer()) throw JsonError("\"openedAtMs\" is not a whole number");
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(opened ? jr::integerOr(room, {"openedAtMs"}, 0) : 0);
@@ -333,7 +320,6 @@ TableTab TablesState::lanView(const Json& room) {
   if (const Json* payments = jr::field(room, "payments"); payments && payments->is_array())
     for (const Json& p : *payments)
       if (p.is_object()) t.payments.push_back(TablePayment::fromJson(p));
-  t.lockedByStaff = liveLock(room);
   return t;
 }
 

@@ -439,6 +439,9 @@ class TablesState : public TableStoreLink {
 
   // Synchronisation (tables_sync.cpp).
   QCoro::Task<bool> syncRun();
+  // Tells the records a close; the answer's status, or none when no answer came. A refusal is said (`said`) and
+  // `kept` as a dead letter.
+  QCoro::Task<std::optional<int>> postClose(QString serverId, Json body, QString said, Json kept);
   bool cloudMayWait();
   static bool talksToTheOutside(const Json& order);
   QCoro::Task<bool> viaMaster(Json payload);
@@ -484,6 +487,8 @@ class TablesState : public TableStoreLink {
   // The table's orders (the day's open orders and this till's own not listed yet); valid until they change.
   QList<const Order*> ordersOfTable(const QString& key);
   Doc find(const QString& key) const;
+  // What a local and a room view share: id, table, status, what is due and paid, currency, the paying lock.
+  TableTab docView(const Json& doc);
   TableTab view(const Json& doc);
   double tabTotal(const Json& doc);
   QList<Order> tableOrders();

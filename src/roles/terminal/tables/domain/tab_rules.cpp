@@ -57,6 +57,13 @@ QString signatureOf(const Json& payment) {
 
 }  // namespace
 
+QStringList textsOf(const Json* list) {
+  QStringList out;
+  if (list && list->is_array())
+    for (const Json& e : *list) out.push_back(jr::textOf(e));
+  return out;
+}
+
 QString tableKey(const QString& tableNumber) { return tableNumber.trimmed().toUpper(); }
 
 QString cleanTableNumber(const QString& tableNumber) {

@@ -20,6 +20,9 @@
 
 namespace tavrin::tabs {
 
+// The elements of a JSON list, each as text; empty for none or anything that is not a list.
+QStringList textsOf(const Json* list);
+
 // A table number as text, trimmed and upper-cased: " 5a " and "5A" are one table.
 QString tableKey(const QString& tableNumber);
 // The key without a leading "TABLE" (any case) and the blanks after it: "Table 12" and "12" give "12".
