@@ -50,8 +50,12 @@ void RegisterTest::startTill(const Json& profile, const Json& menuJson) {
   message["menuVersion"] = "s1700000000-1000000000-a";
   message["menu"] = menuJson;
   await(menu->applyFromHub(message));
-  tables->setMenu(menu.get());
-  tables->setStationOf([m = menu.get()](const MenuItem& i) -> std::optional<QString> { return m->stationFor(i); });
+  // The role app's menu and station lookup, given to this store and to every new one.
+  configure = [m = menu.get()](TablesState& t) {
+    t.setMenu(m);
+    t.setStationOf([m](const MenuItem& i) -> std::optional<QString> { return m->stationFor(i); });
+  };
+  configure(*tables);
   customise = std::make_unique<TillCustomise>(&prefs());
   sessionView.setSession(session.get());
   arrange = std::make_unique<MenuArrange>(log(), http, sessionView);
@@ -60,21 +64,14 @@ void RegisterTest::startTill(const Json& profile, const Json& menuJson) {
 
 void RegisterTest::restartTill() {
   reg.reset();
-  tables.reset();
-  TablesServices services{*session,   prefs(),   log(),      clock,       http,     *callout, *printed,
-                          *receiptPrinter, addOns, store.get(), &http, &registry, bell.get(), &channels};
-  tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, tablesOptions);
-  tables->setPrinters(printers.get());
-  tables->setMenu(menu.get());
-  tables->setStationOf([m = menu.get()](const MenuItem& i) -> std::optional<QString> { return m->stationFor(i); });
-  if (!waitUntil([&] { return tables->loaded(); })) ADD_FAILURE() << "the store did not finish its start-up";
+  restart();
 }
 
 RegisterState& RegisterTest::open(RegisterInputs inputs) {
   reg.reset();
   RegisterServices services{*session,     *tables,          *menu,           prefs(),     log(), clock, *customise,
                             *arrange,     brand,            *receiptPrinter, *starPrinting,
-                            printers.get(), display.get(), &registry, &checkout};
+                            printers.get(), display.get(), &lanRegistry, &checkout};
   reg = std::make_unique<RegisterState>(services, std::move(inputs));
   reg->setAsks(&asks);
   QObject::connect(reg.get(), &RegisterState::toast, [this](const QString& text, bool error, int) {

@@ -385,7 +385,7 @@ TEST_F(RegisterFlows, APaymentWhoseRecordingFailedIsNeverTakenAgain) {
   RegisterState& r = [&]() -> RegisterState& {
     RegisterServices services{*session,        *tables,        *menu,     prefs(),   log(), clock, *customise,
                               *arrange,        brand,          *receiptPrinter, *starPrinting,
-                              printers.get(),  display.get(),  &registry, &checkout, &recorder};
+                              printers.get(),  display.get(),  &lanRegistry, &checkout, &recorder};
     reg = std::make_unique<RegisterState>(services, RegisterInputs{});
     reg->setAsks(&asks);
     QObject::connect(reg.get(), &RegisterState::toast, [this](const QString& text, bool error, int) {
@@ -489,7 +489,7 @@ TEST_F(RegisterFlows, OneQuestionPerKeyAcrossScreens) {
   ASSERT_TRUE(waitUntil([&] { return tables->hasRecovered(tab.id) && tables->hasRecovered(QStringLiteral("__counter__")); }));
   // The question is held open while both screens of the counter ask.
   RegisterServices services{*session, *tables, *menu, prefs(), log(), clock, *customise, *arrange, brand,
-                            *receiptPrinter, *starPrinting, printers.get(), display.get(), &registry, &checkout};
+                            *receiptPrinter, *starPrinting, printers.get(), display.get(), &lanRegistry, &checkout};
   EXPECT_TRUE(tables->claimRecoveryQuestion(QStringLiteral("__counter__")));
   RegisterState table(services, RegisterInputs{.tab = tab});
   table.setAsks(&asks);

@@ -3,7 +3,7 @@
 #include "core/domain/format.h"
 #include "core/texts/captions.h"
 #include "roles/terminal/register/rules/tap_rules.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 
 #include <QVariantMap>
 

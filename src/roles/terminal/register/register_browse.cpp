@@ -7,7 +7,7 @@
 #include "roles/terminal/register/register_state.h"
 #include "roles/terminal/register/register_ticket.h"
 #include "roles/terminal/register/rules/menu_rules.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 #include "services/menu_repo.h"
 #include "ui/menu_arrange.h"
 

@@ -13,7 +13,7 @@
 #include "roles/terminal/register/rules/amount_entry.h"
 #include "roles/terminal/register/rules/ticket_rules.h"
 #include "roles/terminal/tables/tables_state.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 #include "session/device_session.h"
 #include "shell/customer_display.h"
 

@@ -6,7 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "roles/terminal/tables/tables_state.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 
 #include <QVariantMap>
 

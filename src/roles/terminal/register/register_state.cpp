@@ -4,7 +4,7 @@
 #include "roles/terminal/register/rules/menu_rules.h"
 #include "roles/terminal/register/rules/ticket_rules.h"
 #include "roles/terminal/tables/tables_state.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
 #include "ui/menu_arrange.h"

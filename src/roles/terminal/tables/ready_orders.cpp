@@ -3,6 +3,7 @@
 #include "core/domain/trading_day.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "net/http_client.h"
 #include "roles/terminal/tables/domain/table_values.h"
 #include "roles/terminal/tables/read_worker.h"
@@ -94,9 +95,8 @@ QCoro::Task<> ReadyOrders::checkReadyForMe() {
     // A busy day's list is read on a worker; only the finished orders come back here.
     OrdersRead read = co_await QtConcurrent::run(readOrdersOnWorker, response.body);
     if (!owner) co_return;
-    if (read.unreadable > 0)
-      s_.log.add(QStringLiteral("tables"), QStringLiteral("%1 of the day's orders could not be read").arg(read.unreadable),
-                 read.firstProblem, LogLevel::warn);
+    if (read.unreadable > 0 && hooks_.unreadable)
+      hooks_.unreadable(QStringLiteral("of the day's orders"), read.unreadable, read.firstProblem);
     co_await ringForReady(std::move(read.orders));
   } catch (const std::exception&) {
     // A poll that fails leaves the lists as they are until the next batch.
@@ -176,20 +176,14 @@ QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
   request.headers = s_.session.headers();
   request.body = QByteArray::fromStdString(Json{{"status", "delivered"}}.dump());
   request.timeoutMs = collectTimeoutMs_;
-  std::exception_ptr fault;
-  std::optional<HttpResponse> answer;
-  try {
-    answer = co_await s_.http.send(std::move(request));
-  } catch (...) {
-    fault = std::current_exception();
-  }
+  const Kept<HttpResponse> answer = co_await keepingFailure(s_.http.send(std::move(request)));
   if (!owner) co_return;
   co_await checkReadyForMe();
   if (!owner) co_return;
-  if (fault) std::rethrow_exception(fault);
-  if (answer->status != 200)
+  answer.rethrow();
+  if (answer.value->status != 200)
     throw TablesError(
-        messageOf(*answer, QStringLiteral("Collect failed (") + QString::number(answer->status) + QLatin1Char(')')));
+        messageOf(*answer.value, QStringLiteral("Collect failed (") + QString::number(answer.value->status) + QLatin1Char(')')));
 }
 
 void ReadyOrders::clearReadyAlert() {

@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "core/storage/local_store.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_session.h"
@@ -38,6 +39,9 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
                                 if (lan::LanHub* hub = hubHere()) hub->setStatus(cid, QStringLiteral("delivered"));
                                 else if (s_.lan && s_.lan->currentClient())
                                   s_.lan->currentClient()->sendStatus(cid, QStringLiteral("delivered"));
+                              },
+                              [this](const QString& what, int count, const QString& fault) {
+                                sayUnreadableEntries(what, count, fault);
                               }},
              QPointer<QObject>(this), options_.readyPollTimeoutMs, options_.collectTimeoutMs) {
   retryTimer_.setSingleShot(true);
@@ -63,9 +67,19 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
   // The device session calls this when the paired device's shop changes, after it emptied the device database.
   QPointer<TablesState> self(this);
   s_.session.setBranchChangeHook([self] {
-    if (self) self->emptyRoom();
+    if (self && !self->disposed_) self->emptyRoom();
   });
 
+  // What the store keeps is read before anything can change it: an operation made before the reading would
+  // otherwise write its state over what an earlier run left (the book is rewritten whole on every save).
+  prefsOpen_ = true;
+  drafts_.loadStaff();
+  drafts_.loadJournal();
+  loadActions();
+  drafts_.loadDrafts();
+  loadBook();
+  drafts_.loadMeta();
+  loadMergedGroups();
   spawn(load(), "starting the table store");
   loadOutbox();
   spawn(drainOutbox(), "sending the queued orders");
@@ -84,16 +98,8 @@ void TablesState::setMenu(MenuRepo* menu) {
 }
 
 void TablesState::spawn(QCoro::Task<> task, const char* what) {
-  [](QCoro::Task<> t, QPointer<DevLog> log, QString what) -> QCoro::Task<> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception& e) {
-      if (log) log->add(QStringLiteral("tables"), what + QStringLiteral(" failed"), QString::fromUtf8(e.what()),
-                        LogLevel::warn);
-    } catch (...) {
-      if (log) log->add(QStringLiteral("tables"), what + QStringLiteral(" failed"), std::nullopt, LogLevel::warn);
-    }
-  }(std::move(task), QPointer<DevLog>(&s_.log), QString::fromLatin1(what));
+  runDetached(std::move(task), QPointer<DevLog>(&s_.log), QStringLiteral("tables"), QString::fromLatin1(what),
+              LogLevel::warn);
 }
 
 // --- addresses, headers, links -------------------------------------------------------------------------------------------
@@ -148,8 +154,6 @@ QCoro::Task<> TablesState::load() {
   // they are there.
   co_await QCoro::sleepFor(std::chrono::milliseconds(0));
   if (!self || disposed_) co_return;
-  prefsOpen_ = true;
-  drafts_.loadStaff();
   spawn(
       [](QPointer<TablesState> self) -> QCoro::Task<> {
         // A serving name that is not among the shop's staff is forgotten once the staff list is there.
@@ -169,11 +173,8 @@ QCoro::Task<> TablesState::load() {
         }
       }(self),
       "checking the serving name");
-  drafts_.loadJournal();
-  loadActions();
-  drafts_.loadDrafts();
-  held_.append(drafts_.takeHeld());
-  if (drafts_.waitingForMenu() && menu_)
+  // Kept lines and parked tickets are turned back into lines once the menu has items, now or when it loads.
+  if (drafts_.waitingForMenu() && drafts_.resolveDrafts() && menu_)
     menuConnection_ = connect(menu_, &MenuRepo::changed, this, [this] {
       const bool waiting = drafts_.resolveDrafts();
       const QList<HeldTicket> back = drafts_.takeHeld();
@@ -183,12 +184,9 @@ QCoro::Task<> TablesState::load() {
       }
       if (!waiting) disconnect(menuConnection_);
     });
+  held_.append(drafts_.takeHeld());
   spawn(drainActions(), "sending the queued order changes");
-  loadBook();
-  if (disposed_) co_return;
   if (lanUp_) spawn(rescueCounterSales(), "rescuing counter sales");
-  drafts_.loadMeta();
-  loadMergedGroups();
   loaded_ = true;
   notify();
   spawn([](QPointer<TablesState> self) -> QCoro::Task<> {

@@ -137,7 +137,8 @@ class TablePicker {
   virtual QCoro::Task<std::optional<QString>> pick(QString note, QString title) = 0;
 };
 
-// The named inputs of the sending operations.
+// The named inputs of the sending operations. Callers pass them (and every list) to the operations as named
+// values: this compiler destroys a braced temporary handed to a coroutine twice.
 struct CounterSaleOptions {
   QStringList allergens{};
   double discount = 0;
@@ -220,6 +221,8 @@ class TablesState : public TableStoreLink {
   std::vector<Json> actions() const { return actions_; }
   bool draining() const { return draining_; }
   bool drainingActions() const { return drainingActions_; }
+  bool syncing() const { return syncing_; }
+  bool refreshing() const { return refreshing_; }
   // The retry timer's delay while it is armed; 0 when it is not.
   int retryIntervalMs() const;
   const QHash<QString, QString>& orderRoad() const { return orderRoad_; }
@@ -231,11 +234,22 @@ class TablesState : public TableStoreLink {
 
   // --- sending orders ------------------------------------------------------------------------------------------------
   QCoro::Task<> sendRound(TableTab tab, QList<PosLine> lines, std::optional<QDateTime> pickupAt,
-                          QStringList extraAllergens = {});
+                          QStringList extraAllergens);
+  QCoro::Task<> sendRound(TableTab tab, QList<PosLine> lines, std::optional<QDateTime> pickupAt) {
+    QStringList none;
+    return sendRound(std::move(tab), std::move(lines), std::move(pickupAt), std::move(none));
+  }
   // The callout number the sale goes under, or none.
   QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, QString paidMethod,
                                                   std::optional<QString> cardRef, QString orderType, QString saleRef,
-                                                  double tip, CounterSaleOptions options = {});
+                                                  double tip, CounterSaleOptions options);
+  QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, QString paidMethod,
+                                                  std::optional<QString> cardRef, QString orderType, QString saleRef,
+                                                  double tip) {
+    CounterSaleOptions none;
+    return counterSale(std::move(lines), std::move(paidMethod), std::move(cardRef), std::move(orderType),
+                       std::move(saleRef), tip, std::move(none));
+  }
   QCoro::Task<std::optional<QString>> takeawayTicket(QList<PosLine> lines, std::optional<Order> addTo,
                                                      QStringList allergens, std::optional<QDateTime> pickupAt);
   QCoro::Task<> printKitchenFor(QList<PosLine> lines, QStringList allergens);
@@ -245,7 +259,11 @@ class TablesState : public TableStoreLink {
   int heldForHub() const override;
   // Throws TablesError "Could not open table …." or "Table … already has an open tab.".
   QCoro::Task<> seatOrder(Order order, QString tableNumber);
-  QCoro::Task<> settleTakeaway(Order order, QString paymentMethod, SettleOptions options = {});
+  QCoro::Task<> settleTakeaway(Order order, QString paymentMethod, SettleOptions options);
+  QCoro::Task<> settleTakeaway(Order order, QString paymentMethod) {
+    SettleOptions none;
+    return settleTakeaway(std::move(order), std::move(paymentMethod), none);
+  }
   QCoro::Task<> markCollected(Order order, std::optional<QString> note);
   QList<Order> collectedToday() const;
   QList<Order> awaitingCollection();
@@ -328,9 +346,18 @@ class TablesState : public TableStoreLink {
 
   // --- paying, closing, merging, moving, linking ---------------------------------------------------------------------
   QCoro::Task<> payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
-                           double serviceShare, PartialOptions options = {});
+                           double serviceShare, PartialOptions options);
+  QCoro::Task<> payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
+                           double serviceShare) {
+    PartialOptions none;
+    return payPartial(std::move(tab), std::move(method), std::move(person), amount, serviceShare, none);
+  }
   // `queued` when no network answered and the close waits on this till. Throws TablesError when refused.
-  QCoro::Task<CloseResult> closeTable(TableTab tab, QString method, CloseOptions options = {});
+  QCoro::Task<CloseResult> closeTable(TableTab tab, QString method, CloseOptions options);
+  QCoro::Task<CloseResult> closeTable(TableTab tab, QString method) {
+    CloseOptions none;
+    return closeTable(std::move(tab), std::move(method), std::move(none));
+  }
   QCoro::Task<> forceCloseTable(TableTab tab, QString by, QString reason);
   QCoro::Task<> voidPayment(QString orderId, QString paymentId, QString reason);
   QCoro::Task<> lockTable(QString table, bool locked);
@@ -351,7 +378,7 @@ class TablesState : public TableStoreLink {
   void notify() {
     if (!disposed_) Q_EMIT changed();
   }
-  // Runs a task nobody awaits; what it throws is logged.
+  // Runs a task nobody awaits through the platform's runner; what it throws is logged on "tables".
   void spawn(QCoro::Task<> task, const char* what);
   HttpHeaders headers() const;
   QString writeBase() const;
@@ -386,11 +413,15 @@ class TablesState : public TableStoreLink {
   void persistOutbox();
   void loadOutbox();
   void dropQueued(int status, const QString& why);
+  QCoro::Task<> drainLoop();
+  void leftQueue(const QString& cid);
   void retrySoonIfWaiting();
   QCoro::Task<> rescueCounterSales();
   QCoro::Task<> rescueStuck();
   QCoro::Task<> queueAction(QString path, Json body);
   void setOutboxAlert(std::optional<QString> text);
+  // Says once per kind of fault that entries of a list from the hub or the records could not be read.
+  void sayUnreadableEntries(const QString& what, int count, const QString& fault);
   // Keeps a refused order, round or table session in the dead letters.
   void bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
             bool queued);
@@ -409,6 +440,9 @@ class TablesState : public TableStoreLink {
 
   // Synchronisation (tables_sync.cpp).
   QCoro::Task<bool> syncRun();
+  // Tells the records a close; the answer's status, or none when no answer came. A refusal is said (`said`) and
+  // `kept` as a dead letter.
+  QCoro::Task<std::optional<int>> postClose(QString serverId, Json body, QString said, Json kept);
   bool cloudMayWait();
   static bool talksToTheOutside(const Json& order);
   QCoro::Task<bool> viaMaster(Json payload);
@@ -430,6 +464,8 @@ class TablesState : public TableStoreLink {
   void sayUnreadable(const Json& doc, const QString& fault);
   std::vector<Json> roomDocs() const;
   std::optional<Json> findLan(const QString& key) const;
+  // The same without a copy; valid until the room's documents change.
+  const Json* findLanRef(const QString& key) const;
   std::optional<double> roomSum(const Json& doc) const;
   bool closedInRoom(const TableTab& tab);
   bool isJustClosed(const QString& tableNumber, const QString& id, const std::optional<QDateTime>& openedAt);
@@ -440,13 +476,20 @@ class TablesState : public TableStoreLink {
   // What one look at the floor reads again and again, gathered once: the table's orders by table key and the
   // room's documents by id and by table (the first of each).
   struct LookIndex {
-    QHash<QString, QList<Order>> ordersByKey;
-    QHash<QString, Json> roomById;
-    QHash<QString, Json> roomByTable;
+    QList<Order> pending;  // this till's own orders not listed yet
+    QHash<QString, QList<const Order*>> ordersByKey;
+    std::vector<Json> ownRoom;  // the hub here's documents, copied once
+    QHash<QString, const Json*> roomById;
+    QHash<QString, const Json*> roomByTable;
+    QHash<QString, std::pair<int, Doc>> localById;     // with its place in the book
+    QHash<QString, std::pair<int, Doc>> localByTable;  // table key → first document of it
   };
   void buildIndex(LookIndex& index);
-  QList<Order> ordersOfTable(const QString& key);
+  // The table's orders (the day's open orders and this till's own not listed yet); valid until they change.
+  QList<const Order*> ordersOfTable(const QString& key);
   Doc find(const QString& key) const;
+  // What a local and a room view share: id, table, status, what is due and paid, currency, the paying lock.
+  TableTab docView(const Json& doc);
   TableTab view(const Json& doc);
   double tabTotal(const Json& doc);
   QList<Order> tableOrders();
@@ -485,6 +528,7 @@ class TablesState : public TableStoreLink {
 
   // Tabs and tables.
   LookIndex* index_ = nullptr;  // while one look at the floor runs
+  QList<Order> pendingHeld_;     // the own orders a look without an index points into
   std::vector<Doc> localTabs_;
   std::vector<Doc> pendingCloses_;
   QList<TableTab> cloudTabs_;
@@ -497,6 +541,7 @@ class TablesState : public TableStoreLink {
   };
   QHash<QString, RoomClose> roomCloses_;
   QSet<QString> saidUnreadable_;
+  QSet<QString> saidUnreadableEntries_;
   tables::OrderedMap<QSet<QString>> mergedGroups_;
 
   // Outbox and actions.
