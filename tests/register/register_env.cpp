@@ -35,6 +35,7 @@ RegisterTest::RegisterTest() {
 
 RegisterTest::~RegisterTest() {
   reg.reset();
+  elements.reset();
   if (menu) menu->dispose();
 }
 
@@ -56,9 +57,10 @@ void RegisterTest::startTill(const Json& profile, const Json& menuJson) {
     t.setStationOf([m](const MenuItem& i) -> std::optional<QString> { return m->stationFor(i); });
   };
   configure(*tables);
-  customise = std::make_unique<TillCustomise>(&prefs());
-  sessionView.setSession(session.get());
-  arrange = std::make_unique<MenuArrange>(log(), http, sessionView);
+  elements = std::make_unique<SharedElements>(ElementServices{prefs(), log(), clock, http, channels, brand});
+  elements->setSession(session.get());
+  customise = elements->tillCustomise();
+  arrange = elements->menuArrange();
   display = std::make_unique<CustomerDisplay>(prefs(), &window, &window);
 }
 
@@ -98,7 +100,10 @@ TableTab RegisterTest::openTab(const QString& number) {
   return await(tables->openTable(named));
 }
 
-void RegisterTest::tap(const QString& id) { run(reg->ticket().add(item(id))); }
+void RegisterTest::tap(const QString& id) {
+  RegisterState* r = screenState ? screenState : reg.get();
+  run(r->ticket().add(item(id)));
+}
 
 void RegisterTest::run(QCoro::Task<> task) { await(std::move(task)); }
 

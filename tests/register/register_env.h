@@ -13,6 +13,7 @@
 #include "shell/customer_display.h"
 #include "support/shell/shell_bench.h"
 #include "ui/menu_arrange.h"
+#include "ui/shared_elements.h"
 #include "ui/session_view.h"
 #include "ui/till_customise.h"
 
@@ -53,14 +54,17 @@ class RegisterTest : public TablesTest {
 
   std::unique_ptr<MenuCacheStore> menuCache;
   std::unique_ptr<MenuRepo> menu;
-  std::unique_ptr<TillCustomise> customise;
-  DeviceSessionView sessionView;
-  std::unique_ptr<MenuArrange> arrange;
+  // The shared elements' till customisation and menu arranging, as the screens find them.
+  std::unique_ptr<SharedElements> elements;
+  TillCustomise* customise = nullptr;
+  MenuArrange* arrange = nullptr;
   FakeWindow window;
   std::unique_ptr<CustomerDisplay> display;
   ScriptedAsks asks;
   ScriptedCheckout checkout;
   std::unique_ptr<RegisterState> reg;
+  // A register a screen owns, when the test shows one; taps go to it.
+  RegisterState* screenState = nullptr;
   FakeTcpPrinter bar;
   FakeTcpPrinter counter;
 };

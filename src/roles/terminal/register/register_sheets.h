@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrin {
@@ -101,6 +102,16 @@ class WhichTableState : public QObject {
   bool busy_ = false;
   std::optional<TableTab> chosen_;
 };
+
+// The state of a sheet outlives the answer a little: its sheet is let go on the next turn of the event loop, and
+// the state with it, so the sheet never reads a state that has gone.
+struct DeleteLater {
+  void operator()(QObject* object) const {
+    if (object) object->deleteLater();
+  }
+};
+template <typename T>
+using SheetState = std::unique_ptr<T, DeleteLater>;
 
 // A failure's text for the screen: without its first "Exception: ".
 QString screenText(const QString& failure);

@@ -10,6 +10,10 @@
 #include "ui/menu_arrange.h"
 #include "ui/till_customise.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 namespace tavrin {
@@ -425,6 +429,21 @@ double RegisterState::labelStartSize(double available) const { return reg::label
 double RegisterState::labelSize(double available, double widestWord) const {
   return reg::labelSize(available, widestWord);
 }
+double RegisterState::categoryLabelSize(const QString& label, double available) const {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(100);
+  font.setWeight(QFont::Black);
+  const QFontMetricsF metrics(font);
+  const double start = reg::labelStartSize(available);
+  double widest = 0;
+  for (const QString& word : label.trimmed().split(blanks, Qt::SkipEmptyParts))
+    widest = std::max(widest, metrics.horizontalAdvance(word) * start / 100);
+  return reg::labelSize(available, widest);
+}
+
+void RegisterState::loadMenu() { run(c_.s.menu.refreshIfChanged(), "loading the menu"); }
+
 bool RegisterState::flingClosesPage(double velocityX) const { return reg::flingClosesPage(velocityX); }
 double RegisterState::pullAfter(double pull, double up) const { return reg::pullAfter(pull, up); }
 bool RegisterState::releaseOpensSheet(double pull, double velocityY) const {

@@ -277,6 +277,10 @@ class RegisterState : public QObject {
   // The size of a category label whose widest word measures `widestWord` at the start size.
   Q_INVOKABLE double labelStartSize(double available) const;
   Q_INVOKABLE double labelSize(double available, double widestWord) const;
+  // The size of a category label inside `available` px, its widest word measured in the screens' font.
+  Q_INVOKABLE double categoryLabelSize(const QString& label, double available) const;
+  // The "Load menu" key of an empty menu.
+  Q_INVOKABLE void loadMenu();
   // The gestures of the screen.
   Q_INVOKABLE bool flingClosesPage(double velocityX) const;
   Q_INVOKABLE double pullAfter(double pull, double up) const;

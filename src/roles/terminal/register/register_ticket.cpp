@@ -162,7 +162,7 @@ QCoro::Task<std::optional<PosLine>> RegisterTicket::showPicker(reg::PickerInputs
   if (!c_.asks) co_return std::nullopt;
   std::weak_ptr<bool> alive = alive_;
   RegisterAsks* asks = c_.asks;
-  auto picker = std::make_unique<OptionPickerState>(std::move(inputs), c_.currency());
+  SheetState<OptionPickerState> picker(new OptionPickerState(std::move(inputs), c_.currency()));
   picker->setAllergyCalls([this, alive] { return orderAllergiesFor(this, alive); },
                           [this, alive](QStringList current) { return lineAllergiesFor(this, alive, current); },
                           &c_.s.log);
@@ -229,7 +229,7 @@ QCoro::Task<> RegisterTicket::pickEatInTable() {
   if (!c_.asks || c_.disposed) co_return;
   std::weak_ptr<bool> alive = alive_;
   RegisterAsks* asks = c_.asks;
-  auto sheet = std::make_unique<WhichTableState>(c_.s.tables, c_.s.clock, c_.s.log);
+  SheetState<WhichTableState> sheet(new WhichTableState(c_.s.tables, c_.s.clock, c_.s.log));
   QObject::connect(sheet.get(), &WhichTableState::refused, c_.owner,
                    [owner = QPointer<RegisterState>(c_.owner)](const QString& text) {
                      if (owner) owner->core().toast(text, true);
@@ -283,8 +283,8 @@ QCoro::Task<> RegisterTicket::allergySheet(QString title, std::function<bool(con
   if (!c_.asks || c_.disposed) co_return;
   std::weak_ptr<bool> alive = alive_;
   RegisterAsks* asks = c_.asks;
-  AllergySheetState sheet(std::move(title), std::move(selected), std::move(toggle));
-  co_await asks->allergies(&sheet);
+  SheetState<AllergySheetState> sheet(new AllergySheetState(std::move(title), std::move(selected), std::move(toggle)));
+  co_await asks->allergies(sheet.get());
   if (!alive.lock()) co_return;
   change([] {});
 }
