@@ -24,26 +24,41 @@ std::optional<QList<PosLine>> TableDrafts::draftFor(const QString& key) const {
 void TableDrafts::saveDraft(const QString& key, QList<PosLine> lines) {
   if (lines.isEmpty()) drafts_.remove(key);
   else drafts_.put(key, std::move(lines));
+  draftText_.remove(key);
   writeDrafts();
 }
 
 void TableDrafts::writeDrafts() {
   try {
-    Json stored = Json::object();
-    for (const auto& [key, lines] : raw_) {
-      Json list = Json::array();
-      for (const Json& l : lines) list.push_back(l);
-      stored[jr::ss(key)] = std::move(list);
-    }
-    auto put = [&](const QString& key, const QList<PosLine>& lines) {
+    // Written as text piece by piece: each draft's lines are turned into JSON once, when they change, so keeping one
+    // ticket does not build every other ticket again.
+    std::string text = "{";
+    auto put = [&](const QString& key, const std::string& lines) {
+      if (text.size() > 1) text += ',';
+      text += Json(jr::ss(key)).dump();
+      text += ':';
+      text += lines;
+    };
+    auto linesText = [](const QList<PosLine>& lines) {
       Json list = Json::array();
       for (const PosLine& l : lines) list.push_back(l.toDraftJson());
-      stored[jr::ss(key)] = std::move(list);
+      return list.dump();
     };
-    for (const auto& [key, lines] : drafts_)
-      if (!recovered_.contains(key)) put(key, lines);
-    for (const auto& [key, lines] : recovered_) put(key, lines);
-    tables::writeStored(prefs_, kDraftsKey, stored);
+    for (const auto& [key, lines] : raw_) {
+      if (drafts_.contains(key) || recovered_.contains(key)) continue;
+      Json list = Json::array();
+      for (const Json& l : lines) list.push_back(l);
+      put(key, list.dump());
+    }
+    for (const auto& [key, lines] : drafts_) {
+      if (recovered_.contains(key)) continue;
+      auto cached = draftText_.find(key);
+      if (cached == draftText_.end()) cached = draftText_.insert(key, linesText(lines));
+      put(key, *cached);
+    }
+    for (const auto& [key, lines] : recovered_) put(key, linesText(lines));
+    text += '}';
+    prefs_.setString(kDraftsKey, QString::fromStdString(text));
     prefs_.setInt(kDraftsAtKey, clock_.nowMs());
   } catch (const std::exception& e) {
     log_.add(QStringLiteral("till"), QStringLiteral("The open tickets could not be kept"), QString::fromUtf8(e.what()),
@@ -66,6 +81,7 @@ std::optional<QList<PosLine>> TableDrafts::acceptRecovered(const QString& key) {
   QList<PosLine> lines;
   if (!recovered_.remove(key, &lines)) return std::nullopt;
   drafts_.put(key, lines);
+  draftText_.remove(key);
   writeDrafts();
   if (notify_) notify_();
   return lines;
@@ -160,11 +176,14 @@ bool TableDrafts::moveDraft(const QString& from, const QString& to) {
   QList<PosLine> lines;
   drafts_.remove(from, &lines);
   drafts_.put(to, std::move(lines));
+  draftText_.remove(from);
+  draftText_.remove(to);
   writeDrafts();
   return true;
 }
 
 void TableDrafts::forgetDraft(const QString& key) {
+  draftText_.remove(key);
   if (drafts_.remove(key)) writeDrafts();
 }
 

@@ -14,6 +14,7 @@
 #include "roles/terminal/tables/ordered_map.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -114,6 +115,8 @@ class TableDrafts {
   ActiveItems activeItems_;
 
   tables::OrderedMap<QList<PosLine>> drafts_;
+  // Each draft's lines as JSON text, made when they changed.
+  QHash<QString, std::string> draftText_;
   tables::OrderedMap<QList<PosLine>> recovered_;
   QSet<QString> claimed_;
   tables::OrderedMap<std::vector<Json>> raw_;
