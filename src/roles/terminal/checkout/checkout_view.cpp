@@ -3,6 +3,7 @@
 
 #include "core/platform/clock.h"
 #include "roles/terminal/checkout/checkout_core.h"
+#include "roles/terminal/checkout/checkout_host.h"
 #include "roles/terminal/checkout/checkout_rules.h"
 #include "roles/terminal/checkout/checkout_state.h"
 
@@ -20,14 +21,6 @@ VMap row(const QString& label, const QString& value, bool bold = false) {
   return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("bold"), bold}};
 }
 
-Json cardSlipJson(const CardSlip& s) {
-  return Json{{"aid", jr::ss(s.aid)},     {"amount", s.amount},       {"authCode", jr::ss(s.authCode)},
-              {"brand", jr::ss(s.brand)}, {"entry", jr::ss(s.entry)}, {"last4", jr::ss(s.last4)},
-              {"reference", jr::ss(s.reference)}, {"tvr", jr::ss(s.tvr)}};
-}
-
-// For the screens only: QML reads plain values.
-QVariant toVariant(const Json& j) { return QJsonDocument::fromJson(QByteArray::fromStdString(j.dump())).toVariant(); }
 
 }  // namespace
 
@@ -317,35 +310,7 @@ QVariantMap CheckoutState::view() const {
 QVariant CheckoutState::resultForScreens() const {
   const std::optional<CheckoutResult>& r = core_->result;
   if (!r) return QVariant();
-  VMap m;
-  m[QStringLiteral("method")] = r->method;
-  m[QStringLiteral("service")] = r->service;
-  m[QStringLiteral("orderType")] = r->orderType;
-  m[QStringLiteral("tableNumber")] = r->tableNumber ? QVariant(*r->tableNumber) : QVariant();
-  m[QStringLiteral("discount")] = r->discount;
-  m[QStringLiteral("tip")] = r->tip;
-  m[QStringLiteral("discountReason")] = r->discountReason ? QVariant(*r->discountReason) : QVariant();
-  m[QStringLiteral("partial")] = r->partial;
-  m[QStringLiteral("partAmount")] = r->partAmount;
-  m[QStringLiteral("person")] = r->person ? QVariant(*r->person) : QVariant();
-  m[QStringLiteral("providerRef")] = r->providerRef ? QVariant(*r->providerRef) : QVariant();
-  m[QStringLiteral("cashTaken")] = r->cashTaken;
-  m[QStringLiteral("change")] = r->change;
-  Json slips = Json::array();
-  for (const CardSlip& s : r->cardSlips) slips.push_back(cardSlipJson(s));
-  m[QStringLiteral("cardSlips")] = toVariant(slips);
-  m[QStringLiteral("printReceipt")] = r->printReceipt;
-  m[QStringLiteral("saleRef")] = r->saleRef;
-  m[QStringLiteral("paperCount")] = r->papers.size();
-  m[QStringLiteral("splitPlates")] = r->splitPlates ? toVariant(*r->splitPlates) : QVariant();
-  m[QStringLiteral("splitTender")] = r->splitTender ? QVariant(*r->splitTender) : QVariant();
-  m[QStringLiteral("splitTendered")] = r->splitTendered;
-  m[QStringLiteral("splitTip")] = r->splitTip;
-  m[QStringLiteral("splitDiscount")] = r->splitDiscount;
-  m[QStringLiteral("tableDiscountLeft")] = r->tableDiscountLeft ? toVariant(*r->tableDiscountLeft) : QVariant();
-  m[QStringLiteral("splitDiscountReason")] = r->splitDiscountReason ? QVariant(*r->splitDiscountReason) : QVariant();
-  m[QStringLiteral("splitServiceOff")] = r->splitServiceOff;
-  return m;
+  return resultToMap(*r);
 }
 
 }  // namespace tavrin::checkout
