@@ -109,7 +109,7 @@ class PendingRecovery : public QObject {
   Timings t_;
   QTimer timer_;
   bool busy_ = false;
-  bool stopped_ = true;
+  bool stopped_ = false;  // set by `stop`: a run in progress then schedules nothing
   int runs_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

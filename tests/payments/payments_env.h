@@ -1,0 +1,78 @@
+#pragma once
+// The payments tests' bench: a hub link to a fake shop hub on 127.0.0.1 (greeted, so what is sent reaches it),
+// the file of payments being taken and the reader's ledger in a temporary data folder, and the hub takings over
+// the link and a real device database.
+
+#include "core/platform/preferences.h"
+#include "core/storage/local_store.h"
+#include "lan/fake_hub.h"
+#include "lan/lan_session.h"
+#include "lan/master_client.h"
+#include "payments/hub_takings.h"
+#include "payments/pending_takings.h"
+#include "payments/zettle_ledger.h"
+#include "support/await.h"
+#include "support/test_env.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace tavrin::test {
+
+class PaymentsTest : public DataTest {
+ protected:
+  PaymentsTest() { registry.deviceId = QStringLiteral("dev-1"); }
+  ~PaymentsTest() override {
+    if (link) await(link->stop());
+  }
+
+  LocalStore& store() {
+    if (!store_) store_ = std::make_unique<LocalStore>(QDir(data.support()).filePath(QStringLiteral("tavrin.db")), prefs(), log(), clock);
+    return *store_;
+  }
+  PendingTakings& pending() {
+    if (!pending_) pending_ = std::make_unique<PendingTakings>(data.support(), &log());
+    return *pending_;
+  }
+  ZettleLedger& ledger() {
+    if (!ledger_) ledger_ = std::make_unique<ZettleLedger>(prefs(), clock, &log());
+    return *ledger_;
+  }
+  HubTakings& takings() {
+    if (!takings_) takings_ = std::make_unique<HubTakings>(&store(), registry, log(), HubTakingsOptions{50});
+    return *takings_;
+  }
+  // A hub link to the fake hub, greeted.
+  void connectHub() {
+    lan::MasterClientTimings t;
+    t.helloMs = 50;
+    t.dialMs = 1000;
+    t.cleanRedialMs = 30;
+    t.failedRedialMs = 60;
+    link = std::make_unique<lan::MasterClient>(Json{{"name", "Till 1"}, {"role", "pos"}}, [](const Json&) {},
+                                               [](bool) {}, log(), clock, registry, nullptr, nullptr, t);
+    await(link->start(hub.url(), std::nullopt, false));
+    ASSERT_TRUE(waitUntil([this] { return link->greeted(); }, 5000));
+  }
+  // The "taken" payments the hub heard, in order.
+  std::vector<Json> taken() const {
+    std::vector<Json> out;
+    for (const auto& frames : hub.frames)
+      for (const Json& f : frames)
+        if (jr::textOr(f, {"type"}) == QLatin1String("taken")) out.push_back(f["payment"]);
+    return out;
+  }
+
+  FakeHub hub;
+  lan::LanRegistry registry;
+  std::unique_ptr<lan::MasterClient> link;
+
+ private:
+  std::unique_ptr<LocalStore> store_;
+  std::unique_ptr<PendingTakings> pending_;
+  std::unique_ptr<ZettleLedger> ledger_;
+  std::unique_ptr<HubTakings> takings_;
+};
+
+}  // namespace tavrin::test
