@@ -126,7 +126,10 @@ PendingTakings::PendingTakings(QString folder, DevLog* log) : folder_(std::move(
   pool_.setExpiryTimeout(-1);
 }
 
-PendingTakings::~PendingTakings() { pool_.waitForDone(); }
+PendingTakings::~PendingTakings() {
+  *alive_ = false;
+  pool_.waitForDone();
+}
 
 QString PendingTakings::filePath() const { return QDir(folder_).filePath(QString::fromLatin1(kFileName)); }
 
@@ -146,8 +149,9 @@ QCoro::Task<QList<PendingTaking>> PendingTakings::all() {
     ReadResult r = readFile(path);
     return Outcome{std::move(r.list), r.movedAside, std::nullopt};
   });
+  auto alive = alive_;
   const Outcome o = co_await f;
-  report(o);
+  if (*alive) report(o);
   co_return o.list;
 }
 
@@ -164,8 +168,9 @@ QCoro::Task<> PendingTakings::put(PendingTaking taking) {
     std::optional<QString> error = writeFile(path, list);
     return Outcome{std::move(list), r.movedAside, std::move(error)};
   });
+  auto alive = alive_;
   const Outcome o = co_await f;
-  report(o);
+  if (*alive) report(o);
 }
 
 QCoro::Task<> PendingTakings::drop(QString id) {
@@ -179,8 +184,9 @@ QCoro::Task<> PendingTakings::drop(QString id) {
     if (list.size() != r.list.size()) error = writeFile(path, list);
     return Outcome{std::move(list), r.movedAside, std::move(error)};
   });
+  auto alive = alive_;
   const Outcome o = co_await f;
-  report(o);
+  if (*alive) report(o);
 }
 
 }  // namespace tavrin

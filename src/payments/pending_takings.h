@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tavrin {
@@ -81,6 +82,7 @@ class PendingTakings {
   QString folder_;
   QPointer<DevLog> log_;
   QThreadPool pool_;  // one thread: the steps run one after another, in the order asked for
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavrin

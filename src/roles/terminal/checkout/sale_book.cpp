@@ -25,7 +25,7 @@ SaleBook::SaleBook(Services services, Options options, QObject* parent)
   connect(&retry_, &QTimer::timeout, this, [this] { drain(); });
 }
 
-SaleBook::~SaleBook() = default;
+SaleBook::~SaleBook() { *alive_ = false; }
 
 bool SaleBook::recorded(const QString& ref) const {
   for (const FinishedSale& s : queue_)
@@ -90,8 +90,12 @@ void SaleBook::drain() {
 
 QCoro::Task<> SaleBook::afterWrite(FinishedSale sale) {
   // The payments in flight are on disk with their sale now: the recovery must not book them again.
+  auto alive = alive_;
   PendingTakings& pending = s_.pending;
-  for (const QString& id : sale.pendingIds) co_await pending.drop(id);
+  for (const QString& id : sale.pendingIds) {
+    if (!*alive) co_return;
+    co_await pending.drop(id);
+  }
 }
 
 QCoro::Task<> SaleBook::earnLoyalty(LoyaltyEarn earn, QString ref) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -102,6 +103,7 @@ class SaleBook : public QObject {
   CashDrawerLink* drawer_ = nullptr;
   std::deque<FinishedSale> queue_;
   QTimer retry_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace checkout
