@@ -28,6 +28,7 @@ int FakeCardTerminal::approvedCount() const {
 std::optional<ScriptedResponse> FakeCardTerminal::answer(const RecordedRequest& r) {
   const QString path = r.decodedPath();
   if (r.method == QLatin1String("POST") && path == QLatin1String("/api/device/terminal/sale")) {
+    if (onStart) onStart(r);
     TerminalScript script = standing;
     if (!next.empty()) {
       script = next.front();

@@ -53,6 +53,8 @@ class FakeCardTerminal {
 
   // The script of the next sales, in order; when none is queued `standing` is played.
   std::deque<TerminalScript> next;
+  // Called as each sale request arrives, before it is answered.
+  std::function<void(const RecordedRequest&)> onStart;
   TerminalScript standing;
   std::vector<TerminalSaleRecord> sales;
 

@@ -133,7 +133,7 @@ QCoro::Task<bool> Tenders::readerCharge(double amount) {
     co_await c_.ask.ask(std::move(q));
     co_return false;
   }
-  const QString id = QString::number(c_.sv.clock.nowMs());
+  const QString id = QString::number(uniqueStamp(c_.sv.clock.nowMs()));
   co_await pendingPut(id, QStringLiteral("card"), amount);
   if (!*alive) co_return false;
   PaymentResult r = PaymentResult::fail(QStringLiteral("No card terminal is set up."));
@@ -196,7 +196,7 @@ QCoro::Task<std::optional<QString>> Tenders::cardFailed(QString title, QString t
 QCoro::Task<bool> Tenders::terminalCharge(double amount) {
   auto alive = c_.alive;
   // Kept on disk before the sale starts: a crash from here on leaves it to the recovery.
-  const QString id = c_.saleRef() + QStringLiteral("-card-") + QString::number(c_.sv.clock.nowMs());
+  const QString id = c_.saleRef() + QStringLiteral("-card-") + QString::number(uniqueStamp(c_.sv.clock.nowMs()));
   co_await pendingPut(id, QStringLiteral("card"), amount);
   if (!*alive) co_return false;
   auto waiting = std::make_unique<CardWaiting>(QStringLiteral("Card · ") + c_.m(amount));
@@ -242,7 +242,8 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
     device.token = [d] { return d->fields().deviceToken; };
     device.terminalId = [d] { return d->fields().terminalId; };
     device.refresh = [d] { return d->refreshProfile(); };
-    TerminalSale sale(c_.sv.http, c_.sv.log, c_.sv.clock, [d] { return d->apiBase(); }, device);
+    TerminalSale sale(c_.sv.http, c_.sv.log, c_.sv.clock, [d] { return d->apiBase(); }, device,
+                      c_.sv.terminalTimings);
     TerminalResult answer = co_await sale.charge(c_.in.currency, amount, calls);
     r = std::move(answer);
   }

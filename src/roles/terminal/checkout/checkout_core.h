@@ -41,6 +41,9 @@ class Finisher;
 class Papers;
 class SaleSummary;
 
+// A stamp from a clock reading that no earlier stamp of this process has had.
+std::int64_t uniqueStamp(std::int64_t now);
+
 struct CheckoutCore {
   CheckoutCore(CheckoutInputs inputs, CheckoutServices services, CheckoutAsker& asker, CheckoutState& state);
 

@@ -185,6 +185,7 @@ struct CheckoutServices {
   std::function<QString()> partnerLinkHost;
   // Runs a card sale on the network card machine; none: this device's sale through the device API.
   TerminalCharge terminalCharge;
+  TerminalSaleTimings terminalTimings;
   CheckoutTimings timings;
 };
 
