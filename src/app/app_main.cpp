@@ -5,6 +5,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/storage/printed_registry.h"
+#include "ui/app_look.h"
 #include "ui/kiosk_lock.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -44,7 +45,6 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 
 using namespace tavrin;
@@ -290,6 +290,8 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
       QString::fromLatin1(PictureProvider::kId),
       new PictureProvider(app.pictureClient(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
+  // The controls style, palette and font, before the first screen is loaded.
+  installAppLook();
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());
   Shell::attach(*engine, host->shell);

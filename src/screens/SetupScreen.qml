@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
-import Tavrin.Session
 import Tavrin.Screens
 import Tavrin.Shell
 

@@ -16,7 +16,6 @@ Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
 
 namespace {
 

@@ -9,7 +9,6 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 
 class Setup : public QObject {

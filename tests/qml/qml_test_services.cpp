@@ -3,6 +3,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
+#include "ui/app_look.h"
 #include "ui/kitchen_summary_state.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -127,6 +128,8 @@ class ElementsForTests : public QObject {
 }  // namespace
 
 void attachTestServices(QQmlEngine& engine) {
+  // The application's controls style, palette and font, as the application sets them before its first screen.
+  installAppLook();
   auto* brand = new TestBrand(&engine);
   qml_services::attachBrand(engine, brand->state);
   auto* services = new ElementsForTests(engine, brand->state);

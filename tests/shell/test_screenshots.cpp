@@ -19,7 +19,6 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
 
 using namespace tavrin;
 using namespace tavrin::test;
