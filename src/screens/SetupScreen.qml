@@ -23,7 +23,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#101418"
+        color: AppTheme.darkBackground
     }
 
     SetupScreenState {
@@ -61,6 +61,9 @@ FocusScope {
     }
 
     Component.onCompleted: Qt.callLater(armIdle)
+
+    // The page takes the keyboard focus whenever it is shown, so the back key reaches it.
+    ScreenFocus {}
 
     // The system's back gesture: a paired device leaves; an unpaired one goes back to the welcome view.
     function backGesture() {

@@ -66,26 +66,32 @@ void SetupScreenState::setQuestions(QObject* questions) {
 
 bool SetupScreenState::paired() const { return session_ && session_->isPaired(); }
 
+// A changed code makes the last failure's message stale.
 void SetupScreenState::digit(const QString& d) {
   if (d.size() != 1 || !d.at(0).isDigit() || code_.size() >= kMaxDigits) return;
   code_ += d;
+  error_.clear();
   Q_EMIT changed();
 }
 
 void SetupScreenState::backspace() {
   if (code_.isEmpty()) return;
   code_.chop(1);
+  error_.clear();
   Q_EMIT changed();
 }
 
 void SetupScreenState::clear() {
   if (code_.isEmpty()) return;
   code_.clear();
+  error_.clear();
   Q_EMIT changed();
 }
 
+// Each visit to the pairing view starts with an empty code.
 void SetupScreenState::showPairing(bool on) {
   pairingWanted_ = on;
+  code_.clear();
   error_.clear();
   Q_EMIT changed();
 }

@@ -43,7 +43,7 @@ Popup {
     focus: true
     closePolicy: dismissable ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
     padding: 24
-    topPadding: centred ? 24 : 32
+    topPadding: centred ? padding : padding + 8
     width: parent ? Math.min(maxWidth, centred ? parent.width - 88 : parent.width) : maxWidth
     height: parent ? Math.min(implicitHeight, parent.height * maxHeightShare) : implicitHeight
     x: parent ? Math.round((parent.width - width) / 2) : 0

@@ -41,7 +41,8 @@ QColor readableOn(const QColor& text, const QColor& background, double minimum) 
   fg.toHsl().getHslF(&h, &s, &l, &a);
   for (int step = 1; step <= 100; ++step) {
     const float next = std::clamp(lighter ? l + 0.01f * float(step) : l - 0.01f * float(step), 0.0f, 1.0f);
-    const QColor moved = QColor::fromHslF(h, s, next).toRgb();
+    // Whole 8-bit channels, as every colour the screens draw.
+    const QColor moved = QColor::fromRgb(QColor::fromHslF(h, s, next).rgb());
     if (ratio(moved, bg) >= minimum) return moved;
     if (next <= 0.0f || next >= 1.0f) break;
   }

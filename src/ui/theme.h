@@ -67,6 +67,7 @@ class AppTheme : public QObject {
   Q_PROPERTY(QColor darkTextMuted READ darkTextMuted CONSTANT)
   Q_PROPERTY(QColor errorText READ errorText CONSTANT)
   Q_PROPERTY(QColor danger READ danger CONSTANT)
+  Q_PROPERTY(QColor success READ success CONSTANT)
   Q_PROPERTY(QColor scrim READ scrim CONSTANT)
   Q_PROPERTY(double touchTarget MEMBER touchTarget_ CONSTANT)
   Q_PROPERTY(double actionTextSize MEMBER actionTextSize_ CONSTANT)
@@ -103,7 +104,8 @@ class AppTheme : public QObject {
   Q_INVOKABLE double dialogWidth(QQuickItem* item, double wanted) const;
 
   // The dark look: screen background, raised surfaces (cards, sheets, dialogs), fields, tonal controls and keys,
-  // lines, text, muted text, error text, the danger colour of destructive actions and the dim behind dialogs.
+  // lines, text, muted text, error text, the danger colour of destructive actions, the green of confirming keys
+  // ("Done", "Lock and save") and the dim behind dialogs.
   QColor darkBackground() const { return QColor::fromRgb(0x10, 0x14, 0x18); }
   QColor darkSurface() const { return QColor::fromRgb(0x1C, 0x21, 0x28); }
   QColor darkField() const { return QColor::fromRgb(0x16, 0x1B, 0x22); }
@@ -113,6 +115,7 @@ class AppTheme : public QObject {
   QColor darkTextMuted() const { return QColor::fromRgb(0x9C, 0xA3, 0xAF); }
   QColor errorText() const { return QColor::fromRgb(0xF8, 0x71, 0x71); }
   QColor danger() const { return QColor::fromRgb(0xDC, 0x26, 0x26); }
+  QColor success() const { return QColor::fromRgb(0x15, 0x80, 0x3D); }
   QColor scrim() const { return QColor::fromRgba(0xA6000000); }
   double bodyTextSize() const { return bodyTextSize_; }
 

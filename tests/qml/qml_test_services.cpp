@@ -1,5 +1,7 @@
 #include "qml_test_services.h"
 
+#include "look_check.h"
+
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
@@ -144,6 +146,9 @@ void attachTestServices(QQmlEngine& engine) {
   engine.rootContext()->setContextProperty(QStringLiteral("TestKitchen"), new TestKitchen(&engine));
   // The shell's objects over a device session that has loaded, unpaired, against a fake cloud on 127.0.0.1
   // (QML: `TestShell.pairAs(role)`, `TestShell.unpair()`, ...). The customer display's thank-you lasts 1 s.
+  // The look check (QML: `Look.faults(item, "name")`), which writes the pictures to the build folder.
+  engine.rootContext()->setContextProperty(QStringLiteral("Look"),
+                                           new LookCheck(QStringLiteral(TAVRIN_SCREENSHOT_DIR), &engine));
   auto* bench = new ShellBench(1000, &engine);
   bench->attach(engine);
   bench->load();

@@ -106,7 +106,6 @@ Item {
             const page = open()
             page.setupState.showPairing(true)
             tryVerify(() => findChild(page, "pairingView") !== null)
-            page.forceActiveFocus()
             keyClick(Qt.Key_Escape)
             tryVerify(() => findChild(page, "welcomeView") !== null)
             compare(stack.depth, 2)

@@ -111,6 +111,9 @@ class ShellBench : public QObject {
   // The platform offers a screen lock (the recording lock then locks when engaged).
   Q_INVOKABLE void offerScreenLock(bool on) { lock.available = on; }
 
+  // What start-up does once the launch-time services have started: the root page shows the root view.
+  Q_INVOKABLE void showRootView() { shell.markStarted(); }
+
   // Makes the bench the engine's shell and gives screens `TestShell`.
   void attach(QQmlEngine& engine);
 
