@@ -12,7 +12,6 @@ AppSheet {
     required property QtObject picker
 
     maxHeightShare: 0.86
-    Component.onCompleted: open()
     onAnswered: value => { if (value === undefined && sheet.picker && !sheet.picker.answeredYet) sheet.picker.close() }
 
     contentItem: ColumnLayout {
@@ -97,7 +96,8 @@ AppSheet {
                     anchors.margins: 12
                     spacing: 12
                     Text {
-                        text: "💳"
+                        text: "▭"
+                        color: modelData.chipColour !== "" ? "white" : AppTheme.darkText
                         font.pixelSize: 24
                         opacity: modelData.pickable ? 1 : 0.5
                     }

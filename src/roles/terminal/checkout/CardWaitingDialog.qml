@@ -13,7 +13,6 @@ AppDialog {
 
     title: waiting ? waiting.title : ""
     dismissable: false
-    Component.onCompleted: open()
 
     RowLayout {
         width: parent.width
@@ -32,7 +31,7 @@ AppDialog {
             wrapMode: Text.WordWrap
         }
     }
-    actions: [
+    DialogButtons {
         AppButton {
             objectName: "cancelCard"
             kind: "tonal"
@@ -41,5 +40,5 @@ AppDialog {
             text: dialog.waiting !== null && dialog.waiting.cancelling ? "Cancelling…" : "Cancel"
             onClicked: dialog.waiting.cancel()
         }
-    ]
+    }
 }

@@ -9,7 +9,7 @@ Rectangle {
     id: panel
 
     required property QtObject checkout
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
     readonly property color ink: "#1F2937"
     readonly property color faint: "#4B5563"
 
@@ -31,14 +31,14 @@ Rectangle {
             Layout.fillWidth: true
             text: parent.label
             color: panel.faint
-            font.pixelSize: 13.5
+            font.pixelSize: 14
             font.weight: parent.bold ? Font.ExtraBold : Font.DemiBold
             elide: Text.ElideRight
         }
         Text {
             text: parent.value
             color: panel.ink
-            font.pixelSize: 13.5
+            font.pixelSize: 14
             font.weight: parent.bold ? Font.ExtraBold : Font.DemiBold
         }
     }
@@ -62,7 +62,7 @@ Rectangle {
                 backdrop: panel.color
                 colour: "#9A3412"
                 enabled: panel.v.printing !== true
-                text: panel.v.printing === true ? "Printing…" : "🖨 Print bill"
+                text: panel.v.printing === true ? "Printing…" : "Print bill"
                 onClicked: panel.checkout.printBill()
             }
             Text {
@@ -120,7 +120,7 @@ Rectangle {
                                 required property string modelData
                                 text: "  " + modelData
                                 color: panel.faint
-                                font.pixelSize: 12.5
+                                font.pixelSize: 13
                             }
                         }
                     }
@@ -158,7 +158,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: (panel.v.cashier || "") + "\n" + (panel.v.date || "")
                 color: panel.faint
-                font.pixelSize: 12.5
+                font.pixelSize: 13
             }
             Text {
                 width: parent.width

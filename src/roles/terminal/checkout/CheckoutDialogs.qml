@@ -11,7 +11,7 @@ Item {
     id: host
 
     required property QtObject checkout
-    readonly property QtObject dialogs: checkout.dialogs
+    readonly property QtObject dialogs: checkout ? checkout.dialogs : null
     readonly property var q: dialogs ? dialogs.question : ({})
 
     // Each dialog answers the question it was opened for (`qid`), whatever was asked since.
@@ -29,7 +29,12 @@ Item {
         model: host.q.id !== undefined ? [host.q] : []
         delegate: Loader {
             required property var modelData
-            onLoaded: item.qid = modelData.id
+            width: host.width
+            height: host.height
+            onLoaded: {
+                item.qq = modelData
+                item.qid = modelData.id
+            }
             sourceComponent: ({
                 tender: tenderSheet, cash: cashDialog, tip: tipSheet, notice: noticeDialog,
                 readerFailed: readerFailedDialog, cardFailed: cardFailedDialog, byHand: byHandDialog,
@@ -41,22 +46,29 @@ Item {
     }
 
     Loader {
+        anchors.fill: parent
         active: host.dialogs !== null && host.dialogs.waiting !== null
         sourceComponent: CardWaitingDialog { waiting: host.dialogs.waiting }
+        onLoaded: item.open()
     }
     Loader {
+        anchors.fill: parent
         active: host.dialogs !== null && host.dialogs.summary !== null
         sourceComponent: SaleSummaryDialog { summary: host.dialogs.summary }
+        onLoaded: item.open()
     }
     Loader {
+        anchors.fill: parent
         active: host.dialogs !== null && host.dialogs.picker !== null
         sourceComponent: TerminalPickerSheet { picker: host.dialogs.picker }
+        onLoaded: item.open()
     }
 
     Component {
         id: tenderSheet
         AppSheet {
             property int qid: -1
+            property var qq: host.q
             objectName: "tenderSheet"
             centred: true
             maxWidth: 720
@@ -66,15 +78,15 @@ Item {
                 spacing: 16
                 RowLayout {
                     Layout.fillWidth: true
-                    Text { Layout.fillWidth: true; text: host.q.title; color: AppTheme.darkText; font.pixelSize: 22; font.weight: Font.ExtraBold }
-                    Text { text: host.q.amount; color: AppTheme.darkText; font.pixelSize: 22; font.weight: Font.Bold }
+                    Text { Layout.fillWidth: true; text: qq.title; color: AppTheme.darkText; font.pixelSize: 22; font.weight: Font.ExtraBold }
+                    Text { text: qq.amount; color: AppTheme.darkText; font.pixelSize: 22; font.weight: Font.Bold }
                     AppButton { objectName: "tenderClose"; kind: "text"; text: "✕"; backdrop: AppTheme.darkSurface; onClicked: host.dismiss(qid) }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 16
                     Repeater {
-                        model: host.q.tiles || []
+                        model: qq.tiles || []
                         delegate: AppButton {
                             required property var modelData
                             objectName: "tender_" + modelData.value
@@ -82,7 +94,7 @@ Item {
                             implicitHeight: 140
                             kind: "tonal"
                             backdrop: AppTheme.darkSurface
-                            text: (modelData.value === "cash" ? "💵 " : "💳 ") + modelData.label + "\n" + host.q.amount
+                            text: modelData.label + "\n" + qq.amount
                             font.pixelSize: 22
                             onClicked: host.reply(qid, modelData.value)
                         }
@@ -96,11 +108,12 @@ Item {
         id: cashDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: cash
             objectName: "cashDialog"
-            title: host.q.title
+            title: qq.title
             dismissable: false
-            readonly property var line: host.checkout.changeLineFor(field.text, host.q.due)
+            readonly property var line: host.checkout.changeLineFor(field.text, qq.due)
             readonly property bool readable: !isNaN(parseFloat(field.text.trim().replace(/,/g, "."))) &&
                                              parseFloat(field.text.trim().replace(/,/g, ".")) > 0.004
             Component.onCompleted: { open(); field.forceActiveFocus() }
@@ -109,7 +122,7 @@ Item {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: host.q.quick || []
+                    model: qq.quick || []
                     delegate: AppButton {
                         required property var modelData
                         objectName: "quick" + modelData.amount
@@ -135,10 +148,10 @@ Item {
                 font.pixelSize: 16
                 wrapMode: Text.WordWrap
             }
-            actions: [
-                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: cash.answer(undefined) },
-                AppButton { objectName: "takeCash"; text: "💵 Take cash"; enabled: cash.readable; onClicked: cash.answer(field.text) }
-            ]
+            DialogButtons {
+                AppButton { objectName: "takeCash"; text: "Take cash"; enabled: cash.readable; onClicked: cash.answer(field.text) }
+                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: cash.answer(undefined) }
+            }
         }
     }
 
@@ -146,17 +159,19 @@ Item {
         id: tipSheet
         AppSheet {
             property int qid: -1
+            property var qq: host.q
             id: tips
             objectName: "tipSheet"
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
             contentItem: ColumnLayout {
                 spacing: 8
-                Text { text: host.q.title; color: AppTheme.darkText; font.pixelSize: 20; font.weight: Font.ExtraBold }
+                Text { text: qq.title; color: AppTheme.darkText; font.pixelSize: 20; font.weight: Font.ExtraBold }
                 Repeater {
-                    model: host.q.choices || []
+                    model: qq.choices || []
                     delegate: AppButton {
                         required property var modelData
+                        objectName: "tipChoice"
                         Layout.fillWidth: true
                         kind: "tonal"
                         backdrop: AppTheme.darkSurface
@@ -166,7 +181,7 @@ Item {
                 }
                 AppButton {
                     objectName: "noTip"
-                    visible: host.q.noTip === true
+                    visible: qq.noTip === true
                     Layout.fillWidth: true
                     kind: "tonal"
                     backdrop: AppTheme.darkSurface
@@ -183,9 +198,10 @@ Item {
         id: noticeDialog
         AppDialog {
             property int qid: -1
-            title: host.q.title
-            text: host.q.text
-            confirmText: host.q.button || "OK"
+            property var qq: host.q
+            title: qq.title
+            text: qq.text
+            confirmText: qq.button || "OK"
             Component.onCompleted: open()
             onAnswered: value => host.reply(qid, true)
         }
@@ -195,17 +211,18 @@ Item {
         id: readerFailedDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: reader
-            title: "💳 " + host.q.title
-            text: host.q.text
+            title: qq.title
+            text: qq.text
             dismissable: false
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
-            actions: [
-                AppButton { kind: "text"; text: "Back"; backdrop: AppTheme.darkSurface; onClicked: reader.answer(undefined) },
-                AppButton { kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: reader.answer("cash") },
+            DialogButtons {
                 AppButton { text: "Try the card again"; onClicked: reader.answer("again") }
-            ]
+                AppButton { kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: reader.answer("cash") }
+                AppButton { kind: "text"; text: "Back"; backdrop: AppTheme.darkSurface; onClicked: reader.answer(undefined) }
+            }
         }
     }
 
@@ -213,24 +230,25 @@ Item {
         id: cardFailedDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: failed
             objectName: "cardFailedDialog"
-            title: host.q.title
-            text: host.q.text
+            title: qq.title
+            text: qq.text
             dismissable: false
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
             Rectangle {
                 width: 48; height: 48; radius: 24
-                color: host.q.colour === "error" ? "#7F1D1D" : "#78350F"
-                Text { anchors.centerIn: parent; text: "💳"; font.pixelSize: 22; color: "white" }
+                color: qq.colour === "error" ? "#7F1D1D" : "#78350F"
+                Text { anchors.centerIn: parent; text: "!"; font.pixelSize: 24; font.weight: Font.Black; color: "white" }
             }
-            actions: [
-                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("cancel") },
-                AppButton { kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("cash") },
-                AppButton { visible: host.q.manual === true; kind: "tonal"; text: "Record as successful"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("manual") },
+            DialogButtons {
                 AppButton { objectName: "tryAgain"; text: "Try the card again"; onClicked: failed.answer("again") }
-            ]
+                AppButton { visible: qq.manual === true; kind: "tonal"; text: "Record as successful"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("manual") }
+                AppButton { kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("cash") }
+                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("cancel") }
+            }
         }
     }
 
@@ -238,17 +256,18 @@ Item {
         id: byHandDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: byHand
-            title: host.q.title
-            text: host.q.text
+            title: qq.title
+            text: qq.text
             dismissable: false
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
-            actions: [
-                AppButton { kind: "text"; text: "Not taken"; backdrop: AppTheme.darkSurface; onClicked: byHand.answer("not") },
-                AppButton { kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: byHand.answer("cash") },
+            DialogButtons {
                 AppButton { objectName: "paymentTaken"; text: "Payment taken"; onClicked: byHand.answer("taken") }
-            ]
+                AppButton { kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: byHand.answer("cash") }
+                AppButton { kind: "text"; text: "Not taken"; backdrop: AppTheme.darkSurface; onClicked: byHand.answer("not") }
+            }
         }
     }
 
@@ -256,16 +275,17 @@ Item {
         id: cardTipDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: tipQuestion
-            title: host.q.title
-            text: host.q.text
+            title: qq.title
+            text: qq.text
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
-            actions: [
-                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: tipQuestion.answer(undefined) },
-                AppButton { kind: "tonal"; text: host.q.only; backdrop: AppTheme.darkSurface; onClicked: tipQuestion.answer(false) },
-                AppButton { text: host.q.yes; onClicked: tipQuestion.answer(true) }
-            ]
+            DialogButtons {
+                AppButton { text: qq.yes; onClicked: tipQuestion.answer(true) }
+                AppButton { kind: "tonal"; text: qq.only; backdrop: AppTheme.darkSurface; onClicked: tipQuestion.answer(false) }
+                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: tipQuestion.answer(undefined) }
+            }
         }
     }
 
@@ -273,8 +293,9 @@ Item {
         id: signatureDialog
         AppDialog {
             property int qid: -1
-            title: host.q.title
-            text: host.q.text
+            property var qq: host.q
+            title: qq.title
+            text: qq.text
             dismissable: false
             cancelText: "Does not match"
             confirmText: "Signature matches"
@@ -287,8 +308,9 @@ Item {
         id: peopleDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: people
-            title: host.q.title
+            title: qq.title
             maxWidth: 520
             cancelText: "Cancel"
             confirmText: "Split"
@@ -300,7 +322,7 @@ Item {
                 width: parent.width
                 placeholderText: "People"
                 inputMethodHints: Qt.ImhDigitsOnly
-                text: String(host.q.count)
+                text: String(qq.count)
             }
         }
     }
@@ -309,6 +331,7 @@ Item {
         id: discountSheet
         AppSheet {
             property int qid: -1
+            property var qq: host.q
             id: sheet
             objectName: "discountSheet"
             Component.onCompleted: open()
@@ -321,11 +344,11 @@ Item {
                     id: list
                     width: parent.width
                     spacing: 6
-                    Text { text: host.q.title; color: AppTheme.darkText; font.pixelSize: 20; font.weight: Font.ExtraBold }
-                    AppButton { Layout.fillWidth: true; kind: "tonal"; backdrop: AppTheme.darkSurface; text: "⌁ Scan a pass or QR"; onClicked: sheet.answer({ kind: "scan", index: 0 }) }
+                    Text { text: qq.title; color: AppTheme.darkText; font.pixelSize: 20; font.weight: Font.ExtraBold }
+                    AppButton { objectName: "discountScan"; Layout.fillWidth: true; kind: "tonal"; backdrop: AppTheme.darkSurface; text: "⌁ Scan a pass or QR"; onClicked: sheet.answer({ kind: "scan", index: 0 }) }
                     Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.darkLine }
                     Repeater {
-                        model: host.q.rules || []
+                        model: qq.rules || []
                         delegate: AppButton {
                             required property int index
                             required property string modelData
@@ -336,10 +359,10 @@ Item {
                             onClicked: sheet.answer({ kind: "rule", index: index })
                         }
                     }
-                    Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.darkLine; visible: (host.q.rules || []).length > 0 }
-                    Text { visible: (host.q.vip || []).length > 0; text: host.q.vipHeading; color: AppTheme.darkTextMuted; font.pixelSize: 14; font.weight: Font.Bold }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.darkLine; visible: (qq.rules || []).length > 0 }
+                    Text { visible: (qq.vip || []).length > 0; text: qq.vipHeading; color: AppTheme.darkTextMuted; font.pixelSize: 14; font.weight: Font.Bold }
                     Repeater {
-                        model: host.q.vip || []
+                        model: qq.vip || []
                         delegate: AppButton {
                             required property int index
                             required property string modelData
@@ -352,7 +375,7 @@ Item {
                     }
                     Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.darkLine }
                     Repeater {
-                        model: host.q.reasons || []
+                        model: qq.reasons || []
                         delegate: AppButton {
                             required property int index
                             required property string modelData
@@ -374,14 +397,15 @@ Item {
         id: discountScopeDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: scope
-            title: host.q.title
+            title: qq.title
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
-            actions: [
-                AppButton { kind: "tonal"; backdrop: AppTheme.darkSurface; text: host.q.whole; onClicked: scope.answer("whole") },
-                AppButton { text: host.q.only; onClicked: scope.answer("only") }
-            ]
+            DialogButtons {
+                AppButton { text: qq.only; onClicked: scope.answer("only") }
+                AppButton { kind: "tonal"; backdrop: AppTheme.darkSurface; text: qq.whole; onClicked: scope.answer("whole") }
+            }
         }
     }
 
@@ -389,9 +413,10 @@ Item {
         id: discountAmountDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: amount
             objectName: "discountAmountDialog"
-            title: host.q.title
+            title: qq.title
             maxWidth: 520
             property bool percent: true
             readonly property real value: parseFloat(amountField.text.trim().replace(/,/g, "."))
@@ -425,10 +450,10 @@ Item {
                                    .then(function(text) { if (text !== undefined) amountField.text = text })
                 }
             }
-            actions: [
-                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: amount.answer(undefined) },
+            DialogButtons {
                 AppButton { objectName: "applyDiscount"; text: "Apply"; enabled: amount.valid; onClicked: amount.answer({ text: amountField.text, percent: amount.percent }) }
-            ]
+                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: amount.answer(undefined) }
+            }
         }
     }
 
@@ -436,8 +461,9 @@ Item {
         id: emailDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: email
-            title: host.q.title
+            title: qq.title
             maxWidth: 520
             Component.onCompleted: { open(); emailField.forceActiveFocus() }
             onAnswered: value => value === undefined || value === false ? host.dismiss(qid) : host.reply(qid, value)
@@ -448,10 +474,10 @@ Item {
                 placeholderText: "name@example.com"
                 inputMethodHints: Qt.ImhEmailCharactersOnly
             }
-            actions: [
-                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: email.answer(undefined) },
+            DialogButtons {
                 AppButton { text: "Send"; onClicked: email.answer(emailField.text.trim()) }
-            ]
+                AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: email.answer(undefined) }
+            }
         }
     }
 
@@ -459,17 +485,18 @@ Item {
         id: moneyBackDialog
         AppDialog {
             property int qid: -1
+            property var qq: host.q
             id: money
-            title: host.q.title
-            text: host.q.text
+            title: qq.title
+            text: qq.text
             dismissable: false
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
-            actions: [
-                AppButton { kind: "text"; text: "Back"; backdrop: AppTheme.darkSurface; onClicked: money.answer(undefined) },
-                AppButton { kind: "tonal"; text: "Money kept"; backdrop: AppTheme.darkSurface; onClicked: money.answer(false) },
-                AppButton { visible: host.q.byCard !== true; text: "Given back"; onClicked: money.answer(true) }
-            ]
+            DialogButtons {
+                AppButton { visible: qq.byCard !== true; text: "Given back"; onClicked: money.answer(true) }
+                AppButton { kind: "tonal"; text: "Money kept"; backdrop: AppTheme.darkSurface; onClicked: money.answer(false) }
+                AppButton { kind: "text"; text: "Back"; backdrop: AppTheme.darkSurface; onClicked: money.answer(undefined) }
+            }
         }
     }
 }

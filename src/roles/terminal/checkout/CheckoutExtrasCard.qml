@@ -7,7 +7,7 @@ CheckoutSection {
     id: card
 
     required property QtObject checkout
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
 
     title: "Extras to price"
     visible: (v.extras || []).length > 0

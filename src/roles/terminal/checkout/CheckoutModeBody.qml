@@ -9,7 +9,7 @@ Column {
     id: body
 
     required property QtObject checkout
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
     readonly property string mode: v.mode || "whole"
 
     spacing: 8
@@ -19,7 +19,7 @@ Column {
         visible: body.mode === "equal"
         width: body.width
         spacing: 8
-        readonly property int chips: body.checkout.peopleChips(width)
+        readonly property int chips: body.checkout ? body.checkout.peopleChips(width) : 1
         Text { text: "People"; color: AppTheme.darkText; font.pixelSize: 16; font.weight: Font.Bold }
         Repeater {
             model: parent.chips
@@ -197,7 +197,7 @@ Column {
                         width: parent.width
                         text: modelData.subtitle
                         color: AppTheme.darkTextMuted
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                         elide: Text.ElideRight
                     }
                 }

@@ -9,7 +9,7 @@ Item {
 
     required property QtObject checkout
     property bool segments: false
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
     readonly property var shown: (v.modes || []).filter(m => !tabs.segments || m.key !== "seat")
 
     implicitHeight: segments ? 52 : 62

@@ -11,7 +11,7 @@ Rectangle {
 
     required property QtObject checkout
     property bool fill: false
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
     readonly property var svc: v.serviceButton || ({ shown: false })
     readonly property var box: v.box || ({ text: "", label: "", change: false })
 
@@ -158,90 +158,91 @@ Rectangle {
             }
         }
 
-        // The keys.
-        RowLayout {
+        // The keys: the digit grid in three quarters of the width; back and TIP, CASH and CARD in the last quarter
+        // (back and TIP side by side over 2 parts of its height, CASH and CARD 3 parts each; stacked in four equal
+        // rows where the quarter is too narrow for two keys of 48 px).
+        Item {
+            id: keys
             Layout.fillWidth: true
             Layout.fillHeight: pad.fill
             Layout.preferredHeight: pad.fill ? -1 : 308
-            spacing: 8
+            Layout.minimumWidth: 222
+            Layout.minimumHeight: 4 * 48 + 3 * gap
 
-            GridLayout {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 3
-                columns: 3
-                rowSpacing: 8
-                columnSpacing: 8
-                Repeater {
-                    model: ["7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "00", "."]
-                    delegate: AppButton {
-                        required property string modelData
-                        objectName: "key" + modelData
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.preferredWidth: 1
-                        implicitWidth: 48
-                        kind: "tonal"
-                        backdrop: pad.color
-                        text: modelData
-                        font.pixelSize: 24
-                        onClicked: pad.checkout.press(modelData)
-                    }
+            readonly property real gap: 8
+            readonly property real gridW: Math.floor((width - gap) * 0.75)
+            readonly property real keyW: (gridW - 2 * gap) / 3
+            readonly property real keyH: (height - 3 * gap) / 4
+            readonly property real sideX: gridW + gap
+            readonly property real sideW: width - sideX
+            readonly property bool sideBySide: sideW >= 2 * 48 + gap
+            readonly property real part: (height - 2 * gap) / 8
+
+            Repeater {
+                model: ["7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "00", "."]
+                delegate: AppButton {
+                    required property int index
+                    required property string modelData
+                    objectName: "key" + modelData
+                    x: (index % 3) * (keys.keyW + keys.gap)
+                    y: Math.floor(index / 3) * (keys.keyH + keys.gap)
+                    width: keys.keyW
+                    height: keys.keyH
+                    implicitWidth: 48
+                    kind: "tonal"
+                    backdrop: pad.color
+                    text: modelData
+                    font.pixelSize: 24
+                    onClicked: pad.checkout.press(modelData)
                 }
             }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
-                spacing: 8
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredHeight: 2
-                    spacing: 8
-                    AppButton {
-                        objectName: "keyBack"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        implicitWidth: 48
-                        kind: "tonal"
-                        backdrop: pad.color
-                        text: "←"
-                        onClicked: pad.checkout.press("<")
-                        onPressAndHold: pad.checkout.longBack()
-                    }
-                    AppButton {
-                        objectName: "keyTip"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        implicitWidth: 48
-                        kind: pad.v.tipOn === true ? "filled" : "tonal"
-                        colour: "#7C3AED"
-                        backdrop: pad.color
-                        text: "TIP"
-                        onClicked: pad.checkout.tipKey()
-                    }
-                }
-                AppButton {
-                    objectName: "keyCash"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredHeight: 3
-                    implicitWidth: 48
-                    colour: "#15803D"
-                    text: "CASH"
-                    onClicked: pad.checkout.cashKey()
-                }
-                AppButton {
-                    objectName: "keyCard"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredHeight: 3
-                    implicitWidth: 48
-                    colour: "#1D4ED8"
-                    text: "CARD"
-                    onClicked: pad.checkout.cardKey()
-                }
+            AppButton {
+                objectName: "keyBack"
+                x: keys.sideX
+                y: 0
+                width: keys.sideBySide ? (keys.sideW - keys.gap) / 2 : keys.sideW
+                height: keys.sideBySide ? 2 * keys.part : keys.keyH
+                implicitWidth: 48
+                kind: "tonal"
+                backdrop: pad.color
+                text: "←"
+                onClicked: pad.checkout.press("<")
+                onPressAndHold: pad.checkout.longBack()
+            }
+            AppButton {
+                objectName: "keyTip"
+                x: keys.sideBySide ? keys.sideX + (keys.sideW + keys.gap) / 2 : keys.sideX
+                y: keys.sideBySide ? 0 : keys.keyH + keys.gap
+                width: keys.sideBySide ? (keys.sideW - keys.gap) / 2 : keys.sideW
+                height: keys.sideBySide ? 2 * keys.part : keys.keyH
+                implicitWidth: 48
+                kind: pad.v.tipOn === true ? "filled" : "tonal"
+                colour: "#7C3AED"
+                backdrop: pad.color
+                text: "TIP"
+                onClicked: pad.checkout.tipKey()
+            }
+            AppButton {
+                objectName: "keyCash"
+                x: keys.sideX
+                y: keys.sideBySide ? 2 * keys.part + keys.gap : 2 * (keys.keyH + keys.gap)
+                width: keys.sideW
+                height: keys.sideBySide ? 3 * keys.part : keys.keyH
+                implicitWidth: 48
+                colour: "#15803D"
+                text: "CASH"
+                onClicked: pad.checkout.cashKey()
+            }
+            AppButton {
+                objectName: "keyCard"
+                x: keys.sideX
+                y: keys.sideBySide ? 5 * keys.part + 2 * keys.gap : 3 * (keys.keyH + keys.gap)
+                width: keys.sideW
+                height: keys.sideBySide ? 3 * keys.part : keys.keyH
+                implicitWidth: 48
+                colour: "#1D4ED8"
+                text: "CARD"
+                onClicked: pad.checkout.cardKey()
             }
         }
     }

@@ -9,11 +9,11 @@ Item {
 
     required property QtObject host
 
-    visible: host.current !== null
+    visible: host !== null && host.current !== null
 
     Loader {
         anchors.fill: parent
-        active: page.host.current !== null
+        active: page.host !== null && page.host.current !== null
         sourceComponent: CheckoutScreen {
             checkout: page.host.current
         }

@@ -12,16 +12,20 @@ FocusScope {
     objectName: "checkoutScreen"
 
     required property QtObject checkout
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
     readonly property bool narrow: width < 560
     readonly property bool tall: !narrow && body.height > width
     // Where the back key leads once the checkout has let go (the host takes the page away).
     signal leave()
 
     focus: true
-    Component.onCompleted: {
-        forceActiveFocus()
-        Qt.callLater(function() { screen.checkout.shown() })
+    Component.onCompleted: forceActiveFocus()
+
+    // After the first frame: the preset tender's charge starts (it goes with the screen).
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: if (screen.checkout) screen.checkout.shown()
     }
 
     Keys.onPressed: event => {
@@ -29,7 +33,7 @@ FocusScope {
             screen.checkout.keyEnter()
             event.accepted = true
         } else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
-            if (screen.checkout.back())
+            if (screen.checkout && screen.checkout.back())
                 screen.leave()
             event.accepted = true
         } else if (event.text.length > 0 && !event.isAutoRepeat) {
@@ -153,28 +157,25 @@ FocusScope {
                 Layout.margins: 8
                 checkout: screen.checkout
             }
-            RowLayout {
+            Item {
+                id: middle
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
-                spacing: 8
                 CheckoutSplitPanel {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    x: 0
+                    width: middle.width - (screen.v.mode === "item" ? 290 + 8 : 0)
+                    height: middle.height
                     visible: screen.v.mode !== "whole"
                     checkout: screen.checkout
                 }
                 CheckoutShare {
-                    Layout.preferredWidth: 290
-                    Layout.fillHeight: true
+                    x: middle.width - 290
+                    width: 290
+                    height: middle.height
                     visible: screen.v.mode === "item"
                     checkout: screen.checkout
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    visible: screen.v.mode === "whole"
                 }
             }
             RowLayout {
@@ -219,7 +220,12 @@ FocusScope {
                         const s = ticked >= 2 || screen.v.discountOn === true ? 400 : 300
                         return Math.min(s, 0.5 * body.height)
                     }
-                    Layout.preferredWidth: Math.min(Math.max(0.36 * screen.width, 320), 440)
+                    // The left column gives way where the pad would be too narrow for keys of 48 px.
+                    readonly property real columnWidth: Math.min(Math.min(Math.max(0.36 * screen.width, 320), 440),
+                                                                 screen.width - 24 - 250)
+                    Layout.fillWidth: false
+                    Layout.preferredWidth: columnWidth
+                    Layout.maximumWidth: columnWidth
                     Layout.fillHeight: true
                     spacing: 8
                     CheckoutBillPanel {
@@ -244,6 +250,7 @@ FocusScope {
                 CheckoutPad {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    Layout.minimumWidth: 250
                     fill: true
                     checkout: screen.checkout
                 }
@@ -254,21 +261,21 @@ FocusScope {
     // The short notices of the checkout.
     Rectangle {
         objectName: "checkoutNotice"
-        visible: screen.checkout.notice !== ""
+        visible: screen.checkout !== null && screen.checkout.notice !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 88
         width: Math.min(560, parent.width - 32)
         height: noticeText.implicitHeight + 28
         radius: 10
-        color: screen.checkout.noticeError ? "#7F1D1D" : "#111827"
+        color: screen.checkout !== null && screen.checkout.noticeError ? "#7F1D1D" : "#111827"
         border.width: 1
         border.color: AppTheme.darkLine
         Text {
             id: noticeText
             anchors.fill: parent
             anchors.margins: 14
-            text: screen.checkout.notice
+            text: screen.checkout !== null ? screen.checkout.notice : ""
             color: "white"
             font.pixelSize: 15
             font.weight: Font.Bold

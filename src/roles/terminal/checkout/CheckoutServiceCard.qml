@@ -8,7 +8,7 @@ CheckoutSection {
     id: card
 
     required property QtObject checkout
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
 
     title: "Service charge"
 
@@ -16,8 +16,8 @@ CheckoutSection {
         width: parent.width
         spacing: 12
         Text {
-            text: "🛎"
-            color: card.v.serviceOn ? AppColors.primary : AppTheme.darkTextMuted
+            text: "%"
+            color: card.v.serviceOn ? AppTheme.readable(AppColors.primary, AppTheme.darkSurface) : AppTheme.darkTextMuted
             font.pixelSize: 22
         }
         Column {

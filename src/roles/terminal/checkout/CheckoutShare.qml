@@ -7,7 +7,7 @@ Rectangle {
     id: share
 
     required property QtObject checkout
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
     readonly property var s: v.share || ({ lines: [], rows: [] })
 
     radius: 14
@@ -20,7 +20,7 @@ Rectangle {
         property string label: ""
         property string value: ""
         width: parent.width
-        Text { Layout.fillWidth: true; text: parent.label; color: AppTheme.darkTextMuted; font.pixelSize: 13.5; elide: Text.ElideRight }
+        Text { Layout.fillWidth: true; text: parent.label; color: AppTheme.darkTextMuted; font.pixelSize: 14; elide: Text.ElideRight }
         Text { text: parent.value; color: AppTheme.darkText; font.pixelSize: 14; font.weight: Font.Bold }
     }
 
@@ -57,8 +57,8 @@ Rectangle {
                         Text { Layout.fillWidth: true; text: modelData.name; color: AppTheme.darkText; font.pixelSize: 14; elide: Text.ElideRight }
                         Text { text: modelData.amount; color: AppTheme.darkText; font.pixelSize: 14 }
                     }
-                    Text { visible: modelData.chosen !== ""; text: modelData.chosen; color: AppTheme.darkTextMuted; font.pixelSize: 12.5 }
-                    Text { visible: modelData.off !== ""; text: modelData.off; color: "#4ADE80"; font.pixelSize: 12.5 }
+                    Text { visible: modelData.chosen !== ""; text: modelData.chosen; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+                    Text { visible: modelData.off !== ""; text: modelData.off; color: "#4ADE80"; font.pixelSize: 13 }
                 }
             }
             Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine; visible: share.s.lines.length > 0 }
@@ -79,7 +79,7 @@ Rectangle {
                     color: AppTheme.darkTextMuted
                     opacity: share.s.serviceOn ? 1 : 0.75
                     font.strikeout: !share.s.serviceOn
-                    font.pixelSize: 13.5
+                    font.pixelSize: 14
                 }
                 AppButton {
                     objectName: "shareService"

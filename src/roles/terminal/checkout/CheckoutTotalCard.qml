@@ -7,7 +7,7 @@ Rectangle {
     id: card
 
     required property QtObject checkout
-    readonly property var v: checkout.view
+    readonly property var v: checkout ? checkout.view : ({})
 
     implicitHeight: rows.implicitHeight + 32
     radius: 14

@@ -13,7 +13,6 @@ AppDialog {
 
     dismissable: false
     maxWidth: 520
-    Component.onCompleted: open()
 
     RowLayout {
         width: parent.width
@@ -84,30 +83,19 @@ AppDialog {
         Text { Layout.fillWidth: true; text: "Still to pay"; color: AppTheme.darkText; font.pixelSize: 19; font.weight: Font.Bold }
         Text { text: dialog.summary ? dialog.summary.leftText : ""; color: "#4ADE80"; font.pixelSize: 24; font.weight: Font.Black }
     }
-    actions: [
+    DialogButtons {
         AppButton {
-            objectName: "summaryReceipt"
-            kind: "tonal"
-            backdrop: AppTheme.darkSurface
-            enabled: dialog.summary !== null && !dialog.summary.printing
-            text: dialog.summary && dialog.summary.printing ? "Printing…" : "🖨 Receipt"
-            onClicked: dialog.summary.printReceipt()
-        },
+            objectName: "summaryMain"
+            text: dialog.summary ? dialog.summary.mainText : ""
+            onClicked: dialog.summary.confirm()
+        }
         AppButton {
-            objectName: "summaryBill"
-            kind: "tonal"
+            objectName: "summaryClose"
+            kind: "text"
             backdrop: AppTheme.darkSurface
-            enabled: dialog.summary !== null && !dialog.summary.printing
-            text: dialog.summary && dialog.summary.printing ? "Printing…" : "🧾 Table bill"
-            onClicked: dialog.summary.printTableBill()
-        },
-        AppButton {
-            objectName: "summaryEmail"
-            kind: "tonal"
-            backdrop: AppTheme.darkSurface
-            text: "✉ Email"
-            onClicked: dialog.summary.email()
-        },
+            text: "Close"
+            onClicked: dialog.summary.closeSummary()
+        }
         AppButton {
             objectName: "summaryBack"
             visible: dialog.summary !== null && dialog.summary.backOffered
@@ -115,18 +103,29 @@ AppDialog {
             backdrop: AppTheme.darkSurface
             text: "Back"
             onClicked: dialog.summary.back()
-        },
-        AppButton {
-            objectName: "summaryClose"
-            kind: "text"
-            backdrop: AppTheme.darkSurface
-            text: "Close"
-            onClicked: dialog.summary.closeSummary()
-        },
-        AppButton {
-            objectName: "summaryMain"
-            text: dialog.summary ? dialog.summary.mainText : ""
-            onClicked: dialog.summary.confirm()
         }
-    ]
+        AppButton {
+            objectName: "summaryEmail"
+            kind: "tonal"
+            backdrop: AppTheme.darkSurface
+            text: "✉ Email"
+            onClicked: dialog.summary.email()
+        }
+        AppButton {
+            objectName: "summaryBill"
+            kind: "tonal"
+            backdrop: AppTheme.darkSurface
+            enabled: dialog.summary !== null && !dialog.summary.printing
+            text: dialog.summary && dialog.summary.printing ? "Printing…" : "Table bill"
+            onClicked: dialog.summary.printTableBill()
+        }
+        AppButton {
+            objectName: "summaryReceipt"
+            kind: "tonal"
+            backdrop: AppTheme.darkSurface
+            enabled: dialog.summary !== null && !dialog.summary.printing
+            text: dialog.summary && dialog.summary.printing ? "Printing…" : "Receipt"
+            onClicked: dialog.summary.printReceipt()
+        }
+    }
 }

@@ -1,0 +1,117 @@
+#include "checkout_bench.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/preferences.h"
+#include "core/storage/local_store.h"
+#include "lan/lan_session.h"
+#include "net/http_client.h"
+#include "payments/hub_takings.h"
+#include "payments/payment_gateway.h"
+#include "payments/pending_takings.h"
+#include "payments/terminal_picker.h"
+#include "payments/zettle_ledger.h"
+#include "roles/terminal/checkout/checkout_host.h"
+#include "roles/terminal/checkout/checkout_state.h"
+#include "roles/terminal/checkout/sale_book.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <list>
+
+namespace tavrin::test {
+
+namespace {
+
+class BenchDevice : public checkout::CheckoutDevice {
+ public:
+  DeviceFields f;
+  const DeviceFields& fields() const override { return f; }
+  void chooseTerminal(const QString& id) override { f.terminalId = id; }
+  QString writeBase() const override { return QStringLiteral("http://127.0.0.1:9"); }
+  QString apiBase() const override { return writeBase(); }
+  QString cloudBase() const override { return writeBase(); }
+  HttpHeaders headers() const override { return {}; }
+  QCoro::Task<> refreshProfile() override { co_return; }
+  QString nameOnPaper() const override { return QStringLiteral("Cafe Nova"); }
+};
+
+// A sale on the machine that runs until staff cancel it.
+QCoro::Task<TerminalResult> runUntilCancelled(TerminalChargeCalls calls) {
+  if (calls.onStatus) calls.onStatus(QStringLiteral("Present the card on the machine\nMachine status: In progress"));
+  while (!calls.cancelRequested || !calls.cancelRequested())
+    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+  TerminalResult r;
+  r.outcome = TerminalOutcome::cancelled;
+  r.detail = QStringLiteral("CANCELLED");
+  co_return r;
+}
+
+}  // namespace
+
+struct CheckoutBench::Services {
+  QTemporaryDir dir;
+  Clock clock;
+  Preferences prefs{QDir(dir.path()).filePath(QStringLiteral("preferences.json"))};
+  DevLog log{prefs, clock, QString()};
+  NetworkHttpClient http;
+  LocalStore store{QDir(dir.path()).filePath(QStringLiteral("tavrin.db")), prefs, log, clock};
+  PendingTakings pending{dir.path(), &log};
+  ZettleLedger ledger{prefs, clock, &log};
+  lan::LanRegistry registry;
+  HubTakings hub{&store, registry, log};
+  checkout::SaleBook book{checkout::SaleBook::Services{&store, hub, pending, log, clock, http, nullptr}};
+  std::unique_ptr<PaymentGateway> gateway = payment_config::build();
+  CardMachines machines{prefs};
+  std::list<BenchDevice> devices;
+  std::list<QPointer<checkout::CheckoutState>> open;
+};
+
+CheckoutBench::CheckoutBench(QObject* parent) : QObject(parent), s_(std::make_unique<Services>()) {
+  CardMachine a;
+  a.tpi = QStringLiteral("T1");
+  a.name = QStringLiteral("Counter machine");
+  CardMachine b;
+  b.tpi = QStringLiteral("T2");
+  b.usedBy = {QStringLiteral("Bar"), QStringLiteral("Terrace")};
+  s_->machines.keep(QStringLiteral("main"), {a, b});
+}
+
+CheckoutBench::~CheckoutBench() { closeAll(); }
+
+QObject* CheckoutBench::open(const QVariantMap& inputs, const QVariantMap& device) {
+  BenchDevice& d = s_->devices.emplace_back();
+  d.f.deviceToken = QStringLiteral("tok");
+  d.f.role = device.value(QStringLiteral("role"), QStringLiteral("pos")).toString();
+  d.f.deviceName = QStringLiteral("Till 1");
+  d.f.branchName = device.value(QStringLiteral("branch"), QStringLiteral("Cafe Nova")).toString();
+  d.f.branchSubdomain = QStringLiteral("main");
+  d.f.terminalId = device.value(QStringLiteral("terminal")).toString();
+  d.f.tenders = device.value(QStringLiteral("tenders")).toStringList();
+  d.f.serviceChargeRate = device.value(QStringLiteral("serviceRate"), 0).toDouble();
+  d.f.serviceChargeServices = {QStringLiteral("dine-in")};
+  for (const QVariant& r : device.value(QStringLiteral("discountRules")).toList()) {
+    const QVariantMap m = r.toMap();
+    d.f.discountRules.push_back(
+        DiscountRule{m.value(QStringLiteral("name")).toString(), m.value(QStringLiteral("percent")).toDouble(), {}, {}});
+  }
+  checkout::CheckoutServices sv{s_->log, s_->clock, s_->http, d, s_->book, s_->pending, s_->ledger, s_->hub};
+  sv.gateway = s_->gateway.get();
+  sv.machines = &s_->machines;
+  sv.terminalCharge = [](QString, double, TerminalChargeCalls calls) { return runUntilCancelled(calls); };
+  sv.timings.summarySecondMs = 60000;  // a summary in a picture stays put
+  auto* state = new checkout::CheckoutState(checkout::inputsFromMap(inputs), sv, this);
+  s_->open.push_back(state);
+  return state;
+}
+
+void CheckoutBench::closeAll() {
+  for (QPointer<checkout::CheckoutState>& s : s_->open) delete s.data();
+  s_->open.clear();
+}
+
+}  // namespace tavrin::test
