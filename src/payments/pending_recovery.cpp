@@ -220,7 +220,7 @@ QCoro::Task<> PendingRecovery::run() {
     if (!*alive) co_return;
     for (const PendingTaking& taking : all) {
       const std::int64_t age = taking.at.msecsTo(now);
-      if (age < t_.youngMs) {
+      if (age < t_.youngMs || s_.pending.isHeld(taking.id)) {
         retry = true;
         continue;
       }

@@ -174,6 +174,7 @@ QCoro::Task<> PendingTakings::put(PendingTaking taking) {
 }
 
 QCoro::Task<> PendingTakings::drop(QString id) {
+  held_.remove(id);
   const QString path = filePath();
   QFuture<Outcome> f = QtConcurrent::run(&pool_, [path, id = std::move(id)] {
     ReadResult r = readFile(path);

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -69,6 +70,12 @@ class PendingTakings {
   // Removes the entries with that id; writes only when one was removed. Never fails.
   QCoro::Task<> drop(QString id);
 
+  // A payment still being taken by a screen of this process: the recovery leaves it alone while it is held. A
+  // crash forgets every hold, so what a crash interrupted is settled. Dropping an entry releases it.
+  void hold(const QString& id) { held_.insert(id); }
+  void release(const QString& id) { held_.remove(id); }
+  bool isHeld(const QString& id) const { return held_.contains(id); }
+
   // What one step on the worker did, for the log.
   struct Outcome {
     QList<PendingTaking> list;
@@ -83,6 +90,7 @@ class PendingTakings {
   QPointer<DevLog> log_;
   QThreadPool pool_;  // one thread: the steps run one after another, in the order asked for
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QSet<QString> held_;
 };
 
 }  // namespace tavrin

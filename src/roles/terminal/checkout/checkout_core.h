@@ -77,6 +77,8 @@ struct CheckoutCore {
   // Ids of payments in flight kept in the pending file (cash under the summary, approved card sales on the
   // machine): dropped once the sale is booked.
   QStringList inFlight;
+  // Every pending id this checkout wrote; released when it goes.
+  QStringList held;
   // The live dialogs of this checkout, ended when it goes.
   QPointer<QObject> liveSummary;
   QPointer<QObject> livePicker;

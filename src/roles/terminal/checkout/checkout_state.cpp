@@ -4,6 +4,8 @@
 #include "roles/terminal/checkout/checkout_core.h"
 #include "roles/terminal/checkout/checkout_dialogs.h"
 #include "roles/terminal/checkout/checkout_rules.h"
+#include "roles/terminal/checkout/sale_book.h"
+#include "payments/pending_takings.h"
 #include "lan/lan_wait.h"
 #include "services/detached.h"
 
@@ -128,6 +130,9 @@ CheckoutState::~CheckoutState() {
   if (auto* summary = qobject_cast<SaleSummary*>(c.liveSummary.data())) summary->back();
   if (QObject* picker = c.livePicker.data()) QMetaObject::invokeMethod(picker, "close");
   c.ask.dismissAll();
+  // What it left in the pending file is the recovery's from now on (a finished sale's entries go once written).
+  for (const QString& id : c.held)
+    if (!c.sv.book.holdsPending(id)) c.sv.pending.release(id);
   delete c.tenders;
   delete c.splits;
   delete c.discounts;

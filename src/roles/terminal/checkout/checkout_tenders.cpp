@@ -270,6 +270,9 @@ QCoro::Task<> Tenders::pendingPut(QString id, QString method, double amount, std
   t.orders = c_.in.orderIds;
   t.what = linesSummary(c_.in.lines);
   t.sale = std::move(sale);
+  // Held while this checkout takes it: the recovery leaves it to the checkout until it ends.
+  c_.sv.pending.hold(t.id);
+  c_.held << t.id;
   co_await c_.sv.pending.put(std::move(t));
 }
 

@@ -53,6 +53,11 @@ void SaleBook::record(FinishedSale sale) {
     runDetached(earnLoyalty(*sale.loyalty, sale.ref), QPointer<DevLog>(&s_.log), kTill, QStringLiteral("loyalty earn"));
   sale.loyalty.reset();
   sale.allowanceCode.reset();
+  // Held until the sale is written and its entries are gone: the recovery must not book them beside it.
+  for (const QString& id : sale.pendingIds) {
+    s_.pending.hold(id);
+    holding_.insert(id);
+  }
   queue_.push_back(std::move(sale));
   drain();
 }
@@ -95,6 +100,8 @@ QCoro::Task<> SaleBook::afterWrite(FinishedSale sale) {
   for (const QString& id : sale.pendingIds) {
     if (!*alive) co_return;
     co_await pending.drop(id);
+    if (!*alive) co_return;
+    holding_.remove(id);
   }
 }
 

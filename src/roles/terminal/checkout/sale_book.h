@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -88,6 +89,8 @@ class SaleBook : public QObject {
   // Sales whose row is still to be written.
   int waiting() const { return int(queue_.size()); }
   bool recorded(const QString& ref) const;
+  // Whether a payment in flight belongs to a sale this book has still to write or to clear from the pending file.
+  bool holdsPending(const QString& id) const { return holding_.contains(id); }
 
  Q_SIGNALS:
   void written(const QString& ref);
@@ -102,6 +105,7 @@ class SaleBook : public QObject {
   Options options_;
   CashDrawerLink* drawer_ = nullptr;
   std::deque<FinishedSale> queue_;
+  QSet<QString> holding_;
   QTimer retry_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
