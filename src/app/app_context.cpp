@@ -29,6 +29,8 @@
 #include "printing/printer_share.h"
 #include "shell/failure_hooks.h"
 #include "shell/side_sessions.h"
+#include "roles/manager/manager_entry.h"
+#include "roles/manager/manager_session.h"
 #include "printing/printer_scan.h"
 #include "services/ble_sensors.h"
 #include "services/device_agent.h"
@@ -58,12 +60,14 @@ AppContext::~AppContext() {
   elements_.reset();
   hub_.reset();
   support_.reset();
+  // The manager session reads the device session's API base.
+  managerLogin_.reset();
+  manager_.reset();
   session_.reset();
   agent_.reset();
   sensors_.reset();
   menuCache_.reset();
   solin_.reset();
-  manager_.reset();
   printerShare_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
@@ -210,8 +214,12 @@ void AppContext::makeSessions() {
     if (host.isEmpty()) return std::nullopt;
     return HubServerAddress{host, s->hubLink().port()};
   };
-  // The manager console and the stand-alone shop come later; their sessions stand in until then.
-  manager_ = std::make_unique<PlaceholderManagerSession>();
+  manager_ = std::make_unique<ManagerSession>(ManagerServices{
+      *secrets_, *prefs_, clock_, *http_, *log_, [s = session_.get()] { return s->config().apiBase(); }});
+  // The manager gate, the set-up screen and the till's layout save sign a manager in through the console's screen.
+  managerLogin_ = std::make_unique<ManagerLogin>(*manager_);
+  elements_->setManagerSignIn(managerLogin_.get());
+  // The stand-alone shop comes later; its session stands in until then.
   solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
   elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);

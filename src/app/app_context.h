@@ -50,7 +50,9 @@ class StationPrinterList;
 class TicketDesigns;
 class ZoneClient;
 class FailureHooks;
+class ManagerSession;
 class ManagerSessionLink;
+class ManagerSignIn;
 class PrinterShare;
 class SolinSessionLink;
 
@@ -96,7 +98,7 @@ class AppContext {
   SelfUpdate& selfUpdate() { return *selfUpdate_; }
   // None until `makeSessions` has made them.
   DeviceSession* session() { return session_.get(); }
-  ManagerSessionLink* manager() { return manager_.get(); }
+  ManagerSession* manager() { return manager_.get(); }
   SolinSessionLink* solin() { return solin_.get(); }
   // The hooks that log and report screens that fail and errors that escape; they exist from the start.
   FailureHooks& hooks() { return *hooks_; }
@@ -160,7 +162,8 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
-  std::unique_ptr<ManagerSessionLink> manager_;
+  std::unique_ptr<ManagerSession> manager_;
+  std::unique_ptr<ManagerSignIn> managerLogin_;
   std::unique_ptr<SolinSessionLink> solin_;
   std::unique_ptr<PrinterShare> printerShare_;
   std::unique_ptr<HubWiring> hub_;

@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "app/app_context.h"
+#include "roles/manager/manager_session.h"
 #include "app/hub_wiring.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
@@ -43,6 +44,7 @@
 #endif
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)

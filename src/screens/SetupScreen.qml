@@ -112,23 +112,21 @@ FocusScope {
             setup.enrolMobileTill()
             return
         }
-        openPage({ "title": "Mobile Till", "subtitle": "Sign in to use this phone as a till",
-                   "purpose": "The manager's sign-in comes with the manager console in a later build." },
-                 function () { if (setup.managerSignedIn()) setup.enrolMobileTill() })
+        Staff.signInManager(page, "Mobile Till", "Sign in to use this phone as a till").then(function (signedIn) {
+            if (signedIn === true && setup.managerSignedIn())
+                setup.enrolMobileTill()
+        })
     }
 
     function openAdminLogin() {
-        const console = function () {
-            if (setup.managerSignedIn())
-                openPage({ "title": "Manager console", "purpose": "The manager console comes in a later build." },
-                         function () {})
-        }
         if (setup.managerSignedIn()) {
-            console()
+            Staff.openManagerConsole(page)
             return
         }
-        openPage({ "title": "Manager sign in", "subtitle": "Sign in to manage this branch",
-                   "purpose": "The manager's sign-in comes with the manager console in a later build." }, console)
+        Staff.signInManager(page, "Manager sign in", "Sign in to manage this branch").then(function (signedIn) {
+            if (signedIn === true)
+                Staff.openManagerConsole(page)
+        })
     }
 
     // --- the two views ------------------------------------------------------------------------------------------

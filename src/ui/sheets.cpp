@@ -50,14 +50,19 @@ class Answer : public QObject {
 }  // namespace
 
 QCoro::Task<std::optional<QVariant>> open(QPointer<QQuickItem> caller, QString file, QVariantMap properties) {
+  return openAt(std::move(caller), QUrl(QStringLiteral("qrc:/Tavrin/Core/") + file), std::move(properties));
+}
+
+QCoro::Task<std::optional<QVariant>> openAt(QPointer<QQuickItem> caller, QUrl address, QVariantMap properties) {
   if (!caller || !caller->window()) co_return std::nullopt;
   QQmlEngine* engine = qmlEngine(caller);
   if (!engine) co_return std::nullopt;
   QPointer<QQuickWindow> window = caller->window();
 
-  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tavrin/Core/") + file));
+  QQmlComponent component(engine, address);
   if (component.isError()) {
-    qWarning("The sheet %s could not be made: %s", qPrintable(file), qPrintable(component.errorString()));
+    qWarning("The sheet %s could not be made: %s", qPrintable(address.toString()),
+             qPrintable(component.errorString()));
     co_return std::nullopt;
   }
   QObject* made = component.beginCreate(engine->rootContext());

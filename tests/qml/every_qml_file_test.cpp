@@ -13,6 +13,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)

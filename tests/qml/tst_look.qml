@@ -240,11 +240,10 @@ Item {
             mouseClick(child("confirmCancel"))
             tryCompare(unpair, "visible", false)
 
+            // The manager's sign-in itself is checked with the console (tst_manager_look.qml).
+            const before = TestManager.openedCount()
             mouseClick(reveal(child("setup.adminLogin")))
-            tryCompare(stack, "depth", 3)
-            tryCompare(stack, "busy", false)
-            child("placeholderBack")
-            look("manager-sign-in-placeholder")
+            tryVerify(function() { return TestManager.openedCount() === before + 1 })
         }
 
         function test_pinSheet() {
