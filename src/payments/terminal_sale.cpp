@@ -309,7 +309,7 @@ QCoro::Task<TerminalResult> TerminalSale::charge(QString currency, double amount
     co_return r;
   }
   const QString at = *started.at;
-  if (calls.onStarted) calls.onStarted(at);
+  if (calls.onStarted) co_await calls.onStarted(at);
   auto status = [&calls](const QString& text) {
     if (calls.onStatus) calls.onStatus(text);
   };

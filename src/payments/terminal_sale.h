@@ -98,8 +98,9 @@ struct TerminalChargeCalls {
   std::function<QCoro::Task<std::optional<bool>>()> onSignature;
   // The machine no longer waits for the signature answer: close the question.
   std::function<void()> onSignatureGone;
-  // The sale started on the machine under this handle (before the first poll).
-  std::function<void(const QString&)> onStarted;
+  // The sale started on the machine under this handle; the first poll waits until it completes (so the handle can
+  // be kept on disk before the machine is asked how the sale is getting on).
+  std::function<QCoro::Task<>(QString)> onStarted;
 };
 
 class TerminalSale {

@@ -236,9 +236,7 @@ std::vector<Json> CheckoutTest::hubFrames(const QString& type) const {
 }
 
 std::vector<Json> CheckoutTest::taken() const {
-  std::vector<Json> out;
-  for (const Json& f : hubFrames(QStringLiteral("taken"))) out.push_back(f["payment"]);
-  return out;
+  return std::vector<Json>(hubBook.takings.begin(), hubBook.takings.end());
 }
 
 std::vector<Json> CheckoutTest::sales() { return store().sales(0, std::numeric_limits<std::int64_t>::max()); }

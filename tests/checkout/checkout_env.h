@@ -8,6 +8,7 @@
 #include "core/platform/preferences.h"
 #include "core/storage/local_store.h"
 #include "lan/fake_hub.h"
+#include "support/fake_hub_book.h"
 #include "lan/lan_session.h"
 #include "lan/master_client.h"
 #include "net/http_client.h"
@@ -159,6 +160,7 @@ class CheckoutTest : public DataTest {
   RecordingDrawer drawer;
   FakeTables tables;
   FakeHub hub;
+  FakeHubBook hubBook{hub};
   lan::LanRegistry registry;
   std::unique_ptr<lan::MasterClient> link;
   std::unique_ptr<PaymentGateway> gateway = payment_config::build();

@@ -24,7 +24,8 @@ class CardTest : public CheckoutTest {
         charged << amount;
         TerminalResult r = results.empty() ? TerminalResult{} : results.front();
         if (!results.empty()) results.pop_front();
-        if (calls.onStarted && r.outcome != TerminalOutcome::notPaired) calls.onStarted(QStringLiteral("at-scripted"));
+        if (calls.onStarted && r.outcome != TerminalOutcome::notPaired)
+          co_await calls.onStarted(QStringLiteral("at-scripted"));
         co_return r;
       };
     }

@@ -8,6 +8,7 @@
 // TAVRIN_CHECKOUT_KILLS sets the number of kills (20 by default); bench/checkout_kill_bench.sh runs 100.
 
 #include "lan/fake_hub.h"
+#include "support/fake_hub_book.h"
 #include "support/fake_card_terminal.h"
 #include "support/fake_http_server.h"
 #include "support/test_env.h"
@@ -69,6 +70,7 @@ class CheckoutDurability : public ::testing::Test {
   FakeHttpServer cloud;
   FakeCardTerminal machine{cloud};
   FakeHub hub;
+  FakeHubBook book{hub};
   QByteArray out;
 };
 
@@ -110,12 +112,7 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
   ASSERT_TRUE(last.waitForFinished(10000));
 
   std::map<QString, std::set<QString>> bookedUnder;  // the machine's reference → the hub's payment ids
-  for (const auto& frames : hub.frames)
-    for (const Json& f : frames) {
-      if (jr::textOr(f, {"type"}) != QLatin1String("taken")) continue;
-      const Json& p = f["payment"];
-      bookedUnder[jr::textOr(p, {"providerRef"})].insert(jr::textOr(p, {"id"}));
-    }
+  for (const Json& p : book.takings) bookedUnder[jr::textOr(p, {"providerRef"})].insert(jr::textOr(p, {"id"}));
   int approved = 0, booked = 0, duplicates = 0, lost = 0, wrong = 0;
   std::set<QString> approvedRefs;
   for (const TerminalSaleRecord& s : machine.sales) {

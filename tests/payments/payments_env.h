@@ -6,6 +6,7 @@
 #include "core/platform/preferences.h"
 #include "core/storage/local_store.h"
 #include "lan/fake_hub.h"
+#include "support/fake_hub_book.h"
 #include "lan/lan_session.h"
 #include "lan/master_client.h"
 #include "payments/hub_takings.h"
@@ -55,16 +56,11 @@ class PaymentsTest : public DataTest {
     await(link->start(hub.url(), std::nullopt, false));
     ASSERT_TRUE(waitUntil([this] { return link->greeted(); }, 5000));
   }
-  // The "taken" payments the hub heard, in order.
-  std::vector<Json> taken() const {
-    std::vector<Json> out;
-    for (const auto& frames : hub.frames)
-      for (const Json& f : frames)
-        if (jr::textOr(f, {"type"}) == QLatin1String("taken")) out.push_back(f["payment"]);
-    return out;
-  }
+  // The payments the hub keeps (one per id), in the order first heard.
+  std::vector<Json> taken() const { return std::vector<Json>(hubBook.takings.begin(), hubBook.takings.end()); }
 
   FakeHub hub;
+  FakeHubBook hubBook{hub};
   lan::LanRegistry registry;
   std::unique_ptr<lan::MasterClient> link;
 

@@ -131,3 +131,28 @@ TEST_F(PaymentsTest, TakenMessagesWaitForTheHubAcrossARestartAndGoInOrder) {
   EXPECT_EQ(taken().size(), 2u);  // sent, not yet heard
   ASSERT_TRUE(waitUntil([this] { return taken().size() == 3; }));
 }
+
+TEST_F(PaymentsTest, ATakenMessageIsKeptUntilTheHubShowsItAndOfferedAgainMeanwhile) {
+  connectHub();
+  hubBook.silent = true;
+  {
+    // Heard by the hub but never shown back: still kept when this till stops.
+    HubTakings before(&store(), registry, log(), HubTakingsOptions{30});
+    before.send(Json{{"id", "sale-1-cash1"}, {"at", "2026-03-02T23:30:00.000Z"}, {"amount", 4.5}});
+    ASSERT_TRUE(waitUntil([this] { return hub.framesOf(0, QStringLiteral("taken")).size() >= 2; }));
+    EXPECT_EQ(before.waiting(), 1);
+    // It asked for the lists of the payment's local date and the day before.
+    QStringList days;
+    for (const Json& f : hub.framesOf(0, QStringLiteral("takingsGet"))) days << jr::textOr(f, {"day"});
+    days.removeDuplicates();
+    EXPECT_EQ(days, (QStringList{QStringLiteral("2026-03-02"), QStringLiteral("2026-03-03")}));
+  }
+  // The next start offers it again, and once the hub shows it, it is no longer kept.
+  hubBook.silent = false;
+  QStringList confirmed;
+  QObject::connect(&takings(), &HubTakings::confirmed, [&confirmed](const QStringList& ids) { confirmed << ids; });
+  EXPECT_EQ(takings().flush(), 1);
+  ASSERT_TRUE(waitUntil([this] { return takings().waiting() == 0; }));
+  EXPECT_EQ(confirmed, QStringList{QStringLiteral("sale-1-cash1")});
+  ASSERT_EQ(taken().size(), 1u);  // one taking however often it was sent
+}

@@ -76,6 +76,12 @@ QCoro::Task<std::optional<bool>> askSignature(std::shared_ptr<bool> alive, Check
 // Whether an outcome leaves it unknown whether the card was charged.
 bool unknownOutcome(TerminalOutcome o) { return o == TerminalOutcome::timedOut || o == TerminalOutcome::networkError; }
 
+// The pending taking of a card sale on the network card machine, written again with the sale's handle.
+QCoro::Task<> keepHandle(PendingTakings* pending, PendingTaking kept, QString at) {
+  kept.sale = std::move(at);
+  co_await pending->put(std::move(kept));
+}
+
 }  // namespace
 
 QCoro::Task<bool> Tenders::cardCharge(double amount) {
@@ -224,12 +230,11 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
   kept.staff = c_.staff();
   kept.orders = c_.in.orderIds;
   kept.what = linesSummary(c_.in.lines);
-  DevLog* log = &c_.sv.log;
-  calls.onStarted = [pending, kept, started, log](const QString& at) mutable {
+  calls.onStarted = [pending, kept, started](QString at) -> QCoro::Task<> {
     *started = at;
-    kept.sale = at;
-    // The sale's handle goes into the entry at once: the recovery asks the device API how the sale ended.
-    runDetached(pending->put(kept), QPointer<DevLog>(log), QStringLiteral("pay"), QStringLiteral("pending card sale"));
+    // The sale's handle is on disk before the machine is first asked: the recovery asks the device API how the sale
+    // ended.
+    return keepHandle(pending, kept, at);
   };
 
   TerminalResult r;
