@@ -3,11 +3,11 @@
 #include "core/domain/format.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "payments/hub_takings.h"
 #include "payments/payment_gateway.h"
 #include "payments/zettle_ledger.h"
 #include "printing/tickets/customer_slip.h"
-#include "services/detached.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -2,7 +2,7 @@
 
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 
 #include <QUrl>
 #include <QVariantMap>

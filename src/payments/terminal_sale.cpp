@@ -2,7 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 
 #include <QHash>
 #include <QPointer>

@@ -336,6 +336,8 @@ TEST_P(WaitingTicket, IsPrintedByTheNextFeedAndThePrintUnderWayIsNot) {
     start(list);
   ASSERT_TRUE(waitUntil([&] { return registry->contains(QString("CROW-2")); }));
   ASSERT_TRUE(printsSettled());
+  // The printer reads what the till handed over on a later turn of the event loop.
+  waitUntil([&] { return int(kitchen.jobs().size()) - before >= 1; });
   EXPECT_EQ(int(kitchen.jobs().size()) - before, 1);
   EXPECT_EQ(logged("A kitchen ticket was being printed when the till stopped; it is not printed again"), processDies);
 }

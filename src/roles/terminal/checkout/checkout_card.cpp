@@ -5,6 +5,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "payments/hub_takings.h"
 #include "payments/payment_gateway.h"
 #include "payments/pending_takings.h"
@@ -14,7 +15,6 @@
 #include "roles/terminal/checkout/checkout_core.h"
 #include "roles/terminal/checkout/checkout_dialogs.h"
 #include "roles/terminal/checkout/checkout_rules.h"
-#include "services/detached.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 #include "roles/terminal/checkout/checkout_core.h"
 
-#include "core/domain/format.h"
 #include "core/domain/brand.h"
+#include "core/domain/format.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "payments/hub_takings.h"
 #include "roles/terminal/checkout/checkout_rules.h"
 #include "roles/terminal/checkout/checkout_state.h"
-#include "services/detached.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
 

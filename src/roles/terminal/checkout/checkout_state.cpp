@@ -1,13 +1,13 @@
 #include "roles/terminal/checkout/checkout_state.h"
 
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
+#include "lan/lan_wait.h"
+#include "payments/pending_takings.h"
 #include "roles/terminal/checkout/checkout_core.h"
 #include "roles/terminal/checkout/checkout_dialogs.h"
 #include "roles/terminal/checkout/checkout_rules.h"
 #include "roles/terminal/checkout/sale_book.h"
-#include "payments/pending_takings.h"
-#include "lan/lan_wait.h"
-#include "services/detached.h"
 
 #include <QMetaObject>
 

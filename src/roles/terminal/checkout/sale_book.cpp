@@ -3,12 +3,12 @@
 #include "core/domain/format.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "core/storage/local_store.h"
 #include "net/http_client.h"
 #include "payments/hub_takings.h"
 #include "payments/pending_takings.h"
 #include "roles/terminal/checkout/checkout_services.h"
-#include "services/detached.h"
 #include "services/partner_passes.h"
 
 #include <QUrl>

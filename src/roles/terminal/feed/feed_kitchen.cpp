@@ -1,5 +1,5 @@
-// The live order feed: merging each list, the bell, kitchen and cancellation tickets, ticket designs, the ruler.
-#include "roles/terminal/feed/terminal_state.h"
+// The live order feed: kitchen and cancellation tickets, their memory and retries, ticket designs, the ruler.
+#include "roles/terminal/feed/feed_kitchen.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
@@ -13,8 +13,10 @@
 #include "printing/tickets/kitchen_ticket.h"
 #include "printing/tickets/print_templates.h"
 #include "printing/tickets/ticket_template.h"
+#include "roles/terminal/feed/feed_hosting.h"
 #include "roles/terminal/feed/feed_memory.h"
-#include "services/detached.h"
+#include "roles/terminal/feed/terminal_state.h"
+#include "core/platform/tasks.h"
 #include "session/device_session.h"
 
 #include <QTimer>
@@ -46,190 +48,52 @@ QCoro::Task<> reportPrint(QPointer<DeviceSession> session, QString orderId, QStr
 
 }  // namespace
 
-// --- merging -----------------------------------------------------------------------------------------------------
+FeedKitchen::FeedKitchen(FeedCore& core)
+    : c_(core),
+      s_(core.s),
+      options_(core.options),
+      ownRoll_(std::make_shared<ReceiptPrinter>(s_.channels, s_.printerSettings, s_.log)) {}
 
-QList<Order> TerminalState::keepTheNewerStatus(const QList<Order>& list) {
-  const qint64 day = tradingDay();
-  QList<Order> out;
-  out.reserve(list.size());
-  for (const Order& order : list) {
-    const QString key = feed::copyKeyOf(order);
-    if (key.isEmpty()) {
-      out.push_back(order);
-      continue;
-    }
-    auto it = newestCopy_.find(key);
-    if (it == newestCopy_.end()) {
-      newestCopy_.insert(key, KeptCopy{order, day});
-      out.push_back(order);
-    } else if (feed::statusRank(it->order.status) > feed::statusRank(order.status)) {
-      it->day = day;
-      out.push_back(it->order);
-    } else {
-      it->order = order;
-      it->day = day;
-      out.push_back(order);
+FeedKitchen::~FeedKitchen() = default;
+
+void FeedKitchen::loadDesigns() {
+  Preferences& prefs = s_.prefs;
+  if (const auto text = prefs.getString(TerminalState::kDesignsKey); text && !text->isEmpty()) {
+    const std::optional<Json> designs = jr::parse(text->toStdString());
+    if (designs && designs->is_object()) {
+      printTemplates_ = *designs;
+      printTemplateVersion_ = prefs.getString(TerminalState::kDesignsVersionKey);
     }
   }
-  return out;
 }
 
-bool TerminalState::printCondition() const {
-  if (!printerEnabled_) return false;
-  if (printsOnlyWithoutTheHub() && lanConnected_) return false;
+void FeedKitchen::dispose() {
+  // Tickets still waiting here are owed: the next feed prints them.
+  for (const KitchenJob& job : printQueue_)
+    if (!job.cancel) s_.memory.owe(feed::copyKeyOf(job.order), feed::keysOf(job.order));
+  printQueue_.clear();
+}
+
+bool FeedKitchen::printCondition() const {
+  if (!c_.printerEnabled) return false;
+  if (printsOnlyWithoutTheHub() && c_.hosting->lanConnected()) return false;
   return ticketKind() != QLatin1String("none");
 }
 
-bool TerminalState::printsOnlyWithoutTheHub() const {
-  const bool hostsHere = session_ && session_->shouldHostMaster();
-  const bool printArrivals = session_ && session_->printArrivals();
-  return !(hostsHere || kitchenDevice() || printArrivals);
-}
-
-QCoro::Task<> TerminalState::applyOrders(QList<Order> list) {
-  FeedMemory& memory = s_.memory;
-  PrintedRegistry& registry = s_.printed;
-
-  // At a new trading day, what is older than yesterday goes, except the orders of this list.
-  const qint64 day = tradingDay();
-  if (day != prunedDay_) {
-    QSet<QString> present;
-    for (const Order& o : list) {
-      for (const QString& k : feed::keysOf(o)) present.insert(k);
-      present.insert(feed::copyKeyOf(o));
-    }
-    memory.prune(present);
-    for (auto it = newestCopy_.begin(); it != newestCopy_.end();) {
-      if (it->day < day - 1 && !present.contains(it.key()))
-        it = newestCopy_.erase(it);
-      else
-        ++it;
-    }
-    newestCopy_.squeeze();
-    // Orders the hub here took before yesterday's trading day and no list has brought since are not coming.
-    for (auto it = hubTook_.begin(); it != hubTook_.end();)
-      it = *it < day - 1 ? hubTook_.erase(it) : std::next(it);
-    prunedDay_ = day;
-  }
-
-  const bool kitchen = kitchenDevice();
-  const bool unpaidToKitchen = session_ && session_->unpaidToKitchen();
-
-  QList<Order> working;
-  if (kitchen && !station_.isEmpty()) {
-    for (const Order& o : list)
-      if (!o.linesFor(station_).isEmpty()) working.push_back(o);
-  } else {
-    working = list;
-  }
-
-  auto known = [&](const Order& o) {
-    if (memory.knows(o.id)) return true;
-    const bool dashed = feed::uniqueNumber(o.orderNumber);
-    if (dashed && memory.knows(o.orderNumber)) return true;
-    const QString cid = o.clientOrderId.value_or(QString());
-    if (memory.knows(cid)) return true;
-    if (registry.contains(cid)) return true;
-    return dashed && registry.contains(o.orderNumber);
-  };
-
-  QList<Order> fresh;
-  QList<Order> cancels;
-  QSet<QString> freshKeys;  // one order listed twice in one list is announced once
-  for (const Order& o : working) {
-    if (feed::isKitchens(o, kitchen, unpaidToKitchen) && !feed::markedPrinted(o) && !known(o)) {
-      const QStringList keys = feed::keysOf(o);
-      bool twice = false;
-      for (const QString& k : keys) twice = twice || freshKeys.contains(k);
-      if (!twice) {
-        fresh.push_back(o);
-        for (const QString& k : keys) freshKeys.insert(k);
-      }
-    }
-    if (feed::stoppable(o) && !memory.knowsCancel(o.id) &&
-        !registry.contains(QStringLiteral("cancel:") + o.id) && feed::killedSince(o, cancelFloor_))
-      cancels.push_back(o);
-  }
-
-  // Everything is marked before anything waits, so an apply that overlaps this one announces nothing twice.
-  for (const Order& o : working)
-    if (feed::stoppable(o) && !feed::killedSince(o, cancelFloor_)) memory.seeCancel(o.id);
-  for (const Order& o : cancels) memory.seeCancel(o.id);
-  for (const Order& o : working)
-    if (feed::isKitchens(o, kitchen, unpaidToKitchen)) memory.see(feed::keysOf(o));
-
-  // The first list only marks what is already there, unless this feed takes over from one that ran a moment ago.
-  const bool announce = primed_ || catchUp_;
-  const bool catchingUp = !primed_ && catchUp_;
-  catchUp_ = false;
-
-  if (announce && !cancels.isEmpty()) {
-    if (bellOn_) spawn(bell_->wrong(), "sounding the alarm tone");
-    if (printerEnabled_)
-      for (const Order& o : cancels) {
-        printQueue_.push_back(KitchenJob{o, false, true});
-      }
-  }
-
-  if (announce && !fresh.isEmpty()) {
-    const bool urgent = std::any_of(fresh.cbegin(), fresh.cend(), [](const Order& o) { return o.hasAllergens(); });
-    if (bellOn_) spawn(bell_->ring(3, urgent), "ringing the bell");
-    spawn(bell_->lamp(), "lighting the lamp");
-
-    QList<Order> web;
-    for (const Order& o : fresh)
-      if (feed::fromTheWeb(o)) web.push_back(o);
-    if (!web.isEmpty()) {
-      for (const Order& o : web) webArrivals_.prepend(o);
-      while (webArrivals_.size() > kWebArrivalLimit) webArrivals_.removeLast();
-      notify();
-    }
-
-    // A till that prints only while its hub link is down leaves what came in during its restart to the hub's
-    // printers when a hub is named: its new link has not reported yet, and the hub printed those tickets.
-    const bool leftToTheHub =
-        catchingUp && printsOnlyWithoutTheHub() && session_ && session_->masterUrl().has_value();
-    if (leftToTheHub)
-      s_.log.add(QStringLiteral("print"),
-                 QStringLiteral("Orders that came in during the restart are left to the hub's printers"),
-                 QStringLiteral("%1 order(s)").arg(fresh.size()));
-    if (printCondition() && !leftToTheHub)
-      for (const Order& o : fresh) {
-        if (o.deviceName && !o.deviceName->isEmpty() && *o.deviceName == deviceName_) continue;  // placed here
-        if (o.clientOrderId && hubTook_.contains(*o.clientOrderId)) continue;  // the hub here printed it
-        queuePrint(o, false);
-      }
-  }
-
-  // Orders the hub here printed as it took them are remembered as printed once they are on the board.
-  if (!hubTook_.isEmpty())
-    for (const Order& o : working)
-      if (o.clientOrderId && hubTook_.remove(*o.clientOrderId)) registry.add(*o.clientOrderId);
-
-  primed_ = true;
-  lastWorking_ = working;
-  orders_ = keepTheNewerStatus(view_ == QLatin1String("all") ? list : working);
-  memory.alive();
-  retryFailedPrints();
-  // The tickets print from the next turn of the event loop on, so the new list shows first.
-  if (!printQueue_.empty()) QTimer::singleShot(0, this, [this] { spawn(printLoop(), "printing kitchen tickets"); });
-  co_return;
-}
-
-void TerminalState::webArrivalsSeen() {
-  if (webArrivals_.isEmpty()) return;
-  webArrivals_.clear();
-  notify();
+bool FeedKitchen::printsOnlyWithoutTheHub() const {
+  const bool hostsHere = c_.session && c_.session->shouldHostMaster();
+  const bool printArrivals = c_.session && c_.session->printArrivals();
+  return !(hostsHere || c_.kitchenDevice() || printArrivals);
 }
 
 // --- kitchen printing ------------------------------------------------------------------------------------------------
 
-QString TerminalState::ticketKind() const {
-  const QString prints = session_ ? session_->prints() : QString();
-  return feed::ticketKindOf(prints, kitchenDevice(), printerEnabled_);
+QString FeedKitchen::ticketKind() const {
+  const QString prints = c_.session ? c_.session->prints() : QString();
+  return feed::ticketKindOf(prints, c_.kitchenDevice(), c_.printerEnabled);
 }
 
-std::optional<Json> TerminalState::getTemplateBlocks() const {
+std::optional<Json> FeedKitchen::getTemplateBlocks() const {
   const std::string venue = jr::ss(s_.printerSettings.deviceDesign());
   const Json* design = nullptr;
   if (const auto it = printTemplates_.find(venue); it != printTemplates_.end())
@@ -242,16 +106,16 @@ std::optional<Json> TerminalState::getTemplateBlocks() const {
   return *blocks;
 }
 
-Receipt TerminalState::ticketFor(const Order& order, bool tallIsWide) const {
+Receipt FeedKitchen::ticketFor(const Order& order, bool tallIsWide) const {
   const bool collection = ticketKind() == kCollection;
   std::optional<Json> design = s_.templates.pick(s_.printerSettings.headDesign(), collection ? kCollection : kKitchen);
   if (!design) design = getTemplateBlocks();
 
-  const bool printArrivals = session_ && session_->printArrivals();
-  QString ticketStation = station_;
-  if (printArrivals && (station_.isEmpty() || station_ == QLatin1String("counter"))) ticketStation.clear();
+  const bool printArrivals = c_.session && c_.session->printArrivals();
+  QString ticketStation = c_.station;
+  if (printArrivals && (c_.station.isEmpty() || c_.station == QLatin1String("counter"))) ticketStation.clear();
 
-  const int rollDots = printers_ ? printers_->ownRollWidth() : s_.printerSettings.head().dots;
+  const int rollDots = c_.printers ? c_.printers->ownRollWidth() : s_.printerSettings.head().dots;
   if (design) {
     const int cols = rollDots < paper::kWideDots ? 32 : 48;
     QList<OrderItem> lines;
@@ -263,7 +127,7 @@ Receipt TerminalState::ticketFor(const Order& order, bool tallIsWide) const {
     }
     try {
       if (auto ticket = ticket_template::buildFromTemplate(
-              *design, order, branchName_, cols, lines, deviceName_, ticketStation, tallIsWide,
+              *design, order, c_.branchName, cols, lines, c_.deviceName, ticketStation, tallIsWide,
               TemplateOptions::rowWidthFor(s_.printerSettings.head().dots)))
         return *ticket;
     } catch (const std::exception& e) {
@@ -271,12 +135,12 @@ Receipt TerminalState::ticketFor(const Order& order, bool tallIsWide) const {
                  LogLevel::warn);
     }
   }
-  return kitchen_ticket::buildKitchenTicket(order, design ? design : getTemplateBlocks(), branchName_, deviceName_,
+  return kitchen_ticket::buildKitchenTicket(order, design ? design : getTemplateBlocks(), c_.branchName, c_.deviceName,
                                             ticketStation, s_.printerSettings.deviceDesign());
 }
 
-QCoro::Task<PrintResult> TerminalState::printKitchen(Order order) {
-  QPointer<TerminalState> self(this);
+QCoro::Task<PrintResult> FeedKitchen::printKitchen(Order order) {
+  QPointer<FeedKitchen> self(this);
   const std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
   const StarPrinting& star = s_.star;
   HubTicket& hubTicket = s_.hubTicket;
@@ -285,9 +149,9 @@ QCoro::Task<PrintResult> TerminalState::printKitchen(Order order) {
   if (!self) co_return PrintResult(PrintOutcome::notSent, QStringLiteral("The feed was closed"));
   const bool collection = ticketKind() == kCollection;
   const Receipt ticket =
-      collection ? kitchen_ticket::buildCollectionTicket(order, branchName_) : ticketFor(order, !serial);
-  const int rollDots = printers_ ? printers_->ownRollWidth() : s_.printerSettings.head().dots;
-  const QString station = station_;
+      collection ? kitchen_ticket::buildCollectionTicket(order, c_.branchName) : ticketFor(order, !serial);
+  const int rollDots = c_.printers ? c_.printers->ownRollWidth() : s_.printerSettings.head().dots;
+  const QString station = c_.station;
 
   if (const auto paired = co_await star.saved()) {
     if (co_await star.printReceipt(ticket))
@@ -311,7 +175,13 @@ QCoro::Task<PrintResult> TerminalState::printKitchen(Order order) {
   co_return co_await roll->print(ticket, options);
 }
 
-void TerminalState::queuePrint(const Order& order, bool retry) {
+void FeedKitchen::queueCancel(const Order& order) { printQueue_.push_back(KitchenJob{order, false, true}); }
+
+void FeedKitchen::printSoon() {
+  if (!printQueue_.empty()) QTimer::singleShot(0, this, [this] { c_.spawn(printLoop(), "printing kitchen tickets"); });
+}
+
+void FeedKitchen::queuePrint(const Order& order, bool retry) {
   const QString key = feed::copyKeyOf(order);
   if (queuedKeys_.contains(key)) return;
   queuedKeys_.insert(key);
@@ -320,10 +190,10 @@ void TerminalState::queuePrint(const Order& order, bool retry) {
   printQueue_.push_back(KitchenJob{order, retry, false});
 }
 
-QCoro::Task<> TerminalState::printLoop() {
+QCoro::Task<> FeedKitchen::printLoop() {
   if (printLoopRunning_) co_return;
   printLoopRunning_ = true;
-  QPointer<TerminalState> self(this);
+  QPointer<FeedKitchen> self(this);
   while (self && !printQueue_.empty()) {
     KitchenJob job = std::move(printQueue_.front());
     printQueue_.pop_front();
@@ -332,8 +202,8 @@ QCoro::Task<> TerminalState::printLoop() {
   if (self) printLoopRunning_ = false;
 }
 
-QCoro::Task<> TerminalState::printOne(KitchenJob job) {
-  QPointer<TerminalState> self(this);
+QCoro::Task<> FeedKitchen::printOne(KitchenJob job) {
+  QPointer<FeedKitchen> self(this);
   FeedMemory& memory = s_.memory;
   PrintedRegistry& registry = s_.printed;
   DevLog& log = s_.log;
@@ -342,10 +212,10 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
   if (job.cancel) {
     const std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
     ReceiptPrintOptions options;
-    options.width = (printers_ && printers_->integratedWide()) ? 576 : 384;
+    options.width = (c_.printers && c_.printers->integratedWide()) ? 576 : 384;
     options.asText = true;
     options.ownRoll = true;
-    const Receipt ticket = kitchen_ticket::buildCancellationTicket(order, station_);
+    const Receipt ticket = kitchen_ticket::buildCancellationTicket(order, c_.station);
     const PrintResult r = co_await roll->print(ticket, options);
     if (r.outcome != PrintOutcome::notSent) registry.add(QStringLiteral("cancel:") + order.id);
     co_return;
@@ -354,9 +224,9 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
   const QString key = feed::copyKeyOf(order);
   const QStringList keys = feed::keysOf(order);
   const QString kind = ticketKind();
-  const QString station = station_;
+  const QString station = c_.station;
   const QString reportStation = station.isEmpty() ? kKitchen : station;
-  const QPointer<DeviceSession> session = session_;
+  const QPointer<DeviceSession> session = c_.session;
   const QString shortRef = order.shortRef();
 
   memory.beginPrint(key);  // on disk before a byte goes out
@@ -380,11 +250,11 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
   }
 
   // Then the station's printers get the ticket (never after an unconfirmed hand-over: it may be on paper).
-  if (result.outcome == PrintOutcome::notSent && self && printers_) {
-    StationPrinters* printers = printers_;
+  if (result.outcome == PrintOutcome::notSent && self && c_.printers) {
+    StationPrinters* printers = c_.printers;
     anywhere = anywhere || !printers->printers().empty();
     const Receipt ticket =
-        kind == kCollection ? kitchen_ticket::buildCollectionTicket(order, branchName_) : ticketFor(order);
+        kind == kCollection ? kitchen_ticket::buildCollectionTicket(order, c_.branchName) : ticketFor(order);
     const PrintResult viaStation = co_await printers->printForResult(station, ticket);
     printedHere = viaStation.outcome == PrintOutcome::printed;
     unsure = viaStation.outcome == PrintOutcome::unconfirmed;
@@ -402,11 +272,11 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
   }
 }
 
-void TerminalState::retryFailedPrints() {
+void FeedKitchen::retryFailedPrints() {
   FeedMemory& memory = s_.memory;
-  if (memory.retries().isEmpty() || disposed_) return;
-  const bool kitchen = kitchenDevice();
-  const bool unpaidToKitchen = session_ && session_->unpaidToKitchen();
+  if (memory.retries().isEmpty() || c_.disposed) return;
+  const bool kitchen = c_.kitchenDevice();
+  const bool unpaidToKitchen = c_.session && c_.session->unpaidToKitchen();
   const bool canPrint = printCondition();
   const QDateTime now = s_.clock.now();
   bool queued = false;
@@ -433,20 +303,20 @@ void TerminalState::retryFailedPrints() {
     queuePrint(o, it->tries > 0);
     queued = true;
   }
-  if (queued) QTimer::singleShot(0, this, [this] { spawn(printLoop(), "printing kitchen tickets"); });
+  if (queued) printSoon();
 }
 
 // --- designs and the ruler -------------------------------------------------------------------------------------------
 
-QCoro::Task<> TerminalState::syncPrintTemplate() {
-  QPointer<TerminalState> self(this);
-  std::optional<QString> token = deviceToken_;
-  if (!token && session_) token = session_->fields().deviceToken;
+QCoro::Task<> FeedKitchen::syncPrintTemplate() {
+  QPointer<FeedKitchen> self(this);
+  std::optional<QString> token = c_.deviceToken;
+  if (!token && c_.session) token = c_.session->fields().deviceToken;
   if (!token || token->isEmpty()) co_return;
   try {
     HttpRequest request;
-    request.url = QUrl(apiBase() + QStringLiteral("/api/device/print-template"));
-    request.headers = headers();
+    request.url = QUrl(c_.apiBase() + QStringLiteral("/api/device/print-template"));
+    request.headers = c_.headers();
     request.timeoutMs = options_.templateTimeoutMs;
     const HttpResponse response = co_await s_.http.send(std::move(request));
     if (!self || response.status != 200) co_return;
@@ -460,15 +330,15 @@ QCoro::Task<> TerminalState::syncPrintTemplate() {
     printTemplates_ = *templates;
     printTemplateVersion_ = version;
     s_.templates.apply(printTemplates_, version);
-    s_.prefs.setString(kDesignsKey, QString::fromStdString(printTemplates_.dump()));
-    if (!version.isEmpty()) s_.prefs.setString(kDesignsVersionKey, version);
+    s_.prefs.setString(TerminalState::kDesignsKey, QString::fromStdString(printTemplates_.dump()));
+    if (!version.isEmpty()) s_.prefs.setString(TerminalState::kDesignsVersionKey, version);
     s_.prefs.flush();
   } catch (...) {
     // The designs in hand stay in use.
   }
 }
 
-QCoro::Task<PrintResult> TerminalState::printRuler() {
+QCoro::Task<PrintResult> FeedKitchen::printRuler() {
   const HeadSettings head = s_.printerSettings.head();
   std::vector<ReceiptLine> lines;
   lines.push_back(ReceiptLine{.text = QStringLiteral("RULER"), .align = LineAlign::center, .bold = true});

@@ -1,5 +1,5 @@
-// The live order feed: the cloud's event stream, the back office's diagnostics commands and print jobs.
-#include "roles/terminal/feed/terminal_state.h"
+// The live order feed: the back office's diagnostics commands and print jobs.
+#include "roles/terminal/feed/feed_panel.h"
 
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
@@ -8,8 +8,7 @@
 #include "printing/station_printers.h"
 #include "printing/tickets/card_receipt.h"
 #include "printing/tickets/customer_slip.h"
-#include "services/cloud_events.h"
-#include "services/device_agent.h"
+#include "roles/terminal/feed/feed_kitchen.h"
 #include "session/device_session.h"
 
 #include <QUrl>
@@ -23,57 +22,21 @@ namespace {
 const QString kDiag = QStringLiteral("diag");
 const QString kPrint = QStringLiteral("print");
 
-// The print-job hook: answers false once the feed is gone.
-QCoro::Task<bool> printJobFor(QPointer<TerminalState> feed, Json job) {
-  if (!feed) co_return false;
-  co_return co_await feed->acceptPrintJobs(std::move(job));
-}
-
 QString isoOf(const LogLine& line) { return line.at.toString(Qt::ISODateWithMs); }
 
 }  // namespace
 
-void TerminalState::startCloudEvents() {
-  if (!deviceToken_ || cloudEvents_) return;
-  QPointer<TerminalState> weak(this);
-  if (links_.events) {
-    cloudEvents_ = links_.events([weak](const Json& event) { if (weak) weak->onCloudEvent(event); },
-                                 [weak](bool live) { if (weak) weak->onCloudConnection(live); });
-    if (cloudEvents_) cloudEvents_->start(*deviceToken_);
-  }
-  if (links_.agent)
-    links_.agent->setPrintHandler([weak](Json job) { return printJobFor(weak, std::move(job)); });
-}
+FeedPanel::FeedPanel(FeedCore& core) : c_(core), s_(core.s), options_(core.options) {}
 
-void TerminalState::onCloudConnection(bool live) {
-  if (live == cloudLive_) return;
-  cloudLive_ = live;
-  notify();
-}
+FeedPanel::~FeedPanel() = default;
 
-void TerminalState::onCloudEvent(const Json& event) {
-  const QString type = jr::textOr(event, {"type"});
-  if (type == QLatin1String("diag")) {
-    const QString device = jr::textOr(event, {"deviceId"});
-    const QString here = session_ ? session_->deviceId() : QString();
-    if (!here.isEmpty() && device == here) spawn(handleDiag(jr::textOr(event, {"action"})), "a panel command");
-    return;
-  }
-  if (type == QLatin1String("reservations_changed")) {
-    if (reservationsHook_) reservationsHook_();
-    return;
-  }
-  // A burst of events gives one read of the board, a moment after the last one.
-  eventsTimer_.start();
-}
-
-QCoro::Task<> TerminalState::handleDiag(QString action) {
-  QPointer<TerminalState> self(this);
+QCoro::Task<> FeedPanel::handleDiag(QString action) {
+  QPointer<FeedPanel> self(this);
   DevLog& log = s_.log;
   log.add(kDiag, QStringLiteral("Panel asked: ") + action);
 
   if (action == QLatin1String("sendLog")) {
-    if (!deviceToken_) co_return;
+    if (!c_.deviceToken) co_return;
     Json lines = Json::array();
     for (const LogLine& line : log.lines()) {
       Json l = Json::object();
@@ -87,8 +50,8 @@ QCoro::Task<> TerminalState::handleDiag(QString action) {
     const int count = int(lines.size());
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(apiBase() + QStringLiteral("/api/device/me/log"));
-    request.headers = headers();
+    request.url = QUrl(c_.apiBase() + QStringLiteral("/api/device/me/log"));
+    request.headers = c_.headers();
     request.body = QByteArray::fromStdString(Json{{"lines", std::move(lines)}}.dump());
     request.timeoutMs = options_.logShipTimeoutMs;
     try {
@@ -107,7 +70,7 @@ QCoro::Task<> TerminalState::handleDiag(QString action) {
 
   if (action == QLatin1String("testRuler")) {
     try {
-      const PrintResult r = co_await printRuler();
+      const PrintResult r = co_await c_.kitchen->printRuler();
       log.add(kDiag, r.printed() ? QStringLiteral("ruler printed") : QStringLiteral("ruler refused"), r.message);
     } catch (const std::exception& e) {
       log.add(kDiag, QStringLiteral("ruler failed"), QString::fromUtf8(e.what()), LogLevel::warn);
@@ -123,9 +86,9 @@ QCoro::Task<> TerminalState::handleDiag(QString action) {
       co_return;
     }
     if (!self) co_return;
-    if (printers_ && !printers_->printers().empty()) {
+    if (c_.printers && !c_.printers->printers().empty()) {
       const QString counter = QStringLiteral("counter");
-      const PrintResult r = co_await printers_->printForResult(counter, ticket);
+      const PrintResult r = co_await c_.printers->printForResult(counter, ticket);
       if (r.printed()) {
         log.add(kDiag, QStringLiteral("Test print sent to the counter printer"));
         co_return;
@@ -134,7 +97,7 @@ QCoro::Task<> TerminalState::handleDiag(QString action) {
       // Handed to the own roll without a confirmation: it may be on paper, so it is not sent again.
       if (r.outcome == PrintOutcome::unconfirmed || !self) co_return;
     }
-    const std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
+    const std::shared_ptr<ReceiptPrinter> roll = c_.kitchen->ownRoll();
     ReceiptPrintOptions options;
     options.ownRoll = true;
     try {
@@ -150,11 +113,11 @@ QCoro::Task<> TerminalState::handleDiag(QString action) {
     co_return;
   }
 
-  if (action == QLatin1String("refresh")) spawnRefresh();
+  if (action == QLatin1String("refresh")) c_.spawnRefresh();
 }
 
-Receipt TerminalState::testSlip() const {
-  const DeviceFields* f = session_ ? &session_->fields() : nullptr;
+Receipt FeedPanel::testSlip() const {
+  const DeviceFields* f = c_.session ? &c_.session->fields() : nullptr;
   const QString currency = f && !f->currency.isEmpty() ? f->currency : QStringLiteral("GBP");
   SlipParts parts;
   parts.addressLine = f ? f->branchAddress : QString();
@@ -193,20 +156,20 @@ Receipt TerminalState::testSlip() const {
   return Receipt(std::move(lines), slip.scale());
 }
 
-QCoro::Task<bool> TerminalState::acceptPrintJobs(Json job) {
-  QPointer<TerminalState> self(this);
+QCoro::Task<bool> FeedPanel::acceptPrintJobs(Json job) {
+  QPointer<FeedPanel> self(this);
   s_.log.add(kPrint, QStringLiteral("print job from the panel"), QString::fromStdString(job.dump()));
   const Json* list = job.is_object() ? jr::first(job, {"receipt", "lines"}) : nullptr;
   Receipt ticket;
   if (list && list->is_array() && !list->empty()) {
     ticket = card_receipt::buildCardReceipt(*list);
   } else {
-    const QString name = deviceName_.isEmpty() ? QStringLiteral("Tavrin") : deviceName_;
+    const QString name = c_.deviceName.isEmpty() ? QStringLiteral("Tavrin") : c_.deviceName;
     ticket = Receipt({ReceiptLine{.text = name, .align = LineAlign::center, .bold = true},
                       ReceiptLine{.text = QStringLiteral("Test print"), .align = LineAlign::center},
                       ReceiptLine::spacer(3)});
   }
-  const std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
+  const std::shared_ptr<ReceiptPrinter> roll = c_.kitchen->ownRoll();
   const StarPrinting& star = s_.star;
   const PrintResult r = co_await roll->print(ticket);
   if (r.printed()) co_return true;
