@@ -20,6 +20,7 @@
 #include "roles/terminal/checkout/checkout_state.h"
 #include "roles/terminal/checkout/sale_book.h"
 #include "support/await.h"
+#include "support/checkout_device.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -165,19 +166,6 @@ BENCHMARK(BM_PendingTakingsInterleaved)->Unit(benchmark::kMillisecond)->Iteratio
 
 // --- opening and closing ------------------------------------------------------------------------------------------
 
-class QuietDevice : public CheckoutDevice {
- public:
-  DeviceFields f;
-  const DeviceFields& fields() const override { return f; }
-  void chooseTerminal(const QString& id) override { f.terminalId = id; }
-  QString writeBase() const override { return QStringLiteral("http://127.0.0.1:9"); }
-  QString apiBase() const override { return writeBase(); }
-  QString cloudBase() const override { return writeBase(); }
-  HttpHeaders headers() const override { return {}; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QString nameOnPaper() const override { return QStringLiteral("Cafe Nova"); }
-};
-
 class QuietAsker : public CheckoutAsker {
  public:
   QCoro::Task<std::optional<QVariant>> ask(Question) override { co_return std::nullopt; }
@@ -201,7 +189,7 @@ struct Till {
   SaleBook book{SaleBook::Services{&store, hub, pending, log, clock, http, nullptr}, SaleBookOptions{10, 1000}};
   CardMachines machines{prefs};
   std::unique_ptr<PaymentGateway> gateway = payment_config::build();
-  QuietDevice device;
+  FieldsCheckoutDevice device;
   QuietAsker asker;
 
   CheckoutServices services() {

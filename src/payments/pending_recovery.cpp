@@ -22,16 +22,6 @@ QString moneyOf(std::int64_t minor, const QString& currency) {
   return format::money(double(minor) / 100.0, currency);
 }
 
-HttpHeaders withJson(HttpHeaders h) {
-  for (auto& [name, value] : h)
-    if (name.compare("content-type", Qt::CaseInsensitive) == 0) {
-      value = "application/json";
-      return h;
-    }
-  h.emplaceBack(QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json"));
-  return h;
-}
-
 Json ordersOf(const PendingTaking& t) {
   Json list = Json::array();
   for (const QString& o : t.orders) list.push_back(jr::ss(o));
@@ -103,7 +93,7 @@ QCoro::Task<bool> PendingRecovery::settleDojo() {
   HttpRequest request;
   request.method = "POST";
   request.url = QUrl(s_.writeBase() + QStringLiteral("/api/device/terminal/recover"));
-  request.headers = withJson(s_.headers ? s_.headers() : HttpHeaders{});
+  request.headers = withJsonType(s_.headers ? s_.headers() : HttpHeaders{});
   request.body = QByteArrayLiteral("{}");
   request.timeoutMs = t_.recoverTimeoutMs;
   DevLog& log = s_.log;
@@ -192,7 +182,7 @@ QCoro::Task<> PendingRecovery::bookOnDevice(PendingTaking taking) {
   HttpRequest request;
   request.method = "POST";
   request.url = QUrl(s_.writeBase() + QStringLiteral("/api/device/takings"));
-  request.headers = withJson(s_.headers ? s_.headers() : HttpHeaders{});
+  request.headers = withJsonType(s_.headers ? s_.headers() : HttpHeaders{});
   request.body = QByteArray::fromStdString(m.dump());
   request.timeoutMs = t_.takingsTimeoutMs;
   const HttpResponse response = co_await s_.http.send(std::move(request));

@@ -24,11 +24,6 @@ std::int64_t wholeOf(const Json& m, const char* key) {
   return jr::clampToInt64(std::trunc(v->get<double>()));
 }
 
-QString textAt(const Json& m, const char* key) {
-  const Json* v = jr::field(m, key);
-  return v ? jr::textOf(*v) : QString();
-}
-
 struct ReadResult {
   QList<PendingTaking> list;
   std::optional<QString> movedAside;
@@ -103,20 +98,20 @@ Json PendingTaking::toJson() const {
 
 std::optional<PendingTaking> PendingTaking::fromJson(const Json& m) {
   if (!m.is_object()) return std::nullopt;
-  const std::optional<QDateTime> at = jr::parseTime(textAt(m, "at"));
-  const QString id = textAt(m, "id");
+  const std::optional<QDateTime> at = jr::parseTime(jr::textOr(m, {"at"}));
+  const QString id = jr::textOr(m, {"id"});
   if (!at || id.isEmpty()) return std::nullopt;
   PendingTaking t;
   t.id = id;
   if (const Json* method = jr::field(m, "method")) t.method = jr::textOf(*method);
   t.amountMinor = wholeOf(m, "amountMinor");
   t.at = at->toLocalTime();
-  t.label = textAt(m, "label");
-  t.table = textAt(m, "table");
-  t.staff = textAt(m, "staff");
+  t.label = jr::textOr(m, {"label"});
+  t.table = jr::textOr(m, {"table"});
+  t.staff = jr::textOr(m, {"staff"});
   if (const Json* orders = jr::field(m, "orders"); orders && orders->is_array())
     for (const Json& o : *orders) t.orders.push_back(jr::textOf(o));
-  t.what = textAt(m, "what");
+  t.what = jr::textOr(m, {"what"});
   if (const Json* sale = jr::field(m, "sale")) t.sale = jr::textOf(*sale);
   return t;
 }

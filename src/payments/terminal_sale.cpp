@@ -39,15 +39,6 @@ QString plainAmount(double amount) {
   return t;
 }
 
-HttpHeaders jsonHeaders(HttpHeaders h) {
-  for (auto& [name, value] : h)
-    if (name.compare("content-type", Qt::CaseInsensitive) == 0) {
-      value = "application/json";
-      return h;
-    }
-  h.emplaceBack(QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json"));
-  return h;
-}
 }  // namespace
 
 QString TerminalResult::message() const {
@@ -164,6 +155,16 @@ bool looksOffline(const QString& text) {
 }
 
 }  // namespace terminal_sale
+
+HttpHeaders withJsonType(HttpHeaders h) {
+  for (auto& [name, value] : h)
+    if (name.compare("content-type", Qt::CaseInsensitive) == 0) {
+      value = "application/json";
+      return h;
+    }
+  h.emplaceBack(QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json"));
+  return h;
+}
 
 TerminalSale::TerminalSale(HttpClient& http, DevLog& log, Base base, Headers headers, int cancelTimeoutMs,
                            int signatureTimeoutMs)
@@ -387,7 +388,7 @@ QCoro::Task<std::optional<QString>> TerminalSale::cancel(QString at) {
   HttpRequest request;
   request.method = "POST";
   request.url = QUrl(base_() + QStringLiteral("/api/device/terminal/cancel"));
-  request.headers = jsonHeaders(headers_());
+  request.headers = withJsonType(headers_());
   request.body = bodyOf(Json{{"at", jr::ss(at)}});
   request.timeoutMs = t_.cancelTimeoutMs;
   DevLog& log = log_;
@@ -412,7 +413,7 @@ QCoro::Task<bool> TerminalSale::signature(QString at, bool accepted) {
   HttpRequest request;
   request.method = "POST";
   request.url = QUrl(base_() + QStringLiteral("/api/device/terminal/signature"));
-  request.headers = jsonHeaders(headers_());
+  request.headers = withJsonType(headers_());
   request.body = bodyOf(Json{{"at", jr::ss(at)}, {"accepted", accepted}});
   request.timeoutMs = t_.signatureTimeoutMs;
   DevLog& log = log_;

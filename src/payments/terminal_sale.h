@@ -103,6 +103,9 @@ struct TerminalChargeCalls {
   std::function<QCoro::Task<>(QString)> onStarted;
 };
 
+// A copy of the headers whose "content-type" is "application/json".
+HttpHeaders withJsonType(HttpHeaders headers);
+
 class TerminalSale {
  public:
   using Headers = std::function<HttpHeaders()>;

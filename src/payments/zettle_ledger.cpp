@@ -11,11 +11,6 @@ namespace tavrin {
 
 namespace {
 
-QString textAt(const Json& m, const char* key) {
-  const Json* v = jr::field(m, key);
-  return v ? jr::textOf(*v) : QString();
-}
-
 // A number field cut to whole pence; a present value that is not a number fails the whole read.
 std::int64_t wholeAt(const Json& m, const char* key) {
   const Json* v = jr::field(m, key);
@@ -46,15 +41,15 @@ Json toJson(const ZettlePayment& p) {
 
 std::optional<ZettlePayment> fromJson(const Json& m) {
   if (!m.is_object()) return std::nullopt;
-  const std::optional<QDateTime> at = jr::parseTime(textAt(m, "at"));
-  const QString ref = textAt(m, "ref");
+  const std::optional<QDateTime> at = jr::parseTime(jr::textOr(m, {"at"}));
+  const QString ref = jr::textOr(m, {"ref"});
   if (!at || ref.isEmpty()) return std::nullopt;
   ZettlePayment p;
   p.reference = ref;
   p.amountMinor = wholeAt(m, "amount");
   p.takenAt = at->toLocalTime();
-  p.label = textAt(m, "label");
-  p.card = textAt(m, "card");
+  p.label = jr::textOr(m, {"label"});
+  p.card = jr::textOr(m, {"card"});
   p.refundedMinor = wholeAt(m, "refunded");
   if (const Json* slip = jr::field(m, "slip"); slip && slip->is_object())
     for (auto it = slip->begin(); it != slip->end(); ++it) p.slip.insert(jr::qs(it.key()), jr::textOf(it.value()));

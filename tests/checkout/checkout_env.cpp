@@ -216,15 +216,8 @@ std::optional<CheckoutResult> CheckoutTest::closedWith(int timeoutMs) {
 }
 
 void CheckoutTest::connectHub() {
-  lan::MasterClientTimings t;
-  t.helloMs = 50;
-  t.dialMs = 1000;
-  t.cleanRedialMs = 30;
-  t.failedRedialMs = 60;
-  link = std::make_unique<lan::MasterClient>(Json{{"name", "Till 1"}, {"role", "pos"}}, [](const Json&) {},
-                                             [](bool) {}, log(), clock, registry, nullptr, nullptr, t);
-  await(link->start(hub.url(), std::nullopt, false));
-  ASSERT_TRUE(waitUntil([this] { return link->greeted(); }, 5000));
+  link = tillLink(hub.url(), registry, log(), clock);
+  ASSERT_TRUE(link->greeted());
 }
 
 std::vector<Json> CheckoutTest::hubFrames(const QString& type) const {

@@ -8,7 +8,6 @@
 #include "core/platform/preferences.h"
 #include "core/storage/local_store.h"
 #include "lan/fake_hub.h"
-#include "support/fake_hub_book.h"
 #include "lan/lan_session.h"
 #include "lan/master_client.h"
 #include "net/http_client.h"
@@ -30,10 +29,13 @@
 #include "services/partner_passes.h"
 #include "starxpand/starxpand.h"
 #include "support/await.h"
+#include "support/checkout_device.h"
 #include "support/fake_card_terminal.h"
 #include "support/fake_http_server.h"
+#include "support/fake_hub_book.h"
 #include "support/fake_tcp_printer.h"
 #include "support/test_env.h"
+#include "support/till_link.h"
 
 #include <QDir>
 #include <QTimer>
@@ -76,24 +78,6 @@ class ScriptedAsker : public checkout::CheckoutAsker {
 
   const Question* last(const QString& kind) const;
   int count(const QString& kind) const;
-};
-
-class FieldsDevice : public checkout::CheckoutDevice {
- public:
-  DeviceFields f;
-  QString base;
-  QStringList chosen;
-  const DeviceFields& fields() const override { return f; }
-  void chooseTerminal(const QString& id) override {
-    chosen << id;
-    f.terminalId = id.trimmed();
-  }
-  QString writeBase() const override { return base; }
-  QString apiBase() const override { return base; }
-  QString cloudBase() const override { return base; }
-  HttpHeaders headers() const override { return {{"x-device-token", f.deviceToken.value_or(QString()).toUtf8()}}; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QString nameOnPaper() const override { return QStringLiteral("Cafe Nova"); }
 };
 
 class RecordingDrawer : public checkout::CashDrawerLink {
@@ -155,7 +139,7 @@ class CheckoutTest : public DataTest {
   NativeChannels channels;
   BrandState brand;
   FixedTicketDevice ticketDevice;
-  FieldsDevice device;
+  FieldsCheckoutDevice device;
   ScriptedAsker asker;
   RecordingDrawer drawer;
   FakeTables tables;

@@ -8,9 +8,9 @@
 // TAVRIN_CHECKOUT_KILLS sets the number of kills (20 by default); bench/checkout_kill_bench.sh runs 100.
 
 #include "lan/fake_hub.h"
-#include "support/fake_hub_book.h"
 #include "support/fake_card_terminal.h"
 #include "support/fake_http_server.h"
+#include "support/fake_hub_book.h"
 #include "support/test_env.h"
 
 #include <QProcess>

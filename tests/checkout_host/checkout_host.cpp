@@ -25,6 +25,7 @@
 #include "roles/terminal/checkout/checkout_host.h"
 #include "roles/terminal/checkout/checkout_state.h"
 #include "roles/terminal/checkout/sale_book.h"
+#include "support/checkout_device.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,20 +45,6 @@ void say(const QString& line) {
   std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
   std::fflush(stdout);
 }
-
-class HostDevice : public checkout::CheckoutDevice {
- public:
-  DeviceFields f;
-  QString base;
-  const DeviceFields& fields() const override { return f; }
-  void chooseTerminal(const QString& id) override { f.terminalId = id; }
-  QString writeBase() const override { return base; }
-  QString apiBase() const override { return base; }
-  QString cloudBase() const override { return base; }
-  HttpHeaders headers() const override { return {{"x-device-token", f.deviceToken.value_or(QString()).toUtf8()}}; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QString nameOnPaper() const override { return QStringLiteral("Cafe Nova"); }
-};
 
 // Confirms each summary as it shows and gives up a card that was not taken (the screen then goes back).
 class HostAsker : public checkout::CheckoutAsker {
@@ -98,7 +85,7 @@ struct Host {
   HubTakings hub;
   std::unique_ptr<PaymentGateway> gateway = payment_config::build();
   checkout::SaleBook book;
-  HostDevice device;
+  test::FieldsCheckoutDevice device;
   HostAsker asker;
   std::unique_ptr<lan::MasterClient> link;
   std::unique_ptr<PendingRecovery> recovery;

@@ -6,14 +6,15 @@
 #include "core/platform/preferences.h"
 #include "core/storage/local_store.h"
 #include "lan/fake_hub.h"
-#include "support/fake_hub_book.h"
 #include "lan/lan_session.h"
 #include "lan/master_client.h"
 #include "payments/hub_takings.h"
 #include "payments/pending_takings.h"
 #include "payments/zettle_ledger.h"
 #include "support/await.h"
+#include "support/fake_hub_book.h"
 #include "support/test_env.h"
+#include "support/till_link.h"
 
 #include <QDir>
 
@@ -46,15 +47,8 @@ class PaymentsTest : public DataTest {
   }
   // A hub link to the fake hub, greeted.
   void connectHub() {
-    lan::MasterClientTimings t;
-    t.helloMs = 50;
-    t.dialMs = 1000;
-    t.cleanRedialMs = 30;
-    t.failedRedialMs = 60;
-    link = std::make_unique<lan::MasterClient>(Json{{"name", "Till 1"}, {"role", "pos"}}, [](const Json&) {},
-                                               [](bool) {}, log(), clock, registry, nullptr, nullptr, t);
-    await(link->start(hub.url(), std::nullopt, false));
-    ASSERT_TRUE(waitUntil([this] { return link->greeted(); }, 5000));
+    link = tillLink(hub.url(), registry, log(), clock);
+    ASSERT_TRUE(link->greeted());
   }
   // The payments the hub keeps (one per id), in the order first heard.
   std::vector<Json> taken() const { return std::vector<Json>(hubBook.takings.begin(), hubBook.takings.end()); }

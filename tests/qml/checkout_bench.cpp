@@ -14,6 +14,7 @@
 #include "roles/terminal/checkout/checkout_host.h"
 #include "roles/terminal/checkout/checkout_state.h"
 #include "roles/terminal/checkout/sale_book.h"
+#include "support/checkout_device.h"
 
 #include <QDir>
 #include <QPointer>
@@ -26,19 +27,6 @@
 namespace tavrin::test {
 
 namespace {
-
-class BenchDevice : public checkout::CheckoutDevice {
- public:
-  DeviceFields f;
-  const DeviceFields& fields() const override { return f; }
-  void chooseTerminal(const QString& id) override { f.terminalId = id; }
-  QString writeBase() const override { return QStringLiteral("http://127.0.0.1:9"); }
-  QString apiBase() const override { return writeBase(); }
-  QString cloudBase() const override { return writeBase(); }
-  HttpHeaders headers() const override { return {}; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QString nameOnPaper() const override { return QStringLiteral("Cafe Nova"); }
-};
 
 // A sale on the machine that runs until staff cancel it.
 QCoro::Task<TerminalResult> runUntilCancelled(TerminalChargeCalls calls) {
@@ -67,7 +55,7 @@ struct CheckoutBench::Services {
   checkout::SaleBook book{checkout::SaleBook::Services{&store, hub, pending, log, clock, http, nullptr}};
   std::unique_ptr<PaymentGateway> gateway = payment_config::build();
   CardMachines machines{prefs};
-  std::list<BenchDevice> devices;
+  std::list<FieldsCheckoutDevice> devices;
   std::list<QPointer<checkout::CheckoutState>> open;
 };
 
@@ -84,7 +72,7 @@ CheckoutBench::CheckoutBench(QObject* parent) : QObject(parent), s_(std::make_un
 CheckoutBench::~CheckoutBench() { closeAll(); }
 
 QObject* CheckoutBench::open(const QVariantMap& inputs, const QVariantMap& device) {
-  BenchDevice& d = s_->devices.emplace_back();
+  FieldsCheckoutDevice& d = s_->devices.emplace_back();
   d.f.deviceToken = QStringLiteral("tok");
   d.f.role = device.value(QStringLiteral("role"), QStringLiteral("pos")).toString();
   d.f.deviceName = QStringLiteral("Till 1");
