@@ -20,7 +20,7 @@
 #include "roles/terminal/checkout/checkout_state.h"
 #include "roles/terminal/checkout/sale_book.h"
 #include "support/await.h"
-#include "support/checkout_device.h"
+#include "support/checkout_till.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -177,28 +177,8 @@ class QuietAsker : public CheckoutAsker {
 
 struct Till {
   QTemporaryDir dir;
-  Clock clock;
-  Preferences prefs{QDir(dir.path()).filePath(QStringLiteral("preferences.json"))};
-  DevLog log{prefs, clock, QString()};
-  NetworkHttpClient http;
-  LocalStore store{QDir(dir.path()).filePath(QStringLiteral("tavrin.db")), prefs, log, clock};
-  PendingTakings pending{dir.path(), &log};
-  ZettleLedger ledger{prefs, clock, &log};
-  lan::LanRegistry registry;
-  HubTakings hub{&store, registry, log, HubTakingsOptions{1000}};
-  SaleBook book{SaleBook::Services{&store, hub, pending, log, clock, http, nullptr}, SaleBookOptions{10, 1000}};
-  CardMachines machines{prefs};
-  std::unique_ptr<PaymentGateway> gateway = payment_config::build();
-  FieldsCheckoutDevice device;
+  CheckoutTill till{dir.path(), HubTakingsOptions{1000}, SaleBookOptions{10, 1000}};
   QuietAsker asker;
-
-  CheckoutServices services() {
-    CheckoutServices s{log, clock, http, device, book, pending, ledger, hub};
-    s.asker = &asker;
-    s.gateway = gateway.get();
-    s.machines = &machines;
-    return s;
-  }
 };
 
 CheckoutInputs tableBill() {
@@ -216,8 +196,8 @@ CheckoutInputs tableBill() {
 // opened on a remembered list and closed. Resident memory before, after the first hundred, and at the end.
 void BM_OpenAndCloseThousand(benchmark::State& state) {
   Till till;
-  till.device.f.branchSubdomain = QStringLiteral("nova");
-  till.machines.keep(QStringLiteral("nova"), {CardMachine{QStringLiteral("T1"), {}, QStringLiteral("Front"), {}},
+  till.till.device.f.branchSubdomain = QStringLiteral("nova");
+  till.till.machines.keep(QStringLiteral("nova"), {CardMachine{QStringLiteral("T1"), {}, QStringLiteral("Front"), {}},
                                               CardMachine{QStringLiteral("T2"), {}, QStringLiteral("Bar"), {}}});
   PickerDevice pd{[] { return QStringLiteral("nova"); }, [] { return QStringLiteral("T1"); },
                   [] { return QStringLiteral("http://127.0.0.1:9"); }, [] { return HttpHeaders{}; }};
@@ -225,7 +205,7 @@ void BM_OpenAndCloseThousand(benchmark::State& state) {
     const long before = rssKiB();
     long afterHundred = 0;
     for (int n = 0; n < 1000; ++n) {
-      auto checkout = std::make_unique<CheckoutState>(tableBill(), till.services());
+      auto checkout = std::make_unique<CheckoutState>(tableBill(), till.till.services(&till.asker));
       checkout->shown();
       checkout->press(QStringLiteral("1"));
       checkout->press(QStringLiteral("0"));
@@ -235,7 +215,7 @@ void BM_OpenAndCloseThousand(benchmark::State& state) {
       checkout.reset();
 
       auto picker = std::make_unique<TerminalPicker>(
-          TerminalPicker::Services{till.http, till.log, till.machines, pd, 1000}, QStringLiteral("£10.00"));
+          TerminalPicker::Services{till.till.http, till.till.log, till.till.machines, pd, 1000}, QStringLiteral("£10.00"));
       await(picker->open());
       benchmark::DoNotOptimize(picker->machinesForScreens());
       picker->close();

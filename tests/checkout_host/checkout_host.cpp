@@ -9,23 +9,12 @@
 //
 //   tavrin_checkout_host --data DIR --cloud URL --hub URL [--key K] [--branch-id B] [--sales N]
 
-#include "core/platform/clock.h"
-#include "core/platform/dev_log.h"
-#include "core/platform/preferences.h"
-#include "core/storage/local_store.h"
-#include "lan/lan_session.h"
 #include "lan/master_client.h"
-#include "net/http_client.h"
-#include "payments/hub_takings.h"
-#include "payments/payment_gateway.h"
 #include "payments/pending_recovery.h"
-#include "payments/pending_takings.h"
-#include "payments/zettle_ledger.h"
 #include "roles/terminal/checkout/checkout_dialogs.h"
 #include "roles/terminal/checkout/checkout_host.h"
 #include "roles/terminal/checkout/checkout_state.h"
-#include "roles/terminal/checkout/sale_book.h"
-#include "support/checkout_device.h"
+#include "support/checkout_till.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -74,36 +63,17 @@ class HostAsker : public checkout::CheckoutAsker {
 
 struct Host {
   QString data;
-  Clock clock;
-  Preferences prefs;
-  DevLog log;
-  NetworkHttpClient http;
-  LocalStore store;
-  PendingTakings pending;
-  ZettleLedger ledger;
-  lan::LanRegistry registry;
-  HubTakings hub;
-  std::unique_ptr<PaymentGateway> gateway = payment_config::build();
-  checkout::SaleBook book;
-  test::FieldsCheckoutDevice device;
+  test::CheckoutTill till;
   HostAsker asker;
   std::unique_ptr<lan::MasterClient> link;
   std::unique_ptr<PendingRecovery> recovery;
 
   explicit Host(const QString& folder)
-      : data(folder),
-        prefs(QDir(folder).filePath(QStringLiteral("preferences.json"))),
-        log(prefs, clock, QString()),
-        store(QDir(folder).filePath(QStringLiteral("tavrin.db")), prefs, log, clock),
-        pending(folder, &log),
-        ledger(prefs, clock, &log),
-        hub(&store, registry, log, HubTakingsOptions{100}),
-        book(checkout::SaleBook::Services{&store, hub, pending, log, clock, http, nullptr},
-             checkout::SaleBookOptions{100, 2000}) {}
+      : data(folder), till(folder, HubTakingsOptions{100}, checkout::SaleBookOptions{100, 2000}) {}
 };
 
 QCoro::Task<std::vector<PendingTaking>> pendingNow(Host& h) {
-  const QList<PendingTaking> all = co_await h.pending.all();
+  const QList<PendingTaking> all = co_await h.till.pending.all();
   co_return std::vector<PendingTaking>(all.begin(), all.end());
 }
 
@@ -127,9 +97,7 @@ QCoro::Task<> run(Host& h, QString hubUrl, int sales) {
     in.currency = QStringLiteral("GBP");
     in.title = QStringLiteral("Checkout");
     in.presetTender = QStringLiteral("card");
-    checkout::CheckoutServices sv{h.log, h.clock, h.http, h.device, h.book, h.pending, h.ledger, h.hub};
-    sv.asker = &h.asker;
-    sv.gateway = h.gateway.get();
+    checkout::CheckoutServices sv = h.till.services(&h.asker);
     sv.terminalTimings.pollEveryMs = 20;
     sv.timings.summarySecondMs = 10;
     say(QStringLiteral("CHARGE %1").arg(n));
@@ -143,7 +111,7 @@ QCoro::Task<> run(Host& h, QString hubUrl, int sales) {
       say(QStringLiteral("UNSOLD %1").arg(n));
     state.release()->deleteLater();
   }
-  while (h.book.waiting() > 0 || h.hub.waiting() > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+  while (h.till.book.waiting() > 0 || h.till.hub.waiting() > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
   say(QStringLiteral("DONE"));
   co_await h.link->stop();
   QCoreApplication::quit();
@@ -172,36 +140,36 @@ int main(int argc, char** argv) {
   parser.process(app);
   QDir().mkpath(parser.value("data"));
   Host h(parser.value("data"));
-  h.log.load();
+  h.till.log.load();
   // The device log goes to the standard error as it is written.
-  QObject::connect(&h.log, &DevLog::changed, &app, [&h] {
-    const auto& lines = h.log.lines();
+  QObject::connect(&h.till.log, &DevLog::changed, &app, [&h] {
+    const auto& lines = h.till.log.lines();
     if (!lines.empty()) std::fprintf(stderr, "%s\n", lines.back().fileLine().toUtf8().constData());
   });
-  h.registry.deviceId = QStringLiteral("dev-host");
-  h.device.base = parser.value("cloud");
-  h.device.f.deviceToken = QStringLiteral("tok-host");
-  h.device.f.role = QStringLiteral("pos");
-  h.device.f.terminalId = QStringLiteral("T1");
+  h.till.registry.deviceId = QStringLiteral("dev-host");
+  h.till.device.base = parser.value("cloud");
+  h.till.device.f.deviceToken = QStringLiteral("tok-host");
+  h.till.device.f.role = QStringLiteral("pos");
+  h.till.device.f.terminalId = QStringLiteral("T1");
   lan::MasterClientTimings t;
   t.cleanRedialMs = 50;
   t.failedRedialMs = 100;
   h.link = std::make_unique<lan::MasterClient>(Json{{"name", "Headless till"}, {"role", "pos"}}, [](const Json&) {},
-                                               [](bool) {}, h.log, h.clock, h.registry, nullptr, nullptr, t);
+                                               [](bool) {}, h.till.log, h.till.clock, h.till.registry, nullptr, nullptr, t);
   h.link->setBranch(parser.value("key"), parser.value("branch-id"));
 
-  RecoveryServices rs{h.pending, h.ledger, h.hub, h.log, h.clock, h.http, h.gateway.get()};
+  RecoveryServices rs{h.till.pending, h.till.ledger, h.till.hub, h.till.log, h.till.clock, h.till.http, h.till.gateway.get()};
   rs.isSolin = [] { return false; };
   rs.currency = [] { return QStringLiteral("GBP"); };
-  rs.writeBase = [&h] { return h.device.base; };
-  rs.headers = [&h] { return h.device.headers(); };
+  rs.writeBase = [&h] { return h.till.device.base; };
+  rs.headers = [&h] { return h.till.device.headers(); };
   // A card that never got as far as the machine's answer was never followed on it: not taken.
   rs.ask = [](QString, QString, QString, QString) -> QCoro::Task<bool> { co_return false; };
-  rs.saleRecorded = [&h](const QString& ref) { return h.store.hasSale(ref); };
+  rs.saleRecorded = [&h](const QString& ref) { return h.till.store.hasSale(ref); };
   rs.pollSale = [&h](QString at) -> QCoro::Task<std::optional<TerminalPoll>> {
     TerminalDevice d;
-    d.token = [&h] { return h.device.f.deviceToken; };
-    TerminalSale sale(h.http, h.log, h.clock, [&h] { return h.device.base; }, d);
+    d.token = [&h] { return h.till.device.f.deviceToken; };
+    TerminalSale sale(h.till.http, h.till.log, h.till.clock, [&h] { return h.till.device.base; }, d);
     std::optional<TerminalPoll> p = co_await sale.poll(at);
     co_return p;
   };

@@ -1,22 +1,9 @@
 #include "checkout_bench.h"
 
-#include "core/platform/clock.h"
-#include "core/platform/dev_log.h"
-#include "core/platform/preferences.h"
-#include "core/storage/local_store.h"
-#include "lan/lan_session.h"
-#include "net/http_client.h"
-#include "payments/hub_takings.h"
-#include "payments/payment_gateway.h"
-#include "payments/pending_takings.h"
-#include "payments/terminal_picker.h"
-#include "payments/zettle_ledger.h"
 #include "roles/terminal/checkout/checkout_host.h"
 #include "roles/terminal/checkout/checkout_state.h"
-#include "roles/terminal/checkout/sale_book.h"
-#include "support/checkout_device.h"
+#include "support/checkout_till.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <qcoro/qcorotimer.h>
@@ -43,18 +30,7 @@ QCoro::Task<TerminalResult> runUntilCancelled(TerminalChargeCalls calls) {
 
 struct CheckoutBench::Services {
   QTemporaryDir dir;
-  Clock clock;
-  Preferences prefs{QDir(dir.path()).filePath(QStringLiteral("preferences.json"))};
-  DevLog log{prefs, clock, QString()};
-  NetworkHttpClient http;
-  LocalStore store{QDir(dir.path()).filePath(QStringLiteral("tavrin.db")), prefs, log, clock};
-  PendingTakings pending{dir.path(), &log};
-  ZettleLedger ledger{prefs, clock, &log};
-  lan::LanRegistry registry;
-  HubTakings hub{&store, registry, log};
-  checkout::SaleBook book{checkout::SaleBook::Services{&store, hub, pending, log, clock, http, nullptr}};
-  std::unique_ptr<PaymentGateway> gateway = payment_config::build();
-  CardMachines machines{prefs};
+  CheckoutTill till{dir.path()};
   std::list<FieldsCheckoutDevice> devices;
   std::list<QPointer<checkout::CheckoutState>> open;
 };
@@ -66,7 +42,7 @@ CheckoutBench::CheckoutBench(QObject* parent) : QObject(parent), s_(std::make_un
   CardMachine b;
   b.tpi = QStringLiteral("T2");
   b.usedBy = {QStringLiteral("Bar"), QStringLiteral("Terrace")};
-  s_->machines.keep(QStringLiteral("main"), {a, b});
+  s_->till.machines.keep(QStringLiteral("main"), {a, b});
 }
 
 CheckoutBench::~CheckoutBench() { closeAll(); }
@@ -87,9 +63,7 @@ QObject* CheckoutBench::open(const QVariantMap& inputs, const QVariantMap& devic
     d.f.discountRules.push_back(
         DiscountRule{m.value(QStringLiteral("name")).toString(), m.value(QStringLiteral("percent")).toDouble(), {}, {}});
   }
-  checkout::CheckoutServices sv{s_->log, s_->clock, s_->http, d, s_->book, s_->pending, s_->ledger, s_->hub};
-  sv.gateway = s_->gateway.get();
-  sv.machines = &s_->machines;
+  checkout::CheckoutServices sv = s_->till.services(nullptr, &d);
   sv.terminalCharge = [](QString, double, TerminalChargeCalls calls) { return runUntilCancelled(calls); };
   sv.timings.summarySecondMs = 60000;  // a summary in a picture stays put
   auto* state = new checkout::CheckoutState(checkout::inputsFromMap(inputs), sv, this);
