@@ -221,15 +221,7 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
     if (*alive) asker->dismiss(QStringLiteral("signature"));
   };
   PendingTakings* pending = &c_.sv.pending;
-  PendingTaking kept;
-  kept.id = id;
-  kept.amountMinor = pence(amount);
-  kept.at = c_.sv.clock.now();
-  kept.label = c_.in.title;
-  kept.table = c_.table();
-  kept.staff = c_.staff();
-  kept.orders = c_.in.orderIds;
-  kept.what = linesSummary(c_.in.lines);
+  const PendingTaking kept = takingOf(id, QStringLiteral("card"), amount);
   calls.onStarted = [pending, kept, started](QString at) -> QCoro::Task<> {
     *started = at;
     // The sale's handle is on disk before the machine is first asked: the recovery asks the device API how the sale

@@ -10,6 +10,7 @@
 //  - `Papers`:    the sale summary, the bill and the receipt.
 // `CheckoutState` (checkout_state.h) owns them and is what the screens see.
 
+#include "payments/pending_takings.h"
 #include "payments/zettle_ledger.h"
 #include "roles/terminal/checkout/bill.h"
 #include "roles/terminal/checkout/checkout_services.h"
@@ -130,6 +131,8 @@ class Tenders {
   QCoro::Task<bool> cardCharge(double amount);
   QCoro::Task<std::optional<bool>> confirmCardTip(double bill, double typed);
   QCoro::Task<> pendingPut(QString id, QString method, double amount, std::optional<QString> sale = std::nullopt);
+  // The pending taking of a payment of this bill, as written to the pending file.
+  PendingTaking takingOf(QString id, QString method, double amount) const;
   // The pending ids of approved terminal sales of this checkout, dropped once the sale is booked.
   QStringList& terminalPending() { return terminalPending_; }
 

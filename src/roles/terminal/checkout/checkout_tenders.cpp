@@ -258,7 +258,7 @@ void Tenders::undoCash(double received, double amount, double change) {
   c_.log(QStringLiteral("Cash summary closed without confirming — ") + c_.m(amount) + QStringLiteral(" not taken"));
 }
 
-QCoro::Task<> Tenders::pendingPut(QString id, QString method, double amount, std::optional<QString> sale) {
+PendingTaking Tenders::takingOf(QString id, QString method, double amount) const {
   PendingTaking t;
   t.id = std::move(id);
   t.method = std::move(method);
@@ -269,6 +269,11 @@ QCoro::Task<> Tenders::pendingPut(QString id, QString method, double amount, std
   t.staff = c_.staff();
   t.orders = c_.in.orderIds;
   t.what = linesSummary(c_.in.lines);
+  return t;
+}
+
+QCoro::Task<> Tenders::pendingPut(QString id, QString method, double amount, std::optional<QString> sale) {
+  PendingTaking t = takingOf(std::move(id), std::move(method), amount);
   t.sale = std::move(sale);
   // Held while this checkout takes it: the recovery leaves it to the checkout until it ends.
   c_.sv.pending.hold(t.id);
