@@ -5,6 +5,7 @@
 //    per call);
 //  - the process's resident memory over 1,000 openings and closings of a checkout and of the card-machine picker.
 
+#include "bench_memory.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
@@ -36,14 +37,6 @@ using namespace tavrin::checkout;
 using namespace tavrin::test;
 
 namespace {
-
-long rssKiB() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
-}
 
 // 100 lines of three plates each, over six seats, half of them drinks.
 QList<BillLine> threeHundredPlates() {
@@ -202,7 +195,7 @@ void BM_OpenAndCloseThousand(benchmark::State& state) {
   PickerDevice pd{[] { return QStringLiteral("nova"); }, [] { return QStringLiteral("T1"); },
                   [] { return QStringLiteral("http://127.0.0.1:9"); }, [] { return HttpHeaders{}; }};
   for (auto _ : state) {
-    const long before = rssKiB();
+    const long before = bench::rssKiB();
     long afterHundred = 0;
     for (int n = 0; n < 1000; ++n) {
       auto checkout = std::make_unique<CheckoutState>(tableBill(), till.till.services(&till.asker));
@@ -222,11 +215,11 @@ void BM_OpenAndCloseThousand(benchmark::State& state) {
       picker.reset();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       QCoreApplication::processEvents();
-      if (n == 99) afterHundred = rssKiB();
+      if (n == 99) afterHundred = bench::rssKiB();
     }
     state.counters["rss_kib_before"] = double(before);
     state.counters["rss_kib_after_100"] = double(afterHundred);
-    state.counters["rss_kib_after_1000"] = double(rssKiB());
+    state.counters["rss_kib_after_1000"] = double(bench::rssKiB());
   }
 }
 BENCHMARK(BM_OpenAndCloseThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
