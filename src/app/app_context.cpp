@@ -43,6 +43,7 @@
 #include "services/picture_files.h"
 #include "services/screen_picture.h"
 #include "vesko_support/vesko_support.h"
+#include "roles/terminal/tables/tables_state.h"
 
 #include <QCoreApplication>
 
@@ -236,6 +237,20 @@ void AppContext::makeSessions() {
   hubTakings_ = std::make_unique<HubTakings>(store_.get(), hub_->registry, *log_);
   saleBook_ = std::make_unique<checkout::SaleBook>(checkout::SaleBook::Services{
       store_.get(), *hubTakings_, *pendingTakings_, *log_, clock_, *http_, allowances_.get()});
+}
+
+std::unique_ptr<TablesState> AppContext::makeTables(std::function<lan::MasterClient*()> lanOwner) {
+  return makeTables(std::move(lanOwner), TablesOptions{});
+}
+
+std::unique_ptr<TablesState> AppContext::makeTables(std::function<lan::MasterClient*()> lanOwner,
+                                                    const TablesOptions& options) {
+  if (!session_) return nullptr;
+  if (!addOns_) addOns_ = std::make_unique<day_orders::AddOnLinks>();
+  TablesServices services{*session_,      *prefs_,          *log_,         clock_,     *http_,   *callout_,
+                          *printed_,      *receiptPrinter_, *addOns_,      store_.get(), http_.get(),
+                          hub_ ? &hub_->registry : nullptr, elements_ ? elements_->bell() : nullptr, &channels_};
+  return std::make_unique<TablesState>(services, std::move(lanOwner), options);
 }
 
 QCoro::Task<> AppContext::startHubHosting() {

@@ -9,6 +9,7 @@
 #include "printing/tickets/ticket_device.h"
 
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <memory>
 
 namespace tavrin {
@@ -61,6 +62,15 @@ class ManagerSessionLink;
 class ManagerSignIn;
 class PrinterShare;
 class SolinSessionLink;
+class TablesState;
+struct TablesOptions;
+
+namespace day_orders {
+class AddOnLinks;
+}
+namespace lan {
+class MasterClient;
+}
 
 class AppContext {
  public:
@@ -82,6 +92,11 @@ class AppContext {
   // Runs the shop hub when the loaded device session says this till hosts it (the hosting follows the session
   // from then on).
   QCoro::Task<> startHubHosting();
+  // A table store for a role app, made once the sessions are (none before). The till's store borrows its order
+  // feed's hub link through `lanOwner`; the waiter's, made without one, dials a link of its own. The role app
+  // hands it the menu, printers and station lookup right after, and disposes it when it ends.
+  std::unique_ptr<TablesState> makeTables(std::function<lan::MasterClient*()> lanOwner);
+  std::unique_ptr<TablesState> makeTables(std::function<lan::MasterClient*()> lanOwner, const TablesOptions& options);
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -205,6 +220,8 @@ class AppContext {
   std::unique_ptr<ZettleLedger> cardReader_;
   std::unique_ptr<HubTakings> hubTakings_;
   std::unique_ptr<checkout::SaleBook> saleBook_;
+  // Which order each add-on order was added to: one map for every table store of the process.
+  std::unique_ptr<day_orders::AddOnLinks> addOns_;
   QString supportBase_;
 };
 

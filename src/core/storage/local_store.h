@@ -3,6 +3,8 @@
 //  - queue: orders rung up here and not delivered yet (the table store's outbox);
 //  - book:  one row per open table ("tab") and per table close still to be told ("close");
 //  - sales: the till's own day book, one row per settled bill, kept for 72 hours.
+//  - dead:  what was set aside for good (orders the records refused, rounds given up), with the answer's status
+//           and message, kept for 30 days and never sent again.
 // The store keeps the JSON it is given and does not interpret it.
 
 #include "core/domain/json.h"
@@ -25,6 +27,7 @@ class LocalStore {
  public:
   static constexpr const char* kFileName = "tavrin.db";
   static constexpr std::int64_t kSalesKeepMs = 259'200'000;  // 72 hours
+  static constexpr std::int64_t kDeadKeepMs = 2'592'000'000;  // 30 days
 
   // Opens (or creates) the database at `path`, bringing its schema up to this build's version. A file that is not
   // a usable database is moved aside whole with a stamp and replaced by a fresh one, into which every row that
@@ -52,6 +55,19 @@ class LocalStore {
   void dequeue(const QString& kind, const QString& ref);
   // Moves the old preference outbox ("app.orderOutbox") into the queue; the number of rows adopted.
   int adopt();
+
+  // Dead letters. `bury` keeps a row set aside for good and, with `queueKind`, removes its queue row in the same
+  // transaction. Throws when the database refuses.
+  struct DeadLetter {
+    QString ref;
+    std::int64_t at = 0;
+    int status = 0;
+    QString message;
+    Json row;
+  };
+  void bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
+            std::optional<QString> queueKind = std::nullopt);
+  std::vector<DeadLetter> deadLetters(const QString& kind);
 
   // Book
   void putAll(const QString& kind, const std::vector<std::pair<QString, Json>>& rows);
