@@ -148,15 +148,20 @@ TEST_F(Sending, ParkedTicketsSeatedOrdersAndCollections) {
   tables->removeHeld(tables->heldTickets()[0].id);
   EXPECT_TRUE(tables->heldTickets().isEmpty());
 
-  // An order seated twice at a table adds one round.
+  // An order seated twice at a table adds one round, which the records already have as an order: the tab's
+  // synchronisation opens its session and sends nothing more.
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
   const Order takeaway = Order::fromJson(dayOrder("o1", "received", "Ann"));
   await(tables->seatOrder(takeaway, " 4 "));
   await(tables->seatOrder(takeaway, "4"));
+  EXPECT_TRUE(syncNow());
   const auto docs = tables->localTabs();
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0]["tableNumber"], "4");
+  EXPECT_EQ(docs[0]["serverId"], "0123456789abcdef01234567");
   ASSERT_EQ(docs[0]["rounds"].size(), 1u);
   EXPECT_EQ(docs[0]["rounds"][0]["seatedFrom"], "takeaway");
+  EXPECT_TRUE(postedCids().isEmpty());
   EXPECT_TRUE(logged("Order #o1 seated at table 4 — on its bill now"));
 
   // The day's collection orders: listed once each, oldest first; a hand-over queues its status change.
