@@ -54,16 +54,16 @@ QCoro::Task<> ScriptedAsks::tillLayout() {
   co_return;
 }
 
-QCoro::Task<std::optional<SaleResult>> ScriptedCheckout::open(CheckoutRequest request) {
+QCoro::Task<std::optional<checkout::CheckoutResult>> ScriptedCheckout::open(checkout::CheckoutInputs request) {
   requests.append(request);
   if (results.empty()) co_return std::nullopt;
-  std::optional<SaleResult> r = results.front();
+  std::optional<checkout::CheckoutResult> r = results.front();
   results.pop_front();
   co_return r;
 }
 
-SaleResult cardSale(const QString& saleRef) {
-  SaleResult r;
+checkout::CheckoutResult cardSale(const QString& saleRef) {
+  checkout::CheckoutResult r;
   r.method = QStringLiteral("card");
   r.orderType = QStringLiteral("takeaway");
   r.providerRef = QStringLiteral("pi_test_1");

@@ -61,12 +61,12 @@ class ScriptedAsks : public RegisterAsks {
 class ScriptedCheckout : public CheckoutOpener {
  public:
   // Answers in order; none (or an empty list) is a checkout left without paying.
-  std::deque<std::optional<SaleResult>> results;
-  QList<CheckoutRequest> requests;
-  QCoro::Task<std::optional<SaleResult>> open(CheckoutRequest request) override;
+  std::deque<std::optional<checkout::CheckoutResult>> results;
+  QList<checkout::CheckoutInputs> requests;
+  QCoro::Task<std::optional<checkout::CheckoutResult>> open(checkout::CheckoutInputs request) override;
 };
 
 // A card sale of the checkout.
-SaleResult cardSale(const QString& saleRef = QStringLiteral("sale-till-1"));
+checkout::CheckoutResult cardSale(const QString& saleRef = QStringLiteral("sale-till-1"));
 
 }  // namespace tavrin::test

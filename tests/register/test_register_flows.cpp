@@ -36,7 +36,7 @@ class FlakyRecorder : public SaleRecorder {
   explicit FlakyRecorder(TablesState& tables) : tables_(tables) {}
   int failures = 1;
   int calls = 0;
-  QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, SaleResult r, QString orderType,
+  QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, checkout::CheckoutResult r, QString orderType,
                                                   QStringList allergens) override {
     ++calls;
     if (failures-- > 0) throw std::runtime_error("Exception: the device database is full");
@@ -231,7 +231,7 @@ TEST_F(RegisterFlows, ChargingRecordsTheSaleAndPrintsThePaidSlip) {
   EXPECT_EQ(display->view().phase, CustomerPhase::sale);
   EXPECT_EQ(r.core().lines.size(), 2);
 
-  SaleResult paid = cardSale(QStringLiteral("sale-till-42"));
+  checkout::CheckoutResult paid = cardSale(QStringLiteral("sale-till-42"));
   paid.orderType = QStringLiteral("eatin");
   paid.tableNumber = QStringLiteral("9");
   paid.service = 1.2;
@@ -241,7 +241,7 @@ TEST_F(RegisterFlows, ChargingRecordsTheSaleAndPrintsThePaidSlip) {
   checkout.results = {paid};
   const int rollBefore = ownRollJobs();
   run(r.sending().charge());
-  const CheckoutRequest& request = checkout.requests.back();
+  const checkout::CheckoutInputs& request = checkout.requests.back();
   EXPECT_EQ(request.title.toStdString(), "Checkout");
   EXPECT_TRUE(request.eatIn);
   EXPECT_TRUE(request.serviceAllowed);
@@ -273,7 +273,7 @@ TEST_F(RegisterFlows, TheInvoiceSettingDecidesTheSlip) {
   ASSERT_TRUE(waitUntil([&] { return postedCids().size() == 1; }));
   EXPECT_EQ(ownRollJobs(), before) << "nothing printed without a receipt asked for";
   tap(QStringLiteral("chips"));
-  SaleResult asked = cardSale(QStringLiteral("sale-2"));
+  checkout::CheckoutResult asked = cardSale(QStringLiteral("sale-2"));
   asked.printReceipt = true;
   checkout.results = {asked};
   run(r.sending().charge());
@@ -290,7 +290,7 @@ TEST_F(RegisterFlows, QuickSaleThroughTheCheckout) {
   EXPECT_EQ(asks.keyboardTitles.back().toStdString(), "Quick sale — amount");
   EXPECT_EQ(asks.keyboardPrefixes.back().toStdString(), "£ ");
   ASSERT_EQ(checkout.requests.size(), 1);
-  const CheckoutRequest& q = checkout.requests.front();
+  const checkout::CheckoutInputs& q = checkout.requests.front();
   EXPECT_EQ(q.presetTender, std::optional<QString>(QStringLiteral("card")));
   EXPECT_EQ(q.title.toStdString(), "Quick sale");
   EXPECT_FALSE(q.eatIn);

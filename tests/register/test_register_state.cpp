@@ -319,3 +319,26 @@ TEST_F(RegisterStateTest, ThePanelsKeysFollowTheTicket) {
   r.stepLine(0, -1);
   EXPECT_FALSE(r.hasLines()) << "minus on a line of one removes it";
 }
+
+TEST(RegisterBill, TheCheckoutsLinesAndCardBlocks) {
+  PosLine latte{.item = MenuItem::fromJson(Json{{"_id", "l"}, {"name", "Latte"}, {"price", 3}}), .qty = 2};
+  latte.seat = 1;
+  latte.selections = {ChosenOption{QStringLiteral("Milk"), QStringLiteral("Oat"), 0.5, 0.5}};
+  latte.extras = {QStringLiteral("Shot")};
+  latte.note = QStringLiteral("  extra hot ");
+  latte.removed = {QStringLiteral("Foam")};
+  const QList<checkout::BillLine> bill = billLinesOf({latte}, QStringLiteral("EUR"));
+  ASSERT_EQ(bill.size(), 1);
+  EXPECT_EQ(bill[0].notes, (QStringList{QStringLiteral("+ Shot"), QStringLiteral("✎ extra hot")}));
+  EXPECT_EQ(bill[0].options, (QStringList{QStringLiteral("Oat +€0.50"), QStringLiteral("+ Shot"),
+                                          QStringLiteral("NO FOAM"), QStringLiteral("✎ extra hot")}));
+  EXPECT_DOUBLE_EQ(bill[0].subtotal, 7);
+  EXPECT_EQ(bill[0].seat, 1);
+  EXPECT_TRUE(bill[0].eatIn);
+  const checkout::CardSlip card{QStringLiteral("A0001"), 7, QStringLiteral("123"), QStringLiteral("VISA"),
+                                QStringLiteral("Chip"), QStringLiteral("4242"), QStringLiteral("ref"), QStringLiteral("tvr")};
+  const QList<SlipCard> blocks = slipCardsOf({card});
+  ASSERT_EQ(blocks.size(), 1);
+  EXPECT_EQ(blocks[0], (SlipCard{QStringLiteral("A0001"), 7, QStringLiteral("123"), QStringLiteral("VISA"),
+                                 QStringLiteral("Chip"), QStringLiteral("4242"), QStringLiteral("ref"), QStringLiteral("tvr")}));
+}

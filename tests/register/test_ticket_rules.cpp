@@ -203,20 +203,9 @@ TEST(TicketRules, RoundsGroupedByPerson) {
   EXPECT_EQ(titles(groupLines({lineOf(a, 1, false), lineOf(a, 1, true)}, false)), ":0,1=2");
 }
 
-TEST(TicketRules, CheckoutLinesHeldRowsAndTheLeftOverQuestion) {
+TEST(TicketRules, HeldRowsAndTheLeftOverQuestion) {
   PosLine latte = lineOf(plainItem("l", "Latte", 3), 2, true, 1);
   latte.selections = {ChosenOption{QStringLiteral("Milk"), QStringLiteral("Oat"), 0.5, 0.5}};
-  latte.extras = {QStringLiteral("Shot")};
-  latte.note = QStringLiteral("  extra hot ");
-  latte.removed = {QStringLiteral("Foam")};
-  const QList<CheckoutLine> bill = checkoutLines({latte}, QStringLiteral("EUR"));
-  ASSERT_EQ(bill.size(), 1);
-  EXPECT_EQ(bill[0].notes, (QStringList{QStringLiteral("+ Shot"), QStringLiteral("✎ extra hot")}));
-  EXPECT_EQ(bill[0].options, (QStringList{QStringLiteral("Oat +€0.50"), QStringLiteral("+ Shot"),
-                                          QStringLiteral("NO FOAM"), QStringLiteral("✎ extra hot")}));
-  EXPECT_DOUBLE_EQ(bill[0].subtotal, 7);
-  EXPECT_EQ(bill[0].seat, 1);
-
   HeldTicket held{.id = QStringLiteral("held-1"), .label = QStringLiteral("Table 7"), .eatIn = true,
                   .lines = {latte}, .heldAt = at(14, 5)};
   EXPECT_EQ(s(heldTitle(held, QStringLiteral("GBP"))), "2 items · £7.00");

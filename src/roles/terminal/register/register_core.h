@@ -84,7 +84,7 @@ struct UnrecordedSale {
   enum class Kind { counter, quick };
   Kind kind = Kind::counter;
   QList<PosLine> lines;
-  SaleResult result;
+  checkout::CheckoutResult result;
   QStringList allergens;
   bool eatIn = false;
   double total = 0;

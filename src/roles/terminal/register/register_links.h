@@ -2,13 +2,14 @@
 // What the register needs of the screens around it, each behind a small interface until the screen that answers
 // it is built in:
 //  - `CheckoutOpener`: the checkout, opened with the bill of a counter sale or a quick sale, answering the sale's
-//    result, or none when the staff went back before any money was taken;
+//    result, or none when the staff went back before any money was taken (`CheckoutHostOpener`: the till's own);
 //  - `SaleRecorder`: where a paid sale is recorded: the table store, unless another recorder is given;
 //  - `TillLayoutLink`: the till layout screen a manager opens from the shortcut strips, found in the screen tree
 //    under the name "tillLayout".
 
 #include "printing/tickets/customer_slip.h"
-#include "roles/terminal/register/rules/ticket_rules.h"
+#include "roles/terminal/checkout/checkout_types.h"
+#include "roles/terminal/tables/domain/pos_line.h"
 
 #include <QList>
 #include <QObject>
@@ -22,46 +23,38 @@ class QQuickItem;
 
 namespace tavrin {
 
-// What the register opens the checkout with; every other input of the checkout keeps its default.
-struct CheckoutRequest {
-  QList<reg::CheckoutLine> lines;
-  QString currency;
-  QString title;
-  bool eatIn = false;
-  bool serviceAllowed = false;
-  QString startMode = QStringLiteral("whole");
-  std::optional<QString> presetTender;  // "card": straight to the card charge
-};
-
-// What the register reads of the checkout's result.
-struct SaleResult {
-  QString method;  // "card", "cash" or "split"
-  double service = 0;
-  QString orderType = QStringLiteral("takeaway");  // "eatin" or "takeaway"
-  std::optional<QString> tableNumber;
-  double discount = 0;
-  double tip = 0;
-  std::optional<QString> discountReason;
-  std::optional<QString> providerRef;
-  double cashTaken = 0;
-  double change = 0;
-  QList<SlipCard> cardSlips;
-  bool printReceipt = false;
-  QString saleRef;
-};
+namespace checkout {
+class CheckoutHost;
+}
 
 class CheckoutOpener {
  public:
   virtual ~CheckoutOpener() = default;
   // Opens the checkout over the register and waits for it; none when it was left before any money was taken.
-  virtual QCoro::Task<std::optional<SaleResult>> open(CheckoutRequest request) = 0;
+  virtual QCoro::Task<std::optional<checkout::CheckoutResult>> open(checkout::CheckoutInputs inputs) = 0;
 };
+
+// The till's checkout host behind the opener.
+class CheckoutHostOpener : public CheckoutOpener {
+ public:
+  explicit CheckoutHostOpener(checkout::CheckoutHost& host) : host_(host) {}
+  QCoro::Task<std::optional<checkout::CheckoutResult>> open(checkout::CheckoutInputs inputs) override;
+
+ private:
+  checkout::CheckoutHost& host_;
+};
+
+// The bill the checkout is opened with for a ticket: one line per ticket line (its name, quantity, seat and serve
+// mode, the whole line's price, its bill options, and as notes each extra as "+ <extra>" then "✎ <note>").
+QList<checkout::BillLine> billLinesOf(const QList<PosLine>& lines, const QString& currency);
+// The card blocks of a sale as a slip prints them.
+QList<SlipCard> slipCardsOf(const QList<checkout::CardSlip>& cards);
 
 // Records a counter sale paid at the checkout (the table store's counter sale); the callout number, or none.
 class SaleRecorder {
  public:
   virtual ~SaleRecorder() = default;
-  virtual QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, SaleResult result,
+  virtual QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, checkout::CheckoutResult result,
                                                           QString orderType, QStringList allergens) = 0;
 };
 

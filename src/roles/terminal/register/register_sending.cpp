@@ -63,7 +63,7 @@ void clearDraftIf(TablesState& tables, const QString& key, const QString& sig) {
   if (draft && reg::cartSig(*draft) == sig) tables.saveDraft(key, {});
 }
 
-QString saleLine(const QString& kind, const SaleResult& r, double total, const QString& currency) {
+QString saleLine(const QString& kind, const checkout::CheckoutResult& r, double total, const QString& currency) {
   QString text = kind + QStringLiteral(" of ") + format::money(total, currency) + QStringLiteral(" paid by ") + r.method;
   if (r.tip > 0.001) text += QStringLiteral(", with a ") + format::money(r.tip, currency) + QStringLiteral(" tip");
   if (r.discount > 0.001)
@@ -83,7 +83,7 @@ QCoro::Task<> printQuietly(register_slip::PrintContext context, Receipt slip, bo
 }
 
 void startSlip(const RegisterServices& s, QPointer<RegisterState> owner, QList<PosLine> lines, bool paid, bool eatIn,
-               std::optional<QString> number, std::optional<SaleResult> result) {
+               std::optional<QString> number, std::optional<checkout::CheckoutResult> result) {
   register_slip::SlipInputs in{std::move(lines), paid, eatIn, std::move(number), result, s.clock.now()};
   Receipt slip = customer_slip::buildCustomerSlip(register_slip::partsOf(s.session, s.brand.onPaper(), in),
                                                   register_slip::optionsOf(s.session, in));
@@ -252,13 +252,13 @@ QCoro::Task<> RegisterSending::charge() {
     c_.toast(QStringLiteral("The checkout cannot be opened on this device"), true);
     co_return;
   }
-  CheckoutRequest request;
-  request.lines = reg::checkoutLines(lines, currency);
+  checkout::CheckoutInputs request;
+  request.lines = billLinesOf(lines, currency);
   request.currency = currency;
   request.title = QStringLiteral("Checkout");
   request.eatIn = eatIn;
   request.serviceAllowed = c_.withService;
-  std::optional<SaleResult> result = co_await s.checkout->open(std::move(request));
+  std::optional<checkout::CheckoutResult> result = co_await s.checkout->open(std::move(request));
   if (!result) {
     if (s.display) s.display->paymentCancelled();
     co_return;
@@ -429,15 +429,20 @@ QCoro::Task<> RegisterSending::quickSale() {
   }
   PosLine line{.item = MenuItem::custom(QStringLiteral("Quick sale"), QStringLiteral("none"), amount)};
   line.eatIn = false;
-  CheckoutRequest request;
-  request.lines = {reg::CheckoutLine{.eatIn = false, .name = QStringLiteral("Quick sale"), .qty = 1, .seat = 0,
-                                     .subtotal = amount}};
+  checkout::CheckoutInputs request;
+  checkout::BillLine quick;
+  quick.eatIn = false;
+  quick.name = QStringLiteral("Quick sale");
+  quick.qty = 1;
+  quick.seat = 0;
+  quick.subtotal = amount;
+  request.lines = {quick};
   request.currency = currency;
   request.title = QStringLiteral("Quick sale");
   request.eatIn = false;
   request.serviceAllowed = false;
   request.presetTender = QStringLiteral("card");
-  std::optional<SaleResult> result = co_await s.checkout->open(std::move(request));
+  std::optional<checkout::CheckoutResult> result = co_await s.checkout->open(std::move(request));
   if (!result) co_return;
   s.log.add(kTill, QStringLiteral("Quick sale of ") + format::money(amount, currency) + QStringLiteral(" paid by ") +
                        result->method);
@@ -485,7 +490,7 @@ QCoro::Task<> RegisterSending::addCustomItem() {
 }
 
 void RegisterSending::printSlip(QList<PosLine> lines, bool paid, std::optional<QString> number,
-                                std::optional<SaleResult> result) {
+                                std::optional<checkout::CheckoutResult> result) {
   startSlip(c_.s, c_.owner, std::move(lines), paid, c_.eatIn, std::move(number), std::move(result));
 }
 

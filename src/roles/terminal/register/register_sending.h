@@ -40,7 +40,8 @@ class RegisterSending {
   QCoro::Task<> kickDrawer();
 
   // Builds the slip and starts printing it (not awaited).
-  void printSlip(QList<PosLine> lines, bool paid, std::optional<QString> number, std::optional<SaleResult> result);
+  void printSlip(QList<PosLine> lines, bool paid, std::optional<QString> number,
+                 std::optional<checkout::CheckoutResult> result);
 
  private:
   QCoro::Task<> record(UnrecordedSale sale);

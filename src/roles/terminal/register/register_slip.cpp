@@ -45,7 +45,7 @@ QList<SlipItem> slipItems(const QList<PosLine>& lines) {
   return out;
 }
 
-QString paidByOf(const std::optional<SaleResult>& result) {
+QString paidByOf(const std::optional<checkout::CheckoutResult>& result) {
   if (!result) return {};
   if (result->cashTaken > 0.004 && result->method == QLatin1String("card")) return QStringLiteral("CASH + CARD");
   return result->method;
@@ -93,7 +93,7 @@ SlipOptions optionsOf(const DeviceSession& session, const SlipInputs& in) {
     o.serviceCharge = in.result->service;
     o.cashTaken = in.result->cashTaken;
     o.changeGiven = in.result->change;
-    o.cards = in.result->cardSlips;
+    o.cards = slipCardsOf(in.result->cardSlips);
     o.tip = in.result->tip;
     o.discount = in.result->discount > 0 ? in.result->discount : 0;
     if (in.result->discountReason && !in.result->discountReason->trimmed().isEmpty())

@@ -40,7 +40,7 @@ struct SlipInputs {
   bool paid = false;
   bool eatIn = false;
   std::optional<QString> number;     // the order's number ("pos-…-41" prints "41")
-  std::optional<SaleResult> result;  // the sale, for a paid slip
+  std::optional<checkout::CheckoutResult> result;  // the sale, for a paid slip
   QDateTime now;
 };
 
@@ -48,7 +48,7 @@ struct SlipInputs {
 SlipParts partsOf(const DeviceSession& session, const QString& onPaper, const SlipInputs& in);
 SlipOptions optionsOf(const DeviceSession& session, const SlipInputs& in);
 // "CASH + CARD" for a card payment with cash taken too, else the method; "" without a result.
-QString paidByOf(const std::optional<SaleResult>& result);
+QString paidByOf(const std::optional<checkout::CheckoutResult>& result);
 
 // Where the slip went.
 enum class Printed { star, roll, counter, nowhere, unconfirmed };

@@ -11,6 +11,7 @@
 #include "roles/terminal/register/register_core.h"
 #include "roles/terminal/register/register_sending.h"
 #include "roles/terminal/register/register_ticket.h"
+#include "roles/terminal/register/rules/ticket_rules.h"
 
 #include <QObject>
 #include <QString>

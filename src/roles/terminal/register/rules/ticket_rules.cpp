@@ -177,21 +177,6 @@ QList<LineGroup> groupLines(const QList<PosLine>& lines, bool tableMode) {
 
 // --- what leaves the ticket ----------------------------------------------------------------------------------
 
-QList<CheckoutLine> checkoutLines(const QList<PosLine>& lines, const QString& currency) {
-  QList<CheckoutLine> out;
-  out.reserve(lines.size());
-  for (const PosLine& l : lines) {
-    CheckoutLine c{.eatIn = l.eatIn, .name = l.item.name, .qty = l.qty, .seat = l.seat};
-    for (const QString& extra : l.extras) c.notes.append(QStringLiteral("+ ") + extra);
-    const QString note = l.note.trimmed();
-    if (!note.isEmpty()) c.notes.append(QStringLiteral("✎ ") + note);
-    c.options = l.billOptions(currency);
-    c.subtotal = l.unitPrice() * l.qty;
-    out.append(std::move(c));
-  }
-  return out;
-}
-
 QString heldTitle(const HeldTicket& ticket, const QString& currency) {
   const int n = itemCount(ticket.lines);
   return QString::number(n) + (n == 1 ? QStringLiteral(" item · ") : QStringLiteral(" items · ")) +

@@ -125,19 +125,6 @@ QList<LineGroup> groupLines(const QList<PosLine>& lines, bool tableMode);
 
 // --- what leaves the ticket ----------------------------------------------------------------------------------
 
-// One line of the bill the checkout is opened with.
-struct CheckoutLine {
-  bool eatIn = false;
-  QString name;
-  QStringList notes{};    // "+ <extra>" for each extra, then "✎ <note>"
-  QStringList options{};  // the line's bill options
-  int qty = 1;
-  int seat = 0;
-  double subtotal = 0;
-  bool operator==(const CheckoutLine&) const = default;
-};
-QList<CheckoutLine> checkoutLines(const QList<PosLine>& lines, const QString& currency);
-
 // A parked ticket's row: "<n> item(s) · <symbol><total>" and "<label or serve> · held HH:MM[ · ⚠ allergies]".
 QString heldTitle(const HeldTicket& ticket, const QString& currency);
 QString heldSubtitle(const HeldTicket& ticket);
