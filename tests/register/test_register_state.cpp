@@ -1,9 +1,11 @@
 // What the register works out for its screens and the smaller actions: taps in normal and fast mode, refusals,
 // allergies at the counter and at a table, serve modes, the "Which table?" sheet, the grid's tiles, favourites,
 // the drawer, layout editing, the option picker's view and the customer display.
+#include "menu_fixtures.h"
 #include "register_env.h"
 
 #include "core/platform/preferences.h"
+#include "roles/terminal/register/register_slip.h"
 #include "roles/terminal/register/rules/menu_rules.h"
 
 #include <QSignalSpy>
@@ -341,4 +343,55 @@ TEST(RegisterBill, TheCheckoutsLinesAndCardBlocks) {
   ASSERT_EQ(blocks.size(), 1);
   EXPECT_EQ(blocks[0], (SlipCard{QStringLiteral("A0001"), 7, QStringLiteral("123"), QStringLiteral("VISA"),
                                  QStringLiteral("Chip"), QStringLiteral("4242"), QStringLiteral("ref"), QStringLiteral("tvr")}));
+}
+
+TEST_F(RegisterStateTest, TheCustomerSlipsValues) {
+  Json profile = tillProfile();
+  profile["branch"]["vat"] = Json{{"registered", true}, {"rate", 20}, {"number", "GB123"}};
+  startTill(profile);
+  PosLine wrap{.item = itemOf(R"({"_id":"w","name":"Custom Wrap","price":6,"takeawayPrice":5.5})"), .qty = 2};
+  wrap.selections = {ChosenOption{QStringLiteral("Wrap filling"), QStringLiteral("Chicken"), 1, 1},
+                     ChosenOption{QStringLiteral("Make it a meal"), QStringLiteral("Chips + Drink"), 2.5, 2}};
+  wrap.extras = {QStringLiteral("Cheese")};
+  wrap.removed = {QStringLiteral("Onion")};
+  wrap.note = QStringLiteral(" well done ");
+  const QList<SlipItem> items = register_slip::slipItems({wrap});
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0].name.toStdString(), "Chicken Wrap") << "the filling names the dish";
+  EXPECT_TRUE(items[0].meal);
+  QStringList labels;
+  for (const SlipOption& o : items[0].options) labels.append(o.label);
+  EXPECT_EQ(labels, (QStringList{"Chips + Drink", "+ Cheese", "NO ONION", "✎ well done"}))
+      << "the filling is left out of the options";
+  EXPECT_DOUBLE_EQ(items[0].subtotal, 19);
+
+  checkout::CheckoutResult paid = cardSale(QStringLiteral("sale-9"));
+  paid.cashTaken = 5;
+  paid.service = 1.2;
+  paid.tip = 1;
+  paid.discount = 0.5;
+  paid.discountReason = QStringLiteral("Staff");
+  register_slip::SlipInputs in{{wrap}, true, true, QStringLiteral("pos-1772-41"), paid, clock.now()};
+  const SlipParts parts = register_slip::partsOf(*session, QStringLiteral("The Crown"), in);
+  const SlipOptions options = register_slip::optionsOf(*session, in);
+  EXPECT_EQ(parts.callout.toStdString(), "41");
+  EXPECT_EQ(parts.server.toStdString(), "Front till");
+  EXPECT_EQ(parts.place.toStdString(), "EAT IN");
+  EXPECT_DOUBLE_EQ(parts.total, 19 + 1.2 + 1 - 0.5) << "what was charged";
+  EXPECT_DOUBLE_EQ(options.tip, 1);
+  EXPECT_DOUBLE_EQ(options.discount, 0.5);
+  EXPECT_EQ(options.discountLabel.toStdString(), "Staff");
+  EXPECT_EQ(options.paidBy.toStdString(), "CASH + CARD");
+  EXPECT_DOUBLE_EQ(options.vatRate, 20);
+  EXPECT_TRUE(options.vatRegistered);
+  EXPECT_EQ(options.vatNumber.toStdString(), "GB123");
+  in.eatIn = false;
+  in.result->cashTaken = 0;
+  EXPECT_DOUBLE_EQ(register_slip::optionsOf(*session, in).vatRate, 0) << "taken away: no VAT rate";
+  EXPECT_EQ(register_slip::optionsOf(*session, in).paidBy.toStdString(), "card");
+  EXPECT_EQ(register_slip::partsOf(*session, QString(), in).place.toStdString(), "TAKE AWAY");
+  in.result.reset();
+  in.paid = false;
+  EXPECT_DOUBLE_EQ(register_slip::partsOf(*session, QString(), in).total, 19) << "an unpaid bill: the lines";
+  EXPECT_EQ(register_slip::optionsOf(*session, in).paidBy.toStdString(), "");
 }

@@ -17,6 +17,10 @@ Item {
     property bool orderOnly: false
     // The state, made through the host when not handed in.
     property QtObject register: null
+    // The waiter role's navigation (its page, `go(n)`, `goHome()`) and its 64 px header, when the register is the
+    // waiter's order page; none on a till.
+    property QtObject waiterNav: null
+    property Component waiterHeader: null
 
     readonly property bool wide: width >= 840
     readonly property bool ready: register !== null
@@ -106,6 +110,7 @@ Item {
         id: wideLayout
         SalesWide {
             register: screen.register
+            waiterNav: screen.waiterNav
             onTableRequested: tabId => screen.tableRequested(tabId)
         }
     }
@@ -114,6 +119,8 @@ Item {
         id: narrowLayout
         SalesNarrow {
             register: screen.register
+            waiterNav: screen.waiterNav
+            waiterHeader: screen.waiterHeader
             onTableRequested: tabId => screen.tableRequested(tabId)
         }
     }

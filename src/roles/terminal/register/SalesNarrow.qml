@@ -11,6 +11,8 @@ Item {
 
     required property QtObject register
     readonly property QtObject reg: register
+    property QtObject waiterNav: null
+    property Component waiterHeader: null
 
     signal tableRequested(string tabId)
 
@@ -33,8 +35,22 @@ Item {
         NarrowAppBar {
             id: bar
             width: parent.width
+            visible: root.waiterNav === null || root.waiterHeader === null
+            height: visible ? 60 : 0
             register: root.reg
             onTableRequested: tabId => root.tableRequested(tabId)
+        }
+        // The waiter's own header (its navigation keys, the title, search and the allergy key) in place of the
+        // till's bar.
+        Loader {
+            id: waiterBar
+            width: parent.width
+            active: root.waiterNav !== null && root.waiterHeader !== null
+            sourceComponent: root.waiterHeader
+            onLoaded: {
+                if (item.register !== undefined)
+                    item.register = root.reg
+            }
         }
 
         Column {
@@ -78,7 +94,8 @@ Item {
 
         MenuGrid {
             width: parent.width
-            height: root.height - bar.height - (counterParts.visible ? counterParts.height : 0)
+            height: root.height - bar.height - (waiterBar.item ? waiterBar.item.height : 0)
+                    - (counterParts.visible ? counterParts.height : 0)
                     - (band.visible ? band.height : 0) - ticketBar.height
             register: root.reg
         }

@@ -10,6 +10,7 @@ Item {
     objectName: "register.wide"
 
     required property QtObject register
+    property QtObject waiterNav: null
 
     signal tableRequested(string tabId)
 
@@ -36,6 +37,7 @@ Item {
                 id: header
                 width: parent.width
                 register: root.register
+                waiterNav: root.waiterNav
             }
             Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine }
 

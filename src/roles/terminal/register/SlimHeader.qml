@@ -10,6 +10,8 @@ Item {
 
     required property QtObject register
     readonly property QtObject reg: register
+    // The waiter role's navigation, when present: a Home key goes to its home page.
+    property QtObject waiterNav: null
     readonly property var parts: TillCustomise.revision >= 0
                                  ? TillCustomise.lay((reg.fastShown ? ["sales.fastMode"] : [])
                                                      .concat(["sales.search"]).concat(reg.drawerShown ? ["sales.drawer"] : []))
@@ -88,9 +90,20 @@ Item {
         }
         AllergyKey {
             id: allergy
-            visible: !header.reg.tableMode && !header.reg.orderOnly
+            visible: !header.reg.tableMode && header.waiterNav === null
             register: header.reg
             anchors.verticalCenter: parent.verticalCenter
+        }
+        AppButton {
+            objectName: "register.waiterHome"
+            visible: header.waiterNav !== null
+            kind: header.waiterNav !== null && header.waiterNav.page === 3 ? "filled" : "text"
+            width: 56
+            text: "⌂"
+            ToolTip.text: "Home"
+            backdrop: AppTheme.darkSurface
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: header.waiterNav.goHome()
         }
         Row {
             id: headerParts
