@@ -101,36 +101,46 @@ void RegisterSending::maybePopTicket() {
   if (!c_.tableMode() && c_.owner && !c_.disposed) Q_EMIT c_.owner->closeRoutes();
 }
 
-void RegisterSending::forgetSent(const QString& sig) { clearDraftIf(c_.s.tables, c_.key(), sig); }
-
 // --- sending -------------------------------------------------------------------------------------------------------
+
+QCoro::Task<RegisterSending::Sent> RegisterSending::awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft) {
+  std::weak_ptr<bool> alive = alive_;
+  TablesState& tables = c_.s.tables;
+  const QString key = c_.key();
+  Sent out;
+  try {
+    co_await std::move(send);
+  } catch (...) {
+    out.failure = failureText(std::current_exception());
+  }
+  out.gone = !alive.lock();
+  if (out.gone) {
+    if (!out.failure && clearsDraft) clearDraftIf(tables, key, sig);
+    co_return out;
+  }
+  if (out.failure) c_.ticket->change([&] { c_.busy = false; });
+  co_return out;
+}
 
 QCoro::Task<> RegisterSending::sendTakeaway() {
   if (c_.disposed || c_.lines.isEmpty() || c_.busy || c_.paidUnrecorded()) co_return;
-  std::weak_ptr<bool> alive = alive_;
   RegisterServices s = c_.s;
-  const QString key = c_.key();
   const bool adding = c_.adding();
   const QList<PosLine> lines = c_.lines;
-  const QString sig = reg::cartSig(lines);
   const QStringList allergens = c_.counterAllergens;
   const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, s.clock.now());
   const std::optional<Order> addTo = c_.in.addingTo;
   c_.ticket->change([&] { c_.busy = true; });
-  std::exception_ptr failure;
-  try {
-    co_await s.tables.takeawayTicket(lines, addTo, allergens, pickup);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) runDetached(s.tables.printKitchenFor(lines, allergens), &s.log, kTill, QStringLiteral("a kitchen ticket"));
-  if (!alive.lock()) {
-    if (!failure && !adding) clearDraftIf(s.tables, key, sig);
-    co_return;
-  }
-  if (failure) {
-    c_.ticket->change([&] { c_.busy = false; });
-    c_.toast(failureText(failure), true);
+  QCoro::Task<> send = [](TablesState& tables, QList<PosLine> lines, std::optional<Order> addTo, QStringList allergens,
+                          std::optional<QDateTime> pickup) -> QCoro::Task<> {
+    co_await tables.takeawayTicket(lines, addTo, allergens, pickup);
+  }(s.tables, lines, addTo, allergens, pickup);
+  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), !adding);
+  if (!sent.failure)
+    runDetached(s.tables.printKitchenFor(lines, allergens), &s.log, kTill, QStringLiteral("a kitchen ticket"));
+  if (sent.gone) co_return;
+  if (sent.failure) {
+    c_.toast(*sent.failure, true);
     co_return;
   }
   c_.ticket->change([&] {
@@ -163,27 +173,16 @@ QCoro::Task<> RegisterSending::sendEatIn() {
     co_await c_.ticket->pickEatInTable();
     if (!alive.lock() || !c_.eatInTable) co_return;
   }
-  RegisterServices s = c_.s;
-  const QString key = c_.key();
   const TableTab table = *c_.eatInTable;
   const QList<PosLine> lines = c_.lines;
-  const QString sig = reg::cartSig(lines);
   const QStringList allergens = c_.counterAllergens;
-  const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, s.clock.now());
+  const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, c_.s.clock.now());
   c_.ticket->change([&] { c_.busy = true; });
-  std::exception_ptr failure;
-  try {
-    co_await s.tables.sendRound(table, lines, pickup, allergens);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!alive.lock()) {
-    if (!failure) clearDraftIf(s.tables, key, sig);
-    co_return;
-  }
-  if (failure) {
-    c_.ticket->change([&] { c_.busy = false; });
-    c_.toast(screenText(failureText(failure)), true);
+  QCoro::Task<> send = c_.s.tables.sendRound(table, lines, pickup, allergens);
+  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true);
+  if (sent.gone) co_return;
+  if (sent.failure) {
+    c_.toast(screenText(*sent.failure), true);
     co_return;
   }
   c_.ticket->change([&] {
@@ -198,27 +197,15 @@ QCoro::Task<> RegisterSending::sendEatIn() {
 
 QCoro::Task<> RegisterSending::sendToTable() {
   if (c_.disposed || !c_.tableMode() || c_.lines.isEmpty() || c_.busy) co_return;
-  std::weak_ptr<bool> alive = alive_;
-  RegisterServices s = c_.s;
-  const QString key = c_.key();
   const TableTab tab = *c_.in.tab;
   const QList<PosLine> lines = c_.lines;
-  const QString sig = reg::cartSig(lines);
-  const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, s.clock.now());
+  const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, c_.s.clock.now());
   c_.ticket->change([&] { c_.busy = true; });
-  std::exception_ptr failure;
-  try {
-    co_await s.tables.sendRound(tab, lines, pickup);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!alive.lock()) {
-    if (!failure) clearDraftIf(s.tables, key, sig);
-    co_return;
-  }
-  if (failure) {
-    c_.ticket->change([&] { c_.busy = false; });
-    c_.toast(screenText(failureText(failure)), true);
+  QCoro::Task<> send = c_.s.tables.sendRound(tab, lines, pickup);
+  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true);
+  if (sent.gone) co_return;
+  if (sent.failure) {
+    c_.toast(screenText(*sent.failure), true);
     co_return;
   }
   c_.ticket->change([&] {

@@ -49,8 +49,13 @@ class RegisterSending {
   void dropUnrecorded(const QString& saleRef);
   // Closes what stands above the Sales screen (not at a table).
   void maybePopTicket();
-  // After a success the ticket leaves; when the screen went meanwhile, its draft goes (if it is still this ticket).
-  void forgetSent(const QString& sig);
+  // Waits for a send the ticket is busy with: whether the screen went meanwhile (a sent ticket's draft then goes,
+  // when `clearsDraft`), and the failure's text (the ticket is then no longer busy).
+  struct Sent {
+    bool gone = false;
+    std::optional<QString> failure;
+  };
+  QCoro::Task<Sent> awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft);
 
   RegisterCore& c_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,6 +1,7 @@
 #include "roles/terminal/register/register_slip.h"
 
 #include "core/domain/dish_name.h"
+#include "core/domain/order.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "printing/receipt_printer.h"
@@ -59,10 +60,7 @@ SlipParts partsOf(const DeviceSession& session, const QString& onPaper, const Sl
   parts.phone = f.branchPhone;
   parts.postcode = f.branchPostcode;
   parts.printedName = onPaper;
-  if (in.number) {
-    const qsizetype dash = in.number->lastIndexOf(QLatin1Char('-'));
-    parts.callout = dash >= 0 ? in.number->mid(dash + 1) : *in.number;
-  }
+  if (in.number) parts.callout = shortRefOf(*in.number);
   parts.server = session.deviceName().isEmpty() ? QStringLiteral("Till") : session.deviceName();
   parts.place = in.eatIn ? QStringLiteral("EAT IN") : QStringLiteral("TAKE AWAY");
   parts.items = slipItems(in.lines);
