@@ -103,7 +103,8 @@ void RegisterSending::maybePopTicket() {
 
 // --- sending -------------------------------------------------------------------------------------------------------
 
-QCoro::Task<RegisterSending::Sent> RegisterSending::awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft) {
+QCoro::Task<RegisterSending::Sent> RegisterSending::awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft,
+                                                              bool wholeText) {
   std::weak_ptr<bool> alive = alive_;
   TablesState& tables = c_.s.tables;
   const QString key = c_.key();
@@ -118,7 +119,10 @@ QCoro::Task<RegisterSending::Sent> RegisterSending::awaitSend(QCoro::Task<> send
     if (!out.failure && clearsDraft) clearDraftIf(tables, key, sig);
     co_return out;
   }
-  if (out.failure) c_.ticket->change([&] { c_.busy = false; });
+  if (out.failure) {
+    c_.ticket->change([&] { c_.busy = false; });
+    c_.toast(wholeText ? *out.failure : screenText(*out.failure), true);
+  }
   co_return out;
 }
 
@@ -135,14 +139,10 @@ QCoro::Task<> RegisterSending::sendTakeaway() {
                           std::optional<QDateTime> pickup) -> QCoro::Task<> {
     co_await tables.takeawayTicket(lines, addTo, allergens, pickup);
   }(s.tables, lines, addTo, allergens, pickup);
-  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), !adding);
+  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), !adding, true);
   if (!sent.failure)
     runDetached(s.tables.printKitchenFor(lines, allergens), &s.log, kTill, QStringLiteral("a kitchen ticket"));
-  if (sent.gone) co_return;
-  if (sent.failure) {
-    c_.toast(*sent.failure, true);
-    co_return;
-  }
+  if (sent.gone || sent.failure) co_return;
   c_.ticket->change([&] {
     c_.setLines({});
     c_.counterAllergens.clear();
@@ -179,12 +179,8 @@ QCoro::Task<> RegisterSending::sendEatIn() {
   const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, c_.s.clock.now());
   c_.ticket->change([&] { c_.busy = true; });
   QCoro::Task<> send = c_.s.tables.sendRound(table, lines, pickup, allergens);
-  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true);
-  if (sent.gone) co_return;
-  if (sent.failure) {
-    c_.toast(screenText(*sent.failure), true);
-    co_return;
-  }
+  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true, false);
+  if (sent.gone || sent.failure) co_return;
   c_.ticket->change([&] {
     c_.setLines({});
     c_.counterAllergens.clear();
@@ -202,12 +198,8 @@ QCoro::Task<> RegisterSending::sendToTable() {
   const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, c_.s.clock.now());
   c_.ticket->change([&] { c_.busy = true; });
   QCoro::Task<> send = c_.s.tables.sendRound(tab, lines, pickup);
-  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true);
-  if (sent.gone) co_return;
-  if (sent.failure) {
-    c_.toast(screenText(*sent.failure), true);
-    co_return;
-  }
+  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true, false);
+  if (sent.gone || sent.failure) co_return;
   c_.ticket->change([&] {
     c_.setLines({});
     c_.pickupTime.reset();

@@ -50,12 +50,13 @@ class RegisterSending {
   // Closes what stands above the Sales screen (not at a table).
   void maybePopTicket();
   // Waits for a send the ticket is busy with: whether the screen went meanwhile (a sent ticket's draft then goes,
-  // when `clearsDraft`), and the failure's text (the ticket is then no longer busy).
+  // when `clearsDraft`), and the failure's text (the ticket is then no longer busy and the failure shown: whole, or
+  // without its first "Exception: ").
   struct Sent {
     bool gone = false;
     std::optional<QString> failure;
   };
-  QCoro::Task<Sent> awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft);
+  QCoro::Task<Sent> awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft, bool wholeText);
 
   RegisterCore& c_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
