@@ -241,3 +241,29 @@ TEST_F(RegisterScreens, TheNarrowTicketSheet) {
   EXPECT_TRUE(waitUntil([&] { return shows("register.wide"); }));
   EXPECT_TRUE(waitUntil([&] { return !named(QStringLiteral("register.ticketSheet")); }));
 }
+
+TEST_F(RegisterScreens, AScreenFindsTheTillsRegisterHostInItsTree) {
+  startTill();
+  view = std::make_unique<QQuickView>();
+  view->engine()->addImportPath(QStringLiteral("qrc:/"));
+  qml_services::attachBrand(*view->engine(), brand);
+  qml_services::attachElements(*view->engine(), *elements);
+  host = std::make_unique<RegisterHost>(RegisterServices{*session, *tables, *menu, prefs(), log(), clock, *customise,
+                                                         *arrange, brand, *receiptPrinter, *starPrinting,
+                                                         printers.get(), display.get(), &lanRegistry, &checkout});
+  view->engine()->rootContext()->setContextProperty(QStringLiteral("registerHost"), host.get());
+  view->resize(1024, 768);
+  view->contentItem()->setSize(QSizeF(1024, 768));
+  view->show();
+  // As the till's Sales tab loads it: by its address, with nothing handed in.
+  QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/Tavrin/Register/RegisterScreen.qml")));
+  ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+  screen.reset(qobject_cast<QQuickItem*>(component.create(view->engine()->rootContext())));
+  ASSERT_TRUE(screen);
+  screen->setParentItem(view->contentItem());
+  screen->setSize(QSizeF(1024, 768));
+  auto* state = qobject_cast<RegisterState*>(screen->property("register").value<QObject*>());
+  ASSERT_NE(state, nullptr);
+  EXPECT_FALSE(state->tableMode());
+  EXPECT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+}

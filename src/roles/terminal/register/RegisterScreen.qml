@@ -11,7 +11,7 @@ Item {
 
     objectName: "registerScreen"
 
-    // The till's register host, and what this screen is for.
+    // The till's register host (else the one the screen tree names "registerHost"), and what this screen is for.
     property QtObject host: null
     property string tabId: ""
     property bool orderOnly: false
@@ -36,8 +36,9 @@ Item {
     }
 
     Component.onCompleted: {
-        if (!register && host)
-            register = host.open(screen, tabId, orderOnly)
+        const from = host ? host : RegisterHosts.find(screen)
+        if (!register && from)
+            register = from.open(screen, tabId, orderOnly)
     }
 
     Rectangle {

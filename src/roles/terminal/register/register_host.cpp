@@ -143,4 +143,8 @@ RegisterState* RegisterHost::openFor(QQuickItem* screen, RegisterInputs inputs) 
   return state;
 }
 
+QObject* RegisterHosts::find(QQuickItem* item) const {
+  return item ? qobject_cast<RegisterHost*>(screen_tree::findObject(item, "registerHost")) : nullptr;
+}
+
 }  // namespace tavrin

@@ -6,18 +6,17 @@
 
 #include "roles/terminal/register/register_asks.h"
 #include "roles/terminal/register/register_core.h"
+#include "roles/terminal/register/register_state.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
-class QQuickItem;
-
 namespace tavrin {
-
-class RegisterState;
 
 class QmlRegisterAsks : public QObject, public RegisterAsks {
   Q_OBJECT
@@ -53,6 +52,7 @@ class QmlRegisterAsks : public QObject, public RegisterAsks {
 
 class RegisterHost : public QObject {
   Q_OBJECT
+  QML_ANONYMOUS
 
  public:
   explicit RegisterHost(RegisterServices services, QObject* parent = nullptr);
@@ -68,6 +68,22 @@ class RegisterHost : public QObject {
 
  private:
   RegisterServices services_;
+};
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+// How a register screen finds the till's register host: the object named "registerHost" in the screen tree above it
+// (QML: `RegisterHosts.find(screen)`).
+class RegisterHosts : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE QObject* find(QQuickItem* item) const;
 };
 
 }  // namespace tavrin
