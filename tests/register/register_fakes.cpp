@@ -56,6 +56,7 @@ QCoro::Task<> ScriptedAsks::tillLayout() {
 
 QCoro::Task<std::optional<checkout::CheckoutResult>> ScriptedCheckout::open(checkout::CheckoutInputs request) {
   requests.append(request);
+  if (whileOpen) whileOpen();
   if (results.empty()) co_return std::nullopt;
   std::optional<checkout::CheckoutResult> r = results.front();
   results.pop_front();

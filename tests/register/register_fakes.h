@@ -63,6 +63,8 @@ class ScriptedCheckout : public CheckoutOpener {
   // Answers in order; none (or an empty list) is a checkout left without paying.
   std::deque<std::optional<checkout::CheckoutResult>> results;
   QList<checkout::CheckoutInputs> requests;
+  // Runs while the checkout is open (the screen may go meanwhile).
+  std::function<void()> whileOpen;
   QCoro::Task<std::optional<checkout::CheckoutResult>> open(checkout::CheckoutInputs request) override;
 };
 

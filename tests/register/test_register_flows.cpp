@@ -415,6 +415,22 @@ TEST_F(RegisterFlows, APaymentWhoseRecordingFailedIsNeverTakenAgain) {
   EXPECT_EQ(postedOrder()["saleRef"], "sale-once");
 }
 
+TEST_F(RegisterFlows, ASalePaidAfterItsScreenWentIsStillRecorded) {
+  startTill();
+  RegisterState& r = open();
+  tap(QStringLiteral("cake"));
+  ASSERT_TRUE(tables->draftFor(QStringLiteral("__counter__")));
+  checkout.results = {cardSale(QStringLiteral("sale-late"))};
+  checkout.whileOpen = [this] { close(); };  // the tab is left while the card is taken
+  QCoro::Task<> charging = r.sending().charge();
+  ASSERT_TRUE(waitUntil([&] { return postedCids().size() == 1; })) << "the money taken is recorded";
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/orders").back().json()["saleRef"], "sale-late");
+  EXPECT_TRUE(waitUntil([&] { return !tables->draftFor(QStringLiteral("__counter__")); }))
+      << "its draft goes, so the ticket is not charged again";
+  EXPECT_TRUE(logged(QStringLiteral("Counter sale of £4.00 paid by card")));
+  await(std::move(charging));
+}
+
 TEST_F(RegisterFlows, DraftsAndTheLeftOverLines) {
   startTill();
   // Eight lines were rung and never sent before the application stopped.
