@@ -9,9 +9,12 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_RegisterPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_SolinPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
 
 class Setup : public QObject {
   Q_OBJECT
