@@ -2,9 +2,27 @@
 // stand-in account service, and is driven through its screens by a test-only driver preloaded into it. A new shop
 // is registered with the code from the stand-in's file, the ready screen opens the till, and after a SIGKILL the
 // same shop opens again. Pictures of each step go to build/screenshots/e2e/.
+#include "core/platform/dev_log.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
+#include "printing/station_printer.h"
+#include "printing/station_printers.h"
+#include "roles/manager/manager_login_state.h"
+#include "roles/manager/manager_session.h"
+#include "roles/manager/menu_items_state.h"
+#include "roles/manager/option_groups_state.h"
+#include "solin/local/local_shop.h"
+#include "solin/local/shop_db.h"
 #include "tools/solin_standin/standin_service.h"
+#include "ui/staff_pin.h"
 
+#include "support/await.h"
+#include "support/fake_tcp_printer.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +156,120 @@ class App {
   QByteArray buffer_;
 };
 
+// The shop of a till that is not running, opened by the test in a process of its own: the owner's work in the
+// manager console (the till has no way into it yet) done through the console's own state objects, and what the
+// till's device API answers. Nothing else holds the store meanwhile.
+class ShopAtRest {
+ public:
+  // The one shop under the till's home.
+  static QString folderUnder(const QString& home) {
+    QDirIterator it(home, {QString::fromLatin1(ShopDb::kFileName)}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return it.hasNext() ? QFileInfo(it.next()).absolutePath() : QString();
+  }
+
+  ShopAtRest(const QString& home, const QString& email, const QString& managerPin) {
+    clock.set(QDateTime::currentDateTime());
+    prefs_ = std::make_unique<Preferences>(data_.prefsFile());
+    log_ = std::make_unique<DevLog>(*prefs_, clock, data_.paths().documentsFile(QString::fromLatin1(DevLog::kFileName)));
+    prefs().setString(StaffPin::kBossStartKey, managerPin);
+    pins_ = std::make_unique<StaffPin>(prefs(), graph_.http, [] { return QString::fromLatin1(kBase); });
+    LocalShopSetup setup;
+    setup.folder = folderUnder(home);
+    setup.random = &random_;
+    account_.id = QFileInfo(setup.folder).fileName();
+    account_.email = email;
+    LocalApiServices& api = setup.services;
+    api.account = [this]() -> std::optional<SolinAccount> { return account_; };
+    api.bases = ApiBases{[] { return QString::fromLatin1(kBase); }, [] { return QString::fromLatin1(kBase); },
+                         [] { return QString::fromLatin1(kBase); }};
+    api.clock = &clock;
+    api.log = &log();
+    api.pins = pins_.get();
+    if (!setup.folder.isEmpty()) shop_ = LocalShop::install(graph_.http, std::move(setup));
+    manager_ = graph_.newManager([] { return QString::fromLatin1(kBase); });
+  }
+  ~ShopAtRest() {
+    manager_.reset();
+    if (shop_) shop_->uninstall();
+  }
+
+  bool open() const { return shop_ != nullptr; }
+
+  // The owner signs in to the console with the shop's e-mail and the manager PIN.
+  bool signIn() {
+    ManagerLoginState login;
+    login.setSession(manager_.get());
+    QSignalSpy signedIn(&login, &ManagerLoginState::signedIn);
+    login.setTexts(account_.email, *prefs().getString(StaffPin::kBossStartKey));
+    login.submit();
+    return waitUntil([&] { return signedIn.count() == 1; }, 20000);
+  }
+
+  // A new option group in "Paid extras"; its id.
+  QString addGroup(const QString& name, bool pickOne, const QList<manager_rules::ValueRow>& rows) {
+    OptionGroupsState groups;
+    groups.setSession(manager_.get());
+    QSignalSpy notices(&groups, &ManagerView::notice);
+    groups.saveGroup(QString(), name, pickOne, rows);
+    if (!waitUntil([&] { return notices.count() > 0; }, 20000)) return {};
+    groups.load();
+    if (!waitUntil([&] { return groups.ready() && !groups.loading(); }, 20000)) return {};
+    for (const Json& g : groups.records())
+      if (g.value("name", "") == name.toStdString()) return QString::fromStdString(g.value("_id", ""));
+    return {};
+  }
+
+  // A starter item priced, given the groups and put on sale, as the menu items editor saves it; its notices.
+  QStringList sell(const QString& item, const QString& price, const QStringList& groupIds) {
+    MenuItemsState items;
+    items.setSession(manager_.get());
+    QStringList said;
+    QObject::connect(&items, &ManagerView::notice, [&said](const QString& text, bool) { said << text; });
+    items.load();
+    if (!waitUntil([&] { return items.ready() && !items.loading(); }, 20000)) return {"<not loaded>"};
+    QString id;
+    for (const auto& r : items.records())
+      if (r.name == item) id = r.id;
+    if (id.isEmpty()) return {"<no " + item + ">"};
+    QList<manager_rules::ChosenGroup> chosen;
+    for (const QString& g : groupIds) chosen << manager_rules::ChosenGroup{g, false};
+    items.saveItem(id, price, QString(), {}, chosen);
+    if (!waitUntil([&] { return said.size() == 1; }, 20000)) return said << "<no answer>";
+    items.setActive(id, true);
+    if (!waitUntil([&] { return said.size() > 1 || items.record(id)->item.value("isActive", false); }, 20000))
+      said << "<not on sale>";
+    return said;
+  }
+
+  // A device API answer, as the till reads it.
+  Json device(const QString& path) {
+    HttpRequest r;
+    r.method = "GET";
+    r.url = QUrl(QString::fromLatin1(kBase) + path);
+    const HttpResponse answer = await(graph_.http.send(r));
+    return Json::parse(answer.body.toStdString(), nullptr, false);
+  }
+
+ private:
+  // Any address on loopback: the shop takes every request to this device.
+  static constexpr const char* kBase = "http://127.0.0.1:9";
+  Preferences& prefs() { return *prefs_; }
+  DevLog& log() { return *log_; }
+
+  TempDataDir data_;
+  FakeClock clock;
+  std::unique_ptr<Preferences> prefs_;
+  std::unique_ptr<DevLog> log_;
+  MemorySecureStore secrets_;
+  ServiceGraph graph_{GraphRoots{clock, secrets_, [this]() -> Preferences& { return prefs(); },
+                                 [this]() -> DevLog& { return log(); }}};
+  ShopRandom random_;
+  SolinAccount account_;
+  std::unique_ptr<StaffPin> pins_;
+  std::unique_ptr<LocalShop> shop_;
+  std::unique_ptr<ManagerSession> manager_;
+};
+
 class EndToEnd : public ::testing::Test {
  protected:
   EndToEnd() {
@@ -156,12 +288,25 @@ class EndToEnd : public ::testing::Test {
     return code;
   }
 
+  // The till's printers, as its printer settings keep them: one network printer per station, on loopback.
+  static void givePrinters(const QString& home, const QList<QPair<QString, quint16>>& printers) {
+    const QString support = QFileInfo(QFileInfo(ShopAtRest::folderUnder(home)).absolutePath()).absolutePath();
+    Preferences prefs(QDir(support).filePath(QString::fromLatin1(Preferences::kFileName)));
+    Json list = Json::array();
+    for (const auto& [station, port] : printers)
+      list.push_back(StationPrinter(station, "127.0.0.1", true, StationPrinterOptions{.port = port}).toJson());
+    prefs.setString(StationPrinters::kPrefsKey, QString::fromStdString(list.dump()));
+    ASSERT_TRUE(prefs.flush());
+  }
+
   QTemporaryDir home;
   QTemporaryDir standinFolder;
   std::unique_ptr<standin::Service> service;
+  FakeTcpPrinter kitchen;
+  FakeTcpPrinter counter;
 };
 
-TEST_F(EndToEnd, ANewShopIsSetUpAndItsTillComesBackAfterAKill) {
+TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   App app(home.path(), service->base());
   ASSERT_TRUE(app.start()) << app.output().toStdString();
   ASSERT_TRUE(app.shows("welcomeView")) << app.output().toStdString();
@@ -202,7 +347,8 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndItsTillComesBackAfterAKill) {
   ASSERT_TRUE(app.shows("solin.startSelling"));
   app.picture("07-ready");
   const QString pinNote = app.get("solin.pinNote.text", "text").toString();
-  EXPECT_TRUE(QRegularExpression("it is \\d{6} until you change it").match(pinNote).hasMatch()) << pinNote.toStdString();
+  const QString managerPin = QRegularExpression("it is (\\d{6}) until you change it").match(pinNote).captured(1);
+  ASSERT_FALSE(managerPin.isEmpty()) << pinNote.toStdString();
 
   // The till opens, paired with the shop it answers itself, and the backup owed after set-up goes.
   ASSERT_TRUE(app.click("solin.startSelling"));
@@ -211,11 +357,31 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndItsTillComesBackAfterAKill) {
   EXPECT_TRUE(app.logged("a new shop was set up on this device"));
   ASSERT_TRUE(waitUntil([&] { return QDir(standinFolder.path() + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; }, 20000));
 
-  // Killed, and started again: the same shop opens, paired.
+  // Killed. Meanwhile the owner prices two starter items and gives them extras in the manager console, and the
+  // till is given a kitchen printer and a counter printer on this machine.
   app.kill();
-  const int startsBefore = app.deviceLog().count("role app started");
+  {
+    ShopAtRest shop(home.path(), "joe@example.com", managerPin);
+    ASSERT_TRUE(shop.open());
+    ASSERT_TRUE(shop.signIn());
+    const QString milk = shop.addGroup("Milk", true, {{"Whole milk", 0}, {"Oat milk", 0.4}});
+    const QString spread = shop.addGroup("Spread", true, {{"Butter", 0}, {"Jam", 0.3}});
+    ASSERT_FALSE(milk.isEmpty());
+    ASSERT_FALSE(spread.isEmpty());
+    EXPECT_EQ(shop.sell("Latte", "3.20", {milk}), QStringList({"Saved"}));
+    EXPECT_EQ(shop.sell("Toast", "2,50", {spread}), QStringList({"Saved"}));
+    const Json menu = shop.device("/api/device/bootstrap")["menu"]["items"];
+    int offered = 0;
+    for (const Json& item : menu)
+      if (item.value("isActive", false) && item["options"].size() == 1) ++offered;
+    EXPECT_EQ(offered, 2) << menu.dump();
+  }
+  givePrinters(home.path(), {{"kitchen", kitchen.port()}, {"counter", counter.port()}});
+
+  // Started again: the same shop opens, paired.
+  int starts = app.deviceLog().count("role app started");
   ASSERT_TRUE(app.start()) << app.output().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return app.deviceLog().count("role app started") > startsBefore; }, 30000))
+  ASSERT_TRUE(waitUntil([&] { return app.deviceLog().count("role app started") > starts; }, 30000))
       << app.deviceLog().toStdString();
   EXPECT_FALSE(app.deviceLog().contains("this till belonged to another shop"));
   EXPECT_FALSE(app.deviceLog().contains("the shop on this device could not be opened"));
