@@ -45,28 +45,6 @@ bool sixDigits(const QString& code) {
   return six.match(code).hasMatch();
 }
 
-// What a request of the flow ended with: its value, the account service's refusal, or another failure.
-template <typename T>
-struct Ended {
-  std::optional<T> value;
-  std::optional<SolinApiException> refused;
-  QString failure;
-};
-
-template <typename T>
-QCoro::Task<Ended<T>> ended(QCoro::Task<T> task) {
-  Ended<T> out;
-  try {
-    T value = co_await std::move(task);
-    out.value.emplace(std::move(value));
-  } catch (const SolinApiException& e) {
-    out.refused = e;
-  } catch (const std::exception& e) {
-    out.failure = QString::fromUtf8(e.what());
-  }
-  co_return out;
-}
-
 DevLog* logOf(const QPointer<SolinLink>& link) { return link ? link->services().log : nullptr; }
 
 }  // namespace
@@ -161,17 +139,18 @@ void SolinRegisterState::sendCodes() {
 QCoro::Task<> SolinRegisterState::runSendCodes(QPointer<SolinRegisterState> self, SolinApi api, QString name,
                                                QString kind, QString postcode, QString email, QString phone,
                                                QString password, QString deviceId) {
-  auto starting = ended(api.registerStart(name, deviceId, email, kind, password, phone, postcode));
-  const Ended<SolinRegistration> r = co_await std::move(starting);
+  auto starting = keepingFailure(api.registerStart(name, deviceId, email, kind, password, phone, postcode));
+  const Kept<SolinRegistration> r = co_await std::move(starting);
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (!self) co_return;
-  if (r.refused) {
-    self->fail(*r.refused);
+  if (refused) {
+    self->fail(*refused);
     co_return;
   }
   if (!r.value) {
     self->busy_ = false;
     Q_EMIT self->changed();
-    throw std::runtime_error(r.failure.toStdString());
+    r.rethrow();
   }
   self->registration_ = *r.value;
   self->emailCode_.clear();
@@ -206,22 +185,23 @@ QCoro::Task<> SolinRegisterState::runVerify(QPointer<SolinRegisterState> self, Q
                                             SolinApi api, QString registrationId, QString emailCode,
                                             std::optional<QString> smsCode) {
   const bool withSms = smsCode.has_value();
-  auto checking = ended(api.registerVerify(registrationId, emailCode, smsCode));
-  const Ended<SolinAuth> r = co_await std::move(checking);
+  auto checking = keepingFailure(api.registerVerify(registrationId, emailCode, smsCode));
+  const Kept<SolinAuth> r = co_await std::move(checking);
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (r.value && link && link->ready()) {
     // The account exists now: the session signs in even if the flow has gone meanwhile.
     auto signingIn = link->services().session->signIn(r.value->token, r.value->account, r.value->dojoIds);
     co_await std::move(signingIn);
   }
   if (!self) co_return;
-  if (r.refused) {
-    self->fail(*r.refused);
+  if (refused) {
+    self->fail(*refused);
     co_return;
   }
   if (!r.value) {
     self->busy_ = false;
     Q_EMIT self->changed();
-    throw std::runtime_error(r.failure.toStdString());
+    r.rethrow();
   }
   self->timer_.stop();
   self->phoneChecked_ = withSms;
@@ -240,22 +220,23 @@ void SolinRegisterState::resend(const QString& channel) {
 
 QCoro::Task<> SolinRegisterState::runResend(QPointer<SolinRegisterState> self, SolinApi api, QString registrationId,
                                             QString channel) {
-  auto resending = ended(api.registerResend(registrationId, channel));
-  const Ended<int> r = co_await std::move(resending);
+  auto resending = keepingFailure(api.registerResend(registrationId, channel));
+  const Kept<int> r = co_await std::move(resending);
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (!self) co_return;
   const bool email = channel == QLatin1String("email");
   auto waitFor = [&](int seconds) {
     self->startWait(email ? std::optional<int>(seconds) : std::nullopt,
                     email ? std::nullopt : std::optional<int>(seconds));
   };
-  if (r.refused) {
-    self->fail(*r.refused);
-    if (r.refused->retryAfterSec().value_or(0) > 0) waitFor(*r.refused->retryAfterSec());
+  if (refused) {
+    self->fail(*refused);
+    if (refused->retryAfterSec().value_or(0) > 0) waitFor(*refused->retryAfterSec());
     co_return;
   }
   self->busy_ = false;
   Q_EMIT self->changed();
-  if (!r.value) throw std::runtime_error(r.failure.toStdString());
+  if (!r.value) r.rethrow();
   waitFor(*r.value > 0 ? *r.value : kWaitSeconds);
   Q_EMIT self->notice(email ? QStringLiteral("A new code is on its way to your e-mail.")
                             : QStringLiteral("A new code is on its way to your phone."));
@@ -302,18 +283,19 @@ void SolinRegisterState::saveCards() {
 QCoro::Task<> SolinRegisterState::runSaveCards(QPointer<SolinRegisterState> self, QPointer<SolinLink> link,
                                                SolinApi api, QString token, QString choice,
                                                std::optional<QString> mid) {
-  auto saving = ended(api.updateCards(token, choice, mid));
-  const Ended<SolinAccount> r = co_await std::move(saving);
+  auto saving = keepingFailure(api.updateCards(token, choice, mid));
+  const Kept<SolinAccount> r = co_await std::move(saving);
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (r.value && link && link->ready()) link->services().session->updateAccount(*r.value);
   if (!self) co_return;
-  if (r.refused) {
-    self->fail(*r.refused);
+  if (refused) {
+    self->fail(*refused);
     co_return;
   }
   if (!r.value) {
     self->busy_ = false;
     Q_EMIT self->changed();
-    throw std::runtime_error(r.failure.toStdString());
+    r.rethrow();
   }
   self->cardsSkipped_ = false;
   self->go(3);

@@ -14,33 +14,6 @@ namespace tavrin {
 
 namespace {
 
-// A request's end: its value, the account service's refusal, or another failure's text.
-template <typename T>
-struct Outcome {
-  std::optional<T> value;
-  std::optional<SolinApiException> refused;
-  QString failure;
-};
-
-template <typename T>
-QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
-  Outcome<T> out;
-  try {
-    T value = co_await std::move(task);
-    out.value.emplace(std::move(value));
-  } catch (const SolinApiException& e) {
-    out.refused = e;
-  } catch (const std::exception& e) {
-    out.failure = QString::fromUtf8(e.what());
-  }
-  co_return out;
-}
-
-QCoro::Task<bool> doneOf(QCoro::Task<> task) {
-  co_await std::move(task);
-  co_return true;
-}
-
 DevLog* logOf(const QPointer<SolinLink>& link) { return link ? link->services().log : nullptr; }
 
 }  // namespace
@@ -73,8 +46,9 @@ void SolinSignInState::signIn() {
 
 QCoro::Task<> SolinSignInState::run(QPointer<SolinSignInState> self, QPointer<SolinLink> link, SolinApi api,
                                     QString email, QString password, QString deviceId) {
-  auto asking = outcomeOf(api.signIn(email, password, deviceId));
-  const Outcome<SolinAuth> r = co_await std::move(asking);
+  auto asking = keepingFailure(api.signIn(email, password, deviceId));
+  const Kept<SolinAuth> r = co_await std::move(asking);
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   bool empty = false;
   if (r.value && link && link->ready()) {
     auto signingIn = link->services().session->signIn(r.value->token, r.value->account, r.value->dojoIds);
@@ -83,10 +57,10 @@ QCoro::Task<> SolinSignInState::run(QPointer<SolinSignInState> self, QPointer<So
   }
   if (!self) co_return;
   self->busy_ = false;
-  if (r.refused) self->error_ = r.refused->message();
+  if (refused) self->error_ = refused->message();
   Q_EMIT self->changed();
   if (!r.value) {
-    if (!r.refused) throw std::runtime_error(r.failure.toStdString());
+    if (!refused) r.rethrow();
     co_return;
   }
   if (empty) {
@@ -130,18 +104,19 @@ void SolinResetState::start() {
 }
 
 QCoro::Task<> SolinResetState::runStart(QPointer<SolinResetState> self, SolinApi api, QString email) {
-  auto asking = outcomeOf(api.resetStart(email));
-  const Outcome<QString> r = co_await std::move(asking);
+  auto asking = keepingFailure(api.resetStart(email));
+  const Kept<QString> r = co_await std::move(asking);
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (!self) co_return;
   self->busy_ = false;
-  if (r.refused) self->error_ = r.refused->message();
+  if (refused) self->error_ = refused->message();
   // The service does not say whether the address has an account: the code stage follows even without an id.
   if (r.value) {
     self->resetId_ = *r.value;
     self->code_.clear();
   }
   Q_EMIT self->changed();
-  if (!r.value && !r.refused) throw std::runtime_error(r.failure.toStdString());
+  if (!r.value && !refused) r.rethrow();
 }
 
 void SolinResetState::finish() {
@@ -168,17 +143,18 @@ void SolinResetState::finish() {
 
 QCoro::Task<> SolinResetState::runFinish(QPointer<SolinResetState> self, SolinApi api, QString resetId, QString code,
                                          QString password) {
-  auto changing = outcomeOf(doneOf(api.resetFinish(resetId, code, password)));
-  const Outcome<bool> r = co_await std::move(changing);
+  auto changing = keepingFailure(api.resetFinish(resetId, code, password));
+  const Kept<void> r = co_await std::move(changing);
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (!self) co_return;
-  if (r.value) {
+  if (!r.failed()) {
     Q_EMIT self->done();  // busy stays until the screen has gone
     co_return;
   }
   self->busy_ = false;
-  if (r.refused) self->error_ = r.refused->message();
+  if (refused) self->error_ = refused->message();
   Q_EMIT self->changed();
-  if (!r.refused) throw std::runtime_error(r.failure.toStdString());
+  if (!refused) r.rethrow();
 }
 
 void SolinResetState::back() {
