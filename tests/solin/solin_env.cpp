@@ -37,13 +37,17 @@ SolinTest::~SolinTest() {
   session_.reset();
 }
 
-void SolinTest::make() {
+SessionOptions SolinTest::quietSession() const {
   SessionOptions options;
   options.defaultCloudBase = cloud.baseUrl();
   options.heartbeatMs = 3'600'000;
   options.hub.watchIntervalMs = 3'600'000;
   options.hub.addresses = [] { return QStringList{}; };
-  session_ = graph.newSession(options);
+  return options;
+}
+
+void SolinTest::make() {
+  session_ = graph.newSession(quietSession());
   pins = std::make_unique<StaffPin>(prefs(), graph.http, [this] { return cloud.baseUrl(); });
   DeviceSession* device = session_.get();
   SolinStackServices s{prefs(),   secrets,   clock, log(), graph.http, *pins, data.support(),

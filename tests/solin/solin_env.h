@@ -45,6 +45,8 @@ class SolinTest : public DataTest {
   // Makes the device session and the stand-alone objects over the current preferences and log (again after
   // `restart`).
   void make();
+  // The device session's options: this bench's cloud, and no heartbeat or hub search while a test runs.
+  SessionOptions quietSession() const;
   // As after a restart: everything made again from what is on disk.
   void restart();
   // The signed-in session (with `settingUp` as a sign-in leaves it).

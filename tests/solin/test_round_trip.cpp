@@ -66,12 +66,7 @@ TEST_F(SolinRoundTrip, ABackedUpShopComesBackWholeOnAFreshTill) {
   // The account service of this shop is the stand-in.
   stack.reset();
   session_.reset();
-  SessionOptions options;
-  options.defaultCloudBase = cloud.baseUrl();
-  options.heartbeatMs = 3'600'000;
-  options.hub.watchIntervalMs = 3'600'000;
-  options.hub.addresses = [] { return QStringList{}; };
-  session_ = graph.newSession(options);
+  session_ = graph.newSession(quietSession());
   DeviceSession* devices = session_.get();
   SolinStackServices s{prefs(), secrets, clock, log(), graph.http, *pins, data.support(), ApiBases::of(devices->config()),
                        [devices] { return devices->installId(); }, [this] { return service->base(); }};

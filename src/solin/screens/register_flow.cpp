@@ -49,6 +49,19 @@ DevLog* logOf(const QPointer<SolinLink>& link) { return link ? link->services().
 
 }  // namespace
 
+template <typename T>
+bool SolinRegisterState::answered(const Kept<T>& r) {
+  if (const std::optional<SolinApiException> refused = r.template failureAs<SolinApiException>()) {
+    fail(*refused);
+    return false;
+  }
+  if (r.value) return true;
+  busy_ = false;
+  Q_EMIT changed();
+  r.rethrow();
+  return false;
+}
+
 // --- the flow --------------------------------------------------------------------------------------------------
 
 SolinRegisterState::SolinRegisterState(QObject* parent) : QObject(parent) {
@@ -141,17 +154,8 @@ QCoro::Task<> SolinRegisterState::runSendCodes(QPointer<SolinRegisterState> self
                                                QString password, QString deviceId) {
   auto starting = keepingFailure(api.registerStart(name, deviceId, email, kind, password, phone, postcode));
   const Kept<SolinRegistration> r = co_await std::move(starting);
-  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (!self) co_return;
-  if (refused) {
-    self->fail(*refused);
-    co_return;
-  }
-  if (!r.value) {
-    self->busy_ = false;
-    Q_EMIT self->changed();
-    r.rethrow();
-  }
+  if (!self->answered(r)) co_return;
   self->registration_ = *r.value;
   self->emailCode_.clear();
   self->smsCode_.clear();
@@ -187,22 +191,13 @@ QCoro::Task<> SolinRegisterState::runVerify(QPointer<SolinRegisterState> self, Q
   const bool withSms = smsCode.has_value();
   auto checking = keepingFailure(api.registerVerify(registrationId, emailCode, smsCode));
   const Kept<SolinAuth> r = co_await std::move(checking);
-  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (r.value && link && link->ready()) {
     // The account exists now: the session signs in even if the flow has gone meanwhile.
     auto signingIn = link->services().session->signIn(r.value->token, r.value->account, r.value->dojoIds);
     co_await std::move(signingIn);
   }
   if (!self) co_return;
-  if (refused) {
-    self->fail(*refused);
-    co_return;
-  }
-  if (!r.value) {
-    self->busy_ = false;
-    Q_EMIT self->changed();
-    r.rethrow();
-  }
+  if (!self->answered(r)) co_return;
   self->timer_.stop();
   self->phoneChecked_ = withSms;
   self->go(2);
@@ -285,18 +280,9 @@ QCoro::Task<> SolinRegisterState::runSaveCards(QPointer<SolinRegisterState> self
                                                std::optional<QString> mid) {
   auto saving = keepingFailure(api.updateCards(token, choice, mid));
   const Kept<SolinAccount> r = co_await std::move(saving);
-  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   if (r.value && link && link->ready()) link->services().session->updateAccount(*r.value);
   if (!self) co_return;
-  if (refused) {
-    self->fail(*refused);
-    co_return;
-  }
-  if (!r.value) {
-    self->busy_ = false;
-    Q_EMIT self->changed();
-    r.rethrow();
-  }
+  if (!self->answered(r)) co_return;
   self->cardsSkipped_ = false;
   self->go(3);
 }

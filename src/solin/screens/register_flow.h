@@ -8,6 +8,7 @@
 // A failure of the account service shows its message above the primary button; what was typed stays. An answer
 // that arrives after the flow has gone changes nothing.
 
+#include "core/platform/tasks.h"
 #include "solin/solin_api.h"
 
 #include <QObject>
@@ -125,6 +126,10 @@ class SolinRegisterState : public QObject, public QQmlParserStatus {
  private:
   void go(int page);
   void fail(const SolinApiException& e);
+  // After a request: true when it gave its value. A refusal is shown; another failure ends the wait and is thrown
+  // again (for the runner's log).
+  template <typename T>
+  bool answered(const Kept<T>& r);
   void startWait(std::optional<int> email, std::optional<int> sms);
   void tick();
   static QCoro::Task<> runSendCodes(QPointer<SolinRegisterState> self, SolinApi api, QString name, QString kind,
