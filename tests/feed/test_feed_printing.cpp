@@ -336,6 +336,7 @@ TEST_P(WaitingTicket, IsPrintedByTheNextFeedAndThePrintUnderWayIsNot) {
     start(list);
   ASSERT_TRUE(waitUntil([&] { return registry->contains(QString("CROW-2")); }));
   ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());  // every ticket sent so far has been read by the printer
   EXPECT_EQ(int(kitchen.jobs().size()) - before, 1);
   EXPECT_EQ(logged("A kitchen ticket was being printed when the till stopped; it is not printed again"), processDies);
 }

@@ -16,7 +16,7 @@ using namespace tavrin;
 
 namespace {
 
-QString goldenDir() { return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("golden")); }
+QString goldenDir() { return QStringLiteral(TAVRIN_TEST_SOURCE_DIR "/printing/golden"); }
 
 QrModules code() {
   QrModules m(21, std::vector<bool>(21, false));
