@@ -85,7 +85,7 @@ TEST_F(RoomTest, AProvedHelloOnAHubWithoutTabsGetsOnlyTheOrderList) {
   auto answer = c.hello(kKey, kBranchId, "dev-7", "Till 7");
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["type"], "orders");
-  spin(150);
+  ASSERT_TRUE(c.settle());
   ASSERT_EQ(c.messages().size(), 2u);  // welcome, orders
   EXPECT_TRUE(logged("LAN: Till 7 joined — 1 attached")) << logText();
   const auto peers = room().peers();
@@ -99,7 +99,7 @@ TEST_F(RoomTest, AHelloWithTabsGetsTheOrdersThenTheTabs) {
   startRoom();
   room().pushTab(Json{{"clientSessionId", "t1"}, {"tableNumber", "4"}});
   auto& c = joined();
-  spin(100);
+  ASSERT_TRUE(c.settle());
   ASSERT_EQ(c.messages().size(), 3u);
   EXPECT_EQ(c.messages()[1]["type"], "orders");
   EXPECT_EQ(c.messages()[2]["type"], "tabs");
@@ -228,8 +228,7 @@ TEST_F(RoomTest, BeatsDoNotBuyALinkTimeOnlyAProvedHelloDoes) {
   auto& c = opened();
   c.sendJson(Json{{"type", "beat"}});
   EXPECT_TRUE(c.waitFor("beat"));  // answered before any hello
-  c.sendJson(orderMessage("o1"));
-  spin(50);
+  c.sendJson(orderMessage("o1"));  // read in the order it came: before the next beat
   c.sendJson(Json{{"type", "beat"}});
   ASSERT_TRUE(c.waitClosed(2000));
   EXPECT_EQ(c.closeReason(), "it did not prove in time that it belongs to this shop");
@@ -244,7 +243,8 @@ TEST_F(RoomTest, AnAdmittedLinkWithoutANameIsServedAndLoggedAtTheMuteTime) {
   auto& c = opened();
   c.sendJson(hello(c.welcome(), kKey, kBranchId, "dev-1", ""));
   ASSERT_TRUE(c.waitFor("orders"));
-  spin(400);
+  ASSERT_TRUE(waitUntil([&] { return logged("said hello with no name"); }));  // the mute time has come
+  ASSERT_TRUE(c.settle());  // a close at the mute time would have come before the answers
   EXPECT_TRUE(c.connected());
   EXPECT_TRUE(logged("LAN: 127.0.0.1 said hello with no name — serving it anyway.")) << logText();
 }
@@ -287,7 +287,7 @@ TEST_F(RoomTest, APeerThatGoesAwayIsDroppedOnce) {
   auto room = b.waitFor("room");
   ASSERT_TRUE(room);
   EXPECT_EQ((*room)["attached"], 1);
-  spin(100);
+  ASSERT_TRUE(b.settle());
   EXPECT_EQ(logCount("A dropped off"), 1);
   EXPECT_EQ(this->room().attached(), 1);
 }
@@ -368,7 +368,15 @@ TEST_F(RoomTest, ALinkThatDoesNotAnswerItsPingsIsDroppedOneThatDoesStays) {
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 2; }, 2000));
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 1; }, 2000));
   EXPECT_TRUE(logged("127.0.0.1 dropped off — 1 attached · the socket closed")) << logText();
-  spin(250);
+  // A second deaf peer is dropped two ping rounds later; the one that answers has been through them.
+  QTcpSocket deaf2;
+  deaf2.connectToHost(QHostAddress::LocalHost, room().port());
+  ASSERT_TRUE(deaf2.waitForConnected(1000));
+  deaf2.write(
+      "GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  ASSERT_TRUE(waitUntil([&] { return room().attached() == 2; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return logCount("127.0.0.1 dropped off — 1 attached · the socket closed") == 2; }));
   EXPECT_TRUE(c.connected());
   EXPECT_EQ(room().attached(), 1);
 }
