@@ -46,11 +46,8 @@ class Screenshots : public ::testing::Test {
     view.resize(size);
     item->setParentItem(view.contentItem());
     item->setSize(size);
-    spin(50);
-    if (prepare) {
-      prepare(*item);
-      spin(50);
-    }
+    if (prepare) prepare(*item);
+    // The grab polishes, synchronises and renders the scene as it stands.
     const QImage image = view.grabWindow();
     QDir().mkpath(QStringLiteral(TAVRIN_SCREENSHOT_DIR));
     const QString path = QDir(QStringLiteral(TAVRIN_SCREENSHOT_DIR)).filePath(name);
