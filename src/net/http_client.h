@@ -63,8 +63,11 @@ class NetworkHttpClient : public HttpClient {
   ~NetworkHttpClient() override;
   QCoro::Task<HttpResponse> send(HttpRequest request) override;
   QNetworkAccessManager& manager() { return *manager_; }
+  // Requests sent and not answered yet (diagnostics; tests wait for it to reach 0).
+  int underWay() const { return underWay_; }
 
  private:
+  int underWay_ = 0;  // before the manager: its replies may still finish while it goes
   std::unique_ptr<QNetworkAccessManager> manager_;
 };
 

@@ -10,7 +10,6 @@
 
 using namespace tavrin;
 using tavrin::test::FakeSpooler;
-using tavrin::test::spin;
 using tavrin::test::waitUntil;
 
 namespace {
