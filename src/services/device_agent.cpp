@@ -90,8 +90,9 @@ QCoro::Task<> DeviceAgent::pollOnce() {
   try {
     co_await poll();
   } catch (const std::exception& e) {
-    // A poll that fails in any way ends quietly; the next tick tries again.
-    qDebug().noquote() << "remote jobs: poll failed:" << e.what();
+    // A poll that fails in any way ends here; the next tick tries again. The same failure is told now and then.
+    if (self) s_.log.addLimited(QStringLiteral("agent"), QStringLiteral("remote jobs: poll failed"),
+                                QString::fromUtf8(e.what()));
   }
   if (self) busy_ = false;
 }

@@ -245,8 +245,8 @@ QCoro::Task<> AllowanceLedger::noteSpent(QString code) {
   for (const QString& c : codes) list.push_back(jr::ss(c));
   prefs_.setString(kPrefsKey, jr::qs(Json{{"day", jr::ss(today)}, {"codes", std::move(list)}}.dump()));
   // An allowance once spent must stay spent across a restart.
-  prefs_.flush();
-  co_return;
+  Preferences& prefs = prefs_;
+  co_await prefs.written();
 }
 
 }  // namespace tavrin

@@ -557,7 +557,6 @@ QString DeviceSession::installId() {
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
   const QString id = QString::fromLatin1(bytes.toHex());
   prefs_.setString(keys::installId, id);
-  prefs_.flush();
   return id;
 }
 
@@ -668,7 +667,9 @@ QCoro::Task<> DeviceSession::pairWithToken(QString token) {
     brand_.setBranchName(branchName);
     co_await applyFull(std::move(full));
     if (!self) co_return;
-    if (!prefs_.flush()) throw SessionError(kCannotKeep);
+    const bool kept = co_await prefs_.written();
+    if (!self) co_return;
+    if (!kept) throw SessionError(kCannotKeep);
     journal_.reset();
     co_return;
   } catch (...) {
@@ -707,10 +708,7 @@ QCoro::Task<> DeviceSession::pairWithToken(QString token) {
     else
       co_await secrets_.write(keys::branchKey, before.branchKey);
   }
-  if (self) {
-    prefs_.flush();
-    notify();
-  }
+  if (self) notify();  // what was put back is written with the next write
   std::rethrow_exception(failure);
 }
 

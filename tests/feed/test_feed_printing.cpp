@@ -317,6 +317,22 @@ TEST_F(FeedPrinting, ARestartInTheMiddleOfAPrintLeavesNoDuplicate) {
   EXPECT_TRUE(memory->retries().isEmpty());
 }
 
+TEST_F(FeedPrinting, TheMarkOfAPrintUnderWayIsOnDiskBeforeTheFirstByteGoesOut) {
+  roll.answer = ScriptedRoll::Answer::refused;
+  pairAs(deviceProfile("kitchen"));
+  start();
+  kitchen.setStalled(true);  // takes connections and reads nothing
+  board(rows({orderRow("o1", "accepted", "CROW-1")}));
+  readBoard();
+  ASSERT_TRUE(waitUntil([&] { return !kitchen.connections().isEmpty(); }));
+  // The file as it is now, without asking the store to write anything.
+  QFile file(data.prefsFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto stored = jr::parse(file.readAll().toStdString(), jr::kFileLimits);
+  ASSERT_TRUE(stored && stored->contains(FeedMemory::kKey));
+  EXPECT_EQ((*stored)[FeedMemory::kKey]["printing"], Json::array({"o1"}));
+}
+
 // The role app changes, or the whole application dies, while o1 prints and o2 waits its turn: the next feed
 // prints o2, and o1 is not printed a second time.
 class WaitingTicket : public FeedPrinting, public ::testing::WithParamInterface<bool> {};

@@ -193,10 +193,71 @@ std::optional<QDateTime> time(const Json& obj, Keys keys) {
   return parseTime(QString::fromStdString(v->get_ref<const std::string&>()));
 }
 
-std::optional<Json> parse(std::string_view text) {
+int nestingDepth(std::string_view text, int stopAt) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth > deepest) {
+          deepest = depth;
+          if (deepest > stopAt) return deepest;
+        }
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default: break;
+    }
+  }
+  return deepest;
+}
+
+Parsed read(std::string_view text, ParseLimits limits) {
+  Parsed out;
+  out.bytes = text.size();
+  if (text.size() > limits.maxBytes) {
+    out.refusal = Refusal::tooBig;
+    return out;
+  }
+  if (nestingDepth(text, limits.maxDepth) > limits.maxDepth) {
+    out.refusal = Refusal::tooDeep;
+    return out;
+  }
   Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
+  if (j.is_discarded()) {
+    out.refusal = Refusal::notJson;
+    return out;
+  }
+  out.json = std::move(j);
+  return out;
+}
+
+std::optional<Json> parse(std::string_view text, ParseLimits limits) { return std::move(read(text, limits).json); }
+
+QString refusalText(const Parsed& parsed) {
+  switch (parsed.refusal) {
+    case Refusal::tooBig:
+      return QStringLiteral("larger than this device reads (%1 bytes)").arg(qulonglong(parsed.bytes));
+    case Refusal::tooDeep: return QStringLiteral("nested deeper than this device reads");
+    case Refusal::notJson: return QStringLiteral("not JSON");
+    case Refusal::none: break;
+  }
+  return QString();
 }
 
 }  // namespace tavrin::jr

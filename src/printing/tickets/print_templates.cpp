@@ -54,9 +54,7 @@ QCoro::Task<> PrintTemplates::refresh(QString token) {
 
     apply(*templates, version);
     prefs_.setString(kPrefsKey, QString::fromStdString(templates->dump()));
-    prefs_.flush();
     prefs_.setString(kVersionKey, version);
-    prefs_.flush();
     log_.add(QStringLiteral("print"), QStringLiteral("ticket designs from the office"),
              version.isEmpty() ? QStringLiteral("none — the standard ticket")
                                : version + QStringLiteral(" — ") + names().join(QStringLiteral(", ")));

@@ -346,6 +346,10 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
     options.asText = true;
     options.ownRoll = true;
     const Receipt ticket = kitchen_ticket::buildCancellationTicket(order, station_);
+    // The cancellation is remembered as handled before its ticket goes out.
+    Preferences& prefs = s_.prefs;
+    co_await prefs.written();
+    if (!self) co_return;
     const PrintResult r = co_await roll->print(ticket, options);
     if (r.outcome != PrintOutcome::notSent) registry.add(QStringLiteral("cancel:") + order.id);
     co_return;
@@ -359,7 +363,13 @@ QCoro::Task<> TerminalState::printOne(KitchenJob job) {
   const QPointer<DeviceSession> session = session_;
   const QString shortRef = order.shortRef();
 
-  memory.beginPrint(key);  // on disk before a byte goes out
+  QPointer<FeedMemory> memoryAlive(&memory);
+  const bool marked = co_await memory.beginPrint(key);  // on disk before a byte goes out
+  if (!self) {
+    if (memoryAlive) memoryAlive->printFailed(key, keys);  // nothing went out: the next feed tries it
+    co_return;
+  }
+  (void)marked;  // a mark that could not be written is logged; the ticket still prints
   const PrintResult result = co_await printKitchen(order);
   bool printedHere = result.outcome == PrintOutcome::printed;
   bool unsure = result.outcome == PrintOutcome::unconfirmed;
@@ -462,7 +472,6 @@ QCoro::Task<> TerminalState::syncPrintTemplate() {
     s_.templates.apply(printTemplates_, version);
     s_.prefs.setString(kDesignsKey, QString::fromStdString(printTemplates_.dump()));
     if (!version.isEmpty()) s_.prefs.setString(kDesignsVersionKey, version);
-    s_.prefs.flush();
   } catch (...) {
     // The designs in hand stay in use.
   }

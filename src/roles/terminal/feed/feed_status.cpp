@@ -55,13 +55,13 @@ void TerminalState::loadStatusQueue() {
 
 void TerminalState::saveStatusQueue() {
   s_.prefs.setJson(kStatusQueueKey, listOf(statusQueue_));
-  if (!s_.prefs.flush())
-    s_.log.add(kSync, QStringLiteral("The status queue could not be stored"), std::nullopt, LogLevel::warn);
+  s_.prefs.whenWritten(this, [&log = s_.log](bool ok) {
+    if (!ok) log.add(kSync, QStringLiteral("The status queue could not be stored"), std::nullopt, LogLevel::warn);
+  });
 }
 
 void TerminalState::saveHubPending() {
   s_.prefs.setJson(kHubStatusQueueKey, listOf(hubPending_));
-  s_.prefs.flush();
 }
 
 QCoro::Task<> TerminalState::setStatus(Order order, QString status, StatusChange change) {
@@ -280,7 +280,6 @@ void TerminalState::quarantine(Json entry, int httpStatus) {
   deadLetters_.push_back(std::move(entry));
   while (deadLetters_.size() > std::size_t(kDeadLetterLimit)) deadLetters_.erase(deadLetters_.begin());
   s_.prefs.setJson(kDeadLettersKey, listOf(deadLetters_));
-  s_.prefs.flush();
   s_.log.add(kSync, QStringLiteral("the records would not take one change - setting it aside so the rest can go"),
              detail, LogLevel::error);
   notify();

@@ -177,7 +177,6 @@ QCoro::Task<> TerminalState::load(DeviceSession& session) {
   if (const auto bell = prefs.getBool(kBellEnabledKey)) {
     session.setBellHere(*bell);
     prefs.remove(kBellEnabledKey);
-    prefs.flush();
   }
   bellOn_ = session.bell();
 
@@ -191,7 +190,6 @@ QCoro::Task<> TerminalState::load(DeviceSession& session) {
     layout_ = console;
     prefs.setString(kLayoutKey, console);
     prefs.setString(kConsoleLayoutKey, console);
-    prefs.flush();
   }
 
   feed_ = prefs.getString(kFeedKey).value_or(QStringLiteral("lan-online"));
@@ -428,7 +426,6 @@ void TerminalState::setLayout(const QString& layout) {
 QCoro::Task<> TerminalState::setPrinterEnabled(bool on) {
   printerEnabled_ = on;
   s_.prefs.setBool(kPrinterEnabledKey, on);
-  s_.prefs.flush();
   notify();
   co_return;
 }
@@ -444,7 +441,6 @@ QCoro::Task<> TerminalState::setBellEnabled(bool on) {
 QCoro::Task<> TerminalState::setShowProducts(bool on) {
   showProducts_ = on;
   s_.prefs.setBool(kShowProductsKey, on);
-  s_.prefs.flush();
   notify();
   co_return;
 }
@@ -454,7 +450,6 @@ QCoro::Task<> TerminalState::setFeedMode(QString feed) {
   QPointer<TerminalState> self(this);
   feed_ = feed;
   s_.prefs.setString(kFeedKey, feed);
-  s_.prefs.flush();
   s_.log.add(kOrder, QStringLiteral("this till now reads the day from ") + feed);
   co_await syncLanClient();
   if (self) notify();
