@@ -11,10 +11,15 @@
 #include "lan/lan_wire.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QWebSocket>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -22,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,6 +90,8 @@ class Screen : public QObject {
 
  private:
   void onText(const QString& text) {
+    // The first order list answers a proved hello.
+    if (!admitted && text.startsWith(QStringLiteral("{\"type\":\"orders\""))) admitted = true;
     // Only the small frames are read in full: the order lists the hub broadcasts are not this screen's concern.
     if (text.size() > 512) return;
     auto m = jr::parse(text.toStdString());
@@ -110,6 +118,57 @@ class Screen : public QObject {
   int index_;
   QString pending_;
 };
+
+// Starts the headless hub on a fresh folder; its port, or 0.
+quint16 startHub(QProcess& hub, const QString& data, int prefill) {
+  hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
+  hub.setArguments({"--data", data, "--port", "0", "--branch-id", kBranch, "--key", kKey, "--prefill",
+                    QString::number(prefill), "--quiet"});
+  hub.start();
+  if (!hub.waitForStarted(5000) || !hub.waitForReadyRead(60000)) return 0;
+  const QList<QByteArray> ready = hub.readLine().trimmed().split(' ');
+  return static_cast<quint16>(ready.value(1).toUInt());
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool runUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  return done();
+}
+
+// The peak resident memory of a process, in MB (VmHWM).
+double peakMb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+// SQLite's one-row transaction in WAL mode with synchronous FULL, in `folder`: the median of `n`, in ms.
+double sqliteTransactionMs(const QString& folder, int n) {
+  const std::string path = QDir(folder).filePath(QStringLiteral("sqlite-one.db")).toStdString();
+  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec(
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+      "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
+  SQLite::Statement insert(db, "INSERT INTO t (body) VALUES (?)");
+  const std::string body = orderText(QStringLiteral("sqlite"));
+  std::vector<double> ms;
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = Clock::now();
+    db.exec("BEGIN IMMEDIATE");
+    insert.bind(1, body);
+    insert.exec();
+    insert.reset();
+    db.exec("COMMIT");
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -199,5 +258,118 @@ void SqliteOwnRate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(SqliteOwnRate)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One till alone handing over orders one after another (the next once the last is acknowledged), against SQLite's
+// own one-row synced transaction measured in the same folder just before: both medians and their ratio.
+void OneTillAgainstOneTransaction(benchmark::State& state) {
+  const int prefill = static_cast<int>(state.range(0));
+  const QString data = folder().filePath(QStringLiteral("one-till-%1").arg(prefill));
+  QDir().mkpath(data);
+  const double sqliteMs = sqliteTransactionMs(data, 300);
+  QProcess hub;
+  const quint16 port = startHub(hub, data + QStringLiteral("/hub"), prefill);
+  if (port == 0) {
+    state.SkipWithError("the hub did not start");
+    return;
+  }
+  std::vector<double> latencies;
+  int outstanding = 0;
+  Screen till(port, 0);
+  till.latencies = &latencies;
+  till.outstanding = &outstanding;
+  if (!runUntil([&] { return till.admitted; }, 5000)) {
+    state.SkipWithError("the till was not admitted");
+    return;
+  }
+  int serial = 0;
+  for (auto _ : state) {
+    outstanding = 1;
+    const auto t0 = Clock::now();
+    till.submit(serial++);
+    if (!runUntil([&] { return outstanding == 0; }, 10000)) {
+      state.SkipWithError("an order was not acknowledged within 10 s");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  const double ackMs = percentile(latencies, 0.50);
+  state.counters["ack_p50_ms"] = ackMs;
+  state.counters["sqlite_txn_p50_ms"] = sqliteMs;
+  state.counters["ratio"] = sqliteMs > 0 ? ackMs / sqliteMs : 0;
+  hub.terminate();
+  hub.waitForFinished(5000);
+}
+BENCHMARK(OneTillAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(300)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// One admitted link that hands over 100,000 small orders as fast as it can write them, and reads nothing the hub
+// sends back: the hub's peak resident memory once the last has been acknowledged... or not (the link does not
+// read its acknowledgements either; the hub is asked for its status once the orders are all sent and taken).
+void BurstFromOneLink(benchmark::State& state) {
+  const int orders = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const QString data = folder().filePath(QStringLiteral("burst-%1").arg(orders));
+    QProcess hub;
+    const quint16 port = startHub(hub, data, 0);
+    if (port == 0) {
+      state.SkipWithError("the hub did not start");
+      return;
+    }
+    const double before = peakMb(hub.processId());
+    QWebSocket ws;
+    QString nonce;
+    bool admitted = false;
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString& text) {
+      if (text.size() > 512) return;
+      auto m = jr::parse(text.toStdString());
+      if (!m) return;
+      const QString type = jr::textOr(*m, {"type"});
+      if (type == QLatin1String("welcome")) {
+        nonce = jr::textOr(*m, {"nonce"});
+        Json hello = {{"type", "hello"}, {"id", "dev-burst"}, {"name", "Burst"}, {"branch", kBranch.toStdString()},
+                      {"nonce", nonce.toStdString()}};
+        hello["sig"] = lan::signature(kKey, kBranch, QStringLiteral("dev-burst"), nonce).toStdString();
+        ws.sendTextMessage(QString::fromStdString(hello.dump()));
+      }
+    });
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString& text) {
+      if (!admitted && text.startsWith(QStringLiteral("{\"type\":\"orders\""))) {
+        admitted = true;
+        ws.setReadBufferSize(4096);  // from now on it reads as little as it can
+      }
+    });
+    ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    if (!runUntil([&] { return admitted; }, 5000)) {
+      state.SkipWithError("the link was not admitted");
+      return;
+    }
+    for (int i = 0; i < orders; ++i) {
+      Json m = {{"type", "order"}, {"clientOrderId", "burst-" + std::to_string(i)},
+                {"payload", {{"orderType", "takeaway"}, {"items", Json::array({{{"name", "Tea"}, {"quantity", 1}}})}}}};
+      ws.sendTextMessage(QString::fromStdString(m.dump()));
+      if (i % 200 == 0) QCoreApplication::processEvents();
+    }
+    runUntil([&] { return ws.bytesToWrite() == 0; }, 120000);
+    // Until the hub has taken them all: its journal file stops growing for a while... it is asked over HTTP.
+    QNetworkAccessManager nam;
+    int taken = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (taken < orders && waited.elapsed() < 600000) {
+      QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+      runUntil([&] { return reply->isFinished(); }, 10000);
+      if (auto doc = jr::parse(reply->readAll().toStdString())) taken = int(jr::integerOr(*doc, {"orders"}, 0));
+      reply->deleteLater();
+      runUntil([] { return false; }, 200);
+    }
+    state.counters["taken"] = taken;
+    state.counters["hub_start_mb"] = before;
+    state.counters["hub_peak_mb"] = peakMb(hub.processId());
+    ws.abort();
+    hub.terminate();
+    hub.waitForFinished(5000);
+  }
+}
+BENCHMARK(BurstFromOneLink)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

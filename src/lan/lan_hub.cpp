@@ -195,7 +195,7 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from) {
       }
     }(order, branch_, log, printers_, from, now, id, settings_.printTimeoutMs);
   }
-  if (outbox_) outbox_->drainSoon();
+  if (outbox_) outbox_->drainAfter(settings_.outboxAfterOrderMs);
 }
 
 }  // namespace tavrin::lan

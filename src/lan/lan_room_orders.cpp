@@ -10,6 +10,9 @@
 #include "lan/lan_store.h"
 
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 #include <QWebSocket>
 
 namespace tavrin::lan {
@@ -243,13 +246,22 @@ void LanRoom::touch(std::size_t i) {
 }
 
 void LanRoom::scheduleOrders() {
-  // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements.
-  if (!ordersTimer_->isActive()) ordersTimer_->start();
+  // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements; and a list
+  // goes out at most every `ordersEveryMs` (the first at once), so that a steady stream of orders is not slowed
+  // by a whole list made and sent for each.
+  // A day so long that its list takes a while to make waits a few times as long, so that making lists never takes
+  // more than a small share of the hub's time.
+  if (ordersTimer_->isActive()) return;
+  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * ordersCostMs_);
+  const qint64 since = ordersSentAt_.isValid() ? ordersSentAt_.elapsed() : std::numeric_limits<qint64>::max();
+  ordersTimer_->start(since >= every ? 0 : int(every - since));
 }
 
 void LanRoom::flushOrders() {
   if (stopped_) return;
+  ordersSentAt_.start();
   broadcastText(QString::fromStdString(ordersFrame()), true);
+  ordersCostMs_ = ordersSentAt_.elapsed();
 }
 
 std::string LanRoom::ordersFrame() {

@@ -87,7 +87,23 @@ bool sameInConstantTime(const QString& a, const QString& b) {
   return diff == 0;
 }
 
-QString cutReason(const QString& reason) { return reason.size() > kReasonChars ? reason.left(kReasonChars) : reason; }
+QString cutReason(const QString& reason) {
+  // At most kReasonChars characters and kReasonBytes bytes of UTF-8, cut between characters (never inside a
+  // surrogate pair), so that the close frame stays valid UTF-8 whatever the language of the text.
+  qsizetype end = 0;
+  int chars = 0;
+  int bytes = 0;
+  while (end < reason.size() && chars < kReasonChars) {
+    const char32_t c = reason.at(end).unicode();
+    const bool pair = QChar::isHighSurrogate(c) && end + 1 < reason.size() && reason.at(end + 1).isLowSurrogate();
+    const int width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (bytes + width > kReasonBytes) break;
+    bytes += width;
+    end += pair ? 2 : 1;
+    ++chars;
+  }
+  return end == reason.size() ? reason : reason.left(end);
+}
 
 int nestingDepth(const QByteArray& utf8, int stopAt) {
   return jr::nestingDepth(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), stopAt);

@@ -14,6 +14,8 @@ void SseParser::reset() {
 }
 
 void SseParser::feed(QByteArrayView piece) {
+  // An empty piece changes nothing: a CR before it still pairs with an LF after it.
+  if (piece.isEmpty()) return;
   const char* p = piece.data();
   const char* const end = p + piece.size();
   if (afterCR_ && p < end && *p == '\n') ++p;

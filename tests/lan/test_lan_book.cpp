@@ -57,6 +57,7 @@ TEST_F(BookTest, AClosedPaidTabMarksEveryOrderOfItsRoundsPaidOnce) {
   EXPECT_EQ(room().orders()[0]["paymentStatus"], "paid");
   EXPECT_EQ(room().orders()[1]["paymentStatus"], "paid");
   EXPECT_EQ(room().orders()[2]["paymentStatus"], "unpaid");
+  ASSERT_TRUE(waitUntil([&] { return c.countOf("orders") >= 1; }));  // lists go out at most every 100 ms
   EXPECT_EQ(c.countOf("orders"), 1);
   SQLite::Statement st(store().db(), "SELECT count(*) FROM journal WHERE meta LIKE '%paymentStatus%'");
   ASSERT_TRUE(st.executeStep());

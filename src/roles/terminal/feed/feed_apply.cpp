@@ -271,8 +271,14 @@ Receipt TerminalState::ticketFor(const Order& order, bool tallIsWide) const {
                  LogLevel::warn);
     }
   }
-  return kitchen_ticket::buildKitchenTicket(order, design ? design : getTemplateBlocks(), branchName_, deviceName_,
-                                            ticketStation, s_.printerSettings.deviceDesign());
+  bool clamped = false;
+  Receipt ticket = kitchen_ticket::buildKitchenTicket(order, design ? design : getTemplateBlocks(), branchName_,
+                                                      deviceName_, ticketStation, s_.printerSettings.deviceDesign(),
+                                                      &clamped);
+  if (clamped)
+    s_.log.addLimited(kPrint, QStringLiteral("The ticket design asks for more blank lines than a ticket takes"),
+                      QStringLiteral("cut to %1").arg(kitchen_ticket::kMostBlankLines));
+  return ticket;
 }
 
 QCoro::Task<PrintResult> TerminalState::printKitchen(Order order) {
