@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -302,9 +303,103 @@ void OneTillAgainstOneTransaction(benchmark::State& state) {
 BENCHMARK(OneTillAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(300)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
-// One admitted link that hands over 100,000 small orders as fast as it can write them, and reads nothing the hub
-// sends back: the hub's peak resident memory once the last has been acknowledged... or not (the link does not
-// read its acknowledgements either; the hub is asked for its status once the orders are all sent and taken).
+// A WebSocket link spoken by hand over a plain TCP socket: it says a signed hello, waits for the first order list,
+// and from then on reads only to throw away what comes (answering pings, as any screen's socket does).
+class DeafLink {
+ public:
+  explicit DeafLink(quint16 port) {
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+    socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+  }
+  // Reads until the hub has admitted the link.
+  bool join(int ms) {
+    QElapsedTimer t;
+    t.start();
+    bool greeted = false;
+    while (t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      buffer_ += socket_.readAll();
+      if (!headDone_) {
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0) continue;
+        buffer_.remove(0, end + 4);
+        headDone_ = true;
+      }
+      while (auto text = nextFrame()) {
+        if (!greeted && text->contains("\"welcome\"")) {
+          auto m = jr::parse(text->toStdString());
+          const QString nonce = m ? jr::textOr(*m, {"nonce"}) : QString();
+          Json hello = {{"type", "hello"}, {"id", "dev-deaf"}, {"name", "Deaf"}, {"branch", kBranch.toStdString()},
+                        {"nonce", nonce.toStdString()}};
+          hello["sig"] = lan::signature(kKey, kBranch, QStringLiteral("dev-deaf"), nonce).toStdString();
+          send(QByteArray::fromStdString(hello.dump()));
+          greeted = true;
+        } else if (greeted && text->startsWith("{\"type\":\"orders\"")) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  void send(const QByteArray& payload) {
+    QByteArray frame;
+    frame.append(char(0x81));
+    const quint64 n = quint64(payload.size());
+    if (n < 126) {
+      frame.append(char(0x80 | n));
+    } else if (n < 65536) {
+      frame.append(char(0x80 | 126)).append(char(n >> 8)).append(char(n & 0xff));
+    } else {
+      frame.append(char(0x80 | 127));
+      for (int i = 7; i >= 0; --i) frame.append(char((n >> (8 * i)) & 0xff));
+    }
+    frame.append(QByteArray(4, '\0'));  // a mask of zeros leaves the payload as it is
+    frame.append(payload);
+    socket_.write(frame);
+  }
+  qint64 unsent() const { return socket_.bytesToWrite(); }
+  // Throws away what has come; a ping is answered.
+  void drain() {
+    buffer_ += socket_.readAll();
+    while (nextFrame()) {
+    }
+  }
+
+ private:
+  // The payload of the next whole frame the hub sent (the hub does not mask); a ping is answered with a pong.
+  std::optional<QByteArray> nextFrame() {
+    if (buffer_.size() < 2) return std::nullopt;
+    const int opcode = quint8(buffer_[0]) & 0x0f;
+    quint64 n = quint8(buffer_[1]) & 0x7f;
+    qsizetype at = 2;
+    if (n == 126) {
+      if (buffer_.size() < 4) return std::nullopt;
+      n = (quint64(quint8(buffer_[2])) << 8) | quint8(buffer_[3]);
+      at = 4;
+    } else if (n == 127) {
+      if (buffer_.size() < 10) return std::nullopt;
+      n = 0;
+      for (int i = 0; i < 8; ++i) n = (n << 8) | quint8(buffer_[2 + i]);
+      at = 10;
+    }
+    if (quint64(buffer_.size() - at) < n) return std::nullopt;
+    QByteArray text = buffer_.mid(at, qsizetype(n));
+    buffer_.remove(0, at + qsizetype(n));
+    if (opcode == 0x9) {
+      QByteArray pong;
+      pong.append(char(0x8A)).append(char(0x80 | text.size())).append(QByteArray(4, '\0')).append(text);
+      socket_.write(pong);
+    }
+    return text;
+  }
+  QTcpSocket socket_;
+  QByteArray buffer_;
+  bool headDone_ = false;
+};
+
+// One admitted link that hands over 100,000 small orders as fast as it can write them (not waiting for their
+// acknowledgements): the hub's peak resident memory once it has taken them all, and how long that took.
 void BurstFromOneLink(benchmark::State& state) {
   const int orders = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -316,56 +411,45 @@ void BurstFromOneLink(benchmark::State& state) {
       return;
     }
     const double before = peakMb(hub.processId());
-    QWebSocket ws;
-    QString nonce;
-    bool admitted = false;
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString& text) {
-      if (text.size() > 512) return;
-      auto m = jr::parse(text.toStdString());
-      if (!m) return;
-      const QString type = jr::textOr(*m, {"type"});
-      if (type == QLatin1String("welcome")) {
-        nonce = jr::textOr(*m, {"nonce"});
-        Json hello = {{"type", "hello"}, {"id", "dev-burst"}, {"name", "Burst"}, {"branch", kBranch.toStdString()},
-                      {"nonce", nonce.toStdString()}};
-        hello["sig"] = lan::signature(kKey, kBranch, QStringLiteral("dev-burst"), nonce).toStdString();
-        ws.sendTextMessage(QString::fromStdString(hello.dump()));
-      }
-    });
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString& text) {
-      if (!admitted && text.startsWith(QStringLiteral("{\"type\":\"orders\""))) {
-        admitted = true;
-        ws.setReadBufferSize(4096);  // from now on it reads as little as it can
-      }
-    });
-    ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-    if (!runUntil([&] { return admitted; }, 5000)) {
+    DeafLink link(port);
+    if (!link.join(5000)) {
       state.SkipWithError("the link was not admitted");
       return;
     }
+    const auto t0 = Clock::now();
     for (int i = 0; i < orders; ++i) {
       Json m = {{"type", "order"}, {"clientOrderId", "burst-" + std::to_string(i)},
                 {"payload", {{"orderType", "takeaway"}, {"items", Json::array({{{"name", "Tea"}, {"quantity", 1}}})}}}};
-      ws.sendTextMessage(QString::fromStdString(m.dump()));
-      if (i % 200 == 0) QCoreApplication::processEvents();
+      link.send(QByteArray::fromStdString(m.dump()));
+      if (i % 500 == 0) {
+        QCoreApplication::processEvents();
+        link.drain();
+      }
     }
-    runUntil([&] { return ws.bytesToWrite() == 0; }, 120000);
-    // Until the hub has taken them all: its journal file stops growing for a while... it is asked over HTTP.
+    runUntil([&] {
+      link.drain();
+      return link.unsent() == 0;
+    }, 600000);
+    // Until the hub has taken them all: its status document counts the day's orders.
     QNetworkAccessManager nam;
     int taken = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (taken < orders && waited.elapsed() < 600000) {
+    while (taken < orders && std::chrono::duration<double>(Clock::now() - t0).count() < 1200) {
       QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
-      runUntil([&] { return reply->isFinished(); }, 10000);
+      runUntil([&] {
+        link.drain();
+        return reply->isFinished();
+      }, 10000);
       if (auto doc = jr::parse(reply->readAll().toStdString())) taken = int(jr::integerOr(*doc, {"orders"}, 0));
       reply->deleteLater();
-      runUntil([] { return false; }, 200);
+      if (taken < orders) runUntil([&] {
+        link.drain();
+        return false;
+      }, 500);
     }
     state.counters["taken"] = taken;
+    state.counters["seconds"] = std::chrono::duration<double>(Clock::now() - t0).count();
     state.counters["hub_start_mb"] = before;
     state.counters["hub_peak_mb"] = peakMb(hub.processId());
-    ws.abort();
     hub.terminate();
     hub.waitForFinished(5000);
   }

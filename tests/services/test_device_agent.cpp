@@ -382,3 +382,21 @@ TEST_F(AgentTest, RestartAnswersFirstThenEndsTheProcessAndAnswersNothingMore) {
   EXPECT_EQ(await(a.restartSelf()),
             QStringLiteral("This platform cannot restart itself — reopen the app, or restart it from MDM."));
 }
+
+namespace {
+
+// An answer that cannot be read costs a scan of its bytes, and the failure reaches the device log once, however
+// often the poll meets it.
+TEST_F(AgentTest, AJobsAnswerNestedBeyondTheBoundIsRefusedAndLoggedOnce) {
+  cloud.respond("GET", kJobs, ScriptedResponse::make(200, QByteArray(5'000'000, '['), "application/json"));
+  auto& a = agent();
+  await(a.pollOnce());
+  await(a.pollOnce());
+  EXPECT_EQ(logCount(QStringLiteral("remote jobs: poll failed")), 1);
+  const auto line = logLine(QStringLiteral("remote jobs: poll failed"));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->detail, QStringLiteral("the answer is nested deeper than this device reads"));
+  EXPECT_TRUE(posted().isEmpty());
+}
+
+}  // namespace

@@ -183,8 +183,17 @@ std::optional<QDateTime> parseTime(const QString& raw) {
   // A blank between date and time is taken as the "T" separator.
   if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
   QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!dt.isValid()) return std::nullopt;
-  return dt;
+  if (dt.isValid()) return dt;
+  // A local time (no zone) in the hour skipped when the clocks go forward does not exist: it is read as a wall
+  // clock would show it, the same distance past the change, at the offset that held before it.
+  const QDateTime wall = QDateTime::fromString(s + QLatin1Char('Z'), Qt::ISODateWithMs);
+  if (!wall.isValid()) return std::nullopt;
+  const QDateTime dayBefore(wall.date().addDays(-1), wall.time());
+  if (!dayBefore.isValid()) return std::nullopt;
+  const QDateTime moment =
+      QDateTime::fromMSecsSinceEpoch(wall.toMSecsSinceEpoch() - qint64(dayBefore.offsetFromUtc()) * 1000);
+  if (!moment.isValid()) return std::nullopt;
+  return moment;
 }
 
 std::optional<QDateTime> time(const Json& obj, Keys keys) {
