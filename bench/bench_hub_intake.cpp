@@ -139,14 +139,15 @@ bool runUntil(const std::function<bool()>& done, int ms) {
   return done();
 }
 
-// The peak resident memory of a process, in MB (VmHWM).
-double peakMb(qint64 pid) {
+// The peak resident memory of a process (VmHWM), or the present one (VmRSS), in MB.
+double memoryMb(qint64 pid, const QByteArray& which = "VmHWM:") {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    if (line.startsWith(which)) return line.mid(which.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return 0;
 }
+double peakMb(qint64 pid) { return memoryMb(pid); }
 
 // SQLite's one-row transaction in WAL mode with synchronous FULL, in `folder`: the median of `n`, in ms.
 double sqliteTransactionMs(const QString& folder, int n) {
@@ -450,10 +451,15 @@ void BurstFromOneLink(benchmark::State& state) {
     state.counters["seconds"] = std::chrono::duration<double>(Clock::now() - t0).count();
     state.counters["hub_start_mb"] = before;
     state.counters["hub_peak_mb"] = peakMb(hub.processId());
+    runUntil([&] {
+      link.drain();
+      return false;
+    }, 3000);
+    state.counters["hub_end_mb"] = memoryMb(hub.processId(), "VmRSS:");
     hub.terminate();
     hub.waitForFinished(5000);
   }
 }
-BENCHMARK(BurstFromOneLink)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BurstFromOneLink)->Arg(30000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -290,6 +290,7 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
       QString::fromLatin1(PictureProvider::kId),
       new PictureProvider(app.pictureClient(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
+  qml_services::requireServices(*engine);
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());
   Shell::attach(*engine, host->shell);

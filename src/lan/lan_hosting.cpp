@@ -24,9 +24,13 @@ LanHosting::~LanHosting() = default;
 void LanHosting::syncSoon() {
   [](QPointer<LanHosting> self) -> QCoro::Task<> {
     if (!self) co_return;
+    QPointer<DevLog> log(&self->log_);
     try {
       co_await self->sync();
+    } catch (const std::exception& e) {
+      if (log) log->addLimited(QStringLiteral("lan"), QStringLiteral("hosting the hub failed"), QString::fromUtf8(e.what()));
     } catch (...) {
+      if (log) log->addLimited(QStringLiteral("lan"), QStringLiteral("hosting the hub failed"));
     }
   }(QPointer<LanHosting>(this));
 }
@@ -38,12 +42,18 @@ QCoro::Task<> LanHosting::sync() {
   }
   QPointer<LanHosting> self(this);
   busy_ = true;
+  // The flag goes down however the pass ends, so that a failure does not stop hosting from following the session.
+  struct Idle {
+    QPointer<LanHosting> hosting;
+    ~Idle() {
+      if (hosting) hosting->busy_ = false;
+    }
+  } idle{self};
   do {
     again_ = false;
     co_await syncOnce();
     if (!self) co_return;
   } while (again_);
-  busy_ = false;
 }
 
 QCoro::Task<> LanHosting::syncOnce() {

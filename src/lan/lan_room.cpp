@@ -309,7 +309,7 @@ void LanRoom::onLinkOpened() {
     links_.push_back(std::move(link));
 
     connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, socket](const QString& text) { onMessage(socket, text); });
+            [this, socket](const QString& text) { onMessage(socket, text.toUtf8()); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
       if (Link* link = linkOf(socket)) {
         link->spoke = true;
@@ -476,8 +476,9 @@ void LanRoom::deliverOrders(bool one) {
     if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
     link->ordersOwed = false;
     sendText(socket, *latestOrders_);
-    if (one) return;
+    if (one) break;
   }
+  if (!ordersOwed()) latestOrders_.reset();  // a long day's list is not kept once every link has it
 }
 
 void LanRoom::broadcastText(const QString& text, bool orders) {
@@ -537,43 +538,52 @@ void LanRoom::sendQueued() {
 void LanRoom::broadcast(const Json& message) {
   try {
     broadcastText(QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
-  } catch (...) {
+  } catch (const std::exception& e) {
+    if (!broadcastFailed_) say(QStringLiteral("could not send a message to the screens: ") + QString::fromUtf8(e.what()));
+    broadcastFailed_ = true;  // told once
   }
 }
 
 // ---- messages ----------------------------------------------------------------------------------------------------
 
-void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
+bool LanRoom::onMessage(QWebSocket* socket, const QByteArray& text, bool held) {
   Link* link = linkOf(socket);
-  if (!link) return;
+  if (!link) return true;
   link->spoke = true;
-  if (link->waiting) {
+  // While an order of this link is being written down, its next messages wait for the answer, in the order they
+  // came; more orders straight after it join the same writing (one sync for all, each answered in turn).
+  if (link->waiting && !held && !link->held.empty()) {
     link->held.push_back(text);
-    return;
+    return true;
   }
-  Frame frame = readFrame(text.toUtf8(), settings_.frame);
+  Frame frame = readFrame(text, settings_.frame);
+  const QString type = frame.fault == FrameFault::none ? jr::textOr(frame.message, {"type"}) : QString();
+  if (link->waiting && !(link->proved && type == QLatin1String("order"))) {
+    if (held) return false;  // it stays where it is
+    link->held.push_back(text);
+    return true;
+  }
   if (frame.fault != FrameFault::none) {
     logOnce(*link, QStringLiteral("frame:%1").arg(static_cast<int>(frame.fault)),
             who(*link) + QStringLiteral(" sent ") + QString::fromLatin1(frameFaultText(frame.fault)) +
                 QStringLiteral(" — ignoring it (and any more like it)"));
-    return;
+    return true;
   }
   const Json& m = frame.message;
-  const QString type = jr::textOr(m, {"type"});
   try {
     if (type == QLatin1String("beat")) {
       send(socket, Json{{"type", "beat"}});
-      return;
+      return true;
     }
     if (type == QLatin1String("hello")) {
       hello(*link, m);
-      return;
+      return true;
     }
     if (!link->proved) {
       logOnce(*link, QStringLiteral("unproved"),
               who(*link) + QStringLiteral(" sent \"") + shortText(type) +
                   QStringLiteral("\" before it proved it belongs to this shop — ignoring it"));
-      return;
+      return true;
     }
     if (type == QLatin1String("order"))
       order(*link, m);
@@ -612,6 +622,7 @@ void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
         (linkOf(socket) ? who(*linkOf(socket)) : QStringLiteral("a screen")) + QStringLiteral(": ") +
         QString::fromUtf8(e.what()));
   }
+  return true;
 }
 
 bool LanRoom::proves(const Link& link, const Json& m) const {

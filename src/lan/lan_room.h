@@ -152,7 +152,8 @@ class LanRoom : public QObject {
   void dropHead(QTcpSocket* socket);
   void answerStatus(QTcpSocket* socket);
   void onLinkOpened();
-  void onMessage(QWebSocket* socket, const QString& text);
+  // Handles a message (as UTF-8); one that was held (`held`) and must wait still is left where it is: false.
+  bool onMessage(QWebSocket* socket, const QByteArray& text, bool held = false);
   void onMuteTime(QWebSocket* socket);
   void onPingTime();
   void hello(Link& link, const Json& message);
@@ -254,6 +255,7 @@ class LanRoom : public QObject {
   QHash<QString, TurnedAway> turnedAway_;
   bool started_ = false;
   bool stopped_ = false;
+  bool broadcastFailed_ = false;
 
   std::vector<Json> taken_;
   std::vector<QString> takenIds_;       // each entry's client order id

@@ -163,12 +163,12 @@ void LanRoom::commitOrders() {
     Link* link = socket ? linkOf(socket) : nullptr;
     if (!link) continue;
     link->waiting = false;
-    while (!link->waiting && !link->held.empty()) {
-      const QString text = link->held.front();
-      link->held.pop_front();
-      onMessage(socket, text);
+    while (!link->held.empty()) {
+      const QByteArray text = link->held.front();
+      if (!onMessage(socket, text, true)) break;  // it waits for the orders just taken from before it
       link = socket ? linkOf(socket) : nullptr;
       if (!link) break;
+      link->held.pop_front();
     }
   }
 }
@@ -179,6 +179,8 @@ void LanRoom::takeCommitted(const QString& id, const Json& payload, const QStrin
   Json entry = entryOf(payload, id, callout, from);
   if (!source.isEmpty()) entry["source"] = ss(source);
   takenIndex_.insert(id, taken_.size());
+  // A long day holds many entries: each keeps only the room its members need.
+  if (entry.is_object()) entry.get_ref<Json::object_t&>().shrink_to_fit();
   taken_.push_back(std::move(entry));
   takenIds_.push_back(id);
   takenText_.emplace_back();
@@ -291,7 +293,10 @@ std::string LanRoom::ordersFrame() {
     if (!first) out += ',';
     first = false;
     if (s.text) {
-      if (s.text->empty()) *s.text = dumpOf(*s.json);
+      if (s.text->empty()) {
+        *s.text = dumpOf(*s.json);
+        s.text->shrink_to_fit();
+      }
       out += *s.text;
     } else {
       out += dumpOf(*s.json);

@@ -28,6 +28,11 @@ NetworkHttpClient::NetworkHttpClient() : manager_(std::make_unique<QNetworkAcces
 
 NetworkHttpClient::~NetworkHttpClient() = default;
 
+void abortUnderWay(QNetworkReply* reply) {
+  if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError) return;
+  reply->abort();
+}
+
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
   QNetworkRequest r(request.url);
   for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tavrin {
 
@@ -57,6 +58,10 @@ class HttpClient {
 };
 
 // Straight to the network through a QNetworkAccessManager of its own. Server certificates are validated.
+// Ends a reply that is still under way. A reply that has already failed (its end not delivered yet) or finished is
+// left alone: aborting it would fail it a second time, which the network layer refuses with a warning.
+void abortUnderWay(QNetworkReply* reply);
+
 class NetworkHttpClient : public HttpClient {
  public:
   NetworkHttpClient();

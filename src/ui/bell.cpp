@@ -1,6 +1,7 @@
 #include "ui/bell.h"
 
 #include "core/domain/json.h"
+#include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -27,8 +28,8 @@ void SystemAlert::sound() {
 
 void SystemAlert::vibrate() {}
 
-Bell::Bell(const NativeChannels& channels, Waits& waits, SystemAlert& alert, QObject* parent)
-    : QObject(parent), channels_(channels), waits_(waits), alert_(alert) {}
+Bell::Bell(const NativeChannels& channels, Waits& waits, SystemAlert& alert, QObject* parent, DevLog* log)
+    : QObject(parent), channels_(channels), waits_(waits), alert_(alert), log_(log) {}
 
 Bell* Bell::create(QQmlEngine* engine, QJSEngine*) {
   return qml_services::forQml(qml_services::elementsOf(*engine).bell(), engine);
@@ -124,15 +125,18 @@ QCoro::Task<std::optional<int>> Bell::setVolume(int level) {
 }
 
 namespace {
-QCoro::Task<> quietly(QCoro::Task<> task) {
+QCoro::Task<> quietly(QCoro::Task<> task, QPointer<DevLog> log) {
   try {
     co_await std::move(task);
+  } catch (const std::exception& e) {
+    if (log) log->addLimited(QStringLiteral("bell"), QStringLiteral("the bell could not ring"), QString::fromUtf8(e.what()));
   } catch (...) {
+    if (log) log->addLimited(QStringLiteral("bell"), QStringLiteral("the bell could not ring"));
   }
 }
 }  // namespace
 
-void Bell::ringNow(int times, bool urgent) { quietly(ring(times, urgent)); }
+void Bell::ringNow(int times, bool urgent) { quietly(ring(times, urgent), log_); }
 
 QmlAnswer* Bell::volumeNow() {
   return QmlAnswer::of(qobject_cast<QQmlEngine*>(qjsEngine(this)), [](QPointer<Bell> self) -> QCoro::Task<QVariant> {

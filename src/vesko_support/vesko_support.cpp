@@ -11,12 +11,13 @@ namespace tavrin {
 
 namespace {
 
-QCoro::Task<> swallowed(QCoro::Task<> task) {
+QCoro::Task<> swallowed(QCoro::Task<> task, std::function<void(const QString&, const QString&)> log) {
   try {
     co_await std::move(task);
   } catch (const std::exception& e) {
-    qDebug().noquote() << "support agent:" << e.what();
+    if (log) log(QStringLiteral("support agent: a step failed"), QString::fromUtf8(e.what()));
   } catch (...) {
+    if (log) log(QStringLiteral("support agent: a step failed"), QStringLiteral("unknown failure"));
   }
 }
 
@@ -39,7 +40,7 @@ VeskoSupport::VeskoSupport(HttpClient& http, QObject* parent) : QObject(parent),
 
 VeskoSupport::~VeskoSupport() = default;
 
-void VeskoSupport::spawn(QCoro::Task<> task) { swallowed(std::move(task)); }
+void VeskoSupport::spawn(QCoro::Task<> task) { swallowed(std::move(task), config_ ? config_->log : nullptr); }
 
 QCoro::Task<> VeskoSupport::start(VeskoConfig config) {
   if (started_) co_return;

@@ -118,6 +118,8 @@ TEST_F(CloudEventsTest, SevenOrMoreFailuresInARowKeepRetryingAtTheLastStep) {
   EXPECT_EQ(std::vector<int>(delays.begin(), delays.begin() + 8),
             (std::vector<int>{20, 40, 80, 150, 300, 450, 450, 450}));
   EXPECT_EQ(events->attempt(), 6);
+  // Every failed dial is the same failure: it reaches the device log once.
+  EXPECT_EQ(logCount(QStringLiteral("the cloud's event stream could not connect")), 1);
   await(events->stop());
 }
 
