@@ -323,6 +323,54 @@ TEST_F(RoomTest, ConnectionsBeyondTheCapAreTurnedAwayAndLogged) {
   EXPECT_EQ(room().attached(), 2);
 }
 
+// A flood of connections from one address that never finish their request keeps neither the shop's screens nor
+// another address out: that address has a few places, the rest are turned away at once (and told once).
+TEST_F(RoomTest, AFloodFromOneAddressKeepsNoOtherAddressOut) {
+  settings.maxPendingPerAddress = 4;
+  startRoom();
+  std::vector<std::unique_ptr<QTcpSocket>> flood;
+  for (int i = 0; i < 12; ++i) {
+    auto s = std::make_unique<QTcpSocket>();
+    ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    s->connectToHost(QHostAddress::LocalHost, room().port());
+    s->write("GET / HTTP/1.1\r\nHost: hub\r\n");  // and never the rest
+    flood.push_back(std::move(s));
+  }
+  auto turnedAway = [&] {
+    int n = 0;
+    for (auto& s : flood)
+      if (s->state() == QAbstractSocket::UnconnectedState || s->readAll().startsWith("HTTP/1.1 503")) ++n;
+    return n;
+  };
+  ASSERT_TRUE(waitUntil([&] { return turnedAway() >= 8; }));
+  EXPECT_EQ(logCount("turned away 127.0.0.2"), 1) << logText();
+  // A till from another address gets in while the flood holds its places.
+  auto& till = joined("Till 9");
+  EXPECT_TRUE(till.connected());
+  ASSERT_TRUE(till.settle());
+  EXPECT_EQ(room().peers().size(), 1u);
+}
+
+// A screen that reads slowly is owed only the newest list: what waits in its socket stays about one list, however
+// many lists were made meanwhile.
+TEST_F(RoomTest, ASlowReaderIsOwedOnlyTheNewestList) {
+  settings.ordersEveryMs = 0;
+  startRoom();
+  auto& slow = joined("Slow");
+  slow.socket().setReadBufferSize(1);  // from now on it takes a byte at a time
+  ASSERT_EQ(room().sockets().size(), 1);
+  QWebSocket* link = room().sockets().first();
+  qint64 most = 0;
+  for (int i = 0; i < 150; ++i) {
+    room().takeLocal(Json{{"note", std::string(2000, 'n')}}, QString("big-%1").arg(i));
+    ASSERT_TRUE(nextTurn());
+    ASSERT_TRUE(nextTurn());
+    most = std::max(most, link->bytesToWrite());
+  }
+  const qint64 list = qint64(room().everything().dump().size());  // about the last list's size
+  EXPECT_LE(most, 1024 * 1024 + 2 * list) << "lists kept for a slow screen pile up";
+}
+
 TEST_F(RoomTest, AFrameLargerThanTheCapClosesTheLinkAndIsLogged) {
   settings.frame.maxBytes = 4096;
   startRoom();
