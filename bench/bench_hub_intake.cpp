@@ -10,6 +10,8 @@
 #include "core/domain/json.h"
 #include "lan/lan_wire.h"
 
+#include "bench_memory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -139,33 +141,39 @@ bool runUntil(const std::function<bool()>& done, int ms) {
   return done();
 }
 
-// The peak resident memory of a process (VmHWM), or the present one (VmRSS), in MB.
-double memoryMb(qint64 pid, const QByteArray& which = "VmHWM:") {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(which)) return line.mid(which.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
+// A process's peak resident memory (VmHWM), or its present one (VmRSS), in MB.
+double memoryMb(qint64 pid, const QByteArray& field = "VmHWM:") {
+  return double(bench::statusKiB(QString::number(pid), field)) / 1024.0;
 }
 double peakMb(qint64 pid) { return memoryMb(pid); }
 
-// SQLite's one-row transaction in WAL mode with synchronous FULL, in `folder`: the median of `n`, in ms.
-double sqliteTransactionMs(const QString& folder, int n) {
-  const std::string path = QDir(folder).filePath(QStringLiteral("sqlite-one.db")).toStdString();
-  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec(
-      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-      "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
-  SQLite::Statement insert(db, "INSERT INTO t (body) VALUES (?)");
-  const std::string body = orderText(QStringLiteral("sqlite"));
-  std::vector<double> ms;
-  for (int i = 0; i < n; ++i) {
-    const auto t0 = Clock::now();
+// SQLite on its own in `file`: WAL, synchronous FULL, one table of order texts.
+struct OwnSqlite {
+  explicit OwnSqlite(const QString& file) : db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    db.exec(
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+        "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
+  }
+  // One row in a transaction of its own.
+  void oneRow() {
     db.exec("BEGIN IMMEDIATE");
     insert.bind(1, body);
     insert.exec();
     insert.reset();
     db.exec("COMMIT");
+  }
+  SQLite::Database db;
+  SQLite::Statement insert{db, "INSERT INTO t (body) VALUES (?)"};
+  const std::string body = orderText(QStringLiteral("sqlite"));
+};
+
+// SQLite's one-row transaction in `folder`: the median of `n`, in ms.
+double sqliteTransactionMs(const QString& folder, int n) {
+  OwnSqlite own(QDir(folder).filePath(QStringLiteral("sqlite-one.db")));
+  std::vector<double> ms;
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = Clock::now();
+    own.oneRow();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
@@ -243,20 +251,8 @@ BENCHMARK(Intake)->Arg(0)->Arg(300)->Arg(500)->Arg(1000)->Iterations(25)->UseMan
 
 // SQLite on its own, in the same folder: one-row transactions, WAL, synchronous FULL.
 void SqliteOwnRate(benchmark::State& state) {
-  const std::string path = folder().filePath(QStringLiteral("sqlite-rate.db")).toStdString();
-  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec(
-      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-      "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
-  SQLite::Statement insert(db, "INSERT INTO t (body) VALUES (?)");
-  const std::string body = orderText(QStringLiteral("sqlite"));
-  for (auto _ : state) {
-    db.exec("BEGIN IMMEDIATE");
-    insert.bind(1, body);
-    insert.exec();
-    insert.reset();
-    db.exec("COMMIT");
-  }
+  OwnSqlite own(folder().filePath(QStringLiteral("sqlite-rate.db")));
+  for (auto _ : state) own.oneRow();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(SqliteOwnRate)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -12,4 +12,5 @@ fi
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${options[@]}"
-cmake --build "$folder" --parallel "$(nproc)"
+# JOBS limits the parallel compilers (a shared machine); all cores by default.
+cmake --build "$folder" --parallel "${JOBS:-$(nproc)}"

@@ -29,14 +29,21 @@
 #include "printing/printer_share.h"
 #include "shell/failure_hooks.h"
 #include "shell/side_sessions.h"
+#include "roles/manager/manager_entry.h"
+#include "roles/manager/manager_session.h"
 #include "printing/printer_scan.h"
 #include "services/ble_sensors.h"
 #include "services/device_agent.h"
 #include "services/menu_cache_store.h"
 #include "services/partner_passes.h"
+#include "payments/hub_takings.h"
+#include "payments/pending_takings.h"
+#include "payments/zettle_ledger.h"
+#include "roles/terminal/checkout/sale_book.h"
 #include "services/picture_files.h"
 #include "services/screen_picture.h"
 #include "vesko_support/vesko_support.h"
+#include "roles/terminal/tables/tables_state.h"
 
 #include <QCoreApplication>
 
@@ -56,14 +63,19 @@ AppContext::~AppContext() {
   // The screen elements and the hub go first (they read the session), then the session (it holds the other
   // services), then the printers and ticket services, before the services they were handed.
   elements_.reset();
+  // The sale book and the hub's takings read the hub link's registry.
+  saleBook_.reset();
+  hubTakings_.reset();
   hub_.reset();
   support_.reset();
+  // The manager session reads the device session's API base.
+  managerLogin_.reset();
+  manager_.reset();
   session_.reset();
   agent_.reset();
   sensors_.reset();
   menuCache_.reset();
   solin_.reset();
-  manager_.reset();
   printerShare_.reset();
   hubTicket_.reset();
   printTemplates_.reset();
@@ -135,6 +147,9 @@ void AppContext::open() {
   agent.printers = printers_.get();
   agent.spooler = rawPrinter_.get();
   agent.scan = printerScan_.get();
+  pendingTakings_ = std::make_unique<PendingTakings>(paths_.appSupport, log_.get());
+  cardReader_ = std::make_unique<ZettleLedger>(*prefs_, clock_, log_.get());
+  agent.cardReader = cardReader_.get();
   agent_ = std::make_unique<DeviceAgent>(agent);
   menuCache_ = std::make_unique<MenuCacheStore>(paths_.appSupport);
   pictureFiles_ = std::make_unique<PictureFiles>(*http_, paths_.supportFile(QString::fromLatin1(PictureFiles::kFolder)));
@@ -210,11 +225,32 @@ void AppContext::makeSessions() {
     if (host.isEmpty()) return std::nullopt;
     return HubServerAddress{host, s->hubLink().port()};
   };
-  // The manager console and the stand-alone shop come later; their sessions stand in until then.
-  manager_ = std::make_unique<PlaceholderManagerSession>();
+  manager_ = std::make_unique<ManagerSession>(ManagerServices{
+      *secrets_, *prefs_, clock_, *http_, *log_, [s = session_.get()] { return s->config().apiBase(); }});
+  // The manager gate, the set-up screen and the till's layout save sign a manager in through the console's screen.
+  managerLogin_ = std::make_unique<ManagerLogin>(*manager_);
+  elements_->setManagerSignIn(managerLogin_.get());
+  // The stand-alone shop comes later; its session stands in until then.
   solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
   elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);
+  hubTakings_ = std::make_unique<HubTakings>(store_.get(), hub_->registry, *log_);
+  saleBook_ = std::make_unique<checkout::SaleBook>(checkout::SaleBook::Services{
+      store_.get(), *hubTakings_, *pendingTakings_, *log_, clock_, *http_, allowances_.get()});
+}
+
+std::unique_ptr<TablesState> AppContext::makeTables(std::function<lan::MasterClient*()> lanOwner) {
+  return makeTables(std::move(lanOwner), TablesOptions{});
+}
+
+std::unique_ptr<TablesState> AppContext::makeTables(std::function<lan::MasterClient*()> lanOwner,
+                                                    const TablesOptions& options) {
+  if (!session_) return nullptr;
+  if (!addOns_) addOns_ = std::make_unique<day_orders::AddOnLinks>();
+  TablesServices services{*session_,      *prefs_,          *log_,         clock_,     *http_,   *callout_,
+                          *printed_,      *receiptPrinter_, *addOns_,      store_.get(), http_.get(),
+                          hub_ ? &hub_->registry : nullptr, elements_ ? elements_->bell() : nullptr, &channels_};
+  return std::make_unique<TablesState>(services, std::move(lanOwner), options);
 }
 
 QCoro::Task<> AppContext::startHubHosting() {

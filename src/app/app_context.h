@@ -9,6 +9,7 @@
 #include "printing/tickets/ticket_device.h"
 
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <memory>
 
 namespace tavrin {
@@ -17,6 +18,7 @@ class AllowanceLedger;
 class BleSensorService;
 class Callout;
 class DeviceAgent;
+class HubTakings;
 class DeviceSession;
 class MenuCacheStore;
 class MenuHubRoute;
@@ -31,6 +33,7 @@ class FeedMemory;
 class HttpClient;
 class HubTicket;
 class LocalStore;
+class PendingTakings;
 class NativeChannels;
 class Preferences;
 class PrefsRescue;
@@ -43,6 +46,10 @@ class SecureStore;
 class StarPrinting;
 class StarXpand;
 class StationPrinters;
+class ZettleLedger;
+namespace checkout {
+class SaleBook;
+}
 class HubWiring;
 class SelfUpdate;
 class SharedElements;
@@ -50,9 +57,20 @@ class StationPrinterList;
 class TicketDesigns;
 class ZoneClient;
 class FailureHooks;
+class ManagerSession;
 class ManagerSessionLink;
+class ManagerSignIn;
 class PrinterShare;
 class SolinSessionLink;
+class TablesState;
+struct TablesOptions;
+
+namespace day_orders {
+class AddOnLinks;
+}
+namespace lan {
+class MasterClient;
+}
 
 class AppContext {
  public:
@@ -74,6 +92,11 @@ class AppContext {
   // Runs the shop hub when the loaded device session says this till hosts it (the hosting follows the session
   // from then on).
   QCoro::Task<> startHubHosting();
+  // A table store for a role app, made once the sessions are (none before). The till's store borrows its order
+  // feed's hub link through `lanOwner`; the waiter's, made without one, dials a link of its own. The role app
+  // hands it the menu, printers and station lookup right after, and disposes it when it ends.
+  std::unique_ptr<TablesState> makeTables(std::function<lan::MasterClient*()> lanOwner);
+  std::unique_ptr<TablesState> makeTables(std::function<lan::MasterClient*()> lanOwner, const TablesOptions& options);
 
   const Paths& paths() const { return paths_; }
   const Clock& clock() const { return clock_; }
@@ -96,7 +119,7 @@ class AppContext {
   SelfUpdate& selfUpdate() { return *selfUpdate_; }
   // None until `makeSessions` has made them.
   DeviceSession* session() { return session_.get(); }
-  ManagerSessionLink* manager() { return manager_.get(); }
+  ManagerSession* manager() { return manager_.get(); }
   SolinSessionLink* solin() { return solin_.get(); }
   // The hooks that log and report screens that fail and errors that escape; they exist from the start.
   FailureHooks& hooks() { return *hooks_; }
@@ -137,6 +160,14 @@ class AppContext {
   VeskoSupport& support() { return *support_; }
   PartnerPasses& partners() { return *partners_; }
   AllowanceLedger& allowances() { return *allowances_; }
+  // The payments being taken, kept on disk until their sale is recorded (the recovery settles what a crash left).
+  PendingTakings& pendingTakings() { return *pendingTakings_; }
+  // The in-app card reader's payments, for receipts and the back office's jobs.
+  ZettleLedger& cardReaderLedger() { return *cardReader_; }
+  // The payments taken here on their way to the shop hub, and the book that records each finished sale once: none
+  // before `makeSessions` (they follow the hub link).
+  HubTakings* hubTakings() { return hubTakings_.get(); }
+  checkout::SaleBook* saleBook() { return saleBook_.get(); }
   // The remote-support service's address: the build's setting, or the environment's "TAVRIN_SUPPORT_BASE" when
   // that is set (tests point it at 127.0.0.1). Its host is the one the application-wide client gates.
   const QString& supportBase() const { return supportBase_; }
@@ -160,7 +191,8 @@ class AppContext {
   std::unique_ptr<TicketDesigns> designsLink_;
   std::unique_ptr<StationPrinterList> printersLink_;
   std::unique_ptr<DeviceSession> session_;
-  std::unique_ptr<ManagerSessionLink> manager_;
+  std::unique_ptr<ManagerSession> manager_;
+  std::unique_ptr<ManagerSignIn> managerLogin_;
   std::unique_ptr<SolinSessionLink> solin_;
   std::unique_ptr<PrinterShare> printerShare_;
   std::unique_ptr<HubWiring> hub_;
@@ -184,6 +216,12 @@ class AppContext {
   std::unique_ptr<VeskoSupport> support_;
   std::unique_ptr<PartnerPasses> partners_;
   std::unique_ptr<AllowanceLedger> allowances_;
+  std::unique_ptr<PendingTakings> pendingTakings_;
+  std::unique_ptr<ZettleLedger> cardReader_;
+  std::unique_ptr<HubTakings> hubTakings_;
+  std::unique_ptr<checkout::SaleBook> saleBook_;
+  // Which order each add-on order was added to: one map for every table store of the process.
+  std::unique_ptr<day_orders::AddOnLinks> addOns_;
   QString supportBase_;
 };
 

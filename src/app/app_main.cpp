@@ -1,10 +1,12 @@
 #include "app_main.h"
 
 #include "app/app_context.h"
+#include "roles/manager/manager_session.h"
 #include "app/hub_wiring.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/storage/printed_registry.h"
+#include "ui/app_look.h"
 #include "ui/kiosk_lock.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -42,10 +44,12 @@
 #endif
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
 
 using namespace tavrin;
 
@@ -290,6 +294,8 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
       QString::fromLatin1(PictureProvider::kId),
       new PictureProvider(app.pictureClient(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
+  // The controls style, palette and font, before the first screen is loaded.
+  installAppLook();
   qml_services::requireServices(*engine);
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());

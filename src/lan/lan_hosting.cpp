@@ -1,6 +1,7 @@
 #include "lan/lan_hosting.h"
 
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_session.h"
 
 #include <QPointer>
@@ -22,17 +23,7 @@ LanHosting::LanHosting(LanSession& session, LanRegistry& registry, DevLog& log, 
 LanHosting::~LanHosting() = default;
 
 void LanHosting::syncSoon() {
-  [](QPointer<LanHosting> self) -> QCoro::Task<> {
-    if (!self) co_return;
-    QPointer<DevLog> log(&self->log_);
-    try {
-      co_await self->sync();
-    } catch (const std::exception& e) {
-      if (log) log->addLimited(QStringLiteral("lan"), QStringLiteral("hosting the hub failed"), QString::fromUtf8(e.what()));
-    } catch (...) {
-      if (log) log->addLimited(QStringLiteral("lan"), QStringLiteral("hosting the hub failed"));
-    }
-  }(QPointer<LanHosting>(this));
+  runDetached(sync(), QPointer<DevLog>(&log_), QStringLiteral("lan"), QStringLiteral("following the hub setting"));
 }
 
 QCoro::Task<> LanHosting::sync() {

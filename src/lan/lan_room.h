@@ -189,7 +189,6 @@ class LanRoom : public QObject {
   void restore();
   void tieSale(const Json* saleRef, const QString& id);
   QStringList tableOrders(const QString& table);
-  void touch(std::size_t takenIndex);
 
   // Tabs and takings
   void tab(const Json& message);
@@ -259,7 +258,7 @@ class LanRoom : public QObject {
 
   std::vector<Json> taken_;
   std::vector<QString> takenIds_;       // each entry's client order id
-  std::vector<std::string> takenText_;  // each entry's JSON text; empty when it must be written again
+  std::size_t lastFrameBytes_ = 0;     // the size of the last order list, to make room for the next at once
   QHash<QString, std::size_t> takenIndex_;
   QSet<QString> seen_;
   QHash<QString, QString> statuses_;

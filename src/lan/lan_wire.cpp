@@ -105,13 +105,9 @@ QString cutReason(const QString& reason) {
   return end == reason.size() ? reason : reason.left(end);
 }
 
-int nestingDepth(const QByteArray& utf8, int stopAt) {
-  return jr::nestingDepth(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), stopAt);
-}
-
 Frame readFrame(const QByteArray& utf8, const FrameLimits& limits) {
   if (utf8.size() > limits.maxBytes) return {Json(), FrameFault::tooBig};
-  if (nestingDepth(utf8, limits.maxDepth) > limits.maxDepth) return {Json(), FrameFault::tooDeep};
+  if (jr::nestingDepth(utf8, limits.maxDepth) > limits.maxDepth) return {Json(), FrameFault::tooDeep};
   auto parsed = jr::parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
                           jr::ParseLimits{std::numeric_limits<std::size_t>::max(), limits.maxDepth});
   if (!parsed) return {Json(), FrameFault::notJson};

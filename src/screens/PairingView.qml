@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavrin.Core
 
 // Pairing with a code: the code typed on the keypad, "Pair device", and the other ways to set the device up.
@@ -35,10 +34,10 @@ Item {
             y: 16
             spacing: 14
 
-            Button {
+            AppButton {
                 objectName: view.paired ? "setup.back" : "setup.backToWelcome"
+                kind: "text"
                 text: "Back"
-                flat: true
                 enabled: view.paired || !view.busy
                 onClicked: view.paired ? view.leave() : view.back()
             }
@@ -65,7 +64,7 @@ Item {
             Text {
                 width: parent.width
                 text: "Device setup"
-                color: "#FFFFFF"
+                color: AppTheme.darkText
                 font.pixelSize: 28
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
@@ -73,13 +72,13 @@ Item {
             Text {
                 width: parent.width
                 text: "Enter the 6-digit pairing code from Platform → Devices. This device will become whatever it was registered as — kiosk, terminal, kitchen display or order board."
-                color: "#9CA3AF"
+                color: AppTheme.darkTextMuted
                 font.pixelSize: 15
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
             }
 
-            TextField {
+            AppTextField {
                 id: codeField
                 objectName: "setup.code"
                 width: parent.width
@@ -102,37 +101,25 @@ Item {
                 onClear: view.setupState.clear()
             }
 
+            // Its line is there also while empty, so the button under it stays where it is when an error appears.
             Text {
                 objectName: "setup.error"
                 width: parent.width
-                visible: text !== ""
                 text: view.setupState ? view.setupState.error : ""
-                color: "#F87171"
+                color: AppTheme.errorText
                 font.pixelSize: 14
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
             }
 
-            Button {
+            AppButton {
                 objectName: "setup.pair"
                 width: parent.width
                 height: 56
                 text: view.busy ? "Pairing…" : "Pair device"
+                font.pixelSize: 17
                 enabled: !view.busy
                 onClicked: view.setupState.pair()
-                background: Rectangle {
-                    radius: 12
-                    color: parent.enabled ? (parent.down ? Qt.darker(view.primaryColor, 1.2) : view.primaryColor)
-                                          : "#3A3F47"
-                }
-                contentItem: Text {
-                    text: parent.text
-                    color: "#FFFFFF"
-                    font.pixelSize: 17
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
             }
 
             Column {
@@ -143,56 +130,43 @@ Item {
                 Row {
                     width: parent.width
                     spacing: 12
-                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: "#30363D"; anchors.verticalCenter: parent.verticalCenter }
-                    Text { id: orText; text: "or"; color: "#9CA3AF"; font.pixelSize: 14 }
-                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: "#30363D"; anchors.verticalCenter: parent.verticalCenter }
+                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: AppTheme.darkLine; anchors.verticalCenter: parent.verticalCenter }
+                    Text { id: orText; text: "or"; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
+                    Rectangle { width: (parent.width - orText.width - 24) / 2; height: 1; color: AppTheme.darkLine; anchors.verticalCenter: parent.verticalCenter }
                 }
-                Button {
+                AppButton {
                     objectName: "setup.mobileTill"
                     width: parent.width
-                    height: 48
+                    kind: "tonal"
                     text: "Mobile Till — manager sign in"
                     enabled: !view.busy
                     onClicked: view.mobileTill()
-                    background: Rectangle {
-                        radius: 12
-                        color: parent.down ? "#1F2630" : "transparent"
-                        border.width: 1
-                        border.color: "#4B5563"
-                    }
-                    contentItem: Text {
-                        text: parent.text
-                        color: parent.enabled ? "#F3F4F6" : "#6B7280"
-                        font.pixelSize: 15
-                        font.bold: true
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
                 }
                 Text {
                     width: parent.width
                     text: "Use this phone as a till. Take orders on mobile data and send the payment to any card machine in the branch."
-                    color: "#9CA3AF"
+                    color: AppTheme.darkTextMuted
                     font.pixelSize: 13
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
 
-            Button {
+            AppButton {
                 objectName: "setup.adminLogin"
                 anchors.horizontalCenter: parent.horizontalCenter
+                kind: "text"
                 text: "Admin login"
-                flat: true
                 onClicked: view.adminLogin()
             }
 
-            Button {
+            AppButton {
                 objectName: "setup.unpair"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: view.paired
+                kind: "text"
+                danger: true
                 text: "Unpair this device"
-                flat: true
                 onClicked: view.unpair()
             }
         }

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Core
 
 // A page of a part of the application that is not built yet: it names what it will be. `closed` is emitted when it
-// leaves its stack.
+// leaves its stack. Shown on a stack it takes the keyboard focus, and the back key closes it as "Back" does.
 Rectangle {
     id: page
 
@@ -13,19 +14,31 @@ Rectangle {
 
     signal closed()
 
+    readonly property bool canGoBack: closable && StackView.view !== null && StackView.index > 0
+
     objectName: "placeholderPage"
-    color: "#101418"
+    color: AppTheme.darkBackground
+    focus: true
 
     StackView.onRemoved: closed()
 
-    Button {
+    function goBack() {
+        if (canGoBack)
+            StackView.view.pop()
+    }
+    Keys.onBackPressed: event => { event.accepted = canGoBack; goBack() }
+    Keys.onEscapePressed: event => { event.accepted = canGoBack; goBack() }
+
+    ScreenFocus {}
+
+    AppButton {
         objectName: "placeholderBack"
-        visible: page.closable && page.StackView.view !== null && page.StackView.index > 0
+        visible: page.canGoBack
         x: 16
         y: 16
+        kind: "text"
         text: "Back"
-        flat: true
-        onClicked: page.StackView.view.pop()
+        onClicked: page.goBack()
     }
 
     Column {
@@ -37,7 +50,7 @@ Rectangle {
             objectName: "placeholderTitle"
             width: parent.width
             text: page.title
-            color: "#F3F4F6"
+            color: AppTheme.darkText
             font.pixelSize: 28
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
@@ -56,7 +69,7 @@ Rectangle {
             objectName: "placeholderPurpose"
             width: parent.width
             text: page.purpose
-            color: "#9CA3AF"
+            color: AppTheme.darkTextMuted
             font.pixelSize: 15
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

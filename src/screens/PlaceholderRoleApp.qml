@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Core
 
 // The page of a role app that is not built yet: it names what the device will be, and opens the set-up page on
 // top of itself (to pair the device again or unpair it), as the role apps do.
@@ -9,7 +10,7 @@ Rectangle {
     required property QtObject app
 
     objectName: "placeholderRoleApp"
-    color: "#101418"
+    color: AppTheme.darkBackground
 
     StackView {
         id: stack
@@ -26,13 +27,13 @@ Rectangle {
     Item {
         id: home
 
-        Button {
+        AppButton {
             objectName: "roleAppSetup"
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 16
+            kind: "tonal"
             text: "Device setup"
-            flat: true
             onClicked: stack.push(setup)
         }
 
@@ -45,7 +46,7 @@ Rectangle {
                 objectName: "roleAppTitle"
                 width: parent.width
                 text: page.app ? page.app.title : ""
-                color: "#F3F4F6"
+                color: AppTheme.darkText
                 font.pixelSize: 34
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
@@ -65,7 +66,7 @@ Rectangle {
                 width: parent.width
                 text: page.app ? "This device is paired as \"" + page.app.role
                                  + "\". Its screens come in a later build of the app." : ""
-                color: "#9CA3AF"
+                color: AppTheme.darkTextMuted
                 font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -74,7 +75,7 @@ Rectangle {
                 objectName: "roleAppKey"
                 width: parent.width
                 text: page.app ? page.app.key : ""
-                color: "#6B7280"
+                color: AppTheme.readable("#6B7280", page.color)
                 font.pixelSize: 12
                 font.family: "DejaVu Sans Mono"
                 horizontalAlignment: Text.AlignHCenter

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import Tavrin.Core
 
 // Which deployment this device talks to: one web address, filled with the current cloud address. "Save" hands the
-// typed text to `saved`; "Cancel" changes nothing.
-Dialog {
+// typed text to `saved`; "Cancel", a tap outside or the back key change nothing.
+AppDialog {
     id: dialog
 
     property string address: ""
@@ -12,45 +12,26 @@ Dialog {
 
     objectName: "serverDialog"
     title: "Server"
-    modal: true
-    anchors.centerIn: parent
-    width: Math.min(520, parent ? parent.width - 32 : 520)
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    text: ""
+    cancelText: "Cancel"
+    confirmText: "Save"
 
     onAboutToShow: field.text = address
+    onAnswered: value => { if (value === true) saved(field.text) }
 
-    contentItem: Column {
-        spacing: 10
-
-        TextField {
-            id: field
-            objectName: "serverField"
-            width: parent.width
-            placeholderText: "https://api.yourbrand.example"
-            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-            selectByMouse: true
-        }
-        Label {
-            width: parent.width
-            text: "Which deployment this device talks to — the shared cloud or a brand's own server."
-            wrapMode: Text.WordWrap
-            opacity: 0.8
-        }
+    AppTextField {
+        id: field
+        objectName: "serverField"
+        width: parent.width
+        placeholderText: "https://api.yourbrand.example"
+        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+        selectByMouse: true
     }
-
-    footer: DialogButtonBox {
-        Button {
-            objectName: "serverCancel"
-            text: "Cancel"
-            flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-        }
-        Button {
-            objectName: "serverSave"
-            text: "Save"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
+    Text {
+        width: parent.width
+        text: "Which deployment this device talks to — the shared cloud or a brand's own server."
+        wrapMode: Text.WordWrap
+        font.pixelSize: AppTheme.dialogTextSize
+        color: AppTheme.darkTextMuted
     }
-
-    onAccepted: saved(field.text)
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
-import Tavrin.Session
 import Tavrin.Screens
 import Tavrin.Shell
 
@@ -24,7 +23,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#101418"
+        color: AppTheme.darkBackground
     }
 
     SetupScreenState {
@@ -62,6 +61,9 @@ FocusScope {
     }
 
     Component.onCompleted: Qt.callLater(armIdle)
+
+    // The page takes the keyboard focus whenever it is shown, so the back key reaches it.
+    ScreenFocus {}
 
     // The system's back gesture: a paired device leaves; an unpaired one goes back to the welcome view.
     function backGesture() {
@@ -110,23 +112,21 @@ FocusScope {
             setup.enrolMobileTill()
             return
         }
-        openPage({ "title": "Mobile Till", "subtitle": "Sign in to use this phone as a till",
-                   "purpose": "The manager's sign-in comes with the manager console in a later build." },
-                 function () { if (setup.managerSignedIn()) setup.enrolMobileTill() })
+        Staff.signInManager(page, "Mobile Till", "Sign in to use this phone as a till").then(function (signedIn) {
+            if (signedIn === true && setup.managerSignedIn())
+                setup.enrolMobileTill()
+        })
     }
 
     function openAdminLogin() {
-        const console = function () {
-            if (setup.managerSignedIn())
-                openPage({ "title": "Manager console", "purpose": "The manager console comes in a later build." },
-                         function () {})
-        }
         if (setup.managerSignedIn()) {
-            console()
+            Staff.openManagerConsole(page)
             return
         }
-        openPage({ "title": "Manager sign in", "subtitle": "Sign in to manage this branch",
-                   "purpose": "The manager's sign-in comes with the manager console in a later build." }, console)
+        Staff.signInManager(page, "Manager sign in", "Sign in to manage this branch").then(function (signedIn) {
+            if (signedIn === true)
+                Staff.openManagerConsole(page)
+        })
     }
 
     // --- the two views ------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // Shown for a role this build of the app does not know. Nothing to touch; the gate replaces it as soon as the
 // session reports a known role or the device is unpaired.
@@ -8,7 +9,7 @@ Rectangle {
     required property string role
 
     objectName: "unknownRolePage"
-    color: "#101418"
+    color: AppTheme.darkBackground
 
     Column {
         anchors.centerIn: parent
@@ -19,7 +20,7 @@ Rectangle {
             objectName: "unknownRoleText"
             width: parent.width
             text: "Unknown device role \"" + page.role + "\"."
-            color: "#F3F4F6"
+            color: AppTheme.darkText
             font.pixelSize: 24
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -28,7 +29,7 @@ Rectangle {
             objectName: "unknownRoleHint"
             width: parent.width
             text: "Update the app or re-register the device."
-            color: "#9CA3AF"
+            color: AppTheme.darkTextMuted
             font.pixelSize: 17
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

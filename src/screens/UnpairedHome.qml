@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tavrin.Shell
 
 // The first page of an unpaired device: the stand-alone shop's till when one is signed in here and no sign-in
-// flow holds the screen, otherwise the set-up page.
-Item {
+// flow holds the screen, otherwise the set-up page. The keyboard focus it is given goes on to that page.
+FocusScope {
     id: home
 
     readonly property QtObject solin: Shell.solin
@@ -16,6 +16,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        focus: true
         sourceComponent: home.showsTill ? solinHome : setup
     }
 

@@ -1,6 +1,8 @@
 import QtQuick
+import Tavrin.Core
 
-// One way to start on the welcome view. Without an action (`enabled` false) it does nothing when touched.
+// One way to start on the welcome view. Without an action (`enabled` false) it does nothing when touched, and looks
+// it: a filled card turns grey and the symbol turns grey, while every text stays readable.
 Rectangle {
     id: card
 
@@ -18,10 +20,9 @@ Rectangle {
     implicitWidth: 420
     implicitHeight: Math.max(large ? 104 : 84, texts.implicitHeight + (large ? 40 : 28))
     radius: 14
-    color: primary ? primaryColor : "#1C2128"
+    color: primary ? (enabled ? primaryColor : "#3A3F47") : AppTheme.darkSurface
     border.width: primary ? 0 : 1
-    border.color: "#30363D"
-    opacity: enabled ? 1 : 0.55
+    border.color: AppTheme.darkLine
 
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -35,7 +36,8 @@ Rectangle {
         width: card.large ? 44 : 36
         horizontalAlignment: Text.AlignHCenter
         text: card.icon
-        color: card.primary ? "#FFFFFF" : card.iconColor
+        color: !card.enabled ? AppTheme.readable(AppTheme.darkTextMuted, card.color)
+               : card.primary ? AppTheme.labelOn(card.color) : AppTheme.readable(card.iconColor, card.color)
         font.pixelSize: card.large ? 34 : 28
     }
 
@@ -52,7 +54,7 @@ Rectangle {
             objectName: "cardTitle"
             width: parent.width
             text: card.title
-            color: "#FFFFFF"
+            color: card.primary ? AppTheme.labelOn(card.color) : AppTheme.darkText
             font.pixelSize: card.large ? 20 : 17
             font.bold: true
             wrapMode: Text.WordWrap
@@ -61,7 +63,10 @@ Rectangle {
             objectName: "cardSubtitle"
             width: parent.width
             text: card.subtitle
-            color: card.primary ? "#FDE8E8" : "#9CA3AF"
+            // On a filled card a pale tint of the card, as light (or dark) as it must be to stay readable there.
+            color: card.primary ? AppTheme.readable(Qt.tint(AppTheme.labelOn(card.color), Qt.rgba(card.color.r, card.color.g, card.color.b, 0.12)),
+                                                    card.color)
+                                : AppTheme.darkTextMuted
             font.pixelSize: card.large ? 15 : 13.5
             wrapMode: Text.WordWrap
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavrin.Core
 
 // The ways to start on a new device: create a stand-alone shop, sign in to one, pair with a code from the
@@ -89,12 +88,12 @@ Item {
         }
     }
 
-    component MobileTillButton: Button {
+    component MobileTillButton: AppButton {
         property bool busy
         objectName: "welcome.mobileTill"
+        kind: "text"
         text: busy ? "Setting up…" : "Mobile Till: manager sign in"
         enabled: !busy
-        flat: true
     }
 
     component ErrorText: Text {
@@ -102,7 +101,7 @@ Item {
         objectName: "welcomeError"
         visible: error !== ""
         text: error
-        color: "#F87171"
+        color: AppTheme.errorText
         font.pixelSize: 14
         wrapMode: Text.WordWrap
     }
@@ -141,7 +140,7 @@ Item {
                 Text {
                     width: parent.width
                     text: "Welcome to Tavrin"
-                    color: "#FFFFFF"
+                    color: AppTheme.darkText
                     font.pixelSize: 28
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
@@ -150,7 +149,7 @@ Item {
                     objectName: "welcomeLine"
                     width: parent.width
                     text: "A till for your shop, on this " + view.deviceWord + "."
-                    color: "#9CA3AF"
+                    color: AppTheme.darkTextMuted
                     font.pixelSize: 16
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -187,9 +186,10 @@ Item {
         Row {
             objectName: "welcomeWide"
             Rectangle {
+                id: leftPanel
                 width: parent.width / 2
                 height: parent.height
-                color: "#161B22"
+                color: AppTheme.darkField
 
                 Flickable {
                     id: left
@@ -214,7 +214,7 @@ Item {
                             objectName: "welcomeHeadline"
                             width: parent.width
                             text: "A till for your shop, on this " + view.deviceWord + "."
-                            color: "#FFFFFF"
+                            color: AppTheme.darkText
                             font.pixelSize: 34
                             font.bold: true
                             wrapMode: Text.WordWrap
@@ -229,7 +229,7 @@ Item {
                                 width: leftColumn.width
                                 Text {
                                     text: "✓"
-                                    color: view.primaryColor
+                                    color: AppTheme.readable(view.primaryColor, leftPanel.color)
                                     font.pixelSize: 18
                                     font.bold: true
                                 }
@@ -264,7 +264,7 @@ Item {
                     Text {
                         width: parent.width
                         text: "How do you want to start?"
-                        color: "#FFFFFF"
+                        color: AppTheme.darkText
                         font.pixelSize: 24
                         font.bold: true
                     }

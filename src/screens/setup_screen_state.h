@@ -60,7 +60,7 @@ class SetupScreenState : public QObject {
   Q_INVOKABLE void backspace();
   Q_INVOKABLE void clear();
 
-  // Switches between the welcome view and the pairing view; clears the error.
+  // Switches between the welcome view and the pairing view; clears the code and the error.
   Q_INVOKABLE void showPairing(bool on);
   // Pairs with the typed code (or a device token). `finished` follows a success.
   Q_INVOKABLE void pair();

@@ -131,7 +131,7 @@ QCoro::Task<PartnerVerification> PartnerPasses::verify(std::optional<QString> de
     co_return out;
   }
 
-  std::optional<Json> body = jr::parse(QString::fromUtf8(response.body).toStdString());
+  std::optional<Json> body = jr::parse(QString::fromUtf8(response.body).toStdString(), jr::kPeerLimits);
   const bool isMap = body && body->is_object();
   const int status = response.status;
 
@@ -184,7 +184,7 @@ QCoro::Task<QList<VenuePartner>> PartnerPasses::venuePartners(std::optional<QStr
   try {
     const HttpResponse response = co_await http_.send(std::move(request));
     if (response.status != 200) co_return out;
-    const auto body = jr::parse(QString::fromUtf8(response.body).toStdString());
+    const auto body = jr::parse(QString::fromUtf8(response.body).toStdString(), jr::kPeerLimits);
     if (!body || !body->is_object()) co_return out;
     const Json* partners = jr::field(*body, "partners");
     if (!partners || !partners->is_array()) co_return out;

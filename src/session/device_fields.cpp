@@ -1,5 +1,7 @@
 #include "session/device_fields.h"
 
+#include "core/platform/preferences.h"
+
 #include <cmath>
 
 namespace tavrin {
@@ -28,5 +30,66 @@ Json SignageSlide::toJson() const {
   if (seconds) j["seconds"] = *seconds;
   return j;
 }
+
+const DeviceFields& deviceDefaults() {
+  static const DeviceFields defaults;
+  return defaults;
+}
+
+namespace field {
+
+namespace {
+
+QString stored(const Preferences& prefs, const char* key, const QString& fallback) {
+  return prefs.getString(key).value_or(fallback);
+}
+bool stored(const Preferences& prefs, const char* key, bool fallback) { return prefs.getBool(key).value_or(fallback); }
+int stored(const Preferences& prefs, const char* key, int fallback) {
+  const auto v = prefs.getInt(key);
+  return v ? jr::clampToInt(double(*v)) : fallback;
+}
+double stored(const Preferences& prefs, const char* key, double fallback) {
+  return prefs.getDouble(key).value_or(fallback);
+}
+QStringList stored(const Preferences& prefs, const char* key, const QStringList& fallback) {
+  return prefs.getStringList(key).value_or(fallback);
+}
+// A choice that is either made or not: absent stays absent.
+std::optional<bool> stored(const Preferences& prefs, const char* key, const std::optional<bool>&) {
+  return prefs.getBool(key);
+}
+
+template <Marks M, typename T>
+void loadOne(const Preferences& prefs, const char* key, T& value, const T& fallback) {
+  if constexpr ((M & kLoad) != 0) value = stored(prefs, key, fallback);
+}
+
+}  // namespace
+
+void loadStored(const Preferences& prefs, DeviceFields& f) {
+  const DeviceFields& d = deviceDefaults();
+#define TAVRIN_LOAD_FIELD(type, member, fallback, key, marks) loadOne<(marks)>(prefs, key, f.member, d.member);
+  TAVRIN_DEVICE_FIELDS(TAVRIN_LOAD_FIELD)
+#undef TAVRIN_LOAD_FIELD
+}
+
+bool same(const DeviceFields& a, const DeviceFields& b, Marks flags) {
+  bool same = true;
+#define TAVRIN_SAME_FIELD(type, member, fallback, key, marks) \
+  if (((marks) & flags) != 0) same = same && a.member == b.member;
+  TAVRIN_DEVICE_FIELDS(TAVRIN_SAME_FIELD)
+#undef TAVRIN_SAME_FIELD
+  return same;
+}
+
+void clearForUnpair(DeviceFields& f) {
+  const DeviceFields& d = deviceDefaults();
+#define TAVRIN_CLEAR_FIELD(type, member, fallback, key, marks) \
+  if constexpr (((marks) & kClear) != 0) f.member = d.member;
+  TAVRIN_DEVICE_FIELDS(TAVRIN_CLEAR_FIELD)
+#undef TAVRIN_CLEAR_FIELD
+}
+
+}  // namespace field
 
 }  // namespace tavrin

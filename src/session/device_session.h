@@ -8,6 +8,10 @@
 // (`Config`) and the link to a hub server on the shop's network (`HubLink`), pairs and unpairs the device, applies
 // the device profile whole and in part, and keeps the heartbeat (profile refresh, build check, branding, log
 // shipping) running while the device is paired.
+//
+// This object keeps the names that screens and state objects read; each job is a part of its own around a shared
+// core (session_core.h has the map), and each field of the device is declared once, in the table of
+// device_fields.h.
 
 #include "core/domain/json.h"
 #include "net/http_client.h"
@@ -15,6 +19,7 @@
 #include "session/device_fields.h"
 #include "session/hub_link.h"
 #include "session/profile_reader.h"
+#include "session/session_core.h"
 #include "session/session_links.h"
 
 #include <QObject>
@@ -25,63 +30,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <string>
 
 namespace tavrin {
-
-class BrandState;
-class Clock;
-class DevLog;
-class LocalStore;
-class Preferences;
-class SecureStore;
-class SelfUpdate;
-
-// A failure whose text the screen shows as it stands.
-class SessionError : public std::runtime_error {
- public:
-  explicit SessionError(const QString& text) : std::runtime_error(text.toStdString()) {}
-  QString text() const { return QString::fromStdString(what()); }
-};
-
-struct SessionServices {
-  Preferences& prefs;
-  SecureStore& secrets;
-  DevLog& log;
-  const Clock& clock;
-  HttpClient& http;
-  BrandState& brand;
-  SelfUpdate& selfUpdate;
-  LocalStore* store = nullptr;  // absent when the device database could not be opened
-};
-
-struct SessionOptions {
-  QString defaultCloudBase = QString::fromLatin1(Config::kBuiltInCloudBase);
-  int heartbeatMs = 60000;
-  int claimTimeoutMs = 15000;
-  int pairingProfileTimeoutMs = 15000;
-  int enrolTimeoutMs = 20000;
-  int startupProfileTimeoutMs = 12000;
-  int refreshTimeoutMs = 10000;
-  int brandingTimeoutMs = 8000;
-  int logShipTimeoutMs = 8000;
-  int peersTimeoutMs = 10000;
-  int printReportTimeoutMs = 5000;
-  int cashSessionTimeoutMs = 20000;
-  HubLinkOptions hub;
-};
-
-// The confirmation asked before unpairing.
-struct UnpairQuestion {
-  QString title;
-  QString text;
-  QString keep;
-  QString unpair;
-};
 
 class DeviceSession : public QObject {
   Q_OBJECT
@@ -160,11 +112,11 @@ class DeviceSession : public QObject {
 
   // Every field as it stands.
   const DeviceFields& fields() const { return f_; }
-  Config& config() { return config_; }
-  const Config& config() const { return config_; }
-  HubLink& hubLink() { return hub_; }
-  const HubLink& hubLink() const { return hub_; }
-  bool heartbeatRunning() const { return heartbeat_.isActive(); }
+  Config& config() { return c_.config; }
+  const Config& config() const { return c_.config; }
+  HubLink& hubLink() { return c_.hub; }
+  const HubLink& hubLink() const { return c_.hub; }
+  bool heartbeatRunning() const;
 
   // --- loading -------------------------------------------------------------------------------------------------
   // Reads every stored field and starts the paired device's background work. Called once at start-up.
@@ -235,10 +187,10 @@ class DeviceSession : public QObject {
 
   // --- later subsystems register here ----------------------------------------------------------------------------
   // The table store's branch-change hook; a newer one replaces an older one.
-  void setBranchChangeHook(std::function<void()> hook) { branchChangeHook_ = std::move(hook); }
-  void attachStationPrinters(StationPrinterList* printers) { stationPrinters_ = printers; }
+  void setBranchChangeHook(std::function<void()> hook) { c_.branchChangeHook = std::move(hook); }
+  void attachStationPrinters(StationPrinterList* printers) { c_.stationPrinters = printers; }
   void detachStationPrinters(StationPrinterList* printers);
-  void attachHubClient(HubClientLink* client) { hubClient_ = client; }
+  void attachHubClient(HubClientLink* client) { c_.hubClient = client; }
   void detachHubClient(HubClientLink* client);
 
   // --- derived ---------------------------------------------------------------------------------------------------
@@ -319,64 +271,13 @@ class DeviceSession : public QObject {
   void changed();
 
  private:
-  // Preference writes go through these so that a pairing can undo the writes it made.
-  void putString(const char* key, const QString& v);
-  void putBool(const char* key, bool v);
-  void putInt(const char* key, std::int64_t v);
-  void putDouble(const char* key, double v);
-  void putStringList(const char* key, const QStringList& v);
-  void drop(const char* key);
-  void journal(const char* key);
-
-  QCoro::Task<> applyFull(profile::FullProfile p);
-  // The branch's money and service rules, in the two groups the full apply reads them in.
-  void applyRulesFirst(const profile::BranchPolicy& p);
-  void applyRulesSecond(const profile::BranchPolicy& p, bool refresh);
-  void applyContact(const profile::ContactDetails& c);
-  void applyOwnHead(const profile::OwnHead& head);
-  void applySensorTasks(const profile::SensorTasks& t);
-  void applyBellFromConsole(bool bell);
-  bool applyMaster(const profile::PeerAddress& a);
-  bool applyStandby(const profile::PeerAddress& a);
-  void applyBrand(const QString& text);
-  void readSignage(const QString& text);
-  void storeSignage();
-  void branchChange(const QString& old, const QString& now);
-  // The own roll's settings as stored.
-  void loadOwnRoll();
-  QCoro::Task<bool> noteAuth(int status);
-  // The profile from the cloud for the periodic refreshes: the answer when it is a 200 for the token still held;
-  // none otherwise (no answer, a refusal, which is counted, or a device unpaired or paired again meanwhile).
-  QCoro::Task<std::optional<HttpResponse>> profileFromCloud(int timeoutMs);
-  void clearRejections();
-  void startHeartbeat();
-  QCoro::Task<> pairWithToken(QString token);
-  void notify() { Q_EMIT changed(); }
-  // Runs a task that nobody awaits; anything it throws is logged, never lost.
-  void spawn(QCoro::Task<> task, const char* what);
-
-  Preferences& prefs_;
-  SecureStore& secrets_;
-  DevLog& log_;
-  const Clock& clock_;
-  HttpClient& http_;
-  BrandState& brand_;
-  SelfUpdate& selfUpdate_;
-  LocalStore* store_;
-  SessionLinks links_;
-  SessionOptions options_;
-  Config config_;
-  HubLink hub_;
-  DeviceFields f_;
-  bool prefsOpen_ = false;
-  QTimer heartbeat_;
-  bool jobsStarted_ = false;
-  bool branchKeyBusy_ = false;  // a branch key fetch is under way; another one would fetch the same key
-  std::function<void()> branchChangeHook_;
-  StationPrinterList* stationPrinters_ = nullptr;
-  HubClientLink* hubClient_ = nullptr;
-  // While a pairing runs: the value every written key had before it (none: the key was absent).
-  std::optional<std::map<std::string, std::optional<Json>>> journal_;
+  SessionCore c_;
+  const DeviceFields& f_ = c_.f;
+  // The parts, made in this order and gone with the session.
+  std::unique_ptr<SessionSettings> settings_;
+  std::unique_ptr<SessionProfile> profile_;
+  std::unique_ptr<SessionPairing> pairing_;
+  std::unique_ptr<SessionHeartbeat> heartbeat_;
 };
 
 }  // namespace tavrin

@@ -174,7 +174,7 @@ SensorTasks sensorTasksOf(const Json& device) {
   if (!device.is_object()) return t;
   if (device.contains("bleScan")) t.bleScan = jr::trueOnly(device, {"bleScan"});
   t.now = jr::trueOnly(device, {"bleScanNow"});
-  t.seconds = std::clamp(wholeOr(device, "bleScanSeconds", 30), 5, 300);
+  t.seconds = std::clamp(wholeOr(device, "bleScanSeconds", deviceDefaults().bleScanSeconds), 5, 300);
   const Json* watch = field(device, "bleWatch");
   if (watch && watch->is_array()) {
     std::vector<BleWatch> list;
@@ -198,7 +198,7 @@ KioskReceipt kioskReceiptOf(const Json& branch) {
   if (!branch.is_object()) return k;
   const Json& mode = member(branch, "kioskReceipt");
   k.mode = (mode.is_string() && mode.get_ref<const std::string&>() == "always") ? QStringLiteral("always")
-                                                                                 : QStringLiteral("ask");
+                                                                                 : deviceDefaults().kioskReceipt;
   const Json& hour = member(branch, "kioskReceiptFromHour");
   if (hour.is_number()) {
     const double h = hour.get<double>();
@@ -208,11 +208,11 @@ KioskReceipt kioskReceiptOf(const Json& branch) {
 }
 
 QString kioskReceiptModeOf(const std::optional<QString>& stored) {
-  return stored && *stored == QLatin1String("always") ? QStringLiteral("always") : QStringLiteral("ask");
+  return stored && *stored == QLatin1String("always") ? QStringLiteral("always") : deviceDefaults().kioskReceipt;
 }
 
 int kioskReceiptFromHourOf(const std::optional<std::int64_t>& stored) {
-  return stored && *stored >= -1 && *stored <= 23 ? int(*stored) : 23;
+  return stored && *stored >= -1 && *stored <= 23 ? int(*stored) : deviceDefaults().kioskReceiptFromHour;
 }
 
 BranchPolicy readBranchPolicy(const Json& profile) {
@@ -232,7 +232,7 @@ BranchPolicy readBranchPolicy(const Json& profile) {
   const Json& sc = member(b, "serviceCharge");
   if (sc.is_object()) {
     ServiceCharge s;
-    s.rate = jr::numberOr(sc, {"rate"}, 0);
+    s.rate = jr::numberOr(sc, {"rate"}, deviceDefaults().serviceChargeRate);
     s.services = textListOr(sc, "services");
     s.removable = jr::unlessFalse(sc, {"removable"});
     p.serviceCharge = s;
@@ -246,7 +246,7 @@ BranchPolicy readBranchPolicy(const Json& profile) {
   if (vat.is_object()) {
     VatRule v;
     v.registered = jr::trueOnly(vat, {"registered"});
-    v.rate = jr::numberOr(vat, {"rate"}, 20.0);
+    v.rate = jr::numberOr(vat, {"rate"}, deviceDefaults().vatRate);
     v.number = textOr(vat, "number");
     p.vat = v;
   }
@@ -274,25 +274,26 @@ BranchPolicy readBranchPolicy(const Json& profile) {
 
 FullProfile readFull(const Json& profile) {
   if (!profile.is_object()) throw JsonError("the device profile is not a JSON object");
+  const DeviceFields& fallback = deviceDefaults();
   FullProfile f;
   f.policy = readBranchPolicy(profile);
   const Json& b = member(profile, "branch");
   f.subdomain = jr::strictText(b, {"subdomain"}).value_or(QString());
-  f.currency = jr::strictText(b, {"currency"}).value_or(QStringLiteral("GBP"));
+  f.currency = jr::strictText(b, {"currency"}).value_or(deviceDefaults().currency);
   f.nfcToken = textOr(b, "nfcToken");
 
   const Json& d = member(profile, "device");
   f.hasDevice = d.is_object();
   if (f.hasDevice) {
     f.station = textOr(d, "station");
-    f.screens = textOr(d, "screens", QStringLiteral("full"));
-    f.orientation = textOr(d, "orientation", QStringLiteral("portrait"));
+    f.screens = textOr(d, "screens", fallback.screens);
+    f.orientation = textOr(d, "orientation", fallback.orientation);
     const Json& tabs = member(d, "tabs");
     if (tabs.is_array()) f.tabs = textsOf(tabs);
     f.hasDrawer = jr::unlessFalse(d, {"hasDrawer"});
     f.sharePrinter = jr::trueOnly(d, {"sharePrinter"});
     f.printArrivals = jr::trueOnly(d, {"printArrivals"});
-    f.ordersView = textOr(d, "ordersView", QStringLiteral("lanes"));
+    f.ordersView = textOr(d, "ordersView", fallback.ordersView);
     f.takesPayment = jr::trueOnly(d, {"takesPayment"});
     f.requireSignIn = jr::unlessFalse(d, {"requireSignIn"});
     f.productSummary = jr::unlessFalse(d, {"productSummary"});
@@ -300,23 +301,23 @@ FullProfile readFull(const Json& profile) {
     f.sensors = sensorTasksOf(d);
   }
   f.roleAsArrived = textIf(d, "role").value_or(QStringLiteral("null"));
-  f.prints = textOr(d, "prints", QStringLiteral("kitchen"));
+  f.prints = textOr(d, "prints", fallback.prints);
   const Json& printer = member(d, "printer");
   if (printer.is_object()) f.printerTemplate = textIf(printer, "template");
-  f.invoice = textOr(d, "invoice", QStringLiteral("auto"));
-  f.update = textOr(d, "update", QStringLiteral("approve"));
-  f.build = wholeOr(profile, "build", 0);
+  f.invoice = textOr(d, "invoice", fallback.invoice);
+  f.update = textOr(d, "update", fallback.update);
+  f.build = wholeOr(profile, "build", fallback.build);
   f.terminalId = textOr(d, "terminalId");
   f.isMaster = jr::trueOnly(d, {"isBranchMaster"});
-  f.realtime = textOr(d, "realtime", QStringLiteral("client"));
+  f.realtime = textOr(d, "realtime", fallback.realtime);
 
   f.master = peerOf(member(profile, "master"));
   f.hub = member(profile, "hub");
 
-  f.syncMode = textOr(b, "syncMode", QStringLiteral("hybrid"));
-  f.syncIntervalMinutes = wholeOr(b, "syncIntervalMinutes", 15);
-  f.cloudSync = textOr(b, "cloudSync", QStringLiteral("instant"));
-  f.orderingNetwork = textOr(b, "orderingNetwork", QStringLiteral("lanFirst"));
+  f.syncMode = textOr(b, "syncMode", fallback.syncMode);
+  f.syncIntervalMinutes = wholeOr(b, "syncIntervalMinutes", fallback.syncIntervalMinutes);
+  f.cloudSync = textOr(b, "cloudSync", fallback.cloudSync);
+  f.orderingNetwork = textOr(b, "orderingNetwork", fallback.orderingNetwork);
 
   const Json& branding = member(profile, "branding");
   if (branding.is_object()) f.branding = branding;
@@ -345,7 +346,7 @@ RefreshProfile readRefresh(const Json& profile) {
   r.role = textIf(d, "role");
   r.isMaster = jr::trueOnly(d, {"isBranchMaster"});
   r.isStandbyMaster = jr::trueOnly(d, {"isStandbyMaster"});
-  r.realtime = textOr(d, "realtime", QStringLiteral("client"));
+  r.realtime = textOr(d, "realtime", deviceDefaults().realtime);
   r.station = textIf(d, "station");
   r.prints = textIf(d, "prints");
   r.terminalId = textIf(d, "terminalId");

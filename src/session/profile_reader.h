@@ -1,5 +1,6 @@
 #pragma once
-// Reading the device profile (the answer of GET "/api/device/me") into plain values.
+// Reading the device profile (the answer of GET "/api/device/me") into plain values. What the profile leaves out
+// reads as the field's default from the table of device_fields.h.
 //
 // Every reader here is pure: it looks only at the JSON it is given (and at the few current values it is handed)
 // and throws JsonError for a value of the wrong kind. The session reads a whole profile first and applies it only
@@ -24,14 +25,14 @@ struct ContactDetails {
 };
 
 struct ServiceCharge {
-  double rate = 0;
+  double rate = deviceDefaults().serviceChargeRate;
   QStringList services;
-  bool removable = true;
+  bool removable = deviceDefaults().serviceChargeRemovable;
 };
 
 struct VatRule {
-  bool registered = false;
-  double rate = 20.0;
+  bool registered = deviceDefaults().vatRegistered;
+  double rate = deviceDefaults().vatRate;
   QString number;
 };
 
@@ -46,14 +47,14 @@ struct OwnHead {
 };
 
 struct KioskReceipt {
-  QString mode = QStringLiteral("ask");
-  int fromHour = 23;
+  QString mode = deviceDefaults().kioskReceipt;
+  int fromHour = deviceDefaults().kioskReceiptFromHour;
 };
 
 struct SensorTasks {
   std::optional<bool> bleScan;                   // absent when the key is missing
   bool now = false;
-  int seconds = 30;
+  int seconds = deviceDefaults().bleScanSeconds;
   std::optional<std::vector<BleWatch>> watch;    // absent when "bleWatch" is not a list
 };
 
@@ -75,13 +76,13 @@ struct BranchPolicy {
   std::optional<VatRule> vat;                        // only when "vat" is an object
   std::optional<QStringList> tenders;                // only when a list
   std::optional<QStringList> services;               // only when a list
-  bool payBeforeKitchen = false;
-  bool tableService = true;
-  bool unpaidToKitchen = false;
-  bool loyaltyCard = false;
+  bool payBeforeKitchen = deviceDefaults().payBeforeKitchen;
+  bool tableService = deviceDefaults().tableService;
+  bool unpaidToKitchen = deviceDefaults().unpaidToKitchen;
+  bool loyaltyCard = deviceDefaults().loyaltyCard;
   QString loyaltyJoinUrl;
   QString loyaltyCardName;
-  bool askFeedback = true;
+  bool askFeedback = deviceDefaults().askFeedback;
   KioskReceipt kioskReceipt;
   std::optional<int> tradingDayStartHour;            // only when a number; clamped to 0..23
   std::optional<Json> stationPrinters;               // only when a list
@@ -92,36 +93,36 @@ struct BranchPolicy {
 struct FullProfile {
   BranchPolicy policy;
   QString subdomain;        // untrimmed; empty when absent
-  QString currency;         // "GBP" when absent
+  QString currency;         // the default currency when absent
   QString nfcToken;         // empty: ignored
   bool hasDevice = false;
   // "device" keys (defaults when "device" is missing)
   QString station;
-  QString screens = QStringLiteral("full");
-  QString orientation = QStringLiteral("portrait");
+  QString screens = deviceDefaults().screens;
+  QString orientation = deviceDefaults().orientation;
   QStringList tabs;
-  bool hasDrawer = true;
-  bool sharePrinter = false;
-  bool printArrivals = false;
-  QString ordersView = QStringLiteral("lanes");
-  bool takesPayment = false;
-  bool requireSignIn = true;
-  bool productSummary = true;
-  bool bell = true;
+  bool hasDrawer = deviceDefaults().hasDrawer;
+  bool sharePrinter = deviceDefaults().sharePrinter;
+  bool printArrivals = deviceDefaults().printArrivals;
+  QString ordersView = deviceDefaults().ordersView;
+  bool takesPayment = deviceDefaults().takesPayment;
+  bool requireSignIn = deviceDefaults().requireSignIn;
+  bool productSummary = deviceDefaults().productSummary;
+  bool bell = deviceDefaults().bell;
   SensorTasks sensors;
   QString roleAsArrived;    // the word null when absent
-  QString prints = QStringLiteral("kitchen");
+  QString prints = deviceDefaults().prints;
   std::optional<QString> printerTemplate;
-  QString invoice = QStringLiteral("auto");
-  QString update = QStringLiteral("approve");
-  int build = 0;
+  QString invoice = deviceDefaults().invoice;
+  QString update = deviceDefaults().update;
+  int build = deviceDefaults().build;
   QString terminalId;
-  bool isMaster = false;
-  QString realtime = QStringLiteral("client");
+  bool isMaster = deviceDefaults().isMaster;
+  QString realtime = deviceDefaults().realtime;
   PeerAddress master;
   Json hub;
   QString syncMode, cloudSync, orderingNetwork;
-  int syncIntervalMinutes = 15;
+  int syncIntervalMinutes = deviceDefaults().syncIntervalMinutes;
   std::optional<Json> branding;   // only when an object
 };
 
@@ -152,12 +153,12 @@ struct RefreshProfile {
   PeerAddress master, standby;
   // Change-tracked "device" keys; absent leaves the current value unless said otherwise.
   std::optional<QString> role, station, prints, terminalId;
-  bool isMaster = false;
-  bool isStandbyMaster = false;
-  QString realtime = QStringLiteral("client");
+  bool isMaster = deviceDefaults().isMaster;
+  bool isStandbyMaster = deviceDefaults().isStandbyMaster;
+  QString realtime = deviceDefaults().realtime;
   BoardSettings board;
   SignageSettings signage;
-  bool kioskLock = false;
+  bool kioskLock = deviceDefaults().kioskLock;
   QString kioskUnlockHash;
   // Change-tracked "branch" keys.
   std::optional<QString> syncMode, cloudSync, orderingNetwork;

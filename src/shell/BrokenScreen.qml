@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // Shown in place of a screen element that failed to build. The rest of the screen stays usable.
 Rectangle {
@@ -43,7 +44,7 @@ Rectangle {
             width: parent.width
             text: root.error
             font.pixelSize: 12
-            color: "#6B7280"
+            color: AppTheme.readable("#6B7280", root.color)
             wrapMode: Text.Wrap
             maximumLineCount: 4
             elide: Text.ElideRight

@@ -79,7 +79,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 32
                 text: "Your order"
-                color: "white"
+                // White, or near-black on a brand colour too light for white.
+                color: AppTheme.labelOn(header.color)
                 font.pixelSize: 30
                 font.bold: true
             }

@@ -1,44 +1,29 @@
 import QtQuick
-import QtQuick.Controls
+import Tavrin.Core
 import Tavrin.Shell
 
-// Shows the root's question above whatever page is on screen; a touch outside it does not dismiss it.
+// Shows the root's question above whatever page is on screen, for as long as it is asked; a touch outside it or
+// the back key do not dismiss it.
 Item {
     id: root
 
     property QtObject questions: Shell.questions
+    readonly property bool asking: questions !== null && questions.asking
 
     objectName: "rootQuestionHost"
 
-    Dialog {
+    onAskingChanged: asking ? dialog.open() : dialog.close()
+    Component.onCompleted: if (asking) dialog.open()
+
+    AppDialog {
         id: dialog
         objectName: "rootQuestion"
-        modal: true
-        visible: root.questions !== null && root.questions.asking
-        closePolicy: Popup.NoAutoClose
-        anchors.centerIn: parent
-        width: Math.min(520, root.width - 32)
+        dismissable: false
         title: root.questions ? root.questions.title : ""
-
-        contentItem: Label {
-            objectName: "rootQuestionText"
-            text: root.questions ? root.questions.text : ""
-            wrapMode: Text.WordWrap
-        }
-
-        footer: DialogButtonBox {
-            Button {
-                objectName: "rootQuestionNo"
-                text: root.questions ? root.questions.noText : ""
-                flat: true
-                onClicked: root.questions.answer(false)
-            }
-            Button {
-                objectName: "rootQuestionYes"
-                text: root.questions ? root.questions.yesText : ""
-                highlighted: true
-                onClicked: root.questions.answer(true)
-            }
-        }
+        text: root.questions ? root.questions.text : ""
+        cancelText: root.questions ? root.questions.noText : ""
+        confirmText: root.questions ? root.questions.yesText : ""
+        // Closed because the question was withdrawn, it answers nothing.
+        onAnswered: value => { if (value !== undefined && root.questions) root.questions.answer(value === true) }
     }
 }

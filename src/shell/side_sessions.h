@@ -2,8 +2,8 @@
 // The manager session and the stand-alone shop's session as the shell and its screens read them. Both live for
 // the whole process beside the device session and are available to every screen.
 //
-// The manager console and the stand-alone shop are built later; until then the placeholders below stand in: no
-// manager is ever signed in and no stand-alone shop ever shows its till.
+// The manager session is the manager console's (`ManagerSession`, src/roles/manager). The stand-alone shop is built
+// later; until then the placeholder below stands in: no stand-alone shop ever shows its till.
 
 #include "net/http_client.h"
 
@@ -55,17 +55,6 @@ class SolinSessionLink : public QObject {
 
  Q_SIGNALS:
   void changed();
-};
-
-class PlaceholderManagerSession : public ManagerSessionLink {
-  Q_OBJECT
-
- public:
-  using ManagerSessionLink::ManagerSessionLink;
-  bool signedIn() const override { return false; }
-  QString name() const override { return {}; }
-  HttpHeaders headers() const override { return {}; }
-  QCoro::Task<> load() override { co_return; }
 };
 
 // No stand-alone shop can be signed in yet, so a stored stand-alone device token can never be kept.

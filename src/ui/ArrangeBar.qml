@@ -50,7 +50,7 @@ Item {
                     objectName: "arrangeText"
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
-                    font.pixelSize: 15
+                    font.pixelSize: 16
                     color: saver.hasError ? "#FCA5A5" : "white"
                     text: saver.hasError ? saver.error
                           : MenuArrange.dirty ? "Menu unlocked: tiles moved. Products do not sell until it is locked."
@@ -64,12 +64,12 @@ Item {
                 layoutDirection: Qt.RightToLeft
                 spacing: 8
 
-                Button {
+                AppButton {
                     id: saveButton
                     objectName: "arrangeSave"
                     enabled: !saver.busy
                     text: "Lock and save"
-                    palette.button: "#16A34A"
+                    colour: AppTheme.success
                     onClicked: saver.save()
                     contentItem: Row {
                         spacing: 8
@@ -91,18 +91,18 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: saveButton.text
-                            color: "white"
-                            font.pixelSize: 15
-                            font.bold: true
+                            color: saveButton.labelColour
+                            font: saveButton.font
                         }
                     }
                 }
-                Button {
+                AppButton {
                     objectName: "arrangeCancel"
                     enabled: !saver.busy
+                    kind: "text"
+                    colour: "white"
+                    backdrop: bar.color
                     text: "Cancel"
-                    flat: true
-                    palette.buttonText: "white"
                     onClicked: saver.cancel()
                 }
             }

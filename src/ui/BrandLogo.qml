@@ -2,9 +2,12 @@ import QtQuick
 import Tavrin.Core
 
 // The current brand's logo picture at the item's height, or its wordmark when there is no picture or the
-// picture fails to load.
+// picture fails to load. The wordmark is in the brand's primary colour, moved within its hue as far as it must
+// be to stay readable on `backdrop` (the white tile the screens put the logo on).
 Item {
     id: root
+
+    property color backdrop: "white"
 
     readonly property bool showsPicture: CurrentBrand.logoUrl !== "" && picture.status !== Image.Error
 
@@ -34,7 +37,7 @@ Item {
             objectName: "brandLogoText"
             anchors.centerIn: parent
             text: CurrentBrand.wordmark.toUpperCase()
-            color: CurrentBrand.primaryColor
+            color: AppTheme.readable(CurrentBrand.primaryColor, root.backdrop)
             // The font size is 0.42 of the height. Pixel sizes are whole numbers, so the text is set at the next
             // whole size up and scaled to the exact size; the letter spacing is set so that it comes out at 1.5.
             readonly property real exactSize: root.height * 42 / 100

@@ -28,16 +28,17 @@ Item {
         property string glyph: ""
         property string name: ""
         signal tapped()
-        implicitWidth: 44
-        implicitHeight: 44
+        implicitWidth: AppTheme.touchTarget
+        implicitHeight: AppTheme.touchTarget
         radius: 8
-        color: enabled ? AppColors.primary : Qt.rgba(1, 1, 1, 0.12)
+        // A disabled key is drawn faintly, its arrow still readable.
+        color: enabled ? AppColors.primary : Qt.tint(bar.color, Qt.rgba(1, 1, 1, 0.12))
         Accessible.role: Accessible.Button
         Accessible.name: key.name
         Text {
             anchors.centerIn: parent
             text: key.glyph
-            color: key.enabled ? "white" : Qt.rgba(1, 1, 1, 0.35)
+            color: key.enabled ? AppTheme.labelOn(key.color) : AppTheme.readable(AppTheme.darkTextMuted, key.color)
             font.pixelSize: 22
             font.bold: true
         }
@@ -81,17 +82,16 @@ Item {
                     Layout.fillWidth: true
                     text: root.message
                     color: "white"
-                    font.pixelSize: 15
+                    font.pixelSize: 16
                     font.bold: TillCustomise.hasSelection
                     wrapMode: Text.WordWrap
                 }
-                Button {
+                AppButton {
                     // On a narrow bar "Done" stands beside the label.
                     objectName: "customiseDoneTop"
                     visible: root.narrow && TillCustomise.hasSelection
                     text: "Done"
-                    palette.button: "#16A34A"
-                    palette.buttonText: "white"
+                    colour: AppTheme.success
                     onClicked: TillCustomise.finish()
                 }
             }
@@ -116,28 +116,27 @@ Item {
                     enabled: TillCustomise.canMoveOn
                     onTapped: TillCustomise.moveSelected(1)
                 }
-                Button {
+                AppButton {
                     objectName: "customiseHide"
                     visible: TillCustomise.hasSelection && TillCustomise.canHide
+                    kind: "tonal"
                     text: TillCustomise.selectedHidden ? "Show" : "Hide"
-                    flat: true
-                    palette.buttonText: "white"
                     onClicked: TillCustomise.toggle(TillCustomise.selectedId)
                 }
-                Button {
+                AppButton {
                     objectName: "customiseReset"
                     visible: !TillCustomise.hasSelection && TillCustomise.changedAny
+                    kind: "text"
+                    colour: AppTheme.darkText
+                    backdrop: bar.color
                     text: "Reset"
-                    flat: true
-                    palette.buttonText: "white"
                     onClicked: TillCustomise.reset()
                 }
-                Button {
+                AppButton {
                     objectName: "customiseDone"
                     visible: !(root.narrow && TillCustomise.hasSelection)
                     text: "Done"
-                    palette.button: "#16A34A"
-                    palette.buttonText: "white"
+                    colour: AppTheme.success
                     onClicked: TillCustomise.finish()
                 }
             }

@@ -4,7 +4,7 @@ import Tavrin.Core
 
 // "Which day?": today and the 31 days before it, the shown day marked. Answers the picked day ("YYYY-MM-DD"), or
 // nothing when cancelled.
-BottomSheet {
+AppSheet {
     id: root
 
     property string shown: ""
@@ -25,29 +25,29 @@ BottomSheet {
             text: "Which day?"
             font.pixelSize: 20
             font.bold: true
-            color: "#111827"
+            color: AppTheme.darkText
         }
 
         ListView {
             id: list
             width: root.availableWidth
-            height: Math.min(count * 44, 420)
+            height: Math.min(count * 48, 432)
             clip: true
             model: root.days
             boundsBehavior: Flickable.StopAtBounds
             delegate: Rectangle {
                 objectName: "day_" + modelData.day
                 width: list.width
-                height: 44
+                height: 48
                 radius: 8
-                color: modelData.day === root.shown ? "#E5E7EB" : "transparent"
+                color: modelData.day === root.shown ? AppTheme.darkControl : "transparent"
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 12
                     text: modelData.label + (modelData.label === "Today" || modelData.label === "Yesterday" ? "  ·  " + modelData.day : "")
                     font.pixelSize: 16
                     font.bold: modelData.day === root.shown
-                    color: "#111827"
+                    color: AppTheme.darkText
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -56,11 +56,12 @@ BottomSheet {
             }
         }
 
-        Button {
+        AppButton {
             objectName: "dayPickerCancel"
             anchors.right: parent.right
+            kind: "text"
+            backdrop: AppTheme.darkSurface
             text: "Cancel"
-            flat: true
             onClicked: root.answer(undefined)
         }
     }

@@ -11,6 +11,8 @@ Item {
     property int maxDaysBack: 31
     property int startHour: 4
     property bool large: false
+    // What the stepper stands on; its keys keep 4.5:1 on it.
+    property color backdrop: AppTheme.darkBackground
 
     signal changed(string day)
 
@@ -46,8 +48,13 @@ Item {
         id: row
         spacing: 4
 
-        ToolButton {
+        AppButton {
             objectName: "dayBefore"
+            kind: "text"
+            backdrop: root.backdrop
+            width: AppTheme.touchTarget
+            leftPadding: 0
+            rightPadding: 0
             text: "‹"
             font.pixelSize: 22
             enabled: root.back < Math.min(root.maxDaysBack, Days.maxDaysBack)
@@ -56,10 +63,15 @@ Item {
             onClicked: root.choose(Days.dayBefore(root.shown, root.startHour))
         }
 
-        ToolButton {
+        AppButton {
             objectName: "dayLabel"
+            kind: "text"
+            backdrop: root.backdrop
+            width: Math.max(AppTheme.touchTarget, implicitContentWidth + 24)
+            leftPadding: 12
+            rightPadding: 12
             text: root.label
-            font.pixelSize: root.large ? 19 : 14
+            font.pixelSize: root.large ? 19 : AppTheme.actionTextSize
             font.weight: root.large ? Font.ExtraBold : Font.DemiBold
             onClicked: {
                 picker.shown = root.shown
@@ -67,8 +79,13 @@ Item {
             }
         }
 
-        ToolButton {
+        AppButton {
             objectName: "dayAfter"
+            kind: "text"
+            backdrop: root.backdrop
+            width: AppTheme.touchTarget
+            leftPadding: 0
+            rightPadding: 0
             text: "›"
             font.pixelSize: 22
             enabled: root.day !== ""
@@ -77,11 +94,12 @@ Item {
             onClicked: root.choose(Days.dayAfter(root.shown, root.startHour))
         }
 
-        Button {
+        AppButton {
             objectName: "dayToday"
             visible: root.day !== ""
+            kind: "text"
+            backdrop: root.backdrop
             text: "Today"
-            flat: true
             onClicked: root.changed("")
         }
     }

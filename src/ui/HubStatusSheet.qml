@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tavrin.Core
 
 // What the hub status badge means, and the hub's address.
-BottomSheet {
+AppSheet {
     id: root
 
     property bool connected: false
@@ -35,7 +35,7 @@ BottomSheet {
                 text: root.connected ? "Running on the local network" : "Running on the cloud"
                 font.pixelSize: 20
                 font.bold: true
-                color: "#111827"
+                color: AppTheme.darkText
             }
         }
 
@@ -44,7 +44,7 @@ BottomSheet {
             width: root.availableWidth
             wrapMode: Text.WordWrap
             font.pixelSize: 15
-            color: "#374151"
+            color: "#D1D5DB"
             text: root.connected
                   ? "The devices in this branch are talking to each other directly over its own network. Orders reach the kitchen without going near the internet, so they arrive the moment they are sent — and keep arriving if the line goes down."
                   : "The devices are talking through the cloud rather than to each other. Everything works, but each order makes a round trip to the internet first — so nothing moves while the line is down."
@@ -54,8 +54,8 @@ BottomSheet {
             width: root.availableWidth
             height: rows.implicitHeight + 24
             radius: 10
-            color: "#F9FAFB"
-            border.color: "#E5E7EB"
+            color: AppTheme.darkField
+            border.color: AppTheme.darkLine
             Column {
                 id: rows
                 x: 12
@@ -64,30 +64,31 @@ BottomSheet {
                 spacing: 8
                 Row {
                     spacing: 12
-                    Text { text: "Hub address"; font.pixelSize: 14; color: "#6B7280"; width: 120 }
+                    Text { text: "Hub address"; font.pixelSize: 14; color: AppTheme.darkTextMuted; width: 120 }
                     Text {
                         objectName: "hubSheetAddress"
                         text: HubStatus.masterUrl !== "" ? HubStatus.masterUrl : "Looking for one…"
                         font.pixelSize: 14
-                        color: "#111827"
+                        color: AppTheme.darkText
                     }
                 }
                 Row {
                     spacing: 12
-                    Text { text: "Talking over"; font.pixelSize: 14; color: "#6B7280"; width: 120 }
+                    Text { text: "Talking over"; font.pixelSize: 14; color: AppTheme.darkTextMuted; width: 120 }
                     Text {
                         objectName: "hubSheetOver"
                         text: root.connected ? "Local network" : "Cloud"
                         font.pixelSize: 14
-                        color: "#111827"
+                        color: AppTheme.darkText
                     }
                 }
             }
         }
 
-        Button {
+        AppButton {
             objectName: "hubSheetClose"
             width: root.availableWidth
+            kind: "tonal"
             text: "Close"
             onClicked: root.answer(true)
         }

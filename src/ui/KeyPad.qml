@@ -4,7 +4,7 @@ import Tavrin.Core
 
 // The application's own keypad in a bottom sheet. DONE answers the typed text (possibly ""); CANCEL or a
 // dismissal answers nothing. Opened with `TouchKeyboard.askWithKeyboard` or by a number field's focus.
-BottomSheet {
+AppSheet {
     id: root
 
     property string title: ""
@@ -25,17 +25,19 @@ BottomSheet {
         id: key
         property string label: ""
         property bool shaded: false
-        property color face: shaded ? "#D1D5DB" : "#F3F4F6"
+        property color face: shaded ? "#2D333B" : AppTheme.darkControl
         signal tapped()
         height: 62
         radius: 10
         color: face
+        border.width: 1
+        border.color: AppTheme.darkLine
         Text {
             anchors.centerIn: parent
             text: key.label
             font.pixelSize: key.label.length > 1 ? 18 : 24
             font.bold: true
-            color: "#111827"
+            color: AppTheme.labelOn(key.face)
         }
         MouseArea {
             anchors.fill: parent
@@ -53,7 +55,7 @@ BottomSheet {
             text: root.title
             font.pixelSize: 18
             font.bold: true
-            color: "#111827"
+            color: AppTheme.darkText
             elide: Text.ElideRight
         }
 
@@ -118,7 +120,7 @@ BottomSheet {
                 objectName: "padDone"
                 width: (parent.width - parent.spacing) / 2
                 label: "DONE"
-                face: "#16A34A"
+                face: AppTheme.success
                 onTapped: root.answer(pad.text)
             }
         }

@@ -25,7 +25,7 @@ Item {
             id: header
             objectName: "kitchenSummaryHeader"
             width: parent.width
-            height: 40
+            height: AppTheme.touchTarget
             color: "#1E293B"
 
             Text {
@@ -55,61 +55,72 @@ Item {
             }
         }
 
-        Column {
-            objectName: "kitchenSummaryGroups"
+        // The open list stands on a light panel of its own (as the rail does), readable on any screen.
+        Rectangle {
             width: parent.width
+            height: groups.implicitHeight
             visible: root.open
+            color: "#F8FAFC"
 
-            Repeater {
-                model: root.open && root.summary ? root.summary.groups : []
+            Column {
+                id: groups
+                objectName: "kitchenSummaryGroups"
+                width: parent.width
+                visible: root.open
 
-                delegate: Column {
-                    id: group
-                    required property var modelData
-                    width: root.width
+                Repeater {
+                    model: root.open && root.summary ? root.summary.groups : []
 
-                    Rectangle {
-                        width: parent.width
-                        height: 26
-                        color: "#E2E8F0"
+                    delegate: Column {
+                        id: group
+                        required property var modelData
+                        width: root.width
 
-                        Text {
-                            objectName: "kitchenSummaryBand"
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: group.modelData.category.toUpperCase()
-                            color: "#334155"
-                            font.pixelSize: 12
-                            font.bold: true
-                        }
-                    }
-
-                    Repeater {
-                        model: group.modelData.lines
-
-                        delegate: RowLayout {
-                            id: line
-                            required property var modelData
-                            width: root.width
-                            height: 28
-                            spacing: 8
+                        Rectangle {
+                            width: parent.width
+                            height: 26
+                            color: "#E2E8F0"
 
                             Text {
-                                objectName: "kitchenSummaryLineName"
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 12
-                                text: line.modelData.name
-                                elide: Text.ElideRight
-                                font.pixelSize: 14
-                            }
-
-                            Text {
-                                objectName: "kitchenSummaryLineQty"
-                                Layout.rightMargin: 12
-                                text: line.modelData.qty
-                                font.pixelSize: 14
+                                objectName: "kitchenSummaryBand"
+                                anchors.left: parent.left
+                                anchors.leftMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: group.modelData.category.toUpperCase()
+                                color: "#334155"
+                                font.pixelSize: 12
                                 font.bold: true
+                            }
+                        }
+
+                        Repeater {
+                            model: group.modelData.lines
+
+                            delegate: RowLayout {
+                                id: line
+                                required property var modelData
+                                width: root.width
+                                height: 28
+                                spacing: 8
+
+                                Text {
+                                    objectName: "kitchenSummaryLineName"
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 12
+                                    text: line.modelData.name
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    color: "#111827"
+                                }
+
+                                Text {
+                                    objectName: "kitchenSummaryLineQty"
+                                    Layout.rightMargin: 12
+                                    text: line.modelData.qty
+                                    font.pixelSize: 14
+                                    font.bold: true
+                                    color: "#111827"
+                                }
                             }
                         }
                     }

@@ -21,6 +21,9 @@ Item {
     property real phase: 0
     readonly property color cycle: HubStatus.colourAt(phase)
 
+    // What the badge stands on (the header behind it); its word keeps 4.5:1 on the pill drawn over it.
+    property color backdrop: AppTheme.darkBackground
+
     implicitWidth: pill.width
     implicitHeight: pill.height
 
@@ -94,16 +97,19 @@ Item {
                 visible: root.showLabel && root.form !== "alarm"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.form === "local" ? "Local network" : "Cloud"
-                color: "#111827"
+                color: AppTheme.labelOn(Qt.tint(root.backdrop, pill.color))
                 font.pixelSize: 13
                 font.bold: true
             }
         }
     }
 
+    // The touch area reaches 48 px around the smaller pill.
     MouseArea {
         objectName: "hubBadgeTap"
-        anchors.fill: pill
+        anchors.centerIn: pill
+        width: Math.max(pill.width, AppTheme.touchTarget)
+        height: Math.max(pill.height, AppTheme.touchTarget)
         onClicked: HubStatus.showSheet(root, root.connected)
     }
 }

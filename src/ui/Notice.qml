@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Core
 
 // A short message at the bottom of the screen that goes by itself after `durationMs`.
 Popup {
@@ -18,15 +19,16 @@ Popup {
     y: parent ? parent.height - height - 24 : 0
 
     background: Rectangle {
-        color: "#111827"
+        color: AppTheme.darkControl
+        border.color: AppTheme.darkLine
         radius: 10
     }
 
     contentItem: Text {
         objectName: "noticeText"
         text: root.text
-        color: "white"
-        font.pixelSize: 15
+        color: AppTheme.darkText
+        font.pixelSize: 16
         wrapMode: Text.WordWrap
     }
 

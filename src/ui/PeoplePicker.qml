@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Core
 
 // A list of people to pick one from: the bosses who can approve, or the branch's staff ("Who is on?"). It answers
 // the index of the person tapped, or nothing when dismissed.
-BottomSheet {
+AppSheet {
     id: root
 
     property string heading: ""
@@ -24,7 +25,7 @@ BottomSheet {
             text: root.heading
             font.pixelSize: 20
             font.bold: true
-            color: "#111827"
+            color: AppTheme.darkText
             wrapMode: Text.WordWrap
         }
 
@@ -41,8 +42,8 @@ BottomSheet {
                 width: list.width
                 height: 64
                 radius: 12
-                color: "#F9FAFB"
-                border.color: "#E5E7EB"
+                color: touch.pressed ? "#2D333B" : AppTheme.darkControl
+                border.color: AppTheme.darkLine
 
                 Rectangle {
                     id: badge
@@ -53,13 +54,13 @@ BottomSheet {
                     width: 40
                     height: 40
                     radius: 20
-                    color: "#E5E7EB"
+                    color: AppColors.primary
                     Text {
                         anchors.centerIn: parent
                         text: modelData.initial || "?"
                         font.pixelSize: 18
                         font.bold: true
-                        color: "#111827"
+                        color: AppTheme.labelOn(badge.color)
                     }
                 }
 
@@ -74,14 +75,14 @@ BottomSheet {
                         text: modelData.name || ""
                         font.pixelSize: 17
                         font.bold: true
-                        color: "#111827"
+                        color: AppTheme.darkText
                         elide: Text.ElideRight
                     }
                     Text {
                         width: parent.width
                         text: modelData.role || ""
                         font.pixelSize: 13
-                        color: "#6B7280"
+                        color: AppTheme.darkTextMuted
                         elide: Text.ElideRight
                     }
                 }
@@ -93,10 +94,11 @@ BottomSheet {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "›"
                     font.pixelSize: 26
-                    color: "#9CA3AF"
+                    color: AppTheme.darkTextMuted
                 }
 
                 MouseArea {
+                    id: touch
                     anchors.fill: parent
                     onClicked: root.answer(index)
                 }

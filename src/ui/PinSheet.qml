@@ -4,7 +4,7 @@ import Tavrin.Core
 
 // The PIN sheet: one member types their PIN, or changes it. It answers true when the member verified (or
 // changed) their PIN; dismissed, it answers nothing. Opened with `Staff.askStaffPin`.
-BottomSheet {
+AppSheet {
     id: root
 
     property PinSheetState pin: null
@@ -26,14 +26,17 @@ BottomSheet {
         implicitWidth: 96
         implicitHeight: 64
         radius: 12
-        color: !enabled ? "#F3F4F6" : (shaded ? "#E5E7EB" : "#F3F4F6")
-        opacity: blank ? 0 : (enabled ? 1 : 0.5)
+        color: shaded ? "#2D333B" : AppTheme.darkControl
+        border.width: 1
+        border.color: AppTheme.darkLine
+        opacity: blank ? 0 : 1
         Text {
             anchors.centerIn: parent
             text: key.label
             font.pixelSize: 26
             font.bold: true
-            color: "#111827"
+            // Disabled keys dim their label, never below a readable contrast.
+            color: key.enabled ? AppTheme.darkText : AppTheme.readable(AppTheme.darkTextMuted, key.color)
         }
         MouseArea {
             anchors.fill: parent
@@ -52,7 +55,7 @@ BottomSheet {
             text: root.pin ? root.pin.memberName : ""
             font.pixelSize: 24
             font.bold: true
-            color: "#111827"
+            color: AppTheme.darkText
             elide: Text.ElideRight
         }
 
@@ -62,7 +65,7 @@ BottomSheet {
             horizontalAlignment: Text.AlignHCenter
             text: root.pin ? root.pin.title : ""
             font.pixelSize: 16
-            color: "#374151"
+            color: "#D1D5DB"
         }
 
         Text {
@@ -73,7 +76,7 @@ BottomSheet {
             wrapMode: Text.WordWrap
             text: "Still on the starting PIN — change it to your own"
             font.pixelSize: 14
-            color: "#B45309"
+            color: AppTheme.readable("#B45309", AppTheme.darkSurface)
         }
 
         Row {
@@ -87,8 +90,8 @@ BottomSheet {
                     width: 18
                     height: 18
                     radius: 9
-                    color: filled ? "#111827" : "transparent"
-                    border.color: "#111827"
+                    color: filled ? AppTheme.darkText : "transparent"
+                    border.color: AppTheme.darkText
                     border.width: 2
                 }
             }
@@ -111,7 +114,7 @@ BottomSheet {
                 visible: root.pin ? !root.pin.busy && root.pin.error !== "" : false
                 text: root.pin ? root.pin.error : ""
                 font.pixelSize: 14
-                color: "#DC2626"
+                color: AppTheme.errorText
             }
         }
 
@@ -137,10 +140,11 @@ BottomSheet {
             }
         }
 
-        Button {
+        AppButton {
             objectName: "pinChange"
             anchors.horizontalCenter: parent.horizontalCenter
-            flat: true
+            kind: "text"
+            backdrop: AppTheme.darkSurface
             visible: root.pin ? root.pin.offersChange : false
             enabled: root.pin ? !root.pin.busy : false
             text: "Change my PIN"

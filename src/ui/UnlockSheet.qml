@@ -66,13 +66,13 @@ Rectangle {
                     width: 96
                     height: 64
                     radius: 12
-                    color: modelData === "✓" ? "#16A34A" : "#1F2937"
+                    color: modelData === "✓" ? AppTheme.success : "#1F2937"
                     Text {
                         anchors.centerIn: parent
                         text: modelData
                         font.pixelSize: 26
                         font.bold: true
-                        color: "white"
+                        color: AppTheme.labelOn(parent.color)
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -89,9 +89,10 @@ Rectangle {
             }
         }
 
-        Button {
+        AppButton {
             objectName: "unlockCancel"
             anchors.horizontalCenter: parent.horizontalCenter
+            kind: "tonal"
             text: "Cancel"
             onClicked: root.closed()
         }

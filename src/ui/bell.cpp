@@ -3,6 +3,7 @@
 #include "core/domain/json.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
+#include "core/platform/tasks.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
 
@@ -124,19 +125,9 @@ QCoro::Task<std::optional<int>> Bell::setVolume(int level) {
   co_return wholeOf(r.value);
 }
 
-namespace {
-QCoro::Task<> quietly(QCoro::Task<> task, QPointer<DevLog> log) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    if (log) log->addLimited(QStringLiteral("bell"), QStringLiteral("the bell could not ring"), QString::fromUtf8(e.what()));
-  } catch (...) {
-    if (log) log->addLimited(QStringLiteral("bell"), QStringLiteral("the bell could not ring"));
-  }
+void Bell::ringNow(int times, bool urgent) {
+  runDetached(ring(times, urgent), log_, QStringLiteral("bell"), QStringLiteral("ringing the bell"));
 }
-}  // namespace
-
-void Bell::ringNow(int times, bool urgent) { quietly(ring(times, urgent), log_); }
 
 QmlAnswer* Bell::volumeNow() {
   return QmlAnswer::of(qobject_cast<QQmlEngine*>(qjsEngine(this)), [](QPointer<Bell> self) -> QCoro::Task<QVariant> {

@@ -89,6 +89,8 @@ class ManagerSignIn : public QObject {
   virtual bool signedIn() const = 0;
   // Opens the manager sign-in page over the caller's screen and completes when it closes.
   virtual QCoro::Task<> signIn(QPointer<QQuickItem> caller, QString title, QString subtitle) = 0;
+  // Opens the manager console over the caller's screen (no approval asked) and completes when it closes.
+  virtual QCoro::Task<> openConsole(QPointer<QQuickItem> caller) { co_return; }
 };
 
 namespace screen_tree {

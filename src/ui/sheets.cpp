@@ -1,5 +1,7 @@
 #include "ui/sheets.h"
 
+#include "core/platform/tasks.h"
+
 #include <QCoro/QCoroSignal>
 #include <QJSEngine>
 #include <QQmlComponent>
@@ -50,14 +52,19 @@ class Answer : public QObject {
 }  // namespace
 
 QCoro::Task<std::optional<QVariant>> open(QPointer<QQuickItem> caller, QString file, QVariantMap properties) {
+  return openAt(std::move(caller), QUrl(QStringLiteral("qrc:/Tavrin/Core/") + file), std::move(properties));
+}
+
+QCoro::Task<std::optional<QVariant>> openAt(QPointer<QQuickItem> caller, QUrl address, QVariantMap properties) {
   if (!caller || !caller->window()) co_return std::nullopt;
   QQmlEngine* engine = qmlEngine(caller);
   if (!engine) co_return std::nullopt;
   QPointer<QQuickWindow> window = caller->window();
 
-  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tavrin/Core/") + file));
+  QQmlComponent component(engine, address);
   if (component.isError()) {
-    qWarning("The sheet %s could not be made: %s", qPrintable(file), qPrintable(component.errorString()));
+    qWarning("The sheet %s could not be made: %s", qPrintable(address.toString()),
+             qPrintable(component.errorString()));
     co_return std::nullopt;
   }
   QObject* made = component.beginCreate(engine->rootContext());
@@ -89,9 +96,10 @@ QCoro::Task<std::optional<QVariant>> open(QPointer<QQuickItem> caller, QString f
 }
 
 void show(QPointer<QQuickItem> caller, QString file, QVariantMap properties) {
-  [](QPointer<QQuickItem> caller, QString file, QVariantMap properties) -> QCoro::Task<> {
+  const QString what = QStringLiteral("showing ") + file;
+  runDetached([](QPointer<QQuickItem> caller, QString file, QVariantMap properties) -> QCoro::Task<> {
     co_await open(std::move(caller), std::move(file), std::move(properties));
-  }(std::move(caller), std::move(file), std::move(properties));
+  }(std::move(caller), std::move(file), std::move(properties)), QPointer<DevLog>(), QStringLiteral("ui"), what);
 }
 
 }  // namespace tavrin::sheets

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <optional>
@@ -18,6 +19,8 @@ namespace tavrin::sheets {
 // waits for its answer. None when it was dismissed, when it could not be made, or when the caller, its window or
 // the sheet went before it answered. The sheet is closed and removed afterwards. Never throws.
 QCoro::Task<std::optional<QVariant>> open(QPointer<QQuickItem> caller, QString file, QVariantMap properties);
+// As `open`, for a sheet of another module, given by its address ("qrc:/Tavrin/Manager/PictureChooser.qml").
+QCoro::Task<std::optional<QVariant>> openAt(QPointer<QQuickItem> caller, QUrl address, QVariantMap properties);
 
 // Opens a sheet that closes itself (a notice) without waiting for it.
 void show(QPointer<QQuickItem> caller, QString file, QVariantMap properties);

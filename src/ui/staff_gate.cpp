@@ -258,4 +258,24 @@ QmlAnswer* StaffQml::signOutShift(QQuickItem* caller) {
   }(&elements_, caller));
 }
 
+QmlAnswer* StaffQml::signInManager(QQuickItem* caller, const QString& title, const QString& subtitle) {
+  const QPointer<ManagerSignIn> signIn = elements_.managerSignIn();
+  const QPointer<QQuickItem> over = caller;
+  return QmlAnswer::of(engine_, [](QPointer<ManagerSignIn> manager, QPointer<QQuickItem> caller, QString title,
+                                   QString subtitle) -> QCoro::Task<QVariant> {
+    if (!manager) co_return QVariant(false);
+    co_await manager->signIn(caller, std::move(title), std::move(subtitle));
+    co_return QVariant(manager && manager->signedIn());
+  }(signIn, over, title, subtitle));
+}
+
+QmlAnswer* StaffQml::openManagerConsole(QQuickItem* caller) {
+  const QPointer<ManagerSignIn> signIn = elements_.managerSignIn();
+  const QPointer<QQuickItem> over = caller;
+  return QmlAnswer::of(engine_, [](QPointer<ManagerSignIn> manager, QPointer<QQuickItem> caller) -> QCoro::Task<QVariant> {
+    if (manager) co_await manager->openConsole(caller);
+    co_return QVariant();
+  }(signIn, over));
+}
+
 }  // namespace tavrin

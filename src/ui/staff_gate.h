@@ -73,6 +73,10 @@ class StaffQml : public QObject {
   // Resolves with the name, or undefined.
   Q_INVOKABLE QmlAnswer* signInShift(QQuickItem* caller);
   Q_INVOKABLE QmlAnswer* signOutShift(QQuickItem* caller);
+  // The manager sign-in over the caller's screen; resolves with whether a manager is signed in afterwards.
+  Q_INVOKABLE QmlAnswer* signInManager(QQuickItem* caller, const QString& title, const QString& subtitle);
+  // The manager console over the caller's screen; resolves when it closes.
+  Q_INVOKABLE QmlAnswer* openManagerConsole(QQuickItem* caller);
 
  private:
   SharedElements& elements_;

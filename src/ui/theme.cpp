@@ -2,6 +2,7 @@
 
 #include "core/domain/brand.h"
 #include "core/platform/preferences.h"
+#include "ui/contrast.h"
 #include "ui/picture_address.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -36,6 +37,14 @@ double AppTheme::dialogWidth(QQuickItem* item, double wanted) const {
   if (!window) return wanted;
   return pictures::dialogWidth(window->width(), wanted);
 }
+
+double AppTheme::contrast(const QColor& a, const QColor& b) const { return contrast::ratio(a, b); }
+
+QColor AppTheme::readable(const QColor& text, const QColor& background) const {
+  return contrast::readableOn(text, background);
+}
+
+QColor AppTheme::labelOn(const QColor& background) const { return contrast::labelOn(background); }
 
 Pictures::Pictures(SharedElements& elements, QObject* parent) : QObject(parent), elements_(elements) {
   connect(&elements_.session(), &SessionView::changed, this, [this] {

@@ -51,10 +51,27 @@ class AppColors : public QObject {
 };
 
 // The measures of the till ("terminal") and kiosk themes; colours come from `AppColors` at the time of drawing.
+// Beside them, the dark look every screen is drawn in (its colours, the 48 px touch target, the 16 px action text,
+// the dim behind dialogs) and the contrast rules the application's own controls use to keep text readable on any
+// brand colour.
 class AppTheme : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
+  Q_PROPERTY(QColor darkBackground READ darkBackground CONSTANT)
+  Q_PROPERTY(QColor darkSurface READ darkSurface CONSTANT)
+  Q_PROPERTY(QColor darkField READ darkField CONSTANT)
+  Q_PROPERTY(QColor darkControl READ darkControl CONSTANT)
+  Q_PROPERTY(QColor darkLine READ darkLine CONSTANT)
+  Q_PROPERTY(QColor darkText READ darkText CONSTANT)
+  Q_PROPERTY(QColor darkTextMuted READ darkTextMuted CONSTANT)
+  Q_PROPERTY(QColor errorText READ errorText CONSTANT)
+  Q_PROPERTY(QColor danger READ danger CONSTANT)
+  Q_PROPERTY(QColor success READ success CONSTANT)
+  Q_PROPERTY(QColor scrim READ scrim CONSTANT)
+  Q_PROPERTY(double touchTarget MEMBER touchTarget_ CONSTANT)
+  Q_PROPERTY(double actionTextSize MEMBER actionTextSize_ CONSTANT)
+  Q_PROPERTY(double bodyTextSize MEMBER bodyTextSize_ CONSTANT)
   Q_PROPERTY(QColor background READ background CONSTANT)
   Q_PROPERTY(QColor surface READ surface CONSTANT)
   Q_PROPERTY(QColor dialogTitleColor READ dialogTitleColor CONSTANT)
@@ -86,6 +103,29 @@ class AppTheme : public QObject {
   // The width for a dialog over the window that shows `item`: `wanted`, but at most that width less 88.
   Q_INVOKABLE double dialogWidth(QQuickItem* item, double wanted) const;
 
+  // The dark look: screen background, raised surfaces (cards, sheets, dialogs), fields, tonal controls and keys,
+  // lines, text, muted text, error text, the danger colour of destructive actions, the green of confirming keys
+  // ("Done", "Lock and save") and the dim behind dialogs.
+  QColor darkBackground() const { return QColor::fromRgb(0x10, 0x14, 0x18); }
+  QColor darkSurface() const { return QColor::fromRgb(0x1C, 0x21, 0x28); }
+  QColor darkField() const { return QColor::fromRgb(0x16, 0x1B, 0x22); }
+  QColor darkControl() const { return QColor::fromRgb(0x1F, 0x26, 0x30); }
+  QColor darkLine() const { return QColor::fromRgb(0x30, 0x36, 0x3D); }
+  QColor darkText() const { return QColor::fromRgb(0xF3, 0xF4, 0xF6); }
+  QColor darkTextMuted() const { return QColor::fromRgb(0x9C, 0xA3, 0xAF); }
+  QColor errorText() const { return QColor::fromRgb(0xF8, 0x71, 0x71); }
+  QColor danger() const { return QColor::fromRgb(0xDC, 0x26, 0x26); }
+  QColor success() const { return QColor::fromRgb(0x15, 0x80, 0x3D); }
+  QColor scrim() const { return QColor::fromRgba(0xA6000000); }
+  double bodyTextSize() const { return bodyTextSize_; }
+
+  // The contrast ratio of two colours (1 to 21).
+  Q_INVOKABLE double contrast(const QColor& a, const QColor& b) const;
+  // `text`, or the nearest colour of its hue that keeps 4.5:1 on `background`.
+  Q_INVOKABLE QColor readable(const QColor& text, const QColor& background) const;
+  // White, or near-black where white would not keep 4.5:1, for a label on a filled `background`.
+  Q_INVOKABLE QColor labelOn(const QColor& background) const;
+
  private:
   double dialogTitleSize_ = 22;
   double dialogTextSize_ = 15.5;
@@ -103,6 +143,9 @@ class AppTheme : public QObject {
   double kioskButtonFontSize_ = 20;
   double kioskButtonHeight_ = 64;
   double kioskButtonRadius_ = 16;
+  double touchTarget_ = 48;
+  double actionTextSize_ = 16;
+  double bodyTextSize_ = 16;
 };
 
 // Menu picture addresses for screens: `Pictures.sizedImage(url, 240)`, `Pictures.localImage(url)`.

@@ -1,5 +1,6 @@
 #include "vesko_support/vesko_support.h"
 
+#include "core/platform/tasks.h"
 #include "net/http_client.h"
 
 #include <QBuffer>
@@ -10,16 +11,6 @@
 namespace tavrin {
 
 namespace {
-
-QCoro::Task<> swallowed(QCoro::Task<> task, std::function<void(const QString&, const QString&)> log) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    if (log) log(QStringLiteral("support agent: a step failed"), QString::fromUtf8(e.what()));
-  } catch (...) {
-    if (log) log(QStringLiteral("support agent: a step failed"), QStringLiteral("unknown failure"));
-  }
-}
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jr::ss(*text)) : Json(nullptr); }
 
@@ -40,7 +31,16 @@ VeskoSupport::VeskoSupport(HttpClient& http, QObject* parent) : QObject(parent),
 
 VeskoSupport::~VeskoSupport() = default;
 
-void VeskoSupport::spawn(QCoro::Task<> task) { swallowed(std::move(task), config_ ? config_->log : nullptr); }
+void VeskoSupport::spawn(QCoro::Task<> task) {
+  // A step that fails is told where the configuration says (the device log), else on the console.
+  auto log = config_ ? config_->log : std::function<void(const QString&, const QString&)>();
+  runDetached(std::move(task), [log](const QString& failure) {
+    if (log)
+      log(QStringLiteral("support agent: a step failed"), failure);
+    else
+      qDebug().noquote() << "support agent:" << failure;
+  });
+}
 
 QCoro::Task<> VeskoSupport::start(VeskoConfig config) {
   if (started_) co_return;
@@ -118,7 +118,7 @@ QCoro::Task<> VeskoSupport::poll() {
   }
   if (!self) co_return;
   // A null body counts as an empty list; anything that is not a list (a refusal's object) runs nothing.
-  auto body = jr::parse(QString::fromUtf8(response.body).toStdString());
+  auto body = jr::parse(QString::fromUtf8(response.body).toStdString(), jr::kPeerLimits);
   if (!body || !body->is_array()) co_return;
   for (const Json& command : *body) {
     if (!command.is_object()) continue;

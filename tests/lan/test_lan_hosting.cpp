@@ -107,7 +107,10 @@ TEST_F(HostingTest, APassThatFailsLeavesHostingFollowingTheSession) {
   } failing;
   LanHosting hosting(failing, registry, log(), clock, cloud, setup());
   failing.set(false);  // the session changes: the pass it starts fails
-  ASSERT_TRUE(waitUntil([&] { return logged("hosting the hub failed"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto line = logLine(QStringLiteral("a background step failed"));
+    return line && line->detail.value_or(QString()).contains("following the hub setting");
+  }));
   failing.set(true);
   ASSERT_TRUE(waitUntil([&] { return hosting.hub() && hosting.hub()->room(); }, 3000));
   run(hosting.shutdown());

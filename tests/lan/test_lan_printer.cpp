@@ -54,7 +54,7 @@ QString readable(const QByteArray& bytes) {
   return out;
 }
 
-QString goldenDir() { return QStringLiteral(TAVRIN_TEST_SOURCE_DIR "/lan/golden"); }
+QString goldenDir() { return QDir(QStringLiteral(TAVRIN_TEST_AREA_DIR)).filePath(QStringLiteral("golden")); }
 
 void expectGolden(const QString& name, const QByteArray& bytes) {
   const QString bin = QDir(goldenDir()).filePath(name + ".bin");

@@ -407,22 +407,21 @@ TEST_F(RoomTest, ALinkThatDoesNotAnswerItsPingsIsDroppedOneThatDoesStays) {
   startRoom();
   auto& c = joined();
   // A WebSocket peer that upgrades and then reads nothing and answers nothing.
+  auto upgrade = [&](QTcpSocket& deaf) {
+    deaf.connectToHost(QHostAddress::LocalHost, room().port());
+    ASSERT_TRUE(deaf.waitForConnected(1000));
+    deaf.write(
+        "GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  };
   QTcpSocket deaf;
-  deaf.connectToHost(QHostAddress::LocalHost, room().port());
-  ASSERT_TRUE(deaf.waitForConnected(1000));
-  deaf.write(
-      "GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  upgrade(deaf);
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 2; }, 2000));
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 1; }, 2000));
   EXPECT_TRUE(logged("127.0.0.1 dropped off — 1 attached · the socket closed")) << logText();
   // A second deaf peer is dropped two ping rounds later; the one that answers has been through them.
   QTcpSocket deaf2;
-  deaf2.connectToHost(QHostAddress::LocalHost, room().port());
-  ASSERT_TRUE(deaf2.waitForConnected(1000));
-  deaf2.write(
-      "GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  upgrade(deaf2);
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 2; }, 2000));
   ASSERT_TRUE(waitUntil([&] { return logCount("127.0.0.1 dropped off — 1 attached · the socket closed") == 2; }));
   EXPECT_TRUE(c.connected());

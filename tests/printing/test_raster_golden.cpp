@@ -16,7 +16,7 @@ using namespace tavrin;
 
 namespace {
 
-QString goldenDir() { return QStringLiteral(TAVRIN_TEST_SOURCE_DIR "/printing/golden"); }
+QString goldenDir() { return QDir(QStringLiteral(TAVRIN_TEST_AREA_DIR)).filePath(QStringLiteral("golden")); }
 
 QrModules code() {
   QrModules m(21, std::vector<bool>(21, false));

@@ -1,8 +1,13 @@
 #include "qml_test_services.h"
 
+#include "checkout_bench.h"
+
+#include "look_check.h"
+
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/preferences.h"
+#include "ui/app_look.h"
 #include "ui/kitchen_summary_state.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -127,6 +132,8 @@ class ElementsForTests : public QObject {
 }  // namespace
 
 void attachTestServices(QQmlEngine& engine) {
+  // The application's controls style, palette and font, as the application sets them before its first screen.
+  installAppLook();
   auto* brand = new TestBrand(&engine);
   qml_services::attachBrand(engine, brand->state);
   auto* services = new ElementsForTests(engine, brand->state);
@@ -139,8 +146,12 @@ void attachTestServices(QQmlEngine& engine) {
   engine.rootContext()->setContextProperty(QStringLiteral("TestElements"), elements);
   engine.rootContext()->setContextProperty(QStringLiteral("TestBrand"), brand);
   engine.rootContext()->setContextProperty(QStringLiteral("TestKitchen"), new TestKitchen(&engine));
+  engine.rootContext()->setContextProperty(QStringLiteral("TestCheckout"), new CheckoutBench(&engine));
   // The shell's objects over a device session that has loaded, unpaired, against a fake cloud on 127.0.0.1
   // (QML: `TestShell.pairAs(role)`, `TestShell.unpair()`, ...). The customer display's thank-you lasts 1 s.
+  // The look check (QML: `Look.faults(item, "name")`), which writes the pictures to the build folder.
+  engine.rootContext()->setContextProperty(QStringLiteral("Look"),
+                                           new LookCheck(QStringLiteral(TAVRIN_SCREENSHOT_DIR), &engine));
   auto* bench = new ShellBench(1000, &engine);
   bench->attach(engine);
   bench->load();

@@ -29,7 +29,10 @@ Item {
             compare(text.text, "TAVRIN")
             compare(text.font.pixelSize, 21)
             compare(text.font.weight, Font.Black)
-            verify(Qt.colorEqual(text.color, "#F97316"))
+            // The brand's orange, darkened within its hue until it reads on the white tile.
+            verify(Qt.colorEqual(text.color, AppTheme.readable("#F97316", "white")))
+            verify(!Qt.colorEqual(text.color, "#F97316"))
+            verify(AppTheme.contrast(text.color, "white") >= 4.5)
             compare(text.scale, 1)
         }
 
@@ -49,7 +52,7 @@ Item {
             TestBrand.apply('{"displayName": "Kebab King", "primaryColor": "#22C55E"}')
             const text = findChild(logo, "brandLogoText")
             compare(text.text, "KEBAB KING")
-            verify(Qt.colorEqual(text.color, "#22C55E"))
+            verify(Qt.colorEqual(text.color, AppTheme.readable("#22C55E", "white")))
         }
 
         function test_scaledDownToFitNeverUp() {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Tavrin.Session
+import Tavrin.Core
 
 Item {
     id: scene
@@ -41,15 +41,20 @@ Item {
 
         function test_asksWithTheSessionsTexts() {
             compare(dialog.title, "Unpair this device?")
-            compare(dialog.contentItem.text, "This device stops being a The Crown device straight away.")
-            compare(findChild(dialog.footer, "keepPairedButton").text, "Keep it paired")
-            const unpair = findChild(dialog.footer, "unpairButton")
+            compare(findChild(dialog.contentItem, "confirmText").text,
+                    "This device stops being a The Crown device straight away.")
+            compare(findChild(dialog.contentItem, "confirmCancel").text, "Keep it paired")
+            const unpair = findChild(dialog.contentItem, "confirmOk")
             compare(unpair.text, "Unpair")
-            verify(Qt.colorEqual(unpair.contentItem.color, "#DC2626"))
+            // Red text on the dark dialog, as light as it must be to stay readable there.
+            compare(unpair.kind, "text")
+            const red = unpair.contentItem.color
+            verify(red.hsvHue < 0.02 || red.hsvHue > 0.98, String(red))
+            verify(AppTheme.contrast(red, dialog.background.color) >= 4.5)
         }
 
         function test_keepItPairedChangesNothing() {
-            mouseClick(findChild(dialog.footer, "keepPairedButton"))
+            mouseClick(findChild(dialog.contentItem, "confirmCancel"))
             tryCompare(dialog, "visible", false)
             compare(fakeSession.unpaired, 0)
         }
@@ -61,7 +66,7 @@ Item {
         }
 
         function test_unpairUnpairs() {
-            mouseClick(findChild(dialog.footer, "unpairButton"))
+            mouseClick(findChild(dialog.contentItem, "confirmOk"))
             tryCompare(dialog, "visible", false)
             compare(fakeSession.unpaired, 1)
         }

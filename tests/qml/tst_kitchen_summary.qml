@@ -50,7 +50,7 @@ Item {
                 { status: "preparing", items: [{ name: "Cola", quantity: 2 }] }
             ]))
             verify(strip.visible)
-            compare(strip.height, 40)
+            compare(strip.height, 48)  // the header, a touch target
             compare(findChild(strip, "kitchenSummaryTitle").text, "5 to make")
             compare(findChild(strip, "kitchenSummaryArrow").text, "▼")
             compare(texts(strip, "kitchenSummaryBand"), [])
@@ -62,11 +62,11 @@ Item {
             compare(texts(strip, "kitchenSummaryBand"), ["MAINS", "DRINKS", "OTHER"])
             compare(texts(strip, "kitchenSummaryLineName"), ["Wrap", "Cola", "Soup"])
             compare(texts(strip, "kitchenSummaryLineQty"), ["2", "2", "1"])
-            tryVerify(function() { return strip.height > 40 })
+            tryVerify(function() { return strip.height > 48 })
 
             mouseClick(header)
             verify(!strip.open)
-            tryCompare(strip, "height", 40)
+            tryCompare(strip, "height", 48)
         }
 
         function test_railListsGroupsWithFooter() {

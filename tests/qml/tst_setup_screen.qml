@@ -109,7 +109,6 @@ Item {
             const page = open()
             page.setupState.showPairing(true)
             tryVerify(() => findChild(page, "pairingView") !== null)
-            page.forceActiveFocus()
             keyClick(Qt.Key_Escape)
             tryVerify(() => findChild(page, "welcomeView") !== null)
             compare(stack.depth, 2)
@@ -150,15 +149,19 @@ Item {
             first.destroy()
         }
 
-        function test_adminLoginOpensTheManagerSignIn() {
+        function test_adminLoginAndMobileTillOpenTheManagerSignIn() {
             const page = open()
             page.setupState.showPairing(true)
             tryVerify(() => findChild(page, "setup.adminLogin") !== null)
             settle()
+            const before = TestManager.openedCount()
             mouseClick(child(page, "setup.adminLogin"))
-            tryCompare(stack, "depth", 3)
-            compare(findChild(stack.currentItem, "placeholderTitle").text, "Manager sign in")
-            stack.pop(null, StackView.Immediate)
+            tryVerify(() => TestManager.openedCount() === before + 1)
+            compare(TestManager.title(), "Manager sign in")
+            mouseClick(child(page, "setup.mobileTill"))
+            tryVerify(() => TestManager.openedCount() === before + 2)
+            compare(TestManager.title(), "Mobile Till")
+            compare(stack.depth, 2)
         }
     }
 }

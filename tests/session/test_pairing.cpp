@@ -287,6 +287,34 @@ TEST_F(Pairing, UnpairingForgetsTheShopAndKeepsTheDevicesOwnChoices) {
   EXPECT_FALSE(restart().isPaired());
 }
 
+TEST_F(Pairing, TheShopsKeysAreStoredAndRemovedInTheirOrder) {
+  DeviceSession& s = loaded();
+  QStringList written;
+  QObject::connect(&prefs(), &Preferences::changed, session.get(), [&](const QString& key) { written << key; });
+  Json profile = tillProfile();
+  profile["master"] = {{"host", "10.0.0.3"}, {"port", 8787}};
+  pairWith(profile);
+  const QStringList identity{"app.role",    "app.deviceName", "app.branchName", "app.branchSubdomain",
+                             "app.currency", "app.station",    "app.prints",     "app.terminalId",
+                             "app.isMaster", "app.realtime"};
+  QStringList stored;
+  for (const QString& key : written)
+    if (identity.contains(key)) stored << key;
+  EXPECT_EQ(stored, identity);
+
+  const QStringList removed{"app.role", "app.isMaster", "app.deviceName", "app.branchName", "app.branchSubdomain",
+                            "app.currency", "app.station", "app.prints", "app.services", "app.payBeforeKitchen",
+                            "app.terminalId", "app.kioskReceipt", "app.kioskReceiptFromHour", "app.board.template",
+                            "app.board.imageUrl", "app.board.imageFit", "app.branding", "app.realtime",
+                            "app.masterAddr", "app.standbyAddr", "device.branchAddress", "device.branchPostcode",
+                            "device.branchPhone", "device.vatNumber", "device.id", "app.authRejections"};
+  for (const QString& key : removed)
+    if (!prefs().contains(key.toStdString())) prefs().setString(key.toStdString(), QStringLiteral("x"));
+  written.clear();
+  await(s.unpair());
+  EXPECT_EQ(written, removed);
+}
+
 TEST_F(Pairing, UnpairQuestionNamesTheDeviceAndTheShop) {
   DeviceSession& s = loaded();
   Json profile = tillProfile();

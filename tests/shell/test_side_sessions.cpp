@@ -35,11 +35,4 @@ TEST(StandAloneLaunch, OtherTokensAreLeftAlone) {
   EXPECT_EQ(bench.prefs->getString(keys::role), std::optional<QString>("kitchen"));
 }
 
-TEST(ManagerSession, NoManagerIsSignedInYet) {
-  ShellBench bench;
-  await(bench.manager->load());
-  EXPECT_FALSE(bench.manager->signedIn());
-  EXPECT_TRUE(bench.manager->headers().isEmpty());
-}
-
 }  // namespace

@@ -258,6 +258,10 @@ Parsed read(std::string_view text, ParseLimits limits) {
 
 std::optional<Json> parse(std::string_view text, ParseLimits limits) { return std::move(read(text, limits).json); }
 
+int nestingDepth(const QByteArray& utf8, int stopAt) {
+  return nestingDepth(std::string_view(utf8.constData(), size_t(utf8.size())), stopAt);
+}
+
 QString refusalText(const Parsed& parsed) {
   switch (parsed.refusal) {
     case Refusal::tooBig:

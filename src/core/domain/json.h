@@ -11,6 +11,7 @@
 //  - a present value of the wrong kind where a number, list, map or boolean is required throws JsonError, which
 //    fails the record being read; the caller catches it.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -99,14 +100,16 @@ struct Parsed {
   Refusal refusal = Refusal::none;  // why `json` is empty
   std::size_t bytes = 0;
 };
-// Parses text as JSON within the limits; never throws.
-Parsed read(std::string_view text, ParseLimits limits = kPeerLimits);
+// Parses text as JSON within the limits; never throws. The answers of peers are read with kPeerLimits; the
+// default is for the device's own files and bulk bodies.
+Parsed read(std::string_view text, ParseLimits limits = kFileLimits);
 // The same without the reason: malformed or refused input gives nullopt.
-std::optional<Json> parse(std::string_view text, ParseLimits limits = kPeerLimits);
+std::optional<Json> parse(std::string_view text, ParseLimits limits = kFileLimits);
 // "larger than this device reads (N bytes)", "nested deeper than this device reads", "not JSON".
 QString refusalText(const Parsed& parsed);
 // The deepest nesting of lists and maps in a JSON text (strings skipped); stops counting past `stopAt`.
 int nestingDepth(std::string_view text, int stopAt);
+int nestingDepth(const QByteArray& utf8, int stopAt);
 
 }  // namespace jr
 }  // namespace tavrin

@@ -44,17 +44,31 @@ constexpr const char* kMigrations[] = {
     " json TEXT NOT NULL"
     ");"
     "CREATE INDEX IF NOT EXISTS sales_at ON sales(at);",
+    // What was set aside for good (an order the records refused, a round given up): kept with the answer that
+    // set it aside, never sent again.
+    "CREATE TABLE IF NOT EXISTS dead ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " kind TEXT NOT NULL,"
+    " ref TEXT NOT NULL,"
+    " at INTEGER NOT NULL,"
+    " status INTEGER NOT NULL,"
+    " message TEXT NOT NULL,"
+    " json TEXT NOT NULL"
+    ");"
+    "CREATE INDEX IF NOT EXISTS dead_at ON dead(at);",
 };
 
 // The tables a damaged file is salvaged from, most precious first (unsent orders), with the columns copied.
 struct SalvagedTable {
   const char* name;
   const char* columns;
+  bool older = false;  // a file from before this table was added does not have it
 };
 constexpr SalvagedTable kSalvaged[] = {
     {"queue", "id, kind, ref, at, json"},
     {"book", "kind, ref, at, json"},
     {"sales", "ref, at, json"},
+    {"dead", "id, kind, ref, at, status, message, json", true},
 };
 
 // Binds a value read from one database to a statement of another, keeping its kind.
@@ -168,6 +182,7 @@ void LocalStore::salvage(const QString& damaged) {
         if (count.executeStep()) total = count.getColumn(0).getInt();
       } catch (const SQLite::Exception&) {
       }
+      if (!total && table.older) continue;
       int tableSaved = 0;
       std::int64_t after = std::numeric_limits<std::int64_t>::min();
       int run = 0;  // failures in a row
@@ -345,6 +360,47 @@ int LocalStore::adoptBook(const QString& kind, std::string_view key, const std::
   }
 }
 
+void LocalStore::bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
+                      std::optional<QString> queueKind) {
+  const int64_t at = clock_.nowMs();
+  SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement ins(*db_, "INSERT INTO dead (kind, ref, at, status, message, json) VALUES (?, ?, ?, ?, ?, ?)");
+  ins.bind(1, kind.toStdString());
+  ins.bind(2, ref.toStdString());
+  ins.bind(3, at);
+  ins.bind(4, status);
+  ins.bind(5, message.toStdString());
+  ins.bind(6, row.dump());
+  ins.exec();
+  if (queueKind) {
+    SQLite::Statement del(*db_, "DELETE FROM queue WHERE kind = ? AND ref = ?");
+    del.bind(1, queueKind->toStdString());
+    del.bind(2, ref.toStdString());
+    del.exec();
+  }
+  SQLite::Statement prune(*db_, "DELETE FROM dead WHERE at < ?");
+  prune.bind(1, at - kDeadKeepMs);
+  prune.exec();
+  tx.commit();
+}
+
+std::vector<LocalStore::DeadLetter> LocalStore::deadLetters(const QString& kind) {
+  SQLite::Statement q(*db_, "SELECT ref, at, status, message, json FROM dead WHERE kind = ? ORDER BY id");
+  q.bind(1, kind.toStdString());
+  std::vector<DeadLetter> out;
+  while (q.executeStep()) {
+    DeadLetter d;
+    d.ref = QString::fromStdString(q.getColumn(0).getString());
+    d.at = q.getColumn(1).getInt64();
+    d.status = q.getColumn(2).getInt();
+    d.message = QString::fromStdString(q.getColumn(3).getString());
+    const std::string text = q.getColumn(4).getString();
+    d.row = jr::parse(text).value_or(Json());
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
 void LocalStore::logSale(const QString& ref, std::int64_t atMs, const Json& sale) {
   try {
     SQLite::Statement q(*db_, "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
@@ -356,6 +412,32 @@ void LocalStore::logSale(const QString& ref, std::int64_t atMs, const Json& sale
     log_.add(QStringLiteral("till"), QStringLiteral("A sale could not be written to the day book."),
              QString::fromUtf8(e.what()), LogLevel::warn);
   }
+}
+
+void LocalStore::recordSale(const QString& ref, std::int64_t atMs, const Json& sale, const QString& kind,
+                            const std::vector<std::pair<QString, Json>>& queued) {
+  SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement row(*db_, "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
+  row.bind(1, ref.toStdString());
+  row.bind(2, static_cast<int64_t>(atMs));
+  row.bind(3, sale.dump());
+  row.exec();
+  const std::string k = kind.toStdString();
+  for (const auto& [messageRef, payload] : queued) {
+    SQLite::Statement q(*db_, "INSERT OR IGNORE INTO queue (kind, ref, at, json) VALUES (?, ?, ?, ?)");
+    q.bind(1, k);
+    q.bind(2, messageRef.toStdString());
+    q.bind(3, static_cast<int64_t>(clock_.nowMs()));
+    q.bind(4, payload.dump());
+    q.exec();
+  }
+  tx.commit();
+}
+
+bool LocalStore::hasSale(const QString& ref) {
+  SQLite::Statement q(*db_, "SELECT 1 FROM sales WHERE ref = ?");
+  q.bind(1, ref.toStdString());
+  return q.executeStep();
 }
 
 void LocalStore::pruneSales() {

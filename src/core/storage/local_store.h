@@ -3,6 +3,8 @@
 //  - queue: orders rung up here and not delivered yet (the table store's outbox);
 //  - book:  one row per open table ("tab") and per table close still to be told ("close");
 //  - sales: the till's own day book, one row per settled bill, kept for 72 hours.
+//  - dead:  what was set aside for good (orders the records refused, rounds given up), with the answer's status
+//           and message, kept for 30 days and never sent again.
 // The store keeps the JSON it is given and does not interpret it.
 
 #include "core/domain/json.h"
@@ -25,6 +27,7 @@ class LocalStore {
  public:
   static constexpr const char* kFileName = "tavrin.db";
   static constexpr std::int64_t kSalesKeepMs = 259'200'000;  // 72 hours
+  static constexpr std::int64_t kDeadKeepMs = 2'592'000'000;  // 30 days
 
   // Opens (or creates) the database at `path`, bringing its schema up to this build's version. A file that is not
   // a usable database is moved aside whole with a stamp and replaced by a fresh one, into which every row that
@@ -53,6 +56,19 @@ class LocalStore {
   // Moves the old preference outbox ("app.orderOutbox") into the queue; the number of rows adopted.
   int adopt();
 
+  // Dead letters. `bury` keeps a row set aside for good and, with `queueKind`, removes its queue row in the same
+  // transaction. Throws when the database refuses.
+  struct DeadLetter {
+    QString ref;
+    std::int64_t at = 0;
+    int status = 0;
+    QString message;
+    Json row;
+  };
+  void bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
+            std::optional<QString> queueKind = std::nullopt);
+  std::vector<DeadLetter> deadLetters(const QString& kind);
+
   // Book
   void putAll(const QString& kind, const std::vector<std::pair<QString, Json>>& rows);
   std::vector<Json> read(const QString& kind);
@@ -60,6 +76,11 @@ class LocalStore {
 
   // Sales day book
   void logSale(const QString& ref, std::int64_t atMs, const Json& sale);
+  // Writes a sale row (a row with the same reference is kept, never rewritten) and queues the messages that tell
+  // others of it, in one transaction: either both are on disk or neither is. Throws when it could not be written.
+  void recordSale(const QString& ref, std::int64_t atMs, const Json& sale, const QString& kind,
+                  const std::vector<std::pair<QString, Json>>& queued);
+  bool hasSale(const QString& ref);
   void pruneSales();
   std::vector<Json> sales(std::int64_t fromMs, std::int64_t toMs);
 

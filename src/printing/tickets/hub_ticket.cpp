@@ -188,7 +188,7 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
     }
 
     const QByteArray raw = reply->readAll();
-    const std::optional<Json> answer = jr::parse(std::string_view(raw.constData(), std::size_t(raw.size())));
+    const std::optional<Json> answer = jr::parse(std::string_view(raw.constData(), std::size_t(raw.size())), jr::kPeerLimits);
     if (!answer) {
       warn(kUnreachable, QStringLiteral("the answer is not JSON"));
       co_return HubDrawn{};

@@ -44,7 +44,7 @@ QCoro::Task<> PrintTemplates::refresh(QString token) {
     const HttpResponse response = co_await http_.send(std::move(request));
     if (!self || response.status != 200) co_return;
 
-    const std::optional<Json> body = jr::parse(response.body.toStdString());
+    const std::optional<Json> body = jr::parse(response.body.toStdString(), jr::kPeerLimits);
     if (!body || !body->is_object()) co_return;
     const Json* versionValue = jr::field(*body, "version");
     const QString version = versionValue ? jr::textOf(*versionValue) : QString();

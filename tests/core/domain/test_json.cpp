@@ -121,7 +121,7 @@ TEST(Json, ReadingIsBoundedInSizeAndDepth) {
   const jr::Parsed refused = jr::read(deep, jr::ParseLimits{100'000'000, 64});
   EXPECT_EQ(refused.refusal, jr::Refusal::tooDeep);
   EXPECT_EQ(jr::refusalText(refused), "nested deeper than this device reads");
-  const jr::Parsed big = jr::read(deep);
+  const jr::Parsed big = jr::read(deep, jr::kPeerLimits);
   EXPECT_EQ(big.refusal, jr::Refusal::tooBig);
   EXPECT_EQ(jr::refusalText(big), "larger than this device reads (50000000 bytes)");
   EXPECT_EQ(jr::read("{broken").refusal, jr::Refusal::notJson);

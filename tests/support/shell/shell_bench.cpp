@@ -82,17 +82,15 @@ ShellBench::ShellBench(int thanksMs, QObject* parent) : QObject(parent) {
   prefs = std::make_unique<Preferences>(data.prefsFile());
   log = std::make_unique<DevLog>(*prefs, clock, data.paths().documentsFile(QStringLiteral("tavrin-devlog.txt")));
   log->load();
-  http = std::make_unique<ZoneClient>(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}});
-  selfUpdate = std::make_unique<SelfUpdate>(*http);
   SessionOptions options;
   options.defaultCloudBase = cloud.baseUrl();
   options.heartbeatMs = 3'600'000;
   options.hub.probeTimeoutMs = 1000;
   options.hub.watchIntervalMs = 3'600'000;
   options.hub.addresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
-  session = std::make_unique<DeviceSession>(
-      SessionServices{*prefs, secrets, *log, clock, *http, brand, *selfUpdate, nullptr}, SessionLinks{}, options);
-  manager = std::make_unique<PlaceholderManagerSession>();
+  session = graph.newSession(options);
+  manager = graph.newManager([s = session.get()] { return s->config().apiBase(); });
+  managerLogin = std::make_unique<ManagerLogin>(*manager);
   solin = std::make_unique<PlaceholderSolinSession>(secrets, *prefs);
   gate = std::make_unique<RoleGate>(*session, *log, roleApps, GateEffects{&lock, &sharing, &chrome});
   customerDisplay = std::make_unique<CustomerDisplay>(*prefs, &window, &window, thanksMs);
@@ -108,7 +106,34 @@ ShellBench::~ShellBench() {
   session.reset();
 }
 
-void ShellBench::load() { await(session->load()); }
+void ShellBench::load() {
+  await(manager->load());
+  await(session->load());
+}
+
+void ShellBench::answer(const QString& method, const QString& path, int status, const QString& body, int delayMs) {
+  cloud.respond(method, path, ScriptedResponse::make(status, body.toUtf8(), "application/json").delay(delayMs));
+}
+
+QStringList ShellBench::bodiesTo(const QString& method, const QString& path) const {
+  QStringList out;
+  for (const RecordedRequest& r : cloud.requestsTo(method, path)) out << QString::fromUtf8(r.body);
+  return out;
+}
+
+bool ShellBench::signInManager() {
+  const Json answer = {{"kind", "staff"},
+                       {"token", "mgr-token"},
+                       {"tenant", {{"subdomain", "the-crown"}, {"name", "The Crown"}}},
+                       {"staff", {{"firstName", "Ada"}, {"lastName", "Lovelace"}, {"role", "manager"}}}};
+  cloud.queue(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), ScriptedResponse::json(answer));
+  try {
+    await(manager->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+  } catch (...) {
+    return false;
+  }
+  return manager->signedIn();
+}
 
 QByteArray ShellBench::profileOf(const QString& role, bool isMaster, const QString& realtime, bool kioskLock,
                                  bool sharePrinter) {

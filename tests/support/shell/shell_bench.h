@@ -1,17 +1,16 @@
 #pragma once
 // The shell's test bench: a device session over a temporary data folder, an in-memory secure store and a fake
-// cloud on 127.0.0.1, the placeholder manager and stand-alone sessions, a role gate with recording effects, a
+// cloud on 127.0.0.1, the manager session over that cloud with its sign-in, the placeholder stand-alone session, a role gate with recording effects, a
 // customer display over a fake window, the root's questions, and the `Shell` object that screens find them in.
 // GoogleTest programs and the QML tests (attached to their engine) use the same bench.
 
-#include "core/domain/brand.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "net/zone_client.h"
+#include "roles/manager/manager_entry.h"
+#include "roles/manager/manager_session.h"
 #include "session/device_session.h"
-#include "session/self_update.h"
 #include "shell/customer_display.h"
 #include "shell/launch_links.h"
 #include "shell/role_gate.h"
@@ -20,6 +19,7 @@
 #include "shell/side_sessions.h"
 #include "shell/window_control.h"
 #include "support/fake_http_server.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QObject>
@@ -110,6 +110,17 @@ class ShellBench : public QObject {
   Q_INVOKABLE void twoMonitors(bool on);
   // The platform offers a screen lock (the recording lock then locks when engaged).
   Q_INVOKABLE void offerScreenLock(bool on) { lock.available = on; }
+  // The fake cloud's standing answer for one route: `body` is JSON text (or any text with `raw`).
+  Q_INVOKABLE void answer(const QString& method, const QString& path, int status, const QString& body,
+                          int delayMs = 0);
+  // The bodies of the requests that reached one route, as JSON texts, oldest first.
+  Q_INVOKABLE QStringList bodiesTo(const QString& method, const QString& path) const;
+  // Signs the manager in against the fake cloud (a staff login of "Ada Lovelace" at "the-crown").
+  Q_INVOKABLE bool signInManager();
+  Q_INVOKABLE bool managerSignedIn() const { return manager->signedIn(); }
+
+  // What start-up does once the launch-time services have started: the root page shows the root view.
+  Q_INVOKABLE void showRootView() { shell.markStarted(); }
 
   // Makes the bench the engine's shell and gives screens `TestShell`.
   void attach(QQmlEngine& engine);
@@ -123,11 +134,11 @@ class ShellBench : public QObject {
   std::unique_ptr<Preferences> prefs;
   std::unique_ptr<DevLog> log;
   MemorySecureStore secrets;
-  std::unique_ptr<ZoneClient> http;
-  std::unique_ptr<SelfUpdate> selfUpdate;
-  BrandState brand;
+  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return *prefs; },
+                                [this]() -> DevLog& { return *log; }}};
   std::unique_ptr<DeviceSession> session;
-  std::unique_ptr<PlaceholderManagerSession> manager;
+  std::unique_ptr<ManagerSession> manager;
+  std::unique_ptr<ManagerLogin> managerLogin;
   std::unique_ptr<PlaceholderSolinSession> solin;
   RoleAppFactory roleApps;
   RecordingLock lock;

@@ -1,8 +1,9 @@
 // The live order feed: settling, moving and refunding orders in the cloud.
-#include "roles/terminal/feed/terminal_state.h"
+#include "roles/terminal/feed/feed_payments.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "roles/terminal/feed/feed_sources.h"
 #include "session/device_session.h"
 
 #include <QCoro/QCoroTimer>
@@ -23,7 +24,7 @@ double pence(double x) { return std::round(x * 100) / 100; }
 bool success(int status) { return status >= 200 && status <= 299; }
 
 std::optional<Json> bodyJson(const HttpResponse& r) {
-  return jr::parse(std::string_view(r.body.constData(), size_t(r.body.size())));
+  return jr::parse(std::string_view(r.body.constData(), size_t(r.body.size())), jr::kPeerLimits);
 }
 
 // A money amount as the log writes it: two decimals.
@@ -32,18 +33,22 @@ QString plainAmount(double amount) { return QString::number(pence(amount), 'f', 
 }  // namespace
 
 // Reads the board again after the cloud took a change; a read that fails changes nothing of what was done.
-static QCoro::Task<> refreshAfterChange(QPointer<TerminalState> self) {
-  if (!self) co_return;
+static QCoro::Task<> refreshAfterChange(QPointer<FeedSources> board) {
+  if (!board) co_return;
   try {
-    co_await self->refresh();
+    co_await board->refresh();
   } catch (...) {
     // The read logs or shows its own failure; the change itself went through.
   }
 }
 
-QCoro::Task<> TerminalState::payOrder(Order order, QString method, std::optional<QString> discountReason,
+FeedPayments::FeedPayments(FeedCore& core) : c_(core), s_(core.s), options_(core.options) {}
+
+FeedPayments::~FeedPayments() = default;
+
+QCoro::Task<> FeedPayments::payOrder(Order order, QString method, std::optional<QString> discountReason,
                                       double discount, double serviceCharge) {
-  QPointer<TerminalState> self(this);
+  const QPointer<FeedSources> board(c_.sources);
   DevLog& log = s_.log;
   const QString ref = order.shortRef();
   log.add(kNet, QStringLiteral("Settling order #") + ref + QStringLiteral(" by ") + method);
@@ -55,7 +60,7 @@ QCoro::Task<> TerminalState::payOrder(Order order, QString method, std::optional
     if (discountReason && !discountReason->isEmpty()) body["discountReason"] = jr::ss(*discountReason);
   }
   const HttpResponse response = co_await s_.http.send(
-      orderRequest("PATCH", writeBase(), order.id, QStringLiteral("payment"), body, options_.paymentTimeoutMs));
+      c_.orderRequest("PATCH", c_.writeBase(), order.id, QStringLiteral("payment"), body, options_.paymentTimeoutMs));
   const QString detail = QStringLiteral("PATCH /orders/") + order.id + QStringLiteral("/payment → ") +
                          QString::number(response.status);
   if (!success(response.status)) {
@@ -63,20 +68,20 @@ QCoro::Task<> TerminalState::payOrder(Order order, QString method, std::optional
     throw FeedError(feed::messageOf(response, QStringLiteral("Payment failed (%1)").arg(response.status)));
   }
   log.add(kNet, QStringLiteral("Order #") + ref + QStringLiteral(" is settled"), detail);
-  co_await refreshAfterChange(self);
+  co_await refreshAfterChange(board);
 }
 
-QCoro::Task<std::optional<Order>> TerminalState::changeService(Order order, std::optional<QString> by, bool toTable,
+QCoro::Task<std::optional<Order>> FeedPayments::changeService(Order order, std::optional<QString> by, bool toTable,
                                                                QString tableNumber, std::optional<QString> reason) {
-  QPointer<TerminalState> self(this);
+  const QPointer<FeedSources> board(c_.sources);
   DevLog& log = s_.log;
   Json body = Json::object();
   body["orderType"] = toTable ? "table" : "collection";
   if (toTable && !tableNumber.isEmpty()) body["tableNumber"] = jr::ss(tableNumber);
   if (reason && !reason->isEmpty()) body["reason"] = jr::ss(*reason);
   if (by && !by->isEmpty()) body["by"] = jr::ss(*by);
-  const HttpResponse response = co_await s_.http.send(
-      orderRequest("PATCH", writeBase(), order.id, QStringLiteral("service-type"), body, options_.paymentTimeoutMs));
+  const HttpResponse response = co_await s_.http.send(c_.orderRequest(
+      "PATCH", c_.writeBase(), order.id, QStringLiteral("service-type"), body, options_.paymentTimeoutMs));
   const QString detail = QStringLiteral("PATCH /orders/") + order.id + QStringLiteral("/service-type → ") +
                          QString::number(response.status);
   const QString ref = order.shortRef();
@@ -88,7 +93,7 @@ QCoro::Task<std::optional<Order>> TerminalState::changeService(Order order, std:
           QStringLiteral("Order #") + ref + QStringLiteral(" moved to ") +
               (toTable ? QStringLiteral("a table") : QStringLiteral("takeaway")) + QStringLiteral(" and re-priced"),
           detail);
-  co_await refreshAfterChange(self);
+  co_await refreshAfterChange(board);
   const std::optional<Json> answer = bodyJson(response);
   if (!answer || !answer->is_object()) co_return std::nullopt;
   try {
@@ -98,32 +103,33 @@ QCoro::Task<std::optional<Order>> TerminalState::changeService(Order order, std:
   }
 }
 
-QCoro::Task<> TerminalState::recordRefundByHand(QString orderId, double amount) {
-  QPointer<TerminalState> self(this);
+QCoro::Task<> FeedPayments::recordRefundByHand(QString orderId, double amount) {
+  const QPointer<FeedSources> board(c_.sources);
   DevLog& log = s_.log;
   Json body = Json::object();
   body["amount"] = pence(amount);
-  body["terminalId"] = jr::ss(session_ ? session_->terminalId().trimmed() : QString());
-  const HttpResponse response = co_await s_.http.send(orderRequest(
-      "POST", apiBase(), orderId, QStringLiteral("refund-recorded"), body, options_.refundRecordTimeoutMs));
+  body["terminalId"] = jr::ss(c_.session ? c_.session->terminalId().trimmed() : QString());
+  const HttpResponse response = co_await s_.http.send(c_.orderRequest(
+      "POST", c_.apiBase(), orderId, QStringLiteral("refund-recorded"), body, options_.refundRecordTimeoutMs));
   if (!success(response.status))
     throw FeedError(feed::messageOf(response, QStringLiteral("HTTP %1").arg(response.status)));
   log.add(kPay, QStringLiteral("card refund recorded by hand for ") + orderId,
           QStringLiteral("£") + plainAmount(amount));
-  co_await refreshAfterChange(self);
+  co_await refreshAfterChange(board);
 }
 
-QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QString orderRef,
+QCoro::Task<TerminalResult> FeedPayments::refundCardById(QString orderId, QString orderRef,
                                                           std::function<bool()> cancelRequested,
                                                           std::function<void(const QString&)> onStatus,
                                                           SignatureQuestion askSignature, double amount) {
-  QPointer<TerminalState> self(this);
+  QPointer<FeedPayments> self(this);
+  const QPointer<FeedSources> board(c_.sources);
   DevLog& log = s_.log;
   const Clock& clock = s_.clock;
   HttpClient& http = s_.http;
   QString ref = orderRef;
   if (const qsizetype hash = ref.indexOf(QLatin1Char('#')); hash >= 0) ref.remove(hash, 1);
-  const QString terminal = session_ ? session_->terminalId().trimmed() : QString();
+  const QString terminal = c_.session ? c_.session->terminalId().trimmed() : QString();
   const auto show = [&](const QString& line) {
     if (onStatus) onStatus(line);
   };
@@ -140,7 +146,7 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
   }
   refunding_.insert(orderId);
   struct Release {
-    QPointer<TerminalState> feed;
+    QPointer<FeedPayments> feed;
     QString id;
     ~Release() {
       if (feed) feed->refunding_.remove(id);
@@ -148,9 +154,9 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
   } release{self, orderId};
 
   // Everything of the feed that the refund needs is taken now: the feed may be gone after any wait.
-  const QString base = apiBase();
-  const HttpHeaders deviceHeaders = headers();
-  const QPointer<DeviceSession> session = session_;
+  const QString base = c_.apiBase();
+  const HttpHeaders deviceHeaders = c_.headers();
+  const QPointer<DeviceSession> session = c_.session;
   const std::int64_t deadlineMs = options_.refundDeadlineMs;
   const int pollMs = options_.refundPollMs;
   const int statusTimeoutMs = options_.refundStatusTimeoutMs;
@@ -161,7 +167,7 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
   if (!terminal.isEmpty()) start["terminalId"] = jr::ss(terminal);
   start["amount"] = pence(amount);
   HttpRequest request =
-      orderRequest("POST", base, orderId, QStringLiteral("terminal-refund"), start, options_.refundStartTimeoutMs);
+      c_.orderRequest("POST", base, orderId, QStringLiteral("terminal-refund"), start, options_.refundStartTimeoutMs);
   HttpResponse answer;
   try {
     answer = co_await http.send(std::move(request));
@@ -222,7 +228,7 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
       continue;
     }
     if (status.status == 404) {
-      co_await refreshAfterChange(self);
+      co_await refreshAfterChange(board);
       result.outcome = TerminalOutcome::timedOut;
       result.detail = QStringLiteral("ANSWERED_ELSEWHERE");
       co_return result;
@@ -238,7 +244,7 @@ QCoro::Task<TerminalResult> TerminalState::refundCardById(QString orderId, QStri
               QStringLiteral("session=") + jr::textOr(*body, {"status"}, QStringLiteral("-")) +
                   QStringLiteral("  intent=") + jr::textOr(*body, {"intentStatus"}, QStringLiteral("-")),
               ok ? LogLevel::info : LogLevel::warn);
-      co_await refreshAfterChange(self);
+      co_await refreshAfterChange(board);
       const QString upper = text.toUpper();
       if (ok)
         result.outcome = TerminalOutcome::approved;

@@ -1,12 +1,15 @@
 // The live order feed: status changes, the hub's copy of them, and the queue that takes them to the cloud.
-#include "roles/terminal/feed/terminal_state.h"
+#include "roles/terminal/feed/feed_status.h"
 
 #include "core/domain/trading_day.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_session.h"
+#include "roles/terminal/feed/feed_hosting.h"
+#include "roles/terminal/feed/terminal_state.h"
 #include "session/device_session.h"
 
 #include <QUrl>
@@ -46,25 +49,31 @@ Json listOf(const std::vector<Json>& entries) {
 
 }  // namespace
 
-void TerminalState::loadStatusQueue() {
-  if (s_.prefs.contains(kStatusQueueKey)) statusQueue_ = storedObjects(s_.prefs, kStatusQueueKey);
+FeedStatus::FeedStatus(FeedCore& core) : c_(core), s_(core.s), options_(core.options) {}
+
+FeedStatus::~FeedStatus() = default;
+
+void FeedStatus::load() {
+  if (s_.prefs.contains(TerminalState::kStatusQueueKey))
+    statusQueue_ = storedObjects(s_.prefs, TerminalState::kStatusQueueKey);
   // Dead letters are read even without a stored queue: they are never sent again, but they must stay in sight.
-  if (s_.prefs.contains(kDeadLettersKey)) deadLetters_ = storedObjects(s_.prefs, kDeadLettersKey);
-  hubPending_ = storedObjects(s_.prefs, kHubStatusQueueKey);
+  if (s_.prefs.contains(TerminalState::kDeadLettersKey))
+    deadLetters_ = storedObjects(s_.prefs, TerminalState::kDeadLettersKey);
+  hubPending_ = storedObjects(s_.prefs, TerminalState::kHubStatusQueueKey);
 }
 
-void TerminalState::saveStatusQueue() {
-  s_.prefs.setJson(kStatusQueueKey, listOf(statusQueue_));
+void FeedStatus::saveStatusQueue() {
+  s_.prefs.setJson(TerminalState::kStatusQueueKey, listOf(statusQueue_));
   s_.prefs.whenWritten(this, [&log = s_.log](bool ok) {
     if (!ok) log.add(kSync, QStringLiteral("The status queue could not be stored"), std::nullopt, LogLevel::warn);
   });
 }
 
-void TerminalState::saveHubPending() {
-  s_.prefs.setJson(kHubStatusQueueKey, listOf(hubPending_));
+void FeedStatus::saveHubPending() {
+  s_.prefs.setJson(TerminalState::kHubStatusQueueKey, listOf(hubPending_));
 }
 
-QCoro::Task<> TerminalState::setStatus(Order order, QString status, StatusChange change) {
+QCoro::Task<> FeedStatus::setStatus(Order order, QString status, StatusChange change) {
   const QString reason = change.reason.value_or(QString());
   QString message =
       QStringLiteral("Order #") + order.shortRef() + QStringLiteral(" is now ") + feed::plainStatus(status);
@@ -74,11 +83,11 @@ QCoro::Task<> TerminalState::setStatus(Order order, QString status, StatusChange
              status == QLatin1String("cancelled") ? LogLevel::warn : LogLevel::info);
 
   // The screens attached to this till's hub see the change at once.
-  if (lan::LanHub* h = hub(); h && !boardRows_.empty()) {
+  if (lan::LanHub* h = c_.hosting->hub(); h && !c_.boardRows.empty()) {
     std::vector<std::shared_ptr<Json>> rows;
-    rows.reserve(boardRows_.size());
+    rows.reserve(c_.boardRows.size());
     const QString station = change.station.value_or(QString());
-    for (const BoardRow& r : boardRows_) {
+    for (const BoardRow& r : c_.boardRows) {
       if (jr::textOr(*r.row, {"_id"}) == order.id)
         rows.push_back(std::make_shared<Json>(feed::withStatus(*r.row, status, station)));
       else
@@ -104,21 +113,21 @@ QCoro::Task<> TerminalState::setStatus(Order order, QString status, StatusChange
   }
   statusQueue_.push_back(std::move(entry));
   saveStatusQueue();
-  notify();
-  spawn(drainStatusQueue(), "sending status changes");
+  c_.notify();
+  c_.spawn(drainStatusQueue(), "sending status changes");
   co_return;
 }
 
-void TerminalState::sendToHub(const Order& order, const QString& status, const StatusChange& change) {
+void FeedStatus::sendToHub(const Order& order, const QString& status, const StatusChange& change) {
   const QString key = order.clientOrderId && !order.clientOrderId->isEmpty() ? *order.clientOrderId : order.id;
-  if (hosting_) {
-    if (lan::LanHub* h = hub()) {
+  if (c_.hosting->hosting()) {
+    if (lan::LanHub* h = c_.hosting->hub()) {
       h->setStatus(key, status);
       return;
     }
   }
-  lan::MasterClient* client = hubClient_.get();
-  if (!client && links_.lan) client = links_.lan->currentClient();
+  lan::MasterClient* client = c_.hosting->hubClient();
+  if (!client && c_.links.lan) client = c_.links.lan->currentClient();
   lan::StatusFlags flags;
   flags.station = change.station.value_or(QString());
   flags.undo = change.undo;
@@ -127,7 +136,7 @@ void TerminalState::sendToHub(const Order& order, const QString& status, const S
     client->sendStatus(key, status, flags);
     return;
   }
-  if (!usesLan()) return;
+  if (!c_.hosting->usesLan()) return;
   // The hub link is down: the change waits here and goes to the hub when the link is back.
   Json pending = Json::object();
   pending["key"] = jr::ss(key);
@@ -141,7 +150,7 @@ void TerminalState::sendToHub(const Order& order, const QString& status, const S
   saveHubPending();
 }
 
-void TerminalState::pruneHubPending() {
+void FeedStatus::pruneHubPending() {
   const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
   std::erase_if(hubPending_, [&](const Json& p) {
     std::optional<QDateTime> at;
@@ -151,14 +160,14 @@ void TerminalState::pruneHubPending() {
     }
     return at && trading_day::dayOf(*at) < oldest;  // days old: the hub has long moved on
   });
-  if (hubPending_.size() > std::size_t(kHubPendingLimit))
-    hubPending_.erase(hubPending_.begin(), hubPending_.end() - kHubPendingLimit);
+  if (hubPending_.size() > std::size_t(TerminalState::kHubPendingLimit))
+    hubPending_.erase(hubPending_.begin(), hubPending_.end() - TerminalState::kHubPendingLimit);
 }
 
-void TerminalState::flushHubPending() {
+void FeedStatus::flushHubPending() {
   if (hubPending_.empty()) return;
-  lan::MasterClient* client = hubClient_.get();
-  if (!client && links_.lan) client = links_.lan->currentClient();
+  lan::MasterClient* client = c_.hosting->hubClient();
+  if (!client && c_.links.lan) client = c_.links.lan->currentClient();
   if (!client || !client->greeted()) return;
   pruneHubPending();
   for (const Json& p : hubPending_) {
@@ -172,117 +181,117 @@ void TerminalState::flushHubPending() {
   saveHubPending();
 }
 
-std::optional<QString> TerminalState::cloudIdFor(const Json& entry) const {
+std::optional<QString> FeedStatus::cloudIdFor(const Json& entry) const {
   const QString id = jr::textOr(entry, {"id"});
   if (!id.startsWith(QLatin1String("lan-"))) return id;
   const QString cid = jr::textOr(entry, {"cid"}, id.mid(4));
-  for (const BoardRow& r : boardRows_) {
+  for (const BoardRow& r : c_.boardRows) {
     const QString rowId = jr::textOr(*r.row, {"_id"});
     if (!rowId.isEmpty() && !rowId.startsWith(QLatin1String("lan-")) &&
         jr::textOr(*r.row, {"clientOrderId"}) == cid)
       return rowId;
   }
-  for (const Order& o : orders_)
+  for (const Order& o : c_.orders)
     if (!o.id.isEmpty() && !o.id.startsWith(QLatin1String("lan-")) && o.clientOrderId == cid) return o.id;
   return std::nullopt;
 }
 
-QCoro::Task<> TerminalState::drainStatusQueue() {
-  if (statusDraining_ || statusQueue_.empty() || !deviceToken_) co_return;
+QCoro::Task<> FeedStatus::drainStatusQueue() {
+  if (statusDraining_ || statusQueue_.empty() || !c_.deviceToken) co_return;
   statusDraining_ = true;
-  QPointer<TerminalState> self(this);
-  std::exception_ptr failure;
-  try {
-    std::size_t i = 0;
-    QSet<QString> waiting;  // orders whose changes wait for the cloud to know them; their later changes wait too
-    const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
-    while (i < statusQueue_.size()) {
-      const Json entry = statusQueue_[i];
-      const QString id = jr::textOr(entry, {"id"});
-      if (waiting.contains(id)) {
-        ++i;
-        continue;
-      }
-      const std::optional<QString> target = cloudIdFor(entry);
-      if (!target) {
-        std::optional<QDateTime> at;
-        try {
-          at = jr::time(entry, {"at"});
-        } catch (const std::exception&) {
-        }
-        if (at && trading_day::dayOf(*at) < oldest) {
-          statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-          quarantine(entry, 404);
-          continue;
-        }
-        waiting.insert(id);
-        ++i;
-        continue;
-      }
-
-      Json body = Json::object();
-      body["status"] = entry.value("status", Json(""));
-      for (const char* k : {"reason", "by", "note", "station"})
-        if (const auto it = entry.find(k); it != entry.end() && !it->is_null()) body[k] = *it;
-      if (jr::trueOnly(entry, {"undo"})) body["undo"] = true;
-      HttpRequest request =
-          orderRequest("PATCH", writeBase(), *target, QStringLiteral("status"), body, options_.statusTimeoutMs);
-
-      HttpResponse response;
-      try {
-        response = co_await s_.http.send(std::move(request));
-      } catch (const HttpError&) {
-        if (!self) co_return;
-        break;  // no answer: the change stays for the next drain
-      }
-      if (!self) co_return;
-      // Only appends happen meanwhile, so the entry is still at `i`.
-      const int status = response.status;
-      bool stop = false;
-      const feed::QueueVerdict verdict = feed::queueVerdict(status);
-      if (verdict == feed::QueueVerdict::taken) {
-        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-      } else if (verdict == feed::QueueVerdict::wait) {
-        stop = true;
-      } else if (verdict == feed::QueueVerdict::refused) {
-        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-        quarantine(entry, status);
-      } else {
-        const std::int64_t tries = jr::integerOr(entry, {"tries"}, 0) + 1;
-        if (tries < kStatusTries) {
-          statusQueue_[i]["tries"] = tries;
-          stop = true;
-        } else {
-          Json last = entry;
-          last["tries"] = tries;
-          statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-          quarantine(last, status);
-        }
-      }
-      if (stop) break;
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QPointer<FeedStatus> self(this);
+  const Kept<void> sent = co_await keepingFailure(sendQueued());
   if (!self) co_return;
   statusDraining_ = false;
   saveStatusQueue();
-  notify();
-  spawnRefresh();
-  if (failure) std::rethrow_exception(failure);
+  c_.notify();
+  c_.spawnRefresh();
+  sent.rethrow();
 }
 
-void TerminalState::quarantine(Json entry, int httpStatus) {
+QCoro::Task<> FeedStatus::sendQueued() {
+  QPointer<FeedStatus> self(this);
+  std::size_t i = 0;
+  QSet<QString> waiting;  // orders whose changes wait for the cloud to know them; their later changes wait too
+  const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
+  while (i < statusQueue_.size()) {
+    const Json entry = statusQueue_[i];
+    const QString id = jr::textOr(entry, {"id"});
+    if (waiting.contains(id)) {
+      ++i;
+      continue;
+    }
+    const std::optional<QString> target = cloudIdFor(entry);
+    if (!target) {
+      std::optional<QDateTime> at;
+      try {
+        at = jr::time(entry, {"at"});
+      } catch (const std::exception&) {
+      }
+      if (at && trading_day::dayOf(*at) < oldest) {
+        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+        quarantine(entry, 404);
+        continue;
+      }
+      waiting.insert(id);
+      ++i;
+      continue;
+    }
+
+    Json body = Json::object();
+    body["status"] = entry.value("status", Json(""));
+    for (const char* k : {"reason", "by", "note", "station"})
+      if (const auto it = entry.find(k); it != entry.end() && !it->is_null()) body[k] = *it;
+    if (jr::trueOnly(entry, {"undo"})) body["undo"] = true;
+    HttpRequest request =
+        c_.orderRequest("PATCH", c_.writeBase(), *target, QStringLiteral("status"), body, options_.statusTimeoutMs);
+
+    HttpResponse response;
+    try {
+      response = co_await s_.http.send(std::move(request));
+    } catch (const HttpError&) {
+      if (!self) co_return;
+      break;  // no answer: the change stays for the next drain
+    }
+    if (!self) co_return;
+    // Only appends happen meanwhile, so the entry is still at `i`.
+    const int status = response.status;
+    bool stop = false;
+    const feed::QueueVerdict verdict = feed::queueVerdict(status);
+    if (verdict == feed::QueueVerdict::taken) {
+      statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+    } else if (verdict == feed::QueueVerdict::wait) {
+      stop = true;
+    } else if (verdict == feed::QueueVerdict::refused) {
+      statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+      quarantine(entry, status);
+    } else {
+      const std::int64_t tries = jr::integerOr(entry, {"tries"}, 0) + 1;
+      if (tries < TerminalState::kStatusTries) {
+        statusQueue_[i]["tries"] = tries;
+        stop = true;
+      } else {
+        Json last = entry;
+        last["tries"] = tries;
+        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+        quarantine(last, status);
+      }
+    }
+    if (stop) break;
+  }
+}
+
+void FeedStatus::quarantine(Json entry, int httpStatus) {
   entry["droppedAt"] = jr::ss(isoLocal(s_.clock.now()));
   entry["httpStatus"] = httpStatus;
   const QString detail = QStringLiteral("order ") + jr::textOr(entry, {"id"}) + QStringLiteral(", status ") +
                          jr::textOr(entry, {"status"}) + QStringLiteral(", HTTP ") + QString::number(httpStatus);
   deadLetters_.push_back(std::move(entry));
-  while (deadLetters_.size() > std::size_t(kDeadLetterLimit)) deadLetters_.erase(deadLetters_.begin());
-  s_.prefs.setJson(kDeadLettersKey, listOf(deadLetters_));
+  while (deadLetters_.size() > std::size_t(TerminalState::kDeadLetterLimit)) deadLetters_.erase(deadLetters_.begin());
+  s_.prefs.setJson(TerminalState::kDeadLettersKey, listOf(deadLetters_));
   s_.log.add(kSync, QStringLiteral("the records would not take one change - setting it aside so the rest can go"),
              detail, LogLevel::error);
-  notify();
+  c_.notify();
 }
 
 }  // namespace tavrin

@@ -1,0 +1,52 @@
+#include "ui/app_look.h"
+
+#include "ui/theme.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQuickStyle>
+
+namespace tavrin {
+
+void installAppLook() {
+  static bool installed = false;
+  if (installed || !qGuiApp) return;
+  installed = true;
+
+  QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+  const AppTheme theme;
+  QPalette p;
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(group, QPalette::Window, theme.darkBackground());
+    p.setColor(group, QPalette::WindowText, theme.darkText());
+    p.setColor(group, QPalette::Base, theme.darkField());
+    p.setColor(group, QPalette::AlternateBase, theme.darkSurface());
+    p.setColor(group, QPalette::Text, theme.darkText());
+    p.setColor(group, QPalette::PlaceholderText, theme.darkTextMuted());
+    p.setColor(group, QPalette::Button, theme.darkControl());
+    p.setColor(group, QPalette::ButtonText, theme.darkText());
+    p.setColor(group, QPalette::BrightText, Qt::white);
+    p.setColor(group, QPalette::Highlight, QColor::fromRgba(AppColors::kDefaultPrimary));
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+    p.setColor(group, QPalette::Light, QColor::fromRgb(0x2D, 0x33, 0x3B));
+    p.setColor(group, QPalette::Midlight, theme.darkLine());
+    p.setColor(group, QPalette::Mid, theme.darkLine());
+    p.setColor(group, QPalette::Dark, QColor::fromRgb(0x0B, 0x0F, 0x14));
+    p.setColor(group, QPalette::Shadow, Qt::black);
+    p.setColor(group, QPalette::ToolTipBase, theme.darkSurface());
+    p.setColor(group, QPalette::ToolTipText, theme.darkText());
+  }
+  // Disabled text stays readable: muted, never faded below the contrast the screens keep.
+  p.setColor(QPalette::Disabled, QPalette::WindowText, theme.darkTextMuted());
+  p.setColor(QPalette::Disabled, QPalette::Text, theme.darkTextMuted());
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, theme.darkTextMuted());
+  QGuiApplication::setPalette(p);
+
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(int(theme.bodyTextSize()));
+  QGuiApplication::setFont(font);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,11 @@
+#pragma once
+// The application's look, set once for the whole process before the first screen is loaded: the Basic controls
+// style (drawn by the application's own components, never by the desktop), the dark palette of the theme and the
+// screens' font. The application's start and every test that shows screens call it.
+
+namespace tavrin {
+
+// Needs the QGuiApplication; calling it again does nothing.
+void installAppLook();
+
+}  // namespace tavrin

@@ -1,0 +1,378 @@
+// The table store's pure rules: the ticket line and its drafts, the order payload and its total, identifiers,
+// round documents, the tab's amounts, and merging the day's orders.
+
+#include "tables_env.h"
+
+#include "roles/terminal/tables/domain/day_orders.h"
+#include "roles/terminal/tables/domain/order_payload.h"
+#include "roles/terminal/tables/domain/tab_rules.h"
+
+#include <QRegularExpression>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+const MenuItem kBurger = menuItem("m1", "Burger", 10.0, std::nullopt);
+const MenuItem kWrap = menuItem("m2", "Wrap", 8.0, 7.5);
+
+PosLine largeBurger(bool eatIn) {
+  PosLine l = line(kBurger, 2, eatIn);
+  l.selections = {{"Size", "Large", 1.5, 1.0}, {"Sauce", "Mayo", 0.003, 0.003}};
+  l.extras = {"Pickles"};
+  l.removed = {"onion"};
+  l.note = "  well done  ";
+  return l;
+}
+
+}  // namespace
+
+// --- the ticket line -----------------------------------------------------------------------------------------------------
+
+TEST(TicketLine, PricesAndTextsFollowTheServeModeAndTheirThresholds) {
+  const PosLine in = largeBurger(true);
+  EXPECT_DOUBLE_EQ(in.unitPrice(), 10.0 + 1.5 + 0.003);
+  // Taken away: an item without a takeaway price costs its eat-in price; options their takeaway prices.
+  EXPECT_DOUBLE_EQ(largeBurger(false).unitPrice(), 10.0 + 1.0 + 0.003);
+  EXPECT_EQ(in.displayOptions(),
+            QStringList({"+ Large", "+ Mayo", "+ Pickles", "NO ONION", "✎ well done"}));
+  EXPECT_EQ(in.billOptions(), QStringList({"Large +£1.50", "Mayo", "+ Pickles", "NO ONION", "✎ well done"}));
+  // The checkout shows option prices in the shop's currency.
+  EXPECT_EQ(in.billOptions("EUR").first(), QString("Large +€1.50"));
+  const Json wire = in.wireOptions();
+  ASSERT_EQ(wire.size(), 5u);
+  EXPECT_EQ(wire[4].dump(), R"({"optionName":"note","value":"well done","price":0})");
+  PosLine blankNote = line(kWrap);
+  blankNote.note = "   ";
+  EXPECT_TRUE(blankNote.wireOptions().empty());
+  EXPECT_TRUE(blankNote.displayOptions().isEmpty());
+}
+
+TEST(TicketLine, DraftsKeepTheLineWithItsAllergensAndOlderDraftsStillRead) {
+  PosLine l = largeBurger(false);
+  l.seat = 2;
+  l.allergens = {"Milk", "Gluten"};
+  const Json draft = l.toDraftJson();
+  expectGolden("draft_line", draft);
+  const QList<MenuItem> menu{kWrap, kBurger};
+  const auto back = PosLine::fromDraftJson(draft, menu);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->item.id, kBurger.id);
+  EXPECT_EQ(back->qty, 2);
+  EXPECT_EQ(back->seat, 2);
+  EXPECT_FALSE(back->eatIn);
+  EXPECT_EQ(back->selections, l.selections);
+  EXPECT_EQ(back->allergens, l.allergens);
+
+  // A draft of an older build: no allergens, "eatIn" as text, an option without a takeaway price.
+  const Json older = Json::parse(
+      R"({"id": "m2", "qty": 1.9, "eatIn": "false", "selections": [{"group": "Size", "value": "Big", "price": 1}, 7]})");
+  const auto read = PosLine::fromDraftJson(older, menu);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->eatIn);
+  EXPECT_EQ(read->qty, 1);
+  EXPECT_TRUE(read->allergens.isEmpty());
+  ASSERT_EQ(read->selections.size(), 1);
+  EXPECT_EQ(read->selections[0].takeawayPrice, 0.0);
+  // An item that left the menu restores as no line; a key of the wrong kind is an error.
+  EXPECT_FALSE(PosLine::fromDraftJson(Json::parse(R"({"id": "gone"})"), menu));
+  EXPECT_THROW(PosLine::fromDraftJson(Json::parse(R"({"id": "m2", "qty": "two"})"), menu), JsonError);
+  EXPECT_THROW(PosLine::fromDraftJson(Json::parse(R"({"id": "m2", "extras": "x"})"), menu), JsonError);
+}
+
+// --- identifiers, payloads and rounds ----------------------------------------------------------------------------------------
+
+TEST(OrderPayload, IdentifiersCarryTheirTimeAndADrawnTail) {
+  const QString a = payload::makeId("pos", 1767225600123);
+  const QString b = payload::makeId("pos", 1767225600123);
+  EXPECT_TRUE(QRegularExpression("^pos-1767225600123-[0-9a-z]{10}$").match(a).hasMatch()) << a.toStdString();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(payload::idTimeMs(a), 1767225600123);
+  EXPECT_EQ(payload::idTail(a).size(), 10);
+  EXPECT_FALSE(payload::idTimeMs("pos"));
+  EXPECT_FALSE(payload::idTimeMs("pos-x-abc"));
+}
+
+struct TotalCase {
+  double value;
+  double want;
+};
+class PayloadTotal : public ::testing::TestWithParam<TotalCase> {};
+
+TEST_P(PayloadTotal, IsCutToTwoDecimalsAsToFixedDoes) {
+  const Json items = Json::array({Json{{"unitPrice", GetParam().value}, {"quantity", 1}}});
+  EXPECT_EQ(payload::payloadTotal(items, std::nullopt, std::nullopt), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PayloadTotal,
+                         ::testing::Values(TotalCase{0.125, 0.13}, TotalCase{2.675, 2.67}, TotalCase{1.005, 1.00},
+                                           TotalCase{0.115, 0.12}, TotalCase{10.0, 10.0}, TotalCase{19.999, 20.0},
+                                           TotalCase{0.1 + 0.2, 0.3}));
+
+TEST(OrderPayload, TotalsTakeSubtotalsServiceAndDiscountAndNeverGoBelowZero) {
+  const Json items = Json::array({Json{{"unitPrice", 4.0}, {"quantity", 2}}, Json{{"subtotal", 2.0}, {"unitPrice", 99}},
+                                  Json{{"unitPrice", 1.5}}, "not an item"});
+  EXPECT_EQ(payload::payloadTotal(items, 1.25, 0.5), 12.25);
+  EXPECT_EQ(payload::payloadTotal(Json::array({Json{{"unitPrice", 10.0}}}), std::nullopt, 12.5), 0.0);
+  EXPECT_THROW(payload::payloadTotal(Json::array({Json{{"unitPrice", "4"}}}), std::nullopt, std::nullopt), JsonError);
+}
+
+TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
+  PosLine seated = line(kBurger, 1, true);
+  seated.seat = 2;
+  seated.allergens = {"A", "B"};
+  const Json items = payload::wireItems(
+      {seated, line(kWrap, 1, false)}, [](int seat) { return seat == 2 ? QStringList{"A"} : QStringList{}; },
+      [](const MenuItem& m) -> std::optional<QString> {
+        if (m.id == "m2") return QString("grill");
+        return std::nullopt;
+      });
+  payload::PayloadOptions paid;
+  paid.callout = "117";
+  paid.tableNumber = "Counter";
+  paid.serviceCharge = 0.0;
+  paid.discountAmount = 1.0;
+  paid.discountReason = "Staff";
+  paid.tip = 0.0;
+  paid.saleRef = "sale-1";
+  paid.paidMethod = "card";
+  paid.cardRef = "tx-9";
+  expectGolden("payload_paid_counter_sale",
+               payload::buildOrderPayload(items, "collection", "pos-1767225600123-abcdefghij", {"Nuts"}, "Ann", paid));
+
+  payload::PayloadOptions table;
+  table.tableNumber = "7";
+  table.sessionId = "tab-1767225600000-0123456789";
+  table.pickupAtIso = "2026-03-02T12:30:00.000";
+  table.tip = 2.0;
+  expectGolden("payload_table_round",
+               payload::buildOrderPayload(items, "table", "pos-1767225600124-abcdefghij", {}, std::nullopt, table));
+
+  payload::RoundOptions round;
+  round.serviceCharge = 0.001;  // counted in the total, not sent
+  round.discount = 2.0;
+  round.discountReason = "Regular";
+  round.tip = 1.0;
+  round.pickupAt = QDateTime(QDate(2026, 3, 2), QTime(12, 30));
+  expectGolden("round_document", payload::roundDoc({seated, line(kWrap, 2, false)}, {"A"},
+                                                   "pos-1767225600125-abcdefghij", QString("118"), 1767225600125,
+                                                   round, nullptr));
+  EXPECT_EQ(payload::roundDoc({line(kBurger)}, {}, "pos-1", std::nullopt, 1, {.discount = 12.5}, nullptr)["total"], 0.0);
+}
+
+// --- amounts of a tab ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+Json roundOf(double eatIn, double takeaway) {
+  Json lines = Json::array({Json{{"subtotal", eatIn}, {"eatIn", true}}});
+  if (takeaway > 0) lines.push_back(Json{{"subtotal", takeaway}, {"eatIn", false}});
+  return Json{{"total", eatIn + takeaway}, {"lines", lines}, {"synced", true}};
+}
+
+Json tabDoc(Json extra = Json::object()) {
+  Json doc = Json{{"clientSessionId", "tab-1"}, {"tableNumber", "5"}, {"status", "open"}, {"openedAtMs", 0},
+                  {"rounds", Json::array({roundOf(40, 10)})}};
+  for (auto& [k, v] : extra.items()) doc[k] = v;
+  return doc;
+}
+
+const tabs::ServiceRule kTenPercent{10, {"dine-in"}};
+
+}  // namespace
+
+struct DueCase {
+  const char* name;
+  Json doc;
+  std::optional<double> room;
+  double want;
+};
+class TabTotal : public ::testing::TestWithParam<DueCase> {};
+
+TEST_P(TabTotal, FollowsServiceDiscountsAndPayments) {
+  EXPECT_DOUBLE_EQ(tabs::tabTotal(GetParam().doc, QList<Order>{}, kTenPercent, GetParam().room), GetParam().want)
+      << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabTotal,
+    ::testing::Values(
+        DueCase{"service on the eat-in food", tabDoc(), std::nullopt, 54.00},
+        DueCase{"a whole half-percent share", tabDoc({{"serviceShare", 0.125}}), std::nullopt, 55.00},
+        DueCase{"an odd share on everything", tabDoc({{"serviceShare", 0.1236}}), std::nullopt, 56.18},
+        DueCase{"a share of 1 is no fraction", tabDoc({{"serviceShare", 1}}), std::nullopt, 54.00},
+        DueCase{"a share of 0 switches service off", tabDoc({{"serviceShare", 0}}), std::nullopt, 50.00},
+        DueCase{"table discount of 10 %",
+                tabDoc({{"rounds", Json::array({roundOf(50, 0)})}, {"tableDiscount", {{"pct", 10}}}}), std::nullopt,
+                49.50},
+        DueCase{"waived service",
+                tabDoc({{"rounds", Json::array({roundOf(50, 0)})}, {"tableDiscount", {{"pct", 10}}},
+                        {"serviceWaived", 2}}),
+                std::nullopt, 47.50},
+        DueCase{"the greater discount", tabDoc({{"rounds", Json::array({roundOf(50, 0)})}, {"discount", 8}}),
+                std::nullopt, 46.20},
+        DueCase{"paid and a room total of 0", tabDoc({{"paidAmount", 20}}), 0.0, 0.0},
+        DueCase{"nothing rung: the room's total", tabDoc({{"rounds", Json::array()}}), 12.5, 12.5},
+        DueCase{"paid more than owed", tabDoc({{"paidAmount", 60}}), std::nullopt, 0.0}));
+
+TEST(TabTotal, CountsTheTablesOrdersOpenedWithTheTab) {
+  const std::int64_t opened = QDateTime(QDate(2026, 3, 2), QTime(12, 0)).toMSecsSinceEpoch();
+  Json doc = tabDoc({{"rounds", Json::array()}, {"openedAtMs", opened}});
+  auto order = [](const QString& at) {
+    return Order::fromJson(Json{{"_id", "o"}, {"tableNumber", "5"}, {"status", "received"}, {"totalAmount", 20},
+                                {"createdAt", jr::ss(at)}, {"items", Json::array()}});
+  };
+  // Made 30 s before the tab opened: counted; 2 minutes before: not.
+  EXPECT_DOUBLE_EQ(tabs::tabTotal(doc, {order("2026-03-02T11:59:30")}, kTenPercent, std::nullopt), 22.0);
+  EXPECT_DOUBLE_EQ(tabs::tabTotal(doc, {order("2026-03-02T11:58:00")}, kTenPercent, std::nullopt), 0.0);
+  EXPECT_THROW(tabs::tabTotal(tabDoc({{"paidAmount", "5"}}), QList<Order>{}, kTenPercent, std::nullopt), JsonError);
+}
+
+TEST(TabTotal, AFloorTileAddsServiceOnlyToTabsTotalledWithoutIt) {
+  TableTab cloudTab;
+  cloudTab.id = "c1";
+  cloudTab.tableNumber = "5";
+  cloudTab.total = 40;
+  const QList<Order> orders{Order::fromJson(
+      Json{{"_id", "o"}, {"tableNumber", "5"}, {"status", "received"}, {"totalAmount", 40}})};
+  EXPECT_DOUBLE_EQ(tabs::effectiveDue(cloudTab, kTenPercent, false, false, orders), 44.00);
+  EXPECT_DOUBLE_EQ(tabs::effectiveDue(cloudTab, kTenPercent, false, true, orders), 40);
+  EXPECT_DOUBLE_EQ(tabs::effectiveDue(cloudTab, kTenPercent, true, false, orders), 40);
+}
+
+TEST(TabRules, SittingsRoomCopiesAndBillRounds) {
+  TableTab tab;
+  tab.id = "s1";
+  tab.tableNumber = " 5a ";
+  EXPECT_TRUE(tabs::sameSitting(Json{{"serverId", "s1"}}, tab));
+  EXPECT_FALSE(tabs::sameSitting(Json{{"serverId", "s2"}, {"tableNumber", "5A"}}, tab));
+  EXPECT_TRUE(tabs::sameSitting(Json{{"tableNumber", "5A"}}, tab));
+  tab.clientSessionId = "tab-9";
+  EXPECT_FALSE(tabs::sameSitting(Json{{"clientSessionId", "tab-1"}, {"tableNumber", "5A"}}, tab));
+
+  Json local{{"paidAmount", 10.0}, {"payments", Json::array({Json{{"at", "t1"}, {"amount", 10}, {"method", "cash"}}})}};
+  const Json room{{"paidAmount", 10.003},
+                  {"payments", Json::array({Json{{"at", "t1"}, {"amount", 10.0}, {"method", "cash"}}})}};
+  EXPECT_FALSE(tabs::adoptRoomPayments(local, room));  // the same payment, a paid amount 0.004 or less above
+  const Json more{{"payments", Json::array({Json{{"at", "t1"}, {"amount", 10}, {"method", "cash"}},
+                                            Json{{"at", "t2"}, {"amount", 5}, {"method", "card"}}})}};
+  EXPECT_TRUE(tabs::adoptRoomPayments(local, more));
+  EXPECT_EQ(local["payments"].size(), 2u);
+  EXPECT_EQ(local["paidAmount"], 15.0);
+
+  Json moved{{"tableNumber", "4"}, {"movedAtMs", 200}};
+  EXPECT_FALSE(tabs::adoptRoomPlace(moved, Json{{"tableNumber", "9"}, {"movedAtMs", 100}}));
+  EXPECT_TRUE(tabs::adoptRoomPlace(moved, Json{{"tableNumber", " 7 "}, {"movedAtMs", 300}, {"serverId", "s"}}));
+  EXPECT_EQ(moved["tableNumber"], "7");
+  EXPECT_EQ(moved["movedAtMs"], 300);
+
+  const Json unsent{{"clientOrderId", "c1"}, {"synced", false}, {"items", Json::array({1})}};
+  const Json rounds = tabs::roundsAfterBill(Json::array({unsent}),
+                                            Json::array({Json{{"clientOrderId", "c1"}, {"synced", false}},
+                                                         Json{{"clientOrderId", "c2"}, {"synced", true}}}),
+                                            Json::array({Json{{"clientOrderId", "c3"}}}));
+  ASSERT_EQ(rounds.size(), 3u);
+  EXPECT_EQ(rounds[0], unsent);
+  EXPECT_EQ(rounds[2]["clientOrderId"], "c3");
+  EXPECT_EQ(tabs::roundsAfterBill(Json::array({unsent}), Json::array({Json{{"clientOrderId", "c1"}, {"synced", true}}}),
+                                  Json::array())[0]["synced"],
+            true);
+
+  const std::vector<Json> docs{Json{{"serverId", "s1"}, {"tableNumber", "5"}, {"clientSessionId", "tab-1"}}};
+  EXPECT_TRUE(tabs::shadowedByLocal(docs, QString("s1"), " 5 ", std::nullopt));
+  EXPECT_TRUE(tabs::shadowedByLocal(docs, QString("s1"), "9", QString("tab-1")));
+  EXPECT_FALSE(tabs::shadowedByLocal(docs, QString("s1"), "9", std::nullopt));
+  EXPECT_FALSE(tabs::shadowedByLocal(docs, std::nullopt, "5", std::nullopt));
+
+  EXPECT_TRUE(tabs::isOrphanRound(Json{{"synced", false}}));
+  EXPECT_FALSE(tabs::isOrphanRound(Json{{"synced", false}, {"clientOrderId", "c"}}));
+  EXPECT_FALSE(tabs::isOrphanRound(Json{{"synced", true}}));
+  EXPECT_FALSE(tabs::isOrphanRound(Json("text")));
+  EXPECT_EQ(tabs::tabRef(Json{{"clientSessionId", " "}, {"serverId", "null"}, {"id", "x"}}), "x");
+  EXPECT_EQ(tabs::cleanTableNumber("table 12 "), QString("12"));
+  EXPECT_EQ(tabs::cleanTableNumber("Table"), QString());
+}
+
+// --- the day's orders -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+Order orderOf(const QString& cid, const QString& status, const QString& payment = "unpaid",
+              const QString& created = "2026-03-02T11:00:00", const QString& addTo = {},
+              const QString& type = "collection") {
+  Json j{{"_id", jr::ss("id-" + cid)}, {"clientOrderId", jr::ss(cid)}, {"status", jr::ss(status)},
+         {"paymentStatus", jr::ss(payment)}, {"orderType", jr::ss(type)}};
+  if (!created.isEmpty()) j["createdAt"] = jr::ss(created);
+  if (!addTo.isEmpty()) j["addTo"] = jr::ss(addTo);
+  return Order::fromJson(j);
+}
+
+}  // namespace
+
+struct MergeCase {
+  const char* held;
+  const char* heldPay;
+  const char* incoming;
+  const char* incomingPay;
+  const char* wantStatus;
+  const char* wantPay;
+};
+class MergeInto : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeInto, KeepsTheLaterStatusAndNeverLosesAPayment) {
+  const MergeCase& c = GetParam();
+  QHash<QString, Order> map;
+  day_orders::AddOnLinks links;
+  const QDateTime cutoff(QDate(2026, 3, 2), QTime(4, 0));
+  day_orders::mergeInto(map, {orderOf("c1", c.held, c.heldPay)}, cutoff, links);
+  day_orders::mergeInto(map, {orderOf("c1", c.incoming, c.incomingPay)}, cutoff, links);
+  EXPECT_EQ(map.value("c1").status, QString(c.wantStatus));
+  EXPECT_EQ(map.value("c1").paymentStatus, QString(c.wantPay));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranks, MergeInto,
+    ::testing::Values(MergeCase{"delivered", "unpaid", "ready", "paid", "delivered", "paid"},
+                      MergeCase{"out_for_delivery", "unpaid", "ready", "unpaid", "out_for_delivery", "unpaid"},
+                      MergeCase{"ready", "paid", "delivered", "unpaid", "delivered", "paid"},
+                      MergeCase{"ready", "paid", "delivered", "refunded", "delivered", "refunded"},
+                      MergeCase{"preparing", "unpaid", "whatever", "unpaid", "preparing", "unpaid"},
+                      MergeCase{"received", "unpaid", "accepted", "unpaid", "accepted", "unpaid"}));
+
+TEST(DayOrders, AddOnChainsGroupAndPayTogether) {
+  QHash<QString, Order> map;
+  day_orders::AddOnLinks links;
+  const QDateTime cutoff(QDate(2026, 3, 2), QTime(4, 0));
+  day_orders::mergeInto(map,
+                        {orderOf("root", "ready", "unpaid", "2026-03-02T11:00:00"),
+                         orderOf("add1", "received", "unpaid", "2026-03-02T11:10:00", "root"),
+                         orderOf("add2", "received", "paid", "2026-03-02T11:20:00", "add1"),
+                         orderOf("old", "received", "unpaid", "2026-03-01T23:00:00"),
+                         orderOf("timeless", "received", "unpaid", "")},
+                        cutoff, links);
+  EXPECT_FALSE(map.contains("old"));
+  EXPECT_TRUE(map.contains("timeless"));
+  // A later copy without "addTo" stays linked.
+  const Order add1Again = orderOf("add1", "preparing", "unpaid", "2026-03-02T11:10:00");
+  day_orders::mergeInto(map, {add1Again}, cutoff, links);
+  EXPECT_EQ(day_orders::linkOf(add1Again, links), QString("root"));
+
+  const QList<QList<Order>> groups =
+      day_orders::groupAddOns({map.value("add2"), map.value("timeless"), map.value("add1"), map.value("root")}, links);
+  ASSERT_EQ(groups.size(), 2);
+  EXPECT_EQ(day_orders::plainKeyOf(groups[0][0]), QString("root"));
+  EXPECT_EQ(groups[0].size(), 3);
+
+  const QList<Order> pay = day_orders::payTogether(map.value("add2"), map.values(), links, QDateTime());
+  QStringList keys;
+  for (const Order& o : pay) keys << day_orders::plainKeyOf(o);
+  EXPECT_EQ(keys, QStringList({"root", "add1"}));  // the paid member is left out, oldest first
+
+  // A loop stops after ten steps.
+  day_orders::AddOnLinks loop;
+  const QList<Order> circle{orderOf("a", "received", "unpaid", "2026-03-02T11:00:00", "b"),
+                            orderOf("b", "received", "unpaid", "2026-03-02T11:01:00", "a")};
+  EXPECT_EQ(day_orders::groupAddOns(circle, loop).size(), 2);
+  EXPECT_EQ(day_orders::payTogether(circle[0], circle, loop, QDateTime()).size(), 2);
+}
