@@ -33,12 +33,18 @@ QCoro::Task<> LanHosting::sync() {
   }
   QPointer<LanHosting> self(this);
   busy_ = true;
+  // The flag goes down however the pass ends, so that a failure does not stop hosting from following the session.
+  struct Idle {
+    QPointer<LanHosting> hosting;
+    ~Idle() {
+      if (hosting) hosting->busy_ = false;
+    }
+  } idle{self};
   do {
     again_ = false;
     co_await syncOnce();
     if (!self) co_return;
   } while (again_);
-  busy_ = false;
 }
 
 QCoro::Task<> LanHosting::syncOnce() {

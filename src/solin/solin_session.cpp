@@ -160,7 +160,10 @@ QCoro::Task<> SolinSession::load() {
     if (const auto old = s_.prefs.getString(kTokenKey); old && !old->isEmpty()) {
       token = *old;
       s_.prefs.remove(kTokenKey);
-      s_.prefs.flush();
+      Preferences& prefs = s_.prefs;
+      auto removed = prefs.written();
+      co_await std::move(removed);
+      if (!self) co_return;
       auto keeping = keepToken(*old);
       co_await std::move(keeping);
       if (!self) co_return;

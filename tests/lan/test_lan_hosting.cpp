@@ -92,4 +92,28 @@ TEST_F(HostingTest, AHubThatCannotStartIsLogged) {
   run(hosting.shutdown());
 }
 
+// A pass that fails (here the session cannot say whether this till hosts) is logged, and hosting still follows
+// the session afterwards.
+TEST_F(HostingTest, APassThatFailsLeavesHostingFollowingTheSession) {
+  struct FailingOnce : FakeSession {
+    bool hostsHub() const override {
+      if (fail) {
+        fail = false;
+        throw std::runtime_error("the profile is being read");
+      }
+      return FakeSession::hostsHub();
+    }
+    mutable bool fail = true;
+  } failing;
+  LanHosting hosting(failing, registry, log(), clock, cloud, setup());
+  failing.set(false);  // the session changes: the pass it starts fails
+  ASSERT_TRUE(waitUntil([&] {
+    const auto line = logLine(QStringLiteral("a background step failed"));
+    return line && line->detail.value_or(QString()).contains("following the hub setting");
+  }));
+  failing.set(true);
+  ASSERT_TRUE(waitUntil([&] { return hosting.hub() && hosting.hub()->room(); }, 3000));
+  run(hosting.shutdown());
+}
+
 }  // namespace

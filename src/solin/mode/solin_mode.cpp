@@ -157,7 +157,9 @@ QCoro::Task<> SolinMode::prepareAtLaunch(SolinSession& session) {
   }
   if (!self) co_return;
   s_.prefs.remove(keys::role);
-  s_.prefs.flush();
+  Preferences& prefs = s_.prefs;
+  auto removed = prefs.written();
+  co_await std::move(removed);
 }
 
 }  // namespace tavrin
