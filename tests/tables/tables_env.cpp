@@ -136,7 +136,7 @@ void TablesTest::pair(const Json& profile) {
   so.hub.addresses = [] { return QStringList{}; };
   session = newSession(so, SessionLinks{}, store.get());
   await(session->load());
-  cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kTablesToken.toStdString()}}));
+  cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", claimToken.toStdString()}}));
   cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
   await(session->pair(QStringLiteral("123456")));
   await(session->rememberBranchKey(kTablesKey));

@@ -76,6 +76,8 @@ class TablesTest : public DataTest, public ServiceGraph {
 
   // Pairs the session with `profile` (the cloud's answers to the store's reads are set to empty lists).
   void pair(const Json& profile = tillProfile());
+  // The token the cloud hands out when the till pairs.
+  QString claimToken = kTablesToken;
   // Makes the store (after `pair`) and waits for its start-up reading.
   TablesState& start(TablesState::LanOwner lanOwner = {});
   // The store goes and a new one starts on the same data, as after a restart of the role app.

@@ -1,5 +1,5 @@
 // Sending orders: counter sales (the 8 s watch on the clock, the number they go under, printed once when nothing
-// took them), rounds and takeaways with the kitchen tickets the till prints by itself, the hub till that leaves
+// took them or when the till is a stand-alone shop), rounds and takeaways with the kitchen tickets the till prints by itself, the hub till that leaves
 // printing to its hub, parked tickets, seated orders and the collection lists.
 
 #include "tables_env.h"
@@ -54,6 +54,28 @@ TEST_F(Sending, ACounterSaleStillQueuedAfterEightSecondsIsPrintedOnceAndADeliver
   EXPECT_EQ(ownRollJobs(), 1);
   EXPECT_EQ(lastPosted()["orderType"], "table");
   EXPECT_EQ(lastPosted()["tableNumber"], "?");
+}
+
+// The shop a stand-alone till answers itself, here the fake cloud behind a handler that passes every request on.
+class PassingShop : public LocalHandler {
+ public:
+  QCoro::Task<std::unique_ptr<HttpStream>> handle(HttpRequest) override { co_return std::unique_ptr<HttpStream>(); }
+};
+
+TEST_F(Sending, AStandAloneTillPrintsTheKitchenTicketOfACounterSaleItsShopTookAtOnce) {
+  PassingShop shop;
+  http.setLocalHandler(&shop);
+  claimToken = QStringLiteral("tavrin_solin_0123456789abcdef0123456789abcdef");
+  pair();
+  ASSERT_TRUE(session->isSolin());
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c1"}}, 201));
+  start();
+  await(sale());
+  EXPECT_EQ(tables->outboxCount(), 0) << "the shop took it within the watch";
+  EXPECT_EQ(ownRollJobs(), 1);
+  EXPECT_TRUE(registry->contains(jr::textOr(lastPosted(), {"clientOrderId"})));
+  tables.reset();
+  http.clearLocalHandler();
 }
 
 TEST_F(Sending, OnTheHubTillASaleGoesUnderTheHubsNumberAndNothingTheHubTookIsPrintedAgain) {

@@ -217,7 +217,8 @@ QCoro::Task<std::optional<QString>> TablesState::counterSale(QList<PosLine> line
   if (const QString hub = hubCallouts_.take(cid); !hub.isEmpty()) result = hub;
   else if (const QString own = jr::textOr(queued, {"callout"}); !own.isEmpty()) result = own;
 
-  if (waiting()) {
+  // A stand-alone shop is this till alone: no hub and no other device prints what its shop took, so the till does.
+  if (waiting() || s_.session.isSolin()) {
     s_.printed.add(cid);
     Json printDoc = Json::object();
     printDoc["clientSessionId"] = jr::ss(payload::makeId(QStringLiteral("tab"), s_.clock.nowMs()));
