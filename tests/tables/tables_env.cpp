@@ -165,6 +165,7 @@ void TablesTest::makeStore(TablesState::LanOwner lanOwner) {
                           *receiptPrinter, addOns, store.get(), &http, &registry, bell.get(), &channels};
   tables = std::make_unique<TablesState>(services, std::move(lanOwner), tablesOptions);
   tables->setPrinters(printers.get());
+  if (configure) configure(*tables);
 }
 
 TablesState& TablesTest::start(TablesState::LanOwner lanOwner) {
@@ -213,6 +214,27 @@ bool TablesTest::linkUp() {
     lan::MasterClient* l = tables->masterClient() ? tables->masterClient() : link.get();
     return l && l->greeted() && tables->lanUp();
   });
+}
+
+std::optional<QString> TablesTest::takeaway(QList<PosLine> lines, QStringList allergens, std::optional<Order> addTo) {
+  const std::optional<QDateTime> pickup;
+  return await(tables->takeawayTicket(lines, addTo, allergens, pickup));
+}
+
+void TablesTest::printKitchen(QList<PosLine> lines, QStringList allergens) {
+  await(tables->printKitchenFor(lines, allergens));
+}
+
+void TablesTest::sendRound(const TableTab& tab, QList<PosLine> lines) {
+  const std::optional<QDateTime> pickup;
+  await(tables->sendRound(tab, lines, pickup));
+}
+
+void TablesTest::ring(QList<Order> batch) { await(tables->ringForReady(batch)); }
+
+bool TablesTest::syncNow() {
+  if (!waitUntil([&] { return !tables->syncing(); })) ADD_FAILURE() << "a synchronisation did not end";
+  return await(tables->sync());
 }
 
 QStringList TablesTest::postedCids() const {

@@ -95,6 +95,15 @@ class TablesTest : public DataTest {
   // Adds a network kitchen printer for "kitchen" and a station lookup.
   void addKitchenPrinter();
   TablesOptions options();
+  // The sending operations, each handed named values (a braced temporary handed to a coroutine is destroyed twice
+  // by this compiler).
+  std::optional<QString> takeaway(QList<PosLine> lines, QStringList allergens = {},
+                                  std::optional<Order> addTo = std::nullopt);
+  void printKitchen(QList<PosLine> lines, QStringList allergens = {});
+  void sendRound(const TableTab& tab, QList<PosLine> lines);
+  void ring(QList<Order> batch);
+  // One synchronisation run of its own, once the runs the store started itself have ended.
+  bool syncNow();
 
   FakeHttpServer cloud;
   ZoneClient http{clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}};
@@ -122,6 +131,8 @@ class TablesTest : public DataTest {
   day_orders::AddOnLinks addOns;
   lan::LanRegistry registry;
   TablesOptions tablesOptions;
+  // Runs on every new store right after it is made (the role app's menu, station lookup, ...).
+  std::function<void(TablesState&)> configure;
   std::unique_ptr<TablesState> tables;
 
   // The hub of `startHub` and its own pieces.

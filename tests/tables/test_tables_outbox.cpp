@@ -20,7 +20,7 @@ class Outbox : public TablesTest {
  protected:
   // A takeaway queued; its client order id.
   QString queueTakeaway() {
-    await(tables->takeawayTicket({line(kChips)}, std::nullopt, {}, std::nullopt));
+    takeaway({line(kChips)});
     return tables->journalCids(1, 0).value(0);
   }
   // The queue rows as another connection to the file sees them: (row id, ref).
@@ -245,7 +245,8 @@ TEST_F(Outbox, TheActionQueueWaitsOnAnythingButTwoHundredOrARefusalAndReplaysOnl
   // 204 blocks the queue: a second change waits behind it.
   Order order = Order::fromJson(Json{{"_id", "o 2?"}, {"orderType", "collection"}});
   cloud.respond("PATCH", "/api/device/orders/o%202%3F/payment", ScriptedResponse::make(200));
-  await(tables->settleTakeaway(order, "cash", {.discount = 0.004, .discountReason = "x", .serviceCharge = 1.5}));
+  const SettleOptions settle{.discount = 0.004, .discountReason = "x", .serviceCharge = 1.5};
+  await(tables->settleTakeaway(order, "cash", settle));
   ASSERT_TRUE(waitUntil([&] {
     return cloud.requestsTo("PATCH", "/api/device/orders/o1/status").size() >= 2 && !tables->drainingActions();
   }));

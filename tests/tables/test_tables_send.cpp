@@ -21,7 +21,9 @@ class Sending : public TablesTest {
     CounterSaleOptions o;
     o.tableNumber = table;
     o.allergens = {"Sesame"};
-    return tables->counterSale({line(kChips), line(kBurger)}, "cash", std::nullopt, orderType, "sale-1", 0, o);
+    const QList<PosLine> lines{line(kChips), line(kBurger)};
+    const std::optional<QString> noCard;
+    return tables->counterSale(lines, "cash", noCard, orderType, "sale-1", 0, o);
   }
   Json lastPosted() { return cloud.requestsTo("POST", "/api/device/orders").last().json(); }
 };
@@ -45,6 +47,7 @@ TEST_F(Sending, ACounterSaleStillQueuedAfterEightSecondsIsPrintedOnceAndADeliver
   EXPECT_EQ(lastPosted()["tableNumber"], "Counter");
 
   // Delivered within the watch: the till prints nothing of it.
+  ASSERT_TRUE(waitUntil([&] { return !tables->draining(); }));
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c2"}}, 201));
   const std::optional<QString> second = await(sale("eatin", QString("  ")));
   EXPECT_EQ(second, QString("101"));
@@ -66,11 +69,11 @@ TEST_F(Sending, OnTheHubTillASaleGoesUnderTheHubsNumberAndNothingTheHubTookIsPri
   EXPECT_EQ(tables->orderRoad().value(cid), "lan");
 
   // A takeaway and its kitchen ticket, and a round on a local tab: all taken by the hub here, none printed.
-  await(tables->takeawayTicket({line(kChips)}, std::nullopt, {}, std::nullopt));
-  await(tables->printKitchenFor({line(kChips)}, {}));
+  takeaway({line(kChips)});
+  printKitchen({line(kChips)});
   cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
   const TableTab tab = await(tables->openTable("5"));
-  await(tables->sendRound(tab, {line(kBurger)}, std::nullopt));
+  sendRound(tab, {line(kBurger)});
   ASSERT_TRUE(waitUntil([&] {
     const auto docs = tables->localTabs();
     return !docs.empty() && docs[0]["rounds"].size() == 1 && docs[0]["rounds"][0]["synced"] == true;
@@ -86,7 +89,7 @@ TEST_F(Sending, ARoundOnALocalTabIsPrintedHereWhenNoHubServerPrintsIt) {
   start();
   const TableTab tab = await(tables->openTable("5"));
   tables->toggleAllergen(tab.id, 1, "Milk");
-  await(tables->sendRound(tab, {line(kBurger, 2)}, std::nullopt));
+  sendRound(tab, {line(kBurger, 2)});
   ASSERT_TRUE(waitUntil([&] { return ownRollJobs() == 1; }));
   const Json round = tables->localTabs()[0]["rounds"][0];
   EXPECT_EQ(round["synced"], true);
@@ -100,8 +103,8 @@ TEST_F(Sending, AKitchenTicketThatDidNotPrintIsLoggedAndShownToStaff) {
   pair();
   rollPrints = false;
   start();
-  await(tables->takeawayTicket({line(kChips)}, std::nullopt, {"Nuts"}, std::nullopt));
-  await(tables->printKitchenFor({line(kChips)}, {"Nuts"}));
+  takeaway({line(kChips)}, {"Nuts"});
+  printKitchen({line(kChips)}, {"Nuts"});
   EXPECT_EQ(tables->printAlertText(), "A kitchen ticket for the counter did not print — tell the kitchen");
   EXPECT_TRUE(logged("Kitchen ticket FAILED"));
   tables->clearPrintAlert();
@@ -113,7 +116,7 @@ TEST_F(Sending, AnAddOnTakeawayNamesItsOrderAndTheQueuedRoundsShowUntilListed) {
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
   start();
   const Order parent = Order::fromJson(dayOrder("o1", "received"));
-  const auto number = await(tables->takeawayTicket({line(kChips)}, parent, {}, std::nullopt));
+  const auto number = takeaway({line(kChips)}, {}, parent);
   EXPECT_EQ(number, QString("100"));
   const Json queued = tables->outbox().back();
   EXPECT_EQ(queued["addTo"], "pos-o1");
@@ -126,7 +129,7 @@ TEST_F(Sending, AnAddOnTakeawayNamesItsOrderAndTheQueuedRoundsShowUntilListed) {
   cloud.respond("GET", "/api/device/tables",
                 ScriptedResponse::json(Json::array({Json{{"_id", "0123456789abcdef01234567"}, {"tableNumber", "9"}}})));
   await(tables->refresh());
-  await(tables->sendRound(cloudTab, {line(kBurger)}, std::nullopt));
+  sendRound(cloudTab, {line(kBurger)});
   const QList<Order> pending = tables->pendingLocalOrders();
   ASSERT_EQ(pending.size(), 1);
   EXPECT_TRUE(pending[0].orderNumber.startsWith("QUEUED-"));
@@ -157,8 +160,8 @@ TEST_F(Sending, ParkedTicketsSeatedOrdersAndCollections) {
   EXPECT_TRUE(logged("Order #o1 seated at table 4 — on its bill now"));
 
   // The day's collection orders: listed once each, oldest first; a hand-over queues its status change.
-  await(tables->ringForReady({Order::fromJson(dayOrder("b", "preparing", "", "", 5, "2026-03-02T11:50:00")),
-                              Order::fromJson(dayOrder("a", "ready", "", "", 5, "2026-03-02T11:40:00"))}));
+  ring({Order::fromJson(dayOrder("b", "preparing", "", "", 5, "2026-03-02T11:50:00")),
+        Order::fromJson(dayOrder("a", "ready", "", "", 5, "2026-03-02T11:40:00"))});
   QStringList waiting;
   for (const Order& o : tables->awaitingCollection()) waiting << o.id;
   EXPECT_EQ(waiting, QStringList({"a", "b"}));
@@ -177,8 +180,8 @@ TEST_F(Sending, SalesWaitingForTheHubAreCountedOnlyOnALanOnlyTillWithoutItsLink)
   pair(profile);
   ASSERT_TRUE(session->lanOnly());
   start();
-  await(tables->takeawayTicket({line(kChips)}, std::nullopt, {}, std::nullopt));
-  await(tables->takeawayTicket({line(kChips)}, std::nullopt, {}, std::nullopt));
+  takeaway({line(kChips)});
+  takeaway({line(kChips)});
   ASSERT_TRUE(waitUntil([&] { return !tables->draining(); }));
   EXPECT_EQ(tables->heldForHub(), 2);
   EXPECT_TRUE(postedCids().isEmpty());  // held for the hub, never posted

@@ -94,9 +94,8 @@ QCoro::Task<> ReadyOrders::checkReadyForMe() {
     // A busy day's list is read on a worker; only the finished orders come back here.
     OrdersRead read = co_await QtConcurrent::run(readOrdersOnWorker, response.body);
     if (!owner) co_return;
-    if (read.unreadable > 0)
-      s_.log.add(QStringLiteral("tables"), QStringLiteral("%1 of the day's orders could not be read").arg(read.unreadable),
-                 read.firstProblem, LogLevel::warn);
+    if (read.unreadable > 0 && hooks_.unreadable)
+      hooks_.unreadable(QStringLiteral("of the day's orders"), read.unreadable, read.firstProblem);
     co_await ringForReady(std::move(read.orders));
   } catch (const std::exception&) {
     // A poll that fails leaves the lists as they are until the next batch.

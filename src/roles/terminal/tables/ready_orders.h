@@ -42,6 +42,8 @@ struct ReadyOrdersHooks {
   std::function<std::optional<QString>()> currentStaff;
   // The hub hears that an order was collected from the kitchen (the hub here, else the hub link).
   std::function<void(const QString& clientOrderId)> tellHubDelivered;
+  // Entries of a polled list that could not be read (said once per fault).
+  std::function<void(const QString& what, int count, const QString& fault)> unreadable;
 };
 
 class ReadyOrders {

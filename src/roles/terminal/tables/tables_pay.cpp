@@ -96,7 +96,8 @@ QCoro::Task<> TablesState::payPartial(TableTab tab, QString method, std::optiona
   payment["method"] = jr::ss(method);
   payment["at"] = jr::ss(payload::isoLocal(s_.clock.now()));
   d["payments"].push_back(std::move(payment));
-  d["status"] = total > 0.001 && paid >= total - 0.01 ? "closed" : "open";
+  // Within a penny, and no closer than the sums of binary amounts can say (49.98 + 0.01 is a hair below 49.99).
+  d["status"] = total > 0.001 && paid >= total - 0.01 - 1e-9 ? "closed" : "open";
   co_await save();
   if (!self) co_return;
   notify();

@@ -75,9 +75,7 @@ void TablesState::onLanEvent(const Json& m, lan::MasterClient* link) {
             if (unreadable++ == 0) firstProblem = QString::fromUtf8(e.what());
           }
         }
-      if (unreadable > 0)
-        s_.log.add(kTables, QStringLiteral("%1 order(s) from the hub could not be read").arg(unreadable), firstProblem,
-                   LogLevel::warn);
+      sayUnreadableEntries(QStringLiteral("order(s) from the hub"), unreadable, firstProblem);
       spawn(ready_.ringForReady(std::move(batch)), "taking in the hub's orders");
     } else if (type == QLatin1String("tabs")) {
       onTabs(m);
@@ -334,6 +332,13 @@ TableTab TablesState::lanView(const Json& room) {
       if (p.is_object()) t.payments.push_back(TablePayment::fromJson(p));
   t.lockedByStaff = liveLock(room);
   return t;
+}
+
+void TablesState::sayUnreadableEntries(const QString& what, int count, const QString& fault) {
+  if (count <= 0 || saidUnreadableEntries_.contains(what + fault)) return;
+  saidUnreadableEntries_.insert(what + fault);
+  s_.log.add(kTables, QString::number(count) + QLatin1Char(' ') + what + QStringLiteral(" could not be read — left out"),
+             fault, LogLevel::warn);
 }
 
 void TablesState::sayUnreadable(const Json& doc, const QString& fault) {

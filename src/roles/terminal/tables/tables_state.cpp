@@ -38,6 +38,9 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
                                 if (lan::LanHub* hub = hubHere()) hub->setStatus(cid, QStringLiteral("delivered"));
                                 else if (s_.lan && s_.lan->currentClient())
                                   s_.lan->currentClient()->sendStatus(cid, QStringLiteral("delivered"));
+                              },
+                              [this](const QString& what, int count, const QString& fault) {
+                                sayUnreadableEntries(what, count, fault);
                               }},
              QPointer<QObject>(this), options_.readyPollTimeoutMs, options_.collectTimeoutMs) {
   retryTimer_.setSingleShot(true);
@@ -63,7 +66,7 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
   // The device session calls this when the paired device's shop changes, after it emptied the device database.
   QPointer<TablesState> self(this);
   s_.session.setBranchChangeHook([self] {
-    if (self) self->emptyRoom();
+    if (self && !self->disposed_) self->emptyRoom();
   });
 
   spawn(load(), "starting the table store");

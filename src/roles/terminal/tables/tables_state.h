@@ -137,7 +137,8 @@ class TablePicker {
   virtual QCoro::Task<std::optional<QString>> pick(QString note, QString title) = 0;
 };
 
-// The named inputs of the sending operations.
+// The named inputs of the sending operations. Callers pass them (and every list) to the operations as named
+// values: this compiler destroys a braced temporary handed to a coroutine twice.
 struct CounterSaleOptions {
   QStringList allergens{};
   double discount = 0;
@@ -220,6 +221,8 @@ class TablesState : public TableStoreLink {
   std::vector<Json> actions() const { return actions_; }
   bool draining() const { return draining_; }
   bool drainingActions() const { return drainingActions_; }
+  bool syncing() const { return syncing_; }
+  bool refreshing() const { return refreshing_; }
   // The retry timer's delay while it is armed; 0 when it is not.
   int retryIntervalMs() const;
   const QHash<QString, QString>& orderRoad() const { return orderRoad_; }
@@ -231,11 +234,22 @@ class TablesState : public TableStoreLink {
 
   // --- sending orders ------------------------------------------------------------------------------------------------
   QCoro::Task<> sendRound(TableTab tab, QList<PosLine> lines, std::optional<QDateTime> pickupAt,
-                          QStringList extraAllergens = {});
+                          QStringList extraAllergens);
+  QCoro::Task<> sendRound(TableTab tab, QList<PosLine> lines, std::optional<QDateTime> pickupAt) {
+    QStringList none;
+    return sendRound(std::move(tab), std::move(lines), std::move(pickupAt), std::move(none));
+  }
   // The callout number the sale goes under, or none.
   QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, QString paidMethod,
                                                   std::optional<QString> cardRef, QString orderType, QString saleRef,
-                                                  double tip, CounterSaleOptions options = {});
+                                                  double tip, CounterSaleOptions options);
+  QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, QString paidMethod,
+                                                  std::optional<QString> cardRef, QString orderType, QString saleRef,
+                                                  double tip) {
+    CounterSaleOptions none;
+    return counterSale(std::move(lines), std::move(paidMethod), std::move(cardRef), std::move(orderType),
+                       std::move(saleRef), tip, std::move(none));
+  }
   QCoro::Task<std::optional<QString>> takeawayTicket(QList<PosLine> lines, std::optional<Order> addTo,
                                                      QStringList allergens, std::optional<QDateTime> pickupAt);
   QCoro::Task<> printKitchenFor(QList<PosLine> lines, QStringList allergens);
@@ -245,7 +259,11 @@ class TablesState : public TableStoreLink {
   int heldForHub() const override;
   // Throws TablesError "Could not open table …." or "Table … already has an open tab.".
   QCoro::Task<> seatOrder(Order order, QString tableNumber);
-  QCoro::Task<> settleTakeaway(Order order, QString paymentMethod, SettleOptions options = {});
+  QCoro::Task<> settleTakeaway(Order order, QString paymentMethod, SettleOptions options);
+  QCoro::Task<> settleTakeaway(Order order, QString paymentMethod) {
+    SettleOptions none;
+    return settleTakeaway(std::move(order), std::move(paymentMethod), none);
+  }
   QCoro::Task<> markCollected(Order order, std::optional<QString> note);
   QList<Order> collectedToday() const;
   QList<Order> awaitingCollection();
@@ -327,9 +345,18 @@ class TablesState : public TableStoreLink {
 
   // --- paying, closing, merging, moving, linking ---------------------------------------------------------------------
   QCoro::Task<> payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
-                           double serviceShare, PartialOptions options = {});
+                           double serviceShare, PartialOptions options);
+  QCoro::Task<> payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
+                           double serviceShare) {
+    PartialOptions none;
+    return payPartial(std::move(tab), std::move(method), std::move(person), amount, serviceShare, none);
+  }
   // `queued` when no network answered and the close waits on this till. Throws TablesError when refused.
-  QCoro::Task<CloseResult> closeTable(TableTab tab, QString method, CloseOptions options = {});
+  QCoro::Task<CloseResult> closeTable(TableTab tab, QString method, CloseOptions options);
+  QCoro::Task<CloseResult> closeTable(TableTab tab, QString method) {
+    CloseOptions none;
+    return closeTable(std::move(tab), std::move(method), std::move(none));
+  }
   QCoro::Task<> forceCloseTable(TableTab tab, QString by, QString reason);
   QCoro::Task<> voidPayment(QString orderId, QString paymentId, QString reason);
   QCoro::Task<> lockTable(QString table, bool locked);
@@ -390,6 +417,8 @@ class TablesState : public TableStoreLink {
   QCoro::Task<> rescueStuck();
   QCoro::Task<> queueAction(QString path, Json body);
   void setOutboxAlert(std::optional<QString> text);
+  // Says once per kind of fault that entries of a list from the hub or the records could not be read.
+  void sayUnreadableEntries(const QString& what, int count, const QString& fault);
   // Keeps a refused order, round or table session in the dead letters.
   void bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
             bool queued);
@@ -496,6 +525,7 @@ class TablesState : public TableStoreLink {
   };
   QHash<QString, RoomClose> roomCloses_;
   QSet<QString> saidUnreadable_;
+  QSet<QString> saidUnreadableEntries_;
   tables::OrderedMap<QSet<QString>> mergedGroups_;
 
   // Outbox and actions.

@@ -163,10 +163,13 @@ QCoro::Task<bool> TablesState::syncRun() {
       } else if (refused(status)) {
         // The records will never open this sitting: what it holds is kept as a dead letter and the tab stops
         // waiting for them.
-        const QString message = messageOf(response, QStringLiteral("HTTP ") + QString::number(status));
-        s_.log.add(kTables, QStringLiteral("table ") + table + QStringLiteral(": the records refused its session"),
-                   QString::number(status) + QStringLiteral(": ") + message, LogLevel::error);
-        bury(QStringLiteral("session"), tabs::tabRef(*doc), status, message, *doc, false);
+        // The refusal is said, and the document kept, whenever it takes rounds with it.
+        if (const Json* rounds = jr::field(*doc, "rounds"); rounds && rounds->is_array() && !rounds->empty()) {
+          const QString message = messageOf(response, QStringLiteral("HTTP ") + QString::number(status));
+          s_.log.add(kTables, QStringLiteral("table ") + table + QStringLiteral(": the records refused its session"),
+                     QString::number(status) + QStringLiteral(": ") + message, LogLevel::error);
+          bury(QStringLiteral("session"), tabs::tabRef(*doc), status, message, *doc, false);
+        }
         (*doc)["rounds"] = Json::array();
         (*doc)["closeSynced"] = true;
         ok = false;
@@ -488,9 +491,7 @@ QCoro::Task<> TablesState::refreshOnce() {
   if (!self || disposed_ || response.status != 200) co_return;
   TabsRead read = co_await QtConcurrent::run(readTabsOnWorker, response.body);
   if (!self || disposed_ || read.notAList) co_return;
-  if (read.unreadable > 0)
-    s_.log.add(kTables, QStringLiteral("%1 tab(s) from the records could not be read").arg(read.unreadable),
-               read.firstProblem, LogLevel::warn);
+  sayUnreadableEntries(QStringLiteral("tab(s) from the records"), read.unreadable, read.firstProblem);
   cloudTabs_ = std::move(read.tabs);
   QSet<QString> cloudIds;
   for (const TableTab& t : cloudTabs_) cloudIds.insert(t.id);

@@ -1,0 +1,164 @@
+// The store and the shop hub's room: its tabs pushed to a real hub on 127.0.0.1 and read back, the messages it
+// sends as the hub's peers read them, and how the room's list moves, pays, links and closes local tabs.
+
+#include "tables_env.h"
+
+#include "lan/fake_hub.h"
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+const MenuItem kSoup = menuItem("m1", "Soup", 6.0);
+
+class Room : public TablesTest {
+ protected:
+  // The room's list as the hub sends it.
+  void roomSays(const Json& docs) { tables->onLanEvent(Json{{"type", "tabs"}, {"tabs", docs}}, link.get()); }
+  Json localDoc(int i = 0) { return tables->localTabs().at(i); }
+  // A fake hub that records what the store sends.
+  std::unique_ptr<FakeHub> fakeHub() {
+    auto fake = std::make_unique<FakeHub>();
+    fake->welcome["branchId"] = "crown";
+    return fake;
+  }
+  static Json normalised(Json m) {
+    if (m.contains("tab") && m["tab"].contains("clientSessionId")) m["tab"]["clientSessionId"] = "<tab>";
+    if (m.contains("payment") && m["payment"].contains("id")) m["payment"]["id"] = "<id>";
+    return m;
+  }
+};
+
+}  // namespace
+
+TEST_F(Room, ATabOpenedHereReachesARealHubAndComesBackAsTheFloor) {
+  pair();
+  startHub();
+  lentLink();
+  tablesOptions.roomWaitMs = 50;
+  start([this] { return link.get(); });
+  ASSERT_TRUE(linkUp());
+  const TableTab opened = await(tables->openTable("5"));
+  ASSERT_TRUE(waitUntil([&] { return hub->roomTabs().size() == 1; }));
+  EXPECT_EQ(hub->roomTabs()[0]["tableNumber"], "5");
+  ASSERT_TRUE(waitUntil([&] { return jr::trueOnly(localDoc(), {"roomSeen"}); }));
+  EXPECT_TRUE(tables->hubIsSource());
+  const QList<TableTab> floor = tables->tabs();
+  ASSERT_EQ(floor.size(), 1);
+  EXPECT_EQ(floor[0].tableNumber, "5");
+  EXPECT_EQ(floor[0].id, opened.id);
+}
+
+TEST_F(Room, TheMessagesTheHubsPeersReadKeepTheirShape) {
+  auto fake = fakeHub();
+  std::vector<Json> sent;
+  fake->onFrame = [&](std::size_t, const Json& frame) {
+    const QString type = jr::textOr(frame, {"type"});
+    if (type == "tab" || type == "taken" || type == "mergeTables" || type == "recapList") sent.push_back(frame);
+  };
+  // A journal of 25 sent orders, newest first.
+  Json journal = Json::array();
+  for (int i = 25; i >= 1; --i)
+    journal.push_back(Json{{"cid", jr::ss(QString("pos-%1").arg(i))}, {"at", "2026-03-02T11:00:00.000"},
+                           {"payload", {{"clientOrderId", jr::ss(QString("pos-%1").arg(i))}}}});
+  prefs().setString(TableDrafts::kJournalKey, QString::fromStdString(journal.dump()));
+  pair(tillProfile("pos", fake->port()));
+  tablesOptions.roomWaitMs = 50;
+  start();  // its own link, as a waiter's store
+  ASSERT_TRUE(linkUp());
+
+  fake->send(0, Json{{"type", "recap"}, {"offset", 20}});
+  fake->send(0, Json{{"type", "recap"}, {"offset", 30}, {"count", 10}});
+  ASSERT_TRUE(waitUntil([&] { return sent.size() == 2; }));
+  expectGolden("message_recap_list", sent[0]);
+  EXPECT_EQ(sent[1].dump(), R"({"type":"recapList","offset":30,"cids":[],"exhausted":true})");
+  sent.clear();
+
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
+  const TableTab five = await(tables->openTable("5"));
+  // Pushed again once the records gave the tab its id.
+  auto withId = [&]() -> std::optional<Json> {
+    for (const Json& m : sent)
+      if (m["type"] == "tab" && m["tab"]["serverId"] == "0123456789abcdef01234567") return m;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(waitUntil([&] { return withId().has_value(); }));
+  expectGolden("message_tab", normalised(*withId()));
+  sent.clear();
+
+  // A part payment told to the hub as a payment taken alone; a merge with its own message.
+  const TableTab fiveNow = tables->tabs().at(0);
+  await(tables->payPartial(fiveNow, "card", QString("2"), 12.5, 0.1));
+  ASSERT_TRUE(waitUntil([&] {
+    return std::any_of(sent.begin(), sent.end(), [](const Json& m) { return m["type"] == "taken"; });
+  }));
+  for (const Json& m : sent)
+    if (m["type"] == "taken") expectGolden("message_taken", normalised(m));
+  sent.clear();
+  TableTab target;
+  target.id = "cloud-7";
+  target.tableNumber = "7";
+  await(tables->mergeTable(fiveNow, target));
+  ASSERT_TRUE(waitUntil([&] {
+    return std::any_of(sent.begin(), sent.end(), [](const Json& m) { return m["type"] == "mergeTables"; });
+  }));
+  for (const Json& m : sent)
+    if (m["type"] == "mergeTables") expectGolden("message_merge_tables", m);
+  (void)five;
+}
+
+TEST_F(Room, TheRoomsListMovesPaysLinksAndClosesLocalTabs) {
+  pair();
+  start();
+  tablesOptions.roomWaitMs = 50;
+  const TableTab four = await(tables->openTable("4"));
+  const TableTab eight = await(tables->openTable("8"));
+  const QList<PosLine> draft{line(kSoup)};
+  tables->saveDraft("4", draft);
+  const QString fourKey = jr::textOr(localDoc(0), {"clientSessionId"});
+  const Json payment{{"at", "2026-03-02T12:01:00.000"}, {"amount", 10.0}, {"method", "card"}};
+  const Json moved{{"clientSessionId", jr::ss(fourKey)}, {"tableNumber", "7"}, {"status", "open"},
+                   {"movedAtMs", clock.nowMs()}, {"paidAmount", 10.0}, {"payments", Json::array({payment})},
+                   {"linked", Json::array({"7", " 9 "})}};
+  roomSays(Json::array({moved, moved}));  // the same payment twice is taken once
+  const Json doc = localDoc(0);
+  EXPECT_EQ(doc["tableNumber"], "7");
+  EXPECT_EQ(doc["roomSeen"], true);
+  EXPECT_EQ(doc["payments"].size(), 1u);
+  EXPECT_EQ(doc["paidAmount"], 10.0);
+  EXPECT_EQ(doc["linked"], Json::array({"7", "9"}));
+  EXPECT_TRUE(tables->draftFor("7").has_value());
+  EXPECT_FALSE(tables->draftFor("4").has_value());
+  EXPECT_TRUE(logged("table 4 is table 7 in the room"));
+
+  // Table 8 is not in the room: open while it is young, closed from 20 s on.
+  clock.advance(10'000);
+  roomSays(Json::array({moved}));
+  EXPECT_EQ(localDoc(1)["status"], "open");
+  clock.advance(10'000);
+  roomSays(Json::array({moved}));
+  EXPECT_EQ(localDoc(1)["status"], "closed");
+  EXPECT_EQ(localDoc(1)["closeSynced"], true);
+  (void)four;
+  (void)eight;
+}
+
+TEST_F(Room, AnUnreadableRoomDocumentIsLeftOffTheFloorAndSaidOnce) {
+  pair();
+  start();
+  const Json broken{{"clientSessionId", "tab-x"}, {"tableNumber", "3"}, {"status", "open"}, {"openedAtMs", "yesterday"},
+                    {"staff", "Ann"}, {"payments", Json::array({Json{{"amount", 5}}})}};
+  const Json fine{{"clientSessionId", "tab-y"}, {"tableNumber", "4"}, {"status", "open"}, {"openedAtMs", 1}};
+  roomSays(Json::array({broken, fine}));
+  roomSays(Json::array({broken, fine}));
+  const QList<TableTab> floor = tables->tabs();
+  ASSERT_EQ(floor.size(), 1);
+  EXPECT_EQ(floor[0].tableNumber, "4");
+  EXPECT_EQ(logCount("table 3 from the hub could not be read — left off the floor"), 1);
+  const auto said = logLine("table 3 from the hub could not be read — left off the floor");
+  ASSERT_TRUE(said && said->detail);
+  EXPECT_FALSE(said->detail->contains("Ann"));  // no staff names or payments in the log
+  EXPECT_FALSE(said->detail->contains("amount"));
+}
