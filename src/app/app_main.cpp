@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "roles/manager/manager_session.h"
 #include "app/hub_wiring.h"
+#include "lan/lan_cloud.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/storage/printed_registry.h"
@@ -118,9 +119,12 @@ FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
         std::move(onEvent), std::move(onConnection));
   };
   s.agent = &app.agent();
+  s.hubHost.storeDirectory = app.paths().supportFile(QStringLiteral("room"));
+  s.hubHost.ownRoll = &app.receiptPrinter();
+  s.hubHost.spooler = &app.rawPrinter();
   if (app.hub()) {
     s.lan = &app.hub()->registry;
-    s.hosting = app.hub()->hosting.get();
+    s.hubHost.cloud = app.hub()->cloud.get();
   }
   return s;
 }
@@ -253,7 +257,6 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
                             host->links.restartSelf);
   };
   // The shop hub, on the till that hosts it, once the hub client's values are set.
-  launch.afterHubValues = [&app] { return app.startHubHosting(); };
   launch.engine = host->view->engine();
   co_await runLaunchServices(std::move(launch));
   if (!host) co_return;

@@ -2,7 +2,6 @@
 
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
-#include "lan/lan_hosting.h"
 #include "services/detached.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -34,6 +33,7 @@ void FeedRoleApp::onStart() {
   links.events = s_.events;
   links.agent = s_.agent;
   links.lan = s_.lan;
+  links.hubHost = s_.hubHost;
   feed_ = std::make_unique<TerminalState>(s_.feed, links, s_.options);
   feed_->setPrinters(&s_.printers);
   QPointer<MenuRepo> menu(menu_.get());
@@ -44,18 +44,11 @@ void FeedRoleApp::onStart() {
   feed_->setHubGoneHook([menu] {
     if (menu) menu->hubGone();
   });
-  if (s_.hosting) {
-    QPointer<TerminalState> feed(feed_.get());
-    s_.hosting->setOrderHook([feed](const Json&, const QString& clientOrderId, const QString&) {
-      if (feed) feed->hubTookOrder(clientOrderId);
-    });
-  }
   runDetached(menu_->load(), log, QStringLiteral("menu"), QStringLiteral("loading the menu"));
   runDetached(feed_->load(session), log, QStringLiteral("order"), QStringLiteral("loading the order feed"));
 }
 
 void FeedRoleApp::onStop() {
-  if (s_.hosting && feed_) s_.hosting->setOrderHook(nullptr);
   if (feed_) feed_->dispose();
   if (menu_) menu_->dispose();
   feed_.reset();

@@ -13,9 +13,6 @@
 namespace tavrin {
 
 class MenuCacheStore;
-namespace lan {
-class LanHosting;
-}
 class MenuHubRoute;
 class MenuRepo;
 class PicturePrefetch;
@@ -31,7 +28,7 @@ struct FeedRoleServices {
   EventStreamMaker events{};
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
-  lan::LanHosting* hosting = nullptr;  // the hub of this till, when it hosts one
+  FeedHubHost hubHost{};  // what a hub this device hosts needs
   FeedOptions options = {};
 };
 

@@ -21,6 +21,7 @@
 
 #include "core/domain/json.h"
 #include "core/domain/order.h"
+#include "lan/lan_hub.h"
 #include "lan/master_client.h"
 #include "net/http_client.h"
 #include "roles/terminal/feed/feed_links.h"
@@ -33,6 +34,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -110,6 +112,17 @@ struct FeedOptions {
   // The hub till dials its own hub here.
   QString loopbackHub = QStringLiteral("ws://127.0.0.1:8787");
   lan::MasterClientTimings hubTimings{};
+  // The shop hub this till hosts: its server's settings (tests take a free port on loopback, no beacon), and a
+  // start that failed tried again on a later working tick this long after, then twice as long each time.
+  lan::LanHubSettings hubSettings{};
+  std::int64_t hubRetryFirstMs = 10000;
+  std::int64_t hubRetryMostMs = 300000;
+  // This machine's LAN address for the cloud (none: the first one that is neither loopback nor link-local).
+  std::function<std::optional<QString>()> lanAddress{};
+  int publishTimeoutMs = 8000;      // the LAN address and the printers report
+  int lanQueueTimeoutMs = 12000;    // each order of the LAN order queue
+  int reconcileDelayMs = 12000;     // after a sync that finds this till acting as the hub
+  int recapWaitMs = 4000;           // each answer of a screen during a reconciliation
 };
 
 // The extras of one status change.
