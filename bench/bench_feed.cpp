@@ -33,6 +33,7 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_tcp_printer.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -85,25 +86,22 @@ QList<Order> parsed(int from, int count) {
   return out;
 }
 
+// The graph with its services made.
+ServiceGraph& withServices(ServiceGraph& graph) {
+  graph.makeServices();
+  return graph;
+}
+
 // A feed with its services over a temporary folder, no session (nothing is printed or sent).
 struct Bench {
   QTemporaryDir dir;
   FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(12, 0))};
   Preferences prefs{dir.filePath("preferences.json")};
   DevLog log{prefs, clock, dir.filePath("log.txt")};
-  ZoneClient http{clock};
-  NativeChannels channels;
-  StoredPrinterSettings settings{prefs};
-  StarXpand star{channels};
-  StarPrinting starPrinting{prefs, star};
-  FixedTicketDevice device;
-  HubTicket hubTicket{log, clock, device};
-  PrintTemplates templates{prefs, log, http, device};
-  PrintedRegistry registry{prefs, log};
-  FeedMemory memory{prefs, log, clock};
-  BrandState brand;
-  TerminalState feed{FeedServices{prefs, log, clock, http, registry, memory, channels, settings, starPrinting,
-                                  hubTicket, templates, brand}};
+  MemorySecureStore secrets;
+  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
+                                [this]() -> DevLog& { return log; }}};
+  TerminalState feed{withServices(graph).feedServices()};
 };
 
 long rssKiB() {
@@ -158,7 +156,7 @@ void BM_MemoryOverTradingDays(benchmark::State& state) {
     state.counters["orders"] = days * 1000;
     state.counters["rss_kib_day2"] = double(secondDay);
     state.counters["rss_kib_end"] = double(rssKiB());
-    state.counters["seen_keys"] = b.memory.seenCount();
+    state.counters["seen_keys"] = b.graph.memory->seenCount();
     state.counters["kept_copies"] = b.feed.newestCopyCount();
   }
 }
@@ -194,15 +192,13 @@ void BM_HubOrderToKitchenPrinter(benchmark::State& state) {
   await(hub.start());
 
   // A paired kitchen display following the hub, with the kitchen's network printer.
-  SelfUpdate selfUpdate(b.http);
-  MemorySecureStore secrets;
   SessionOptions so;
   so.defaultCloudBase = cloud.baseUrl();
   so.heartbeatMs = 3'600'000;
   so.hub.watchIntervalMs = 3'600'000;
   so.hub.addresses = [] { return QStringList{}; };
-  DeviceSession session(SessionServices{b.prefs, secrets, b.log, b.clock, b.http, b.brand, selfUpdate, nullptr}, {},
-                        so);
+  const std::unique_ptr<DeviceSession> paired = b.graph.newSession(so);
+  DeviceSession& session = *paired;
   await(session.load());
   Json profile = Json::parse(R"({"device":{"_id":"d1","role":"kitchen","name":"Pass","realtime":"client"},
                                  "branch":{"name":"The Crown","subdomain":"b1"}})");
@@ -213,17 +209,13 @@ void BM_HubOrderToKitchenPrinter(benchmark::State& state) {
   await(session.pair("123456"));
   await(session.rememberBranchKey("key"));
 
-  ReceiptPrinter receiptPrinter(b.channels, b.settings, b.log);
-  RawPrinter raw(b.channels, b.log);
-  StationPrinters printers(b.prefs, b.log, b.settings, receiptPrinter, b.starPrinting, raw);
+  StationPrinters& printers = *b.graph.printers;
   printers.add(StationPrinter("kitchen", kitchen.host(), true, {.port = int(kitchen.port())}));
   FeedLinks links;
   links.lan = &feedRegistry;
   FeedOptions options;
   options.tickMs = 3'600'000;
-  TerminalState feed(FeedServices{b.prefs, b.log, b.clock, b.http, b.registry, b.memory, b.channels, b.settings,
-                                  b.starPrinting, b.hubTicket, b.templates, b.brand},
-                     links, options);
+  TerminalState feed(b.graph.feedServices(), links, options);
   feed.setPrinters(&printers);
   await(feed.load(session));
   await(feed.syncLanClient());

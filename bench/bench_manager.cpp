@@ -9,6 +9,7 @@
 #include "roles/manager/manager_session.h"
 #include "roles/manager/menu_items_state.h"
 #include "roles/manager/today_state.h"
+#include "support/graph/service_graph.h"
 #include "support/shell/shell_bench.h"
 #include "support/test_env.h"
 
@@ -88,7 +89,7 @@ QByteArray ordersBody(int count, int today) {
 struct Session {
   Session() {
     log.load();
-    session.reset(new ManagerSession(ManagerServices{secrets, prefs, clock, http, log, [] { return QStringLiteral("http://127.0.0.1:1"); }}));
+    session = graph.newManager([] { return QStringLiteral("http://127.0.0.1:1"); }, &http);
   }
   TempDataDir data;
   FakeClock clock;
@@ -96,6 +97,8 @@ struct Session {
   DevLog log{prefs, clock, QString()};
   MemorySecureStore secrets;
   MemoryHttp http;
+  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
+                                [this]() -> DevLog& { return log; }}};
   std::unique_ptr<ManagerSession> session;
 };
 

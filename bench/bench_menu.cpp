@@ -10,7 +10,7 @@
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
-#include "session/self_update.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -153,9 +153,9 @@ static void BM_MenuBootstrap1000Items(benchmark::State& state) {
   QCoro::waitFor(secrets.write(QStringLiteral("app.deviceToken"), QStringLiteral("dev_tok_0123456789abcdef")));
   QCoro::waitFor(secrets.write(QStringLiteral("app.branchKey"), QStringLiteral("bk-1")));
   prefs.setString("app.role", QStringLiteral("pos"));
-  ZoneClient http(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}});
-  SelfUpdate selfUpdate(http);
-  BrandState brand;
+  test::ServiceGraph graph(test::GraphRoots{clock, secrets, [&]() -> Preferences& { return prefs; },
+                                            [&]() -> DevLog& { return log; }});
+  ZoneClient& http = graph.http;
   MenuCacheStore cache(data.support());
   SessionOptions options;
   options.defaultCloudBase = cloud.base();
@@ -163,7 +163,8 @@ static void BM_MenuBootstrap1000Items(benchmark::State& state) {
   options.hub.watchIntervalMs = 3'600'000;
   SessionLinks links;
   links.menu = &cache;
-  DeviceSession session(SessionServices{prefs, secrets, log, clock, http, brand, selfUpdate, nullptr}, links, options);
+  const std::unique_ptr<DeviceSession> paired = graph.newSession(options, links);
+  DeviceSession& session = *paired;
   QCoro::waitFor(session.load());
   MenuRepo repo(MenuRepoServices{session, cache, prefs, log, http});
   test::spin(300);  // the session's own start-up requests settle

@@ -1,6 +1,7 @@
 #include "lan/lan_hub.h"
 
 #include "core/platform/clock.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_outbox.h"
 #include "lan/lan_session.h"
 #include "lan/lan_store.h"
@@ -171,34 +172,31 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from) {
             QString::fromUtf8(e.what()));
     }
     if (!bytes.isEmpty()) {
-      [](OwnRoll roll, QByteArray bytes, QString id, Log log) -> QCoro::Task<> {
-        try {
-          const bool ok = co_await roll(std::move(bytes));
-          if (!ok && log) log(QStringLiteral("print: this device's own printer refused order ") + id);
-        } catch (const std::exception& e) {
-          if (log)
-            log(QStringLiteral("print: this device's own printer failed on ") + id + QStringLiteral(" — ") +
-                QString::fromUtf8(e.what()));
-        }
-      }(ownRoll_, std::move(bytes), id, log);
+      runDetached(
+          [](OwnRoll roll, QByteArray bytes, QString id, Log log) -> QCoro::Task<> {
+            const bool ok = co_await roll(std::move(bytes));
+            if (!ok && log) log(QStringLiteral("print: this device's own printer refused order ") + id);
+          }(ownRoll_, std::move(bytes), id, log),
+          [log, id](const QString& failure) {
+            if (log)
+              log(QStringLiteral("print: this device's own printer failed on ") + id + QStringLiteral(" — ") + failure);
+          });
     }
   }
   if (!printers_.empty()) {
-    [](Json order, QString branch, Log log, std::vector<lan_printer::StationPrinter> printers, QString from,
-       QDateTime now, QString id, int timeoutMs) -> QCoro::Task<> {
-      try {
-        const auto results =
-            co_await lan_printer::printOrder(std::move(order), branch, log, std::move(printers), from, now, timeoutMs);
-        for (const auto& r : results)
-          if (!r.ok && log)
-            log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
-                QStringLiteral(" — ") + r.error.value_or(QString()));
-      } catch (const std::exception& e) {
-        if (log)
-          log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") +
-              QString::fromUtf8(e.what()));
-      }
-    }(order, branch_, log, printers_, from, now, id, settings_.printTimeoutMs);
+    runDetached(
+        [](Json order, QString branch, Log log, std::vector<lan_printer::StationPrinter> printers, QString from,
+           QDateTime now, QString id, int timeoutMs) -> QCoro::Task<> {
+          const auto results = co_await lan_printer::printOrder(std::move(order), branch, log, std::move(printers),
+                                                                from, now, timeoutMs);
+          for (const auto& r : results)
+            if (!r.ok && log)
+              log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
+                  QStringLiteral(" — ") + r.error.value_or(QString()));
+        }(order, branch_, log, printers_, from, now, id, settings_.printTimeoutMs),
+        [log, id](const QString& failure) {
+          if (log) log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") + failure);
+        });
   }
   if (outbox_) outbox_->drainSoon();
 }

@@ -1,6 +1,7 @@
 #include "lan/lan_outbox.h"
 
 #include "core/platform/clock.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_callout.h"
 #include "lan/lan_store.h"
 
@@ -60,15 +61,10 @@ void LanOutbox::start() {
 void LanOutbox::stop() { timer_->stop(); }
 
 void LanOutbox::drainSoon() {
-  [](std::shared_ptr<LanOutbox> self) -> QCoro::Task<> {
-    try {
-      co_await self->drain();
-    } catch (const std::exception& e) {
-      self->say(QStringLiteral("outbox: the pass stopped (%1)").arg(QString::fromUtf8(e.what())));
-    } catch (...) {
-      self->say(QStringLiteral("outbox: the pass stopped"));
-    }
-  }(shared_from_this());
+  // The report holds the outbox (and its store) until the pass is over.
+  runDetached(drain(), [self = shared_from_this()](const QString& failure) {
+    self->say(QStringLiteral("outbox: the pass stopped (%1)").arg(failure));
+  });
 }
 
 QCoro::Task<> LanOutbox::drain() {

@@ -87,43 +87,9 @@ bool sameInConstantTime(const QString& a, const QString& b) {
 
 QString cutReason(const QString& reason) { return reason.size() > kReasonChars ? reason.left(kReasonChars) : reason; }
 
-int nestingDepth(const QByteArray& utf8, int stopAt) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : utf8) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    switch (c) {
-      case '"': inString = true; break;
-      case '[':
-      case '{':
-        if (++depth > deepest) {
-          deepest = depth;
-          if (deepest > stopAt) return deepest;
-        }
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default: break;
-    }
-  }
-  return deepest;
-}
-
 Frame readFrame(const QByteArray& utf8, const FrameLimits& limits) {
   if (utf8.size() > limits.maxBytes) return {Json(), FrameFault::tooBig};
-  if (nestingDepth(utf8, limits.maxDepth) > limits.maxDepth) return {Json(), FrameFault::tooDeep};
+  if (jr::nestingDepth(utf8, limits.maxDepth) > limits.maxDepth) return {Json(), FrameFault::tooDeep};
   auto parsed = jr::parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
   if (!parsed) return {Json(), FrameFault::notJson};
   if (!parsed->is_object()) return {Json(), FrameFault::notObject};

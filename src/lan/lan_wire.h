@@ -81,8 +81,6 @@ struct Frame {
   FrameFault fault = FrameFault::none;
 };
 Frame readFrame(const QByteArray& utf8, const FrameLimits& limits = {});
-// The deepest nesting of lists and maps in a JSON text (strings skipped); stops counting past `stopAt`.
-int nestingDepth(const QByteArray& utf8, int stopAt);
 const char* frameFaultText(FrameFault fault);
 
 // The hub's status ladder: received 0, accepted 1, preparing 2, ready 3, delivered and cancelled 4, any other 0.

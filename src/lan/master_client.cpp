@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_session.h"
 #include "lan/lan_wire.h"
 
@@ -160,10 +161,8 @@ QCoro::Task<> MasterClient::start(std::optional<QString> address, std::optional<
 }
 
 void MasterClient::dialSoon(QString address) {
-  [](QPointer<MasterClient> self, QString address) -> QCoro::Task<> {
-    if (!self) co_return;
-    co_await self->dial(std::move(address));
-  }(QPointer<MasterClient>(this), std::move(address));
+  runDetached(dial(std::move(address)), QPointer<DevLog>(&log_), QStringLiteral("lan"),
+              QStringLiteral("dialling the hub"));
 }
 
 QCoro::Task<> MasterClient::dial(QString address) {

@@ -1,6 +1,7 @@
 #include "printing/printer_share.h"
 
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "printing/private_address.h"
 #include "printing/raw_printer.h"
 #include "printing/station_printers.h"
@@ -98,13 +99,9 @@ void PrinterShare::start() {
   log(QStringLiteral("sharing this printer on the network"),
       QStringLiteral("listening on port %1").arg(server->serverPort()));
   // Started without waiting; it finishes on its own, and nothing it meets leaves it.
-  [](QPointer<PrinterShare> self) -> QCoro::Task<> {
-    try {
-      co_await self->openFirewall();
-    } catch (const std::exception& e) {
-      if (self) self->log(QStringLiteral("firewall rule not added"), QString::fromUtf8(e.what()), true);
-    }
-  }(this);
+  runDetached(openFirewall(), [self = QPointer<PrinterShare>(this)](const QString& failure) {
+    if (self) self->log(QStringLiteral("firewall rule not added"), failure, true);
+  });
 }
 
 void PrinterShare::stop() {
@@ -219,14 +216,16 @@ void PrinterShare::queueJob(QByteArray job, QString peer) {
   if (draining_) return;
   // Jobs print one after the other, in the order in which their peers closed their connections.
   draining_ = true;
-  [](QPointer<PrinterShare> self) -> QCoro::Task<> {
-    try {
-      co_await self->drain();
-    } catch (const std::exception& e) {
-      if (self) self->log(QStringLiteral("shared printer could not print a job"), QString::fromUtf8(e.what()), true);
-    }
-    if (self) self->draining_ = false;
-  }(this);
+  runDetached(drainAll(), [self = QPointer<PrinterShare>(this)](const QString& failure) {
+    if (self) self->log(QStringLiteral("shared printer could not print a job"), failure, true);
+  });
+}
+
+QCoro::Task<> PrinterShare::drainAll() {
+  QPointer<PrinterShare> self(this);
+  const Kept<void> drained = co_await keepingFailure(drain());
+  if (self) draining_ = false;
+  drained.rethrow();
 }
 
 QCoro::Task<> PrinterShare::drain() {

@@ -69,6 +69,8 @@ class PrinterShare : public QObject {
   void serve(QTcpSocket* connection);
   void queueJob(QByteArray job, QString peer);
   QCoro::Task<> drain();
+  // Drains and then lets the next job start a drain of its own; throws what the drain threw.
+  QCoro::Task<> drainAll();
   QCoro::Task<bool> printHere(QByteArray bytes);
   void log(const QString& message, std::optional<QString> detail = std::nullopt, bool warning = false) const;
 

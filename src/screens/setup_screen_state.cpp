@@ -1,5 +1,6 @@
 #include "screens/setup_screen_state.h"
 
+#include "core/platform/tasks.h"
 #include "net/http_client.h"
 #include "session/device_session.h"
 #include "shell/root_questions.h"
@@ -27,6 +28,31 @@ const QString kMasterTitle = QStringLiteral("Branch master?");
 const QString kMasterText = QStringLiteral(
     "Make this device the branch master? The master hosts the real-time hub on the shop Wi-Fi: displays get order "
     "updates instantly, even with no internet.\n\nExactly ONE device per branch should be the master.");
+
+// Pairs, then asks whether a till or kitchen display becomes the branch master.
+QCoro::Task<> pairAndAsk(QPointer<DeviceSession> session, QPointer<RootQuestions> questions, QString code) {
+  co_await session->pair(code);
+  // The gate may be replacing this page with the role app right now: the question is asked by the root, so its
+  // answer reaches the session whether or not this page is still there.
+  if (session) {
+    const QString role = session->role();
+    if (role == QLatin1String("pos") || role == QLatin1String("kitchen")) {
+      bool yes = false;
+      if (questions)
+        yes = co_await questions->ask(kMasterTitle, kMasterText, QStringLiteral("Not this one"),
+                                      QStringLiteral("Yes, make it master"));
+      if (session) session->setMaster(yes);
+    }
+  }
+}
+
+// Enrols this phone as a mobile till under the signed-in manager's name.
+QCoro::Task<> enrol(QPointer<DeviceSession> session, QPointer<ManagerSessionLink> manager) {
+  const QString name = manager ? manager->name() : QString();
+  const QString label = name.isEmpty() ? QString() : QStringLiteral("Mobile Till · ") + name;
+  const HttpHeaders headers = manager ? manager->headers() : HttpHeaders{};
+  co_await session->enrolMobileTill(headers, label);
+}
 
 }  // namespace
 
@@ -118,27 +144,10 @@ void SetupScreenState::pair() {
 
 QCoro::Task<> SetupScreenState::runPair(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
                                         QPointer<RootQuestions> questions, QString code) {
-  std::exception_ptr error;
-  try {
-    co_await session->pair(code);
-    // The gate may be replacing this page with the role app right now: the question is asked by the root, so its
-    // answer reaches the session whether or not this page is still there.
-    if (session) {
-      const QString role = session->role();
-      if (role == QLatin1String("pos") || role == QLatin1String("kitchen")) {
-        bool yes = false;
-        if (questions)
-          yes = co_await questions->ask(kMasterTitle, kMasterText, QStringLiteral("Not this one"),
-                                        QStringLiteral("Yes, make it master"));
-        if (session) session->setMaster(yes);
-      }
-    }
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const Kept<void> paired = co_await keepingFailure(pairAndAsk(session, questions, code));
   if (!self) co_return;
-  if (error) {
-    self->failed(messageOf(error));
+  if (paired.failed()) {
+    self->failed(messageOf(paired.failure));
   } else {
     // `busy` stays on: the gate replaces a page that stays shown.
     Q_EMIT self->finished();
@@ -157,17 +166,10 @@ void SetupScreenState::enrolMobileTill() {
 
 QCoro::Task<> SetupScreenState::runEnrol(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
                                          QPointer<ManagerSessionLink> manager) {
-  std::exception_ptr error;
-  try {
-    const QString name = manager ? manager->name() : QString();
-    const QString label = name.isEmpty() ? QString() : QStringLiteral("Mobile Till · ") + name;
-    co_await session->enrolMobileTill(manager ? manager->headers() : HttpHeaders{}, label);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const Kept<void> enrolled = co_await keepingFailure(enrol(session, manager));
   if (!self) co_return;
-  if (error) {
-    self->failed(messageOf(error));
+  if (enrolled.failed()) {
+    self->failed(messageOf(enrolled.failure));
   } else {
     Q_EMIT self->finished();
   }

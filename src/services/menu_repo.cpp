@@ -4,7 +4,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "net/http_client.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_hub_route.h"
 #include "services/picture_files.h"
@@ -387,21 +387,19 @@ QCoro::Task<> MenuRepo::setAvailability(QString itemId, bool active) {
     if (hub_->sendOnLink(message)) co_return;
   }
 
-  try {
-    HttpRequest request;
-    request.method = "PATCH";
-    request.url = QUrl(session_.config().writeBase() + QStringLiteral("/api/device/menu/items/") +
-                       segment(itemId) + QStringLiteral("/availability"));
-    request.headers = session_.headers();
-    request.body = QByteArray::fromStdString(Json{{"active", active}}.dump());
-    request.timeoutMs = options_.editTimeoutMs;
-    const HttpResponse response = co_await http_.send(std::move(request));
-    if (response.status == 200) co_return;
-    throw SessionError(QStringLiteral("HTTP %1").arg(response.status));
-  } catch (...) {
-    if (self) show(itemId, !active);
-    throw;
-  }
+  HttpRequest request;
+  request.method = "PATCH";
+  request.url = QUrl(session_.config().writeBase() + QStringLiteral("/api/device/menu/items/") + segment(itemId) +
+                     QStringLiteral("/availability"));
+  request.headers = session_.headers();
+  request.body = QByteArray::fromStdString(Json{{"active", active}}.dump());
+  request.timeoutMs = options_.editTimeoutMs;
+  const Kept<HttpResponse> answer = co_await keepingFailure(http_.send(std::move(request)));
+  if (!answer.failed() && answer.value->status == 200) co_return;
+  // Not taken: the item shows as it was.
+  if (self) show(itemId, !active);
+  answer.rethrow();
+  throw SessionError(QStringLiteral("HTTP %1").arg(answer.value->status));
 }
 
 QCoro::Task<> MenuRepo::setOptionAvailable(QString value, bool active, std::optional<QString> by) {

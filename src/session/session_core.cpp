@@ -3,10 +3,9 @@
 
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
-
-#include <exception>
 
 namespace tavrin {
 
@@ -14,73 +13,55 @@ namespace {
 
 const QString kDevice = QStringLiteral("device");
 
-QCoro::Task<> guarded(QCoro::Task<> task, QPointer<DevLog> log, QString what) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    if (log) log->add(kDevice, QStringLiteral("a background step failed"), what + QStringLiteral(": ") +
-                      QString::fromUtf8(e.what()), LogLevel::error);
-  } catch (...) {
-    if (log) log->add(kDevice, QStringLiteral("a background step failed"), what, LogLevel::error);
-  }
-}
-
 }  // namespace
 
 SessionCore::SessionCore(DeviceSession& owner, SessionServices services, SessionLinks links, SessionOptions options)
     : owner(owner),
-      prefs(services.prefs),
-      secrets(services.secrets),
-      log(services.log),
-      clock(services.clock),
-      http(services.http),
-      brand(services.brand),
-      selfUpdate(services.selfUpdate),
-      store(services.store),
+      s(services),
       links(links),
       options(std::move(options)),
       config(this->options.defaultCloudBase),
-      hub(config, prefs, log, clock, http, this->options.hub) {}
+      hub(config, s.prefs, s.log, s.clock, s.http, this->options.hub) {}
 
 SessionCore::~SessionCore() = default;
 
 void SessionCore::notify() { Q_EMIT owner.changed(); }
 
 void SessionCore::spawn(QCoro::Task<> task, const char* what) {
-  guarded(std::move(task), QPointer<DevLog>(&log), QString::fromLatin1(what));
+  runDetached(std::move(task), QPointer<DevLog>(&s.log), kDevice, QString::fromLatin1(what));
 }
 
 // --- preference writes ------------------------------------------------------------------------------------------
 
 void SessionCore::journal(const char* key) {
   if (!written || written->count(key)) return;
-  const Json* v = prefs.value(key);
+  const Json* v = s.prefs.value(key);
   written->emplace(key, v ? std::optional<Json>(*v) : std::nullopt);
 }
 
 void SessionCore::putString(const char* key, const QString& v) {
   journal(key);
-  prefs.setString(key, v);
+  s.prefs.setString(key, v);
 }
 void SessionCore::putBool(const char* key, bool v) {
   journal(key);
-  prefs.setBool(key, v);
+  s.prefs.setBool(key, v);
 }
 void SessionCore::putInt(const char* key, std::int64_t v) {
   journal(key);
-  prefs.setInt(key, v);
+  s.prefs.setInt(key, v);
 }
 void SessionCore::putDouble(const char* key, double v) {
   journal(key);
-  prefs.setDouble(key, v);
+  s.prefs.setDouble(key, v);
 }
 void SessionCore::putStringList(const char* key, const QStringList& v) {
   journal(key);
-  prefs.setStringList(key, v);
+  s.prefs.setStringList(key, v);
 }
 void SessionCore::drop(const char* key) {
   journal(key);
-  prefs.remove(key);
+  s.prefs.remove(key);
 }
 
 // --- headers ----------------------------------------------------------------------------------------------------
@@ -94,8 +75,8 @@ HttpHeaders SessionCore::headers() const {
     const QString version = links.menu->currentVersion();
     if (!version.isEmpty()) h.emplaceBack(QByteArrayLiteral("x-menu-version"), version.toUtf8());
   }
-  if (selfUpdate.appBuild() > 0)
-    h.emplaceBack(QByteArrayLiteral("x-app-build"), QByteArray::number(selfUpdate.appBuild()));
+  if (s.selfUpdate.appBuild() > 0)
+    h.emplaceBack(QByteArrayLiteral("x-app-build"), QByteArray::number(s.selfUpdate.appBuild()));
   h.emplaceBack(QByteArrayLiteral("x-can-self-install"), QByteArrayLiteral("no"));
   return h;
 }
@@ -109,14 +90,14 @@ HeadersProvider SessionCore::headersProvider() const {
 
 SessionPart::SessionPart(SessionCore& core)
     : c_(core),
-      prefs_(core.prefs),
-      secrets_(core.secrets),
-      log_(core.log),
-      clock_(core.clock),
-      http_(core.http),
-      brand_(core.brand),
-      selfUpdate_(core.selfUpdate),
-      store_(core.store),
+      prefs_(core.s.prefs),
+      secrets_(core.s.secrets),
+      log_(core.s.log),
+      clock_(core.s.clock),
+      http_(core.s.http),
+      brand_(core.s.brand),
+      selfUpdate_(core.s.selfUpdate),
+      store_(core.s.store),
       links_(core.links),
       options_(core.options),
       config_(core.config),

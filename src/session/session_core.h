@@ -95,14 +95,7 @@ class SessionCore {
   SessionCore& operator=(const SessionCore&) = delete;
 
   DeviceSession& owner;
-  Preferences& prefs;
-  SecureStore& secrets;
-  DevLog& log;
-  const Clock& clock;
-  HttpClient& http;
-  BrandState& brand;
-  SelfUpdate& selfUpdate;
-  LocalStore* store;
+  SessionServices s;
   SessionLinks links;
   SessionOptions options;
   Config config;

@@ -5,6 +5,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
+#include "core/platform/tasks.h"
 #include "session/json_of.h"
 #include "session/profile_reader.h"
 #include "session/session_heartbeat.h"
@@ -184,26 +185,10 @@ QCoro::Task<> SessionPairing::pairWithToken(QString token) {
   journal(keys::hubHost);
   journal(keys::hubPort);
 
-  std::exception_ptr failure;
-  try {
-    if (!co_await secrets_.write(keys::deviceToken, token)) throw SessionError(kCannotKeep);
-    if (!self) co_return;
-    f_.deviceToken = token;
-    f_.role = role;
-    if (!name.isEmpty()) f_.deviceName = name;
-    f_.deviceId = deviceId;
-    putString(keys::deviceId, deviceId);
-    f_.branchName = branchName;
-    brand_.setBranchName(branchName);
-    co_await c_.profile->applyFull(std::move(full));
-    if (!self) co_return;
-    if (!prefs_.flush()) throw SessionError(kCannotKeep);
-    journal_.reset();
-    co_return;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) std::rethrow_exception(failure);
+  const Kept<void> taken =
+      co_await keepingFailure(takeProfile(token, role, name, deviceId, branchName, std::move(full)));
+  if (!taken.failed()) co_return;
+  if (!self) taken.rethrow();
 
   // Put everything back as it was before this pairing.
   auto written = std::move(*journal_);
@@ -240,7 +225,25 @@ QCoro::Task<> SessionPairing::pairWithToken(QString token) {
     prefs_.flush();
     notify();
   }
-  std::rethrow_exception(failure);
+  taken.rethrow();
+}
+
+QCoro::Task<> SessionPairing::takeProfile(QString token, QString role, QString name, QString deviceId,
+                                          QString branchName, profile::FullProfile full) {
+  QPointer<SessionPairing> self(this);
+  if (!co_await secrets_.write(keys::deviceToken, token)) throw SessionError(kCannotKeep);
+  if (!self) co_return;
+  f_.deviceToken = token;
+  f_.role = role;
+  if (!name.isEmpty()) f_.deviceName = name;
+  f_.deviceId = deviceId;
+  putString(keys::deviceId, deviceId);
+  f_.branchName = branchName;
+  brand_.setBranchName(branchName);
+  co_await c_.profile->applyFull(std::move(full));
+  if (!self) co_return;
+  if (!prefs_.flush()) throw SessionError(kCannotKeep);
+  journal_.reset();
 }
 
 QCoro::Task<> SessionPairing::unpair() {

@@ -3,6 +3,7 @@
 // unpairing, the per-install identifier, and the branch key (fetched once, kept in the secure store, handed to the
 // hub link). A pairing that fails puts back everything it changed: fields, preferences, secrets, heartbeat.
 
+#include "session/profile_reader.h"
 #include "session/session_core.h"
 
 namespace tavrin {
@@ -23,6 +24,9 @@ class SessionPairing : public SessionPart {
 
  private:
   QCoro::Task<> pairWithToken(QString token);
+  // The token kept and the profile applied; what fails is put back by `pairWithToken`.
+  QCoro::Task<> takeProfile(QString token, QString role, QString name, QString deviceId, QString branchName,
+                            profile::FullProfile full);
 
   bool branchKeyBusy_ = false;  // a branch key fetch is under way; another one would fetch the same key
 };

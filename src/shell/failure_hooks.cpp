@@ -1,6 +1,7 @@
 #include "shell/failure_hooks.h"
 
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "shell/launch_links.h"
 
 #include <QQmlEngine>
@@ -20,16 +21,6 @@ std::optional<QString> whereOf(const QQmlError& e) {
   if (e.line() > 0) at += QLatin1Char(':') + QString::number(e.line());
   if (e.column() > 0) at += QLatin1Char(':') + QString::number(e.column());
   return at;
-}
-
-QCoro::Task<> caught(QCoro::Task<> task, QPointer<FailureHooks> hooks) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    if (hooks) hooks->escaped(QString::fromUtf8(e.what()));
-  } catch (...) {
-    if (hooks) hooks->escaped(QStringLiteral("unknown error"));
-  }
 }
 
 }  // namespace
@@ -75,6 +66,10 @@ void FailureHooks::tell(const QString& message, const QString& error, const std:
   }
 }
 
-void runCaught(QCoro::Task<> task, QPointer<FailureHooks> hooks) { caught(std::move(task), std::move(hooks)); }
+void runCaught(QCoro::Task<> task, QPointer<FailureHooks> hooks) {
+  runDetached(std::move(task), [hooks = std::move(hooks)](const QString& failure) {
+    if (hooks) hooks->escaped(failure);
+  });
+}
 
 }  // namespace tavrin

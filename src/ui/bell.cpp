@@ -2,6 +2,7 @@
 
 #include "core/domain/json.h"
 #include "core/platform/native_channel.h"
+#include "core/platform/tasks.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
 
@@ -123,16 +124,9 @@ QCoro::Task<std::optional<int>> Bell::setVolume(int level) {
   co_return wholeOf(r.value);
 }
 
-namespace {
-QCoro::Task<> quietly(QCoro::Task<> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-  }
+void Bell::ringNow(int times, bool urgent) {
+  runDetached(ring(times, urgent), QPointer<DevLog>(), QStringLiteral("bell"), QStringLiteral("ringing the bell"));
 }
-}  // namespace
-
-void Bell::ringNow(int times, bool urgent) { quietly(ring(times, urgent)); }
 
 QmlAnswer* Bell::volumeNow() {
   return QmlAnswer::of(qobject_cast<QQmlEngine*>(qjsEngine(this)), [](QPointer<Bell> self) -> QCoro::Task<QVariant> {

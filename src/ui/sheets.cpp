@@ -1,5 +1,7 @@
 #include "ui/sheets.h"
 
+#include "core/platform/tasks.h"
+
 #include <QCoro/QCoroSignal>
 #include <QJSEngine>
 #include <QQmlComponent>
@@ -94,9 +96,10 @@ QCoro::Task<std::optional<QVariant>> openAt(QPointer<QQuickItem> caller, QUrl ad
 }
 
 void show(QPointer<QQuickItem> caller, QString file, QVariantMap properties) {
-  [](QPointer<QQuickItem> caller, QString file, QVariantMap properties) -> QCoro::Task<> {
+  const QString what = QStringLiteral("showing ") + file;
+  runDetached([](QPointer<QQuickItem> caller, QString file, QVariantMap properties) -> QCoro::Task<> {
     co_await open(std::move(caller), std::move(file), std::move(properties));
-  }(std::move(caller), std::move(file), std::move(properties));
+  }(std::move(caller), std::move(file), std::move(properties)), QPointer<DevLog>(), QStringLiteral("ui"), what);
 }
 
 }  // namespace tavrin::sheets

@@ -1,5 +1,6 @@
 #include "vesko_support/vesko_support.h"
 
+#include "core/platform/tasks.h"
 #include "net/http_client.h"
 
 #include <QBuffer>
@@ -10,15 +11,6 @@
 namespace tavrin {
 
 namespace {
-
-QCoro::Task<> swallowed(QCoro::Task<> task) {
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "support agent:" << e.what();
-  } catch (...) {
-  }
-}
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jr::ss(*text)) : Json(nullptr); }
 
@@ -39,7 +31,9 @@ VeskoSupport::VeskoSupport(HttpClient& http, QObject* parent) : QObject(parent),
 
 VeskoSupport::~VeskoSupport() = default;
 
-void VeskoSupport::spawn(QCoro::Task<> task) { swallowed(std::move(task)); }
+void VeskoSupport::spawn(QCoro::Task<> task) {
+  runDetached(std::move(task), [](const QString& failure) { qDebug().noquote() << "support agent:" << failure; });
+}
 
 QCoro::Task<> VeskoSupport::start(VeskoConfig config) {
   if (started_) co_return;

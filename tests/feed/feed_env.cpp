@@ -37,7 +37,9 @@ Json orderRow(const QString& id, const QString& status, const QString& number, c
   return row;
 }
 
-FeedTest::FeedTest() {
+FeedTest::FeedTest()
+    : ServiceGraph(GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs(); },
+                              [this]() -> DevLog& { return log(); }}) {
   clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
   feedOptions = options();
   ticketDevice.base = cloud.baseUrl();
@@ -63,22 +65,21 @@ FeedOptions FeedTest::options() {
   return o;
 }
 
-void FeedTest::makeServices() {
-  printerSettings = std::make_unique<StoredPrinterSettings>(prefs());
-  raw = std::make_unique<RawPrinter>(channels, log());
-  receiptPrinter = std::make_unique<ReceiptPrinter>(channels, *printerSettings, log());
-  star = std::make_unique<StarXpand>(channels);
-  starPrinting = std::make_unique<StarPrinting>(prefs(), *star);
+void FeedTest::makePrinting() {
   PrinterTimeouts timeouts;
   timeouts.connectMs = 1000;
   timeouts.writeMs = 1000;
-  printers = std::make_unique<StationPrinters>(prefs(), log(), *printerSettings, *receiptPrinter, *starPrinting, *raw,
-                                               timeouts);
-  printers->load();
-  hubTicket = std::make_unique<HubTicket>(log(), clock, ticketDevice);
-  templates = std::make_unique<PrintTemplates>(prefs(), log(), http, ticketDevice);
-  registry = std::make_unique<PrintedRegistry>(prefs(), log());
-  memory = std::make_unique<FeedMemory>(prefs(), log(), clock);
+  makeServices(timeouts);
+}
+
+SessionOptions FeedTest::sessionOptions() {
+  SessionOptions so;
+  so.defaultCloudBase = cloud.baseUrl();
+  so.heartbeatMs = 3'600'000;
+  so.hub.probeTimeoutMs = 500;
+  so.hub.watchIntervalMs = 3'600'000;
+  so.hub.addresses = [] { return QStringList{}; };
+  return so;
 }
 
 void FeedTest::addKitchenPrinter() {
@@ -86,16 +87,9 @@ void FeedTest::addKitchenPrinter() {
 }
 
 void FeedTest::pairAs(const Json& profile) {
-  makeServices();
+  makePrinting();
   if (withKitchenPrinter) addKitchenPrinter();
-  SessionOptions so;
-  so.defaultCloudBase = cloud.baseUrl();
-  so.heartbeatMs = 3'600'000;
-  so.hub.probeTimeoutMs = 500;
-  so.hub.watchIntervalMs = 3'600'000;
-  so.hub.addresses = [] { return QStringList{}; };
-  session = std::make_unique<DeviceSession>(
-      SessionServices{prefs(), secrets, log(), clock, http, brand, selfUpdate, nullptr}, SessionLinks{}, so);
+  session = newSession(sessionOptions());
   await(session->load());
   cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kToken.toStdString()}}));
   cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
@@ -109,10 +103,7 @@ void FeedTest::makeFeed() {
   links.bell = &bell;
   links.lan = &lanRegistry;
   if (feedLinks) feedLinks(links);
-  feed = std::make_unique<TerminalState>(
-      FeedServices{prefs(), log(), clock, http, *registry, *memory, channels, *printerSettings, *starPrinting,
-                   *hubTicket, *templates, brand},
-      links, feedOptions);
+  feed = std::make_unique<TerminalState>(feedServices(), links, feedOptions);
   feed->setPrinters(printers.get());
 }
 
@@ -130,30 +121,17 @@ TerminalState& FeedTest::start(const Json& rows, int boardDelayMs) {
 TerminalState& FeedTest::restart(const Json& rows, bool process, std::optional<QByteArray> onDisk) {
   feed.reset();
   if (process) {
-    memory.reset();
-    registry.reset();
     session.reset();
-    printers.reset();
-    templates.reset();
-    hubTicket.reset();
-    starPrinting.reset();
-    star.reset();
-    receiptPrinter.reset();
-    raw.reset();
-    printerSettings.reset();
+    dropServices();
     reopen();
     if (onDisk) {
       QFile file(data.prefsFile());
       if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(*onDisk);
     }
-    makeServices();
-    SessionOptions so;
-    so.defaultCloudBase = cloud.baseUrl();
-    so.heartbeatMs = 3'600'000;
-    so.hub.watchIntervalMs = 3'600'000;
-    so.hub.addresses = [] { return QStringList{}; };
-    session = std::make_unique<DeviceSession>(
-        SessionServices{prefs(), secrets, log(), clock, http, brand, selfUpdate, nullptr}, SessionLinks{}, so);
+    makePrinting();
+    SessionOptions so = sessionOptions();
+    so.hub.probeTimeoutMs = SessionOptions{}.hub.probeTimeoutMs;  // the restarted process keeps the default
+    session = newSession(so);
     await(session->load());
   }
   return start(rows);

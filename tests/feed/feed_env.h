@@ -29,6 +29,7 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_tcp_printer.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QHash>
@@ -87,7 +88,7 @@ Json deviceProfile(const QString& role, const QString& name = QStringLiteral("Pa
 Json orderRow(const QString& id, const QString& status, const QString& number = {}, const QString& cid = {},
               const QString& station = QStringLiteral("kitchen"));
 
-class FeedTest : public DataTest {
+class FeedTest : public DataTest, public ServiceGraph {
  protected:
   FeedTest();
   ~FeedTest() override;
@@ -111,27 +112,13 @@ class FeedTest : public DataTest {
   void addKitchenPrinter();
 
 
+  // The services (HTTP client, printing, registry, kitchen memory, ...) are the graph's.
   FakeHttpServer cloud;
-  ZoneClient http{clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}};
-  SelfUpdate selfUpdate{http};
   MemorySecureStore secrets;
-  BrandState brand;
-  NativeChannels channels;
   ScriptedRoll roll;
   RecordingBell bell;
   FakeTcpPrinter kitchen;
-  FixedTicketDevice ticketDevice;
   std::unique_ptr<DeviceSession> session;
-  std::unique_ptr<StoredPrinterSettings> printerSettings;
-  std::unique_ptr<RawPrinter> raw;
-  std::unique_ptr<ReceiptPrinter> receiptPrinter;
-  std::unique_ptr<StarXpand> star;
-  std::unique_ptr<StarPrinting> starPrinting;
-  std::unique_ptr<StationPrinters> printers;
-  std::unique_ptr<HubTicket> hubTicket;
-  std::unique_ptr<PrintTemplates> templates;
-  std::unique_ptr<PrintedRegistry> registry;
-  std::unique_ptr<FeedMemory> memory;
   lan::LanRegistry lanRegistry;
   std::unique_ptr<TerminalState> feed;
   FeedOptions feedOptions;
@@ -140,7 +127,8 @@ class FeedTest : public DataTest {
   bool withKitchenPrinter = true;
 
  private:
-  void makeServices();
+  void makePrinting();
+  SessionOptions sessionOptions();
   void makeFeed();
 };
 

@@ -16,10 +16,7 @@ class FeedRoleAppTest : public FeedTest {
   std::unique_ptr<RoleApp> make(const QString& role) {
     menuCache = std::make_unique<MenuCacheStore>(data.support());
     registerFeedRoleApps(factory, [this](DeviceSession&) {
-      FeedRoleServices s{.feed = FeedServices{prefs(), log(), clock, http, *registry, *memory, channels,
-                                              *printerSettings, *starPrinting, *hubTicket, *templates, brand},
-                         .printers = *printers,
-                         .menuCache = *menuCache};
+      FeedRoleServices s{.feed = feedServices(), .printers = *printers, .menuCache = *menuCache};
       s.options = feedOptions;
       s.lan = &lanRegistry;
       return s;

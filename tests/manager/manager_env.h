@@ -7,6 +7,7 @@
 #include "roles/manager/manager_session.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <memory>
@@ -23,14 +24,15 @@ class RefusingSecureStore : public MemorySecureStore {
   }
 };
 
-class ManagerTest : public DataTest {
+class ManagerTest : public DataTest, public ServiceGraph {
  protected:
-  ManagerTest() { makeSession(); }
-
-  void makeSession() {
-    session = std::make_unique<ManagerSession>(
-        ManagerServices{secrets, prefs(), clock, http, log(), [this] { return cloud.baseUrl(); }});
+  ManagerTest()
+      : ServiceGraph(GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs(); },
+                                [this]() -> DevLog& { return log(); }}) {
+    makeSession();
   }
+
+  void makeSession() { session = newManager([this] { return cloud.baseUrl(); }); }
 
   // The staff login answer of one manager at "the-crown".
   static Json staffLogin(const std::string& token = "tok-123") {
@@ -58,7 +60,6 @@ class ManagerTest : public DataTest {
 
   FakeHttpServer cloud;
   RefusingSecureStore secrets;
-  NetworkHttpClient http;
   std::unique_ptr<ManagerSession> session;
 };
 

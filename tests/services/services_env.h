@@ -12,6 +12,7 @@
 #include "session/self_update.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -30,9 +31,11 @@ inline QByteArray fileText(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ServicesTest : public DataTest {
+class ServicesTest : public DataTest, public ServiceGraph {
  protected:
-  ServicesTest() : http(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}), selfUpdate(http) {
+  ServicesTest()
+      : ServiceGraph(GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs(); },
+                                [this]() -> DevLog& { return log(); }}) {
     clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
   }
   ~ServicesTest() override { session_.reset(); }
@@ -53,8 +56,7 @@ class ServicesTest : public DataTest {
     o.hub.probeTimeoutMs = 1000;
     SessionLinks links;
     links.menu = &menuCache;
-    session_ = std::make_unique<DeviceSession>(
-        SessionServices{prefs(), secrets, log(), clock, http, brand, selfUpdate, nullptr}, links, o);
+    session_ = newSession(o, links);
     await(session_->load());
     return *session_;
   }
@@ -62,10 +64,7 @@ class ServicesTest : public DataTest {
 
 
   FakeHttpServer cloud;
-  ZoneClient http;
-  SelfUpdate selfUpdate;
   MemorySecureStore secrets;
-  BrandState brand;
   MenuCacheStore menuCache{data.support()};
 
  private:

@@ -13,6 +13,7 @@
 #include "session/self_update.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -133,9 +134,11 @@ inline Json tillProfile() {
   })");
 }
 
-class SessionTest : public DataTest {
+class SessionTest : public DataTest, public ServiceGraph {
  protected:
-  SessionTest() : http(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}), selfUpdate(http) {
+  SessionTest()
+      : ServiceGraph(GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs(); },
+                                [this]() -> DevLog& { return log(); }}) {
     clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
   }
   ~SessionTest() override { session.reset(); }
@@ -164,8 +167,7 @@ class SessionTest : public DataTest {
     links.sensors = &sensors;
     links.designs = &designs;
     links.ownRoll = &ownRoll;
-    session = std::make_unique<DeviceSession>(
-        SessionServices{prefs(), secrets, log(), clock, http, brand, selfUpdate, &store()}, links, sessionOptions);
+    session = newSession(sessionOptions, links, &store());
     QObject::connect(session.get(), &DeviceSession::changed, [this] { ++notified; });
     return *session;
   }
@@ -212,10 +214,7 @@ class SessionTest : public DataTest {
 
 
   FakeHttpServer cloud;
-  ZoneClient http;
-  SelfUpdate selfUpdate;
   TestSecureStore secrets;
-  BrandState brand;
   RecordingJobs jobs;
   FakeMenuCache menu;
   RecordingSensors sensors;

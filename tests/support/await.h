@@ -2,6 +2,8 @@
 // Waiting for coroutines in tests. QCoro::waitFor alone waits for ever on a task that throws, so these capture
 // what the task threw and hand it on.
 
+#include "core/platform/tasks.h"
+
 #include <QCoro/QCoroTask>
 #include <exception>
 #include <optional>
@@ -16,35 +18,22 @@ struct Failure {
 };
 
 inline QCoro::Task<Failure> failureOf(QCoro::Task<> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    co_return Failure{std::current_exception()};
-  }
-  co_return Failure{};
-}
-
-template <typename T>
-QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> captured(QCoro::Task<T> task) {
-  try {
-    co_return std::pair<std::optional<T>, std::exception_ptr>{co_await std::move(task), nullptr};
-  } catch (...) {
-    co_return std::pair<std::optional<T>, std::exception_ptr>{std::nullopt, std::current_exception()};
-  }
+  const Kept<void> kept = co_await keepingFailure(std::move(task));
+  co_return Failure{kept.failure};
 }
 
 // Runs a task to its end and returns its value, or rethrows what it threw.
 template <typename T>
 T await(QCoro::Task<T> task) {
-  auto [value, error] = QCoro::waitFor(captured(std::move(task)));
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
+  Kept<T> kept = QCoro::waitFor(keepingFailure(std::move(task)));
+  kept.rethrow();
+  return std::move(*kept.value);
 }
 
 // Runs a task without a value to its end, or rethrows what it threw.
 inline void await(QCoro::Task<> task) {
-  Failure failure = QCoro::waitFor(failureOf(std::move(task)));
-  if (failure) std::rethrow_exception(failure.error);
+  const Kept<void> kept = QCoro::waitFor(keepingFailure(std::move(task)));
+  kept.rethrow();
 }
 
 }  // namespace tavrin::test

@@ -11,6 +11,7 @@
 //  - a present value of the wrong kind where a number, list, map or boolean is required throws JsonError, which
 //    fails the record being read; the caller catches it.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,9 @@ std::optional<QDateTime> parseTime(const QString& text);
 // Conversions between Qt text and the JSON library's UTF-8 strings.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 inline std::string ss(const QString& s) { return s.toStdString(); }
+
+// The deepest nesting of lists and maps in a JSON text (strings skipped); stops counting past `stopAt`.
+int nestingDepth(const QByteArray& utf8, int stopAt);
 
 // Parses text as JSON; malformed input gives nullopt (never throws).
 std::optional<Json> parse(std::string_view text);

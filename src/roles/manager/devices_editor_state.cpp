@@ -2,6 +2,7 @@
 
 #include "core/domain/format.h"
 #include "core/platform/clock.h"
+#include "core/platform/tasks.h"
 #include "roles/manager/manager_rules.h"
 #include "roles/manager/manager_session.h"
 
@@ -93,25 +94,24 @@ void DeviceEditor::save() {
   runSave();
 }
 
+QCoro::Task<> DeviceEditor::sendSettings(QPointer<DevicesEditorState> state) {
+  if (!state) throw ManagerError(QStringLiteral("No manager session."));
+  const QString method = QStringLiteral("PATCH");
+  const QString path = QStringLiteral("/api/admin/devices/") + QString::fromLatin1(QUrl::toPercentEncoding(id_));
+  const Json settings = body();
+  co_await state->api().send(method, path, settings);
+}
+
 QCoro::Task<> DeviceEditor::runSave() {
   QPointer<DeviceEditor> self(this);
   QPointer<DevicesEditorState> state = state_;
-  std::exception_ptr error;
-  try {
-    if (!state) throw ManagerError(QStringLiteral("No manager session."));
-    const QString method = QStringLiteral("PATCH");
-    const QString path = QStringLiteral("/api/admin/devices/") + QString::fromLatin1(QUrl::toPercentEncoding(id_));
-    const Json settings = body();
-    co_await state->api().send(method, path, settings);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const Kept<void> saved = co_await keepingFailure(sendSettings(state));
   // A sheet that has gone takes no answer.
   if (!self || self->closed_) co_return;
-  if (error) {
+  if (saved.failed()) {
     saving_ = false;
     Q_EMIT changed();
-    if (state) Q_EMIT state->notice(ManagerSession::screenText(error), true);
+    if (state) Q_EMIT state->notice(ManagerSession::screenText(saved.failure), true);
     co_return;
   }
   close();

@@ -48,6 +48,8 @@ class DeviceEditor : public QObject {
  private:
   friend class DevicesEditorState;
   QCoro::Task<> runSave();
+  // The settings sent through the console's session; fails when there is none.
+  QCoro::Task<> sendSettings(QPointer<DevicesEditorState> state);
   void close();
 
   QPointer<DevicesEditorState> state_;

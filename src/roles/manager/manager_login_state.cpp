@@ -1,5 +1,6 @@
 #include "roles/manager/manager_login_state.h"
 
+#include "core/platform/tasks.h"
 #include "roles/manager/manager_session.h"
 
 #include <QVariantMap>
@@ -46,32 +47,20 @@ void ManagerLoginState::start(std::optional<QString> subdomain) {
 
 QCoro::Task<> ManagerLoginState::run(QPointer<ManagerLoginState> self, QPointer<ManagerSession> session,
                                      QString email, QString password, std::optional<QString> subdomain) {
-  std::exception_ptr error;
-  bool done = false;
-  QList<Branch> branches;
-  bool several = false;
-  try {
-    co_await session->signIn(email, password, subdomain);
-    done = true;
-  } catch (const MultipleBranches& e) {
-    branches = e.branches();
-    several = true;
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const Kept<void> signedIn = co_await keepingFailure(session->signIn(email, password, subdomain));
   if (!self) co_return;
   self->busy_ = false;
-  if (several) {
+  if (const std::optional<MultipleBranches> several = signedIn.failureAs<MultipleBranches>()) {
     QVariantList list;
-    for (const Branch& b : branches)
+    for (const Branch& b : several->branches())
       list << QVariantMap{{QStringLiteral("name"), b.name}, {QStringLiteral("subdomain"), b.subdomain}};
     self->branches_ = list;
     self->choosing_ = true;
-  } else if (error) {
-    self->error_ = ManagerSession::screenText(error);
+  } else if (signedIn.failed()) {
+    self->error_ = ManagerSession::screenText(signedIn.failure);
   }
   Q_EMIT self->changed();
-  if (done) Q_EMIT self->signedIn();
+  if (!signedIn.failed()) Q_EMIT self->signedIn();
 }
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
+#include "core/platform/tasks.h"
 #include "session/json_of.h"
 
 #include <QUrl>
@@ -216,16 +217,15 @@ QCoro::Task<> ManagerSession::signOut() {
 }
 
 void ManagerSession::signOutNow() {
-  const QPointer<ManagerSession> me(this);
-  [](QPointer<ManagerSession> self) -> QCoro::Task<> {
-    try {
-      co_await self->signOut();
-    } catch (const std::exception& e) {
-      if (self) self->log().add(kChannel, QStringLiteral("The sign-out failed."), QString::fromUtf8(e.what()),
-                                LogLevel::warn);
-    }
-    if (self) Q_EMIT self->signedOut();
-  }(me);
+  runDetached(signOutAndSay(), QPointer<DevLog>(&log()), kChannel, QStringLiteral("signing out"));
+}
+
+QCoro::Task<> ManagerSession::signOutAndSay() {
+  QPointer<ManagerSession> self(this);
+  const Kept<void> out = co_await keepingFailure(signOut());
+  if (!self) co_return;
+  if (out.failed()) log().add(kChannel, QStringLiteral("The sign-out failed."), out.text(), LogLevel::warn);
+  Q_EMIT signedOut();
 }
 
 QCoro::Task<HttpResponse> ManagerSession::fetch(QString path) {

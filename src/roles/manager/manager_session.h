@@ -145,6 +145,8 @@ class ManagerSession : public ManagerSessionLink {
   void signedOut();
 
  private:
+  // Signs out, logs a sign-out that failed, and says `signedOut` in every case.
+  QCoro::Task<> signOutAndSay();
   QCoro::Task<HttpResponse> fetch(QString path);
   static Json decodeOrThrow(const QByteArray& body);
   // Stores the fields of a sign-in; throws when the secure store or the preferences refuse.

@@ -1,6 +1,7 @@
 #include "roles/manager/manager_view.h"
 
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "roles/manager/manager_rules.h"
 #include "roles/manager/manager_session.h"
 
@@ -46,15 +47,10 @@ void ManagerView::load() {
 QCoro::Task<> ManagerView::run(QPointer<ManagerView> self) {
   while (self) {
     self->again_ = false;
-    std::exception_ptr error;
-    try {
-      co_await self->fetch();
-    } catch (...) {
-      error = std::current_exception();
-    }
+    const Kept<void> fetched = co_await keepingFailure(self->fetch());
     if (!self) co_return;
-    if (error) {
-      self->error_ = ManagerSession::screenText(error);
+    if (fetched.failed()) {
+      self->error_ = ManagerSession::screenText(fetched.failure);
     } else {
       self->error_.clear();
       self->ready_ = true;
@@ -98,17 +94,16 @@ QCoro::Task<> ManagerListView::fetchList(QString path, RowOf rowOf, QString unre
   rows_ = std::move(list.rows);
 }
 
+QCoro::Task<> ManagerView::sendToApi(QString method, QString path, Json body) {
+  co_await api().send(method, path, body);
+}
+
 QCoro::Task<> ManagerListView::write(QString method, QString path, Json body, QString done, bool afterReload) {
   QPointer<ManagerListView> self(this);
-  std::exception_ptr error;
-  try {
-    co_await api().send(method, path, body);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const Kept<void> sent = co_await keepingFailure(sendToApi(method, path, body));
   if (!self) co_return;
-  if (error) {
-    failed(error);
+  if (sent.failed()) {
+    failed(sent.failure);
     // A switch shows the list as it stands.
     Q_EMIT changed();
     co_return;

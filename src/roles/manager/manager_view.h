@@ -45,6 +45,8 @@ class ManagerView : public QObject, public QQmlParserStatus {
   ManagerSession* session() const { return session_; }
   // The session to ask; throws a failure for the screen when there is none.
   ManagerSession& api() const;
+  // A write through the session (`ManagerSession::send`); fails the same way when there is none.
+  QCoro::Task<> sendToApi(QString method, QString path, Json body);
 
   const QString& error() const { return error_; }
   bool ready() const { return ready_; }

@@ -1,5 +1,6 @@
 #include "roles/manager/menu_items_state.h"
 
+#include "core/platform/tasks.h"
 #include "roles/manager/manager_session.h"
 
 #include <QJSEngine>
@@ -251,16 +252,11 @@ QCoro::Task<> MenuItemsState::runActive(QString id, bool active) {
   setBusy(id);
   Json body = Json::object();
   body["active"] = active;
-  std::exception_ptr error;
-  try {
-    const QString method = QStringLiteral("PATCH");
-    const QString path = itemPath(id) + QStringLiteral("/availability");
-    co_await api().send(method, path, body);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const QString method = QStringLiteral("PATCH");
+  const QString path = itemPath(id) + QStringLiteral("/availability");
+  const Kept<void> sent = co_await keepingFailure(sendToApi(method, path, body));
   if (!self) co_return;
-  settle(id, error, [active](Json& item) { item["isActive"] = active; }, QString());
+  settle(id, sent.failure, [active](Json& item) { item["isActive"] = active; }, QString());
 }
 
 ItemEditor* MenuItemsState::edit(const QString& id) {
@@ -282,17 +278,12 @@ void MenuItemsState::saveItem(const QString& id, const QString& priceText, const
 QCoro::Task<> MenuItemsState::runSave(QString id, Json body) {
   QPointer<MenuItemsState> self(this);
   setBusy(id);
-  std::exception_ptr error;
-  try {
-    const QString method = QStringLiteral("PUT");
-    const QString path = itemPath(id);
-    co_await api().send(method, path, body);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const QString method = QStringLiteral("PUT");
+  const QString path = itemPath(id);
+  const Kept<void> saved = co_await keepingFailure(sendToApi(method, path, body));
   if (!self) co_return;
   settle(
-      id, error,
+      id, saved.failure,
       [&body](Json& item) {
         for (const char* key : {"price", "takeawayPrice", "ingredients", "options"}) item[key] = body[key];
       },
@@ -321,32 +312,35 @@ QCoro::Task<> MenuItemsState::runPicture(QString id, ImageSource source) {
   }
   if (!self || !path || !session()) co_return;
   setBusy(id);
-  std::exception_ptr error;
-  QString url;
-  try {
-    const std::optional<QByteArray> jpeg = co_await picture_upload::jpegLater(*path);
-    if (!self) co_return;
-    if (!jpeg) throw ManagerError(QStringLiteral("The picture could not be read."));
-    Json upload = Json::object();
-    upload["filename"] = jr::ss(manager_rules::uploadFileName(*path));
-    upload["contentType"] = "image/jpeg";
-    upload["dataBase64"] = "data:image/jpeg;base64," + jpeg->toBase64().toStdString();
-    const QString post = QStringLiteral("POST");
-    const QString uploadPath = QStringLiteral("/api/admin/menu/upload");
-    const std::optional<Json> answer = co_await api().send(post, uploadPath, upload);
-    if (!self) co_return;
-    if (answer && answer->is_object()) url = jr::textOr(*answer, {"url"});
-    if (url.isEmpty()) throw ManagerError(kNoUrl);
-    Json body = Json::object();
-    body["image"] = jr::ss(url);
-    const QString put = QStringLiteral("PUT");
-    const QString itemAt = itemPath(id);
-    co_await api().send(put, itemAt, body);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const QString file = *path;
+  const Kept<QString> uploaded = co_await keepingFailure(uploadPicture(id, file));
   if (!self) co_return;
-  settle(id, error, [&url](Json& item) { item["image"] = jr::ss(url); }, QStringLiteral("Photo updated"));
+  const QString url = uploaded.value.value_or(QString());
+  settle(id, uploaded.failure, [&url](Json& item) { item["image"] = jr::ss(url); }, QStringLiteral("Photo updated"));
+}
+
+QCoro::Task<QString> MenuItemsState::uploadPicture(QString id, QString path) {
+  QPointer<MenuItemsState> self(this);
+  QString url;
+  const std::optional<QByteArray> jpeg = co_await picture_upload::jpegLater(path);
+  if (!self) co_return url;
+  if (!jpeg) throw ManagerError(QStringLiteral("The picture could not be read."));
+  Json upload = Json::object();
+  upload["filename"] = jr::ss(manager_rules::uploadFileName(path));
+  upload["contentType"] = "image/jpeg";
+  upload["dataBase64"] = "data:image/jpeg;base64," + jpeg->toBase64().toStdString();
+  const QString post = QStringLiteral("POST");
+  const QString uploadPath = QStringLiteral("/api/admin/menu/upload");
+  const std::optional<Json> answer = co_await api().send(post, uploadPath, upload);
+  if (!self) co_return url;
+  if (answer && answer->is_object()) url = jr::textOr(*answer, {"url"});
+  if (url.isEmpty()) throw ManagerError(kNoUrl);
+  Json body = Json::object();
+  body["image"] = jr::ss(url);
+  const QString put = QStringLiteral("PUT");
+  const QString itemAt = itemPath(id);
+  co_await api().send(put, itemAt, body);
+  co_return url;
 }
 
 }  // namespace tavrin

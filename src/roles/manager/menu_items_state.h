@@ -149,6 +149,8 @@ class MenuItemsState : public ManagerView {
   QCoro::Task<> runActive(QString id, bool active);
   QCoro::Task<> runSave(QString id, Json body);
   QCoro::Task<> runPicture(QString id, ImageSource source);
+  // The picture at `path` uploaded and set on the item; its address.
+  QCoro::Task<QString> uploadPicture(QString id, QString path);
 
   QString search_;
   QList<manager_rules::ItemRecord> items_;

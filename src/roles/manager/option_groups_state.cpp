@@ -1,5 +1,6 @@
 #include "roles/manager/option_groups_state.h"
 
+#include "core/platform/tasks.h"
 #include "roles/manager/manager_session.h"
 
 #include <QJSEngine>
@@ -108,18 +109,13 @@ void OptionGroupsState::saveGroup(const QString& id, const QString& name, bool p
 
 QCoro::Task<> OptionGroupsState::runSave(QString id, Json body) {
   QPointer<OptionGroupsState> self(this);
-  std::exception_ptr error;
-  try {
-    const QString method = id.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT");
-    QString path = QStringLiteral("/api/admin/menu/options");
-    if (!id.isEmpty()) path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
-    co_await api().send(method, path, body);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  const QString method = id.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT");
+  QString path = QStringLiteral("/api/admin/menu/options");
+  if (!id.isEmpty()) path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
+  const Kept<void> saved = co_await keepingFailure(sendToApi(method, path, body));
   if (!self) co_return;
-  if (error) {
-    failed(error);
+  if (saved.failed()) {
+    failed(saved.failure);
     co_return;
   }
   say(QStringLiteral("Saved"));

@@ -2,7 +2,7 @@
 
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
 

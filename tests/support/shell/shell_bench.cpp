@@ -82,18 +82,14 @@ ShellBench::ShellBench(int thanksMs, QObject* parent) : QObject(parent) {
   prefs = std::make_unique<Preferences>(data.prefsFile());
   log = std::make_unique<DevLog>(*prefs, clock, data.paths().documentsFile(QStringLiteral("tavrin-devlog.txt")));
   log->load();
-  http = std::make_unique<ZoneClient>(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}});
-  selfUpdate = std::make_unique<SelfUpdate>(*http);
   SessionOptions options;
   options.defaultCloudBase = cloud.baseUrl();
   options.heartbeatMs = 3'600'000;
   options.hub.probeTimeoutMs = 1000;
   options.hub.watchIntervalMs = 3'600'000;
   options.hub.addresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
-  session = std::make_unique<DeviceSession>(
-      SessionServices{*prefs, secrets, *log, clock, *http, brand, *selfUpdate, nullptr}, SessionLinks{}, options);
-  manager = std::make_unique<ManagerSession>(ManagerServices{secrets, *prefs, clock, *http, *log,
-                                                             [s = session.get()] { return s->config().apiBase(); }});
+  session = graph.newSession(options);
+  manager = graph.newManager([s = session.get()] { return s->config().apiBase(); });
   managerLogin = std::make_unique<ManagerLogin>(*manager);
   solin = std::make_unique<PlaceholderSolinSession>(secrets, *prefs);
   gate = std::make_unique<RoleGate>(*session, *log, roleApps, GateEffects{&lock, &sharing, &chrome});

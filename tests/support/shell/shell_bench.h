@@ -4,16 +4,13 @@
 // customer display over a fake window, the root's questions, and the `Shell` object that screens find them in.
 // GoogleTest programs and the QML tests (attached to their engine) use the same bench.
 
-#include "core/domain/brand.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "net/zone_client.h"
 #include "roles/manager/manager_entry.h"
 #include "roles/manager/manager_session.h"
 #include "session/device_session.h"
-#include "session/self_update.h"
 #include "shell/customer_display.h"
 #include "shell/launch_links.h"
 #include "shell/role_gate.h"
@@ -22,6 +19,7 @@
 #include "shell/side_sessions.h"
 #include "shell/window_control.h"
 #include "support/fake_http_server.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QObject>
@@ -136,9 +134,8 @@ class ShellBench : public QObject {
   std::unique_ptr<Preferences> prefs;
   std::unique_ptr<DevLog> log;
   MemorySecureStore secrets;
-  std::unique_ptr<ZoneClient> http;
-  std::unique_ptr<SelfUpdate> selfUpdate;
-  BrandState brand;
+  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return *prefs; },
+                                [this]() -> DevLog& { return *log; }}};
   std::unique_ptr<DeviceSession> session;
   std::unique_ptr<ManagerSession> manager;
   std::unique_ptr<ManagerLogin> managerLogin;

@@ -4,6 +4,7 @@
 #include "core/domain/trading_day.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "roles/terminal/feed/feed_sources.h"
 #include "roles/terminal/feed/terminal_state.h"
 #include "session/device_session.h"
@@ -16,20 +17,18 @@ namespace {
 
 const QString kFeedLog = QStringLiteral("order");
 
-QCoro::Task<> logged(QCoro::Task<> task, QPointer<DevLog> log, QString what, bool quietFeedErrors) {
-  try {
-    co_await std::move(task);
-  } catch (const FeedError&) {
-    if (!quietFeedErrors && log) log->add(kFeedLog, QStringLiteral("a background step failed"), what, LogLevel::warn);
-  } catch (const HttpError&) {
-    // No answer: the feed shows it (offline) and tries again on the next tick.
-  } catch (const std::exception& e) {
-    if (log)
-      log->add(kFeedLog, QStringLiteral("a background step failed"),
-               what + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
-  } catch (...) {
-    if (log) log->add(kFeedLog, QStringLiteral("a background step failed"), what, LogLevel::warn);
-  }
+// A background step's failure on the feed's channel. No answer is never logged: the feed shows it (offline) and
+// tries again on the next tick; with `quietRefusals` (a read of the board) neither is a refusal, which the read
+// has logged itself.
+DetachedReport reportOf(QPointer<DevLog> log, QString what, bool quietRefusals) {
+  return DetachedReport{.log = std::move(log),
+                        .channel = kFeedLog,
+                        .what = std::move(what),
+                        .level = LogLevel::warn,
+                        .expected = [quietRefusals](const std::exception& e) {
+                          return dynamic_cast<const HttpError*>(&e) ||
+                                 (quietRefusals && dynamic_cast<const FeedError*>(&e));
+                        }};
 }
 
 }  // namespace
@@ -50,11 +49,11 @@ FeedCore::~FeedCore() = default;
 void FeedCore::notify() { Q_EMIT owner.changed(); }
 
 void FeedCore::spawn(QCoro::Task<> task, const char* what) {
-  logged(std::move(task), QPointer<DevLog>(&s.log), QString::fromLatin1(what), false);
+  runDetached(std::move(task), reportOf(QPointer<DevLog>(&s.log), QString::fromLatin1(what), false));
 }
 
 void FeedCore::spawnRefresh() {
-  logged(sources->refresh(), QPointer<DevLog>(&s.log), QStringLiteral("reading the order board"), true);
+  runDetached(sources->refresh(), reportOf(QPointer<DevLog>(&s.log), QStringLiteral("reading the order board"), true));
 }
 
 HttpRequest FeedCore::orderRequest(QByteArray method, const QString& base, const QString& orderId,

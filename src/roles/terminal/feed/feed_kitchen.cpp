@@ -16,7 +16,7 @@
 #include "roles/terminal/feed/feed_hosting.h"
 #include "roles/terminal/feed/feed_memory.h"
 #include "roles/terminal/feed/terminal_state.h"
-#include "services/detached.h"
+#include "core/platform/tasks.h"
 #include "session/device_session.h"
 
 #include <QTimer>

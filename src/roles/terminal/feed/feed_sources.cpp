@@ -3,6 +3,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "core/storage/printed_registry.h"
 #include "lan/lan_hub.h"
 #include "roles/terminal/feed/feed_hosting.h"
@@ -18,8 +19,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QUrl>
-
-#include <exception>
 
 namespace tavrin {
 
@@ -135,74 +134,75 @@ QCoro::Task<> FeedSources::refresh() {
   c_.loading = c_.orders.isEmpty();
   c_.notify();
 
+  const Kept<bool> read = co_await keepingFailure(readBoard());
+  if (!self) {
+    read.rethrow();
+    co_return;
+  }
+  if (read.failed())
+    c_.offline = read.failedWith<HttpError>();  // no answer shows as offline, a refusal does not
+  else if (!*read.value)
+    co_return;  // the hub's list stands
+  c_.loading = false;
+  c_.notify();
+  read.rethrow();
+}
+
+QCoro::Task<bool> FeedSources::readBoard() {
+  QPointer<FeedSources> self(this);
   const QString view = c_.view;
   const QString path = QStringLiteral("/api/device/orders?view=") + view;
   const QString detail = QStringLiteral("GET ") + path;
-  std::exception_ptr failure;
-  try {
-    HttpRequest request;
-    request.url = QUrl(c_.apiBase() + path);
-    request.headers = c_.headers();
-    request.timeoutMs = options_.refreshTimeoutMs;
-    const HttpResponse response = co_await s_.http.send(std::move(request));
-    if (!self) co_return;
-    if (response.status != 200) {
-      s_.log.add(kNet, QStringLiteral("The cloud refused the order board"),
-                 detail + QStringLiteral(" → ") + QString::number(response.status), LogLevel::error);
-      throw FeedError(feed::messageOf(response, QStringLiteral("HTTP ") + QString::number(response.status)));
-    }
-    // A busy day's list is decoded and read on a worker; only the finished orders come back here.
-    WorkerRead worker = co_await QtConcurrent::run(readOnWorker, response.body);
-    if (!self) co_return;
-    if (worker.error) throw JsonError(worker.error->toStdString());
-    BoardRead& read = worker.read;
+  HttpRequest request;
+  request.url = QUrl(c_.apiBase() + path);
+  request.headers = c_.headers();
+  request.timeoutMs = options_.refreshTimeoutMs;
+  const HttpResponse response = co_await s_.http.send(std::move(request));
+  if (!self) co_return false;
+  if (response.status != 200) {
+    s_.log.add(kNet, QStringLiteral("The cloud refused the order board"),
+               detail + QStringLiteral(" → ") + QString::number(response.status), LogLevel::error);
+    throw FeedError(feed::messageOf(response, QStringLiteral("HTTP ") + QString::number(response.status)));
+  }
+  // A busy day's list is decoded and read on a worker; only the finished orders come back here.
+  WorkerRead worker = co_await QtConcurrent::run(readOnWorker, response.body);
+  if (!self) co_return false;
+  if (worker.error) throw JsonError(worker.error->toStdString());
+  BoardRead& read = worker.read;
 
-    const int n = int(read.rows.size());
-    if (const auto message = feed::boardCountMessage(lastLiveCount_, n))
-      s_.log.add(kNet, *message, detail + QStringLiteral(" → 200"));
-    lastLiveCount_ = n;
-    if (read.unreadable > 0)
-      s_.log.add(kNet, QStringLiteral("%1 order(s) on the board could not be read").arg(read.unreadable),
-                 read.firstProblem, LogLevel::warn);
+  const int n = int(read.rows.size());
+  if (const auto message = feed::boardCountMessage(lastLiveCount_, n))
+    s_.log.add(kNet, *message, detail + QStringLiteral(" → 200"));
+  lastLiveCount_ = n;
+  if (read.unreadable > 0)
+    s_.log.add(kNet, QStringLiteral("%1 order(s) on the board could not be read").arg(read.unreadable),
+               read.firstProblem, LogLevel::warn);
 
-    // A read that went out while the hub was silent and came back after the hub sent a list is older news than
-    // the board: the hub is the source again, and this answer would take its orders off the screen.
-    if (c_.view != QLatin1String("all") && !c_.hosting->roomHasGoneQuiet()) {
-      if (!read.printedIds.isEmpty()) s_.printed.addAll(read.printedIds);
-      c_.offline = false;
-      c_.loading = false;
-      c_.notify();
-      co_return;
-    }
-
-    std::vector<BoardRow> rows = feed::keptLanRows(c_.boardRows, read.rows, c_.hosting->lanQueueCids());
-    rows.insert(rows.end(), std::make_move_iterator(read.rows.begin()), std::make_move_iterator(read.rows.end()));
-    c_.boardRows = std::move(rows);
+  // A read that went out while the hub was silent and came back after the hub sent a list is older news than
+  // the board: the hub is the source again, and this answer would take its orders off the screen.
+  if (c_.view != QLatin1String("all") && !c_.hosting->roomHasGoneQuiet()) {
     if (!read.printedIds.isEmpty()) s_.printed.addAll(read.printedIds);
-
-    QList<Order> list;
-    list.reserve(qsizetype(c_.boardRows.size()));
-    for (const BoardRow& r : c_.boardRows)
-      if (r.order) list.push_back(*r.order);
-    co_await c_.merge->applyOrders(std::move(list));
-    if (!self) co_return;
     c_.offline = false;
-    c_.lastSync = s_.clock.now();
-    if (lan::LanHub* h = c_.hosting->hub()) h->broadcastOrders(rawRows(c_.boardRows));
-  } catch (const HttpError&) {
-    failure = std::current_exception();
-    if (self) c_.offline = true;
-  } catch (...) {
-    failure = std::current_exception();
-    if (self) c_.offline = false;
+    c_.loading = false;
+    c_.notify();
+    co_return false;
   }
-  if (!self) {
-    if (failure) std::rethrow_exception(failure);
-    co_return;
-  }
-  c_.loading = false;
-  c_.notify();
-  if (failure) std::rethrow_exception(failure);
+
+  std::vector<BoardRow> rows = feed::keptLanRows(c_.boardRows, read.rows, c_.hosting->lanQueueCids());
+  rows.insert(rows.end(), std::make_move_iterator(read.rows.begin()), std::make_move_iterator(read.rows.end()));
+  c_.boardRows = std::move(rows);
+  if (!read.printedIds.isEmpty()) s_.printed.addAll(read.printedIds);
+
+  QList<Order> list;
+  list.reserve(qsizetype(c_.boardRows.size()));
+  for (const BoardRow& r : c_.boardRows)
+    if (r.order) list.push_back(*r.order);
+  co_await c_.merge->applyOrders(std::move(list));
+  if (!self) co_return false;
+  c_.offline = false;
+  c_.lastSync = s_.clock.now();
+  if (lan::LanHub* h = c_.hosting->hub()) h->broadcastOrders(rawRows(c_.boardRows));
+  co_return true;
 }
 
 // --- the cloud's event stream ---------------------------------------------------------------------------------------

@@ -42,6 +42,8 @@ class FeedSources : public QObject {
 
  private:
   QCoro::Task<> workTick();
+  // The read and its apply; false when the answer was left unapplied because the hub's list stands.
+  QCoro::Task<bool> readBoard();
 
   FeedCore& c_;
   FeedServices& s_;

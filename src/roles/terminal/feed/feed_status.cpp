@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_session.h"
 #include "roles/terminal/feed/feed_hosting.h"
@@ -199,85 +200,85 @@ QCoro::Task<> FeedStatus::drainStatusQueue() {
   if (statusDraining_ || statusQueue_.empty() || !c_.deviceToken) co_return;
   statusDraining_ = true;
   QPointer<FeedStatus> self(this);
-  std::exception_ptr failure;
-  try {
-    std::size_t i = 0;
-    QSet<QString> waiting;  // orders whose changes wait for the cloud to know them; their later changes wait too
-    const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
-    while (i < statusQueue_.size()) {
-      const Json entry = statusQueue_[i];
-      const QString id = jr::textOr(entry, {"id"});
-      if (waiting.contains(id)) {
-        ++i;
-        continue;
-      }
-      const std::optional<QString> target = cloudIdFor(entry);
-      if (!target) {
-        std::optional<QDateTime> at;
-        try {
-          at = jr::time(entry, {"at"});
-        } catch (const std::exception&) {
-        }
-        if (at && trading_day::dayOf(*at) < oldest) {
-          statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-          quarantine(entry, 404);
-          continue;
-        }
-        waiting.insert(id);
-        ++i;
-        continue;
-      }
-
-      Json body = Json::object();
-      body["status"] = entry.value("status", Json(""));
-      for (const char* k : {"reason", "by", "note", "station"})
-        if (const auto it = entry.find(k); it != entry.end() && !it->is_null()) body[k] = *it;
-      if (jr::trueOnly(entry, {"undo"})) body["undo"] = true;
-      HttpRequest request =
-          c_.orderRequest("PATCH", c_.writeBase(), *target, QStringLiteral("status"), body, options_.statusTimeoutMs);
-
-      HttpResponse response;
-      try {
-        response = co_await s_.http.send(std::move(request));
-      } catch (const HttpError&) {
-        if (!self) co_return;
-        break;  // no answer: the change stays for the next drain
-      }
-      if (!self) co_return;
-      // Only appends happen meanwhile, so the entry is still at `i`.
-      const int status = response.status;
-      bool stop = false;
-      const feed::QueueVerdict verdict = feed::queueVerdict(status);
-      if (verdict == feed::QueueVerdict::taken) {
-        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-      } else if (verdict == feed::QueueVerdict::wait) {
-        stop = true;
-      } else if (verdict == feed::QueueVerdict::refused) {
-        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-        quarantine(entry, status);
-      } else {
-        const std::int64_t tries = jr::integerOr(entry, {"tries"}, 0) + 1;
-        if (tries < TerminalState::kStatusTries) {
-          statusQueue_[i]["tries"] = tries;
-          stop = true;
-        } else {
-          Json last = entry;
-          last["tries"] = tries;
-          statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-          quarantine(last, status);
-        }
-      }
-      if (stop) break;
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const Kept<void> sent = co_await keepingFailure(sendQueued());
   if (!self) co_return;
   statusDraining_ = false;
   saveStatusQueue();
   c_.notify();
   c_.spawnRefresh();
-  if (failure) std::rethrow_exception(failure);
+  sent.rethrow();
+}
+
+QCoro::Task<> FeedStatus::sendQueued() {
+  QPointer<FeedStatus> self(this);
+  std::size_t i = 0;
+  QSet<QString> waiting;  // orders whose changes wait for the cloud to know them; their later changes wait too
+  const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
+  while (i < statusQueue_.size()) {
+    const Json entry = statusQueue_[i];
+    const QString id = jr::textOr(entry, {"id"});
+    if (waiting.contains(id)) {
+      ++i;
+      continue;
+    }
+    const std::optional<QString> target = cloudIdFor(entry);
+    if (!target) {
+      std::optional<QDateTime> at;
+      try {
+        at = jr::time(entry, {"at"});
+      } catch (const std::exception&) {
+      }
+      if (at && trading_day::dayOf(*at) < oldest) {
+        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+        quarantine(entry, 404);
+        continue;
+      }
+      waiting.insert(id);
+      ++i;
+      continue;
+    }
+
+    Json body = Json::object();
+    body["status"] = entry.value("status", Json(""));
+    for (const char* k : {"reason", "by", "note", "station"})
+      if (const auto it = entry.find(k); it != entry.end() && !it->is_null()) body[k] = *it;
+    if (jr::trueOnly(entry, {"undo"})) body["undo"] = true;
+    HttpRequest request =
+        c_.orderRequest("PATCH", c_.writeBase(), *target, QStringLiteral("status"), body, options_.statusTimeoutMs);
+
+    HttpResponse response;
+    try {
+      response = co_await s_.http.send(std::move(request));
+    } catch (const HttpError&) {
+      if (!self) co_return;
+      break;  // no answer: the change stays for the next drain
+    }
+    if (!self) co_return;
+    // Only appends happen meanwhile, so the entry is still at `i`.
+    const int status = response.status;
+    bool stop = false;
+    const feed::QueueVerdict verdict = feed::queueVerdict(status);
+    if (verdict == feed::QueueVerdict::taken) {
+      statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+    } else if (verdict == feed::QueueVerdict::wait) {
+      stop = true;
+    } else if (verdict == feed::QueueVerdict::refused) {
+      statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+      quarantine(entry, status);
+    } else {
+      const std::int64_t tries = jr::integerOr(entry, {"tries"}, 0) + 1;
+      if (tries < TerminalState::kStatusTries) {
+        statusQueue_[i]["tries"] = tries;
+        stop = true;
+      } else {
+        Json last = entry;
+        last["tries"] = tries;
+        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
+        quarantine(last, status);
+      }
+    }
+    if (stop) break;
+  }
 }
 
 void FeedStatus::quarantine(Json entry, int httpStatus) {

@@ -30,6 +30,8 @@ class FeedStatus : public QObject {
   bool statusDraining() const { return statusDraining_; }
 
  private:
+  // Sends the queue's changes in order until one has to wait.
+  QCoro::Task<> sendQueued();
   void saveStatusQueue();
   void quarantine(Json entry, int httpStatus);
   void sendToHub(const Order& order, const QString& status, const StatusChange& change);

@@ -185,13 +185,15 @@ QCoro::Task<> TerminalState::toggleOwnRollWide() {
   co_return;
 }
 
-// --- the parts' names --------------------------------------------------------------------------------------------------
+// --- the parts' names ------------------------------------------------------------------------------------------------
 
 void TerminalState::setHubMenuHook(std::function<void(const Json&)> hook) {
   hosting_->setHubMenuHook(std::move(hook));
 }
 void TerminalState::setHubGoneHook(std::function<void()> hook) { hosting_->setHubGoneHook(std::move(hook)); }
-void TerminalState::setReservationsHook(std::function<void()> hook) { sources_->setReservationsHook(std::move(hook)); }
+void TerminalState::setReservationsHook(std::function<void()> hook) {
+  sources_->setReservationsHook(std::move(hook));
+}
 
 void TerminalState::startPolling() { sources_->startPolling(); }
 void TerminalState::onTick() { sources_->onTick(); }

@@ -1,0 +1,291 @@
+// Orders: taking one in (once per client id, numbered, joined to its table's sitting, or paid already), the list
+// of active orders and the staff's list, status changes with each station's progress, paying, the service type
+// and print reports.
+
+#include "core/platform/clock.h"
+#include "solin/local/local_core.h"
+#include "solin/local/shop_db.h"
+
+#include <algorithm>
+
+namespace tavrin::local::orders {
+
+namespace {
+
+const QString kOrders = QStringLiteral("orders");
+const QString kSessions = QStringLiteral("tablesessions");
+
+const QStringList& statuses() {
+  static const QStringList all{QStringLiteral("received"),  QStringLiteral("accepted"), QStringLiteral("preparing"),
+                               QStringLiteral("ready"),     QStringLiteral("delivered"), QStringLiteral("cancelled"),
+                               QStringLiteral("refunded")};
+  return all;
+}
+
+std::optional<Json> sessionFor(Core& c, const Json& body) {
+  if (const QString id = s(body, "sessionId"); !id.isEmpty()) {
+    auto session = c.db().get(kSessions, id);
+    if (session && s(*session, "status") == QLatin1String("open")) return session;
+  }
+  if (const QString client = s(body, "clientSessionId"); !client.isEmpty()) {
+    for (Json& session : c.db().where(kSessions, QStringLiteral("clientSessionId"), client))
+      if (s(session, "status") == QLatin1String("open")) return std::move(session);
+  }
+  const QString table = s(body, "tableNumber");
+  if (s(body, "orderType") == QLatin1String("table") && !table.isEmpty() && table != QLatin1String("Counter") &&
+      table != QLatin1String("?"))
+    return c.openSessionAt(table);
+  return std::nullopt;
+}
+
+bool isActive(const Json& order, const QDateTime& now, const QDateTime& dayStart) {
+  const QDateTime created = Core::instant(at(order, "createdAt")).value_or(now);
+  const QDateTime last = Core::instant(at(order, "updatedAt")).value_or(created);
+  const qint64 age = last.msecsTo(now);
+  const QString status = s(order, "status");
+  if (status == QLatin1String("received") || status == QLatin1String("accepted") ||
+      status == QLatin1String("preparing") || status == QLatin1String("ready"))
+    return created >= dayStart || age < 2 * 3600 * 1000LL;
+  if (status == QLatin1String("cancelled")) return age < 15 * 60 * 1000LL;
+  if (status == QLatin1String("delivered")) {
+    if (s(order, "orderType") == QLatin1String("table")) return s(order, "paymentStatus") != QLatin1String("paid");
+    return age < 18 * 3600 * 1000LL;
+  }
+  return false;
+}
+
+Json newestFirst(std::vector<Json> orders, std::size_t most = std::size_t(-1)) {
+  std::stable_sort(orders.begin(), orders.end(), [](const Json& a, const Json& b) {
+    return jr::textOf(at(a, "createdAt")) > jr::textOf(at(b, "createdAt"));
+  });
+  Json list = Json::array();
+  for (Json& o : orders) {
+    if (list.size() >= most) break;
+    list.push_back(std::move(o));
+  }
+  return list;
+}
+
+}  // namespace
+
+Res create(Core& c, Req& req) {
+  const Json body = req.map();
+  if (body.empty()) return Res::bad(QStringLiteral("No order was sent."));
+  Json items = Json::array();
+  for (const Json& l : mapsOf(at(body, "items"))) items.push_back(Core::line(l));
+  if (items.empty()) return Res::bad(QStringLiteral("An order needs at least one item."));
+
+  QString id = s(body, "clientOrderId");
+  if (id.isEmpty()) id = QStringLiteral("pos-") + QString::number(c.clock().nowMs()) + QLatin1Char('-') + c.db().randomHex(3);
+  if (auto known = c.findOrder(id)) {
+    return Res::json(200, Json{{"order", *known},
+                               {"_id", at(*known, "_id")},
+                               {"orderNumber", at(*known, "orderNumber")},
+                               {"deduplicated", true}});
+  }
+
+  Json order = c.db().tx([&] {
+    QString number = s(body, "callout");
+    if (number.isEmpty()) number = s(body, "orderNumber");
+    if (number.isEmpty()) number = c.nextNumber();
+    const Json now = c.isoJson();
+    Json doc = body;
+    doc.erase("alreadyPaid");
+    doc["_id"] = u8(id);
+    doc["clientOrderId"] = u8(id);
+    doc["orderNumber"] = u8(number);
+    doc["items"] = items;
+    doc["status"] = "received";
+    const QString source = s(body, "source");
+    doc["source"] = u8(source.isEmpty() ? QStringLiteral("pos") : source);
+    doc["deviceName"] = "Till";
+    doc["currency"] = "GBP";
+    doc["createdAt"] = now;
+    doc["statusHistory"] = Json::array({Json{{"status", "received"}, {"at", now}}});
+    doc["payments"] = Json::array();
+    doc["paymentStatus"] = "unpaid";
+    for (const char* key : {"discountAmount", "serviceCharge"})
+      if (!at(body, key).is_null()) doc[key] = n(body, key);
+    if (at(body, "totalAmount").is_number())
+      doc["totalAmount"] = money(n(body, "totalAmount"));
+    else
+      Core::recount(doc);
+
+    if (isTrue(at(body, "alreadyPaid"))) {
+      QString method = s(body, "paymentMethod");
+      if (method.isEmpty()) method = QStringLiteral("cash");
+      const QString cardRef = s(body, "cardRef");
+      Json row = c.payment(method, n(doc, "totalAmount"), n(body, "tipAmount"), s(body, "takenBy"), Json(), cardRef);
+      if (method != QLatin1String("cash")) c.tieToCard(row, cardRef, id);
+      doc["payments"] = Json::array({std::move(row)});
+      c.markPaid(doc, method);
+    } else if (auto session = sessionFor(c, body)) {
+      doc["sessionId"] = at(*session, "_id");
+      listAt(*session, "orderIds").push_back(u8(id));
+      (*session)["updatedAt"] = now;
+      c.db().put(kSessions, *session);
+    }
+    c.saveOrder(doc);
+    return doc;
+  });
+  const Json number = at(order, "orderNumber");
+  return Res::json(201, Json{{"order", std::move(order)}, {"_id", u8(id)}, {"orderNumber", number}});
+}
+
+Res list(Core& c, Req& req) {
+  if (req.q("view") == QLatin1String("all")) {
+    bool ok = false;
+    const qlonglong asked = req.q("limit").trimmed().toLongLong(&ok);
+    const qlonglong limit = ok ? std::clamp<qlonglong>(asked, 1, 300) : 100;
+    return Res::json(200, newestFirst(c.db().latest(limit)));
+  }
+  // The list is polled by the till's feed: the orders go out as they are stored, judged by a few fields that
+  // SQLite reads, so a busy day is not decoded and encoded again at every poll.
+  static const std::vector<const char*> fields{"_id", "status", "createdAt", "updatedAt", "orderType",
+                                               "paymentStatus"};
+  // Compared as UTC moments: a local time would look up the time zone at every comparison.
+  const QDateTime now = c.now().toUTC();
+  const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
+  std::vector<ShopDb::Stored> out;
+  QSet<QString> seen;
+  auto take = [&](ShopDb::Stored& o) {
+    if (!isActive(o.fields, now, dayStart)) return;
+    const QString id = s(o.fields, "_id");
+    if (seen.contains(id)) return;
+    seen.insert(id);
+    out.push_back(std::move(o));
+  };
+  for (auto& o : c.db().storedTouchedSince(kOrders, c.clock().nowMs() - 93600 * 1000LL, fields)) take(o);
+  for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
+    const QString sid = s(session, "_id");
+    if (sid.isEmpty()) continue;
+    for (auto& o : c.db().storedWhere(kOrders, "sessionId", sid, fields)) take(o);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const ShopDb::Stored& a, const ShopDb::Stored& b) {
+    return jr::textOf(at(a.fields, "createdAt")) > jr::textOf(at(b.fields, "createdAt"));
+  });
+  QByteArray body = "[";
+  for (const auto& o : out) {
+    if (body.size() > 1) body += ',';
+    body += QByteArray::fromStdString(o.json);
+  }
+  body += ']';
+  return Res::jsonText(200, std::move(body));
+}
+
+Res staffOrders(Core& c, Req&) {
+  const QDateTime now = c.now().toUTC();
+  const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
+  std::vector<Json> today;
+  for (Json& o : c.db().touchedSince(kOrders, dayStart.toMSecsSinceEpoch()))
+    if (Core::instant(at(o, "createdAt")).value_or(now) >= dayStart) today.push_back(std::move(o));
+  return Res::json(200, newestFirst(std::move(today), 30));
+}
+
+Res setStatus(Core& c, Req& req) {
+  auto order = c.findOrder(req.param("id"));
+  if (!order) return Res::bad(QStringLiteral("Order not found."), 404);
+  const Json body = req.map();
+  const QString status = s(body, "status");
+  if (!statuses().contains(status))
+    return Res::bad(QStringLiteral("Unknown status \"") + status + QStringLiteral("\"."));
+  const QString present = s(*order, "status");
+  if (Core::dead(*order) && status != present && !isTrue(at(body, "undo")))
+    return Res::bad(QStringLiteral("This order is already ") + present + QLatin1Char('.'), 409);
+
+  Json& doc = *order;
+  const Json now = c.isoJson();
+  const QString station = s(body, "station");
+  const QString by = s(body, "by");
+  if (!station.isEmpty() && status != QLatin1String("cancelled") && status != QLatin1String("refunded")) {
+    Json& progress = mapAt(doc, "stationStatus");
+    progress[u8(station)] = u8(status);
+    bool everyStation = true;
+    for (const Json& l : mapsOf(at(doc, "items"))) {
+      QString st = s(l, "station");
+      if (st.isEmpty()) st = QStringLiteral("kitchen");
+      if (s(progress, u8(st)) != status) everyStation = false;
+    }
+    if (everyStation) doc["status"] = u8(status);
+  } else {
+    doc["status"] = u8(status);
+  }
+  Json step = Json{{"status", u8(status)}, {"at", now}};
+  if (!by.isEmpty()) step["byStaffId"] = u8(by);
+  listAt(doc, "statusHistory").push_back(std::move(step));
+  Json reached = Json{{"at", now}};
+  if (!by.isEmpty()) reached["by"] = u8(by);
+  mapAt(doc, "steps")[u8(status)] = std::move(reached);
+  if (status == QLatin1String("ready")) doc["readyAt"] = now;
+  if (status == QLatin1String("delivered")) doc["deliveredAt"] = now;
+  if (const QString reason = s(body, "reason"); status == QLatin1String("cancelled") && !reason.isEmpty())
+    doc["cancelReason"] = u8(reason);
+  if (const QString note = s(body, "note"); !note.isEmpty()) doc["statusNote"] = u8(note);
+  c.saveOrder(doc);
+  return Res::json(200, doc);
+}
+
+Res pay(Core& c, Req& req) {
+  auto order = c.findOrder(req.param("id"));
+  if (!order) return Res::bad(QStringLiteral("Order not found."), 404);
+  Json& doc = *order;
+  if (s(doc, "paymentStatus") == QLatin1String("paid"))
+    return Res::bad(QStringLiteral("This order has already been paid."), 409);
+  const Json body = req.map();
+  QString method = s(body, "paymentMethod");
+  if (method.isEmpty()) method = QStringLiteral("cash");
+  const bool service = at(body, "serviceCharge").is_number();
+  const bool discount = at(body, "discount").is_number();
+  if (service) doc["serviceCharge"] = n(body, "serviceCharge");
+  if (discount) {
+    doc["discountAmount"] = n(body, "discount");
+    if (const QString reason = s(body, "discountReason"); !reason.isEmpty()) doc["discountReason"] = u8(reason);
+  }
+  if (service || discount) Core::recount(doc);
+  if (const double owed = Core::owedOf(doc); owed > 0) listAt(doc, "payments").push_back(c.payment(method, owed));
+  c.markPaid(doc, method);
+  c.saveOrder(doc);
+  return Res::json(200, doc);
+}
+
+Res serviceType(Core& c, Req& req) {
+  auto order = c.findOrder(req.param("id"));
+  if (!order) return Res::bad(QStringLiteral("Order not found."), 404);
+  const Json body = req.map();
+  const QString type = s(body, "orderType");
+  if (type != QLatin1String("table") && type != QLatin1String("collection"))
+    return Res::bad(QStringLiteral("orderType must be table or collection."));
+  Json& doc = *order;
+  doc["orderType"] = u8(type);
+  if (has(body, "tableNumber")) doc["tableNumber"] = at(body, "tableNumber");
+  const bool eatIn = type == QLatin1String("table");
+  Json lines = Json::array();
+  for (Json l : mapsOf(at(doc, "items"))) {
+    l["eatIn"] = eatIn;
+    if (const QString itemId = s(l, "foodItemId"); !itemId.isEmpty()) {
+      if (auto item = c.db().get(QStringLiteral("fooditems"), itemId)) {
+        const double price = eatIn || !at(*item, "takeawayPrice").is_number() ? n(*item, "price")
+                                                                              : n(*item, "takeawayPrice");
+        if (price > 0) l["unitPrice"] = price;
+      }
+    }
+    lines.push_back(Core::line(l));
+  }
+  doc["items"] = std::move(lines);
+  if (s(doc, "paymentStatus") != QLatin1String("paid")) Core::recount(doc);
+  c.saveOrder(doc);
+  return Res::json(200, doc);
+}
+
+Res printed(Core& c, Req& req) {
+  if (auto order = c.findOrder(req.param("id"))) {
+    const Json body = req.map();
+    QString station = s(body, "station");
+    if (station.isEmpty()) station = QStringLiteral("kitchen");
+    mapAt(*order, "prints")[u8(station)] = Json{{"status", u8(jr::textOf(at(body, "status")))}, {"at", c.isoJson()}};
+    c.saveOrder(*order);
+  }
+  return Res::ok();
+}
+
+}  // namespace tavrin::local::orders

@@ -1,0 +1,285 @@
+// Orders and the floor: the rules of taking orders in, the active list, paying, sittings and their bills.
+
+#include "core/platform/dev_log.h"
+#include "solin_local/shop_fixture.h"
+
+#include <QDir>
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class Orders : public ShopTest {
+ protected:
+  void SetUp() override { install(); }
+  Json order(const QString& id) { return *db().get("orders", id); }
+  void later(int minutes) { clock.advance(std::int64_t(minutes) * 60 * 1000); }
+  QStringList activeIds() {
+    QStringList ids;
+    for (const Json& o : get("/api/device/orders")) ids << QString::fromStdString(o["_id"].get<std::string>());
+    ids.sort();
+    return ids;
+  }
+  Json open(const QString& table, const QString& clientId) {
+    return post("/api/device/tables", Json{{"tableNumber", table.toStdString()}, {"clientSessionId", clientId.toStdString()}});
+  }
+};
+
+TEST_F(Orders, ATakenOrderIsTakenOnceAndUsesOneNumber) {
+  EXPECT_EQ(call("POST", "/api/device/orders", orderPayload("pos-1")).status, 201);
+  EXPECT_EQ(call("POST", "/api/device/orders", orderPayload("pos-1")).status, 200);
+  EXPECT_EQ(db().meta("orderSeq"), "1");
+  // A client id that is another order's number is that order.
+  const Answer same = call("POST", "/api/device/orders", orderPayload("JOES-1"));
+  EXPECT_EQ(same.status, 200);
+  EXPECT_EQ(same.json()["_id"], "pos-1");
+  // A callout from the till is its number; without a client id the order gets one of its own.
+  Json called = orderPayload("");
+  called.erase("clientOrderId");
+  called["callout"] = "117";
+  const Json made = post("/api/device/orders", called);
+  EXPECT_EQ(made["orderNumber"], "117");
+  EXPECT_TRUE(QString::fromStdString(made["_id"].get<std::string>()).startsWith("pos-" + QString::number(clock.nowMs()) + "-"));
+  EXPECT_EQ(db().meta("orderSeq"), "1");
+}
+
+TEST_F(Orders, TotalsAreKeptOrWorkedOut) {
+  Json posted = orderPayload("pos-1", 5, 2);
+  posted["totalAmount"] = 7.125;
+  EXPECT_EQ(post("/api/device/orders", posted)["order"]["totalAmount"], 7.13);
+  Json worked = orderPayload("pos-2", 5, 2);
+  worked["serviceCharge"] = "1.5";
+  worked["discountAmount"] = 2;
+  worked["totalAmount"] = "30";
+  EXPECT_EQ(post("/api/device/orders", worked)["order"]["totalAmount"], 9.5);
+  // A number too large for a double is no number at all.
+  Json huge = orderPayload("pos-3", 5);
+  huge["items"][0]["unitPrice"] = "1e999";
+  huge["items"][0]["quantity"] = 1e300;
+  const Json o = post("/api/device/orders", huge)["order"];
+  EXPECT_EQ(o["items"][0]["unitPrice"], 0.0);
+  EXPECT_EQ(o["items"][0]["quantity"], std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(o["totalAmount"], 0.0);
+}
+
+TEST_F(Orders, AFailedOrderLeavesNoTrace) {
+  open("4", "tab-4");
+  const Json sessionBefore = *db().get("tablesessions", QString::fromStdString(db().all("tablesessions")[0]["_id"].get<std::string>()));
+  {
+    SQLite::Database raw(QDir(db().folder()).filePath("shop.db").toStdString(), SQLite::OPEN_READWRITE);
+    raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON docs WHEN NEW.coll = 'orders' BEGIN SELECT RAISE(ABORT, 'disk'); END");
+  }
+  const Answer a = call("POST", "/api/device/orders", orderPayload("pos-9", 3, 1, "4"));
+  EXPECT_EQ(a.status, 500);
+  EXPECT_EQ(a.json()["message"], "The till could not do that: disk");
+  EXPECT_TRUE(logged("the till's own records could not answer"));
+  EXPECT_FALSE(db().get("orders", "pos-9"));
+  EXPECT_FALSE(db().meta("orderSeq"));
+  EXPECT_EQ(*db().get("tablesessions", QString::fromStdString(sessionBefore["_id"].get<std::string>())), sessionBefore);
+}
+
+TEST_F(Orders, NumbersWithoutLettersInTheSubdomain) {
+  db().setMeta("subdomain", "!!-?");
+  EXPECT_EQ(post("/api/device/orders", orderPayload("a"))["orderNumber"], "QUEN-1");
+  EXPECT_EQ(post("/api/device/orders", orderPayload("b"))["orderNumber"], "QUEN-2");
+}
+
+TEST_F(Orders, TheAllViewIsLimited) {
+  db().tx([&] {
+    for (int i = 0; i < 301; ++i) db().put("orders", Json{{"_id", "o" + std::to_string(i)}, {"createdAt", "x"}});
+  });
+  for (auto [limit, count] : std::vector<std::pair<const char*, std::size_t>>{{"0", 1}, {"1000", 300}, {"abc", 100}, {"2.5", 100}})
+    EXPECT_EQ(get(QString("/api/device/orders?view=all&limit=") + limit).size(), count) << limit;
+  EXPECT_EQ(get("/api/device/orders?view=all").size(), 100u);
+}
+
+TEST_F(Orders, TheActiveListFollowsEachStatusRule) {
+  open("2", "tab-2");
+  post("/api/device/orders", orderPayload("table", 5, 1, "2"));
+  post("/api/device/orders", orderPayload("takeaway"));
+  post("/api/device/orders", orderPayload("cancelled"));
+  post("/api/device/orders", orderPayload("preparing"));
+  call("PATCH", "/api/device/orders/table/status", Json{{"status", "delivered"}});
+  call("PATCH", "/api/device/orders/takeaway/status", Json{{"status", "delivered"}});
+  call("PATCH", "/api/device/orders/cancelled/status", Json{{"status", "cancelled"}});
+  call("PATCH", "/api/device/orders/preparing/status", Json{{"status", "preparing"}});
+  EXPECT_EQ(activeIds(), (QStringList{"cancelled", "preparing", "table", "takeaway"}));
+  later(16);  // a cancelled order leaves after 15 minutes
+  EXPECT_EQ(activeIds(), (QStringList{"preparing", "table", "takeaway"}));
+  later(16 * 60);  // the next trading day, 16 hours on: an open order of yesterday has been quiet too long
+  EXPECT_EQ(activeIds(), (QStringList{"table", "takeaway"}));
+  later(3 * 60);  // a delivered takeaway goes after 18 hours; a delivered table order stays until it is paid
+  EXPECT_EQ(activeIds(), (QStringList{"table"}));
+  later(5 * 24 * 60);
+  EXPECT_EQ(activeIds(), (QStringList{"table"}));
+  call("PATCH", "/api/device/orders/table/payment", Json{{"paymentMethod", "cash"}});
+  EXPECT_EQ(activeIds(), QStringList{});
+}
+
+TEST_F(Orders, PayingAndTheServiceType) {
+  const Json item = post("/api/admin/menu/items", Json{{"name", "Pie"}, {"price", 5}, {"takeawayPrice", 4}});
+  Json payload = orderPayload("pos-1", 5, 2, "3");
+  payload["items"][0]["foodItemId"] = item["_id"];
+  post("/api/device/orders", payload);
+  Json o = call("PATCH", "/api/device/orders/pos-1/service-type", Json{{"orderType", "collection"}}).json();
+  EXPECT_EQ(o["items"][0]["unitPrice"], 4.0);
+  EXPECT_EQ(o["items"][0]["eatIn"], false);
+  EXPECT_EQ(o["tableNumber"], "3");  // not named, not changed
+  EXPECT_EQ(o["totalAmount"], 8.0);
+  // Already covered: marked paid without another row.
+  auto doc = order("pos-1");
+  doc["payments"] = Json::array({Json{{"_id", "p"}, {"method", "cash"}, {"amount", 8}, {"isSuccess", true}}});
+  db().put("orders", doc);
+  o = call("PATCH", "/api/device/orders/pos-1/payment", Json::object()).json();
+  EXPECT_EQ(o["paymentStatus"], "paid");
+  EXPECT_EQ(o["payments"].size(), 1u);
+  // A paid order is re-priced but keeps its total.
+  o = call("PATCH", "/api/device/orders/pos-1/service-type", Json{{"orderType", "table"}, {"tableNumber", nullptr}}).json();
+  EXPECT_EQ(o["items"][0]["subtotal"], 10.0);
+  EXPECT_EQ(o["totalAmount"], 8.0);
+  EXPECT_TRUE(o["tableNumber"].is_null());
+}
+
+TEST_F(Orders, TablesInPlanOrderAndNumbersFreedBySwitchingOff) {
+  db().tx([&] {
+    for (const Json& d : db().all("tabledefs")) db().remove("tabledefs", QString::fromStdString(d["_id"].get<std::string>()));
+  });
+  for (const char* number : {"B", "10", "2", "A", "1"}) post("/api/staff/table-defs", Json{{"number", number}, {"sortOrder", 5}});
+  QStringList plan;
+  for (const Json& d : get("/api/staff/table-defs")) plan << QString::fromStdString(d["number"].get<std::string>());
+  EXPECT_EQ(plan, (QStringList{"1", "2", "10", "A", "B"}));
+
+  const QString five = QString::fromStdString(post("/api/staff/table-defs", Json{{"number", "5"}})["_id"].get<std::string>());
+  EXPECT_EQ(call("POST", "/api/staff/table-defs", Json{{"number", "5"}}).status, 409);
+  call("PATCH", "/api/staff/table-defs/" + five, Json{{"isActive", false}});
+  const QString again = QString::fromStdString(post("/api/staff/table-defs", Json{{"number", "5"}})["_id"].get<std::string>());
+  int fives = 0;
+  for (const Json& d : get("/api/device/table-defs")) fives += d["number"] == "5";
+  EXPECT_EQ(fives, 1);
+  EXPECT_EQ(get("/api/staff/table-defs").size(), 7u);
+  // A table with an open bill stays.
+  open("5", "tab-5");
+  EXPECT_EQ(call("DELETE", "/api/staff/table-defs/" + again).json()["message"], "Table 5 has an open bill. Close it first.");
+  EXPECT_EQ(call("DELETE", "/api/staff/table-defs/nope").status, 404);
+}
+
+TEST_F(Orders, ResendingAnOpenAnswersTheSittingEvenAfterItClosed) {
+  const Json first = open("9", "tab-9");
+  call("POST", "/api/device/tables/tab-9/close", Json{{"method", "cash"}});
+  const Answer again = call("POST", "/api/device/tables", Json{{"tableNumber", "9"}, {"clientSessionId", "tab-9"}});
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.json()["_id"], first["_id"]);
+  EXPECT_EQ(again.json()["status"], "closed");
+  // A new sitting at the table is a new session.
+  EXPECT_NE(open("9", "tab-9b")["_id"], first["_id"]);
+}
+
+TEST_F(Orders, PartPaymentsSpreadOverTheOrders) {
+  open("1", "a");
+  post("/api/device/orders", orderPayload("a1", 12.5, 1, "1"));
+  post("/api/device/orders", orderPayload("a2", 20, 1, "1"));
+  Json s = post("/api/device/tables/a/partial-payment", Json{{"amount", 50}, {"method", "cash"}});
+  EXPECT_EQ(s["status"], "closed");
+  EXPECT_EQ(s["payment"]["method"], "split");
+  EXPECT_EQ(order("a2")["payments"][0]["amount"], 37.5);  // the excess is on the last order
+  EXPECT_EQ(order("a2")["paymentStatus"], "paid");
+  EXPECT_EQ(call("POST", "/api/device/tables/a/partial-payment", Json{{"amount", 1}}).status, 409);
+
+  // Every order paid already: the newest live order takes it, and the sitting closes.
+  open("2", "b");
+  post("/api/device/orders", orderPayload("b1", 3, 1, "2"));
+  call("PATCH", "/api/device/orders/b1/payment", Json::object());
+  s = post("/api/device/tables/b/partial-payment", Json{{"amount", 2}});
+  EXPECT_EQ(order("b1")["payments"].size(), 2u);
+  EXPECT_EQ(s["status"], "closed");
+
+  // No orders: recorded on the sitting alone, which stays open.
+  open("3", "c");
+  s = post("/api/device/tables/c/partial-payment", Json{{"amount", 2}, {"method", "CARD"}});
+  EXPECT_EQ(s["status"], "open");
+  EXPECT_EQ(s["paidAmount"], 2.0);
+  EXPECT_EQ(s["payments"][0]["method"], "card");
+}
+
+TEST_F(Orders, ClosingMethodsAndForcedCloses) {
+  struct Case {
+    const char* method;
+    bool force;
+    const char* rowMethod;  // nullptr: the orders are left as they were
+  } cases[] = {{"split", false, "cash"},      {"Card (Dojo)", false, "card"}, {"voucher", false, "cash"},
+               {"none", false, nullptr},      {"manual_drop", false, nullptr}, {"admin_clear", false, nullptr},
+               {"merged", false, nullptr},    {"cash", true, nullptr}};
+  int i = 0;
+  for (const Case& c : cases) {
+    const QString tab = QString("t%1").arg(i), id = QString("o%1").arg(i);
+    open(QString::number(100 + i++), tab);
+    post("/api/device/orders", orderPayload(id, 6, 1, QString::number(99 + i)));
+    const Json s = post("/api/device/tables/" + tab + "/close",
+                        Json{{"method", c.method}, {"force", c.force}, {"reason", " "}});
+    EXPECT_EQ(s["status"], "closed") << c.method;
+    const Json o = order(id);
+    if (c.rowMethod) {
+      EXPECT_EQ(o["payments"][0]["method"], c.rowMethod) << c.method;
+      EXPECT_EQ(o["paymentStatus"], "paid") << c.method;
+    } else {
+      EXPECT_EQ(o["payments"].size(), 0u) << c.method;
+    }
+    if (c.force) {
+      EXPECT_EQ(s["forcedBy"], "unknown");
+      EXPECT_EQ(s["forcedReason"], "No reason given");
+    }
+  }
+}
+
+TEST_F(Orders, AClosingChargeMovesTheTotalOnlyByWhatIsRecorded) {
+  open("1", "a");
+  post("/api/device/orders", orderPayload("a1", 10, 1, "1"));
+  post("/api/device/tables/a/close", Json{{"method", "cash"}, {"service", -5}, {"discount", -3}});
+  const Json o = order("a1");
+  EXPECT_EQ(o["totalAmount"], 10.0);
+  EXPECT_FALSE(o.contains("serviceCharge"));
+  EXPECT_EQ(o["payments"][0]["amount"], 10.0);
+  open("2", "b");
+  post("/api/device/orders", orderPayload("b1", 10, 1, "2"));
+  post("/api/device/tables/b/close", Json{{"method", "cash"}, {"service", 2.5}, {"discount", 1}});
+  EXPECT_EQ(order("b1")["totalAmount"], 11.5);
+  EXPECT_EQ(order("b1")["serviceCharge"], 2.5);
+}
+
+TEST_F(Orders, VoidsAndLinesTakenOff) {
+  post("/api/device/orders", orderPayload("v1", 10));
+  call("PATCH", "/api/device/orders/v1/payment", Json::object());
+  Json o = order("v1");
+  const QString first = QString::fromStdString(o["payments"][0]["_id"].get<std::string>());
+  o = call("POST", "/api/device/orders/v1/payments/" + first + "/void", Json{{"reason", "x"}}).json();
+  EXPECT_EQ(o["paymentStatus"], "unpaid");
+  EXPECT_FALSE(o.contains("paidAt"));
+  // Paid twice over: voiding one of the two leaves it paid.
+  call("PATCH", "/api/device/orders/v1/payment", Json::object());
+  auto doc = order("v1");
+  doc["payments"].push_back(Json{{"_id", "extra"}, {"method", "cash"}, {"amount", 10}, {"isSuccess", true}});
+  db().put("orders", doc);
+  EXPECT_EQ(call("POST", "/api/device/orders/v1/payments/extra/void", Json::object()).json()["paymentStatus"], "paid");
+
+  post("/api/device/orders", orderPayload("l1", 5, 2));
+  o = call("PATCH", "/api/device/orders/l1/lines", Json{{"remove", Json::array({Json{{"index", 0}, {"qty", 1}}})}}).json();
+  EXPECT_EQ(o["items"][0]["quantity"], 1);
+  EXPECT_EQ(o["items"][0]["subtotal"], 5.0);
+  EXPECT_EQ(o["totalAmount"], 5.0);
+  o = call("PATCH", "/api/device/orders/l1/lines", Json{{"remove", Json::array({Json{{"index", 0}, {"qty", 3}}})}, {"by", "Sam"}}).json();
+  EXPECT_EQ(o["items"].size(), 0u);
+  EXPECT_EQ(o["removedLines"][1], (Json{{"name", "Flat white"}, {"qty", 1}, {"reason", ""}, {"by", "Sam"},
+                                        {"station", "kitchen"}, {"at", o["removedLines"][1]["at"]}}));
+  // One bad entry refuses the whole request.
+  post("/api/device/orders", orderPayload("l2", 5, 2));
+  EXPECT_EQ(call("PATCH", "/api/device/orders/l2/lines",
+                 Json{{"remove", Json::array({Json{{"index", 0}, {"qty", 1}}, Json{{"index", 0}, {"qty", 0}}})}})
+                .status,
+            400);
+  EXPECT_EQ(order("l2")["items"][0]["quantity"], 2);
+}
+
+}  // namespace
