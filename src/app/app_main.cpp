@@ -15,6 +15,7 @@
 #include "printing/printer_share.h"
 #include "roles/terminal/feed/feed_memory.h"
 #include "roles/terminal/feed_role_app.h"
+#include "roles/terminal/terminal_role_app.h"
 #include "services/cloud_events.h"
 #include "services/picture_files.h"
 #include "session/device_session.h"
@@ -49,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)
 
 using namespace tavrin;
 
@@ -199,9 +201,17 @@ void connectServices(AppHost& host) {
     return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
   });
   host.links.numberPad = &host.numberPad;
-  // The till and the kitchen display run the live order feed.
+  // The kitchen display runs the live order feed; the till its own role app, with the feed, the table store, the
+  // menu and the rest.
   registerFeedRoleApps(host.roleApps, [app = host.context.get()](DeviceSession& session) {
     return feedServicesOf(*app, session);
+  });
+  registerTillRoleApp(host.roleApps, [app = host.context.get()](DeviceSession& session) {
+    TillRoleServices s{.feed = feedServicesOf(*app, session)};
+    s.makeTables = [app](TablesState::LanOwner lanOwner) { return app->makeTables(std::move(lanOwner)); };
+    s.manager = app->manager();
+    s.build = app->selfUpdate().appBuild();
+    return s;
   });
   if (KioskLock* lock = host.context->elements().kioskLock()) {
     host.kioskLock = std::make_unique<KioskLockLink>(*lock);

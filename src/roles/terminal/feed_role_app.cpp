@@ -61,7 +61,6 @@ void registerFeedRoleApps(RoleAppFactory& factory, std::function<FeedRoleService
                           const RoleEntry& entry) -> std::unique_ptr<RoleApp> {
     return std::make_unique<FeedRoleApp>(services(session), session, key, entry);
   };
-  factory.set(QStringLiteral("TerminalRoleApp"), maker);
   factory.set(QStringLiteral("KdsRoleApp"), maker);
 }
 

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Core
+import Tavrin.Terminal
+
+// The till: its root navigator, whose first page is the tab shell; over every page the bookings popup, the
+// customise bars and a listener that hears every touch. The till's objects are named here for the screens below
+// ("tillApp", "tableStore", "menuRepo"). The navigator's depth (pages above the first, and the dialogs and sheets
+// over them) goes to the role app's `routeDepth`.
+Rectangle {
+    id: page
+
+    required property QtObject app
+    readonly property QtObject tillApp: app
+    readonly property QtObject tableStore: app ? app.tables : null
+    readonly property QtObject menuRepo: app ? app.menuLink : null
+
+    // The depth last reported, and the overlay's items already watched.
+    property int reportedDepth: 0
+    property var watched: []
+
+    objectName: "terminalRoleApp"
+    color: AppTheme.darkBackground
+
+    // Opens a page over the tabs (settings, the loyalty desk, the diagnostics log, the till layout).
+    function openPage(component, properties) {
+        return stack.push(component, properties || {})
+    }
+    function closePage() {
+        if (stack.depth > 1)
+            stack.pop()
+    }
+
+    function recount() {
+        let open = 0
+        const overlay = Overlay.overlay
+        if (overlay) {
+            for (let i = 0; i < overlay.children.length; ++i) {
+                const c = overlay.children[i]
+                if (watched.indexOf(c) < 0) {
+                    watched.push(c)
+                    c.visibleChanged.connect(recount)
+                }
+                // Dialogs and sheets (their popup items have a padding); the dimmers behind them are not counted.
+                if (c.visible && c.padding !== undefined)
+                    ++open
+            }
+        }
+        const depth = Math.max(0, stack.depth - 1) + open
+        if (page.app && depth !== reportedDepth) {
+            page.app.routeDepth.add(depth - reportedDepth)
+            reportedDepth = depth
+        }
+    }
+
+    CustomiseOverlay {
+        anchors.fill: parent
+
+        StackView {
+            id: stack
+            objectName: "tillNavigator"
+            anchors.fill: parent
+            initialItem: PosTabs {
+                app: page.app
+                navigator: page
+            }
+            onDepthChanged: page.recount()
+        }
+
+        ReservationPopup {
+            anchors.fill: parent
+            depth: page.app ? page.app.routeDepth.depth : 0
+            onOpened: day => {
+                if (page.app)
+                    page.app.openBookingDay(day)
+                PosHome.showTab("Reservations")
+            }
+        }
+    }
+
+    // Every touch reaches `PosIdle`, and goes on to what lies beneath.
+    Item {
+        objectName: "touchListener"
+        anchors.fill: parent
+        z: 1000
+        PointHandler {
+            onActiveChanged: if (active) PosIdle.touch()
+        }
+    }
+
+    Connections {
+        target: Overlay.overlay
+        function onChildrenChanged() { page.recount() }
+    }
+}
