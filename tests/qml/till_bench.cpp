@@ -1,0 +1,100 @@
+#include "till_bench.h"
+
+#include "core/platform/dev_log.h"
+#include "roles/terminal/terminal_role_app.h"
+#include "services/menu_cache_store.h"
+#include "services/menu_repo.h"
+#include "support/await.h"
+#include "support/shell/shell_bench.h"
+
+#include <QJSValue>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace tavrin::test {
+
+TillBench::TillBench(ShellBench& shell, QObject* parent) : QObject(parent), shell_(shell) {}
+
+TillBench::~TillBench() { stop(); }
+
+QObject* TillBench::start() {
+  stop();
+  if (!shell_.session || !shell_.session->isPaired()) return nullptr;
+  if (!shell_.graph.printers) shell_.graph.makeServices();
+  if (!menuCache_) menuCache_ = std::make_unique<MenuCacheStore>(shell_.data.support());
+  if (!store_)
+    store_ = std::make_unique<LocalStore>(shell_.data.support() + QStringLiteral("/tavrin.db"), *shell_.prefs,
+                                          *shell_.log, shell_.clock);
+  if (!callout_) callout_ = std::make_unique<Callout>(*shell_.prefs, shell_.clock, *shell_.log);
+  registry_.deviceId = shell_.session->deviceId();
+
+  FeedRoleServices feed{.feed = shell_.graph.feedServices(), .printers = *shell_.graph.printers,
+                        .menuCache = *menuCache_};
+  feed.lan = &registry_;
+  feed.options.tickMs = 3'600'000;  // the tests run the ticks themselves
+  feed.options.hubTimings.beaconPort = 0;
+  TillRoleServices services{.feed = feed};
+  DeviceSession* session = shell_.session.get();
+  services.makeTables = [this, session](TablesState::LanOwner lanOwner) {
+    TablesServices s{*session,          *shell_.prefs, *shell_.log, shell_.clock, shell_.graph.http,
+                     *callout_,         *shell_.graph.registry,   *shell_.graph.receiptPrinter,
+                     addOns_,           store_.get(),  &shell_.graph.http, &registry_, nullptr,
+                     &shell_.graph.channels};
+    TablesOptions o;
+    o.tickMs = 3'600'000;
+    o.eventsAgainMs = 3'600'000;
+    o.eventsFailedAgainMs = 3'600'000;
+    o.hubTimings.beaconPort = 0;
+    return std::make_unique<TablesState>(s, std::move(lanOwner), o);
+  };
+  services.manager = shell_.manager.get();
+  services.build = 42;
+  const RoleEntry* entry = role_table::find(session->role());
+  if (!entry) return nullptr;
+  app_ = std::make_unique<TerminalRoleApp>(services, *session,
+                                           role_table::keyFor(*entry, session->isMaster(), session->realtime()),
+                                           *entry);
+  QJSEngine::setObjectOwnership(app_.get(), QJSEngine::CppOwnership);
+  app_->start();
+  return app_.get();
+}
+
+void TillBench::stop() {
+  if (app_) app_->stop();
+  app_.reset();
+}
+
+bool TillBench::offerMenu(const QVariant& message) {
+  if (!app_ || !app_->menu()) return false;
+  QVariant v = message;
+  if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
+  const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
+  const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  if (!json) return false;
+  await(app_->menu()->applyFromHub(*json));
+  return app_->menu()->hasMenu();
+}
+
+void TillBench::setStaff(const QString& name) {
+  if (app_ && app_->tables()) app_->tables()->setStaff(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+}
+
+int TillBench::logCount(const QString& message) const {
+  int n = 0;
+  for (const LogLine& l : shell_.log->lines())
+    if (l.message == message) ++n;
+  return n;
+}
+
+int TillBench::requests(const QString& method, const QString& path) const {
+  return int(shell_.cloud.requestsTo(method, path).size());
+}
+
+void attachTillBench(QQmlEngine& engine) {
+  auto* shell = qobject_cast<ShellBench*>(engine.rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());
+  if (!shell) return;
+  engine.rootContext()->setContextProperty(QStringLiteral("TestTill"), new TillBench(*shell, &engine));
+}
+
+}  // namespace tavrin::test

@@ -1,0 +1,63 @@
+#pragma once
+// The till's QML test bench (QML: `TestTill`): a real till role app over the shell bench's paired device session
+// and fake cloud, with the graph's printing services, a device database and its own hub registry. QML tests show
+// it with `TerminalRoleApp.qml` and drive it from there.
+//
+//   verify(TestShell.pairAs("pos"))
+//   const app = TestTill.start()
+//   TestTill.offerMenu({ menuVersion: "v1", menu: {...}, staff: [...] })
+
+#include "core/storage/callout.h"
+#include "core/storage/local_store.h"
+#include "lan/lan_session.h"
+#include "roles/terminal/tables/domain/day_orders.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+
+class QQmlEngine;
+
+namespace tavrin {
+class MenuCacheStore;
+class TerminalRoleApp;
+}  // namespace tavrin
+
+namespace tavrin::test {
+
+class ShellBench;
+
+class TillBench : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TillBench(ShellBench& shell, QObject* parent = nullptr);
+  ~TillBench() override;
+
+  // A new till over the paired session (the one before is stopped first).
+  Q_INVOKABLE QObject* start();
+  Q_INVOKABLE void stop();
+  // Hands the till's menu a hub menu message ({menuVersion, menu: {categories, items}, staff}); true once taken.
+  Q_INVOKABLE bool offerMenu(const QVariant& message);
+  // Signs a member in at the till (or nobody with "").
+  Q_INVOKABLE void setStaff(const QString& name);
+  // Lines of the device log with this message.
+  Q_INVOKABLE int logCount(const QString& message) const;
+  // The number of requests the fake cloud took for a path.
+  Q_INVOKABLE int requests(const QString& method, const QString& path) const;
+
+ private:
+  ShellBench& shell_;
+  std::unique_ptr<MenuCacheStore> menuCache_;
+  std::unique_ptr<LocalStore> store_;
+  std::unique_ptr<Callout> callout_;
+  day_orders::AddOnLinks addOns_;
+  lan::LanRegistry registry_;
+  std::unique_ptr<TerminalRoleApp> app_;
+};
+
+// Finds the shell bench attached to the engine and gives its screens `TestTill`.
+void attachTillBench(QQmlEngine& engine);
+
+}  // namespace tavrin::test
