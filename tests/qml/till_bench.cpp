@@ -71,13 +71,24 @@ bool TillBench::offerMenu(const QVariant& message) {
   if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
   const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
   const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
-  if (!json) return false;
-  await(app_->menu()->applyFromHub(*json));
-  return app_->menu()->hasMenu();
+  if (!json || !json->is_object()) return false;
+  // The cloud's bootstrap, as a version check downloads it: the menu and the staff.
+  Json version = Json::object();
+  version["menuVersion"] = json->value("menuVersion", "");
+  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/menu-version"), ScriptedResponse::json(version));
+  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/bootstrap"), ScriptedResponse::json(*json));
+  await(app_->menu()->forceRefresh());
+  return app_->menu()->hasMenu() && !app_->menu()->staff().isEmpty();
 }
 
 void TillBench::setStaff(const QString& name) {
   if (app_ && app_->tables()) app_->tables()->setStaff(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+}
+
+void TillBench::clearShift() {
+  if (!app_ || !app_->tables()) return;
+  for (const QString& name : app_->tables()->onShift()) app_->tables()->endShiftFor(name);
+  app_->tables()->setStaff(std::nullopt);
 }
 
 int TillBench::logCount(const QString& message) const {

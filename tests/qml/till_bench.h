@@ -38,10 +38,13 @@ class TillBench : public QObject {
   // A new till over the paired session (the one before is stopped first).
   Q_INVOKABLE QObject* start();
   Q_INVOKABLE void stop();
-  // Hands the till's menu a hub menu message ({menuVersion, menu: {categories, items}, staff}); true once taken.
+  // The cloud answers the till's next menu check with this bootstrap ({menuVersion, menu: {categories, items},
+  // staff}), and the till checks; true once the menu and the staff are in.
   Q_INVOKABLE bool offerMenu(const QVariant& message);
   // Signs a member in at the till (or nobody with "").
   Q_INVOKABLE void setStaff(const QString& name);
+  // Ends every shift at the till.
+  Q_INVOKABLE void clearShift();
   // Lines of the device log with this message.
   Q_INVOKABLE int logCount(const QString& message) const;
   // The number of requests the fake cloud took for a path.

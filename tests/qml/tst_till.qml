@@ -97,12 +97,13 @@ Item {
 
         function cleanup() {
             for (let i = 0; i < 4; ++i) {
-                if (!(item("confirmTitle") || item("pinName") || item("whoIsOnSheet") || item("clockQrDialog")
+                if (!(item("confirmTitle") || item("pinName") || item("whoIsOnHeading") || item("clockTitle")
                       || item("pickerHeading")))
                     break
                 keyClick(Qt.Key_Escape)
             }
             till.active = false
+            TestTill.clearShift()
             TestTill.stop()
             scene.app = null
         }
@@ -120,11 +121,11 @@ Item {
             compare(tabs().tabs[tabs().tab], "Tables")
             PosHome.go()
             tryCompare(tabs(), "home", true)
-            // Declined: the manager sign-in opens and closes without a manager.
-            const opened = TestManager.openedCount()
+            // Declined: the only manager is asked for the PIN, and the sheet is left.
             tabs().showTab("Report")
-            tryVerify(function() { return TestManager.openedCount() === opened + 1 })
-            compare(TestManager.title(), "Manager sign in")
+            compare(child("pinName").text, "Bo")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return item("pinName") === null })
             compare(tabs().home, true)
             compare(tabs().tabs[tabs().tab], "Tables")
             // Approved while the home screen is raised: it lowers and shows Report.
@@ -197,6 +198,98 @@ Item {
             mouseRelease(tile("Cash"))
             tryCompare(h, "arranging", false, 3000)
             compare(h.picked, "")
+        }
+
+        // --- the look check, with a picture of every till screen, sheet and dialog ----------------------------------
+
+        function test_lookHome_data() {
+            return [{ tag: "till-home-1280x800", w: 1280, h: 800 }, { tag: "till-home-800x1280", w: 800, h: 1280 },
+                    { tag: "till-home-1920x1080", w: 1920, h: 1080 }]
+        }
+        function test_lookHome(data) {
+            resize(data.w, data.h)
+            TestTill.setStaff("Ana")
+            tryVerify(function() { return home().signLabel === "Ana" })
+            compare(home().tall, data.h > 1.2 * data.w)
+            look(data.tag)
+        }
+
+        function test_lookArrangeMode() {
+            mousePress(tile("Sales"))
+            tryCompare(home(), "arranging", true, 2000)
+            mouseRelease(tile("Sales"))
+            child("homeArrangeBar")
+            look("till-home-arranging")
+        }
+
+        function test_lookShell_data() {
+            return [{ tag: "till-shell-839x800", w: 839, h: 800, rail: false },
+                    { tag: "till-shell-840x800", w: 840, h: 800, rail: true }]
+        }
+        function test_lookShell(data) {
+            resize(data.w, data.h)
+            mouseClick(tile("Tables"))
+            tryCompare(tabs(), "home", false)
+            compare(item("tabRail") !== null, data.rail)
+            compare(item("posHomeButton") !== null, !data.rail)
+            look(data.tag)
+        }
+
+        function test_lookLayout() {
+            const page = child("terminalRoleApp").openPage(layoutComponent, { app: scene.app })
+            child("tillLayoutScreen")
+            tryVerify(function() { return item("posTabs") === null })  // the page has come in over the tabs
+            tryVerify(function() { return page.layout.top.length === 1 && page.layout.side.length === 1 })
+            look("till-layout")
+        }
+
+        function test_lookStock() {
+            TestManager.setSignedIn(true)
+            tabs().showTab("Stock")
+            tryCompare(tabs(), "home", false)
+            const stock = child("menu86Screen")
+            tryVerify(function() { return stock.stock.hasMenu })
+            compare(stock.stock.offText, "2 off sale")
+            look("till-stock")
+        }
+
+        function test_lookClockCode_data() {
+            return [
+                { tag: "till-clock-code", status: 200, body: '{"url":"https://attendance.example/c/123","ttlSeconds":"90"}',
+                  shown: "clockCode" },
+                { tag: "till-clock-expired", status: 200, body: '{"url":"https://attendance.example/c/1","ttlSeconds":0}',
+                  shown: "clockExpired" },
+                { tag: "till-clock-error", status: 404, body: "{}", shown: "clockError" }
+            ]
+        }
+        function test_lookClockCode(data) {
+            TestShell.answer("GET", "/api/device/attendance-qr", data.status, data.body)
+            mouseClick(tile("Clock-In"))
+            child("clockTitle")
+            child(data.shown)
+            if (data.shown === "clockError")
+                compare(child("clockError").text,
+                        "Attendance token not configured for this branch yet. Please contact a manager.")
+            if (data.shown === "clockCode")
+                tryCompare(child("clockCountdownText"), "text", "Expires in: 90s")
+            look(data.tag)
+            mouseClick(child("clockClose"))
+            tryVerify(function() { return item("clockTitle") === null })
+        }
+
+        function test_lookSignInSheets() {
+            mouseClick(tile("Sign in"))
+            compare(child("whoIsOnHeading").text, "Staff Attendance & Shifts")
+            look("till-sheet-signed-out")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return item("whoIsOnHeading") === null })
+            TestTill.setStaff("Ana")
+            TestTill.setStaff("Bo")
+            tryVerify(function() { return home().signLabel === "Bo +1" })
+            mouseClick(tile("Sign in"))
+            compare(child("whoIsOnHeading").text, "On now: Ana, Bo")
+            compare(E.texts(win().contentItem, "whoIsOnTitle")[3], "Sign Bo out")
+            look("till-sheet-signed-in")
         }
     }
 }

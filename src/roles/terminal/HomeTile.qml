@@ -27,7 +27,7 @@ Item {
     height: spec.height || 0
     z: picked ? 10 : 1
 
-    readonly property color discColour: "#E6101826"
+    readonly property color discColour: "#111827"
 
     // --- faces ---------------------------------------------------------------------------------------------------
     Rectangle {

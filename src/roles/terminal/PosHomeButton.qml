@@ -8,8 +8,9 @@ import Tavrin.Terminal
 Item {
     id: root
 
-    readonly property real windowWidth: Window.window ? Window.window.width : 0
-    readonly property bool shown: windowWidth > 0 && windowWidth < 840
+    readonly property bool shown: !PosHome.railShown
+    // The colour of the header it stands on.
+    property color backdrop: AppTheme.darkSurface
 
     objectName: "posHomeButton"
     visible: shown
@@ -26,7 +27,7 @@ Item {
         anchors.centerIn: parent
         name: "Home"
         size: 30
-        colour: AppTheme.readable(AppColors.primary, AppTheme.darkBackground)
+        colour: AppTheme.readable(AppColors.primary, root.backdrop)
     }
 
     MouseArea {

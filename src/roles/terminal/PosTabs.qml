@@ -58,7 +58,8 @@ FocusScope {
     Rectangle {
         id: rail
         objectName: "tabRail"
-        visible: posTabs.wide
+        // Under the home screen the rail and the tab body are covered: they stay, unseen.
+        visible: posTabs.wide && !tabs.home
         width: posTabs.wide ? 88 : 0
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -249,6 +250,7 @@ FocusScope {
     StackView {
         id: body
         objectName: "tabBody"
+        visible: !tabs.home
         anchors.left: divider.right
         anchors.right: parent.right
         anchors.top: parent.top
@@ -318,6 +320,12 @@ FocusScope {
         title: tabs.arrivalTitle
         onOpen: tabs.openArrivals()
         onDismiss: tabs.dismissArrivals()
+    }
+
+    Binding {
+        target: PosHome
+        property: "railShown"
+        value: posTabs.wide
     }
 
     Component.onCompleted: {

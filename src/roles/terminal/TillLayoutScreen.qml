@@ -351,7 +351,9 @@ Rectangle {
         implicitWidth: chipText.implicitWidth + 28
         radius: 10
         opacity: chip.screen && chip.screen.dragged !== null && chip.screen.dragged.id === chipId ? 0.3 : 1
-        color: filled ? AppColors.primary : Qt.rgba(AppColors.primary.r, AppColors.primary.g, AppColors.primary.b, 0.08)
+        readonly property color pale: Qt.tint(AppTheme.darkBackground, Qt.rgba(AppColors.primary.r, AppColors.primary.g,
+                                                                                AppColors.primary.b, 0.08))
+        color: filled ? AppColors.primary : pale
         border.color: filled ? "transparent" : AppColors.primary
         Text {
             id: chipText
@@ -359,7 +361,7 @@ Rectangle {
             width: Math.min(implicitWidth, parent.width - 12)
             elide: Text.ElideRight
             text: chip.name.toUpperCase()
-            color: chip.filled ? AppTheme.labelOn(AppColors.primary) : AppTheme.readable(AppColors.primary, AppTheme.darkBackground)
+            color: chip.filled ? AppTheme.labelOn(AppColors.primary) : AppTheme.readable(AppColors.primary, chip.pale)
             font.pixelSize: 14
             font.bold: true
         }

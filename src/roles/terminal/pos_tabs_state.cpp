@@ -155,12 +155,12 @@ void PosTabsState::startRecoveryAfterFirstFrame() {
       window, &QQuickWindow::frameSwapped, this,
       [this] {
         if (!shell_ || !shell_->isVisible()) return;
-        if (QQmlEngine* engine = qmlEngine(this))
-          qml_services::elementsOf(*engine).log().add(
-              QStringLiteral("till"), home_ ? QStringLiteral("the till opened on its home screen")
-                                            : QStringLiteral("the till opened on its tabs"));
-        if (auto* app = qobject_cast<TerminalRoleApp*>(app_.data()))
+        if (auto* app = qobject_cast<TerminalRoleApp*>(app_.data())) {
+          app->services().feed.feed.log.add(QStringLiteral("till"),
+                                            home_ ? QStringLiteral("the till opened on its home screen")
+                                                  : QStringLiteral("the till opened on its tabs"));
           if (app->payments()) app->payments()->startRecovery();
+        }
       },
       Qt::SingleShotConnection);
 }
@@ -278,12 +278,14 @@ void PosHome::showTab(const QString& label) {
 void PosHome::attach(QObject* shell) {
   shell_ = qobject_cast<PosTabsState*>(shell);
   Q_EMIT liveChanged();
+  Q_EMIT railShownChanged();
 }
 
 void PosHome::detach(QObject* shell) {
   if (shell_ && shell_ == shell) {
     shell_ = nullptr;
     Q_EMIT liveChanged();
+    Q_EMIT railShownChanged();
   }
 }
 

@@ -119,10 +119,18 @@ class PosHome : public QObject {
   QML_ELEMENT
   QML_SINGLETON
   Q_PROPERTY(bool live READ live NOTIFY liveChanged)
+  // The shell shows its tab rail (840 px wide and more): the tab screens' home buttons step aside.
+  Q_PROPERTY(bool railShown READ railShown WRITE setRailShown NOTIFY railShownChanged)
 
  public:
   using QObject::QObject;
   bool live() const { return !shell_.isNull(); }
+  bool railShown() const { return railShown_ && live(); }
+  void setRailShown(bool on) {
+    if (on == railShown_) return;
+    railShown_ = on;
+    Q_EMIT railShownChanged();
+  }
   Q_INVOKABLE void go();
   Q_INVOKABLE void showTab(const QString& label);
   Q_INVOKABLE void attach(QObject* shell);
@@ -131,9 +139,11 @@ class PosHome : public QObject {
 
  Q_SIGNALS:
   void liveChanged();
+  void railShownChanged();
 
  private:
   QPointer<PosTabsState> shell_;
+  bool railShown_ = false;
 };
 
 // Every touch of the till passes here; the shell fills the hook (with nothing to do, for now).
