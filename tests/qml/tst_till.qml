@@ -200,6 +200,31 @@ Item {
             compare(h.picked, "")
         }
 
+        function test_anExtraSwitchesOnlyAfterAManagerAndSaysNoOneWithoutStaff() {
+            TestShell.answer("POST", "/api/device/menu/option-availability", 200, "{}")
+            TestManager.setSignedIn(true)
+            tabs().showTab("Stock")
+            tryCompare(tabs(), "home", false)
+            const stock = child("menu86Screen").stock
+            tryVerify(function() { return stock.hasMenu })
+            TestManager.setSignedIn(false)
+            stock.section = "extras"
+            compare(stock.rows[0].name, "Bacon")
+            // Refused: nothing is sent.
+            mouseClick(child("stockRow_0"))
+            compare(child("pinName").text, "Bo")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return item("pinName") === null })
+            compare(TestTill.requests("POST", "/api/device/menu/option-availability"), 0)
+            // Approved: sent at once, without "by" while nobody is signed in at the till.
+            TestManager.setSignedIn(true)
+            mouseClick(child("stockRow_0"))
+            tryVerify(function() { return TestTill.requests("POST", "/api/device/menu/option-availability") === 1 })
+            compare(JSON.parse(TestShell.bodiesTo("POST", "/api/device/menu/option-availability")[0]),
+                    { value: "Bacon", active: true })
+            tryCompare(stock, "busy", false)
+        }
+
         // --- the look check, with a picture of every till screen, sheet and dialog ----------------------------------
 
         function test_lookHome_data() {

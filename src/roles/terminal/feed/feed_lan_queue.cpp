@@ -40,11 +40,10 @@ void FeedLanQueue::load() {
 }
 
 void FeedLanQueue::save() {
+  // Written with the preferences' next write: orders taken in one burst are written once.
   Json list = Json::array();
   for (const Json& e : queue_) list.push_back(e);
   s_.prefs.setJson(TerminalState::kLanQueueKey, std::move(list));
-  if (!s_.prefs.flush())
-    s_.log.add(kOrders, QStringLiteral("The LAN order queue could not be saved"), QString(), LogLevel::warn);
 }
 
 bool FeedLanQueue::append(const QString& cid, const Json& payload) {
@@ -172,7 +171,6 @@ QCoro::Task<> FeedLanQueue::drain(bool force) {
     drainedAt_ = s_.clock.now();
     drainedAtRead_ = true;
     s_.prefs.setString(kDrainedAtKey, drainedAt_->toString(Qt::ISODateWithMs));
-    s_.prefs.flush();
   }
   if (removed > 0) c_.spawnRefresh();
 }

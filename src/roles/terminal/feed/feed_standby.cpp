@@ -35,7 +35,6 @@ void FeedStandby::load() {
 
 void FeedStandby::saveMirrored() {
   s_.prefs.setJson(kMirrorKey, mirrored_);
-  s_.prefs.flush();
 }
 
 void FeedStandby::stop() {
