@@ -7,8 +7,9 @@
 // and the role app use:
 //  - `FeedSources` (feed_sources.h): where the lists come from: the poll timer and its work tick, the cloud read
 //    of the board, the cloud's event stream;
-//  - `FeedHosting` (feed_hosting.h): the shop hub: the link that follows it, the hub this till hosts, the orders
-//    that hub took, and the LAN order queue;
+//  - `FeedHosting` (feed_hosting.h): the shop hub: the link that follows it, the hub this till hosts, publishing
+//    to the cloud, the orders that hub took; with its parts `FeedLanQueue` (feed_lan_queue.h: the LAN order queue)
+//    and `FeedStandby` (feed_standby.h: the standby's peer link, the takeover and its reconciliation);
 //  - `FeedMerge` (feed_merge.h): every list that arrives: the newer copy of each order kept, the bell, the new
 //    web orders, what goes to the kitchen printer;
 //  - `FeedKitchen` (feed_kitchen.h): kitchen and cancellation tickets, once per order, with the memory of what
