@@ -5,6 +5,7 @@
 //    network printer on 127.0.0.1 (median);
 //  - the process's resident memory after 10,000 synthetic orders over ten trading days.
 
+#include "bench_memory.h"
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
@@ -104,14 +105,6 @@ struct Bench {
   TerminalState feed{withServices(graph).feedServices()};
 };
 
-long rssKiB() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
-}
-
 void BM_ApplyThreeHundredToAThousand(benchmark::State& state) {
   Bench b;
   const QList<Order> thousand = parsed(0, 1000);
@@ -150,12 +143,12 @@ void BM_MemoryOverTradingDays(benchmark::State& state) {
         await(b.feed.applyOrders(parsed(from, 300)));
       }
       QCoreApplication::processEvents();
-      if (day == 1) secondDay = rssKiB();
+      if (day == 1) secondDay = bench::rssKiB();
       b.clock.advance(24LL * 3600 * 1000);
     }
     state.counters["orders"] = days * 1000;
     state.counters["rss_kib_day2"] = double(secondDay);
-    state.counters["rss_kib_end"] = double(rssKiB());
+    state.counters["rss_kib_end"] = double(bench::rssKiB());
     state.counters["seen_keys"] = b.graph.memory->seenCount();
     state.counters["kept_copies"] = b.feed.newestCopyCount();
   }

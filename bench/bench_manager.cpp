@@ -4,6 +4,7 @@
 //  - Today over 5,000 orders of which 800 are today's: the same two figures and the read on its own;
 //  - 100 openings and closings of the whole console: resident memory after the first 10 and after all 100.
 // The answers come from memory, so the UI thread carries only the console's own work.
+#include "bench_memory.h"
 #include "qml_test_services.h"
 #include "roles/manager/manager_rules.h"
 #include "roles/manager/manager_session.h"
@@ -128,14 +129,6 @@ double loadWithProbe(ManagerView& view) {
   return std::max<double>(0, double(longest) / 1e6 - 1.0);
 }
 
-long rssKiB() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
-}
-
 }  // namespace
 
 static void BM_MenuItems2000Load(benchmark::State& state) {
@@ -226,10 +219,10 @@ static void BM_ConsoleOpenClose100(benchmark::State& state) {
       waitUntil([&] { return bench->cloud.requestCount() >= before + 6; }, 10000);
       app.reset();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      if (++cycles == 10) afterTen = rssKiB();
+      if (++cycles == 10) afterTen = bench::rssKiB();
     }
   }
   state.counters["rss_kib_after_10"] = double(afterTen);
-  state.counters["rss_kib_after_100"] = double(rssKiB());
+  state.counters["rss_kib_after_100"] = double(bench::rssKiB());
 }
 BENCHMARK(BM_ConsoleOpenClose100)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -35,6 +35,10 @@
 #include "services/device_agent.h"
 #include "services/menu_cache_store.h"
 #include "services/partner_passes.h"
+#include "payments/hub_takings.h"
+#include "payments/pending_takings.h"
+#include "payments/zettle_ledger.h"
+#include "roles/terminal/checkout/sale_book.h"
 #include "services/picture_files.h"
 #include "services/screen_picture.h"
 #include "vesko_support/vesko_support.h"
@@ -58,6 +62,9 @@ AppContext::~AppContext() {
   // The screen elements and the hub go first (they read the session), then the session (it holds the other
   // services), then the printers and ticket services, before the services they were handed.
   elements_.reset();
+  // The sale book and the hub's takings read the hub link's registry.
+  saleBook_.reset();
+  hubTakings_.reset();
   hub_.reset();
   support_.reset();
   // The manager session reads the device session's API base.
@@ -139,6 +146,9 @@ void AppContext::open() {
   agent.printers = printers_.get();
   agent.spooler = rawPrinter_.get();
   agent.scan = printerScan_.get();
+  pendingTakings_ = std::make_unique<PendingTakings>(paths_.appSupport, log_.get());
+  cardReader_ = std::make_unique<ZettleLedger>(*prefs_, clock_, log_.get());
+  agent.cardReader = cardReader_.get();
   agent_ = std::make_unique<DeviceAgent>(agent);
   menuCache_ = std::make_unique<MenuCacheStore>(paths_.appSupport);
   pictureFiles_ = std::make_unique<PictureFiles>(*http_, paths_.supportFile(QString::fromLatin1(PictureFiles::kFolder)));
@@ -223,6 +233,9 @@ void AppContext::makeSessions() {
   solin_ = std::make_unique<PlaceholderSolinSession>(*secrets_, *prefs_);
   elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);
+  hubTakings_ = std::make_unique<HubTakings>(store_.get(), hub_->registry, *log_);
+  saleBook_ = std::make_unique<checkout::SaleBook>(checkout::SaleBook::Services{
+      store_.get(), *hubTakings_, *pendingTakings_, *log_, clock_, *http_, allowances_.get()});
 }
 
 std::unique_ptr<TablesState> AppContext::makeTables(std::function<lan::MasterClient*()> lanOwner) {

@@ -18,6 +18,7 @@ class AllowanceLedger;
 class BleSensorService;
 class Callout;
 class DeviceAgent;
+class HubTakings;
 class DeviceSession;
 class MenuCacheStore;
 class MenuHubRoute;
@@ -32,6 +33,7 @@ class FeedMemory;
 class HttpClient;
 class HubTicket;
 class LocalStore;
+class PendingTakings;
 class NativeChannels;
 class Preferences;
 class PrefsRescue;
@@ -44,6 +46,10 @@ class SecureStore;
 class StarPrinting;
 class StarXpand;
 class StationPrinters;
+class ZettleLedger;
+namespace checkout {
+class SaleBook;
+}
 class HubWiring;
 class SelfUpdate;
 class SharedElements;
@@ -151,6 +157,14 @@ class AppContext {
   VeskoSupport& support() { return *support_; }
   PartnerPasses& partners() { return *partners_; }
   AllowanceLedger& allowances() { return *allowances_; }
+  // The payments being taken, kept on disk until their sale is recorded (the recovery settles what a crash left).
+  PendingTakings& pendingTakings() { return *pendingTakings_; }
+  // The in-app card reader's payments, for receipts and the back office's jobs.
+  ZettleLedger& cardReaderLedger() { return *cardReader_; }
+  // The payments taken here on their way to the shop hub, and the book that records each finished sale once: none
+  // before `makeSessions` (they follow the hub link).
+  HubTakings* hubTakings() { return hubTakings_.get(); }
+  checkout::SaleBook* saleBook() { return saleBook_.get(); }
   // The remote-support service's address: the build's setting, or the environment's "TAVRIN_SUPPORT_BASE" when
   // that is set (tests point it at 127.0.0.1). Its host is the one the application-wide client gates.
   const QString& supportBase() const { return supportBase_; }
@@ -199,6 +213,10 @@ class AppContext {
   std::unique_ptr<VeskoSupport> support_;
   std::unique_ptr<PartnerPasses> partners_;
   std::unique_ptr<AllowanceLedger> allowances_;
+  std::unique_ptr<PendingTakings> pendingTakings_;
+  std::unique_ptr<ZettleLedger> cardReader_;
+  std::unique_ptr<HubTakings> hubTakings_;
+  std::unique_ptr<checkout::SaleBook> saleBook_;
   // Which order each add-on order was added to: one map for every table store of the process.
   std::unique_ptr<day_orders::AddOnLinks> addOns_;
   QString supportBase_;

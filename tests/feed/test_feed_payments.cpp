@@ -3,7 +3,7 @@
 
 #include "feed_env.h"
 
-#include "roles/terminal/feed/card_terminal.h"
+#include "payments/terminal_sale.h"
 
 using namespace tavrin;
 using namespace tavrin::test;

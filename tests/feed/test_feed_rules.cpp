@@ -2,7 +2,7 @@
 // a status change applied to a hub row, LAN rows kept on the board, ticket kinds, the ruler, refusal texts and the
 // card machine's words.
 
-#include "roles/terminal/feed/card_terminal.h"
+#include "payments/terminal_sale.h"
 #include "roles/terminal/feed/feed_rows.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "qml_test_services.h"
 
+#include "checkout_bench.h"
+
 #include "look_check.h"
 
 #include "core/platform/dev_log.h"
@@ -144,6 +146,7 @@ void attachTestServices(QQmlEngine& engine) {
   engine.rootContext()->setContextProperty(QStringLiteral("TestElements"), elements);
   engine.rootContext()->setContextProperty(QStringLiteral("TestBrand"), brand);
   engine.rootContext()->setContextProperty(QStringLiteral("TestKitchen"), new TestKitchen(&engine));
+  engine.rootContext()->setContextProperty(QStringLiteral("TestCheckout"), new CheckoutBench(&engine));
   // The shell's objects over a device session that has loaded, unpaired, against a fake cloud on 127.0.0.1
   // (QML: `TestShell.pairAs(role)`, `TestShell.unpair()`, ...). The customer display's thank-you lasts 1 s.
   // The look check (QML: `Look.faults(item, "name")`), which writes the pictures to the build folder.

@@ -37,7 +37,7 @@ PosLine line(const MenuItem& item, int qty, bool eatIn) {
 }
 
 void expectGolden(const QString& name, const Json& value) {
-  const QString dir = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("golden"));
+  const QString dir = QStringLiteral(TAVRIN_TABLES_GOLDEN_DIR);
   const QString path = QDir(dir).filePath(name + QStringLiteral(".json"));
   const QByteArray text = QByteArray::fromStdString(value.dump(2)) + '\n';
   if (qEnvironmentVariableIntValue("TAVRIN_UPDATE_GOLDEN") == 1) {
@@ -70,7 +70,9 @@ Json dayOrder(const QString& id, const QString& status, const QString& takenBy, 
   return o;
 }
 
-TablesTest::TablesTest() {
+TablesTest::TablesTest()
+    : ServiceGraph(GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs(); },
+                              [this]() -> DevLog& { return log(); }}) {
   clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0)));
   tablesOptions = options();
   channels.setHandler(QStringLiteral("tavrin/printer"), [this](const QString& method, const QVariant& arg) {
@@ -114,44 +116,31 @@ TablesOptions TablesTest::options() {
   return o;
 }
 
-void TablesTest::makeServices() {
-  store = std::make_unique<LocalStore>(data.support() + QStringLiteral("/tavrin.db"), prefs(), log(), clock);
-  callout = std::make_unique<Callout>(prefs(), clock, log());
-  printed = std::make_unique<PrintedRegistry>(prefs(), log());
-  printerSettings = std::make_unique<StoredPrinterSettings>(prefs());
-  raw = std::make_unique<RawPrinter>(channels, log());
-  receiptPrinter = std::make_unique<ReceiptPrinter>(channels, *printerSettings, log());
-  star = std::make_unique<StarXpand>(channels);
-  starPrinting = std::make_unique<StarPrinting>(prefs(), *star);
-  PrinterTimeouts timeouts;
-  timeouts.connectMs = 1000;
-  timeouts.writeMs = 1000;
-  printers = std::make_unique<StationPrinters>(prefs(), log(), *printerSettings, *receiptPrinter, *starPrinting, *raw,
-                                               timeouts);
-  printers->load();
-  bell = std::make_unique<Bell>(channels, noWaits, alert);
-}
-
 void TablesTest::addKitchenPrinter() {
   printers->add(StationPrinter(QStringLiteral("kitchen"), kitchen.host(), true, {.port = int(kitchen.port())}));
 }
 
 void TablesTest::pair(const Json& profile) {
-  makeServices();
+  PrinterTimeouts timeouts;
+  timeouts.connectMs = 1000;
+  timeouts.writeMs = 1000;
+  makeServices(timeouts);
+  store = std::make_unique<LocalStore>(data.support() + QStringLiteral("/tavrin.db"), prefs(), log(), clock);
+  callout = std::make_unique<Callout>(prefs(), clock, log());
+  bell = std::make_unique<Bell>(channels, noWaits, alert);
   SessionOptions so;
   so.defaultCloudBase = cloud.baseUrl();
   so.heartbeatMs = 3'600'000;
   so.hub.probeTimeoutMs = 500;
   so.hub.watchIntervalMs = 3'600'000;
   so.hub.addresses = [] { return QStringList{}; };
-  session = std::make_unique<DeviceSession>(
-      SessionServices{prefs(), secrets, log(), clock, http, brand, selfUpdate, store.get()}, SessionLinks{}, so);
+  session = newSession(so, SessionLinks{}, store.get());
   await(session->load());
   cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kTablesToken.toStdString()}}));
   cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
   await(session->pair(QStringLiteral("123456")));
   await(session->rememberBranchKey(kTablesKey));
-  registry.deviceId = session->deviceId();
+  lanRegistry.deviceId = session->deviceId();
   linkRegistry.deviceId = QStringLiteral("dev-2");
   cloud.respond("GET", "/api/device/tables", ScriptedResponse::json(Json::array()));
   cloud.respond("GET", "/api/device/table-defs", ScriptedResponse::json(Json::array()));
@@ -161,8 +150,8 @@ void TablesTest::pair(const Json& profile) {
 }
 
 void TablesTest::makeStore(TablesState::LanOwner lanOwner) {
-  TablesServices services{*session,   prefs(),   log(),      clock,       http,     *callout, *printed,
-                          *receiptPrinter, addOns, store.get(), &http, &registry, bell.get(), &channels};
+  TablesServices services{*session,        prefs(), log(),       clock, http,         *callout,   *registry,
+                          *receiptPrinter, addOns,  store.get(), &http, &lanRegistry, bell.get(), &channels};
   tables = std::make_unique<TablesState>(services, std::move(lanOwner), tablesOptions);
   tables->setPrinters(printers.get());
   if (configure) configure(*tables);

@@ -32,6 +32,7 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_tcp_printer.h"
+#include "support/graph/service_graph.h"
 #include "support/test_env.h"
 #include "ui/bell.h"
 
@@ -67,7 +68,8 @@ void expectGolden(const QString& name, const Json& value);
 Json dayOrder(const QString& id, const QString& status, const QString& takenBy = {}, const QString& table = {},
               double total = 10, const QString& createdAt = QStringLiteral("2026-03-02T11:55:00"));
 
-class TablesTest : public DataTest {
+// The HTTP client, the printing services and the printed-order registry are the service graph's.
+class TablesTest : public DataTest, public ServiceGraph {
  protected:
   TablesTest();
   ~TablesTest() override;
@@ -82,7 +84,7 @@ class TablesTest : public DataTest {
   void useHubServer();
   // A shop hub on 127.0.0.1 with its own data folder, as another till runs it.
   // A shop hub on 127.0.0.1 with its own data folder, as another till runs it (`into`: the registry it is the
-  // running hub of; the store's own registry for a hub that runs on this till).
+  // running hub of; the store's own `lanRegistry` for a hub that runs on this till).
   lan::LanHub& startHub(lan::LanRegistry* into = nullptr);
   // A link to `hub` lent to the store as the till's feed lends it; connected and greeted.
   lan::MasterClient& lentLink();
@@ -106,11 +108,7 @@ class TablesTest : public DataTest {
   bool syncNow();
 
   FakeHttpServer cloud;
-  ZoneClient http{clock, ZoneClientOptions{{QStringLiteral("support.invalid")}}};
-  SelfUpdate selfUpdate{http};
   MemorySecureStore secrets;
-  BrandState brand;
-  NativeChannels channels;
   NoWaits noWaits;
   SystemAlert alert;
   QList<QByteArray> rollJobs;
@@ -120,16 +118,9 @@ class TablesTest : public DataTest {
   std::unique_ptr<LocalStore> store;
   std::unique_ptr<DeviceSession> session;
   std::unique_ptr<Callout> callout;
-  std::unique_ptr<PrintedRegistry> printed;
-  std::unique_ptr<StoredPrinterSettings> printerSettings;
-  std::unique_ptr<RawPrinter> raw;
-  std::unique_ptr<ReceiptPrinter> receiptPrinter;
-  std::unique_ptr<StarXpand> star;
-  std::unique_ptr<StarPrinting> starPrinting;
-  std::unique_ptr<StationPrinters> printers;
   std::unique_ptr<Bell> bell;
   day_orders::AddOnLinks addOns;
-  lan::LanRegistry registry;
+  lan::LanRegistry lanRegistry;
   TablesOptions tablesOptions;
   // Runs on every new store right after it is made (the role app's menu, station lookup, ...).
   std::function<void(TablesState&)> configure;
@@ -144,7 +135,6 @@ class TablesTest : public DataTest {
   std::unique_ptr<lan::MasterClient> link;
 
  private:
-  void makeServices();
   void makeStore(TablesState::LanOwner lanOwner);
   TablesState::LanOwner lastOwner_;
 };

@@ -23,18 +23,23 @@ class Life : public TablesTest {
 
 }  // namespace
 
-TEST_F(Life, AStoreDisposedBeforeItsStartUpReadsNothing) {
+TEST_F(Life, WhatAnEarlierRunKeptIsReadBeforeTheFirstOperationCanWriteOverIt) {
   pair();
-  prefs().setString(TableDrafts::kCurrentStaffKey, "Ann");
-  TablesServices services{*session,        prefs(), log(),       clock, http,      *callout,   *printed,
-                          *receiptPrinter, addOns,  store.get(), &http, &registry, bell.get(), &channels};
-  auto early = std::make_unique<TablesState>(services, TablesState::LanOwner{}, tablesOptions);
-  early->dispose();
-  // The reading would have come on the next turn of the loop: a later start-up of another store shows it did not.
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::make(503));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
   start();
-  EXPECT_FALSE(early->loaded());
-  EXPECT_FALSE(early->currentStaff());
-  EXPECT_EQ(tables->currentStaff(), QString("Ann"));
+  sendRound(await(tables->openTable("5")), {line(kSoup)});
+  tables.reset();
+  // The next store is used the moment it is made, before its start-up has run on the event loop.
+  TablesServices services{*session,        prefs(), log(),       clock, http,         *callout,   *registry,
+                          *receiptPrinter, addOns,  store.get(), &http, &lanRegistry, bell.get(), &channels};
+  tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, tablesOptions);
+  EXPECT_EQ(tables->localTabs().size(), 1u);
+  EXPECT_THROW(await(tables->openTable("5")), TablesError);
+  await(tables->openTable("6"));
+  ASSERT_TRUE(waitUntil([&] { return tables->loaded(); }));
+  EXPECT_EQ(store->read("tab").size(), 2u);
+  EXPECT_EQ(tables->localTabs()[0]["rounds"].size(), 1u);
 }
 
 TEST_F(Life, OfflineTheTickSynchronisesEveryIntervalAndReadsEveryFifthTick) {
@@ -45,7 +50,7 @@ TEST_F(Life, OfflineTheTickSynchronisesEveryIntervalAndReadsEveryFifthTick) {
   cloud.respond("POST", "/api/device/tables", ScriptedResponse::make(503));
   start();
   await(tables->openTable("5"));  // no round: nothing unsent, its session waits for the cadence
-  ASSERT_TRUE(waitUntil([&] { return !tables->syncing(); }));
+  ASSERT_TRUE(waitUntil([&] { return !tables->syncing() && !tables->refreshing(); }));
   cloud.clearRequests();
   for (int i = 1; i <= 74; ++i) tick();
   EXPECT_EQ(tableReads(), 14);  // ticks 5, 10 … 70

@@ -262,3 +262,34 @@ TEST_F(Outbox, TheActionQueueWaitsOnAnythingButTwoHundredOrARefusalAndReplaysOnl
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].json().dump(), R"({"paymentMethod":"cash","serviceCharge":1.5})");
 }
+
+TEST_F(Outbox, PaidCounterSalesLeftInTheTableBookAreQueuedWhenTheHubIsThere) {
+  FakeHub fake;
+  fake.welcome["branchId"] = "crown";
+  std::vector<Json> taken;
+  fake.onFrame = [&](std::size_t link, const Json& frame) {
+    if (jr::textOr(frame, {"type"}) != "order") return;
+    taken.push_back(frame["payload"]);
+    fake.send(link, Json{{"type", "ack"}, {"clientOrderId", frame["clientOrderId"]}});
+  };
+  pair(tillProfile("pos", fake.port()));
+  // As an older build left it: a closed counter tab whose two rounds never went.
+  const Json item{{"foodItemId", "m1"}, {"name", "Chips"}, {"unitPrice", 3.5}, {"quantity", 1}};
+  const Json stuck{{"clientSessionId", "tab-1-aaaaaaaaaa"}, {"tableNumber", "Counter"}, {"status", "closed"},
+                   {"payment", "cash"}, {"staff", "Ann"},
+                   {"rounds", Json::array({Json{{"clientOrderId", "pos-1-r1"}, {"synced", false}, {"items", Json::array({item})}},
+                                           Json{{"synced", false}, {"items", Json::array({item, item})}},
+                                           Json{{"clientOrderId", "pos-1-r3"}, {"synced", true}}})}};
+  store->putAll("tab", {{"tab-1-aaaaaaaaaa", stuck}});
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));  // only the hub takes them
+  tablesOptions.retryDelaysMs = {50};
+  start();
+  ASSERT_TRUE(waitUntil([&] { return taken.size() == 2; }));
+  EXPECT_TRUE(tables->localTabs().empty());
+  EXPECT_EQ(taken[0]["clientOrderId"], "pos-1-r1");
+  EXPECT_EQ(taken[0]["orderType"], "collection");
+  EXPECT_EQ(taken[0]["paymentMethod"], "cash");
+  EXPECT_EQ(taken[0]["alreadyPaid"], true);
+  EXPECT_EQ(taken[1]["takenBy"], "Ann");
+  EXPECT_TRUE(logged("2 paid counter sale(s) found waiting in the table book — sent to the hub by the order queue"));
+}

@@ -191,7 +191,7 @@ struct DueCase {
 class TabTotal : public ::testing::TestWithParam<DueCase> {};
 
 TEST_P(TabTotal, FollowsServiceDiscountsAndPayments) {
-  EXPECT_DOUBLE_EQ(tabs::tabTotal(GetParam().doc, {}, kTenPercent, GetParam().room), GetParam().want)
+  EXPECT_DOUBLE_EQ(tabs::tabTotal(GetParam().doc, QList<Order>{}, kTenPercent, GetParam().room), GetParam().want)
       << GetParam().name;
 }
 
@@ -226,7 +226,7 @@ TEST(TabTotal, CountsTheTablesOrdersOpenedWithTheTab) {
   // Made 30 s before the tab opened: counted; 2 minutes before: not.
   EXPECT_DOUBLE_EQ(tabs::tabTotal(doc, {order("2026-03-02T11:59:30")}, kTenPercent, std::nullopt), 22.0);
   EXPECT_DOUBLE_EQ(tabs::tabTotal(doc, {order("2026-03-02T11:58:00")}, kTenPercent, std::nullopt), 0.0);
-  EXPECT_THROW(tabs::tabTotal(tabDoc({{"paidAmount", "5"}}), {}, kTenPercent, std::nullopt), JsonError);
+  EXPECT_THROW(tabs::tabTotal(tabDoc({{"paidAmount", "5"}}), QList<Order>{}, kTenPercent, std::nullopt), JsonError);
 }
 
 TEST(TabTotal, AFloorTileAddsServiceOnlyToTabsTotalledWithoutIt) {
@@ -278,6 +278,12 @@ TEST(TabRules, SittingsRoomCopiesAndBillRounds) {
   EXPECT_EQ(tabs::roundsAfterBill(Json::array({unsent}), Json::array({Json{{"clientOrderId", "c1"}, {"synced", true}}}),
                                   Json::array())[0]["synced"],
             true);
+
+  const std::vector<Json> docs{Json{{"serverId", "s1"}, {"tableNumber", "5"}, {"clientSessionId", "tab-1"}}};
+  EXPECT_TRUE(tabs::shadowedByLocal(docs, QString("s1"), " 5 ", std::nullopt));
+  EXPECT_TRUE(tabs::shadowedByLocal(docs, QString("s1"), "9", QString("tab-1")));
+  EXPECT_FALSE(tabs::shadowedByLocal(docs, QString("s1"), "9", std::nullopt));
+  EXPECT_FALSE(tabs::shadowedByLocal(docs, std::nullopt, "5", std::nullopt));
 
   EXPECT_TRUE(tabs::isOrphanRound(Json{{"synced", false}}));
   EXPECT_FALSE(tabs::isOrphanRound(Json{{"synced", false}, {"clientOrderId", "c"}}));

@@ -42,7 +42,7 @@ TEST_F(Sending, ACounterSaleStillQueuedAfterEightSecondsIsPrintedOnceAndADeliver
   EXPECT_EQ(number, QString("100"));
   EXPECT_EQ(ownRollJobs(), 1);
   EXPECT_EQ(tables->outboxCount(), 1);
-  EXPECT_TRUE(printed->contains(jr::textOr(lastPosted(), {"clientOrderId"})));
+  EXPECT_TRUE(registry->contains(jr::textOr(lastPosted(), {"clientOrderId"})));
   EXPECT_EQ(lastPosted()["orderType"], "collection");
   EXPECT_EQ(lastPosted()["tableNumber"], "Counter");
 
@@ -60,7 +60,7 @@ TEST_F(Sending, OnTheHubTillASaleGoesUnderTheHubsNumberAndNothingTheHubTookIsPri
   Json profile = tillProfile();
   profile["device"]["realtime"] = "hostWs";
   pair(profile);
-  startHub(&registry);  // the hub runs in this process
+  startHub(&lanRegistry);  // the hub runs in this process
   start();
   const std::optional<QString> number = await(sale());
   const QString cid = tables->journalCids(1, 0).value(0);
@@ -95,7 +95,7 @@ TEST_F(Sending, ARoundOnALocalTabIsPrintedHereWhenNoHubServerPrintsIt) {
   EXPECT_EQ(round["synced"], true);
   EXPECT_EQ(round["orderNumber"], "CROW-7");
   EXPECT_EQ(round["allergens"], Json::array({"Milk"}));
-  EXPECT_TRUE(printed->contains(jr::textOr(round, {"clientOrderId"})));
+  EXPECT_TRUE(registry->contains(jr::textOr(round, {"clientOrderId"})));
   EXPECT_EQ(lastPosted()["clientSessionId"], jr::ss(tab.id));
 }
 
@@ -148,15 +148,20 @@ TEST_F(Sending, ParkedTicketsSeatedOrdersAndCollections) {
   tables->removeHeld(tables->heldTickets()[0].id);
   EXPECT_TRUE(tables->heldTickets().isEmpty());
 
-  // An order seated twice at a table adds one round.
+  // An order seated twice at a table adds one round, which the records already have as an order: the tab's
+  // synchronisation opens its session and sends nothing more.
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
   const Order takeaway = Order::fromJson(dayOrder("o1", "received", "Ann"));
   await(tables->seatOrder(takeaway, " 4 "));
   await(tables->seatOrder(takeaway, "4"));
+  EXPECT_TRUE(syncNow());
   const auto docs = tables->localTabs();
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0]["tableNumber"], "4");
+  EXPECT_EQ(docs[0]["serverId"], "0123456789abcdef01234567");
   ASSERT_EQ(docs[0]["rounds"].size(), 1u);
   EXPECT_EQ(docs[0]["rounds"][0]["seatedFrom"], "takeaway");
+  EXPECT_TRUE(postedCids().isEmpty());
   EXPECT_TRUE(logged("Order #o1 seated at table 4 — on its bill now"));
 
   // The day's collection orders: listed once each, oldest first; a hand-over queues its status change.

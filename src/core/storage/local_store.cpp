@@ -406,6 +406,32 @@ void LocalStore::logSale(const QString& ref, std::int64_t atMs, const Json& sale
   }
 }
 
+void LocalStore::recordSale(const QString& ref, std::int64_t atMs, const Json& sale, const QString& kind,
+                            const std::vector<std::pair<QString, Json>>& queued) {
+  SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement row(*db_, "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
+  row.bind(1, ref.toStdString());
+  row.bind(2, static_cast<int64_t>(atMs));
+  row.bind(3, sale.dump());
+  row.exec();
+  const std::string k = kind.toStdString();
+  for (const auto& [messageRef, payload] : queued) {
+    SQLite::Statement q(*db_, "INSERT OR IGNORE INTO queue (kind, ref, at, json) VALUES (?, ?, ?, ?)");
+    q.bind(1, k);
+    q.bind(2, messageRef.toStdString());
+    q.bind(3, static_cast<int64_t>(clock_.nowMs()));
+    q.bind(4, payload.dump());
+    q.exec();
+  }
+  tx.commit();
+}
+
+bool LocalStore::hasSale(const QString& ref) {
+  SQLite::Statement q(*db_, "SELECT 1 FROM sales WHERE ref = ?");
+  q.bind(1, ref.toStdString());
+  return q.executeStep();
+}
+
 void LocalStore::pruneSales() {
   try {
     SQLite::Statement q(*db_, "DELETE FROM sales WHERE at < ?");

@@ -76,6 +76,11 @@ class LocalStore {
 
   // Sales day book
   void logSale(const QString& ref, std::int64_t atMs, const Json& sale);
+  // Writes a sale row (a row with the same reference is kept, never rewritten) and queues the messages that tell
+  // others of it, in one transaction: either both are on disk or neither is. Throws when it could not be written.
+  void recordSale(const QString& ref, std::int64_t atMs, const Json& sale, const QString& kind,
+                  const std::vector<std::pair<QString, Json>>& queued);
+  bool hasSale(const QString& ref);
   void pruneSales();
   std::vector<Json> sales(std::int64_t fromMs, std::int64_t toMs);
 

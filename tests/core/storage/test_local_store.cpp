@@ -49,7 +49,26 @@ TEST_F(LocalStoreTest, SchemaUsesWalAndTheFileLivesInTheSupportFolder) {
   SQLite::Statement idx(store().db(), "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name");
   std::vector<std::string> names;
   while (idx.executeStep()) names.push_back(idx.getColumn(0).getString());
-  EXPECT_EQ(names, (std::vector<std::string>{"queue_kind", "queue_ref", "sales_at"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"dead_at", "queue_kind", "queue_ref", "sales_at"}));
+}
+
+TEST_F(LocalStoreTest, ASetAsideRowLeavesTheQueueInTheSameWriteAndIsKeptThirtyDays) {
+  store().enqueue(QStringLiteral("order"), QStringLiteral("pos-1"), Json{{"clientOrderId", "pos-1"}});
+  store().enqueue(QStringLiteral("order"), QStringLiteral("pos-2"), Json{{"clientOrderId", "pos-2"}});
+  store().bury(QStringLiteral("order"), QStringLiteral("pos-1"), 422, QStringLiteral("not on this menu"),
+               Json{{"clientOrderId", "pos-1"}}, QStringLiteral("order"));
+  store().bury(QStringLiteral("round"), QStringLiteral("pos-9"), 400, QStringLiteral("closed"), Json{{"n", 1}});
+  ASSERT_EQ(store().pending(QStringLiteral("order")).size(), 1u);
+  const auto dead = store().deadLetters(QStringLiteral("order"));
+  ASSERT_EQ(dead.size(), 1u);
+  EXPECT_EQ(dead[0].ref, "pos-1");
+  EXPECT_EQ(dead[0].status, 422);
+  EXPECT_EQ(dead[0].message, "not on this menu");
+  EXPECT_EQ(dead[0].row["clientOrderId"], "pos-1");
+  clock.advance(LocalStore::kDeadKeepMs + 1);
+  store().bury(QStringLiteral("round"), QStringLiteral("pos-10"), 400, QStringLiteral("closed"), Json{{"n", 2}});
+  EXPECT_TRUE(store().deadLetters(QStringLiteral("order")).empty());
+  EXPECT_EQ(store().deadLetters(QStringLiteral("round")).size(), 1u);
 }
 
 TEST_F(LocalStoreTest, QueueKeepsTheFirstCopyAndSkipsRowsThatAreNotObjects) {

@@ -3,7 +3,7 @@
 // card refund recorded by hand, and a card refund run on the card machine and followed until it answers (one at a
 // time per order). Each reads the board again once the cloud took the change.
 
-#include "roles/terminal/feed/card_terminal.h"
+#include "payments/terminal_sale.h"
 #include "roles/terminal/feed/feed_core.h"
 
 #include <QObject>

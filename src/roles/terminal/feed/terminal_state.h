@@ -21,7 +21,7 @@
 #include "lan/master_client.h"
 #include "printing/receipt.h"
 #include "printing/receipt_printer.h"
-#include "roles/terminal/feed/card_terminal.h"
+#include "payments/terminal_sale.h"
 #include "roles/terminal/feed/feed_core.h"
 #include "roles/terminal/feed/feed_links.h"
 #include "roles/terminal/feed/feed_rows.h"

@@ -3,6 +3,7 @@
 #include "core/domain/trading_day.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
 #include "net/http_client.h"
 #include "roles/terminal/tables/domain/table_values.h"
 #include "roles/terminal/tables/read_worker.h"
@@ -175,20 +176,14 @@ QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
   request.headers = s_.session.headers();
   request.body = QByteArray::fromStdString(Json{{"status", "delivered"}}.dump());
   request.timeoutMs = collectTimeoutMs_;
-  std::exception_ptr fault;
-  std::optional<HttpResponse> answer;
-  try {
-    answer = co_await s_.http.send(std::move(request));
-  } catch (...) {
-    fault = std::current_exception();
-  }
+  const Kept<HttpResponse> answer = co_await keepingFailure(s_.http.send(std::move(request)));
   if (!owner) co_return;
   co_await checkReadyForMe();
   if (!owner) co_return;
-  if (fault) std::rethrow_exception(fault);
-  if (answer->status != 200)
+  answer.rethrow();
+  if (answer.value->status != 200)
     throw TablesError(
-        messageOf(*answer, QStringLiteral("Collect failed (") + QString::number(answer->status) + QLatin1Char(')')));
+        messageOf(*answer.value, QStringLiteral("Collect failed (") + QString::number(answer.value->status) + QLatin1Char(')')));
 }
 
 void ReadyOrders::clearReadyAlert() {

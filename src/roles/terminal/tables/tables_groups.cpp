@@ -84,11 +84,20 @@ QStringList TablesState::mergedWith(const QString& table) {
     saveMergedGroups();
     return {};
   }
-  for (const Json& d : roomDocs()) {
+  // The room's documents in their order (open local ones, the hub here's, the hub's), read where they are.
+  auto decide = [&](const Json& d) -> std::optional<QStringList> {
+    if (!d.contains("linked")) return std::nullopt;
     const QSet<QString> linked = linkedOf(d);
-    if (linked.size() < 2) continue;
-    if (linked.contains(key) || linked.contains(clean)) return hasActiveTabInGroup(linked) ? sortedOf(linked) : QStringList{};
-  }
+    if (linked.size() < 2 || (!linked.contains(key) && !linked.contains(clean))) return std::nullopt;
+    return hasActiveTabInGroup(linked) ? sortedOf(linked) : QStringList{};
+  };
+  for (const Doc& d : localTabs_)
+    if (tabs::isOpenDoc(*d))
+      if (auto found = decide(*d)) return *found;
+  for (const Json& d : roomOwnTabs())
+    if (auto found = decide(d)) return *found;
+  for (const auto& [k, d] : hubDocs_)
+    if (auto found = decide(d)) return *found;
   return {};
 }
 

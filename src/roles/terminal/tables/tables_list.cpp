@@ -21,24 +21,38 @@ double paidOf(const Json& doc) { return jr::numberOr(doc, {"paidAmount"}, 0); }
 }  // namespace
 
 void TablesState::buildIndex(LookIndex& index) {
-  for (const Order& o : tableOrders()) index.ordersByKey[tabs::tableKey(o.tableNumber.value_or(QString()))].push_back(o);
-  std::vector<Json> docs = roomOwnTabs();
-  for (const auto& [key, d] : hubDocs_) docs.push_back(d);
-  for (const Json& d : docs) {
+  index.pending = pendingLocalOrders();
+  for (const QList<Order>* list : {&ready_.activeOrders(), &index.pending})
+    for (const Order& o : *list) index.ordersByKey[tabs::tableKey(o.tableNumber.value_or(QString()))].push_back(&o);
+  index.ownRoom = roomOwnTabs();
+  auto add = [&](const Json& d) {
     for (const QString& id : {jr::textOr(d, {"clientSessionId"}), jr::textOr(d, {"serverId"})})
-      if (!id.isEmpty() && !index.roomById.contains(id)) index.roomById.insert(id, d);
-  }
-  for (const Json& d : docs) {
+      if (!id.isEmpty() && !index.roomById.contains(id)) index.roomById.insert(id, &d);
+  };
+  for (const Json& d : index.ownRoom) add(d);
+  for (const auto& [key, d] : hubDocs_) add(d);
+  auto addTable = [&](const Json& d) {
     const QString table = jr::textOr(d, {"tableNumber"});
-    if (!index.roomByTable.contains(table)) index.roomByTable.insert(table, d);
+    if (!index.roomByTable.contains(table)) index.roomByTable.insert(table, &d);
+  };
+  for (const Json& d : index.ownRoom) addTable(d);
+  for (const auto& [key, d] : hubDocs_) addTable(d);
+  for (int i = 0; i < int(localTabs_.size()); ++i) {
+    const Doc& d = localTabs_[i];
+    for (const QString& id : {jr::textOr(*d, {"clientSessionId"}), jr::textOr(*d, {"serverId"})})
+      if (!id.isEmpty() && !index.localById.contains(id)) index.localById.insert(id, {i, d});
+    const QString table = tabs::tableKeyOf(*d);
+    if (!index.localByTable.contains(table)) index.localByTable.insert(table, {i, d});
   }
 }
 
-QList<Order> TablesState::ordersOfTable(const QString& key) {
+QList<const Order*> TablesState::ordersOfTable(const QString& key) {
   if (index_) return index_->ordersByKey.value(key);
-  QList<Order> out;
-  for (const Order& o : tableOrders())
-    if (tabs::tableKey(o.tableNumber.value_or(QString())) == key) out.push_back(o);
+  pendingHeld_ = pendingLocalOrders();
+  QList<const Order*> out;
+  for (const QList<Order>* list : {&ready_.activeOrders(), &pendingHeld_})
+    for (const Order& o : *list)
+      if (tabs::tableKey(o.tableNumber.value_or(QString())) == key) out.push_back(&o);
   return out;
 }
 
@@ -52,10 +66,23 @@ tabs::ServiceRule TablesState::serviceRule() const {
 
 TablesState::Doc TablesState::find(const QString& key) const {
   if (key.isEmpty()) return nullptr;
-  for (const Doc& d : localTabs_)
-    if (jr::textOr(*d, {"clientSessionId"}) == key || jr::textOr(*d, {"serverId"}) == key) return d;
   const QString k = tabs::tableKey(key);
   const QString tableK = QStringLiteral("TABLE ") + k;
+  if (index_) {
+    if (auto it = index_->localById.constFind(key); it != index_->localById.constEnd()) return it->second;
+    // The first in the book of the tables written k, "TABLE " + k, or k without a leading "TABLE ".
+    std::optional<std::pair<int, Doc>> best;
+    auto consider = [&](const QString& t) {
+      if (auto it = index_->localByTable.constFind(t); it != index_->localByTable.constEnd())
+        if (!best || it->first < best->first) best = *it;
+    };
+    consider(k);
+    consider(tableK);
+    if (k.startsWith(QLatin1String("TABLE "))) consider(k.mid(6));
+    return best ? best->second : nullptr;
+  }
+  for (const Doc& d : localTabs_)
+    if (jr::textOr(*d, {"clientSessionId"}) == key || jr::textOr(*d, {"serverId"}) == key) return d;
   for (const Doc& d : localTabs_) {
     const QString t = tabs::tableKeyOf(*d);
     if (t == k || QStringLiteral("TABLE ") + t == k || t == tableK) return d;
@@ -67,7 +94,7 @@ double TablesState::tabTotal(const Json& doc) {
   return tabs::tabTotal(doc, ordersOfTable(tabs::tableKeyOf(doc)), serviceRule(), roomSum(doc));
 }
 
-TableTab TablesState::view(const Json& doc) {
+TableTab TablesState::docView(const Json& doc) {
   TableTab t;
   t.id = jr::textOr(doc, {"serverId", "clientSessionId"});
   t.tableNumber = jr::textOr(doc, {"tableNumber"});
@@ -75,10 +102,15 @@ TableTab TablesState::view(const Json& doc) {
   t.total = tabTotal(doc);
   t.paidAmount = paidOf(doc);
   t.currency = jr::textOr(doc, {"currency"}, s_.session.currency());
+  t.lockedByStaff = liveLock(doc);
+  return t;
+}
+
+TableTab TablesState::view(const Json& doc) {
+  TableTab t = docView(doc);
   t.openedAt = QDateTime::fromMSecsSinceEpoch(jr::integerOr(doc, {"openedAtMs"}, 0));
   t.isLocal = true;
   t.pendingSync = needsSync(doc);
-  t.lockedByStaff = liveLock(doc);
   return t;
 }
 
@@ -168,14 +200,14 @@ QList<TableTab> TablesState::tabs() {
       continue;
     Doc local = find(t.id);
     if (!local) local = find(key);
-    std::optional<Json> room = findLan(t.id);
-    if (!room) room = findLan(key);
+    const Json* room = findLanRef(t.id);
+    if (!room) room = findLanRef(key);
     double paid = t.paidAmount;
     if (local) paid = std::max(paid, paidOf(*local));
     if (room) paid = std::max(paid, paidOf(*room));
     double orders = 0;
-    for (const Order& o : ordersOfTable(key))
-      if (o.status != QLatin1String("cancelled")) orders += o.total;
+    for (const Order* o : ordersOfTable(key))
+      if (o->status != QLatin1String("cancelled")) orders += o->total;
     const double gross = std::max(t.total + t.paidAmount, orders);
     TableTab v = t;
     v.total = std::max(gross - paid, 0.0);

@@ -10,6 +10,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "net/http_client.h"
@@ -159,116 +160,117 @@ QCoro::Task<> TablesState::drainOutbox() {
   QPointer<TablesState> self(this);
   draining_ = true;
   persistOutbox();  // rows that could not be written before are tried again
-  // The order at the front left the queue for the hub or the records: its row goes with it.
-  auto delivered = [this](const QString& cid) {
-    if (!outbox_.empty() && jr::textOr(outbox_.front(), {"clientOrderId"}) == cid) outbox_.erase(outbox_.begin());
-    unsaved_.remove(cid);
-    retryStep_ = 0;
-    if (outboxAlert_ && *outboxAlert_ != kHubAlert) outboxAlert_.reset();
-    if (s_.store && !cid.isEmpty()) {
-      try {
-        s_.store->dequeue(kOrderKind, cid);
-      } catch (const std::exception& e) {
-        s_.log.add(kOrders, QStringLiteral("a delivered order could not be taken off the device database"),
-                   QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
-      }
-    }
-    refreshHubAlert();
-    spawn(refresh(), "reading the tables");
-  };
-  std::exception_ptr escaped;
-  try {
-    while (!outbox_.empty() && !disposed_) {
-      const Json payload = outbox_.front();
-      const QString cid = jr::textOr(payload, {"clientOrderId"});
-      const QString rungAt = jr::textOr(payload, {"branchRungAt"});
-      const QString here = s_.session.branchSubdomain();
-      if (!rungAt.isEmpty() && !here.isEmpty() && rungAt != here) {
-        s_.log.add(kOrders, QStringLiteral("a queued round from another shop was dropped rather than posted here"),
-                   QStringLiteral("rung at ") + rungAt + QStringLiteral(", this device is ") + here, LogLevel::warn);
-        dropQueued(0, QStringLiteral("rung in another shop (") + rungAt + QLatin1Char(')'));
-        continue;
-      }
-      if (rungAt.isEmpty()) {
-        if (const auto madeAt = payload::idTimeMs(cid); madeAt && (s_.clock.nowMs() - *madeAt) / kHourMs > 12) {
-          s_.log.add(kOrders,
-                     QStringLiteral("a round older than half a day, from before rounds said which shop they were "
-                                    "rung in, was dropped rather than posted"),
-                     cid, LogLevel::warn);
-          dropQueued(0, QStringLiteral("older than half a day without a shop"));
-          continue;
-        }
-      }
-      const bool taken = co_await viaMaster(payload);
-      if (!self) co_return;
-      if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;  // emptied meanwhile
-      if (taken) {
-        delivered(cid);
-        continue;
-      }
-      if (!cid.isEmpty() && !hubAbsent_) {
-        const int refusals = ++hubRefusals_[cid];
-        if (refusals >= kHubRefusalLimit) {
-          hubRefusals_.remove(cid);
-          s_.log.add(kOrders,
-                     QStringLiteral("the hub refused a round ") + QString::number(refusals) +
-                         QStringLiteral(" times and it was taken off the queue"),
-                     cid, LogLevel::error);
-          dropQueued(0, QStringLiteral("the hub refused it %1 times").arg(refusals));
-          outboxAlert_ = QStringLiteral("The hub would not take a sale (") + cid +
-                         QStringLiteral(") — check the table and ring it again");
-          notify();
-          continue;
-        }
-      }
-      if (s_.session.lanOnly()) break;
-
-      HttpResponse response;
-      try {
-        response = co_await s_.http.send(request("POST", writeBase() + QStringLiteral("/api/device/orders"), payload,
-                                                 options_.orderPostTimeoutMs));
-      } catch (const HttpError&) {
-        if (!self) co_return;
-        break;
-      }
-      if (!self) co_return;
-      if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;
-      const int status = response.status;
-      if (status >= 200 && status < 300) {
-        if (!cid.isEmpty()) {
-          orderRoad_.insert(cid, hubServerInUse() ? QStringLiteral("hub") : QStringLiteral("cloud"));
-          hubRefusals_.remove(cid);
-        }
-        delivered(cid);
-        continue;
-      }
-      if (status == 401 || status == 403) {
-        outboxAlert_ = QStringLiteral("Device not authorised — ") + QString::number(outbox_.size()) +
-                       QStringLiteral(" order(s) still waiting");
-        notify();
-        break;
-      }
-      if (waitsOn(status)) break;
-      const QString fallback =
-          QStringLiteral("An order was rejected (") + QString::number(status) + QStringLiteral(") and removed from the queue");
-      const QString message = messageOf(response, fallback);
-      s_.log.add(kOrders, QStringLiteral("the records refused an order and it was taken off the queue"),
-                 QStringLiteral("cid=") + cid + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") +
-                     message,
-                 LogLevel::error);
-      dropQueued(status, message);
-      outboxAlert_ = message;
-      notify();
-    }
-  } catch (...) {
-    escaped = std::current_exception();
-  }
+  const Kept<void> run = co_await keepingFailure(drainLoop());
   if (!self) co_return;
   draining_ = false;
   refreshHubAlert();
   retrySoonIfWaiting();
   notify();
-  if (escaped) std::rethrow_exception(escaped);
+  run.rethrow();
+}
+
+// The order at the front left the queue for the hub or the records: its row goes with it.
+void TablesState::leftQueue(const QString& cid) {
+  if (!outbox_.empty() && jr::textOr(outbox_.front(), {"clientOrderId"}) == cid) outbox_.erase(outbox_.begin());
+  unsaved_.remove(cid);
+  retryStep_ = 0;
+  if (outboxAlert_ && *outboxAlert_ != kHubAlert) outboxAlert_.reset();
+  if (s_.store && !cid.isEmpty()) {
+    try {
+      s_.store->dequeue(kOrderKind, cid);
+    } catch (const std::exception& e) {
+      s_.log.add(kOrders, QStringLiteral("a delivered order could not be taken off the device database"),
+                 QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
+    }
+  }
+  refreshHubAlert();
+  spawn(refresh(), "reading the tables");
+}
+
+QCoro::Task<> TablesState::drainLoop() {
+  QPointer<TablesState> self(this);
+  while (!outbox_.empty() && !disposed_) {
+    const Json payload = outbox_.front();
+    const QString cid = jr::textOr(payload, {"clientOrderId"});
+    const QString rungAt = jr::textOr(payload, {"branchRungAt"});
+    const QString here = s_.session.branchSubdomain();
+    if (!rungAt.isEmpty() && !here.isEmpty() && rungAt != here) {
+      s_.log.add(kOrders, QStringLiteral("a queued round from another shop was dropped rather than posted here"),
+                 QStringLiteral("rung at ") + rungAt + QStringLiteral(", this device is ") + here, LogLevel::warn);
+      dropQueued(0, QStringLiteral("rung in another shop (") + rungAt + QLatin1Char(')'));
+      continue;
+    }
+    if (rungAt.isEmpty()) {
+      if (const auto madeAt = payload::idTimeMs(cid); madeAt && (s_.clock.nowMs() - *madeAt) / kHourMs > 12) {
+        s_.log.add(kOrders,
+                   QStringLiteral("a round older than half a day, from before rounds said which shop they were "
+                                  "rung in, was dropped rather than posted"),
+                   cid, LogLevel::warn);
+        dropQueued(0, QStringLiteral("older than half a day without a shop"));
+        continue;
+      }
+    }
+    const bool taken = co_await viaMaster(payload);
+    if (!self) co_return;
+    if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;  // emptied meanwhile
+    if (taken) {
+      leftQueue(cid);
+      continue;
+    }
+    if (!cid.isEmpty() && !hubAbsent_) {
+      const int refusals = ++hubRefusals_[cid];
+      if (refusals >= kHubRefusalLimit) {
+        hubRefusals_.remove(cid);
+        s_.log.add(kOrders,
+                   QStringLiteral("the hub refused a round ") + QString::number(refusals) +
+                       QStringLiteral(" times and it was taken off the queue"),
+                   cid, LogLevel::error);
+        dropQueued(0, QStringLiteral("the hub refused it %1 times").arg(refusals));
+        outboxAlert_ = QStringLiteral("The hub would not take a sale (") + cid +
+                       QStringLiteral(") — check the table and ring it again");
+        notify();
+        continue;
+      }
+    }
+    if (s_.session.lanOnly()) break;
+
+    HttpResponse response;
+    try {
+      response = co_await s_.http.send(request("POST", writeBase() + QStringLiteral("/api/device/orders"), payload,
+                                               options_.orderPostTimeoutMs));
+    } catch (const HttpError&) {
+      if (!self) co_return;
+      break;
+    }
+    if (!self) co_return;
+    if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;
+    const int status = response.status;
+    if (status >= 200 && status < 300) {
+      if (!cid.isEmpty()) {
+        orderRoad_.insert(cid, hubServerInUse() ? QStringLiteral("hub") : QStringLiteral("cloud"));
+        hubRefusals_.remove(cid);
+      }
+      leftQueue(cid);
+      continue;
+    }
+    if (status == 401 || status == 403) {
+      outboxAlert_ = QStringLiteral("Device not authorised — ") + QString::number(outbox_.size()) +
+                     QStringLiteral(" order(s) still waiting");
+      notify();
+      break;
+    }
+    if (waitsOn(status)) break;
+    const QString fallback =
+        QStringLiteral("An order was rejected (") + QString::number(status) + QStringLiteral(") and removed from the queue");
+    const QString message = messageOf(response, fallback);
+    s_.log.add(kOrders, QStringLiteral("the records refused an order and it was taken off the queue"),
+               QStringLiteral("cid=") + cid + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") +
+                   message,
+               LogLevel::error);
+    dropQueued(status, message);
+    outboxAlert_ = message;
+    notify();
+  }
 }
 
 void TablesState::retrySoonIfWaiting() {
@@ -290,15 +292,10 @@ QCoro::Task<> TablesState::rescueCounterSales() {
   if (rescuing_) co_return;
   QPointer<TablesState> self(this);
   rescuing_ = true;
-  std::exception_ptr escaped;
-  try {
-    co_await rescueStuck();
-  } catch (...) {
-    escaped = std::current_exception();
-  }
+  const Kept<void> run = co_await keepingFailure(rescueStuck());
   if (!self) co_return;
   rescuing_ = false;
-  if (escaped) std::rethrow_exception(escaped);
+  run.rethrow();
 }
 
 QCoro::Task<> TablesState::rescueStuck() {
@@ -319,9 +316,7 @@ QCoro::Task<> TablesState::rescueStuck() {
       if (!round.is_object() || jr::trueOnly(round, {"synced"})) continue;
       QString cid = jr::textOr(round, {"clientOrderId"});
       if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), s_.clock.nowMs());
-      QStringList allergens;
-      if (const Json* list = jr::field(round, "allergens"); list && list->is_array())
-        for (const Json& a : *list) allergens.push_back(jr::textOf(a));
+      const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
       const Json items = jr::field(round, "items") ? round["items"] : Json::array();
       payload::PayloadOptions o;
       o.callout = jr::textOr(round, {"callout"});

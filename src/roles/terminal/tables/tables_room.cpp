@@ -17,13 +17,6 @@ namespace {
 
 const QString kTables = QStringLiteral("tables");
 
-QStringList textsOf(const Json* list) {
-  QStringList out;
-  if (list && list->is_array())
-    for (const Json& e : *list) out.push_back(jr::textOf(e));
-  return out;
-}
-
 bool hasUnsent(const Json& doc) {
   const Json* rounds = jr::field(doc, "rounds");
   if (!rounds || !rounds->is_array()) return false;
@@ -55,13 +48,13 @@ void TablesState::onLanEvent(const Json& m, lan::MasterClient* link) {
       if (link) link->send(reply);
     } else if (type == QLatin1String("recapFetch")) {
       Json orders = Json::array();
-      for (Json& p : drafts_.journalPayloads(textsOf(jr::field(m, "cids")))) orders.push_back(std::move(p));
+      for (Json& p : drafts_.journalPayloads(tabs::textsOf(jr::field(m, "cids")))) orders.push_back(std::move(p));
       if (link) link->send(Json{{"type", "recapPayloads"}, {"orders", std::move(orders)}});
     } else if (type == QLatin1String("tabEnded")) {
       onTabEnded(m);
     } else if (type == QLatin1String("orders")) {
       QSet<QString> gone;
-      for (const QString& id : textsOf(jr::field(m, "gone"))) gone.insert(id);
+      for (const QString& id : tabs::textsOf(jr::field(m, "gone"))) gone.insert(id);
       if (!gone.isEmpty()) ready_.forgetGone(gone);
       QList<Order> batch;
       int unreadable = 0;
@@ -278,27 +271,30 @@ std::vector<Json> TablesState::roomOwnTabs() const {
 }
 
 QList<TableTab> TablesState::tabsFromRoom() {
-  tables::OrderedMap<Json> gathered;
-  for (const Json& d : roomOwnTabs())
-    if (const QString key = tabs::sessionKey(d); !key.isEmpty()) gathered.put(key, d);
+  // The room's documents by session key, the hub here's first; a later one of the same key wins.
+  const std::vector<Json> own = index_ ? std::vector<Json>{} : roomOwnTabs();
+  const std::vector<Json>& ownRoom = index_ ? index_->ownRoom : own;
+  tables::OrderedMap<const Json*> gathered;
+  for (const Json& d : ownRoom)
+    if (const QString key = tabs::sessionKey(d); !key.isEmpty()) gathered.put(key, &d);
   for (const auto& [key, d] : hubDocs_)
-    if (!key.isEmpty()) gathered.put(key, d);
+    if (!key.isEmpty()) gathered.put(key, &d);
   QSet<QString> closedLocal;
   for (const Doc& d : localTabs_)
     if (tabs::isClosedDoc(*d))
       if (const QString key = tabs::sessionKey(*d); !key.isEmpty()) closedLocal.insert(key);
   QSet<QString> ids;
   for (const auto& [key, d] : gathered)
-    for (const QString& id : {jr::textOr(d, {"clientSessionId"}), jr::textOr(d, {"serverId"})})
+    for (const QString& id : {jr::textOr(*d, {"clientSessionId"}), jr::textOr(*d, {"serverId"})})
       if (!id.isEmpty()) ids.insert(id);
   QList<TableTab> out;
   for (const auto& [key, d] : gathered) {
-    if (!tabs::isOpenDoc(d) || closedLocal.contains(key)) continue;
+    if (!tabs::isOpenDoc(*d) || closedLocal.contains(key)) continue;
     try {
-      TableTab v = lanView(d);
+      TableTab v = lanView(*d);
       if (!isJustClosed(v.tableNumber, v.id, v.openedAt)) out.push_back(std::move(v));
     } catch (const std::exception& e) {
-      sayUnreadable(d, QString::fromUtf8(e.what()));
+      sayUnreadable(*d, QString::fromUtf8(e.what()));
     }
   }
   for (const Doc& d : localTabs_) {
@@ -315,13 +311,7 @@ QList<TableTab> TablesState::tabsFromRoom() {
 }
 
 TableTab TablesState::lanView(const Json& room) {
-  TableTab t;
-  t.id = jr::textOr(room, {"serverId", "clientSessionId"});
-  t.tableNumber = jr::textOr(room, {"tableNumber"});
-  t.status = jr::textOr(room, {"status"}, QStringLiteral("open"));
-  t.total = tabTotal(room);
-  t.paidAmount = jr::numberOr(room, {"paidAmount"}, 0);
-  t.currency = jr::textOr(room, {"currency"}, s_.session.currency());
+  TableTab t = docView(room);
   const Json* opened = jr::field(room, "openedAtMs");
   if (opened && !opened->is_number_integer()) throw JsonError("\"openedAtMs\" is not a whole number");
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(opened ? jr::integerOr(room, {"openedAtMs"}, 0) : 0);
@@ -330,7 +320,6 @@ TableTab TablesState::lanView(const Json& room) {
   if (const Json* payments = jr::field(room, "payments"); payments && payments->is_array())
     for (const Json& p : *payments)
       if (p.is_object()) t.payments.push_back(TablePayment::fromJson(p));
-  t.lockedByStaff = liveLock(room);
   return t;
 }
 
@@ -363,18 +352,35 @@ std::vector<Json> TablesState::roomDocs() const {
   return out;
 }
 
-std::optional<Json> TablesState::findLan(const QString& key) const {
-  if (key.isEmpty()) return std::nullopt;
+const Json* TablesState::findLanRef(const QString& key) const {
+  if (key.isEmpty()) return nullptr;
   if (index_) {
     if (auto it = index_->roomById.constFind(key); it != index_->roomById.constEnd()) return *it;
     if (auto it = index_->roomByTable.constFind(key); it != index_->roomByTable.constEnd()) return *it;
+    return nullptr;
+  }
+  for (const auto& [k, d] : hubDocs_)
+    if (jr::textOr(d, {"clientSessionId"}) == key || jr::textOr(d, {"serverId"}) == key) return &d;
+  for (const auto& [k, d] : hubDocs_)
+    if (jr::textOr(d, {"tableNumber"}) == key) return &d;
+  return nullptr;
+}
+
+std::optional<Json> TablesState::findLan(const QString& key) const {
+  if (key.isEmpty()) return std::nullopt;
+  if (index_) {
+    if (const Json* d = findLanRef(key)) return *d;
     return std::nullopt;
   }
-  std::vector<Json> docs = roomOwnTabs();
-  for (const auto& [k, d] : hubDocs_) docs.push_back(d);
-  for (const Json& d : docs)
+  // The hub here's documents come first.
+  const std::vector<Json> own = roomOwnTabs();
+  for (const Json& d : own)
     if (jr::textOr(d, {"clientSessionId"}) == key || jr::textOr(d, {"serverId"}) == key) return d;
-  for (const Json& d : docs)
+  for (const auto& [k, d] : hubDocs_)
+    if (jr::textOr(d, {"clientSessionId"}) == key || jr::textOr(d, {"serverId"}) == key) return d;
+  for (const Json& d : own)
+    if (jr::textOr(d, {"tableNumber"}) == key) return d;
+  for (const auto& [k, d] : hubDocs_)
     if (jr::textOr(d, {"tableNumber"}) == key) return d;
   return std::nullopt;
 }
@@ -388,7 +394,12 @@ std::optional<double> TablesState::roomSum(const Json& doc) const {
   for (const QString& key :
        {jr::textOr(doc, {"serverId"}), jr::textOr(doc, {"clientSessionId"}), jr::textOr(doc, {"tableNumber"})}) {
     if (key.isEmpty()) continue;
-    if (auto found = findLan(key); found && isBill(*found)) {
+    if (index_ || !hubHere()) {
+      if (const Json* found = findLanRef(key); found && isBill(*found)) {
+        bill = *found;
+        break;
+      }
+    } else if (auto found = findLan(key); found && isBill(*found)) {
       bill = std::move(found);
       break;
     }

@@ -26,13 +26,6 @@ namespace {
 
 const QString kPrint = QStringLiteral("print");
 
-QStringList textsOf(const Json* list) {
-  QStringList out;
-  if (list && list->is_array())
-    for (const Json& e : *list) out.push_back(jr::textOf(e));
-  return out;
-}
-
 Json allergensDoc(const QStringList& allergens) {
   Json list = Json::array();
   for (const QString& a : allergens) list.push_back(jr::ss(a));
@@ -288,7 +281,7 @@ QCoro::Task<> TablesState::printLocalRound(Json printDoc, int round, QList<PosLi
   if (const Json* rounds = jr::field(printDoc, "rounds"); rounds && rounds->is_array())
     for (const Json& r : *rounds)
       if (r.is_object())
-        for (const QString& a : textsOf(jr::field(r, "allergens")))
+        for (const QString& a : tabs::textsOf(jr::field(r, "allergens")))
           if (!allergens.contains(a)) allergens.push_back(a);
   if (allergens.isEmpty()) {
     QString key = jr::textOr(printDoc, {"serverId"});

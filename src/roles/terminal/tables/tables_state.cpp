@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "core/storage/local_store.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_session.h"
@@ -69,6 +70,16 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
     if (self && !self->disposed_) self->emptyRoom();
   });
 
+  // What the store keeps is read before anything can change it: an operation made before the reading would
+  // otherwise write its state over what an earlier run left (the book is rewritten whole on every save).
+  prefsOpen_ = true;
+  drafts_.loadStaff();
+  drafts_.loadJournal();
+  loadActions();
+  drafts_.loadDrafts();
+  loadBook();
+  drafts_.loadMeta();
+  loadMergedGroups();
   spawn(load(), "starting the table store");
   loadOutbox();
   spawn(drainOutbox(), "sending the queued orders");
@@ -87,16 +98,8 @@ void TablesState::setMenu(MenuRepo* menu) {
 }
 
 void TablesState::spawn(QCoro::Task<> task, const char* what) {
-  [](QCoro::Task<> t, QPointer<DevLog> log, QString what) -> QCoro::Task<> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception& e) {
-      if (log) log->add(QStringLiteral("tables"), what + QStringLiteral(" failed"), QString::fromUtf8(e.what()),
-                        LogLevel::warn);
-    } catch (...) {
-      if (log) log->add(QStringLiteral("tables"), what + QStringLiteral(" failed"), std::nullopt, LogLevel::warn);
-    }
-  }(std::move(task), QPointer<DevLog>(&s_.log), QString::fromLatin1(what));
+  runDetached(std::move(task), QPointer<DevLog>(&s_.log), QStringLiteral("tables"), QString::fromLatin1(what),
+              LogLevel::warn);
 }
 
 // --- addresses, headers, links -------------------------------------------------------------------------------------------
@@ -151,8 +154,6 @@ QCoro::Task<> TablesState::load() {
   // they are there.
   co_await QCoro::sleepFor(std::chrono::milliseconds(0));
   if (!self || disposed_) co_return;
-  prefsOpen_ = true;
-  drafts_.loadStaff();
   spawn(
       [](QPointer<TablesState> self) -> QCoro::Task<> {
         // A serving name that is not among the shop's staff is forgotten once the staff list is there.
@@ -172,19 +173,13 @@ QCoro::Task<> TablesState::load() {
         }
       }(self),
       "checking the serving name");
-  drafts_.loadJournal();
-  loadActions();
-  drafts_.loadDrafts();
-  if (drafts_.waitingForMenu() && menu_)
+  // Kept lines are turned back into lines once the menu has items, now or when it loads.
+  if (drafts_.waitingForMenu() && drafts_.resolveDrafts() && menu_)
     menuConnection_ = connect(menu_, &MenuRepo::changed, this, [this] {
       if (!drafts_.resolveDrafts()) disconnect(menuConnection_);
     });
   spawn(drainActions(), "sending the queued order changes");
-  loadBook();
-  if (disposed_) co_return;
   if (lanUp_) spawn(rescueCounterSales(), "rescuing counter sales");
-  drafts_.loadMeta();
-  loadMergedGroups();
   loaded_ = true;
   notify();
   spawn([](QPointer<TablesState> self) -> QCoro::Task<> {

@@ -377,7 +377,7 @@ class TablesState : public TableStoreLink {
   void notify() {
     if (!disposed_) Q_EMIT changed();
   }
-  // Runs a task nobody awaits; what it throws is logged.
+  // Runs a task nobody awaits through the platform's runner; what it throws is logged on "tables".
   void spawn(QCoro::Task<> task, const char* what);
   HttpHeaders headers() const;
   QString writeBase() const;
@@ -412,6 +412,8 @@ class TablesState : public TableStoreLink {
   void persistOutbox();
   void loadOutbox();
   void dropQueued(int status, const QString& why);
+  QCoro::Task<> drainLoop();
+  void leftQueue(const QString& cid);
   void retrySoonIfWaiting();
   QCoro::Task<> rescueCounterSales();
   QCoro::Task<> rescueStuck();
@@ -437,6 +439,9 @@ class TablesState : public TableStoreLink {
 
   // Synchronisation (tables_sync.cpp).
   QCoro::Task<bool> syncRun();
+  // Tells the records a close; the answer's status, or none when no answer came. A refusal is said (`said`) and
+  // `kept` as a dead letter.
+  QCoro::Task<std::optional<int>> postClose(QString serverId, Json body, QString said, Json kept);
   bool cloudMayWait();
   static bool talksToTheOutside(const Json& order);
   QCoro::Task<bool> viaMaster(Json payload);
@@ -458,6 +463,8 @@ class TablesState : public TableStoreLink {
   void sayUnreadable(const Json& doc, const QString& fault);
   std::vector<Json> roomDocs() const;
   std::optional<Json> findLan(const QString& key) const;
+  // The same without a copy; valid until the room's documents change.
+  const Json* findLanRef(const QString& key) const;
   std::optional<double> roomSum(const Json& doc) const;
   bool closedInRoom(const TableTab& tab);
   bool isJustClosed(const QString& tableNumber, const QString& id, const std::optional<QDateTime>& openedAt);
@@ -468,13 +475,20 @@ class TablesState : public TableStoreLink {
   // What one look at the floor reads again and again, gathered once: the table's orders by table key and the
   // room's documents by id and by table (the first of each).
   struct LookIndex {
-    QHash<QString, QList<Order>> ordersByKey;
-    QHash<QString, Json> roomById;
-    QHash<QString, Json> roomByTable;
+    QList<Order> pending;  // this till's own orders not listed yet
+    QHash<QString, QList<const Order*>> ordersByKey;
+    std::vector<Json> ownRoom;  // the hub here's documents, copied once
+    QHash<QString, const Json*> roomById;
+    QHash<QString, const Json*> roomByTable;
+    QHash<QString, std::pair<int, Doc>> localById;     // with its place in the book
+    QHash<QString, std::pair<int, Doc>> localByTable;  // table key → first document of it
   };
   void buildIndex(LookIndex& index);
-  QList<Order> ordersOfTable(const QString& key);
+  // The table's orders (the day's open orders and this till's own not listed yet); valid until they change.
+  QList<const Order*> ordersOfTable(const QString& key);
   Doc find(const QString& key) const;
+  // What a local and a room view share: id, table, status, what is due and paid, currency, the paying lock.
+  TableTab docView(const Json& doc);
   TableTab view(const Json& doc);
   double tabTotal(const Json& doc);
   QList<Order> tableOrders();
@@ -513,6 +527,7 @@ class TablesState : public TableStoreLink {
 
   // Tabs and tables.
   LookIndex* index_ = nullptr;  // while one look at the floor runs
+  QList<Order> pendingHeld_;     // the own orders a look without an index points into
   std::vector<Doc> localTabs_;
   std::vector<Doc> pendingCloses_;
   QList<TableTab> cloudTabs_;

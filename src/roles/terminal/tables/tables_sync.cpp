@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_room.h"
 #include "lan/lan_session.h"
@@ -62,14 +63,8 @@ QCoro::Task<bool> TablesState::sync() {
   }
   QPointer<TablesState> self(this);
   syncing_ = true;
-  bool ok = true;
-  std::exception_ptr escaped;
-  try {
-    ok = co_await syncRun();
-  } catch (...) {
-    escaped = std::current_exception();
-    ok = false;
-  }
+  const Kept<bool> run = co_await keepingFailure(syncRun());
+  const bool ok = run.value.value_or(false);
   if (!self) co_return false;
   syncing_ = false;
   refreshHubAlert();
@@ -81,7 +76,7 @@ QCoro::Task<bool> TablesState::sync() {
     }(self), "synchronising the tables");
   }
   for (const lan::OneShot<bool>& waiter : std::exchange(syncWaiters_, {})) waiter.give(true);
-  if (escaped) std::rethrow_exception(escaped);
+  run.rethrow();
   co_return ok;
 }
 
@@ -93,26 +88,10 @@ QCoro::Task<bool> TablesState::syncRun() {
   const std::vector<Doc> closes = pendingCloses_;
   for (const Doc& close : closes) {
     const QString serverId = jr::textOr(*close, {"serverId"});
-    HttpResponse response;
-    try {
-      response = co_await s_.http.send(request("POST",
-                                               writeBase() + QStringLiteral("/api/device/tables/") + segment(serverId) +
-                                                   QStringLiteral("/close"),
-                                               closeBody(*close, "method"), options_.closeTimeoutMs));
-    } catch (const HttpError&) {
-      if (!self) co_return false;
-      ok = false;
-      continue;
-    }
+    const std::optional<int> status =
+        co_await postClose(serverId, closeBody(*close, "method"), QStringLiteral("the records refused a table close"), *close);
     if (!self) co_return false;
-    if (delivered(response.status) || refused(response.status)) {
-      if (refused(response.status)) {
-        const QString message = messageOf(response, QStringLiteral("HTTP ") + QString::number(response.status));
-        s_.log.add(kTables, QStringLiteral("the records refused a table close"),
-                   serverId + QStringLiteral(" → ") + QString::number(response.status) + QStringLiteral(": ") + message,
-                   LogLevel::warn);
-        bury(QStringLiteral("close"), serverId, response.status, message, *close, false);
-      }
+    if (status && (delivered(*status) || refused(*status))) {
       pendingCloses_.erase(std::remove(pendingCloses_.begin(), pendingCloses_.end(), close), pendingCloses_.end());
       co_await save();
       if (!self) co_return false;
@@ -208,9 +187,7 @@ QCoro::Task<bool> TablesState::syncRun() {
           continue;
         }
         const QString cid = jr::textOr(round, {"clientOrderId"});
-        QStringList allergens;
-        if (const Json* list = jr::field(round, "allergens"); list && list->is_array())
-          for (const Json& a : *list) allergens.push_back(jr::textOf(a));
+        const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
         payload::PayloadOptions o;
         o.callout = jr::textOr(round, {"callout"});
         o.tableNumber = table;
@@ -309,25 +286,11 @@ QCoro::Task<bool> TablesState::syncRun() {
         (*doc)["closeSynced"] = true;  // nothing to tell the records of a close without payment
       } else if (allRoundsSynced(*doc)) {
         const QString serverId = jr::textOr(*doc, {"serverId"});
-        HttpResponse response;
-        try {
-          response = co_await s_.http.send(request("POST",
-                                                   writeBase() + QStringLiteral("/api/device/tables/") +
-                                                       segment(serverId) + QStringLiteral("/close"),
-                                                   closeBody(*doc, "payment"), options_.closeTimeoutMs));
-        } catch (const HttpError&) {
-          if (!self) co_return false;
-          ok = false;
-          continue;
-        }
+        const std::optional<int> status =
+            co_await postClose(serverId, closeBody(*doc, "payment"),
+                               QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"), *doc);
         if (!self) co_return false;
-        if (delivered(response.status) || refused(response.status)) {
-          if (refused(response.status)) {
-            const QString message = messageOf(response, QStringLiteral("HTTP ") + QString::number(response.status));
-            s_.log.add(kTables, QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"),
-                       QString::number(response.status) + QStringLiteral(": ") + message, LogLevel::warn);
-            bury(QStringLiteral("close"), serverId, response.status, message, *doc, false);
-          }
+        if (status && (delivered(*status) || refused(*status))) {
           (*doc)["closeSynced"] = true;
         } else {
           ok = false;
@@ -350,6 +313,22 @@ QCoro::Task<bool> TablesState::syncRun() {
     s_.prefs.setString(kCloudPushedAtKey, payload::isoLocal(*cloudPushedAt_));
   }
   co_return ok;
+}
+
+QCoro::Task<std::optional<int>> TablesState::postClose(QString serverId, Json body, QString said, Json kept) {
+  QPointer<TablesState> self(this);
+  const Kept<HttpResponse> answer = co_await keepingFailure(s_.http.send(
+      request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(serverId) + QStringLiteral("/close"),
+              body, options_.closeTimeoutMs)));
+  if (!self || !answer.value) co_return std::nullopt;
+  const int status = answer.value->status;
+  if (refused(status)) {
+    const QString message = messageOf(*answer.value, QStringLiteral("HTTP ") + QString::number(status));
+    s_.log.add(kTables, said, serverId + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") + message,
+               LogLevel::warn);
+    bury(QStringLiteral("close"), serverId, status, message, kept, false);
+  }
+  co_return status;
 }
 
 // --- when a synchronisation runs ---------------------------------------------------------------------------------------------
@@ -499,17 +478,22 @@ QCoro::Task<> TablesState::refreshOnce() {
     if (it->serverId && !cloudIds.contains(*it->serverId)) it = roomCloses_.erase(it);
     else ++it;
   }
+  bool matched = false;
   for (const TableTab& tab : cloudTabs_) {
     auto match = std::find_if(localTabs_.begin(), localTabs_.end(), [&](const Doc& d) { return tabs::sameSitting(*d, tab); });
     if (match == localTabs_.end()) continue;
+    matched = true;
     Json& doc = **match;
     doc["serverId"] = jr::ss(tab.id);
     const double paid = std::max(jr::numberOr(doc, {"paidAmount"}, 0), tab.paidAmount);
     doc["paidAmount"] = paid;
     doc["totalAmount"] = std::max(std::max(tab.total + tab.paidAmount, tabs::roundsTotal(doc)) - paid, 0.0);
   }
-  co_await save();
-  if (!self) co_return;
+  // The book is written again only when a document took something from the records.
+  if (matched) {
+    co_await save();
+    if (!self) co_return;
+  }
   int openWithServer = 0;
   for (const Doc& d : localTabs_)
     if (tabs::isOpenDoc(*d) && !jr::textOr(*d, {"serverId"}).isEmpty()) ++openWithServer;

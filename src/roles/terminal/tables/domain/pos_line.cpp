@@ -1,6 +1,7 @@
 #include "roles/terminal/tables/domain/pos_line.h"
 
 #include "core/domain/format.h"
+#include "roles/terminal/tables/domain/tab_rules.h"
 
 namespace tavrin {
 
@@ -22,13 +23,6 @@ void appendLooseTexts(const PosLine& line, QStringList& out) {
   for (const QString& gone : line.removed) out.push_back(QStringLiteral("NO ") + gone.toUpper());
   const QString note = line.note.trimmed();
   if (!note.isEmpty()) out.push_back(QStringLiteral("✎ ") + note);
-}
-
-QStringList textsOf(const Json* list) {
-  QStringList out;
-  if (!list) return out;
-  for (const Json& e : *list) out.push_back(jr::textOf(e));
-  return out;
 }
 
 }  // namespace
@@ -111,8 +105,8 @@ std::optional<PosLine> PosLine::fromDraftJson(const Json& json, const QList<Menu
   const Json* eatIn = jr::field(json, "eatIn");
   line.eatIn = !(eatIn && eatIn->is_boolean() && !eatIn->get<bool>());
   line.note = jr::textOr(json, {"note"});
-  line.removed = textsOf(jr::list(json, {"removed"}));
-  line.extras = textsOf(jr::list(json, {"extras"}));
+  line.removed = tabs::textsOf(jr::list(json, {"removed"}));
+  line.extras = tabs::textsOf(jr::list(json, {"extras"}));
   if (const Json* chosen = jr::list(json, {"selections"}))
     for (const Json& s : *chosen) {
       if (!s.is_object()) continue;
@@ -120,7 +114,7 @@ std::optional<PosLine> PosLine::fromDraftJson(const Json& json, const QList<Menu
                                              jr::numberOr(s, {"price"}, 0), jr::numberOr(s, {"takeawayPrice"}, 0)});
     }
   // Drafts written before the allergens were kept have none.
-  line.allergens = textsOf(jr::list(json, {"allergens"}));
+  line.allergens = tabs::textsOf(jr::list(json, {"allergens"}));
   return line;
 }
 

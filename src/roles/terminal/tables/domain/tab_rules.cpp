@@ -57,6 +57,13 @@ QString signatureOf(const Json& payment) {
 
 }  // namespace
 
+QStringList textsOf(const Json* list) {
+  QStringList out;
+  if (list && list->is_array())
+    for (const Json& e : *list) out.push_back(jr::textOf(e));
+  return out;
+}
+
 QString tableKey(const QString& tableNumber) { return tableNumber.trimmed().toUpper(); }
 
 QString cleanTableNumber(const QString& tableNumber) {
@@ -121,7 +128,27 @@ bool belongsToTab(const Order& o, const QString& key, const QStringList& ids, st
   return created >= openedMs - 60'000;
 }
 
+namespace {
+
+QList<const Order*> pointersTo(const QList<Order>& orders) {
+  QList<const Order*> out;
+  out.reserve(orders.size());
+  for (const Order& o : orders) out.push_back(&o);
+  return out;
+}
+
+}  // namespace
+
 double tabTotal(const Json& doc, const QList<Order>& orders, const ServiceRule& rule, std::optional<double> room) {
+  return tabTotal(doc, pointersTo(orders), rule, room);
+}
+
+double effectiveDue(const TableTab& tab, const ServiceRule& rule, bool serviceOff, bool hasDocument,
+                    const QList<Order>& orders) {
+  return effectiveDue(tab, rule, serviceOff, hasDocument, pointersTo(orders));
+}
+
+double tabTotal(const Json& doc, const QList<const Order*>& orders, const ServiceRule& rule, std::optional<double> room) {
   const QString key = tableKeyOf(doc);
   QStringList ids;
   for (const QString& id : {jr::textOr(doc, {"serverId"}), jr::textOr(doc, {"clientSessionId"})})
@@ -146,10 +173,10 @@ double tabTotal(const Json& doc, const QList<Order>& orders, const ServiceRule& 
 
   double ordersTotal = 0;
   double ordersEatIn = 0;
-  for (const Order& o : orders) {
-    if (!o.isUnpaid() || !belongsToTab(o, key, ids, opened)) continue;
-    ordersTotal += o.total;
-    ordersEatIn += eatInOfOrder(o);
+  for (const Order* o : orders) {
+    if (!o->isUnpaid() || !belongsToTab(*o, key, ids, opened)) continue;
+    ordersTotal += o->total;
+    ordersEatIn += eatInOfOrder(*o);
   }
 
   const double paid = numberOrZero(doc, "paidAmount");
@@ -190,15 +217,15 @@ double tabTotal(const Json& doc, const QList<Order>& orders, const ServiceRule& 
 }
 
 double effectiveDue(const TableTab& tab, const ServiceRule& rule, bool serviceOff, bool hasDocument,
-                    const QList<Order>& orders) {
+                    const QList<const Order*>& orders) {
   if (tab.paidAmount > 0.001 && tab.total <= 0.001) return 0;
   const double rate = rule.rate(serviceOff);
   if (rate <= 0 || hasDocument) return tab.total;
   const QString key = tableKey(tab.tableNumber);
   double unpaid = 0;
-  for (const Order& o : orders)
-    if (tableKey(o.tableNumber.value_or(QString())) == key && o.status != QLatin1String("cancelled") && o.isUnpaid())
-      unpaid += o.total;
+  for (const Order* o : orders)
+    if (tableKey(o->tableNumber.value_or(QString())) == key && o->status != QLatin1String("cancelled") && o->isUnpaid())
+      unpaid += o->total;
   const double gross =
       unpaid > 0.001 ? std::max(unpaid, tab.paidAmount <= 0.001 ? tab.total : 0.0) : tab.total + tab.paidAmount;
   if (gross <= 0.001) return tab.total;

@@ -20,6 +20,9 @@
 
 namespace tavrin::tabs {
 
+// The elements of a JSON list, each as text; empty for none or anything that is not a list.
+QStringList textsOf(const Json* list);
+
 // A table number as text, trimmed and upper-cased: " 5a " and "5A" are one table.
 QString tableKey(const QString& tableNumber);
 // The key without a leading "TABLE" (any case) and the blanks after it: "Table 12" and "12" give "12".
@@ -61,11 +64,14 @@ bool belongsToTab(const Order& order, const QString& key, const QStringList& ids
 // till's own orders not yet listed (filtered here by table); `room`: the room's bill total for the table, when
 // known. Throws JsonError for a number field that holds something else.
 double tabTotal(const Json& doc, const QList<Order>& orders, const ServiceRule& rule, std::optional<double> room);
+double tabTotal(const Json& doc, const QList<const Order*>& orders, const ServiceRule& rule, std::optional<double> room);
 
 // What a floor tile shows for a tab: the service charge added to tabs that the records total without it.
 // `hasDocument`: a local or room document exists (its total carries the service already).
 double effectiveDue(const TableTab& tab, const ServiceRule& rule, bool serviceOff, bool hasDocument,
                     const QList<Order>& orders);
+double effectiveDue(const TableTab& tab, const ServiceRule& rule, bool serviceOff, bool hasDocument,
+                    const QList<const Order*>& orders);
 
 // Whether a local document and a tab from the records are the same sitting.
 bool sameSitting(const Json& doc, const TableTab& tab);

@@ -1,0 +1,159 @@
+#include "payments/hub_takings.h"
+
+#include "core/platform/dev_log.h"
+#include "core/storage/local_store.h"
+#include "lan/lan_session.h"
+#include "lan/master_client.h"
+
+#include <QSet>
+
+namespace tavrin {
+
+namespace {
+const QString kTill = QStringLiteral("till");
+}
+
+HubTakings::HubTakings(LocalStore* store, lan::LanRegistry& registry, DevLog& log, Options options, QObject* parent)
+    : QObject(parent), store_(store), registry_(registry), log_(&log), options_(options) {
+  retry_.setSingleShot(true);
+  connect(&retry_, &QTimer::timeout, this, [this] {
+    try {
+      flush();
+    } catch (const std::exception& e) {
+      if (log_) log_->add(kTill, QStringLiteral("Could not offer the kept payments to the hub"), QString::fromUtf8(e.what()),
+                          LogLevel::warn);
+      arm();
+    }
+  });
+  if (waiting() > 0) arm();
+}
+
+HubTakings::~HubTakings() = default;
+
+bool HubTakings::connected() const {
+  lan::MasterClient* client = registry_.currentClient();
+  return client && client->greeted();
+}
+
+bool HubTakings::sendNow(const Json& payment) {
+  if (!connected()) return false;
+  registry_.currentClient()->send(message(payment));
+  return true;
+}
+
+void HubTakings::send(const Json& payment) {
+  const QString id = jr::textOr(payment, {"id"});
+  bool kept = false;
+  if (store_) {
+    try {
+      store_->enqueue(QString::fromLatin1(kQueueKind), id, payment);
+      kept = true;
+    } catch (const std::exception& e) {
+      if (log_) log_->add(kTill, QStringLiteral("A payment for the hub could not be kept on disk"), QString::fromUtf8(e.what()),
+                          LogLevel::warn);
+    }
+  }
+  if (!kept) memory_.push_back(payment);
+  flush();
+}
+
+void HubTakings::kept() { flush(); }
+
+std::vector<Json> HubTakings::keptPayments() const {
+  std::vector<Json> out(memory_.begin(), memory_.end());
+  if (store_) {
+    try {
+      for (Json& p : store_->pending(QString::fromLatin1(kQueueKind))) out.push_back(std::move(p));
+    } catch (const std::exception&) {
+    }
+  }
+  return out;
+}
+
+int HubTakings::waiting() const { return int(keptPayments().size()); }
+
+void HubTakings::watch(lan::MasterClient* client) {
+  if (watched_ == client) return;
+  if (watching_) disconnect(watching_);
+  watched_ = client;
+  watching_ = connect(client, &lan::MasterClient::event, this, [this](const Json& m) { heard(m); });
+}
+
+void HubTakings::heard(const Json& m) {
+  if (jr::textOr(m, {"type"}) != QLatin1String("takings")) return;
+  const Json* list = jr::field(m, "takings");
+  if (!list || !list->is_array()) return;
+  QSet<QString> shown;
+  for (const Json& t : *list)
+    if (t.is_object()) shown.insert(jr::textOr(t, {"id"}));
+  QStringList done;
+  for (auto it = memory_.begin(); it != memory_.end();) {
+    const QString id = jr::textOr(*it, {"id"});
+    if (shown.contains(id)) {
+      done << id;
+      it = memory_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (store_) {
+    const QString kind = QString::fromLatin1(kQueueKind);
+    try {
+      for (const Json& p : store_->pending(kind)) {
+        const QString id = jr::textOr(p, {"id"});
+        if (!shown.contains(id)) continue;
+        store_->dequeue(kind, id);
+        done << id;
+      }
+    } catch (const std::exception& e) {
+      if (log_) log_->add(kTill, QStringLiteral("Could not mark a payment the hub has as sent"), QString::fromUtf8(e.what()),
+                          LogLevel::warn);
+    }
+  }
+  for (const QString& id : done) offered_.remove(id);
+  if (!done.isEmpty()) Q_EMIT confirmed(done);
+}
+
+int HubTakings::flush() {
+  if (!monotonic_.isValid()) monotonic_.start();
+  const std::vector<Json> payments = keptPayments();
+  if (connected() && !payments.empty()) {
+    lan::MasterClient* client = registry_.currentClient();
+    watch(client);
+    const qint64 now = monotonic_.elapsed();
+    QSet<QString> seen;
+    QStringList days;
+    for (const Json& payment : payments) {
+      const QString id = jr::textOr(payment, {"id"});
+      seen.insert(id);
+      const auto last = offered_.constFind(id);
+      if (last != offered_.cend() && last->link == client && now - last->atMs < options_.retryMs) continue;
+      client->send(message(payment));
+      offered_.insert(id, Offered{client, now});
+      // The hub's list of a day runs from an early hour to the same hour the next day: the payment is in the list
+      // of its own date or of the day before.
+      const std::optional<QDateTime> at = jr::time(payment, {"at"});
+      const QDate date = (at ? at->toLocalTime() : QDateTime::currentDateTime()).date();
+      for (const QDate& d : {date.addDays(-1), date}) {
+        const QString key = d.toString(Qt::ISODate);
+        if (!days.contains(key)) days << key;
+      }
+    }
+    for (const QString& day : days) client->send(Json{{"type", "takingsGet"}, {"day", jr::ss(day)}});
+    for (auto it = offered_.begin(); it != offered_.end();) {
+      if (seen.contains(it.key()))
+        ++it;
+      else
+        it = offered_.erase(it);
+    }
+  }
+  const int left = int(payments.size());
+  if (left > 0) arm();
+  return left;
+}
+
+void HubTakings::arm() {
+  if (!retry_.isActive()) retry_.start(options_.retryMs);
+}
+
+}  // namespace tavrin

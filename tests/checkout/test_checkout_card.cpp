@@ -1,0 +1,252 @@
+// Card payments at the checkout: on the network card machine (the pending taking written before the sale starts,
+// the tip question, the waiting dialog, the signature, every way a sale can fail and what staff may answer), by
+// hand without a machine, on a mobile till's picked machine, and the in-app reader that this build never has.
+
+#include "checkout_env.h"
+
+#include "roles/terminal/checkout/checkout_dialogs.h"
+
+#include <QFile>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class CardTest : public CheckoutTest {
+ protected:
+  CardTest() { device.f.terminalId = QStringLiteral("T1"); }
+  checkout::CheckoutServices cardServices() {
+    checkout::CheckoutServices s = services();
+    s.terminalTimings.pollEveryMs = 5;
+    if (scripted) {
+      s.terminalCharge = [this](QString, double amount, TerminalChargeCalls calls) -> QCoro::Task<TerminalResult> {
+        charged << amount;
+        TerminalResult r = results.empty() ? TerminalResult{} : results.front();
+        if (!results.empty()) results.pop_front();
+        if (calls.onStarted && r.outcome != TerminalOutcome::notPaired)
+          co_await calls.onStarted(QStringLiteral("at-scripted"));
+        co_return r;
+      };
+    }
+    return s;
+  }
+  CheckoutState& openCard(double total, std::optional<QString> preset = std::nullopt) {
+    CheckoutInputs in;
+    in.lines = {billLine(QStringLiteral("Dinner"), total)};
+    in.title = QStringLiteral("Checkout");
+    in.currency = QStringLiteral("GBP");
+    in.presetTender = preset;
+    state = std::make_unique<CheckoutState>(in, cardServices());
+    QObject::connect(state.get(), &CheckoutState::said, [this](const QString& t) { said << t; });
+    state->shown();
+    return *state;
+  }
+  // The pending file as it is on disk now.
+  Json pendingFile() {
+    QFile f(pending().filePath());
+    if (!f.open(QIODevice::ReadOnly)) return Json::array();
+    return jr::parse(f.readAll().toStdString()).value_or(Json::array());
+  }
+  bool scripted = false;
+  std::deque<TerminalResult> results;
+  QList<double> charged;
+};
+
+TerminalResult outcome(TerminalOutcome o) {
+  TerminalResult r;
+  r.outcome = o;
+  r.detail = QStringLiteral("X");
+  return r;
+}
+
+}  // namespace
+
+TEST_F(CardTest, ACardWithATipOnTheMachine) {
+  connectHub();
+  Json atStart;
+  machine.onStart = [this, &atStart](const RecordedRequest&) { atStart = pendingFile(); };
+  asker.answers[QStringLiteral("cardTip")].push_back(QVariant(true));
+  asker.summaryDefault = QStringLiteral("wait");  // an approved card closes by itself
+  CheckoutState& s = openCard(45.55);
+  for (const char* k : {"5", "0"}) s.press(QString::fromLatin1(k));
+  s.cardKey();
+  const std::optional<CheckoutResult> r = closedWith();
+  ASSERT_TRUE(r);
+  // The tip question, the waiting dialog and the pending taking before the sale.
+  const Question* tip = asker.last(QStringLiteral("cardTip"));
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->data.value("title").toString(), QStringLiteral("Charge £50.00 on the card?"));
+  EXPECT_EQ(tip->data.value("yes").toString(), QStringLiteral("Yes — £4.45 tip"));
+  EXPECT_TRUE(asker.shown.contains(QStringLiteral("cardWaiting")));
+  ASSERT_EQ(atStart.size(), 1u);
+  EXPECT_EQ(atStart[0]["amountMinor"], 5000);
+  EXPECT_TRUE(jr::textOr(atStart[0], {"id"}).startsWith(r->saleRef + QStringLiteral("-card-")));
+  EXPECT_EQ(machine.sales.at(0).amount, 50.0);
+  // The result and the summary that closed by itself.
+  EXPECT_EQ(r->method, QStringLiteral("card"));
+  EXPECT_NEAR(r->tip, 4.45, 1e-9);
+  EXPECT_EQ(r->providerRef, QStringLiteral("ref-at-1"));
+  EXPECT_FALSE(r->printReceipt);
+  auto* summary = qobject_cast<checkout::SaleSummary*>(asker.summaryObjects.value(0).data());
+  Q_UNUSED(summary);
+  // The hub hears the card with its tip, and the pending taking goes once the sale is written.
+  ASSERT_TRUE(waitUntil([this] { return taken().size() == 1; }));
+  const Json t = taken()[0];
+  EXPECT_NEAR(t["amount"].get<double>(), 50.00, 1e-9);
+  EXPECT_NEAR(t["tip"].get<double>(), 4.45, 1e-9);
+  EXPECT_EQ(jr::textOr(t, {"provider"}), QStringLiteral("dojo"));
+  EXPECT_EQ(jr::textOr(t, {"providerRef"}), QStringLiteral("ref-at-1"));
+  EXPECT_EQ(jr::textOr(t, {"card"}), QStringLiteral("VISA •••• 4242"));
+  ASSERT_TRUE(waitUntil([this] { return pendingIds().isEmpty(); }));
+  ASSERT_EQ(sales().size(), 1u);
+  EXPECT_EQ(sales()[0]["payments"].dump(), R"([{"method":"card","amount":45.55}])");
+  EXPECT_NEAR(sales()[0]["tip"].get<double>(), 4.45, 1e-9);
+}
+
+TEST_F(CardTest, TheMachinesSignatureQuestion) {
+  TerminalScript script;
+  script.signatureAtPoll = 1;
+  script.signaturePolls = 2;
+  machine.next.push_back(script);
+  asker.answers[QStringLiteral("signature")].push_back(QVariant(true));
+  CheckoutState& s = openCard(20, QStringLiteral("card"));
+  Q_UNUSED(s);
+  ASSERT_TRUE(closedWith());
+  const Question* q = asker.last(QStringLiteral("signature"));
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->data.value("title").toString(), QStringLiteral("Check the signature"));
+  EXPECT_EQ(machine.sales.at(0).signature, true);
+}
+
+TEST_F(CardTest, EveryWayASaleFailsAndWhatStaffMayAnswer) {
+  scripted = true;
+  struct Case {
+    TerminalOutcome outcome;
+    QString title;
+    QString colour;
+    bool manual;
+  };
+  const Case cases[] = {
+      {TerminalOutcome::declined, QStringLiteral("Card declined"), QStringLiteral("error"), false},
+      {TerminalOutcome::cancelled, QStringLiteral("Card payment cancelled"), QStringLiteral("error"), false},
+      {TerminalOutcome::expired, QStringLiteral("Card payment timed out"), QStringLiteral("error"), false},
+      {TerminalOutcome::timedOut, QStringLiteral("Payment result cannot be confirmed"), QStringLiteral("warning"), true},
+      {TerminalOutcome::networkError, QStringLiteral("The card machine did not answer"), QStringLiteral("warning"), true},
+      {TerminalOutcome::notPaired, QStringLiteral("No card machine assigned"), QStringLiteral("warning"), true},
+      {TerminalOutcome::offline, QStringLiteral("The card machine is off the network"), QStringLiteral("warning"), false},
+      {TerminalOutcome::wouldNotStart, QStringLiteral("The card machine did not answer"), QStringLiteral("warning"), false},
+  };
+  for (const Case& c : cases) {
+    results = {outcome(c.outcome)};
+    asker.answers[QStringLiteral("cardFailed")].push_back(QVariant(QStringLiteral("cancel")));
+    CheckoutState& s = openCard(10, QStringLiteral("card"));
+    ASSERT_TRUE(waitUntil([this, &c] {
+      const Question* q = asker.last(QStringLiteral("cardFailed"));
+      return q && q->data.value("title").toString() == c.title && asker.asked.size() > 0;
+    }));
+    const Question* q = asker.last(QStringLiteral("cardFailed"));
+    EXPECT_EQ(q->data.value("colour").toString(), c.colour) << c.title.toStdString();
+    EXPECT_EQ(q->data.value("manual").toBool(), c.manual) << c.title.toStdString();
+    ASSERT_TRUE(waitUntil([this] { return logged(QStringLiteral("card refused — back to the bill, nothing taken")); }));
+    EXPECT_TRUE(s.core().bill.s.legs.isEmpty());
+    EXPECT_FALSE(s.closed());
+    asker.asked.clear();
+  }
+  // Not knowing whether a card went through leaves it to the recovery; a certain refusal leaves nothing behind.
+  ASSERT_TRUE(waitUntil([this] { return pendingIds().size() == 2; }));
+  EXPECT_EQ(pendingFile()[0]["sale"], "at-scripted");
+}
+
+TEST_F(CardTest, RecordedAsSuccessfulTryAgainAndCashInstead) {
+  scripted = true;
+  connectHub();
+  // "Record as successful" after a time-out: a card payment with no reference, logged with who recorded it.
+  results = {outcome(TerminalOutcome::timedOut)};
+  asker.answers[QStringLiteral("cardFailed")].push_back(QVariant(QStringLiteral("manual")));
+  openCard(10, QStringLiteral("card"));
+  std::optional<CheckoutResult> r = closedWith();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->method, QStringLiteral("card"));
+  EXPECT_FALSE(r->providerRef.has_value());
+  EXPECT_TRUE(logged(QStringLiteral("card taken on the machine by hand — no acquirer reference")));
+  ASSERT_TRUE(waitUntil([this] { return pendingIds().isEmpty(); }));  // booked with the sale
+
+  // "Try the card again" runs a new sale; the second is approved.
+  TerminalResult ok = outcome(TerminalOutcome::approved);
+  ok.ref = QStringLiteral("R2");
+  results = {outcome(TerminalOutcome::declined), ok};
+  asker.answers[QStringLiteral("cardFailed")].push_back(QVariant(QStringLiteral("again")));
+  openCard(10, QStringLiteral("card"));
+  r = closedWith();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->providerRef, QStringLiteral("R2"));
+  EXPECT_EQ(charged.size(), 3);
+
+  // "Take cash instead": nothing taken, the pad is cleared and the notice asks for the cash.
+  results = {outcome(TerminalOutcome::declined)};
+  asker.answers[QStringLiteral("cardFailed")].push_back(QVariant(QStringLiteral("cash")));
+  CheckoutState& s = openCard(10);
+  s.press(QStringLiteral("7"));
+  s.cardKey();
+  ASSERT_TRUE(waitUntil([this] {
+    return !said.isEmpty() &&
+           said.last() == QStringLiteral("Card not taken. Type what the guest hands over for £7.00, then press CASH.");
+  }));
+  EXPECT_TRUE(s.pad().isEmpty());
+  EXPECT_FALSE(s.closed());
+}
+
+TEST_F(CardTest, WithoutAMachineStaffConfirmTheCardByHand) {
+  device.f.terminalId.clear();
+  asker.answers[QStringLiteral("byHand")].push_back(QVariant(QStringLiteral("taken")));
+  openCard(12, QStringLiteral("card"));
+  const std::optional<CheckoutResult> r = closedWith();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->method, QStringLiteral("card"));
+  EXPECT_TRUE(r->cardSlips.isEmpty());
+  EXPECT_TRUE(machine.sales.empty());
+  EXPECT_TRUE(logged(QStringLiteral("card payment confirmed by hand — no terminal on this till")));
+  const Question* q = asker.last(QStringLiteral("byHand"));
+  EXPECT_EQ(q->data.value("title").toString(), QStringLiteral("Card · £12.00"));
+}
+
+TEST_F(CardTest, AMobileTillPicksItsMachineForEveryCharge) {
+  device.f.role = QStringLiteral("mobile-till");
+  device.f.branchSubdomain = QStringLiteral("main");
+  device.f.terminalId.clear();
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/terminals"),
+                ScriptedResponse::json(Json{{"ok", true}, {"terminals", Json::array({Json{{"tpi", "T9"}, {"status", "AVAILABLE"}}})}}));
+  // Dismissed: nothing charged and no failure dialog.
+  asker.onShow = [](const QString& kind, QObject* live) {
+    if (kind == QLatin1String("picker"))
+      QTimer::singleShot(0, live, [p = QPointer<TerminalPicker>(qobject_cast<TerminalPicker*>(live))] {
+        if (p) p->close();
+      });
+  };
+  CheckoutState& s = openCard(15, QStringLiteral("card"));
+  ASSERT_TRUE(waitUntil([this] { return asker.hidden.contains(QStringLiteral("picker")); }));
+  EXPECT_EQ(asker.count(QStringLiteral("cardFailed")), 0);
+  EXPECT_FALSE(s.closed());
+  // Picked: the sale runs on the machine picked, which becomes the device's.
+  asker.onShow = [](const QString& kind, QObject* live) {
+    if (kind != QLatin1String("picker")) return;
+    auto* p = qobject_cast<TerminalPicker*>(live);
+    QObject::connect(p, &TerminalPicker::changed, p, [p] {
+      if (!p->loading() && !p->answeredYet()) p->pick(QStringLiteral("T9"));
+    });
+  };
+  s.cardKey();
+  ASSERT_TRUE(closedWith());
+  EXPECT_EQ(device.chosen, QStringList{QStringLiteral("T9")});
+  EXPECT_EQ(machine.sales.at(0).terminalId, QStringLiteral("T9"));
+}
+
+TEST_F(CardTest, TheReaderIsNeverTriedWithoutItsTenderAndNeverReadyWithIt) {
+  device.f.tenders = {QStringLiteral("zettle"), QStringLiteral("cash")};
+  openCard(5, QStringLiteral("card"));
+  ASSERT_TRUE(closedWith());
+  EXPECT_EQ(gateway->activeName(), QStringLiteral("Zettle"));  // activated, asked, not ready
+  EXPECT_EQ(machine.sales.size(), 1u);                        // so the machine took it
+  EXPECT_TRUE(await(ledger().all()).empty());
+}

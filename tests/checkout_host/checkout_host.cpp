@@ -1,0 +1,183 @@
+// A till without a screen on a data folder, for the checkout's durability test and its kill benchmark: it first
+// settles the payments a crash interrupted (the recovery of pending takings, against the hub link and the card
+// machine), then takes card sales one after another on the (fake) card machine through the device API, each
+// finished on its sale summary, and prints a line per step:
+//   "RECOVERED"            nothing is left in the pending file
+//   "CHARGE <n>"           the n-th sale starts (its pending taking is written next)
+//   "SOLD <n> <ref>"       the n-th sale is finished (or "UNSOLD <n>" when the card was not taken)
+//   "DONE"                 after --sales sales and the hub has every payment
+//
+//   tavrin_checkout_host --data DIR --cloud URL --hub URL [--key K] [--branch-id B] [--sales N]
+
+#include "lan/master_client.h"
+#include "payments/pending_recovery.h"
+#include "roles/terminal/checkout/checkout_dialogs.h"
+#include "roles/terminal/checkout/checkout_host.h"
+#include "roles/terminal/checkout/checkout_state.h"
+#include "support/checkout_till.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+using namespace tavrin;
+
+namespace {
+
+void say(const QString& line) {
+  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+// Confirms each summary as it shows and gives up a card that was not taken (the screen then goes back).
+class HostAsker : public checkout::CheckoutAsker {
+ public:
+  QPointer<checkout::CheckoutState> current;
+  QCoro::Task<std::optional<QVariant>> ask(checkout::Question q) override {
+    if (q.kind == QLatin1String("cardFailed")) {
+      QTimer::singleShot(0, [s = current] {
+        if (s) s->back();
+      });
+      co_return QVariant(QStringLiteral("cancel"));
+    }
+    co_return std::nullopt;
+  }
+  void show(const QString&, QObject* live) override {
+    if (auto* summary = qobject_cast<checkout::SaleSummary*>(live)) {
+      QPointer<checkout::SaleSummary> s(summary);
+      QTimer::singleShot(0, summary, [s] {
+        if (s) s->confirm();
+      });
+    }
+  }
+  void hide(const QString&) override {}
+  void dismiss(const QString&) override {}
+  void dismissAll() override {}
+};
+
+struct Host {
+  QString data;
+  test::CheckoutTill till;
+  HostAsker asker;
+  std::unique_ptr<lan::MasterClient> link;
+  std::unique_ptr<PendingRecovery> recovery;
+
+  explicit Host(const QString& folder)
+      : data(folder), till(folder, HubTakingsOptions{100}, checkout::SaleBookOptions{100, 2000}) {}
+};
+
+QCoro::Task<std::vector<PendingTaking>> pendingNow(Host& h) {
+  const QList<PendingTaking> all = co_await h.till.pending.all();
+  co_return std::vector<PendingTaking>(all.begin(), all.end());
+}
+
+QCoro::Task<> run(Host& h, QString hubUrl, int sales) {
+  co_await h.link->start(hubUrl, std::nullopt, false);
+  while (!h.link->greeted()) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+
+  // Settle what a crash left before anything new is taken.
+  for (;;) {
+    co_await h.recovery->run();
+    const std::vector<PendingTaking> left = co_await pendingNow(h);
+    if (left.empty()) break;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+  }
+  h.recovery->stop();
+  say(QStringLiteral("RECOVERED"));
+
+  for (int n = 0; n < sales; ++n) {
+    checkout::CheckoutInputs in;
+    in.lines = {checkout::BillLine{false, QStringLiteral("Lunch"), {}, {}, 1, 0, 10.0 + n % 7}};
+    in.currency = QStringLiteral("GBP");
+    in.title = QStringLiteral("Checkout");
+    in.presetTender = QStringLiteral("card");
+    checkout::CheckoutServices sv = h.till.services(&h.asker);
+    sv.terminalTimings.pollEveryMs = 20;
+    sv.timings.summarySecondMs = 10;
+    say(QStringLiteral("CHARGE %1").arg(n));
+    auto state = std::make_unique<checkout::CheckoutState>(in, sv);
+    h.asker.current = state.get();
+    state->shown();
+    const std::optional<checkout::CheckoutResult> r = co_await state->result();
+    if (r)
+      say(QStringLiteral("SOLD %1 %2").arg(n).arg(r->saleRef));
+    else
+      say(QStringLiteral("UNSOLD %1").arg(n));
+    state.release()->deleteLater();
+  }
+  while (h.till.book.waiting() > 0 || h.till.hub.waiting() > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+  say(QStringLiteral("DONE"));
+  co_await h.link->stop();
+  QCoreApplication::quit();
+}
+
+QCoro::Task<> guarded(Host& h, QString hubUrl, int sales) {
+  try {
+    co_await run(h, hubUrl, sales);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+    QCoreApplication::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addOptions({{"data", "till folder", "dir"},
+                     {"cloud", "the device API's address", "url"},
+                     {"hub", "the shop hub's address", "url"},
+                     {"key", "branch key", "key", "shop-secret-key"},
+                     {"branch-id", "branch id", "id", "b1"},
+                     {"sales", "sales to take", "n", "1000000"}});
+  parser.process(app);
+  QDir().mkpath(parser.value("data"));
+  Host h(parser.value("data"));
+  h.till.log.load();
+  // The device log goes to the standard error as it is written.
+  QObject::connect(&h.till.log, &DevLog::changed, &app, [&h] {
+    const auto& lines = h.till.log.lines();
+    if (!lines.empty()) std::fprintf(stderr, "%s\n", lines.back().fileLine().toUtf8().constData());
+  });
+  h.till.registry.deviceId = QStringLiteral("dev-host");
+  h.till.device.base = parser.value("cloud");
+  h.till.device.f.deviceToken = QStringLiteral("tok-host");
+  h.till.device.f.role = QStringLiteral("pos");
+  h.till.device.f.terminalId = QStringLiteral("T1");
+  lan::MasterClientTimings t;
+  t.cleanRedialMs = 50;
+  t.failedRedialMs = 100;
+  h.link = std::make_unique<lan::MasterClient>(Json{{"name", "Headless till"}, {"role", "pos"}}, [](const Json&) {},
+                                               [](bool) {}, h.till.log, h.till.clock, h.till.registry, nullptr, nullptr, t);
+  h.link->setBranch(parser.value("key"), parser.value("branch-id"));
+
+  RecoveryServices rs{h.till.pending, h.till.ledger, h.till.hub, h.till.log, h.till.clock, h.till.http, h.till.gateway.get()};
+  rs.isSolin = [] { return false; };
+  rs.currency = [] { return QStringLiteral("GBP"); };
+  rs.writeBase = [&h] { return h.till.device.base; };
+  rs.headers = [&h] { return h.till.device.headers(); };
+  // A card that never got as far as the machine's answer was never followed on it: not taken.
+  rs.ask = [](QString, QString, QString, QString) -> QCoro::Task<bool> { co_return false; };
+  rs.saleRecorded = [&h](const QString& ref) { return h.till.store.hasSale(ref); };
+  rs.pollSale = [&h](QString at) -> QCoro::Task<std::optional<TerminalPoll>> {
+    TerminalDevice d;
+    d.token = [&h] { return h.till.device.f.deviceToken; };
+    TerminalSale sale(h.till.http, h.till.log, h.till.clock, [&h] { return h.till.device.base; }, d);
+    std::optional<TerminalPoll> p = co_await sale.poll(at);
+    co_return p;
+  };
+  RecoveryTimings rt;
+  rt.youngMs = 0;  // a till that has just started has nothing in progress
+  rt.againMs = 50;
+  h.recovery = std::make_unique<PendingRecovery>(rs, rt);
+
+  QTimer::singleShot(0, &app, [&h, &parser] { guarded(h, parser.value("hub"), parser.value("sales").toInt()); });
+  return app.exec();
+}

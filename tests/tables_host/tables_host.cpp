@@ -1,0 +1,198 @@
+// A till's table store without a screen, on a data folder: the durability test and its benchmark script start it
+// against a fake cloud and a fake shop hub on 127.0.0.1, let it ring rounds, counter sales and takeaways, and kill
+// it. Each order is printed as "RUNG <clientOrderId>" once the call that rang it has returned; "READY" once the
+// store has started. With --drain it rings nothing and prints "IDLE" once nothing is left to deliver. It runs
+// until it is killed or sent SIGTERM.
+//
+//   tavrin_tables_host --data DIR --cloud URL [--drain] [--seed N]
+
+#include "core/domain/brand.h"
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/native_channel.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/callout.h"
+#include "core/storage/local_store.h"
+#include "core/storage/printed_registry.h"
+#include "lan/lan_session.h"
+#include "net/zone_client.h"
+#include "printing/printer_settings.h"
+#include "printing/receipt_printer.h"
+#include "roles/terminal/tables/tables_state.h"
+#include "session/device_session.h"
+#include "session/self_update.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QCoro/QCoroTimer>
+
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+using namespace tavrin;
+
+namespace {
+
+int termPipe[2];
+
+void say(const QString& line) { std::cout << line.toStdString() << std::endl; }
+
+QList<PosLine> someLines(QRandomGenerator& random) {
+  static const QList<MenuItem> menu = [] {
+    QList<MenuItem> items;
+    for (const auto& [id, name, price] : {std::tuple{"m1", "Soup", 6.0}, std::tuple{"m2", "Steak", 21.5},
+                                          std::tuple{"m3", "Chips", 3.5}})
+      items.push_back(MenuItem::fromJson(Json{{"_id", id}, {"name", name}, {"price", price}}));
+    return items;
+  }();
+  QList<PosLine> lines;
+  const int n = 1 + int(random.bounded(3));
+  for (int i = 0; i < n; ++i) lines.push_back(PosLine{.item = menu[int(random.bounded(3))], .qty = 1 + int(random.bounded(2))});
+  return lines;
+}
+
+// Rings one order after another, each of a random kind, and says each once its call returned.
+QCoro::Task<> ring(QPointer<TablesState> tables, quint32 seed) {
+  QRandomGenerator random(seed);
+  int table = 0;
+  while (tables) {
+    const QList<PosLine> lines = someLines(random);
+    const int kind = int(random.bounded(3));
+    if (kind == 0) {
+      const QString number = QString::number(1 + (table++ % 12));
+      QList<TableTab> open = tables->tabs();
+      std::optional<TableTab> tab;
+      for (const TableTab& t : open)
+        if (t.tableNumber == number) tab = t;
+      if (!tab) {
+        TableTab made = co_await tables->openTable(number);
+        if (!tables) co_return;
+        tab = made;
+      }
+      const std::optional<QDateTime> noPickup;
+      co_await tables->sendRound(*tab, lines, noPickup);
+      if (!tables) co_return;
+      // The round just kept is the newest round of the table's document.
+      QString cid;
+      for (const Json& doc : tables->localTabs())
+        if (jr::textOr(doc, {"tableNumber"}) == number && doc["rounds"].is_array() && !doc["rounds"].empty())
+          cid = jr::textOr(doc["rounds"].back(), {"clientOrderId"});
+      say(QStringLiteral("RUNG ") + cid);
+    } else if (kind == 1) {
+      const std::optional<QString> noCard;
+      co_await tables->counterSale(lines, QStringLiteral("cash"), noCard, QStringLiteral("takeaway"),
+                                   QStringLiteral("sale"), 0);
+      if (!tables) co_return;
+      say(QStringLiteral("RUNG ") + tables->journalCids(1, 0).value(0));
+    } else {
+      const std::optional<Order> noParent;
+      const QStringList noAllergens;
+      const std::optional<QDateTime> noPickup;
+      co_await tables->takeawayTicket(lines, noParent, noAllergens, noPickup);
+      if (!tables) co_return;
+      say(QStringLiteral("RUNG ") + tables->journalCids(1, 0).value(0));
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(int(random.bounded(20))));
+  }
+}
+
+// Says "IDLE" once nothing is left to deliver.
+QCoro::Task<> drain(QPointer<TablesState> tables) {
+  while (tables) {
+    const bool idle = tables->outboxCount() == 0 && !tables->hasUnsentRounds() && tables->pendingCloses().empty();
+    if (idle) {
+      say(QStringLiteral("IDLE"));
+      co_return;
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addOptions({{"data", "data folder", "dir"},
+                     {"cloud", "cloud base address (it names the shop hub)", "url"},
+                     {"drain", "ring nothing; say IDLE once everything is delivered"},
+                     {"seed", "seed of the orders rung", "n", "1"}});
+  parser.process(app);
+  const QString folder = parser.value("data");
+  if (folder.isEmpty() || !parser.isSet("cloud")) {
+    std::cerr << "--data and --cloud are required\n";
+    return 2;
+  }
+  QDir().mkpath(folder);
+  Clock clock;
+  Preferences prefs(folder + "/preferences.json");
+  DevLog log(prefs, clock, folder + "/tavrin-devlog.txt");
+  log.load();
+  FileSecureStore secrets(folder + "/secure-store.json", log);
+  LocalStore store(folder + "/tavrin.db", prefs, log, clock);
+  ZoneClient http(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}});
+  SelfUpdate selfUpdate(http);
+  BrandState brand;
+  NativeChannels channels;
+  StoredPrinterSettings printerSettings(prefs);
+  ReceiptPrinter ownRoll(channels, printerSettings, log);
+  Callout callout(prefs, clock, log);
+  PrintedRegistry printed(prefs, log);
+  day_orders::AddOnLinks addOns;
+  lan::LanRegistry registry;
+  SessionOptions so;
+  so.defaultCloudBase = parser.value("cloud");
+  so.heartbeatMs = 3'600'000;
+  so.hub.watchIntervalMs = 3'600'000;
+  so.hub.addresses = [] { return QStringList{}; };
+  DeviceSession session(SessionServices{prefs, secrets, log, clock, http, brand, selfUpdate, &store}, SessionLinks{}, so);
+
+  TablesOptions options;
+  options.tickMs = 500;
+  options.retryDelaysMs = {100, 200, 400, 800};
+  options.hubTimings.beaconPort = 0;
+  options.hubTimings.failedRedialMs = 200;
+  options.hubTimings.cleanRedialMs = 100;
+  std::unique_ptr<TablesState> tables;
+
+  if (::pipe(termPipe) == 0) {
+    std::signal(SIGTERM, [](int) {
+      const char c = 1;
+      [[maybe_unused]] auto n = ::write(termPipe[1], &c, 1);
+    });
+    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] { app.quit(); });
+  }
+
+  const bool draining = parser.isSet("drain");
+  TablesServices services{session, prefs, log,     clock,    http,      callout, printed,
+                          ownRoll, addOns, &store, &http, &registry, nullptr, &channels};
+  const quint32 seed = parser.value("seed").toUInt();
+  [](DeviceSession& session, std::unique_ptr<TablesState>& tables, TablesServices services, TablesOptions options,
+     bool draining, quint32 seed) -> QCoro::Task<> {
+    try {
+      co_await session.load();
+      if (!session.isPaired()) {
+        co_await session.pair(QStringLiteral("123456"));
+        co_await session.rememberBranchKey(QStringLiteral("shop-secret-key"));
+      }
+      services.lan->deviceId = session.deviceId();
+      tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, options);
+      say(QStringLiteral("READY"));
+      QPointer<TablesState> store(tables.get());
+      if (draining) co_await drain(store);
+      else co_await ring(store, seed);
+    } catch (const std::exception& e) {
+      std::cerr << "the store did not start: " << e.what() << std::endl;
+      QCoreApplication::exit(1);
+    }
+  }(session, tables, services, options, draining, seed);
+  const int rc = app.exec();
+  tables.reset();
+  return rc;
+}
