@@ -110,7 +110,8 @@ void TerminalRoleApp::onStart() {
   }
 
   // 8. The card-reader slot.
-  payments_ = std::make_unique<TillCardSlot>();
+  payments_ = s_.makeCardSlot ? s_.makeCardSlot() : nullptr;
+  if (!payments_) payments_ = std::make_unique<TillCardSlot>();
 
   // 9. The cash drawer, whose cash-ups go to the office through the session.
   QPointer<DeviceSession> alive(&session);

@@ -33,6 +33,8 @@ struct TillRoleServices {
   std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables;
   ManagerSession* manager = nullptr;  // the till layout's saves
   int build = 0;                      // the application's build number, 0 when unknown
+  // The card-reader slot with the recovery of interrupted card payments; none: a slot that recovers nothing.
+  std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot;
 };
 
 // The count of pages above the first on the till's root navigator, and of the dialogs and sheets over them. A

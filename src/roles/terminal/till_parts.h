@@ -22,7 +22,8 @@ namespace tavrin {
 
 class MenuRepo;
 
-// The in-app card-reader slot and the recovery of interrupted card payments.
+// The in-app card-reader slot and the recovery of interrupted card payments (the application hands the till one
+// over the payments' `PaymentGateway` and `PendingRecovery`; by default nothing is recovered).
 class TillCardSlot : public QObject {
   Q_OBJECT
 
