@@ -5,6 +5,7 @@
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "support/await.h"
+#include "support/quiet_tables.h"
 #include "support/shell/shell_bench.h"
 
 #include <QJSValue>
@@ -41,12 +42,7 @@ QObject* TillBench::start() {
                      *callout_,         *shell_.graph.registry,   *shell_.graph.receiptPrinter,
                      addOns_,           store_.get(),  &shell_.graph.http, &registry_, nullptr,
                      &shell_.graph.channels};
-    TablesOptions o;
-    o.tickMs = 3'600'000;
-    o.eventsAgainMs = 3'600'000;
-    o.eventsFailedAgainMs = 3'600'000;
-    o.hubTimings.beaconPort = 0;
-    return std::make_unique<TablesState>(s, std::move(lanOwner), o);
+    return std::make_unique<TablesState>(s, std::move(lanOwner), quietTablesOptions());
   };
   services.manager = shell_.manager.get();
   services.build = 42;

@@ -1,6 +1,7 @@
 #include "till_env.h"
 
 #include "services/menu_repo.h"
+#include "support/quiet_tables.h"
 
 namespace tavrin::test {
 
@@ -58,12 +59,7 @@ std::unique_ptr<TerminalRoleApp> TillTest::newTill() {
   services.makeTables = [this](TablesState::LanOwner lanOwner) {
     TablesServices s{*session, prefs(), log(), clock, graph.http, *callout, *graph.registry, *graph.receiptPrinter,
                      addOns, store.get(), &graph.http, &registry, nullptr, &graph.channels};
-    TablesOptions o;
-    o.tickMs = 3'600'000;
-    o.eventsAgainMs = 3'600'000;
-    o.eventsFailedAgainMs = 3'600'000;
-    o.hubTimings.beaconPort = 0;
-    return std::make_unique<TablesState>(s, std::move(lanOwner), o);
+    return std::make_unique<TablesState>(s, std::move(lanOwner), quietTablesOptions());
   };
   services.manager = manager.get();
   services.build = 7;

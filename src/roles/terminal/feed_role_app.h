@@ -33,6 +33,17 @@ struct FeedRoleServices {
   FeedOptions options = {};
 };
 
+namespace feed_role {
+
+// The role's live order feed over `services`, with its links (the bell made into `bell`) and printers; not loaded.
+std::unique_ptr<TerminalState> makeFeed(const FeedRoleServices& services, std::unique_ptr<AppBell>& bell);
+// The role's menu repository over `services`; not loaded.
+std::unique_ptr<MenuRepo> makeMenu(const FeedRoleServices& services, DeviceSession& session);
+// A menu the hub relays goes to `menu`, and so does the hub's going.
+void routeHubMenu(TerminalState& feed, MenuRepo* menu, QPointer<DevLog> log);
+
+}  // namespace feed_role
+
 class FeedRoleApp : public PlaceholderRoleApp {
   Q_OBJECT
   Q_PROPERTY(QObject* feed READ feedObject CONSTANT)

@@ -59,17 +59,7 @@ void TerminalRoleApp::onStart() {
   StationPrinters& printers = f.printers;
 
   // 2. The live order feed.
-  FeedLinks links;
-  if (f.bell) {
-    bell_ = std::make_unique<AppBell>(*f.bell);
-    links.bell = bell_.get();
-  }
-  links.events = f.events;
-  links.agent = f.agent;
-  links.lan = f.lan;
-  links.hubHost = f.hubHost;
-  feed_ = std::make_unique<TerminalState>(f.feed, links, f.options);
-  feed_->setPrinters(&printers);
+  feed_ = feed_role::makeFeed(f, bell_);
   runDetached(feed_->load(session), log, QStringLiteral("order"), QStringLiteral("loading the order feed"));
 
   // 3. The table store, lent the feed's one hub link.
@@ -79,8 +69,7 @@ void TerminalRoleApp::onStart() {
   }
 
   // 4. The menu.
-  menu_ = std::make_unique<MenuRepo>(MenuRepoServices{session, f.menuCache, f.feed.prefs, f.feed.log, f.feed.http,
-                                                      f.pictures, f.menuHub});
+  menu_ = feed_role::makeMenu(f, session);
   menuLink_ = std::make_unique<MenuRepoForScreens>(*menu_);
 
   // 5. The hooks: a new menu to the hub this till runs; the hub's menu and its going to the menu.
@@ -89,12 +78,7 @@ void TerminalRoleApp::onStart() {
   f.menuCache.setOnDownloaded([feed](const Json& document) {
     if (feed) feed->pushMenuToRoom(document);
   });
-  feed_->setHubMenuHook([menu, log](const Json& message) {
-    if (menu) runDetached(menu->applyFromHub(message), log, QStringLiteral("menu"), QStringLiteral("a menu from the hub"));
-  });
-  feed_->setHubGoneHook([menu] {
-    if (menu) menu->hubGone();
-  });
+  feed_role::routeHubMenu(*feed_, menu_.get(), log);
 
   // 6. The menu loads: the saved one first, then the version check.
   runDetached(menu_->load(), log, QStringLiteral("menu"), QStringLiteral("loading the menu"));
