@@ -252,5 +252,4 @@ std::unique_ptr<TablesState> AppContext::makeTables(std::function<lan::MasterCli
   return std::make_unique<TablesState>(services, std::move(lanOwner), options);
 }
 
-
 }  // namespace tavrin

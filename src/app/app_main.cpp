@@ -268,7 +268,6 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
                             },
                             host->links.restartSelf);
   };
-  // The shop hub, on the till that hosts it, once the hub client's values are set.
   launch.engine = host->view->engine();
   co_await runLaunchServices(std::move(launch));
   if (!host) co_return;
