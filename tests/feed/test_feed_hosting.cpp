@@ -172,6 +172,8 @@ TEST_F(FeedHosting, AnOrderTheHubTakesIsShownPrintedOnceQueuedMirroredAndDeliver
   ASSERT_TRUE(hubUp());
   Screen& standby = screen("Back till", "hub", std::nullopt, true);
   Screen& till = screen("Till 2");
+  // Once delivered, the cloud lists the order too.
+  board(Json::array({orderRow("c-1", "received", "B1-100", "pos-1")}));
   ASSERT_TRUE(await(till.link->submitOrder(payload(2.5, "pos-1"), "pos-1")));
 
   ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));

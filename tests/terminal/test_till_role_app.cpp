@@ -7,6 +7,8 @@
 #include "roles/terminal/till_parts.h"
 #include "services/menu_repo.h"
 
+#include <QFile>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -50,6 +52,11 @@ TEST_F(TillRoleApp, AMenuFromTheHubGoesToTheMenuAndANewTillTakesTheHooksOver) {
   EXPECT_FALSE(first->menu()->hubFed());
   EXPECT_TRUE(first->menu()->watching());
 
+  // The hub's menu is kept in the menu cache for the next start.
+  ASSERT_TRUE(waitUntil([&] {
+    QFile cache(menuCache->path());
+    return cache.open(QIODevice::ReadOnly) && cache.readAll().contains("v7");
+  }));
   first->stop();
   auto second = newTill();
   ASSERT_TRUE(bool(menuCache->onDownloaded()));

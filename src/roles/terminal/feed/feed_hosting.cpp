@@ -178,6 +178,11 @@ QCoro::Task<> FeedHosting::startMaster() {
     lan::LanHub* hub = hub_.get();
     co_await hub->start();
     if (!self) co_return;
+    if (hub_.get() != hub) {
+      // Hosting was switched off while the hub started: it is being stopped.
+      hubStarting_ = false;
+      co_return;
+    }
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   } catch (...) {
@@ -193,7 +198,7 @@ QCoro::Task<> FeedHosting::startMaster() {
   } else {
     hubFailures_ = 0;
     c_.spawn(publishLanAddress(), "telling the cloud this device's LAN address");
-    if (!c_.boardRows.empty()) {
+    if (hub_ && !c_.boardRows.empty()) {
       std::vector<std::shared_ptr<Json>> rows;
       for (const BoardRow& r : c_.boardRows) rows.push_back(r.row);
       hub_->broadcastOrders(rows);
