@@ -4,6 +4,8 @@
 #include "roles/manager/manager_session.h"
 #include "app/hub_wiring.h"
 #include "lan/lan_cloud.h"
+
+#include <QHostAddress>
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/storage/printed_registry.h"
@@ -124,6 +126,13 @@ FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
   };
   s.agent = &app.agent();
   s.hubHost.storeDirectory = app.paths().supportFile(QStringLiteral("room"));
+  // The tests that start the application keep a hub it hosts on 127.0.0.1 (any free port, no beacon), so that
+  // nothing reaches the network and two runs on one machine do not meet.
+  if (qEnvironmentVariable("TAVRIN_HUB_LOOPBACK") == QLatin1String("1")) {
+    s.options.hubSettings.room.wsPort = 0;
+    s.options.hubSettings.room.listenAddress = QHostAddress::LocalHost;
+    s.options.hubSettings.room.beaconTargets = QStringList{};
+  }
   s.hubHost.ownRoll = &app.receiptPrinter();
   s.hubHost.spooler = &app.rawPrinter();
   if (app.hub()) {

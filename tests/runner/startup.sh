@@ -24,8 +24,9 @@ fresh_home() {
 # Starts the application in $home and waits (20 s at most) until `grep -q "$2" "$1"` holds; stops it after.
 start_and_wait_for() {
   local file="$1" pattern="$2" what="$3"
-  # The remote-support agent starts with the application: its service is a closed port on 127.0.0.1 here.
-  TAVRIN_SUPPORT_BASE="http://127.0.0.1:9" \
+  # The remote-support agent starts with the application: its service is a closed port on 127.0.0.1 here. A hub
+  # the application hosts stays on 127.0.0.1.
+  TAVRIN_SUPPORT_BASE="http://127.0.0.1:9" TAVRIN_HUB_LOOPBACK=1 \
   HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" QT_QPA_PLATFORM=offscreen \
     USER="tavrin-startup-$$-${#homes[@]}" "$app" > "$home/out.log" 2>&1 &
   local pid=$!
