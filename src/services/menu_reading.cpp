@@ -55,19 +55,26 @@ struct ItemsPart {
   QList<MenuItem> offInPanel;
   QList<MenuItem> items;
   QList<QString> offSale;
+  int skipped = 0;
+  QString skippedFault;
 };
 
 void readItems(const Json& items, size_t from, size_t to, const QString& channel, ItemsPart& out) {
   for (size_t i = from; i < to; ++i) {
     const Json& entry = items[i];
-    const Json* active = jr::field(entry, "isActive");
-    if (active && active->is_boolean() && !active->get<bool>()) {
-      out.offInPanel.append(MenuItem::fromJson(entry));
-      continue;
+    try {
+      const Json* active = jr::field(entry, "isActive");
+      if (active && active->is_boolean() && !active->get<bool>()) {
+        out.offInPanel.append(MenuItem::fromJson(entry));
+        continue;
+      }
+      MenuItem item = MenuItem::fromJson(entry);
+      if (jr::trueOnly(entry, {"branchDisabled"})) out.offSale.append(item.id);
+      if (!item.hiddenOn(channel)) out.items.append(std::move(item));
+    } catch (const std::exception& e) {
+      // One entry of the wrong kind is left out; the rest of the menu is read.
+      if (out.skipped++ == 0) out.skippedFault = QStringLiteral("item %1: ").arg(i) + QString::fromUtf8(e.what());
     }
-    MenuItem item = MenuItem::fromJson(entry);
-    if (jr::trueOnly(entry, {"branchDisabled"})) out.offSale.append(item.id);
-    if (!item.hiddenOn(channel)) out.items.append(std::move(item));
   }
 }
 
@@ -78,9 +85,13 @@ MenuSnapshot readMenu(const Json& menu, const QString& channel) {
   if (!menu.is_object()) throw JsonError("the menu is not an object");
   if (const Json* categories = jr::list(menu, {"categories"})) {
     s.categories.reserve(qsizetype(categories->size()));
-    for (const Json& entry : *categories) {
-      Category c = Category::fromJson(entry);
-      if (!c.hiddenOn(channel)) s.categories.append(std::move(c));
+    for (size_t i = 0; i < categories->size(); ++i) {
+      try {
+        Category c = Category::fromJson((*categories)[i]);
+        if (!c.hiddenOn(channel)) s.categories.append(std::move(c));
+      } catch (const std::exception& e) {
+        if (s.skipped++ == 0) s.skippedFault = QStringLiteral("category %1: ").arg(i) + QString::fromUtf8(e.what());
+      }
     }
   }
   if (const Json* items = jr::list(menu, {"items"})) {
@@ -94,11 +105,15 @@ MenuSnapshot readMenu(const Json& menu, const QString& channel) {
     });
     s.items.reserve(qsizetype(items->size()));
     for (ItemsPart& part : read) {
+      if (part.skipped > 0 && s.skipped == 0) s.skippedFault = part.skippedFault;
+      s.skipped += part.skipped;
       s.offInPanel.append(std::move(part.offInPanel));
       s.items.append(std::move(part.items));
       for (const QString& id : part.offSale) s.offSale.insert(id);
     }
   }
+  if (s.skipped > 0 && s.items.isEmpty() && s.offInPanel.isEmpty() && s.categories.isEmpty())
+    throw JsonError(("no entry of the menu could be read (" + s.skippedFault + ")").toStdString());
   std::stable_sort(s.categories.begin(), s.categories.end(), [&channel](const Category& a, const Category& b) {
     return a.orderOn(channel) < b.orderOn(channel);
   });

@@ -20,6 +20,10 @@ struct MenuSnapshot {
   QList<MenuItem> offInPanel;  // switched off in the management panel ("isActive" false)
   QList<MenuItem> items;       // on sale on the channel, in the channel's order
   QSet<QString> offSale;       // switched off for sale at this branch
+  // Entries that could not be read and were left out (an item with an option group that cannot be read goes
+  // whole, so that it is never sold without its choices), and the first fault.
+  int skipped = 0;
+  QString skippedFault;
 };
 
 // The menu channel of a device role: "kiosk", "till" for "pos" and "mobile-till", "waiter", else the empty text.

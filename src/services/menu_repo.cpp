@@ -48,6 +48,10 @@ void MenuRepo::spawn(QCoro::Task<> task, const char* what) {
 QString MenuRepo::channel() const { return menuChannelFor(session_.role()); }
 
 void MenuRepo::take(MenuSnapshot snapshot) {
+  if (snapshot.skipped > 0)
+    log_.add(kMenu, QStringLiteral("menu entries that could not be read were left out"),
+             QString::number(snapshot.skipped) + QStringLiteral(" left out; the first: ") + snapshot.skippedFault,
+             LogLevel::warn);
   std::swap(categories_, snapshot.categories);
   std::swap(offInPanel_, snapshot.offInPanel);
   std::swap(offSale_, snapshot.offSale);

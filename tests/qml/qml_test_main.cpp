@@ -10,6 +10,7 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_RegisterPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)

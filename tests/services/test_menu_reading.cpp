@@ -97,9 +97,16 @@ TEST(MenuReading, AMenuReadInPartsKeepsTheChannelsOrderAndFilters) {
     ASSERT_LE(s.items[i - 1].sortOrder, s.items[i].sortOrder);
   EXPECT_TRUE(s.offSale.contains(QStringLiteral("item-89")));
 
-  // A bad item anywhere fails the whole menu.
+  // A bad item or category is left out and counted; the rest is read. A list that is not a list fails the menu.
   Json bad = boot["menu"];
   bad["items"][777] = 12;
+  bad["items"][778]["options"] = Json::array({Json{{"name", "Size"}, {"values", "lots"}}});
+  bad["categories"].push_back(Json{{"_id", Json::array()}});
+  const MenuSnapshot left = readMenu(bad, QStringLiteral("till"));
+  EXPECT_EQ(left.skipped, 3);
+  EXPECT_FALSE(left.skippedFault.isEmpty());
+  EXPECT_LT(left.items.size() + left.offInPanel.size(), s.items.size() + s.offInPanel.size());
+  bad["items"] = "lots";
   EXPECT_THROW(readMenu(bad, QStringLiteral("till")), JsonError);
 }
 

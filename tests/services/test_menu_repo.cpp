@@ -194,20 +194,13 @@ TEST_F(MenuTest, ABootstrapThatCannotBeReadIsLeftOutWholeAndAskedForAgain) {
   await(m.refreshIfChanged());
   ASSERT_EQ(m.menuVersion(), QStringLiteral("v1"));
 
-  // Version 2 arrives with an item that is not a map: nothing of it is taken, not even its version.
+  // Version 2 lists an item that is not a map: that entry is left out, said once, and the rest is taken.
   serveMenu(bootstrapOf("v2", {item("i9", "c1"), 42}));
-  await(m.refreshIfChanged());
-  EXPECT_TRUE(m.offline());
-  EXPECT_EQ(m.menuVersion(), QStringLiteral("v1"));
-  EXPECT_EQ(ids(m.items()), QStringList{"i1"});
-  EXPECT_EQ(cacheOnDisk()["menuVersion"], "v1");
-  EXPECT_EQ(logCount(QStringLiteral("the menu from the office could not be read — kept the one held")), 1);
-
-  // Mended on the server: the next check takes it.
-  serveMenu(bootstrapOf("v2", {item("i9", "c1")}));
   await(m.refreshIfChanged());
   EXPECT_FALSE(m.offline());
   EXPECT_EQ(m.menuVersion(), QStringLiteral("v2"));
+  EXPECT_EQ(ids(m.items()), QStringList{"i9"});
+  EXPECT_EQ(logCount(QStringLiteral("menu entries that could not be read were left out")), 1);
 
   // A version that is not text is refused the same way.
   serveMenu(bootstrapOf("v3", {item("i3", "c1")}));

@@ -77,14 +77,15 @@ QString currencySymbol(const QString& code) {
   return code + QLatin1Char(' ');
 }
 
-QString money(double amount, const QString& code) {
-  if (!std::isfinite(amount)) {
-    char buf[16];
-    auto res = std::to_chars(buf, buf + sizeof buf, amount);
-    return _withSymbol(code, buf, static_cast<std::size_t>(res.ptr - buf));
-  }
-  char buf[400];
+namespace {
+
+// Writes the amount with exactly two decimals into `buf` (400 bytes); returns its start and end.
+std::pair<const char*, const char*> _twoDecimals(char (&buf)[400], double amount) {
   char* const end = buf + sizeof buf;
+  if (!std::isfinite(amount)) {
+    auto res = std::to_chars(buf, end, amount);
+    return {buf, res.ptr};
+  }
   std::uint64_t cents = 0;
   if (_hundredths(amount, cents)) {
     char* p = end;
@@ -94,11 +95,25 @@ QString money(double amount, const QString& code) {
     *--p = '.';
     p = _writeUnsigned(p, cents / 100);
     if (amount < 0) *--p = '-';
-    return _withSymbol(code, p, static_cast<std::size_t>(end - p));
+    return {p, end};
   }
   // Whole numbers of 2^56 and above: the fixed form is exact.
   auto res = std::to_chars(buf, end, amount, std::chars_format::fixed, 2);
-  return _withSymbol(code, buf, static_cast<std::size_t>(res.ptr - buf));
+  return {buf, res.ptr};
+}
+
+}  // namespace
+
+QString money(double amount, const QString& code) {
+  char buf[400];
+  const auto [from, to] = _twoDecimals(buf, amount);
+  return _withSymbol(code, from, static_cast<std::size_t>(to - from));
+}
+
+QString decimals2(double amount) {
+  char buf[400];
+  const auto [from, to] = _twoDecimals(buf, amount);
+  return QString::fromLatin1(from, to - from);
 }
 
 QString moneyWhole(std::int64_t amount, const QString& code) {

@@ -18,6 +18,8 @@ QString currencySymbol(const QString& code);
 // symbol, also when it rounds to zero ("£-0.00"). No thousands separators.
 QString money(double amount, const QString& code);
 QString moneyWhole(std::int64_t amount, const QString& code);
+// The amount as `money` writes it, without the symbol ("7.00", "-0.13").
+QString decimals2(double amount);
 template <std::integral T>
 QString money(T amount, const QString& code) {
   return moneyWhole(static_cast<std::int64_t>(amount), code);

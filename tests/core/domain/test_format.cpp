@@ -31,6 +31,11 @@ TEST(FormatMoney, TwoDecimalsFromTheExactBinaryValue) {
   for (const auto& c : cases) EXPECT_EQ(s(format::money(c.amount, QString::fromUtf8(c.code))), c.text) << c.amount;
 }
 
+TEST(FormatMoney, TwoDecimalsWithoutTheSymbolAreMoneysDigits) {
+  for (double x : {7.0, 3.5, 2.675, 1.005, 0.125, -0.001, -2.5, 1e20, 19.995})
+    EXPECT_EQ(s(QStringLiteral("£") + format::decimals2(x)), s(format::money(x, QStringLiteral("GBP")))) << x;
+}
+
 TEST(FormatMoney, WholeNumbersAndHalfwayCasesAgreeWithExactDecimalExpansion) {
   EXPECT_EQ(s(format::money(5, QStringLiteral("GBP"))), "£5.00");
   EXPECT_EQ(s(format::money(-5, QStringLiteral("GBP"))), "£-5.00");

@@ -7,6 +7,7 @@
 #include "roles/terminal/tables/stored_json.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrin {
 
@@ -23,31 +24,51 @@ std::optional<QList<PosLine>> TableDrafts::draftFor(const QString& key) const {
 void TableDrafts::saveDraft(const QString& key, QList<PosLine> lines) {
   if (lines.isEmpty()) drafts_.remove(key);
   else drafts_.put(key, std::move(lines));
+  draftText_.remove(key);
   writeDrafts();
 }
 
 void TableDrafts::writeDrafts() {
   try {
-    Json stored = Json::object();
-    for (const auto& [key, lines] : raw_) {
-      Json list = Json::array();
-      for (const Json& l : lines) list.push_back(l);
-      stored[jr::ss(key)] = std::move(list);
-    }
-    auto put = [&](const QString& key, const QList<PosLine>& lines) {
+    // Written as text piece by piece: each draft's lines are turned into JSON once, when they change, so keeping one
+    // ticket does not build every other ticket again.
+    std::string text = "{";
+    auto put = [&](const QString& key, const std::string& lines) {
+      if (text.size() > 1) text += ',';
+      text += Json(jr::ss(key)).dump();
+      text += ':';
+      text += lines;
+    };
+    auto linesText = [](const QList<PosLine>& lines) {
       Json list = Json::array();
       for (const PosLine& l : lines) list.push_back(l.toDraftJson());
-      stored[jr::ss(key)] = std::move(list);
+      return list.dump();
     };
-    for (const auto& [key, lines] : drafts_)
-      if (!recovered_.contains(key)) put(key, lines);
-    for (const auto& [key, lines] : recovered_) put(key, lines);
-    tables::writeStored(prefs_, kDraftsKey, stored);
+    for (const auto& [key, lines] : raw_) {
+      if (drafts_.contains(key) || recovered_.contains(key)) continue;
+      Json list = Json::array();
+      for (const Json& l : lines) list.push_back(l);
+      put(key, list.dump());
+    }
+    for (const auto& [key, lines] : drafts_) {
+      if (recovered_.contains(key)) continue;
+      auto cached = draftText_.find(key);
+      if (cached == draftText_.end()) cached = draftText_.insert(key, linesText(lines));
+      put(key, *cached);
+    }
+    for (const auto& [key, lines] : recovered_) put(key, linesText(lines));
+    text += '}';
+    prefs_.setString(kDraftsKey, QString::fromStdString(text));
     prefs_.setInt(kDraftsAtKey, clock_.nowMs());
   } catch (const std::exception& e) {
     log_.add(QStringLiteral("till"), QStringLiteral("The open tickets could not be kept"), QString::fromUtf8(e.what()),
              LogLevel::warn);
   }
+}
+
+std::optional<QList<PosLine>> TableDrafts::recoveredFor(const QString& key) const {
+  if (const auto* lines = recovered_.find(key)) return *lines;
+  return std::nullopt;
 }
 
 bool TableDrafts::claimRecoveryQuestion(const QString& key) {
@@ -60,6 +81,7 @@ std::optional<QList<PosLine>> TableDrafts::acceptRecovered(const QString& key) {
   QList<PosLine> lines;
   if (!recovered_.remove(key, &lines)) return std::nullopt;
   drafts_.put(key, lines);
+  draftText_.remove(key);
   writeDrafts();
   if (notify_) notify_();
   return lines;
@@ -72,13 +94,26 @@ void TableDrafts::discardRecovered(const QString& key) {
 }
 
 void TableDrafts::loadDrafts() {
+  if (const std::optional<Json> held = tables::readStored(prefs_, kHeldKey); held && held->is_array()) {
+    const QDateTime cutoff = clock_.now().addMSecs(-kKeepMs);
+    for (const Json& t : *held) {
+      if (!t.is_object()) continue;
+      const std::optional<QDateTime> at = jr::time(t, {"heldAt"});
+      if (at && *at <= cutoff) continue;
+      rawHeld_.push_back(t);
+    }
+  }
   const Json* raw = prefs_.value(kDraftsKey);
-  if (!raw) return;
+  if (!raw) {
+    resolveDrafts();
+    return;
+  }
   const std::int64_t at = prefs_.getInt(kDraftsAtKey).value_or(0);
   if (at >= 1) {
     const std::int64_t days = (clock_.nowMs() - at) / 86'400'000;
     if (days >= 3) {
       prefs_.remove(kDraftsKey);
+      resolveDrafts();
       return;
     }
   }
@@ -96,9 +131,29 @@ void TableDrafts::loadDrafts() {
 }
 
 bool TableDrafts::resolveDrafts() {
-  if (raw_.empty()) return false;
+  if (raw_.empty() && rawHeld_.empty()) return false;
   const QList<MenuItem> items = activeItems_ ? activeItems_() : QList<MenuItem>{};
   if (items.isEmpty()) return true;
+  for (const Json& t : rawHeld_) {
+    try {
+      HeldTicket ticket{jr::textOr(t, {"id"}), jr::textOr(t, {"label"}), jr::unlessFalse(t, {"eatIn"}), {}, {},
+                        jr::time(t, {"heldAt"}).value_or(clock_.now())};
+      if (const Json* names = jr::list(t, {"allergens"}))
+        for (const Json& n : *names) ticket.allergens.push_back(jr::textOf(n));
+      if (const Json* lines = jr::list(t, {"lines"}))
+        for (const Json& l : *lines)
+          if (auto line = PosLine::fromDraftJson(l, items)) ticket.lines.push_back(std::move(*line));
+      if (!ticket.id.isEmpty() && !ticket.lines.isEmpty()) heldBack_.push_back(std::move(ticket));
+    } catch (const std::exception& e) {
+      log_.add(QStringLiteral("till"), QStringLiteral("A parked ticket could not be read"), QString::fromUtf8(e.what()),
+               LogLevel::warn);
+    }
+  }
+  rawHeld_.clear();
+  if (raw_.empty()) {
+    if (notify_) notify_();
+    return false;
+  }
   for (const auto& [key, lines] : raw_) {
     QList<PosLine> back;
     for (const Json& l : lines) {
@@ -121,13 +176,46 @@ bool TableDrafts::moveDraft(const QString& from, const QString& to) {
   QList<PosLine> lines;
   drafts_.remove(from, &lines);
   drafts_.put(to, std::move(lines));
+  draftText_.remove(from);
+  draftText_.remove(to);
   writeDrafts();
   return true;
 }
 
 void TableDrafts::forgetDraft(const QString& key) {
+  draftText_.remove(key);
   if (drafts_.remove(key)) writeDrafts();
 }
+
+// --- parked tickets --------------------------------------------------------------------------------------------------
+
+void TableDrafts::saveHeld(const QList<HeldTicket>& held) {
+  try {
+    Json list = Json::array();
+    for (const HeldTicket& t : held) {
+      Json j = Json::object();
+      j["id"] = jr::ss(t.id);
+      j["label"] = jr::ss(t.label);
+      j["eatIn"] = t.eatIn;
+      Json names = Json::array();
+      for (const QString& a : t.allergens) names.push_back(jr::ss(a));
+      j["allergens"] = std::move(names);
+      j["heldAt"] = jr::ss(payload::isoLocal(t.heldAt));
+      Json lines = Json::array();
+      for (const PosLine& l : t.lines) lines.push_back(l.toDraftJson());
+      j["lines"] = std::move(lines);
+      list.push_back(std::move(j));
+    }
+    // Tickets read back are not written again until they have been taken in.
+    for (const Json& t : rawHeld_) list.push_back(t);
+    tables::writeStored(prefs_, kHeldKey, list);
+  } catch (const std::exception& e) {
+    log_.add(QStringLiteral("till"), QStringLiteral("The parked tickets could not be kept"), QString::fromUtf8(e.what()),
+             LogLevel::warn);
+  }
+}
+
+QList<HeldTicket> TableDrafts::takeHeld() { return std::exchange(heldBack_, {}); }
 
 // --- journal ---------------------------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // The small stores of the table store that keep a till's work safe and say who is working:
 //  - the draft of every open ticket ("app.orderDrafts", "app.orderDraftsAt"), saved on each change, and the lines
 //    found after a restart that wait for a screen's recovery question;
+//  - the parked tickets ("app.heldTickets"), saved on each change, so that a ticket put aside survives a restart;
 //  - the journal of the orders this till sent ("app.orderJournal"), three days and at most 150 entries;
 //  - the staff on shift and the one serving now ("app.onShift", "app.currentStaff");
 //  - the guests and the allergens of each seat of a table ("tables.meta").
@@ -9,9 +10,11 @@
 
 #include "core/domain/json.h"
 #include "roles/terminal/tables/domain/pos_line.h"
+#include "roles/terminal/tables/domain/table_values.h"
 #include "roles/terminal/tables/ordered_map.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -31,6 +34,7 @@ class TableDrafts {
  public:
   static constexpr const char* kDraftsKey = "app.orderDrafts";
   static constexpr const char* kDraftsAtKey = "app.orderDraftsAt";
+  static constexpr const char* kHeldKey = "app.heldTickets";
   static constexpr const char* kJournalKey = "app.orderJournal";
   static constexpr const char* kCurrentStaffKey = "app.currentStaff";
   static constexpr const char* kOnShiftKey = "app.onShift";
@@ -49,6 +53,8 @@ class TableDrafts {
   // An empty list removes the key's draft. Written at once; never fails.
   void saveDraft(const QString& key, QList<PosLine> lines);
   bool hasRecovered(const QString& key) const { return recovered_.contains(key); }
+  // The lines waiting for the key's question, left where they are.
+  std::optional<QList<PosLine>> recoveredFor(const QString& key) const;
   bool claimRecoveryQuestion(const QString& key);
   void releaseRecoveryQuestion(const QString& key) { claimed_.remove(key); }
   std::optional<QList<PosLine>> acceptRecovered(const QString& key);
@@ -57,12 +63,18 @@ class TableDrafts {
   void loadDrafts();
   // Turns the stored lines into lines once the menu has items; true while stored lines still wait for a menu.
   bool resolveDrafts();
-  bool waitingForMenu() const { return !raw_.empty(); }
+  bool waitingForMenu() const { return !raw_.empty() || !rawHeld_.empty(); }
   void setActiveItems(ActiveItems items) { activeItems_ = std::move(items); }
   // Moves a table's draft to another key (a table moved) unless the new key has one; true when moved.
   bool moveDraft(const QString& from, const QString& to);
   void forgetDraft(const QString& key);
   void writeDrafts();
+
+  // --- parked tickets --------------------------------------------------------------------------------------------
+  // Written at once; never fails.
+  void saveHeld(const QList<HeldTicket>& held);
+  // The parked tickets read back (once their items are known), taken out of here.
+  QList<HeldTicket> takeHeld();
 
   // --- journal ---------------------------------------------------------------------------------------------------
   void journalAdd(const Json& payload);
@@ -103,9 +115,13 @@ class TableDrafts {
   ActiveItems activeItems_;
 
   tables::OrderedMap<QList<PosLine>> drafts_;
+  // Each draft's lines as JSON text, made when they changed.
+  QHash<QString, std::string> draftText_;
   tables::OrderedMap<QList<PosLine>> recovered_;
   QSet<QString> claimed_;
   tables::OrderedMap<std::vector<Json>> raw_;
+  std::vector<Json> rawHeld_;
+  QList<HeldTicket> heldBack_;
   std::vector<Json> journal_;  // newest first
   std::optional<QString> current_;
   QStringList onShift_;

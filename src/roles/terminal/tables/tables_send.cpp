@@ -334,11 +334,13 @@ QCoro::Task<> TablesState::printLocalRound(Json printDoc, int round, QList<PosLi
 void TablesState::holdTicket(QStringList allergens, bool eatIn, QString label, QList<PosLine> lines) {
   held_.push_back(HeldTicket{payload::makeId(QStringLiteral("held"), s_.clock.nowMs()), std::move(label), eatIn,
                              std::move(allergens), std::move(lines), s_.clock.now()});
+  drafts_.saveHeld(held_);
   notify();
 }
 
 void TablesState::removeHeld(const QString& id) {
   held_.removeIf([&](const HeldTicket& t) { return t.id == id; });
+  drafts_.saveHeld(held_);
   notify();
 }
 

@@ -173,11 +173,18 @@ QCoro::Task<> TablesState::load() {
         }
       }(self),
       "checking the serving name");
-  // Kept lines are turned back into lines once the menu has items, now or when it loads.
+  // Kept lines and parked tickets are turned back into lines once the menu has items, now or when it loads.
   if (drafts_.waitingForMenu() && drafts_.resolveDrafts() && menu_)
     menuConnection_ = connect(menu_, &MenuRepo::changed, this, [this] {
-      if (!drafts_.resolveDrafts()) disconnect(menuConnection_);
+      const bool waiting = drafts_.resolveDrafts();
+      const QList<HeldTicket> back = drafts_.takeHeld();
+      if (!back.isEmpty()) {
+        held_.append(back);
+        notify();
+      }
+      if (!waiting) disconnect(menuConnection_);
     });
+  held_.append(drafts_.takeHeld());
   spawn(drainActions(), "sending the queued order changes");
   if (lanUp_) spawn(rescueCounterSales(), "rescuing counter sales");
   loaded_ = true;

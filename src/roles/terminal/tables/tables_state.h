@@ -272,6 +272,7 @@ class TablesState : public TableStoreLink {
   std::optional<QList<PosLine>> draftFor(const QString& key) const { return drafts_.draftFor(key); }
   void saveDraft(const QString& key, QList<PosLine> lines) { drafts_.saveDraft(key, std::move(lines)); }
   bool hasRecovered(const QString& key) const { return drafts_.hasRecovered(key); }
+  std::optional<QList<PosLine>> recoveredFor(const QString& key) const { return drafts_.recoveredFor(key); }
   bool claimRecoveryQuestion(const QString& key) { return drafts_.claimRecoveryQuestion(key); }
   void releaseRecoveryQuestion(const QString& key) { drafts_.releaseRecoveryQuestion(key); }
   std::optional<QList<PosLine>> acceptRecovered(const QString& key) { return drafts_.acceptRecovered(key); }

@@ -16,7 +16,7 @@
 
 namespace tavrin {
 
-// A ticket parked at the till (kept in memory only).
+// A ticket parked at the till (kept with the drafts until it is put back or discarded).
 struct HeldTicket {
   QString id;     // "held-…"
   QString label;  // "Table 5", or empty for a counter ticket

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Core
+
+// The counter ticket's allergy control in a header: a key while none are chosen, else a pale red chip with the
+// names; either opens the allergy sheet for this order.
+Item {
+    id: root
+
+    required property QtObject register
+    readonly property bool chosen: register.counterAllergens.length > 0
+
+    objectName: "register.allergyKey"
+    width: chosen ? Math.min(260, chip.implicitWidth + 24) : 48
+    height: 48
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        radius: 18
+        visible: root.chosen
+        color: "#3B1212"
+        Text {
+            id: chip
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, 236)
+            text: "⚠ " + root.register.counterAllergens.join(", ")
+            color: "#FCA5A5"
+            font.pixelSize: 14
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+        }
+    }
+    Text {
+        visible: !root.chosen
+        anchors.centerIn: parent
+        text: "⚠"
+        color: AppTheme.darkTextMuted
+        font.pixelSize: 24
+    }
+    MouseArea {
+        anchors.fill: parent
+        ToolTip.text: "Allergies for this order"
+        onClicked: root.register.pickCounterAllergens()
+    }
+}

@@ -1,0 +1,214 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Core
+
+// The narrow layout's app bar: the search field while searching; at a table, the table chip ("Another table") and
+// the seat chip ("Who is ordering"); at the counter the title ("Add to #…", "Menu" or the page), the allergy key
+// and the header parts (search, custom item, drawer) laid out as the till is customised.
+Rectangle {
+    id: bar
+
+    required property QtObject register
+    readonly property QtObject reg: register
+    readonly property var parts: TillCustomise.revision >= 0
+                                 ? TillCustomise.lay(["sales.search", "sales.custom"].concat(reg.drawerShown ? ["sales.drawer"] : []))
+                                 : []
+
+    signal tableRequested(string tabId)
+
+    objectName: "register.appBar"
+    height: 60
+    color: AppTheme.darkSurface
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+        spacing: 4
+        visible: bar.reg.searching
+
+        AppButton {
+            kind: "text"
+            width: 56
+            text: "←"
+            backdrop: AppTheme.darkSurface
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: bar.reg.exitSearch()
+        }
+        AppTextField {
+            objectName: "register.narrowSearch"
+            width: parent.width - 70
+            anchors.verticalCenter: parent.verticalCenter
+            placeholderText: "Search products…"
+            text: bar.reg.searchText
+            onTextEdited: bar.reg.setSearch(text)
+            onVisibleChanged: if (visible) forceActiveFocus()
+        }
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+        spacing: 4
+        visible: !bar.reg.searching
+
+        AppButton {
+            visible: !bar.reg.browsing
+            kind: "text"
+            width: 56
+            text: "←"
+            backdrop: AppTheme.darkSurface
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: bar.reg.closePage()
+        }
+
+        // A table's title bar: the table chip and the seat chip.
+        Row {
+            visible: bar.reg.tableMode
+            spacing: 8
+            anchors.verticalCenter: parent.verticalCenter
+            SeatChip {
+                objectName: "register.tableChip"
+                label: "Table " + bar.reg.tableNumber + " ▾"
+                onTapped: tables.open()
+            }
+            SeatChip {
+                objectName: "register.seatChip"
+                label: bar.reg.seatLabel + (bar.reg.seatHasAllergies ? " ⚠" : "") + " ▾"
+                onTapped: seats.open()
+            }
+        }
+
+        Text {
+            visible: !bar.reg.tableMode
+            width: Math.max(0, bar.width - keys.width - 80)
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.reg.adding ? "Add to #" + bar.reg.addingToRef : bar.reg.browsing ? "Menu" : bar.reg.pageTitle
+            color: AppTheme.darkText
+            font.pixelSize: 20
+            font.weight: Font.Black
+            elide: Text.ElideRight
+        }
+
+        Row {
+            id: keys
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Item {
+                objectName: "register.narrowAllergyKey"
+                visible: !bar.reg.tableMode
+                width: 48
+                height: 48
+                Text {
+                    anchors.centerIn: parent
+                    text: "⚠"
+                    color: bar.reg.counterAllergens.length > 0 ? "#F87171" : AppTheme.darkTextMuted
+                    font.pixelSize: 22
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    ToolTip.text: "Allergies for this order"
+                    onClicked: bar.reg.pickCounterAllergens()
+                }
+            }
+            Repeater {
+                model: bar.parts
+                delegate: Customisable {
+                    id: part
+                    required property string modelData
+                    partId: modelData
+                    slot: "header"
+                    label: modelData === "sales.search" ? "Search" : modelData === "sales.custom" ? "Custom item" : "Drawer"
+                    AppButton {
+                        objectName: "narrow." + part.modelData
+                        kind: "text"
+                        width: 56
+                        text: part.modelData === "sales.search" ? "⚲" : part.modelData === "sales.custom" ? "+" : "▤"
+                        ToolTip.text: part.modelData === "sales.search" ? "Search products"
+                                      : part.modelData === "sales.custom" ? "Custom item" : "Open the drawer"
+                        backdrop: AppTheme.darkSurface
+                        onClicked: part.modelData === "sales.search" ? bar.reg.openSearch()
+                                   : part.modelData === "sales.custom" ? bar.reg.addCustomItem() : bar.reg.kickDrawer()
+                    }
+                }
+            }
+        }
+    }
+
+    // "Another table": every other open tab with its total.
+    AppSheet {
+        id: tables
+        objectName: "register.otherTables"
+        parent: bar.Window.window ? bar.Window.window.contentItem : bar
+        maxWidth: 480
+        contentItem: Column {
+            spacing: 8
+            Text { text: "Another table"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
+            Text {
+                visible: bar.reg.otherTabs.length === 0
+                text: "No other table is open"
+                color: AppTheme.darkTextMuted
+                font.pixelSize: 16
+            }
+            Repeater {
+                model: bar.reg.otherTabs
+                delegate: AppButton {
+                    required property var modelData
+                    width: parent.width
+                    kind: "tonal"
+                    text: modelData.label + "   " + modelData.amount
+                    backdrop: AppTheme.darkSurface
+                    onClicked: {
+                        tables.answer(true)
+                        bar.reg.switchTable(modelData.id)
+                    }
+                }
+            }
+        }
+    }
+
+    // "Who is ordering": Shared, each person, "Next person" and "Allergies".
+    AppSheet {
+        id: seats
+        objectName: "register.whoIsOrdering"
+        parent: bar.Window.window ? bar.Window.window.contentItem : bar
+        maxWidth: 480
+        contentItem: Column {
+            spacing: 8
+            Text { text: "Who is ordering"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
+            AppButton {
+                width: parent.width
+                kind: "tonal"
+                text: "Shared"
+                backdrop: AppTheme.darkSurface
+                onClicked: { seats.answer(0); bar.reg.setSeat(0) }
+            }
+            Repeater {
+                model: bar.reg.persons
+                delegate: AppButton {
+                    required property var modelData
+                    width: parent.width
+                    kind: "tonal"
+                    text: modelData.label + (modelData.allergic ? "  ⚠" : "")
+                    backdrop: AppTheme.darkSurface
+                    onClicked: { seats.answer(modelData.seat); bar.reg.setSeat(modelData.seat) }
+                }
+            }
+            AppButton {
+                width: parent.width
+                kind: "tonal"
+                text: "+ Next person"
+                backdrop: AppTheme.darkSurface
+                onClicked: { seats.answer(-1); bar.reg.nextPerson() }
+            }
+            AppButton {
+                width: parent.width
+                kind: "tonal"
+                text: "⚠ Allergies"
+                backdrop: AppTheme.darkSurface
+                onClicked: { seats.answer(-2); bar.reg.pickAllergens() }
+            }
+        }
+    }
+}

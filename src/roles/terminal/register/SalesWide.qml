@@ -1,0 +1,90 @@
+import QtQuick
+import Tavrin.Core
+
+// The Sales tab 840 px wide or more: the ticket panel (280 px) beside the menu, under a slim header; a counter
+// ticket's allergy strip or a table's person bar, the parked tickets' bar, the shortcut strip above the grid and
+// the side column beside it.
+Item {
+    id: root
+
+    objectName: "register.wide"
+
+    required property QtObject register
+    property QtObject waiterNav: null
+
+    signal tableRequested(string tabId)
+
+    function closeSheet() {}
+
+    Row {
+        anchors.fill: parent
+
+        TicketPanel {
+            width: 280
+            height: parent.height
+            register: root.register
+            inSheet: false
+        }
+
+        Rectangle { width: 1; height: parent.height; color: AppTheme.darkLine }
+
+        Column {
+            id: side
+            width: parent.width - 281
+            height: parent.height
+
+            SlimHeader {
+                id: header
+                width: parent.width
+                register: root.register
+                waiterNav: root.waiterNav
+            }
+            Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine }
+
+            AllergyStrip {
+                width: parent.width
+                visible: !root.register.tableMode && root.register.counterAllergens.length > 0
+                register: root.register
+            }
+            PersonBar {
+                width: parent.width
+                visible: root.register.tableMode
+                register: root.register
+            }
+            SavedBar {
+                width: parent.width
+                register: root.register
+            }
+
+            Row {
+                id: body
+                width: parent.width
+                height: side.height - y
+
+                Column {
+                    width: body.width - (sideColumn.visible ? sideColumn.width : 0)
+                    height: body.height
+
+                    ShortcutStrip {
+                        id: strip
+                        width: parent.width
+                        visible: !root.register.searching && root.register.topSlots.length > 0
+                        register: root.register
+                    }
+                    MenuGrid {
+                        width: parent.width
+                        height: body.height - (strip.visible ? strip.height : 0)
+                        register: root.register
+                    }
+                }
+
+                SideColumn {
+                    id: sideColumn
+                    height: body.height
+                    visible: root.register.sideShown
+                    register: root.register
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Tavrin.Core
+
+// A round key of a stepper: drawn 38 px, touched over 48 px.
+Item {
+    id: key
+
+    property string glyph: "+"
+    property bool danger: false
+
+    signal tapped()
+
+    width: 48
+    height: 48
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: 38
+        height: 38
+        radius: 19
+        color: key.danger ? "#7F1D1D" : AppTheme.darkControl
+        border.color: AppTheme.darkLine
+        Text {
+            anchors.centerIn: parent
+            text: key.glyph
+            color: key.danger ? "#FECACA" : AppTheme.darkText
+            font.pixelSize: 18
+            font.weight: Font.Bold
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: key.tapped()
+    }
+}

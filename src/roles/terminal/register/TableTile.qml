@@ -1,0 +1,49 @@
+import QtQuick
+import Tavrin.Core
+
+// A table of the "Which table?" sheet: its number and name and, when it has an open tab, what the tab owes and how
+// long it has been open, framed in the sheet's blue. (The floor plan's own tile takes its place once it is built.)
+Rectangle {
+    id: tile
+
+    property var entry: ({})
+
+    signal tapped()
+
+    radius: 12
+    color: entry.tabId ? "#1E3A8A" : AppTheme.darkControl
+    border.width: 2
+    border.color: "#2563EB"
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 12
+        spacing: 2
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.entry.number || ""
+            color: "#FFFFFF"
+            font.pixelSize: 22
+            font.weight: Font.Black
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.entry.name || ""
+            color: "#E5E7EB"
+            font.pixelSize: 13
+            elide: Text.ElideRight
+        }
+        Text {
+            width: parent.width
+            visible: (tile.entry.due || "") !== ""
+            horizontalAlignment: Text.AlignHCenter
+            text: (tile.entry.due || "") + ((tile.entry.age || "") !== "" ? " · " + tile.entry.age : "")
+            color: "#E5E7EB"
+            font.pixelSize: 12
+            elide: Text.ElideRight
+        }
+    }
+    MouseArea { anchors.fill: parent; onClicked: tile.tapped() }
+}

@@ -1,0 +1,239 @@
+import QtQuick
+import Tavrin.Core
+
+// The ticket: its allergy banner, the serve row, the lines grouped by person (with the take-away part of a table
+// round), the custom-item key, the totals foot and the action area in one of its three forms (order only, table,
+// counter). It works on the register's lines and calls back into the register for every action.
+Item {
+    id: root
+
+    objectName: inSheet ? "ticketPanel.sheet" : "ticketPanel"
+
+    required property QtObject register
+    property bool inSheet: false
+    readonly property QtObject reg: register
+
+    // The slot's keys in their saved order, recorded for the customisation.
+    function placed(slot, ids) {
+        const out = TillCustomise.revision >= 0 ? TillCustomise.place(slot, ids) : []
+        TillCustomise.slot(slot, out)
+        return out
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.darkSurface
+    }
+
+    Column {
+        id: top
+        width: parent.width
+
+        Rectangle {
+            objectName: "ticketPanel.allergy"
+            width: parent.width
+            height: visible ? allergyText.implicitHeight + 16 : 0
+            visible: root.reg.allergyText !== ""
+            color: "#3B1212"
+            Text {
+                id: allergyText
+                x: 12
+                width: parent.width - 24
+                anchors.verticalCenter: parent.verticalCenter
+                text: "⚠ " + root.reg.allergyText
+                color: "#FCA5A5"
+                font.pixelSize: 14
+                font.weight: Font.Black
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        Text {
+            width: parent.width
+            height: visible ? 36 : 0
+            visible: root.reg.tableMode && !root.inSheet
+            leftPadding: 12
+            verticalAlignment: Text.AlignVCenter
+            text: "Round — Table " + root.reg.tableNumber
+            color: AppTheme.darkText
+            font.pixelSize: 16
+            font.weight: Font.Bold
+        }
+
+        Row {
+            id: serveRow
+            objectName: "ticketPanel.serve"
+            visible: root.reg.serveRowShown
+            x: 8
+            width: parent.width - 16
+            height: visible ? 60 : 0
+            spacing: 8
+            topPadding: 4
+
+            ServeButton {
+                width: (serveRow.width - 8) / 2
+                label: "Take away"
+                selected: !root.reg.eatIn
+                onTapped: root.reg.setServeMode(false)
+            }
+            ServeButton {
+                width: (serveRow.width - 8) / 2
+                label: root.reg.eatInLabel
+                selected: root.reg.eatIn
+                onTapped: root.reg.tapEatIn()
+            }
+        }
+
+        Rectangle {
+            objectName: "ticketPanel.unrecorded"
+            width: parent.width
+            height: visible ? unrecordedText.implicitHeight + 16 : 0
+            visible: root.reg.unrecordedText !== ""
+            color: "#3B1212"
+            Text {
+                id: unrecordedText
+                x: 12
+                width: parent.width - 24
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.reg.unrecordedText
+                color: "#FCA5A5"
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine }
+    }
+
+    Flickable {
+        id: linesArea
+        objectName: "ticketPanel.lines"
+        anchors.top: top.bottom
+        anchors.bottom: bottom.top
+        width: parent.width
+        contentHeight: groups.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: groups
+            width: linesArea.width
+
+            Repeater {
+                model: root.reg.lineGroups
+                delegate: Column {
+                    id: group
+                    required property var modelData
+                    width: groups.width
+
+                    Rectangle {
+                        width: parent.width
+                        height: visible ? 40 : 0
+                        visible: group.modelData.kind !== "flat"
+                        color: group.modelData.kind === "togo" ? "#2A2411" : AppTheme.darkControl
+
+                        Text {
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: group.modelData.title
+                            color: AppTheme.darkText
+                            font.pixelSize: 13
+                            font.weight: Font.Black
+                        }
+                        Rectangle {
+                            objectName: "ticketPanel.pickupChip"
+                            visible: group.modelData.kind === "togo"
+                            x: 110
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 72
+                            height: 28
+                            radius: 14
+                            color: AppColors.primary
+                            Text {
+                                anchors.centerIn: parent
+                                text: root.reg.pickupText
+                                color: AppTheme.labelOn(AppColors.primary)
+                                font.pixelSize: 13
+                                font.weight: Font.Bold
+                            }
+                            MouseArea {
+                                anchors.centerIn: parent
+                                width: 72
+                                height: 48
+                                onClicked: pickup.open()
+                            }
+                        }
+                        Text {
+                            anchors.right: parent.right
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: group.modelData.summary
+                            color: AppTheme.darkTextMuted
+                            font.pixelSize: 13
+                        }
+                    }
+
+                    Repeater {
+                        model: group.modelData.lines
+                        delegate: TicketLineRow {
+                            required property var modelData
+                            width: group.width
+                            register: root.reg
+                            line: root.reg.lines[modelData]
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "ticketPanel.empty"
+            visible: !root.reg.hasLines
+            anchors.centerIn: parent
+            y: 40
+            text: "Tap products to add"
+            color: AppTheme.darkTextMuted
+            font.pixelSize: 16
+        }
+    }
+
+    Column {
+        id: bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        Customisable {
+            partId: "sales.custom"
+            label: "Custom item"
+            width: parent.width
+            height: visible ? 52 : 0
+            AppButton {
+                objectName: "ticketPanel.custom"
+                width: parent.width
+                kind: "text"
+                text: "+ Custom item"
+                backdrop: AppTheme.darkSurface
+                onClicked: root.reg.addCustomItem()
+            }
+        }
+
+        Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine }
+
+        TotalsFoot {
+            width: parent.width
+            register: root.reg
+        }
+
+        ActionKeys {
+            width: parent.width
+            register: root.reg
+            panel: root
+        }
+    }
+
+    PickupTimeSheet {
+        id: pickup
+        register: root.reg
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import Tavrin.Core
+
+// The ticket's sums on a dark band: a table's round shows "THIS ROUND" only; a counter ticket its sub-total, the
+// service charge (a tap takes it off or puts it back when it is removable), the VAT it contains and the total.
+Rectangle {
+    id: foot
+
+    required property QtObject register
+    readonly property QtObject reg: register
+
+    objectName: "ticketPanel.totals"
+    color: "#0B0E11"
+    height: rows.height + 16
+
+    Column {
+        id: rows
+        x: 12
+        y: 8
+        width: parent.width - 24
+        spacing: 4
+
+        Item {
+            width: parent.width
+            height: 30
+            visible: foot.reg.tableMode
+            Text { text: "THIS ROUND"; color: AppTheme.darkText; font.pixelSize: 16; font.weight: Font.Black; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: foot.reg.subTotalText
+                color: AppTheme.darkText
+                font.pixelSize: 20
+                font.weight: Font.Black
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 22
+            visible: !foot.reg.tableMode
+            Text { text: "Sub-total"; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
+            Text { anchors.right: parent.right; text: foot.reg.subTotalText; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
+        }
+
+        Item {
+            objectName: "ticketPanel.service"
+            width: parent.width
+            height: foot.reg.serviceRemovable ? 48 : 22
+            visible: !foot.reg.tableMode && foot.reg.serviceRow
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: (foot.reg.serviceRemovable ? (foot.reg.withService ? "✕ " : "+ ") : "") + foot.reg.serviceLabel
+                color: AppTheme.darkTextMuted
+                font.pixelSize: 14
+                font.strikeout: !foot.reg.withService
+            }
+            Text {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: foot.reg.serviceText
+                color: AppTheme.darkTextMuted
+                font.pixelSize: 14
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: foot.reg.serviceRemovable
+                onClicked: foot.reg.setWithService(!foot.reg.withService)
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 20
+            visible: !foot.reg.tableMode && foot.reg.vatRow
+            Text { text: foot.reg.vatLabel; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+            Text { anchors.right: parent.right; text: foot.reg.vatText; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+        }
+
+        Item {
+            width: parent.width
+            height: 30
+            visible: !foot.reg.tableMode
+            Text { text: "TOTAL"; color: AppTheme.darkText; font.pixelSize: 16; font.weight: Font.Black; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "ticketPanel.total"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: foot.reg.ticketTotalText
+                color: AppTheme.darkText
+                font.pixelSize: 22
+                font.weight: Font.Black
+            }
+        }
+    }
+}

@@ -1,0 +1,269 @@
+// The register's screens drawn offscreen over the register's bench: the Sales tab wide from 840 px and narrow
+// below, the option picker as a dialog from 600 px and a bottom sheet below, the allergy sheet, "Which table?",
+// "Saved tickets", the left-over question, the custom item, the ticket sheet and a table's round. Each is checked
+// for the touch look (48 px targets, 16 px action text, 4.5:1 contrast) and its picture written to
+// build/screenshots/ (test output, not committed).
+#include "look_check.h"
+#include "register_env.h"
+
+#include "roles/terminal/register/register_host.h"
+#include "ui/qml_services.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_RegisterPlugin)
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+class RegisterScreens : public RegisterTest {
+ protected:
+  RegisterScreens() : look(QStringLiteral(TAVRIN_SCREENSHOT_DIR)) {}
+
+  ~RegisterScreens() override {
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    screenState = nullptr;
+    screen.reset();
+    view.reset();
+  }
+
+  // The Sales tab (or a table's round) in a window `w` × `h`, its register made through the host over it.
+  RegisterState& show(int w, int h, RegisterInputs inputs = {}) {
+    if (!view) {
+      view = std::make_unique<QQuickView>();
+      view->engine()->addImportPath(QStringLiteral("qrc:/"));
+      qml_services::attachBrand(*view->engine(), brand);
+      qml_services::attachElements(*view->engine(), *elements);
+      QObject::connect(view->engine(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+        for (const QQmlError& w : list) warnings.append(w.toString());
+      });
+    }
+    view->resize(w, h);
+    view->contentItem()->setSize(QSizeF(w, h));
+    view->show();
+    screenState = nullptr;
+    screen.reset();
+    QQmlComponent component(view->engine());
+    component.setData("import Tavrin.Register\nRegisterScreen {}\n", QUrl(QStringLiteral("qrc:/register-screen.qml")));
+    EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
+    screen.reset(qobject_cast<QQuickItem*>(component.beginCreate(view->engine()->rootContext())));
+    host = std::make_unique<RegisterHost>(RegisterServices{*session, *tables, *menu, prefs(), log(), clock, *customise,
+                                                           *arrange, brand, *receiptPrinter, *starPrinting,
+                                                           printers.get(), display.get(), &lanRegistry, &checkout});
+    RegisterState* state = host->openFor(screen.get(), std::move(inputs));
+    screenState = state;
+    screen->setProperty("register", QVariant::fromValue<QObject*>(state));
+    component.completeCreate();
+    screen->setParentItem(view->contentItem());
+    screen->setSize(QSizeF(w, h));
+    QObject::connect(state, &RegisterState::toast, [this](const QString& text, bool error, int) {
+      toasts.append(error ? QStringLiteral("!") + text : text);
+    });
+    return *state;
+  }
+
+  void resize(int w, int h) {
+    view->resize(w, h);
+    view->contentItem()->setSize(QSizeF(w, h));
+    screen->setSize(QSizeF(w, h));
+    waitUntil([&] { return view->width() == w; });
+  }
+
+  // A shown item by name, or a popup whose item is shown (popups stand in the window's overlay).
+  static QObject* find(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    if (QObject* owner = item->parent(); owner && owner->objectName() == name && owner->inherits("QQuickPopup"))
+      return owner;
+    for (QQuickItem* child : item->childItems())
+      if (QObject* found = find(child, name)) return found;
+    return nullptr;
+  }
+  QObject* named(const QString& name) const { return find(view->contentItem(), name); }
+
+  QObject* popup(const QString& name) {
+    QObject* found = nullptr;
+    waitUntil([&] {
+      found = named(name);
+      return found && found->property("opened").toBool();
+    });
+    return found && found->property("opened").toBool() ? found : nullptr;
+  }
+
+  void answer(QObject* sheet, const QVariant& value) {
+    QMetaObject::invokeMethod(sheet, "answer", Q_ARG(QVariant, value));
+  }
+
+  // No fault of the touch look in what the window shows now; the picture goes to the screenshots.
+  void expectLook(const QString& name) {
+    const QStringList faults = look.faults(view->contentItem(), name);
+    EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n    " << faults.join(QStringLiteral("\n    ")).toStdString();
+  }
+
+  bool shows(const char* name) const {
+    auto* item = qobject_cast<QQuickItem*>(named(QString::fromLatin1(name)));
+    return item && item->isVisible();
+  }
+
+  // QML warnings of the screens: none is allowed.
+  QStringList warnings;
+  LookCheck look;
+  std::unique_ptr<QQuickView> view;
+  std::unique_ptr<RegisterHost> host;
+  std::unique_ptr<QQuickItem> screen;
+};
+
+}  // namespace
+
+TEST_F(RegisterScreens, TheSalesTabIsWideFrom840AndNarrowBelow) {
+  startTill();
+  RegisterState& r = show(1280, 800);
+  r.setServeMode(true);
+  tap(QStringLiteral("chips"));
+  tap(QStringLiteral("cola"));
+  r.stepLine(1, +1);
+  r.core().counterAllergens = {QStringLiteral("Milk")};
+  r.notifyChanged();
+  tables->holdTicket({}, false, QString(), {line(item(QStringLiteral("cake")))});
+  ASSERT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+  expectLook(QStringLiteral("register-wide-1280x800"));
+  r.openPage(QStringLiteral("burgers"));
+  expectLook(QStringLiteral("register-wide-page-1280x800"));
+
+  resize(840, 800);
+  EXPECT_TRUE(waitUntil([&] { return shows("register.wide"); })) << "840 px is wide";
+  resize(839, 800);
+  ASSERT_TRUE(waitUntil([&] { return shows("register.narrow"); })) << "839 px is narrow";
+  r.closePage();
+  expectLook(QStringLiteral("register-narrow-839x800"));
+  resize(400, 800);
+  expectLook(QStringLiteral("register-narrow-400x800"));
+}
+
+TEST_F(RegisterScreens, ThePickerIsADialogFrom600AndASheetBelow) {
+  startTill();
+  RegisterState& r = show(600, 800);
+  r.tapProduct(QStringLiteral("burger"));
+  QObject* dialog = popup(QStringLiteral("optionPicker"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->property("asSheet").toBool()) << "600 px: a dialog";
+  expectLook(QStringLiteral("picker-dialog-600x800"));
+  answer(dialog, false);
+  ASSERT_TRUE(waitUntil([&] { return !named(QStringLiteral("optionPicker")); }));
+
+  RegisterState& narrow = show(599, 800);
+  narrow.tapProduct(QStringLiteral("burger"));
+  QObject* sheet = popup(QStringLiteral("optionPicker"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->property("asSheet").toBool()) << "599 px: a bottom sheet";
+  expectLook(QStringLiteral("picker-sheet-599x800"));
+  answer(sheet, false);
+}
+
+TEST_F(RegisterScreens, SheetsAndDialogs) {
+  startTill();
+  RegisterState& r = show(1280, 800);
+
+  r.pickCounterAllergens();
+  QObject* allergies = popup(QStringLiteral("register.allergySheet"));
+  ASSERT_NE(allergies, nullptr);
+  expectLook(QStringLiteral("allergy-sheet-1280x800"));
+  answer(allergies, true);
+  ASSERT_TRUE(waitUntil([&] { return !named(QStringLiteral("register.allergySheet")); }));
+
+  openTab(QStringLiteral("4"));
+  r.setServeMode(true);
+  r.pickEatInTable();
+  QObject* tablesSheet = popup(QStringLiteral("register.whichTable"));
+  ASSERT_NE(tablesSheet, nullptr);
+  expectLook(QStringLiteral("which-table-1280x800"));
+  answer(tablesSheet, QVariant());
+
+  tables->holdTicket({QStringLiteral("Milk"), QStringLiteral("Peanuts")}, true, QStringLiteral("Table 7"),
+                     {line(item(QStringLiteral("cake")), 2)});
+  tables->holdTicket({}, false, QString(), {line(item(QStringLiteral("chips")))});
+  r.openSaved();
+  QObject* saved = popup(QStringLiteral("register.savedTickets"));
+  ASSERT_NE(saved, nullptr);
+  expectLook(QStringLiteral("saved-tickets-1280x800"));
+  answer(saved, QVariant());
+
+  r.addCustomItem();
+  QObject* custom = popup(QStringLiteral("register.customItem"));
+  ASSERT_NE(custom, nullptr);
+  expectLook(QStringLiteral("custom-item-1280x800"));
+  answer(custom, QVariant());
+}
+
+TEST_F(RegisterScreens, TheLeftOverQuestionAndATablesRound) {
+  startTill();
+  const TableTab tab = openTab(QStringLiteral("9"));
+  tables->saveDraft(tab.id, {line(item(QStringLiteral("chips")), 2), line(item(QStringLiteral("cola")))});
+  restartTill();
+  ASSERT_TRUE(waitUntil([&] { return tables->hasRecovered(tab.id); }));
+  RegisterState& r = show(1024, 768, RegisterInputs{.tab = tab});
+  QObject* question = popup(QStringLiteral("register.unfinishedRound"));
+  ASSERT_NE(question, nullptr);
+  expectLook(QStringLiteral("unfinished-round-1024x768"));
+  answer(question, true);
+  ASSERT_TRUE(waitUntil([&] { return r.core().lines.size() == 2; }));
+  r.nextPerson();
+  tap(QStringLiteral("water"));
+  ASSERT_TRUE(waitUntil([&] { return shows("register.personBar"); }));
+  expectLook(QStringLiteral("table-round-wide-1024x768"));
+  resize(700, 900);
+  ASSERT_TRUE(waitUntil([&] { return shows("register.tableChip"); }));
+  expectLook(QStringLiteral("table-round-narrow-700x900"));
+}
+
+TEST_F(RegisterScreens, TheNarrowTicketSheet) {
+  startTill();
+  RegisterState& r = show(500, 900);
+  r.setServeMode(true);
+  tap(QStringLiteral("chips"));
+  tap(QStringLiteral("cola"));
+  QObject* key = named(QStringLiteral("register.ticketKey"));
+  ASSERT_NE(key, nullptr);
+  QMetaObject::invokeMethod(key, "clicked");
+  QObject* sheet = popup(QStringLiteral("register.ticketSheet"));
+  ASSERT_NE(sheet, nullptr);
+  expectLook(QStringLiteral("ticket-sheet-500x900"));
+  // Growing wide closes the sheet.
+  resize(900, 900);
+  EXPECT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+  EXPECT_TRUE(waitUntil([&] { return !named(QStringLiteral("register.ticketSheet")); }));
+}
+
+TEST_F(RegisterScreens, AScreenFindsTheTillsRegisterHostInItsTree) {
+  startTill();
+  view = std::make_unique<QQuickView>();
+  view->engine()->addImportPath(QStringLiteral("qrc:/"));
+  qml_services::attachBrand(*view->engine(), brand);
+  qml_services::attachElements(*view->engine(), *elements);
+  host = std::make_unique<RegisterHost>(RegisterServices{*session, *tables, *menu, prefs(), log(), clock, *customise,
+                                                         *arrange, brand, *receiptPrinter, *starPrinting,
+                                                         printers.get(), display.get(), &lanRegistry, &checkout});
+  view->engine()->rootContext()->setContextProperty(QStringLiteral("registerHost"), host.get());
+  view->resize(1024, 768);
+  view->contentItem()->setSize(QSizeF(1024, 768));
+  view->show();
+  // As the till's Sales tab loads it: by its address, with nothing handed in.
+  QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/Tavrin/Register/RegisterScreen.qml")));
+  ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+  screen.reset(qobject_cast<QQuickItem*>(component.create(view->engine()->rootContext())));
+  ASSERT_TRUE(screen);
+  screen->setParentItem(view->contentItem());
+  screen->setSize(QSizeF(1024, 768));
+  auto* state = qobject_cast<RegisterState*>(screen->property("register").value<QObject*>());
+  ASSERT_NE(state, nullptr);
+  EXPECT_FALSE(state->tableMode());
+  EXPECT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+}
