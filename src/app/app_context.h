@@ -129,6 +129,7 @@ class AppContext {
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
   const StarPrinting& starPrinting() const { return *starPrinting_; }
   const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
+  ReceiptPrinter& receiptPrinter() { return *receiptPrinter_; }
   // The shop hub's objects: none until `makeSessions` has made them.
   HubWiring* hub() { return hub_.get(); }
   // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and

@@ -218,11 +218,22 @@ void connectServices(AppHost& host) {
   registerFeedRoleApps(host.roleApps, [app = host.context.get()](DeviceSession& session) {
     return feedServicesOf(*app, session);
   });
-  registerTillRoleApp(host.roleApps, [app = host.context.get()](DeviceSession& session) {
+  registerTillRoleApp(host.roleApps, [app = host.context.get(), display = &host.customerDisplay](DeviceSession& session) {
     TillRoleServices s{.feed = feedServicesOf(*app, session)};
     s.makeTables = [app](TablesState::LanOwner lanOwner) { return app->makeTables(std::move(lanOwner)); };
     s.manager = app->manager();
     s.build = app->selfUpdate().appBuild();
+    // The register and the checkout.
+    s.sales.elements = &app->elements();
+    s.sales.ownRoll = &app->receiptPrinter();
+    s.sales.display = display ? display->get() : nullptr;
+    s.sales.book = app->saleBook();
+    s.sales.pending = &app->pendingTakings();
+    s.sales.ledger = &app->cardReaderLedger();
+    s.sales.hub = app->hubTakings();
+    s.sales.store = app->store();
+    s.sales.partners = &app->partners();
+    s.sales.allowances = &app->allowances();
     return s;
   });
   if (KioskLock* lock = host.context->elements().kioskLock()) {

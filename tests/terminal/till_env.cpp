@@ -1,7 +1,6 @@
 #include "till_env.h"
 
 #include "services/menu_repo.h"
-#include "support/quiet_tables.h"
 
 namespace tavrin::test {
 
@@ -17,6 +16,9 @@ TillTest::TillTest() {
 }
 
 TillTest::~TillTest() {
+  book.reset();
+  hubTakings.reset();
+  elements.reset();
   manager.reset();
   session.reset();
   graph.dropServices();
@@ -49,6 +51,23 @@ void TillTest::pair(const Json& profile) {
   await(session->pair(QStringLiteral("123456")));
   registry.deviceId = session->deviceId();
   manager = graph.newManager([this] { return cloud.baseUrl(); });
+
+  elements = std::make_unique<SharedElements>(
+      ElementServices{prefs(), log(), clock, graph.http, graph.channels, graph.brand});
+  elements->setSession(session.get());
+  pending = std::make_unique<PendingTakings>(data.support(), &log());
+  ledger = std::make_unique<ZettleLedger>(prefs(), clock, &log());
+  hubTakings = std::make_unique<HubTakings>(store.get(), registry, log());
+  book = std::make_unique<checkout::SaleBook>(
+      checkout::SaleBook::Services{store.get(), *hubTakings, *pending, log(), clock, graph.http});
+  sales.elements = elements.get();
+  sales.ownRoll = graph.receiptPrinter.get();
+  sales.book = book.get();
+  sales.pending = pending.get();
+  sales.ledger = ledger.get();
+  sales.hub = hubTakings.get();
+  sales.store = store.get();
+  sales.recoveryTimings.firstMs = 10;
 }
 
 std::unique_ptr<TerminalRoleApp> TillTest::newTill() {
@@ -59,10 +78,11 @@ std::unique_ptr<TerminalRoleApp> TillTest::newTill() {
   services.makeTables = [this](TablesState::LanOwner lanOwner) {
     TablesServices s{*session, prefs(), log(), clock, graph.http, *callout, *graph.registry, *graph.receiptPrinter,
                      addOns, store.get(), &graph.http, &registry, nullptr, &graph.channels};
-    return std::make_unique<TablesState>(s, std::move(lanOwner), quietTablesOptions());
+    return std::make_unique<TablesState>(s, std::move(lanOwner), tablesOptions);
   };
   services.manager = manager.get();
   services.build = 7;
+  services.sales = sales;
   const RoleEntry* entry = role_table::find(session->role());
   auto app = std::make_unique<TerminalRoleApp>(
       services, *session, role_table::keyFor(*entry, session->isMaster(), session->realtime()), *entry);

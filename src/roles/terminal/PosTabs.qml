@@ -285,6 +285,7 @@ FocusScope {
     Component {
         id: salesTab
         Loader {
+            objectName: "salesPage"
             source: posTabs.app ? posTabs.app.salesPage : ""
         }
     }

@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+import Tavrin.Checkout
 import Tavrin.Terminal
 
-// The till: its root navigator, whose first page is the tab shell; over every page the bookings popup, the
-// customise bars and a listener that hears every touch. The till's objects are named here for the screens below
-// ("tillApp", "tableStore", "menuRepo"). The navigator's depth (pages above the first, and the dialogs and sheets
-// over them) goes to the role app's `routeDepth`.
+// The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the bookings
+// popup, the customise bars and a listener that hears every touch. The till's objects are named here for the
+// screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout", "checkoutHost"). The
+// navigator's depth (pages above the first, and the dialogs and sheets over them) goes to the role app's
+// `routeDepth`. The till layout screen opens on the navigator when the register asks for it.
 Rectangle {
     id: page
 
@@ -14,6 +16,9 @@ Rectangle {
     readonly property QtObject tillApp: app
     readonly property QtObject tableStore: app ? app.tables : null
     readonly property QtObject menuRepo: app ? app.menuLink : null
+    readonly property QtObject registerHost: app ? app.registerHost : null
+    readonly property QtObject tillLayout: app ? app.tillLayout : null
+    readonly property QtObject checkoutHost: app ? app.checkoutHost : null
 
     // The depth last reported, and the overlay's items already watched.
     property int reportedDepth: 0
@@ -21,6 +26,8 @@ Rectangle {
 
     objectName: "terminalRoleApp"
     color: AppTheme.darkBackground
+
+    Component.onCompleted: if (app) app.setScreen(page)
 
     // Opens a page over the tabs (settings, the loyalty desk, the diagnostics log, the till layout).
     function openPage(component, properties) {
@@ -67,6 +74,12 @@ Rectangle {
             onDepthChanged: page.recount()
         }
 
+        // The open checkout, over the tab shell and every page on it.
+        CheckoutPage {
+            anchors.fill: parent
+            host: page.checkoutHost
+        }
+
         ReservationPopup {
             anchors.fill: parent
             depth: page.app ? page.app.routeDepth.depth : 0
@@ -86,6 +99,19 @@ Rectangle {
         PointHandler {
             onActiveChanged: if (active) PosIdle.touch()
         }
+    }
+
+    // The till layout screen, for the register's shortcut strips; the register waits until it has gone.
+    Component {
+        id: layoutPage
+        TillLayoutScreen {
+            app: page.app
+            StackView.onRemoved: if (page.tillLayout) page.tillLayout.closed()
+        }
+    }
+    Connections {
+        target: page.tillLayout
+        function onOpenRequested() { page.openPage(layoutPage) }
     }
 
     Connections {

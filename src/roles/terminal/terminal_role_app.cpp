@@ -9,6 +9,9 @@
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
+#include "roles/terminal/checkout/checkout_host.h"
+#include "roles/terminal/register/register_host.h"
+#include "ui/sheets.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -48,6 +51,9 @@ QObject* TerminalRoleApp::paymentsObject() const { return payments_.get(); }
 QObject* TerminalRoleApp::cashObject() const { return cash_.get(); }
 QObject* TerminalRoleApp::reservationsObject() const { return reservations_.get(); }
 QObject* TerminalRoleApp::managerObject() const { return s_.manager; }
+QObject* TerminalRoleApp::registerHostObject() const { return sales_ ? &sales_->registers() : nullptr; }
+QObject* TerminalRoleApp::checkoutHostObject() const { return sales_ ? &sales_->checkout() : nullptr; }
+QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->layout() : nullptr; }
 
 void TerminalRoleApp::onStart() {
   if (feed_) return;
@@ -93,8 +99,33 @@ void TerminalRoleApp::onStart() {
     });
   }
 
-  // 8. The card-reader slot.
+  // 8. The card-reader slot, with the recovery of the payments a crash interrupted (the tab shell starts it once
+  // it is on screen).
   payments_ = s_.makeCardSlot ? s_.makeCardSlot() : nullptr;
+  PaymentGateway* gateway = nullptr;
+  if (!payments_ && s_.sales.ready()) {
+    AskStaff ask = s_.sales.askStaff;
+    if (!ask) {
+      QPointer<TerminalRoleApp> self(this);
+      ask = [self](QString title, QString text, QString no, QString yes) -> QCoro::Task<bool> {
+        QPointer<QQuickItem> screen = self ? self->screen_ : nullptr;
+        if (!screen) throw std::runtime_error("the till is not on screen to ask");
+        const QVariantMap properties{{QStringLiteral("title"), title},
+                                     {QStringLiteral("text"), text},
+                                     {QStringLiteral("cancelText"), no},
+                                     {QStringLiteral("confirmText"), yes}};
+        const std::optional<QVariant> answer =
+            co_await sheets::open(screen, QStringLiteral("ConfirmDialog.qml"), properties);
+        // Dismissed, or the till went: asked again at the next run.
+        if (!answer) throw std::runtime_error("the question about an interrupted payment was not answered");
+        co_return answer->toBool();
+      };
+    }
+    auto slot = std::make_unique<RecoveringCardSlot>(recoveryServicesOf(f, s_.sales, session, std::move(ask)),
+                                                     s_.sales.recoveryTimings);
+    gateway = slot->gateway();
+    payments_ = std::move(slot);
+  }
   if (!payments_) payments_ = std::make_unique<TillCardSlot>();
 
   // 9. The cash drawer, whose cash-ups go to the office through the session.
@@ -115,12 +146,18 @@ void TerminalRoleApp::onStart() {
     if (bookings) bookings->changed();
   });
   reservations_->start();
+
+  // 11. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
+  // till layout link.
+  if (tables_ && s_.sales.ready())
+    sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway);
 }
 
 void TerminalRoleApp::onStop() {
   if (!feed_ && !tables_ && !reservations_ && !menu_) return;
-  // The feed, the table store, the bookings book: in this order. Then the menu, whose version check would
-  // otherwise keep running after the till has gone.
+  // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
+  // bookings book: in this order. Then the menu, whose version check would otherwise keep running after the till
+  // has gone.
   if (feed_) {
     feed_->setReservationsHook(nullptr);
     feed_->setHubMenuHook(nullptr);
@@ -128,6 +165,8 @@ void TerminalRoleApp::onStop() {
     feed_->dispose();
   }
   s_.feed.menuCache.clearOnDownloaded();
+  if (payments_) payments_->stopRecovery();
+  sales_.reset();
   if (tables_) tables_->dispose();
   if (reservations_) reservations_->dispose();
   if (menu_) menu_->dispose();

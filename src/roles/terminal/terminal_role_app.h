@@ -2,17 +2,21 @@
 // The till: the role app of a device paired as a counter till ("pos") or a phone or tablet used as a till
 // ("mobile-till"). It creates the till's shared state objects when it starts, in this order: the printers, the
 // live order feed, the table store (which borrows the feed's hub link), the menu, the card-reader slot, the cash
-// drawer and the bookings book; fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
+// drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
+// the till layout link); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
-// the table store, the bookings book, then the menu. Its screens (`TerminalRoleApp.qml`) reach every object by
-// name from the page's root ("tillApp", "tableStore", "menuRepo").
+// the register and the checkout, the table store, the bookings book, then the menu. Its screens
+// (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
+// "registerHost", "tillLayout", "checkoutHost").
 
 #include "roles/terminal/feed_role_app.h"
 #include "roles/terminal/tables/tables_state.h"
+#include "roles/terminal/till_sales.h"
 #include "shell/role_app.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QUrl>
 
 #include <functional>
@@ -33,8 +37,11 @@ struct TillRoleServices {
   std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables;
   ManagerSession* manager = nullptr;  // the till layout's saves
   int build = 0;                      // the application's build number, 0 when unknown
-  // The card-reader slot with the recovery of interrupted card payments; none: a slot that recovers nothing.
+  // The card-reader slot; none: the slot over `sales`' payments that recovers interrupted ones (one that recovers
+  // nothing when `sales` is not ready).
   std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot;
+  // What the register and the checkout use; not ready: the till rings nothing.
+  TillSaleServices sales;
 };
 
 // The count of pages above the first on the till's root navigator, and of the dialogs and sheets over them. A
@@ -70,11 +77,14 @@ class TerminalRoleApp : public RoleApp {
   Q_PROPERTY(QObject* manager READ managerObject CONSTANT)
   Q_PROPERTY(int build READ build CONSTANT)
   Q_PROPERTY(QUrl salesPage READ salesPage CONSTANT)
+  Q_PROPERTY(QObject* registerHost READ registerHostObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* checkoutHost READ checkoutHostObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* tillLayout READ tillLayoutObject NOTIFY runningChanged)
 
  public:
   static constexpr const char* kPage = "qrc:/Tavrin/Terminal/TerminalRoleApp.qml";
-  // The Sales tab's page: the register's sales screen once it is built; until then a page that says so.
-  static constexpr const char* kSalesPage = "qrc:/Tavrin/Terminal/SalesPlaceholder.qml";
+  // The Sales tab's page: the register's sales screen.
+  static constexpr const char* kSalesPage = "qrc:/Tavrin/Register/RegisterScreen.qml";
   static constexpr int kRefusalStackLines = 8;
 
   TerminalRoleApp(TillRoleServices services, DeviceSession& session, QString key, RoleEntry entry,
@@ -91,6 +101,8 @@ class TerminalRoleApp : public RoleApp {
   TillCardSlot* payments() const { return payments_.get(); }
   TillCashDrawer* cash() const { return cash_.get(); }
   TillBookings* reservations() const { return reservations_.get(); }
+  // The register and the checkout; none when the till rings nothing.
+  TillSales* sales() const { return sales_.get(); }
   RouteDepth& routeDepth() { return depth_; }
   ManagerSession* manager() const { return s_.manager; }
   const TillRoleServices& services() const { return s_; }
@@ -106,6 +118,12 @@ class TerminalRoleApp : public RoleApp {
   QObject* reservationsObject() const;
   QObject* routeDepthObject() { return &depth_; }
   QObject* managerObject() const;
+  QObject* registerHostObject() const;
+  QObject* checkoutHostObject() const;
+  QObject* tillLayoutObject() const;
+
+  // The till's page, over which the till asks its own questions (an interrupted payment).
+  Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
 
   // Something tried to close the till body (the back key at the root of the tab shell): refused, and logged with
   // the first lines of `stack` (the script's call stack).
@@ -133,6 +151,8 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<TillCardSlot> payments_;
   std::unique_ptr<TillCashDrawer> cash_;
   std::unique_ptr<TillBookings> reservations_;
+  std::unique_ptr<TillSales> sales_;
+  QPointer<QQuickItem> screen_;
 };
 
 // Registers the till ("TerminalRoleApp") with the role gate's factory; `services` gives what each new till gets.
