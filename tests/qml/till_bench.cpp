@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/quiet_tables.h"
 #include "support/shell/shell_bench.h"
+#include "ui/qml_services.h"
 
 #include <QJSValue>
 #include <QJsonDocument>
@@ -15,9 +16,14 @@
 
 namespace tavrin::test {
 
-TillBench::TillBench(ShellBench& shell, QObject* parent) : QObject(parent), shell_(shell) {}
+TillBench::TillBench(ShellBench& shell, SharedElements& elements, QObject* parent)
+    : QObject(parent), shell_(shell), elements_(elements) {}
 
-TillBench::~TillBench() { stop(); }
+TillBench::~TillBench() {
+  stop();
+  book_.reset();
+  hubTakings_.reset();
+}
 
 QObject* TillBench::start() {
   stop();
@@ -29,6 +35,13 @@ QObject* TillBench::start() {
                                           *shell_.log, shell_.clock);
   if (!callout_) callout_ = std::make_unique<Callout>(*shell_.prefs, shell_.clock, *shell_.log);
   registry_.deviceId = shell_.session->deviceId();
+  if (!book_) {
+    pending_ = std::make_unique<PendingTakings>(shell_.data.support(), shell_.log.get());
+    ledger_ = std::make_unique<ZettleLedger>(*shell_.prefs, shell_.clock, shell_.log.get());
+    hubTakings_ = std::make_unique<HubTakings>(store_.get(), registry_, *shell_.log);
+    book_ = std::make_unique<checkout::SaleBook>(checkout::SaleBook::Services{
+        store_.get(), *hubTakings_, *pending_, *shell_.log, shell_.clock, shell_.graph.http});
+  }
 
   FeedRoleServices feed{.feed = shell_.graph.feedServices(), .printers = *shell_.graph.printers,
                         .menuCache = *menuCache_};
@@ -46,6 +59,14 @@ QObject* TillBench::start() {
   };
   services.manager = shell_.manager.get();
   services.build = 42;
+  services.sales.elements = &elements_;
+  services.sales.ownRoll = shell_.graph.receiptPrinter.get();
+  services.sales.book = book_.get();
+  services.sales.pending = pending_.get();
+  services.sales.ledger = ledger_.get();
+  services.sales.hub = hubTakings_.get();
+  services.sales.store = store_.get();
+  services.sales.checkoutTimings.summarySecondMs = 20;  // the sale summary counts down quickly
   const RoleEntry* entry = role_table::find(session->role());
   if (!entry) return nullptr;
   app_ = std::make_unique<TerminalRoleApp>(services, *session,
@@ -98,10 +119,20 @@ int TillBench::requests(const QString& method, const QString& path) const {
   return int(shell_.cloud.requestsTo(method, path).size());
 }
 
+QStringList TillBench::sales() const {
+  QStringList refs;
+  if (!store_) return refs;
+  for (const Json& row : store_->sales(0, std::numeric_limits<std::int64_t>::max())) refs << jr::textOr(row, {"ref"});
+  return refs;
+}
+
+bool TillBench::hasSale(const QString& ref) const { return store_ && store_->hasSale(ref); }
+
 void attachTillBench(QQmlEngine& engine) {
   auto* shell = qobject_cast<ShellBench*>(engine.rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());
   if (!shell) return;
-  engine.rootContext()->setContextProperty(QStringLiteral("TestTill"), new TillBench(*shell, &engine));
+  engine.rootContext()->setContextProperty(QStringLiteral("TestTill"),
+                                           new TillBench(*shell, qml_services::elementsOf(engine), &engine));
 }
 
 }  // namespace tavrin::test

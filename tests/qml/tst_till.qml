@@ -260,6 +260,43 @@ Item {
             look(data.tag)
         }
 
+        // The Sales tab shows the register; a product tapped and charged opens the till's checkout over the tab
+        // shell; cash ends the sale, which the day book holds once, and the checkout goes again.
+        function test_theSalesTabRingsAndTheCheckoutTakesCash() {
+            tabs().showTab("Sales")
+            tryCompare(tabs(), "home", false)
+            const screen = child("registerScreen")
+            tryVerify(function() { return screen.visible && screen.register !== null })
+            tryVerify(function() { return item("register.wide") !== null })
+            look("till-sales")
+            screen.register.tapProduct("i2")
+            tryVerify(function() { return screen.register.lines.length === 1 })
+            mouseClick(child("ticketPanel.main"))
+            const page = child("checkoutPage")
+            tryVerify(function() { return page.visible && item("keyCash") !== null })
+            verify(item("registerScreen") === null)  // hidden: nothing beneath the checkout takes a touch
+            look("till-checkout")
+            mouseClick(child("key5"))
+            mouseClick(child("keyCash"))
+            mouseClick(child("summaryMain"))  // "Confirm · print receipt"
+            tryVerify(function() { return !page.visible }, 10000)
+            tryVerify(function() { return TestTill.sales().length === 1 }, 10000)
+            verify(TestTill.hasSale(TestTill.sales()[0]))
+            tryVerify(function() { return screen.register.lines.length === 0 })
+            compare(TestTill.sales().length, 1)
+        }
+
+        // The register's till layout link opens the layout screen on the till's navigator and hears it close.
+        function test_theTillLayoutLinkOpensTheLayoutScreen() {
+            const layout = child("terminalRoleApp").tillLayout
+            verify(layout !== null)
+            layout.openRequested()
+            const screen = child("tillLayoutScreen")
+            screen.close()
+            tryVerify(function() { return item("tillLayoutScreen") === null })
+            tryVerify(function() { return item("posTabs") !== null })
+        }
+
         function test_lookLayout() {
             const page = child("terminalRoleApp").openPage(layoutComponent, { app: scene.app })
             child("tillLayoutScreen")

@@ -67,6 +67,8 @@ Rectangle {
             id: stack
             objectName: "tillNavigator"
             anchors.fill: parent
+            // Hidden while a checkout covers it, so that no touch or key reaches the register beneath.
+            visible: !checkoutPage.visible
             initialItem: PosTabs {
                 app: page.app
                 navigator: page
@@ -76,6 +78,7 @@ Rectangle {
 
         // The open checkout, over the tab shell and every page on it.
         CheckoutPage {
+            id: checkoutPage
             anchors.fill: parent
             host: page.checkoutHost
         }
