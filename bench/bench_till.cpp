@@ -5,6 +5,7 @@
 //    merge into a board of as many orders, and the queue written whole to the preferences file; and the write
 //    alone.
 
+#include "bench_graph.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
@@ -65,14 +66,7 @@ Json payload(int i) {
               {"items", items}};
 }
 
-struct Bench {
-  QTemporaryDir dir;
-  FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(12, 0))};
-  Preferences prefs{dir.filePath("preferences.json")};
-  DevLog log{prefs, clock, dir.filePath("log.txt")};
-  MemorySecureStore secrets;
-  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
-                                [this]() -> DevLog& { return log; }}};
+struct Bench : GraphBench {
   std::unique_ptr<TerminalState> feed;
   Bench() {
     graph.makeServices();

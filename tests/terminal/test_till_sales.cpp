@@ -8,6 +8,7 @@
 #include "lan/fake_hub.h"
 #include "roles/terminal/checkout/checkout_dialogs.h"
 #include "roles/terminal/checkout/checkout_host.h"
+#include "support/confirming_asker.h"
 #include "roles/terminal/checkout/checkout_state.h"
 #include "roles/terminal/register/register_host.h"
 #include "roles/terminal/register/register_state.h"
@@ -22,22 +23,6 @@ using namespace tavrin;
 using namespace tavrin::test;
 
 namespace {
-
-// Confirms each sale summary as staff tapping "Confirm" would; every other question is dismissed.
-class ConfirmingAsker : public checkout::CheckoutAsker {
- public:
-  QCoro::Task<std::optional<QVariant>> ask(checkout::Question) override { co_return std::nullopt; }
-  void show(const QString&, QObject* live) override {
-    QPointer<checkout::SaleSummary> summary = qobject_cast<checkout::SaleSummary*>(live);
-    if (!summary) return;
-    QTimer::singleShot(0, summary, [summary] {
-      if (summary) summary->confirm();
-    });
-  }
-  void hide(const QString&) override {}
-  void dismiss(const QString&) override {}
-  void dismissAll() override {}
-};
 
 class TillSalesTest : public TillTest {
  protected:
