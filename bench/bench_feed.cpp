@@ -213,7 +213,7 @@ void BM_HubOrderToKitchenPrinter(benchmark::State& state) {
   till.setBranch("key", "b1");
   await(till.start(QString("ws://127.0.0.1:%1").arg(hub.port()), std::nullopt, false));
   await(till.waitConnected());
-  spin(200);
+  waitUntil([&] { return till.greeted() && feed.hubClient() && feed.hubClient()->greeted(); }, 5000);
 
   int n = 0;
   std::vector<double> ms;

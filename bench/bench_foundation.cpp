@@ -4,7 +4,9 @@
 #include "core/platform/preferences.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QTimer>
+#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
 using namespace tavrin;
@@ -85,3 +87,45 @@ static void BM_LocalStoreLogSaleAndPrune2000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LocalStoreLogSaleAndPrune2000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Salvaging a damaged tavrin.db at start-up: 50 unsent orders and 3,000 sales, one page of sales overwritten. From
+// opening the store (which finds the damage, moves the file aside and copies what it can) to its return.
+static void BM_LocalStoreSalvage3050Rows(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    test::TempDataDir data;
+    FakeClock clock;
+    Preferences prefs(data.prefsFile());
+    DevLog log(prefs, clock, QString());
+    const QString path = data.paths().supportFile(QStringLiteral("tavrin.db"));
+    int page = 0, pageSize = 0;
+    {
+      LocalStore store(path, prefs, log, clock);
+      for (int i = 0; i < 50; ++i) store.enqueue(QStringLiteral("order"), QStringLiteral("pos-%1").arg(i), tab(i));
+      const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+      for (int i = 0; i < 3000; ++i) store.logSale(QStringLiteral("sale-%1").arg(i), now, tab(i));
+      {
+        SQLite::Statement leaf(store.db(), "SELECT pageno FROM dbstat WHERE name = 'sales' AND pagetype = 'leaf' "
+                                           "ORDER BY pageno LIMIT 1 OFFSET 10");
+        if (leaf.executeStep()) page = leaf.getColumn(0).getInt();
+        SQLite::Statement size(store.db(), "PRAGMA page_size");
+        if (size.executeStep()) pageSize = size.getColumn(0).getInt();
+      }
+      store.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    {
+      QFile f(path);
+      if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * pageSize)) {
+        state.SkipWithError("the file could not be damaged");
+        return;
+      }
+      f.write(QByteArray(pageSize, '\xa5'));
+    }
+    state.ResumeTiming();
+    LocalStore salvaged(path, prefs, log, clock);
+    state.PauseTiming();
+    state.counters["saved"] = salvaged.lastSalvage() ? salvaged.lastSalvage()->saved : 0;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LocalStoreSalvage3050Rows)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);

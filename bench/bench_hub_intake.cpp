@@ -10,11 +10,19 @@
 #include "core/domain/json.h"
 #include "lan/lan_wire.h"
 
+#include "bench_memory.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -22,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,6 +93,8 @@ class Screen : public QObject {
 
  private:
   void onText(const QString& text) {
+    // The first order list answers a proved hello.
+    if (!admitted && text.startsWith(QStringLiteral("{\"type\":\"orders\""))) admitted = true;
     // Only the small frames are read in full: the order lists the hub broadcasts are not this screen's concern.
     if (text.size() > 512) return;
     auto m = jr::parse(text.toStdString());
@@ -110,6 +121,64 @@ class Screen : public QObject {
   int index_;
   QString pending_;
 };
+
+// Starts the headless hub on a fresh folder; its port, or 0.
+quint16 startHub(QProcess& hub, const QString& data, int prefill) {
+  hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
+  hub.setArguments({"--data", data, "--port", "0", "--branch-id", kBranch, "--key", kKey, "--prefill",
+                    QString::number(prefill), "--quiet"});
+  hub.start();
+  if (!hub.waitForStarted(5000) || !hub.waitForReadyRead(60000)) return 0;
+  const QList<QByteArray> ready = hub.readLine().trimmed().split(' ');
+  return static_cast<quint16>(ready.value(1).toUInt());
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool runUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  return done();
+}
+
+// A process's peak resident memory (VmHWM), or its present one (VmRSS), in MB.
+double memoryMb(qint64 pid, const QByteArray& field = "VmHWM:") {
+  return double(bench::statusKiB(QString::number(pid), field)) / 1024.0;
+}
+double peakMb(qint64 pid) { return memoryMb(pid); }
+
+// SQLite on its own in `file`: WAL, synchronous FULL, one table of order texts.
+struct OwnSqlite {
+  explicit OwnSqlite(const QString& file) : db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    db.exec(
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+        "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
+  }
+  // One row in a transaction of its own.
+  void oneRow() {
+    db.exec("BEGIN IMMEDIATE");
+    insert.bind(1, body);
+    insert.exec();
+    insert.reset();
+    db.exec("COMMIT");
+  }
+  SQLite::Database db;
+  SQLite::Statement insert{db, "INSERT INTO t (body) VALUES (?)"};
+  const std::string body = orderText(QStringLiteral("sqlite"));
+};
+
+// SQLite's one-row transaction in `folder`: the median of `n`, in ms.
+double sqliteTransactionMs(const QString& folder, int n) {
+  OwnSqlite own(QDir(folder).filePath(QStringLiteral("sqlite-one.db")));
+  std::vector<double> ms;
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = Clock::now();
+    own.oneRow();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -182,22 +251,211 @@ BENCHMARK(Intake)->Arg(0)->Arg(300)->Arg(500)->Arg(1000)->Iterations(25)->UseMan
 
 // SQLite on its own, in the same folder: one-row transactions, WAL, synchronous FULL.
 void SqliteOwnRate(benchmark::State& state) {
-  const std::string path = folder().filePath(QStringLiteral("sqlite-rate.db")).toStdString();
-  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec(
-      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-      "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
-  SQLite::Statement insert(db, "INSERT INTO t (body) VALUES (?)");
-  const std::string body = orderText(QStringLiteral("sqlite"));
-  for (auto _ : state) {
-    db.exec("BEGIN IMMEDIATE");
-    insert.bind(1, body);
-    insert.exec();
-    insert.reset();
-    db.exec("COMMIT");
-  }
+  OwnSqlite own(folder().filePath(QStringLiteral("sqlite-rate.db")));
+  for (auto _ : state) own.oneRow();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(SqliteOwnRate)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One till alone handing over orders one after another (the next once the last is acknowledged), against SQLite's
+// own one-row synced transaction measured in the same folder just before: both medians and their ratio.
+void OneTillAgainstOneTransaction(benchmark::State& state) {
+  const int prefill = static_cast<int>(state.range(0));
+  const QString data = folder().filePath(QStringLiteral("one-till-%1").arg(prefill));
+  QDir().mkpath(data);
+  const double sqliteMs = sqliteTransactionMs(data, 300);
+  QProcess hub;
+  const quint16 port = startHub(hub, data + QStringLiteral("/hub"), prefill);
+  if (port == 0) {
+    state.SkipWithError("the hub did not start");
+    return;
+  }
+  std::vector<double> latencies;
+  int outstanding = 0;
+  Screen till(port, 0);
+  till.latencies = &latencies;
+  till.outstanding = &outstanding;
+  if (!runUntil([&] { return till.admitted; }, 5000)) {
+    state.SkipWithError("the till was not admitted");
+    return;
+  }
+  int serial = 0;
+  for (auto _ : state) {
+    outstanding = 1;
+    const auto t0 = Clock::now();
+    till.submit(serial++);
+    if (!runUntil([&] { return outstanding == 0; }, 10000)) {
+      state.SkipWithError("an order was not acknowledged within 10 s");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  const double ackMs = percentile(latencies, 0.50);
+  state.counters["ack_p50_ms"] = ackMs;
+  state.counters["sqlite_txn_p50_ms"] = sqliteMs;
+  state.counters["ratio"] = sqliteMs > 0 ? ackMs / sqliteMs : 0;
+  hub.terminate();
+  hub.waitForFinished(5000);
+}
+BENCHMARK(OneTillAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(300)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// A WebSocket link spoken by hand over a plain TCP socket: it says a signed hello, waits for the first order list,
+// and from then on reads only to throw away what comes (answering pings, as any screen's socket does).
+class DeafLink {
+ public:
+  explicit DeafLink(quint16 port) {
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+    socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+  }
+  // Reads until the hub has admitted the link.
+  bool join(int ms) {
+    QElapsedTimer t;
+    t.start();
+    bool greeted = false;
+    while (t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      buffer_ += socket_.readAll();
+      if (!headDone_) {
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0) continue;
+        buffer_.remove(0, end + 4);
+        headDone_ = true;
+      }
+      while (auto text = nextFrame()) {
+        if (!greeted && text->contains("\"welcome\"")) {
+          auto m = jr::parse(text->toStdString());
+          const QString nonce = m ? jr::textOr(*m, {"nonce"}) : QString();
+          Json hello = {{"type", "hello"}, {"id", "dev-deaf"}, {"name", "Deaf"}, {"branch", kBranch.toStdString()},
+                        {"nonce", nonce.toStdString()}};
+          hello["sig"] = lan::signature(kKey, kBranch, QStringLiteral("dev-deaf"), nonce).toStdString();
+          send(QByteArray::fromStdString(hello.dump()));
+          greeted = true;
+        } else if (greeted && text->startsWith("{\"type\":\"orders\"")) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  void send(const QByteArray& payload) {
+    QByteArray frame;
+    frame.append(char(0x81));
+    const quint64 n = quint64(payload.size());
+    if (n < 126) {
+      frame.append(char(0x80 | n));
+    } else if (n < 65536) {
+      frame.append(char(0x80 | 126)).append(char(n >> 8)).append(char(n & 0xff));
+    } else {
+      frame.append(char(0x80 | 127));
+      for (int i = 7; i >= 0; --i) frame.append(char((n >> (8 * i)) & 0xff));
+    }
+    frame.append(QByteArray(4, '\0'));  // a mask of zeros leaves the payload as it is
+    frame.append(payload);
+    socket_.write(frame);
+  }
+  qint64 unsent() const { return socket_.bytesToWrite(); }
+  // Throws away what has come; a ping is answered.
+  void drain() {
+    buffer_ += socket_.readAll();
+    while (nextFrame()) {
+    }
+  }
+
+ private:
+  // The payload of the next whole frame the hub sent (the hub does not mask); a ping is answered with a pong.
+  std::optional<QByteArray> nextFrame() {
+    if (buffer_.size() < 2) return std::nullopt;
+    const int opcode = quint8(buffer_[0]) & 0x0f;
+    quint64 n = quint8(buffer_[1]) & 0x7f;
+    qsizetype at = 2;
+    if (n == 126) {
+      if (buffer_.size() < 4) return std::nullopt;
+      n = (quint64(quint8(buffer_[2])) << 8) | quint8(buffer_[3]);
+      at = 4;
+    } else if (n == 127) {
+      if (buffer_.size() < 10) return std::nullopt;
+      n = 0;
+      for (int i = 0; i < 8; ++i) n = (n << 8) | quint8(buffer_[2 + i]);
+      at = 10;
+    }
+    if (quint64(buffer_.size() - at) < n) return std::nullopt;
+    QByteArray text = buffer_.mid(at, qsizetype(n));
+    buffer_.remove(0, at + qsizetype(n));
+    if (opcode == 0x9) {
+      QByteArray pong;
+      pong.append(char(0x8A)).append(char(0x80 | text.size())).append(QByteArray(4, '\0')).append(text);
+      socket_.write(pong);
+    }
+    return text;
+  }
+  QTcpSocket socket_;
+  QByteArray buffer_;
+  bool headDone_ = false;
+};
+
+// One admitted link that hands over 100,000 small orders as fast as it can write them (not waiting for their
+// acknowledgements): the hub's peak resident memory once it has taken them all, and how long that took.
+void BurstFromOneLink(benchmark::State& state) {
+  const int orders = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const QString data = folder().filePath(QStringLiteral("burst-%1").arg(orders));
+    QProcess hub;
+    const quint16 port = startHub(hub, data, 0);
+    if (port == 0) {
+      state.SkipWithError("the hub did not start");
+      return;
+    }
+    const double before = peakMb(hub.processId());
+    DeafLink link(port);
+    if (!link.join(5000)) {
+      state.SkipWithError("the link was not admitted");
+      return;
+    }
+    const auto t0 = Clock::now();
+    for (int i = 0; i < orders; ++i) {
+      Json m = {{"type", "order"}, {"clientOrderId", "burst-" + std::to_string(i)},
+                {"payload", {{"orderType", "takeaway"}, {"items", Json::array({{{"name", "Tea"}, {"quantity", 1}}})}}}};
+      link.send(QByteArray::fromStdString(m.dump()));
+      if (i % 500 == 0) {
+        QCoreApplication::processEvents();
+        link.drain();
+      }
+    }
+    runUntil([&] {
+      link.drain();
+      return link.unsent() == 0;
+    }, 600000);
+    // Until the hub has taken them all: its status document counts the day's orders.
+    QNetworkAccessManager nam;
+    int taken = 0;
+    while (taken < orders && std::chrono::duration<double>(Clock::now() - t0).count() < 1200) {
+      QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+      runUntil([&] {
+        link.drain();
+        return reply->isFinished();
+      }, 10000);
+      if (auto doc = jr::parse(reply->readAll().toStdString())) taken = int(jr::integerOr(*doc, {"orders"}, 0));
+      reply->deleteLater();
+      if (taken < orders) runUntil([&] {
+        link.drain();
+        return false;
+      }, 500);
+    }
+    state.counters["taken"] = taken;
+    state.counters["seconds"] = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.counters["hub_start_mb"] = before;
+    state.counters["hub_peak_mb"] = peakMb(hub.processId());
+    runUntil([&] {
+      link.drain();
+      return false;
+    }, 3000);
+    state.counters["hub_end_mb"] = memoryMb(hub.processId(), "VmRSS:");
+    hub.terminate();
+    hub.waitForFinished(5000);
+  }
+}
+BENCHMARK(BurstFromOneLink)->Arg(30000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

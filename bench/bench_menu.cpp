@@ -167,7 +167,7 @@ static void BM_MenuBootstrap1000Items(benchmark::State& state) {
   DeviceSession& session = *paired;
   QCoro::waitFor(session.load());
   MenuRepo repo(MenuRepoServices{session, cache, prefs, log, http});
-  test::spin(300);  // the session's own start-up requests settle
+  test::waitUntil([&] { return http.network().underWay() == 0; });  // the session's own start-up requests settle
 
   // The probe: the longest gap between two ticks of a 1 ms timer is the longest the UI thread was held.
   QElapsedTimer probeClock;

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing, builds, and runs every test through CTest; with --sanitize, the same on the
+# AddressSanitizer and UndefinedBehaviorSanitizer build (./build-sanitize).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --tests
-"$root/scripts/build.sh"
-cd "$root/build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+if [[ "${1:-}" == "--sanitize" ]]; then
+  "$root/scripts/build.sh" --sanitize
+  cd "$root/build-sanitize"
+  # Qt and its plugins keep what they allocate until the process ends: leaks are not what this run looks for.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+else
+  "$root/scripts/build.sh"
+  cd "$root/build"
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+fi

@@ -101,7 +101,7 @@ void AppContext::open() {
   feedMemory_ = std::make_unique<FeedMemory>(*prefs_, *log_, clock_);
   callout_ = std::make_unique<Callout>(*prefs_, clock_, *log_);
   http_ = std::make_unique<ZoneClient>(clock_, ZoneClientOptions{{QUrl(supportBase_).host().toLower()}});
-  selfUpdate_ = std::make_unique<SelfUpdate>(*http_);
+  selfUpdate_ = std::make_unique<SelfUpdate>(*http_, 10000, log_.get());
   // The build number travels in the application's version ("1.0.0+5645").
   selfUpdate_->init(QCoreApplication::applicationVersion());
   ticketDevice_.hub = [prefs = prefs_.get()]() -> std::optional<HubServerAddress> {

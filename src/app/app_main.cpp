@@ -329,6 +329,7 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
 
   // The controls style, palette and font, before the first screen is loaded.
   installAppLook();
+  qml_services::requireServices(*engine);
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());
   Shell::attach(*engine, host->shell);

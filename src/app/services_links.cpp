@@ -37,6 +37,7 @@ void SupportAgentLink::start(SupportAgentConfig given) {
   c.capture = [root = given.root](double ratio) { return pictureOf(root ? root() : nullptr, ratio); };
   for (auto it = given.actions.cbegin(); it != given.actions.cend(); ++it) c.actions.push_back({it.key(), it.value()});
   c.pollEveryMs = std::max(1, given.pollEverySeconds) * 1000;
+  c.log = given.log;
   agent_.start(std::move(c));
 }
 

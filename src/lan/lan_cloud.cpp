@@ -33,7 +33,7 @@ QCoro::Task<SendOutcome> LanCloudSenders::call(QByteArray method, QString path, 
   if (notFoundIsDone && response.status == 404) co_return SendOutcome::delivered(std::nullopt, 404);
   SendOutcome out = SendOutcome::ofStatus(response.status);
   if (out.kind == SendOutcome::Kind::delivered && answer) {
-    if (auto parsed = jr::parse(std::string_view(response.body.constData(), size_t(response.body.size()))))
+    if (auto parsed = jr::parse(std::string_view(response.body.constData(), size_t(response.body.size())), jr::kPeerLimits))
       *answer = std::move(*parsed);
   }
   co_return out;

@@ -198,7 +198,7 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from) {
           if (log) log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") + failure);
         });
   }
-  if (outbox_) outbox_->drainSoon();
+  if (outbox_) outbox_->drainAfter(settings_.outboxAfterOrderMs);
 }
 
 }  // namespace tavrin::lan

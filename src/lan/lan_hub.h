@@ -32,6 +32,7 @@ class LanStore;
 struct LanHubSettings {
   LanRoom::Settings room;
   int outboxIntervalMs = 20000;
+  int outboxAfterOrderMs = 50;  // the pass that takes new orders up, after the first of a burst
   int printTimeoutMs = 5000;
 };
 

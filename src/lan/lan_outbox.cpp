@@ -33,6 +33,13 @@ LanOutbox::LanOutbox(std::shared_ptr<LanStore> store, const Clock& clock, Log lo
   timer_ = new QTimer(this);
   timer_->setInterval(intervalMs);
   connect(timer_, &QTimer::timeout, this, [this] { drainSoon(); });
+  after_ = new QTimer(this);
+  after_->setSingleShot(true);
+  connect(after_, &QTimer::timeout, this, [this] { drainSoon(); });
+}
+
+void LanOutbox::drainAfter(int ms) {
+  if (!after_->isActive()) after_->start(ms);
 }
 
 LanOutbox::~LanOutbox() = default;
@@ -58,7 +65,10 @@ void LanOutbox::start() {
   drainSoon();
 }
 
-void LanOutbox::stop() { timer_->stop(); }
+void LanOutbox::stop() {
+  timer_->stop();
+  after_->stop();
+}
 
 void LanOutbox::drainSoon() {
   // The report holds the outbox (and its store) until the pass is over.
@@ -139,9 +149,12 @@ QCoro::Task<LanOutbox::Step> LanOutbox::drainOrder(QString cid) {
   if (out.kind == SendOutcome::Kind::delivered && out.cloudId && !out.cloudId->isEmpty()) {
     createRefusals_.remove(cid);
     silent_ = false;
-    store_->writeMeta(cid, Json{{"cloudId", jr::ss(*out.cloudId)}});
+    // Both in one transaction: one sync, not two.
+    store_->inOne([&] {
+      store_->writeMeta(cid, Json{{"cloudId", jr::ss(*out.cloudId)}});
+      store_->markCreateDone(cid);
+    });
     cloudIds_.insert(cid, *out.cloudId);
-    store_->markCreateDone(cid);
     say(QStringLiteral("outbox: ") + cid + QStringLiteral(" reached the records as ") + *out.cloudId);
     co_return Step::done;
   }

@@ -80,6 +80,9 @@ class LanOutbox : public QObject, public std::enable_shared_from_this<LanOutbox>
   QCoro::Task<> drain();
   // Starts a pass without waiting for it; a failure is logged.
   void drainSoon();
+  // Starts one pass `ms` from the first call: the orders of a burst go up together, and the pass does not stand
+  // between a screen's order and the next one.
+  void drainAfter(int ms);
 
   bool busy() const { return busy_; }
   bool running() const;
@@ -105,6 +108,7 @@ class LanOutbox : public QObject, public std::enable_shared_from_this<LanOutbox>
   Log log_;
   LanCloud& cloud_;
   QTimer* timer_ = nullptr;
+  QTimer* after_ = nullptr;
   QHash<QString, QString> cloudIds_;
   QHash<QString, int> createRefusals_, statusRefusals_, disabledRefusals_;
   bool busy_ = false;

@@ -154,23 +154,29 @@ void LanRoom::onTcpConnection() {
       socket->deleteLater();
       continue;
     }
-    const int open = static_cast<int>(links_.size() + heads_.size());
+    // Links that proved keep their room: connections still sending their request or not yet proved are capped
+    // apart, all together and per address, so that a flood from one address keeps neither the shop's screens
+    // nor another address out.
+    const QString address = addressText(socket->peerAddress());
+    const int open = static_cast<int>(links_.size());
     if (open >= settings_.maxLinks) {
-      say(QStringLiteral("turned away %1 — %2 connections are open, the most this hub serves")
-              .arg(addressText(socket->peerAddress()))
-              .arg(open));
-      socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-      socket->disconnectFromHost();
-      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      QTimer::singleShot(2000, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-      });
+      turnAway(socket, address, QStringLiteral("%1 connections are open, the most this hub serves").arg(open));
+      continue;
+    }
+    if (const int here = pendingFrom(address); here >= settings_.maxPendingPerAddress) {
+      turnAway(socket, address,
+               QStringLiteral("%1 of its connections have not finished their request or proved their hello").arg(here));
+      continue;
+    }
+    if (const int all = pendingAll(); all >= settings_.maxPending) {
+      turnAway(socket, address,
+               QStringLiteral("%1 connections have not finished their request or proved their hello").arg(all));
       continue;
     }
     // Acknowledgements are small frames that must not wait for the rest of a segment.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto head = std::make_shared<Head>();
+    head->address = address;
     head->timer.reset(new QTimer());
     head->timer->setSingleShot(true);
     connect(head->timer.get(), &QTimer::timeout, this, [this, socket] {
@@ -184,6 +190,44 @@ void LanRoom::onTcpConnection() {
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropHead(socket); });
     if (socket->bytesAvailable() > 0) onHeadBytes(socket);
   }
+}
+
+void LanRoom::turnAway(QTcpSocket* socket, const QString& address, const QString& why) {
+  const std::int64_t now = clock_.monotonicMs();
+  const QString key = address + QChar(0) + why.section(u' ', 1);  // the kind of reason, not its count
+  if (turnedAway_.size() > 256) turnedAway_.clear();
+  TurnedAway& t = turnedAway_[key];
+  if (t.toldAtMs == 0 || now - t.toldAtMs >= 60'000 || now < t.toldAtMs) {
+    say(QStringLiteral("turned away %1 — ").arg(address) + why +
+        (t.since > 0 ? QStringLiteral(" (and %1 more since the last time this was said)").arg(t.since) : QString()));
+    t.toldAtMs = now;
+    t.since = 0;
+  } else {
+    ++t.since;
+  }
+  socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  socket->disconnectFromHost();
+  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  QTimer::singleShot(2000, socket, [socket] {
+    socket->abort();
+    socket->deleteLater();
+  });
+}
+
+int LanRoom::pendingFrom(const QString& address) const {
+  int n = 0;
+  for (const auto& head : heads_)
+    if (head->address == address) ++n;
+  for (const auto& link : links_)
+    if (!link->proved && link->address == address) ++n;
+  return n;
+}
+
+int LanRoom::pendingAll() const {
+  int n = static_cast<int>(heads_.size());
+  for (const auto& link : links_)
+    if (!link->proved) ++n;
+  return n;
 }
 
 void LanRoom::dropHead(QTcpSocket* socket) {
@@ -265,7 +309,7 @@ void LanRoom::onLinkOpened() {
     links_.push_back(std::move(link));
 
     connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, socket](const QString& text) { onMessage(socket, text); });
+            [this, socket](const QString& text) { onMessage(socket, text.toUtf8()); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
       if (Link* link = linkOf(socket)) {
         link->spoke = true;
@@ -274,6 +318,11 @@ void LanRoom::onLinkOpened() {
     });
     connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray&) {
       if (Link* link = linkOf(socket)) link->pongDue = false;
+    });
+    connect(socket, &QWebSocket::bytesWritten, this, [this, socket](qint64) {
+      // A link that was owed the newest list while its socket was full gets it once the socket has drained.
+      if (Link* link = linkOf(socket); link && link->ordersOwed && !outgoingTimer_->isActive())
+        outgoingTimer_->start();
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
       Link* link = linkOf(socket);
@@ -412,17 +461,56 @@ void LanRoom::sendToRole(const QString& role, const Json& message) {
   for (QWebSocket* socket : to) send(socket, message);
 }
 
+namespace {
+
+constexpr qsizetype kLarge = 64 * 1024;
+// A socket holding more unread bytes than this is not given another order list until it has drained.
+constexpr qint64 kBacklogBytes = 1024 * 1024;
+
+}  // namespace
+
+bool LanRoom::ordersOwed() const {
+  for (const auto& link : links_)
+    if (link->ordersOwed) return true;
+  return false;
+}
+
+void LanRoom::deliverOrders(bool one) {
+  if (!latestOrders_) return;
+  for (const auto& link : links_) {
+    if (!link->ordersOwed || !link->proved) continue;
+    QWebSocket* socket = link->socket;
+    if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
+    link->ordersOwed = false;
+    sendText(socket, *latestOrders_);
+    if (one) break;
+  }
+  if (!ordersOwed()) latestOrders_.reset();  // a long day's list is not kept once every link has it
+}
+
 void LanRoom::broadcastText(const QString& text, bool orders) {
-  constexpr qsizetype kLarge = 64 * 1024;
+  if (orders) {
+    // Each link is owed the newest list only: an older one not yet sent to it is dropped for this one.
+    latestOrders_ = std::make_shared<const QString>(text);
+    bool any = false;
+    for (const auto& link : links_)
+      if (link->proved) link->ordersOwed = any = true;
+    if (!any) return;
+    if (text.size() < kLarge)
+      deliverOrders(false);
+    if (ordersOwed() && !outgoingTimer_->isActive()) outgoingTimer_->start();
+    return;
+  }
   std::vector<QPointer<QWebSocket>> admitted;
   for (const auto& link : links_)
     if (link->proved) admitted.emplace_back(link->socket);
   if (admitted.empty()) return;
-  if (outgoing_.empty() && text.size() < kLarge) {
+  // Nothing overtakes an order list still owed to a link: while one is, this goes behind it.
+  if (outgoing_.empty() && text.size() < kLarge && !ordersOwed()) {
     for (const auto& s : admitted) sendText(s, text);
     return;
   }
-  outgoing_.push_back(Outgoing{text, std::move(admitted), orders});
+  outgoing_.push_back(Outgoing{text, std::move(admitted)});
   if (!outgoingTimer_->isActive()) outgoingTimer_->start();
 }
 
@@ -436,55 +524,73 @@ void LanRoom::sendQueued() {
     }
     QPointer<QWebSocket> socket = front.to.back();
     front.to.pop_back();
-    if (socket && linkOf(socket)) {
+    if (Link* link = socket ? linkOf(socket) : nullptr) {
+      if (link->ordersOwed && latestOrders_ && socket->bytesToWrite() <= kBacklogBytes) {
+        link->ordersOwed = false;  // the list made before this broadcast goes first
+        sendText(socket, *latestOrders_);
+      }
       sendText(socket, front.text);
       break;
     }
   }
   while (!outgoing_.empty() && outgoing_.front().to.empty()) outgoing_.pop_front();
-  if (!outgoing_.empty()) outgoingTimer_->start();
+  // And the newest order list to one more link that owes it (one per turn: orders arriving meanwhile go first).
+  deliverOrders(true);
+  bool more = !outgoing_.empty();
+  for (const auto& link : links_)
+    if (link->ordersOwed && link->proved && link->socket && link->socket->bytesToWrite() <= kBacklogBytes) more = true;
+  if (more) outgoingTimer_->start();
 }
 
 void LanRoom::broadcast(const Json& message) {
   try {
     broadcastText(QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
-  } catch (...) {
+  } catch (const std::exception& e) {
+    if (!broadcastFailed_) say(QStringLiteral("could not send a message to the screens: ") + QString::fromUtf8(e.what()));
+    broadcastFailed_ = true;  // told once
   }
 }
 
 // ---- messages ----------------------------------------------------------------------------------------------------
 
-void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
+bool LanRoom::onMessage(QWebSocket* socket, const QByteArray& text, bool held) {
   Link* link = linkOf(socket);
-  if (!link) return;
+  if (!link) return true;
   link->spoke = true;
-  if (link->waiting) {
+  // While an order of this link is being written down, its next messages wait for the answer, in the order they
+  // came; more orders straight after it join the same writing (one sync for all, each answered in turn).
+  if (link->waiting && !held && !link->held.empty()) {
     link->held.push_back(text);
-    return;
+    return true;
   }
-  Frame frame = readFrame(text.toUtf8(), settings_.frame);
+  Frame frame = readFrame(text, settings_.frame);
+  const QString type = frame.fault == FrameFault::none ? jr::textOr(frame.message, {"type"}) : QString();
+  if (link->waiting && !(link->proved && type == QLatin1String("order"))) {
+    if (held) return false;  // it stays where it is
+    link->held.push_back(text);
+    return true;
+  }
   if (frame.fault != FrameFault::none) {
     logOnce(*link, QStringLiteral("frame:%1").arg(static_cast<int>(frame.fault)),
             who(*link) + QStringLiteral(" sent ") + QString::fromLatin1(frameFaultText(frame.fault)) +
                 QStringLiteral(" — ignoring it (and any more like it)"));
-    return;
+    return true;
   }
   const Json& m = frame.message;
-  const QString type = jr::textOr(m, {"type"});
   try {
     if (type == QLatin1String("beat")) {
       send(socket, Json{{"type", "beat"}});
-      return;
+      return true;
     }
     if (type == QLatin1String("hello")) {
       hello(*link, m);
-      return;
+      return true;
     }
     if (!link->proved) {
       logOnce(*link, QStringLiteral("unproved"),
               who(*link) + QStringLiteral(" sent \"") + shortText(type) +
                   QStringLiteral("\" before it proved it belongs to this shop — ignoring it"));
-      return;
+      return true;
     }
     if (type == QLatin1String("order"))
       order(*link, m);
@@ -525,6 +631,7 @@ void LanRoom::onMessage(QWebSocket* socket, const QString& text) {
         (linkOf(socket) ? who(*linkOf(socket)) : QStringLiteral("a screen")) + QStringLiteral(": ") +
         QString::fromUtf8(e.what()));
   }
+  return true;
 }
 
 bool LanRoom::proves(const Link& link, const Json& m) const {
@@ -558,8 +665,7 @@ void LanRoom::hello(Link& link, const Json& m) {
     link.nonceSpent = true;
   }
   sendText(socket, QString::fromStdString(ordersFrame()));
-  for (Outgoing& o : outgoing_)  // an older list still on its way to this link would undo the one just sent
-    if (o.orders) std::erase_if(o.to, [socket](const QPointer<QWebSocket>& s) { return s == socket; });
+  link.ordersOwed = false;  // an older list still owed to this link would undo the one just sent
   if (!tabs_.empty()) send(socket, tabsMessage());
   say(who(link) + QStringLiteral(" joined — %1 attached").arg(links_.size()));
 }

@@ -12,6 +12,7 @@
 #include "lan/lan_wire.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -68,8 +69,11 @@ struct LanRoomSettings {
   int muteMs = 10000;  // a link must have proved its hello by then
   int nonceLifeMs = 60000;
   int pingIntervalMs = 10000;
-  int maxLinks = 200;         // open links and connections still sending their request
-  int headTimeoutMs = 10000;  // to send a whole request head
+  int maxLinks = 200;         // open links
+  int maxPending = 100;       // connections still sending their request head or not yet proved, all addresses
+  int maxPendingPerAddress = 32;  // the same from one address
+  int headTimeoutMs = 3000;   // to send a whole request head
+  int ordersEveryMs = 100;    // the order list goes out at most this often (the first at once)
   qsizetype maxHeadBytes = 16 * 1024;
   FrameLimits frame;
 };
@@ -140,14 +144,21 @@ class LanRoom : public QObject {
  private:
   struct Link;
   struct Head;
+  struct TurnedAway;
 
   // Connections and links
   void onTcpConnection();
+  // Closes a connection that cannot be served now with 503, and tells the log (once a minute per address).
+  void turnAway(QTcpSocket* socket, const QString& address, const QString& why);
+  // Connections still sending their request head or not yet proved: from one address, or from all.
+  int pendingFrom(const QString& address) const;
+  int pendingAll() const;
   void onHeadBytes(QTcpSocket* socket);
   void dropHead(QTcpSocket* socket);
   void answerStatus(QTcpSocket* socket);
   void onLinkOpened();
-  void onMessage(QWebSocket* socket, const QString& text);
+  // Handles a message (as UTF-8); one that was held (`held`) and must wait still is left where it is: false.
+  bool onMessage(QWebSocket* socket, const QByteArray& text, bool held = false);
   void onMuteTime(QWebSocket* socket);
   void onPingTime();
   void hello(Link& link, const Json& message);
@@ -162,6 +173,9 @@ class LanRoom : public QObject {
   void broadcast(const Json& message);
   void broadcastText(const QString& text, bool orders = false);
   void sendQueued();
+  // Hands the newest order list to links that owe it and have room in their sockets: every one, or the first.
+  void deliverOrders(bool one);
+  bool ordersOwed() const;
   void startBeacon();
   void shout();
   void say(const QString& sentence) const;
@@ -180,7 +194,6 @@ class LanRoom : public QObject {
   void restore();
   void tieSale(const Json* saleRef, const QString& id);
   QStringList tableOrders(const QString& table);
-  void touch(std::size_t takenIndex);
 
   // Tabs and takings
   void tab(const Json& message);
@@ -220,10 +233,14 @@ class LanRoom : public QObject {
   struct Outgoing {
     QString text;
     std::vector<QPointer<QWebSocket>> to;
-    bool orders = false;  // an order list: a fresher one sent to a link makes this one moot there
   };
   std::deque<Outgoing> outgoing_;
   QTimer* outgoingTimer_ = nullptr;
+  // The newest order list. Each link is owed at most this one: a newer list replaces an unsent older one, and a
+  // link whose socket still holds more than a list's worth of unread bytes is sent the newest once it drains.
+  std::shared_ptr<const QString> latestOrders_;
+  QElapsedTimer ordersSentAt_;
+  qint64 ordersCostMs_ = 0;  // what making and handing out the last list took
   // Orders that arrived in one pass of the event loop, written down together (each in a savepoint of its own, one
   // sync for all) before any of them is acknowledged. A link with an order waiting here holds its next messages
   // until the order is answered, so that its messages are still handled in the order they came.
@@ -240,12 +257,14 @@ class LanRoom : public QObject {
   QStringList beaconTargets_;
   std::vector<std::unique_ptr<Link>> links_;
   QHash<QTcpSocket*, std::shared_ptr<Head>> heads_;
+  QHash<QString, TurnedAway> turnedAway_;
   bool started_ = false;
   bool stopped_ = false;
+  bool broadcastFailed_ = false;
 
   std::vector<Json> taken_;
   std::vector<QString> takenIds_;       // each entry's client order id
-  std::vector<std::string> takenText_;  // each entry's JSON text; empty when it must be written again
+  std::size_t lastFrameBytes_ = 0;     // the size of the last order list, to make room for the next at once
   QHash<QString, std::size_t> takenIndex_;
   QSet<QString> seen_;
   QHash<QString, QString> statuses_;

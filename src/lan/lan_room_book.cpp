@@ -142,7 +142,6 @@ void LanRoom::markPaid(const QSet<QString>& ids) {
       continue;
     }
     e["paymentStatus"] = "paid";
-    touch(i);
     changed = true;
   }
   if (changed) scheduleOrders();

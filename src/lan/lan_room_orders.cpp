@@ -10,6 +10,9 @@
 #include "lan/lan_store.h"
 
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 #include <QWebSocket>
 
 namespace tavrin::lan {
@@ -160,12 +163,12 @@ void LanRoom::commitOrders() {
     Link* link = socket ? linkOf(socket) : nullptr;
     if (!link) continue;
     link->waiting = false;
-    while (!link->waiting && !link->held.empty()) {
-      const QString text = link->held.front();
-      link->held.pop_front();
-      onMessage(socket, text);
+    while (!link->held.empty()) {
+      const QByteArray text = link->held.front();
+      if (!onMessage(socket, text, true)) break;  // it waits for the orders just taken from before it
       link = socket ? linkOf(socket) : nullptr;
       if (!link) break;
+      link->held.pop_front();
     }
   }
 }
@@ -176,9 +179,10 @@ void LanRoom::takeCommitted(const QString& id, const Json& payload, const QStrin
   Json entry = entryOf(payload, id, callout, from);
   if (!source.isEmpty()) entry["source"] = ss(source);
   takenIndex_.insert(id, taken_.size());
+  // A long day holds many entries: each keeps only the room its members need.
+  if (entry.is_object()) entry.get_ref<Json::object_t&>().shrink_to_fit();
   taken_.push_back(std::move(entry));
   takenIds_.push_back(id);
-  takenText_.emplace_back();
 }
 
 bool LanRoom::takeLocal(Json payload, const QString& id) {
@@ -238,54 +242,58 @@ void LanRoom::stationise(Json& payload) {
         QStringLiteral(". That screen is on a build from before it did."));
 }
 
-void LanRoom::touch(std::size_t i) {
-  if (i < takenText_.size()) takenText_[i].clear();
-}
-
 void LanRoom::scheduleOrders() {
-  // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements.
-  if (!ordersTimer_->isActive()) ordersTimer_->start();
+  // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements; and a list
+  // goes out at most every `ordersEveryMs` (the first at once), so that a steady stream of orders is not slowed
+  // by a whole list made and sent for each.
+  // A day so long that its list takes a while to make waits a few times as long, so that making lists never takes
+  // more than a small share of the hub's time.
+  if (ordersTimer_->isActive()) return;
+  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * ordersCostMs_);
+  const qint64 since = ordersSentAt_.isValid() ? ordersSentAt_.elapsed() : std::numeric_limits<qint64>::max();
+  ordersTimer_->start(since >= every ? 0 : int(every - since));
 }
 
 void LanRoom::flushOrders() {
   if (stopped_) return;
+  ordersSentAt_.start();
   broadcastText(QString::fromStdString(ordersFrame()), true);
+  ordersCostMs_ = ordersSentAt_.elapsed();
 }
 
 std::string LanRoom::ordersFrame() {
-  struct Slot {
-    const Json* json;
-    std::string* text;  // the cached text of a taken entry; none for a published order
-  };
-  std::vector<Slot> places;
+  // The published orders first, each replaced in its place by the taken order of the same key; then the taken
+  // orders no published one stands for. Written out afresh each time: a long day keeps no second copy as text.
+  std::vector<const Json*> places;
   places.reserve(published_.size() + taken_.size());
-  QHash<QString, std::size_t> at;
-  for (auto& [key, order] : published_) {
-    at.insert(key, places.size());
-    places.push_back({order.get(), nullptr});
-  }
-  for (std::size_t i = 0; i < taken_.size(); ++i) {
-    const QString& key = takenIds_[i];
-    if (auto it = at.constFind(key); it != at.cend()) {
-      places[*it] = {&taken_[i], &takenText_[i]};
-    } else {
+  if (published_.empty()) {
+    for (const Json& e : taken_) places.push_back(&e);
+  } else {
+    QHash<QString, std::size_t> at;
+    for (auto& [key, order] : published_) {
       at.insert(key, places.size());
-      places.push_back({&taken_[i], &takenText_[i]});
+      places.push_back(order.get());
+    }
+    for (std::size_t i = 0; i < taken_.size(); ++i) {
+      if (auto it = at.constFind(takenIds_[i]); it != at.cend()) {
+        places[*it] = &taken_[i];
+      } else {
+        at.insert(takenIds_[i], places.size());
+        places.push_back(&taken_[i]);
+      }
     }
   }
-  std::string out = R"({"type":"orders","orders":[)";
+  std::string out;
+  out.reserve(lastFrameBytes_ + lastFrameBytes_ / 8 + 64);
+  out += R"({"type":"orders","orders":[)";
   bool first = true;
-  for (const Slot& s : places) {
+  for (const Json* j : places) {
     if (!first) out += ',';
     first = false;
-    if (s.text) {
-      if (s.text->empty()) *s.text = dumpOf(*s.json);
-      out += *s.text;
-    } else {
-      out += dumpOf(*s.json);
-    }
+    out += dumpOf(*j);
   }
   out += "]}";
+  lastFrameBytes_ = out.size();
   return out;
 }
 
@@ -364,7 +372,6 @@ void LanRoom::setStatus(const QString& id, const QString& status, bool inferred)
   for (std::size_t i = 0; i < taken_.size(); ++i) {
     if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) {
       taken_[i]["status"] = ss(status);
-      touch(i);
     }
   }
   for (auto& [key, order] : published_) {
@@ -387,7 +394,6 @@ void LanRoom::restore() {
     if (!takenIndex_.contains(row.cid)) takenIndex_.insert(row.cid, taken_.size());
     taken_.push_back(std::move(entry));
     takenIds_.push_back(row.cid);
-    takenText_.emplace_back();
   }
   QHash<QString, std::vector<std::size_t>> byId;
   for (std::size_t i = 0; i < takenIds_.size(); ++i) byId[takenIds_[i]].push_back(i);

@@ -37,12 +37,20 @@ struct LanRoom::Link {
   TimerPtr muteTimer;
   bool pongDue = false;
   bool waiting = false;      // an order of this link is being written down
-  std::deque<QString> held;  // messages that came while it was
+  std::deque<QByteArray> held;  // messages that came while it was (as UTF-8: half the room of a QString)
   QSet<QString> logged;      // the kinds of bad input already logged for this link
+  bool ordersOwed = false;   // the newest order list has not gone out to it yet
 };
 
 struct LanRoom::Head {
   TimerPtr timer;
+  QString address;
+};
+
+// Turned-away connections of one address and reason, told at most once a minute.
+struct LanRoom::TurnedAway {
+  std::int64_t toldAtMs = 0;
+  int since = 0;  // turned away since it was last told
 };
 
 }  // namespace tavrin::lan

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <limits>
+
 namespace tavrin::lan {
 
 using jr::qs;
@@ -85,12 +87,29 @@ bool sameInConstantTime(const QString& a, const QString& b) {
   return diff == 0;
 }
 
-QString cutReason(const QString& reason) { return reason.size() > kReasonChars ? reason.left(kReasonChars) : reason; }
+QString cutReason(const QString& reason) {
+  // At most kReasonChars characters and kReasonBytes bytes of UTF-8, cut between characters (never inside a
+  // surrogate pair), so that the close frame stays valid UTF-8 whatever the language of the text.
+  qsizetype end = 0;
+  int chars = 0;
+  int bytes = 0;
+  while (end < reason.size() && chars < kReasonChars) {
+    const char32_t c = reason.at(end).unicode();
+    const bool pair = QChar::isHighSurrogate(c) && end + 1 < reason.size() && reason.at(end + 1).isLowSurrogate();
+    const int width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (bytes + width > kReasonBytes) break;
+    bytes += width;
+    end += pair ? 2 : 1;
+    ++chars;
+  }
+  return end == reason.size() ? reason : reason.left(end);
+}
 
 Frame readFrame(const QByteArray& utf8, const FrameLimits& limits) {
   if (utf8.size() > limits.maxBytes) return {Json(), FrameFault::tooBig};
   if (jr::nestingDepth(utf8, limits.maxDepth) > limits.maxDepth) return {Json(), FrameFault::tooDeep};
-  auto parsed = jr::parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  auto parsed = jr::parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                          jr::ParseLimits{std::numeric_limits<std::size_t>::max(), limits.maxDepth});
   if (!parsed) return {Json(), FrameFault::notJson};
   if (!parsed->is_object()) return {Json(), FrameFault::notObject};
   return {std::move(*parsed), FrameFault::none};

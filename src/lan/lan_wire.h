@@ -22,8 +22,9 @@ inline constexpr quint16 kHubPort = 8787;
 inline constexpr quint16 kBeaconPort = 8788;
 // The first word of every beacon.
 inline constexpr const char* kBeaconWord = "ZIVUVAV";
-// A close reason travels at most this many characters.
+// A close reason travels at most this many characters, and at most the 123 bytes of UTF-8 a close frame holds.
 inline constexpr int kReasonChars = 120;
+inline constexpr int kReasonBytes = 123;
 // The trading day of the hub turns at this hour, whatever the shop's own day-start setting says.
 inline constexpr int kDayStartHour = 4;
 

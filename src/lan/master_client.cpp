@@ -133,7 +133,9 @@ QCoro::Task<> MasterClient::start(std::optional<QString> address, std::optional<
   if (channels_) {
     try {
       channels_->invoke(QStringLiteral("tavrin/printer"), QStringLiteral("multicastLock"), true);
-    } catch (...) {
+    } catch (const std::exception& e) {
+      log_.addLimited(QStringLiteral("lan"), QStringLiteral("the multicast lock could not be taken"),
+                      QString::fromUtf8(e.what()));
     }
   }
   if (address && !address->isEmpty()) {
@@ -523,7 +525,9 @@ void MasterClient::send(const Json& message) {
   if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
   try {
     socket_->sendTextMessage(QString::fromStdString(dumpOf(message)));
-  } catch (...) {
+  } catch (const std::exception& e) {
+    log_.addLimited(QStringLiteral("lan"), QStringLiteral("a message could not be sent to the hub"),
+                    QString::fromUtf8(e.what()));
   }
 }
 
@@ -593,7 +597,9 @@ QCoro::Task<> MasterClient::stop() {
   if (channels_) {
     try {
       channels_->invoke(QStringLiteral("tavrin/printer"), QStringLiteral("multicastLock"), false);
-    } catch (...) {
+    } catch (const std::exception& e) {
+      log_.addLimited(QStringLiteral("lan"), QStringLiteral("the multicast lock could not be let go"),
+                      QString::fromUtf8(e.what()));
     }
   }
   redialTimer_->stop();

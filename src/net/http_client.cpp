@@ -28,10 +28,20 @@ NetworkHttpClient::NetworkHttpClient() : manager_(std::make_unique<QNetworkAcces
 
 NetworkHttpClient::~NetworkHttpClient() = default;
 
+void abortUnderWay(QNetworkReply* reply) {
+  if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError) return;
+  reply->abort();
+}
+
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
   QNetworkRequest r(request.url);
   for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
   r.setTransferTimeout(request.timeoutMs);
+  struct UnderWay {
+    int& count;
+    explicit UnderWay(int& c) : count(c) { ++count; }
+    ~UnderWay() { --count; }
+  } underWay(underWay_);
   QPointer<QNetworkReply> reply =
       request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD" || request.method == "DELETE")
           ? manager_->sendCustomRequest(r, request.method)

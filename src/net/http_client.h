@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tavrin {
 
@@ -57,14 +58,21 @@ class HttpClient {
 };
 
 // Straight to the network through a QNetworkAccessManager of its own. Server certificates are validated.
+// Ends a reply that is still under way. A reply that has already failed (its end not delivered yet) or finished is
+// left alone: aborting it would fail it a second time, which the network layer refuses with a warning.
+void abortUnderWay(QNetworkReply* reply);
+
 class NetworkHttpClient : public HttpClient {
  public:
   NetworkHttpClient();
   ~NetworkHttpClient() override;
   QCoro::Task<HttpResponse> send(HttpRequest request) override;
   QNetworkAccessManager& manager() { return *manager_; }
+  // Requests sent and not answered yet (diagnostics; tests wait for it to reach 0).
+  int underWay() const { return underWay_; }
 
  private:
+  int underWay_ = 0;  // before the manager: its replies may still finish while it goes
   std::unique_ptr<QNetworkAccessManager> manager_;
 };
 

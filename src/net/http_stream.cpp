@@ -102,7 +102,7 @@ NetworkHttpStream::NetworkHttpStream(QNetworkReply* reply) : reply_(reply) {
 NetworkHttpStream::~NetworkHttpStream() {
   if (reply_) {
     reply_->disconnect(this);
-    reply_->abort();
+    abortUnderWay(reply_);
     reply_->deleteLater();
   }
 }
@@ -133,7 +133,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpStream::open(QNetworkAccessM
   QObject::connect(&headTimer, &QTimer::timeout, stream.get(), [s] {
     if (!s || !s->reply_) return;
     s->timedOut_ = true;
-    s->reply_->abort();
+    abortUnderWay(s->reply_);
   });
   if (request.timeoutMs > 0) headTimer.start(request.timeoutMs);
 
@@ -168,7 +168,7 @@ void NetworkHttpStream::cancel() {
   cancelled_ = true;
   if (reply_) {
     reply_->disconnect(this);
-    reply_->abort();
+    abortUnderWay(reply_);
     reply_->deleteLater();
     reply_ = nullptr;
   }

@@ -80,7 +80,7 @@ std::optional<std::int64_t> retryAfterMs(const std::optional<QByteArray>& header
     if (auto s = wholeSeconds(*header)) return s;
     if (auto d = httpDate(*header)) return d->toMSecsSinceEpoch() - nowMs;
   }
-  auto json = jr::parse(QString::fromUtf8(body).toStdString());
+  auto json = jr::parse(QString::fromUtf8(body).toStdString(), jr::kPeerLimits);
   if (!json || !json->is_object()) return std::nullopt;
   const Json* v = jr::first(*json, {"retryAfterSec", "retryAfter"});
   if (!v || !v->is_number()) return std::nullopt;

@@ -163,7 +163,7 @@ QCoro::Task<> TerminalPicker::load() {
   std::optional<Json> body;
   try {
     response = co_await s.http.send(std::move(request));
-    body = jr::parse(std::string_view(response->body.constData(), std::size_t(response->body.size())));
+    body = jr::parse(std::string_view(response->body.constData(), std::size_t(response->body.size())), jr::kPeerLimits);
   } catch (const std::exception& e) {
     log.add(kPay, QStringLiteral("could not reach the cloud for the card machines"), QString::fromUtf8(e.what()),
             LogLevel::warn);

@@ -24,7 +24,7 @@ QByteArray bodyOf(const Json& j) { return QByteArray::fromStdString(j.dump()); }
 constexpr std::size_t kReceiptLinesKept = 200;
 
 std::optional<Json> jsonOf(const QByteArray& body) {
-  return jr::parse(std::string_view(body.constData(), std::size_t(body.size())));
+  return jr::parse(std::string_view(body.constData(), std::size_t(body.size())), jr::kPeerLimits);
 }
 
 // The text under a key of an answer map, none when absent or null.
@@ -398,7 +398,7 @@ QCoro::Task<std::optional<QString>> TerminalSale::cancel(QString at) {
     if (response.status == 202) co_return std::nullopt;
     // A refusal without a readable body is still a refusal, not a machine out of reach.
     const std::optional<Json> body =
-        jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+        jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())), jr::kPeerLimits);
     if (body && body->is_object())
       if (const auto it = body->find("message"); it != body->end() && !it->is_null()) co_return jr::textOf(*it);
     co_return QStringLiteral("The card machine did not take the cancel.");

@@ -100,7 +100,6 @@ std::vector<ZettlePayment> ZettleLedger::read() {
     // Kept aside before anything is saved over it, so the office can still read what was there.
     prefs_.setString(kAsideKey, *stored);
     prefs_.remove(kPrefsKey);
-    prefs_.flush();
     if (log_)
       log_->add(QStringLiteral("till"), QStringLiteral("The card reader's payments could not be read — kept aside"),
                 QString::fromLatin1(kAsideKey), LogLevel::error);

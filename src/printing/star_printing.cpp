@@ -43,15 +43,18 @@ QCoro::Task<void> StarPrinting::remember(StarXpandPrinter printer) {
   prefs_.setString(kIdentifierKey, printer.identifier);
   prefs_.setString(kModelKey, starName(printer.model));
   prefs_.setString(kInterfaceKey, starName(printer.interface));
-  if (!prefs_.flush()) throw std::runtime_error("The paired printer could not be saved.");
-  co_return;
+  Preferences& prefs = prefs_;
+  const bool kept = co_await prefs.written();
+  if (!kept) throw std::runtime_error("The paired printer could not be saved.");
 }
 
 QCoro::Task<void> StarPrinting::forget() {
   prefs_.remove(kIdentifierKey);
   prefs_.remove(kModelKey);
   prefs_.remove(kInterfaceKey);
-  if (!prefs_.flush()) throw std::runtime_error("The paired printer could not be forgotten.");
+  Preferences& prefs = prefs_;
+  const bool kept = co_await prefs.written();
+  if (!kept) throw std::runtime_error("The paired printer could not be forgotten.");
   co_return;
 }
 

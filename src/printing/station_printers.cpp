@@ -43,7 +43,8 @@ void StationPrinters::save() {
   Json list = Json::array();
   for (const auto& p : printers_) list.push_back(p.toJson());
   prefs_.setString(kPrefsKey, QString::fromStdString(list.dump()));
-  if (!prefs_.flush()) throw std::runtime_error("The printer list could not be saved.");
+  // Written by the preferences' writer; a file that cannot be written now is said at once.
+  if (prefs_.failing()) throw std::runtime_error("The printer list could not be saved.");
 }
 
 void StationPrinters::load() {

@@ -1,6 +1,7 @@
 // tavrin_app: keeps one instance per user session, opens the window and starts the application in it.
 
 #include "app_main.h"
+#include "core/platform/memory.h"
 #include "runner/arguments.h"
 #include "runner/engine_window.h"
 #include "runner/raw_printer_channel.h"
@@ -32,6 +33,7 @@ void startUpHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavrin::keepLargeBuffersApart();
   const int originalArgc = argc;
   std::vector<const char*> originalArgv(argv, argv + argc);
 

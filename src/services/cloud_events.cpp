@@ -90,7 +90,7 @@ QCoro::Task<> CloudEvents::run(std::uint64_t generation) {
     stream->cancel();
   }
   if (!failure.isEmpty() || !stream) {
-    qDebug().noquote() << "SSE connect failed:" << failure;
+    log_.addLimited(kNet, QStringLiteral("the cloud's event stream could not connect"), failure);
     dropped();
     co_return;
   }
@@ -118,7 +118,8 @@ QCoro::Task<> CloudEvents::run(std::uint64_t generation) {
     try {
       piece = co_await stream->next();
     } catch (const std::exception& e) {
-      if (self && generation == generation_) qDebug().noquote() << "SSE dropped:" << e.what();
+      if (self && generation == generation_)
+        log_.addLimited(kNet, QStringLiteral("the cloud's event stream dropped"), QString::fromUtf8(e.what()));
       piece.reset();
     }
     if (!self || generation != generation_) co_return;
@@ -138,17 +139,19 @@ void CloudEvents::deliver(Json event) {
   try {
     if (onEvent_) onEvent_(event);
   } catch (const std::exception& e) {
-    qDebug().noquote() << "SSE event handler failed:" << e.what();
+    log_.addLimited(kNet, QStringLiteral("an event of the cloud could not be handled"), QString::fromUtf8(e.what()));
   } catch (...) {
-    qDebug() << "SSE event handler failed";
+    log_.addLimited(kNet, QStringLiteral("an event of the cloud could not be handled"));
   }
 }
 
 void CloudEvents::tell(bool connected) {
   try {
     if (onConnection_) onConnection_(connected);
+  } catch (const std::exception& e) {
+    log_.addLimited(kNet, QStringLiteral("a change of the event stream could not be handled"), QString::fromUtf8(e.what()));
   } catch (...) {
-    qDebug() << "SSE connection handler failed";
+    log_.addLimited(kNet, QStringLiteral("a change of the event stream could not be handled"));
   }
 }
 

@@ -36,7 +36,7 @@ std::optional<QString> argOf(const Json& job) {
 // Decodes a verb's JSON argument; throws JsonError when it is not JSON.
 Json decodeArg(const std::optional<QString>& arg) {
   const QString text = arg.value_or(QStringLiteral("{}"));
-  auto json = jr::parse(text.toStdString());
+  auto json = jr::parse(text.toStdString(), jr::kPeerLimits);
   if (!json) throw JsonError("the argument is not JSON");
   return std::move(*json);
 }
@@ -90,8 +90,9 @@ QCoro::Task<> DeviceAgent::pollOnce() {
   try {
     co_await poll();
   } catch (const std::exception& e) {
-    // A poll that fails in any way ends quietly; the next tick tries again.
-    qDebug().noquote() << "remote jobs: poll failed:" << e.what();
+    // A poll that fails in any way ends here; the next tick tries again. The same failure is told now and then.
+    if (self) s_.log.addLimited(QStringLiteral("agent"), QStringLiteral("remote jobs: poll failed"),
+                                QString::fromUtf8(e.what()));
   }
   if (self) busy_ = false;
 }
@@ -259,7 +260,7 @@ QCoro::Task<Json> DeviceAgent::scanPrinters(std::optional<QString> arg) {
 QCoro::Task<Json> DeviceAgent::addPrinter(std::optional<QString> arg) {
   const QString which = QStringLiteral("Which address? Send {\"host\": …}.");
   try {
-    auto decoded = jr::parse(arg.value_or(QStringLiteral("{}")).toStdString());
+    auto decoded = jr::parse(arg.value_or(QStringLiteral("{}")).toStdString(), jr::kPeerLimits);
     if (!decoded || !decoded->is_object()) co_return result(false, which);
     const Json a = std::move(*decoded);
     const QString host = jr::textOr(a, {"host"}).trimmed();

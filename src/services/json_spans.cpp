@@ -64,7 +64,9 @@ QHash<QByteArray, Span> objectMembers(QByteArrayView t, const QList<QByteArray>&
   if (t.sliced(i).startsWith("\xEF\xBB\xBF")) i = skipBlanks(t, i + 3);
   if (i >= t.size() || t[i] != '{') return {};
   i = skipBlanks(t, i + 1);
+  bool wantMember = false;  // after a comma another member must follow, as a whole parse demands
   while (i < t.size() && t[i] == '"') {
+    wantMember = false;
     const qsizetype keyEnd = skipString(t, i);
     if (keyEnd < 0) return {};
     const QByteArrayView key = t.sliced(i + 1, keyEnd - i - 2);
@@ -76,9 +78,14 @@ QHash<QByteArray, Span> objectMembers(QByteArrayView t, const QList<QByteArray>&
     for (const QByteArray& k : keys)
       if (key == k) found.insert(k, Span{from, to});
     i = skipBlanks(t, to);
-    if (i < t.size() && t[i] == ',') i = skipBlanks(t, i + 1);
+    if (i < t.size() && t[i] == ',') {
+      i = skipBlanks(t, i + 1);
+      wantMember = true;
+    } else if (i < t.size() && t[i] != '}') {
+      return {};
+    }
   }
-  if (i >= t.size() || t[i] != '}') return {};
+  if (i >= t.size() || t[i] != '}' || wantMember) return {};
   return found;
 }
 
@@ -87,15 +94,21 @@ std::optional<QList<Span>> arrayElements(QByteArrayView t, qsizetype at) {
   if (i >= t.size() || t[i] != '[') return std::nullopt;
   QList<Span> out;
   i = skipBlanks(t, i + 1);
+  bool wantElement = false;  // after a comma another element must follow, as a whole parse demands
   while (i < t.size() && t[i] != ']') {
     const qsizetype to = skipValue(t, i);
     if (to < 0 || to == i) return std::nullopt;
     out.append(Span{i, to});
+    wantElement = false;
     i = skipBlanks(t, to);
-    if (i < t.size() && t[i] == ',') i = skipBlanks(t, i + 1);
-    else if (i < t.size() && t[i] != ']') return std::nullopt;
+    if (i < t.size() && t[i] == ',') {
+      i = skipBlanks(t, i + 1);
+      wantElement = true;
+    } else if (i < t.size() && t[i] != ']') {
+      return std::nullopt;
+    }
   }
-  if (i >= t.size()) return std::nullopt;
+  if (i >= t.size() || wantElement) return std::nullopt;
   return out;
 }
 

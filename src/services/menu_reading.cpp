@@ -147,9 +147,11 @@ Json decodeBody(const QByteArray& body, bool* asReceived) {
   // Most answers are valid UTF-8 and are read as they are; only a body the reader refuses is read again with
   // malformed sequences replaced.
   if (asReceived) *asReceived = true;
-  if (auto json = jr::parse(std::string_view(body.constData(), size_t(body.size())))) return std::move(*json);
+  jr::Parsed first = jr::read(std::string_view(body.constData(), size_t(body.size())), jr::kFileLimits);
+  if (first.json) return std::move(*first.json);
+  if (first.refusal != jr::Refusal::notJson) throw JsonError("the answer is " + jr::refusalText(first).toStdString());
   if (asReceived) *asReceived = false;
-  auto json = jr::parse(QString::fromUtf8(body).toStdString());
+  auto json = jr::parse(QString::fromUtf8(body).toStdString(), jr::kFileLimits);
   if (!json) throw JsonError("the answer is not JSON");
   return std::move(*json);
 }
@@ -220,7 +222,7 @@ std::optional<Json> decodeInParts(const QByteArray& body) {
     if (part == parts) {
       // The document with an empty list in the items' place.
       const std::string rest = spliced(body, *items, "[]");
-      read[size_t(part)] = jr::parse(rest);
+      read[size_t(part)] = jr::parse(rest, jr::kFileLimits);
       return;
     }
     const qsizetype first = part * each;
@@ -236,7 +238,7 @@ std::optional<Json> decodeInParts(const QByteArray& body) {
     text += '[';
     text.append(body.constData() + from, size_t(to - from));
     text += ']';
-    read[size_t(part)] = jr::parse(text);
+    read[size_t(part)] = jr::parse(text, jr::kFileLimits);
   });
   for (const auto& r : read)
     if (!r) return std::nullopt;
@@ -307,6 +309,10 @@ BootstrapMenu readBootstrap(const QByteArray& body, const QString& channel, bool
                           QByteArrayLiteral(",\"menu\":");
   out.cacheText.reserve(head.size() + menuText->size() + staffText->size() + 12);
   out.cacheText.append(head).append(*menuText).append(",\"staff\":").append(*staffText).append('}');
+  // The cache is written only as text that reads back: taken from the body, it is checked; written out, it is.
+  if (written.isEmpty() && !Json::accept(out.cacheText.constBegin(), out.cacheText.constEnd())) {
+    out.cacheText = QByteArray::fromStdString(cacheObject(out.menuVersion, out.imageVersion, menu, staffList).dump());
+  }
   if (wantObject) out.cacheObject = cacheObject(out.menuVersion, out.imageVersion, std::move(menu), std::move(staffList));
   else dropLater(std::move(menu));
   // The rest of the tree is let go on another worker, so the menu is handed back sooner.
@@ -322,21 +328,35 @@ HubMenu readHubMenu(const Json& message, const QString& channel) {
   return out;
 }
 
+namespace {
+
+// A staff list the cache can read back, or none.
+std::optional<Json> readableStaff(const Json* given) {
+  if (!given || !given->is_array()) return std::nullopt;
+  try {
+    readStaff(given);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return *given;
+}
+
+}  // namespace
+
 QByteArray hubCacheText(const Json& message, const std::optional<QByteArray>& oldCache) {
-  Json staff = Json::array();
-  if (const Json* given = jr::field(message, "staff")) {
-    staff = *given;
-  } else if (oldCache) {
-    if (auto old = jr::parse(std::string_view(oldCache->constData(), size_t(oldCache->size())));
-        old && old->is_object()) {
-      if (const Json* kept = jr::field(*old, "staff")) staff = *kept;
-    }
+  // Every field the cache keeps is one its reader takes: a staff list that is not one keeps the list held before.
+  std::optional<Json> staff = readableStaff(jr::field(message, "staff"));
+  if (!staff && oldCache) {
+    if (auto old = jr::parse(std::string_view(oldCache->constData(), size_t(oldCache->size())), jr::kFileLimits);
+        old && old->is_object())
+      staff = readableStaff(jr::field(*old, "staff"));
   }
   const Json* menu = jr::field(message, "menu");
   return QByteArray::fromStdString(cacheObject(jr::textOr(message, {"menuVersion"}),
                                                jr::textOr(message, {"imageVersion"}),
-                                               menu ? *menu : Json::object(), std::move(staff))
-                                       .dump());
+                                               menu && menu->is_object() ? *menu : Json::object(),
+                                               staff.value_or(Json::array()))
+                                       .dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // --- on a worker --------------------------------------------------------------------------------------------------

@@ -131,7 +131,7 @@ QCoro::Task<PartnerVerification> PartnerPasses::verify(std::optional<QString> de
     co_return out;
   }
 
-  std::optional<Json> body = jr::parse(QString::fromUtf8(response.body).toStdString());
+  std::optional<Json> body = jr::parse(QString::fromUtf8(response.body).toStdString(), jr::kPeerLimits);
   const bool isMap = body && body->is_object();
   const int status = response.status;
 
@@ -184,7 +184,7 @@ QCoro::Task<QList<VenuePartner>> PartnerPasses::venuePartners(std::optional<QStr
   try {
     const HttpResponse response = co_await http_.send(std::move(request));
     if (response.status != 200) co_return out;
-    const auto body = jr::parse(QString::fromUtf8(response.body).toStdString());
+    const auto body = jr::parse(QString::fromUtf8(response.body).toStdString(), jr::kPeerLimits);
     if (!body || !body->is_object()) co_return out;
     const Json* partners = jr::field(*body, "partners");
     if (!partners || !partners->is_array()) co_return out;
@@ -245,8 +245,8 @@ QCoro::Task<> AllowanceLedger::noteSpent(QString code) {
   for (const QString& c : codes) list.push_back(jr::ss(c));
   prefs_.setString(kPrefsKey, jr::qs(Json{{"day", jr::ss(today)}, {"codes", std::move(list)}}.dump()));
   // An allowance once spent must stay spent across a restart.
-  prefs_.flush();
-  co_return;
+  Preferences& prefs = prefs_;
+  co_await prefs.written();
 }
 
 }  // namespace tavrin

@@ -14,6 +14,8 @@ void SseParser::reset() {
 }
 
 void SseParser::feed(QByteArrayView piece) {
+  // An empty piece changes nothing: a CR before it still pairs with an LF after it.
+  if (piece.isEmpty()) return;
   const char* p = piece.data();
   const char* const end = p + piece.size();
   if (afterCR_ && p < end && *p == '\n') ++p;
@@ -57,7 +59,7 @@ void SseParser::endEvent() {
   if (data_.isEmpty()) return;
   const QByteArray data = std::exchange(data_, QByteArray());
   // The JSON reader refuses malformed UTF-8 as well as malformed JSON.
-  auto json = jr::parse(std::string_view(data.constData(), size_t(data.size())));
+  auto json = jr::parse(std::string_view(data.constData(), size_t(data.size())), jr::kPeerLimits);
   if (!json) {
     if (onSkip_) onSkip_(QStringLiteral("not JSON"), data.size());
     return;

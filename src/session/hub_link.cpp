@@ -196,9 +196,12 @@ QCoro::Task<> HubLink::reportLan(HttpHeaders headers) {
   request.headers = std::move(headers);
   request.body = QByteArray::fromStdString(body.dump());
   request.timeoutMs = options_.lanReportTimeoutMs;
+  QPointer<DevLog> log(&log_);
   try {
     co_await http_.send(std::move(request));
-  } catch (...) {
+  } catch (const std::exception& e) {
+    if (log) log->addLimited(QStringLiteral("hub"), QStringLiteral("this till's address could not be told to the cloud"),
+                             QString::fromUtf8(e.what()));
   }
 }
 

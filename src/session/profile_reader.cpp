@@ -72,7 +72,9 @@ void standAlone(Json& profile, const QString& currentTerminalId) {
 }
 
 QString PeerAddress::stored() const {
-  return host.isEmpty() ? QString() : host + QLatin1Char(':') + QString::number(port);
+  // An IPv4 address or a name as it always was; an IPv6 address in brackets, so that its colons stay apart from
+  // the port's.
+  return host.isEmpty() ? QString() : hostInAddress(host) + QLatin1Char(':') + QString::number(port);
 }
 
 PeerAddress peerOf(const Json& value) {
@@ -86,12 +88,14 @@ PeerAddress peerOf(const Json& value) {
 }
 
 PeerAddress peerFromStored(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char(':'));
-  if (parts.size() != 2) return {};
-  auto host = plainHost(parts[0]);
+  // The port follows the last colon; the host before it is a name, an IPv4 address or an IPv6 address (in
+  // brackets, or without them as an older build wrote it).
+  const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+  if (colon < 0) return {};
+  auto host = plainHost(text.left(colon));
   if (!host) return {};
   bool ok = false;
-  const int port = parts[1].toInt(&ok);
+  const int port = text.mid(colon + 1).toInt(&ok);
   return {*host, ok ? port : 0};
 }
 

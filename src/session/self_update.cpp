@@ -1,8 +1,13 @@
 #include "session/self_update.h"
 
+#include "core/platform/dev_log.h"
+
+#include <QPointer>
+
 namespace tavrin {
 
-SelfUpdate::SelfUpdate(HttpClient& http, int checkTimeoutMs) : http_(http), checkTimeoutMs_(checkTimeoutMs) {}
+SelfUpdate::SelfUpdate(HttpClient& http, int checkTimeoutMs, DevLog* log)
+    : http_(http), checkTimeoutMs_(checkTimeoutMs), log_(log) {}
 
 void SelfUpdate::init(const QString& versionText) {
   const qsizetype plus = versionText.indexOf(QLatin1Char('+'));
@@ -19,9 +24,11 @@ QCoro::Task<> SelfUpdate::check(QString cloudBase, HttpHeaders headers) {
   request.url = QUrl(cloudBase + QStringLiteral("/api/device/app-update"));
   request.headers = std::move(headers);
   request.timeoutMs = checkTimeoutMs_;
+  QPointer<DevLog> log(log_);
   try {
     co_await http_.send(std::move(request));
-  } catch (...) {
+  } catch (const std::exception& e) {
+    if (log) log->addLimited(QStringLiteral("app"), QStringLiteral("the update check failed"), QString::fromUtf8(e.what()));
   }
 }
 

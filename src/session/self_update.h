@@ -10,6 +10,8 @@
 
 namespace tavrin {
 
+class DevLog;
+
 class SelfUpdate {
  public:
   struct Offer {
@@ -18,7 +20,8 @@ class SelfUpdate {
     QString url;
   };
 
-  explicit SelfUpdate(HttpClient& http, int checkTimeoutMs = 10000);
+  // `log`: where a check that fails is told (none: nowhere).
+  explicit SelfUpdate(HttpClient& http, int checkTimeoutMs = 10000, DevLog* log = nullptr);
 
   // Reads the build number from the application's version text ("1.0.0+5645": the part after the plus sign);
   // 0 when it does not parse.
@@ -36,6 +39,7 @@ class SelfUpdate {
  private:
   HttpClient& http_;
   int checkTimeoutMs_;
+  DevLog* log_;
   int appBuild_ = 0;
   std::optional<Offer> lastOffer_;
 };

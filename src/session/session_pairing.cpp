@@ -87,7 +87,6 @@ QString SessionPairing::installId() {
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
   const QString id = QString::fromLatin1(bytes.toHex());
   prefs_.setString(keys::installId, id);
-  prefs_.flush();
   return id;
 }
 
@@ -221,10 +220,7 @@ QCoro::Task<> SessionPairing::pairWithToken(QString token) {
     else
       co_await secrets_.write(keys::branchKey, before.branchKey);
   }
-  if (self) {
-    prefs_.flush();
-    notify();
-  }
+  if (self) notify();  // what was put back goes out with the next write
   taken.rethrow();
 }
 
@@ -242,7 +238,9 @@ QCoro::Task<> SessionPairing::takeProfile(QString token, QString role, QString n
   brand_.setBranchName(branchName);
   co_await c_.profile->applyFull(std::move(full));
   if (!self) co_return;
-  if (!prefs_.flush()) throw SessionError(kCannotKeep);
+  const bool kept = co_await prefs_.written();
+  if (!self) co_return;
+  if (!kept) throw SessionError(kCannotKeep);
   journal_.reset();
 }
 

@@ -53,7 +53,8 @@ std::optional<QString> FailureHooks::detailOf(const std::optional<QString>& stac
 
 void FailureHooks::tell(const QString& message, const QString& error, const std::optional<QString>& stack,
                         const char* kind) {
-  // The hooks never throw: whatever goes wrong while telling is dropped.
+  // The hooks never throw. A report that cannot be sent is told in the log; a log that cannot take the line leaves
+  // it on the console.
   try {
     if (!record_.isNews(error, stack)) return;
     if (log_) {
@@ -61,8 +62,17 @@ void FailureHooks::tell(const QString& message, const QString& error, const std:
     } else {
       qWarning().noquote() << message;
     }
-    if (report_) report_->report(error, QString::fromLatin1(kind), stack);
   } catch (...) {
+    qWarning().noquote() << message;
+  }
+  if (!report_) return;
+  try {
+    report_->report(error, QString::fromLatin1(kind), stack);
+  } catch (const std::exception& e) {
+    if (log_) log_->addLimited(QStringLiteral("app"), QStringLiteral("a failure could not be reported"),
+                               QString::fromUtf8(e.what()));
+  } catch (...) {
+    if (log_) log_->addLimited(QStringLiteral("app"), QStringLiteral("a failure could not be reported"));
   }
 }
 

@@ -42,6 +42,7 @@ struct SupportAgentConfig {
   // Actions the support service may ask for, by name; each answers a text.
   QMap<QString, std::function<QCoro::Task<QString>()>> actions;
   int pollEverySeconds = 20;
+  std::function<void(const QString& what, const QString& why)> log;  // where a failure of the agent is told
 };
 
 class SupportAgent {

@@ -24,6 +24,9 @@ SupportAgentConfig supportConfigFor(DeviceSession& session, DevLog& log, int app
     return lines;
   };
   c.root = std::move(root);
+  c.log = [l = QPointer<DevLog>(&log)](const QString& what, const QString& why) {
+    if (l) l->addLimited(QStringLiteral("support"), what, why);
+  };
   if (restartSelf) c.actions.insert(QStringLiteral("restart"), std::move(restartSelf));
   return c;
 }

@@ -14,7 +14,8 @@ QCoro::Task<> PlaceholderSolinSession::prepareAtLaunch() {
     // The shop that issued it is not signed in on this device: the device starts unpaired.
     co_await secrets_.remove(QString::fromLatin1(keys::deviceToken));
     prefs_.remove(keys::role);
-    prefs_.flush();
+    Preferences& prefs = prefs_;
+    co_await prefs.written();
   } catch (...) {
     // Never fails towards start-up.
   }

@@ -1,6 +1,7 @@
 #include "ui/bell.h"
 
 #include "core/domain/json.h"
+#include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/platform/tasks.h"
 #include "ui/qml_services.h"
@@ -28,8 +29,8 @@ void SystemAlert::sound() {
 
 void SystemAlert::vibrate() {}
 
-Bell::Bell(const NativeChannels& channels, Waits& waits, SystemAlert& alert, QObject* parent)
-    : QObject(parent), channels_(channels), waits_(waits), alert_(alert) {}
+Bell::Bell(const NativeChannels& channels, Waits& waits, SystemAlert& alert, QObject* parent, DevLog* log)
+    : QObject(parent), channels_(channels), waits_(waits), alert_(alert), log_(log) {}
 
 Bell* Bell::create(QQmlEngine* engine, QJSEngine*) {
   return qml_services::forQml(qml_services::elementsOf(*engine).bell(), engine);
@@ -125,7 +126,7 @@ QCoro::Task<std::optional<int>> Bell::setVolume(int level) {
 }
 
 void Bell::ringNow(int times, bool urgent) {
-  runDetached(ring(times, urgent), QPointer<DevLog>(), QStringLiteral("bell"), QStringLiteral("ringing the bell"));
+  runDetached(ring(times, urgent), log_, QStringLiteral("bell"), QStringLiteral("ringing the bell"));
 }
 
 QmlAnswer* Bell::volumeNow() {

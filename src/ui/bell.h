@@ -21,6 +21,8 @@ class QJSEngine;
 
 namespace tavrin {
 
+class DevLog;
+
 class NativeChannels;
 
 // Waiting a number of milliseconds.
@@ -57,7 +59,8 @@ class Bell : public QObject {
   static constexpr int kBuzzes = 3;
   static constexpr int kBuzzGapMs = 550;
 
-  Bell(const NativeChannels& channels, Waits& waits, SystemAlert& alert, QObject* parent = nullptr);
+  Bell(const NativeChannels& channels, Waits& waits, SystemAlert& alert, QObject* parent = nullptr,
+       DevLog* log = nullptr);
   static Bell* create(QQmlEngine* engine, QJSEngine*);
 
   // None of these throws.
@@ -85,6 +88,7 @@ class Bell : public QObject {
   const NativeChannels& channels_;
   Waits& waits_;
   SystemAlert& alert_;
+  QPointer<DevLog> log_;  // where a ring that fails is told
 };
 
 }  // namespace tavrin

@@ -1,5 +1,9 @@
 #include "ui/qml_answer.h"
 
+#include "core/platform/dev_log.h"
+#include "ui/qml_services.h"
+#include "ui/shared_elements.h"
+
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -7,12 +11,22 @@ namespace tavrin {
 
 namespace {
 
+// A question a screen asked that failed answers nothing, and the failure is told in the device log.
+void tell(QPointer<QmlAnswer> answer, const QString& why) {
+  auto* engine = answer ? qobject_cast<QQmlEngine*>(answer->parent()) : nullptr;
+  if (engine) qml_services::elementsOf(*engine).log().addLimited(QStringLiteral("app"), QStringLiteral("a screen's question failed"), why);
+}
+
 QCoro::Task<> settle(QPointer<QmlAnswer> answer, QCoro::Task<QVariant> task,
                      std::function<void(QmlAnswer*, const QVariant&)> resolve) {
   QVariant value;
   try {
     value = co_await std::move(task);
+  } catch (const std::exception& e) {
+    tell(answer, QString::fromUtf8(e.what()));
+    value = QVariant();
   } catch (...) {
+    tell(answer, QStringLiteral("unknown failure"));
     value = QVariant();
   }
   if (answer) resolve(answer, value);

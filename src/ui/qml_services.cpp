@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kBrand = "tavrinBrandState";
 constexpr const char* kElements = "tavrinSharedElements";
+constexpr const char* kRequired = "tavrinRequiresServices";
 
 // A client for an engine without the application: every request fails as if there were no network.
 class NoNetwork : public HttpClient {
@@ -63,8 +64,13 @@ void attachElements(QQmlEngine& engine, SharedElements& elements) {
   engine.setProperty(kElements, QVariant::fromValue(QPointer<QObject>(&elements)));
 }
 
+void requireServices(QQmlEngine& engine) { engine.setProperty(kRequired, true); }
+
 SharedElements& elementsOf(QQmlEngine& engine) {
   if (auto* e = qobject_cast<SharedElements*>(engine.property(kElements).value<QPointer<QObject>>().data())) return *e;
+  if (engine.property(kRequired).toBool())
+    qFatal("tavrin: a screen asked for the application's services before they were attached to its QML engine; "
+           "it would have run on a throwaway preferences file without a network");
   auto* detached = new Detached(engine);
   attachElements(engine, detached->elements);
   return detached->elements;

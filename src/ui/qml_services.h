@@ -21,8 +21,11 @@ BrandState* brandOf(QQmlEngine* engine);
 // The shared elements' state objects; attach them before the first screen is created.
 void attachElements(QQmlEngine& engine, SharedElements& elements);
 // The elements attached to the engine. An engine with none gets a set of its own, made on first use and owned by
-// the engine: temporary preferences, no network, no native channels.
+// the engine: temporary preferences, no network, no native channels (a test's engine). The application's engine
+// is marked with `requireServices`: there, a screen that finds nothing attached stops the application with the
+// reason, instead of running on a throwaway file without a network.
 SharedElements& elementsOf(QQmlEngine& engine);
+void requireServices(QQmlEngine& engine);
 
 // An application object handed to QML as a singleton: it stays the application's.
 template <typename T>

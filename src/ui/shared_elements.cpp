@@ -34,7 +34,7 @@ SharedElements::SharedElements(ElementServices services, ElementOptions options,
   arrange_ = new MenuArrange(services_.log, services_.http, *session_, this);
   colours_ = new AppColors(services_.brand, this);
   kiosk_ = new KioskLock(services_.channels, services_.log, services_.prefs, *session_, options.kiosk, this);
-  bell_ = new Bell(services_.channels, *waits, *alert, this);
+  bell_ = new Bell(services_.channels, *waits, *alert, this, &services_.log);
 }
 
 SharedElements::~SharedElements() = default;

@@ -32,7 +32,14 @@ VeskoSupport::VeskoSupport(HttpClient& http, QObject* parent) : QObject(parent),
 VeskoSupport::~VeskoSupport() = default;
 
 void VeskoSupport::spawn(QCoro::Task<> task) {
-  runDetached(std::move(task), [](const QString& failure) { qDebug().noquote() << "support agent:" << failure; });
+  // A step that fails is told where the configuration says (the device log), else on the console.
+  auto log = config_ ? config_->log : std::function<void(const QString&, const QString&)>();
+  runDetached(std::move(task), [log](const QString& failure) {
+    if (log)
+      log(QStringLiteral("support agent: a step failed"), failure);
+    else
+      qDebug().noquote() << "support agent:" << failure;
+  });
 }
 
 QCoro::Task<> VeskoSupport::start(VeskoConfig config) {
@@ -111,7 +118,7 @@ QCoro::Task<> VeskoSupport::poll() {
   }
   if (!self) co_return;
   // A null body counts as an empty list; anything that is not a list (a refusal's object) runs nothing.
-  auto body = jr::parse(QString::fromUtf8(response.body).toStdString());
+  auto body = jr::parse(QString::fromUtf8(response.body).toStdString(), jr::kPeerLimits);
   if (!body || !body->is_array()) co_return;
   for (const Json& command : *body) {
     if (!command.is_object()) continue;

@@ -44,6 +44,8 @@ struct VeskoConfig {
   std::vector<QPair<QString, Ask<QString>>> actions;
   int pollEveryMs = 20000;
   int timeoutMs = 15000;
+  // Where a failure of the agent's own work is told (what failed, and why); none: nowhere.
+  std::function<void(const QString& what, const QString& why)> log;
 };
 
 class VeskoSupport : public QObject {

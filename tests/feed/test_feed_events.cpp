@@ -43,12 +43,17 @@ class FeedEvents : public FeedTest {
 TEST_F(FeedEvents, ABurstOfEventsGivesOneReadOfTheBoard) {
   startWithEvents();
   ASSERT_TRUE(waitUntil([&] { return boardReads() >= 1; }));
-  spin(100);
-  const int before = boardReads();
+  const int before = boardReads();  // the first read is applied before the feed starts; nothing else reads
+  int booked = 0;
+  feed->setReservationsHook([&] { ++booked; });
   for (int i = 0; i < 10; ++i) event(Json{{"type", "order_updated"}});
+  event(Json{{"type", "reservations_changed"}});
+  ASSERT_TRUE(waitUntil([&] { return booked == 1; }));  // the whole burst has reached the feed
   ASSERT_TRUE(waitUntil([&] { return boardReads() == before + 1; }));
-  spin(150);
-  EXPECT_EQ(boardReads(), before + 1);
+  // One more event: its read goes out after any read the burst could have started.
+  event(Json{{"type", "order_updated"}});
+  ASSERT_TRUE(waitUntil([&] { return boardReads() >= before + 2; }));
+  EXPECT_EQ(boardReads(), before + 2);
 }
 
 TEST_F(FeedEvents, DiagnosticsForAnotherDeviceDoNothing) {
@@ -57,8 +62,8 @@ TEST_F(FeedEvents, DiagnosticsForAnotherDeviceDoNothing) {
   feed->setReservationsHook([&] { ++booked; });
   event(Json{{"type", "diag"}, {"deviceId", "someone-else"}, {"action", "refresh"}});
   event(Json{{"type", "reservations_changed"}});
+  // Events are handled in the order they come: the command went before the booking.
   ASSERT_TRUE(waitUntil([&] { return booked == 1; }));
-  spin(100);
   EXPECT_FALSE(logged("Panel asked: refresh"));
 }
 

@@ -83,7 +83,8 @@ TEST_F(FeedHub, AnOrderTakenAtTheHubPrintsOnceOnTheKitchenDisplay) {
   clock.advance(61'000);
   board(Json::array({orderRow("c1", "received", "CROW-1", "pos-1")}));
   readBoard();
-  spin(200);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchen.jobs().size(), 1);
   EXPECT_EQ(bell.rings.size(), 1);
 }
@@ -97,8 +98,8 @@ TEST_F(FeedHub, ACloudReadAnsweredAfterTheHubsListDoesNotTakeTheHubsOrdersOffThe
   ASSERT_TRUE(linkedToHub());
   ASSERT_TRUE(tillTakes("pos-1"));
   ASSERT_EQ(logCount("Order board loaded — 0 live orders"), 0);
+  // The late answer is dropped or applied in the same turn as its log line.
   ASSERT_TRUE(waitUntil([&] { return logCount("Order board loaded — 0 live orders") == 1; }));
-  spin(50);
   EXPECT_TRUE(shown("pos-1").has_value());
 }
 

@@ -60,12 +60,10 @@ TEST_F(FeedLoad, TheWorkingTickComesAsOftenAsTheDeviceAllows) {
   start();
   EXPECT_EQ(feed->tickDivisor(), 8);
   const int reads = cloud.requestsTo("GET", "/api/device/orders").size();
-  for (int i = 0; i < 7; ++i) feed->onTick();
-  spin(50);
-  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").size(), reads);
-  feed->onTick();
-  ASSERT_TRUE(cloud.waitForRequests(cloud.requestCount() + 1, 2000));
-  EXPECT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/orders").size() == reads + 1; }));
+  for (int i = 0; i < 8; ++i) feed->onTick();
+  // The eighth tick reads; a read of an earlier tick would have gone out before it.
+  ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/orders").size() >= reads + 1; }));
+  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").size(), reads + 1);
 }
 
 TEST_F(FeedLoad, AHubTillInOfflineModeWorksEveryFifthTick) {
@@ -85,13 +83,14 @@ TEST_F(FeedLoad, AFeedThatReadsOnlyTheHubNeverAsksTheCloudOnItsTicks) {
   EXPECT_TRUE(logged("this till now reads the day from lan"));
   EXPECT_FALSE(feed->usesCloud());
   const int reads = cloud.requestsTo("GET", "/api/device/orders").size();
-  feed->onTick();
-  spin(100);
-  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").size(), reads);
-  // The whole day's view still reads the cloud.
+  for (int i = 0; i < feed->tickDivisor(); ++i) feed->onTick();
+  // The whole day's view still reads the cloud; a read of the working tick would have gone out before it.
   feed->setView("all");
-  EXPECT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/orders").size() == reads + 1; }));
-  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").last().rawQuery, "view=all");
+  ASSERT_TRUE(waitUntil([&] {
+    const auto reqs = cloud.requestsTo("GET", "/api/device/orders");
+    return !reqs.isEmpty() && reqs.last().rawQuery == "view=all";
+  }));
+  EXPECT_EQ(cloud.requestsTo("GET", "/api/device/orders").size(), reads + 1);
 }
 
 TEST_F(FeedLoad, TheBoardReadLogsItsSizeAndTellsOfflineFromRefused) {

@@ -35,7 +35,7 @@ TEST_F(FeedPrinting, TheFirstListAfterStartPrintsNothingAndShowsEverything) {
   for (int i = 0; i < 10; ++i) list.push_back(orderRow(QString("o%1").arg(i), "accepted"));
   start(list);
   ASSERT_TRUE(printsSettled());
-  spin(100);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(feed->orderCount(), 10);
   EXPECT_TRUE(feed->primed());
   EXPECT_TRUE(bell.rings.isEmpty());
@@ -58,7 +58,8 @@ TEST_F(FeedPrinting, ANewKitchenOrderRingsAndPrintsOnce) {
   EXPECT_TRUE(registry->contains(QString("CROW-2")));
   // The same list again, and the same order under its client order id from elsewhere: nothing more.
   readBoard();
-  spin(200);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), 1);
   EXPECT_EQ(bell.rings.size(), 1);
   // The own roll's refusal is logged and reported as it is; the station's printer then printed the ticket.
@@ -79,7 +80,7 @@ TEST_F(FeedPrinting, TheSameOrderFromTheHubThenTheCloudIsAnnouncedOnce) {
   feed->setView("all");  // reads the cloud whatever the hub does
   ASSERT_TRUE(waitUntil([&] { return feed->orderCount() == 1 && feed->orders()[0].id == "c9"; }));
   ASSERT_TRUE(printsSettled());
-  spin(150);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), 1);
   EXPECT_EQ(bell.rings.size(), 1);
 }
@@ -113,7 +114,8 @@ TEST_F(FeedPrinting, ACancellationPrintsItsTicketOnTheOwnRollOnce) {
   EXPECT_TRUE(registry->contains(QString("cancel:o2")));
   EXPECT_FALSE(registry->contains(QString("cancel:o1")));
   readBoard();
-  spin(100);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(roll.jobs.size(), 1);
   EXPECT_EQ(kitchenJobs(), 0);  // cancellation tickets go to the own roll only
 }
@@ -126,7 +128,8 @@ TEST_F(FeedPrinting, ARefundedOrderThatWasDeliveredGetsNoCancellationTicket) {
                                            {{"status", "refunded"}, {"at", "2026-03-02T12:00:20"}}});
   board(rows({refunded}));
   readBoard();
-  spin(150);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_TRUE(roll.jobs.isEmpty());
   EXPECT_EQ(bell.wrongs, 0);
 }
@@ -152,7 +155,7 @@ TEST_P(WhoPrintsAnArrival, RingsAndPrintsAsTheDeviceShould) {
   board(rows({o}));
   readBoard();
   ASSERT_TRUE(printsSettled());
-  spin(200);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), c.tickets);
   EXPECT_EQ(bell.rings.size(), 1);
   // Printing off or placed here: the order is marked as seen, never as printed.
@@ -197,7 +200,8 @@ TEST_F(FeedPrinting, AFailedPrintIsTriedAgainAndPrintsOnce) {
   EXPECT_TRUE(memory->retries().isEmpty());
   clock.advance(60'000);
   readBoard();
-  spin(150);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), 1);
 }
 
@@ -213,7 +217,8 @@ TEST_F(FeedPrinting, AFailedTicketIsNoLongerTriedOnceTheKitchenHasMovedOn) {
   clock.advance(60'000);
   board(rows({orderRow("o1", "ready")}));
   readBoard();
-  spin(200);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), 0);
   EXPECT_TRUE(memory->retries().isEmpty());
 }
@@ -228,7 +233,8 @@ TEST_F(FeedPrinting, AnUnconfirmedHandOverIsNeverPrintedElsewhereOrAgain) {
   ASSERT_TRUE(printsSettled());
   clock.advance(120'000);
   readBoard();
-  spin(200);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(roll.jobs.size(), 1);
   EXPECT_EQ(kitchenJobs(), 0);
   EXPECT_TRUE(memory->retries().isEmpty());
@@ -246,7 +252,7 @@ TEST_F(FeedPrinting, OrdersThatArriveWhileTheTillRestartsArePrintedOnce) {
       true);
   ASSERT_TRUE(jobsReach(2));
   ASSERT_TRUE(printsSettled());
-  spin(150);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), 2);
   EXPECT_EQ(bell.rings.size(), 1);
 }
@@ -264,7 +270,7 @@ TEST_P(TillCatchingUp, PrintsWhatCameInOnlyWhenNoHubIsNamed) {
   clock.advance(40'000);
   restart(rows({orderRow("o1", "accepted"), orderRow("o2", "accepted", "CROW-2")}), true);
   ASSERT_TRUE(printsSettled());
-  spin(150);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), hubNamed ? 0 : 1);
   EXPECT_EQ(logged("Orders that came in during the restart are left to the hub's printers"), hubNamed);
 }
@@ -280,7 +286,7 @@ TEST_F(FeedPrinting, AFirstStartLongAfterTheLastRunOnlyMarks) {
   clock.advance(3 * 3600 * 1000);
   restart(rows({orderRow("o1", "accepted"), orderRow("o2", "accepted")}), true);
   ASSERT_TRUE(printsSettled());
-  spin(150);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(kitchenJobs(), 0);
   EXPECT_FALSE(registry->contains(QString("CROW-o2")));
 }
@@ -304,10 +310,27 @@ TEST_F(FeedPrinting, ARestartInTheMiddleOfAPrintLeavesNoDuplicate) {
   ASSERT_TRUE(printsSettled());
   clock.advance(120'000);
   readBoard();
-  spin(300);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_EQ(int(kitchen.connections().size()), connections);  // nothing more went to the kitchen printer
   EXPECT_TRUE(logged("A kitchen ticket was being printed when the till stopped; it is not printed again"));
   EXPECT_TRUE(memory->retries().isEmpty());
+}
+
+TEST_F(FeedPrinting, TheMarkOfAPrintUnderWayIsOnDiskBeforeTheFirstByteGoesOut) {
+  roll.answer = ScriptedRoll::Answer::refused;
+  pairAs(deviceProfile("kitchen"));
+  start();
+  kitchen.setStalled(true);  // takes connections and reads nothing
+  board(rows({orderRow("o1", "accepted", "CROW-1")}));
+  readBoard();
+  ASSERT_TRUE(waitUntil([&] { return !kitchen.connections().isEmpty(); }));
+  // The file as it is now, without asking the store to write anything.
+  QFile file(data.prefsFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto stored = jr::parse(file.readAll().toStdString(), jr::kFileLimits);
+  ASSERT_TRUE(stored && stored->contains(FeedMemory::kKey));
+  EXPECT_EQ((*stored)[FeedMemory::kKey]["printing"], Json::array({"o1"}));
 }
 
 // The role app changes, or the whole application dies, while o1 prints and o2 waits its turn: the next feed
@@ -336,8 +359,7 @@ TEST_P(WaitingTicket, IsPrintedByTheNextFeedAndThePrintUnderWayIsNot) {
     start(list);
   ASSERT_TRUE(waitUntil([&] { return registry->contains(QString("CROW-2")); }));
   ASSERT_TRUE(printsSettled());
-  // The printer reads what the till handed over on a later turn of the event loop.
-  waitUntil([&] { return int(kitchen.jobs().size()) - before >= 1; });
+  ASSERT_TRUE(kitchen.settle());  // every ticket sent so far has been read by the printer
   EXPECT_EQ(int(kitchen.jobs().size()) - before, 1);
   EXPECT_EQ(logged("A kitchen ticket was being printed when the till stopped; it is not printed again"), processDies);
 }

@@ -174,8 +174,7 @@ TEST_F(FeedStatus, WithoutATokenNothingIsSent) {
   await(session->unpair());
   start();
   await(feed->setStatus(orderOf(orderRow("o1", "accepted")), "ready"));
-  drainQuietly();
-  spin(50);
+  drainQuietly();  // a change sent would have been answered before the drain ended
   EXPECT_TRUE(patches().isEmpty());
   EXPECT_EQ(feed->statusQueueCount(), 1);
 }

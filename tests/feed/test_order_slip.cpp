@@ -30,7 +30,7 @@ TEST_F(OrderSlip, TheOwnRollPrintsItFirst) {
   print();
   EXPECT_EQ(roll.jobs.size(), 1);
   EXPECT_TRUE(logged("receipt for #41"));
-  spin(50);
+  ASSERT_TRUE(counter.settle());
   EXPECT_TRUE(counter.connections().isEmpty());
 }
 
@@ -52,7 +52,7 @@ TEST_F(OrderSlip, AnUnconfirmedHandOverIsNotPrintedAgain) {
   printers->add(StationPrinter("counter", counter.host(), true, {.port = int(counter.port())}));
   print();
   EXPECT_TRUE(logged("not reprinting #41"));
-  spin(50);
+  ASSERT_TRUE(counter.settle());
   EXPECT_TRUE(counter.connections().isEmpty());
 }
 

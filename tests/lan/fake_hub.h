@@ -3,6 +3,7 @@
 // test decides what it answers and when (welcome, refusals, acknowledgements, silence, closes).
 
 #include "core/domain/json.h"
+#include "support/test_env.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -23,6 +24,12 @@ class FakeHub : public QObject {
     connect(&server_, &QWebSocketServer::newConnection, this, [this] {
       while (QWebSocket* s = server_.nextPendingConnection()) {
         s->setParent(this);
+        if (s->requestUrl().path() == QLatin1String("/.mark")) {  // the hub's own mark: not a link
+          ++marksTaken_;
+          s->abort();
+          s->deleteLater();
+          continue;
+        }
         links.push_back(s);
         frames.emplace_back();
         openedAtMs.push_back(clock_.elapsed());
@@ -45,6 +52,17 @@ class FakeHub : public QObject {
   void close() { server_.close(); }
   quint16 port() const { return server_.serverPort(); }
   QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(port()); }
+
+  // Runs the event loop until a link of the hub's own, opened now, has been taken: every link a client opened
+  // before the call has been taken by then too. The mark is not recorded.
+  bool barrier(int timeoutMs = 10000) {
+    QWebSocket mark;
+    const int before = marksTaken_;
+    mark.open(QUrl(url() + QStringLiteral("/.mark")));
+    const bool taken = waitUntil([&] { return marksTaken_ > before; }, timeoutMs);
+    mark.abort();
+    return taken;
+  }
 
   void send(std::size_t link, const Json& m) { links.at(link)->sendTextMessage(QString::fromStdString(m.dump())); }
   QWebSocket* last() const { return links.empty() ? nullptr : links.back(); }
@@ -74,6 +92,7 @@ class FakeHub : public QObject {
  private:
   QWebSocketServer server_;
   QElapsedTimer clock_;
+  int marksTaken_ = 0;
 };
 
 }  // namespace tavrin::test

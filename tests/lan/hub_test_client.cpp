@@ -11,6 +11,11 @@ HubTestClient::HubTestClient(quint16 port, QObject* parent) : QObject(parent), p
     auto parsed = jr::parse(text.toStdString());
     if (!parsed || !parsed->is_object()) return;
     if (jr::textOr(*parsed, {"type"}) == QLatin1String("welcome") && welcome_.is_null()) welcome_ = *parsed;
+    if (beatsOwed_ > 0 && jr::textOr(*parsed, {"type"}) == QLatin1String("beat")) {  // an answer to `settle`
+      --beatsOwed_;
+      ++beatsAnswered_;
+      return;
+    }
     messages_.push_back(std::move(*parsed));
   });
   connect(&socket_, &QWebSocket::disconnected, this, [this] {
@@ -21,6 +26,21 @@ HubTestClient::HubTestClient(quint16 port, QObject* parent) : QObject(parent), p
 }
 
 HubTestClient::~HubTestClient() { socket_.abort(); }
+
+bool HubTestClient::settle(int timeoutMs) {
+  // The hub answers a beat as it reads it, after every message this link sent before; the second beat goes out
+  // once the first answer is here, so whatever the hub sent from the next turn of its loop has arrived too.
+  for (int round = 0; round < 2; ++round) {
+    const int answered = beatsAnswered_;
+    ++beatsOwed_;
+    sendJson(Json{{"type", "beat"}});
+    if (!waitUntil([&] { return beatsAnswered_ > answered || !connected(); }, timeoutMs) || !connected()) {
+      beatsOwed_ = 0;
+      return false;
+    }
+  }
+  return true;
+}
 
 bool HubTestClient::open(int timeoutMs) {
   socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port_)));

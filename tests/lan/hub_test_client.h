@@ -53,6 +53,9 @@ class HubTestClient : public QObject {
   }
 
   bool waitClosed(int timeoutMs = 3000);
+  // Runs the event loop until the hub has handled every message this link sent and what it sent back (to this
+  // link or to any other) in answer has arrived here; false when the link closed. Its own beats are not recorded.
+  bool settle(int timeoutMs = 5000);
   int closeCode() const { return closeCode_; }
   QString closeReason() const { return closeReason_; }
   QWebSocket& socket() { return socket_; }
@@ -65,6 +68,8 @@ class HubTestClient : public QObject {
   std::size_t taken_ = 0;
   bool closed_ = false;
   int closeCode_ = -1;
+  int beatsOwed_ = 0;
+  int beatsAnswered_ = 0;
   QString closeReason_;
 };
 

@@ -73,8 +73,7 @@ class HubBookAsking : public DataTest {
                                             nullptr, t);
     c->setBranch(kKey, kBranchId);
     run(c->start(url, std::nullopt, false));
-    EXPECT_TRUE(waitUntil([&] { return c->isOpen(); }, 2000));
-    spin(50);
+    EXPECT_TRUE(waitUntil([&] { return c->greeted(); }, 3000));
     return c;
   }
   LanRegistry registry;

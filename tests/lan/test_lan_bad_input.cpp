@@ -51,13 +51,13 @@ TEST_F(BadInputTest, EachBadFrameIsIgnoredLoggedOnceAndChangesNothing) {
   };
   startRoom();
   auto& c = joined();
-  spin(50);
+  ASSERT_TRUE(c.settle());
   const std::string before = snapshot();
   for (const Case& k : cases) {
     lines.clear();
     c.sendText(QString::fromUtf8(k.frame));
     c.sendText(QString::fromUtf8(k.frame));
-    spin(40);
+    ASSERT_TRUE(c.settle()) << k.what;
     EXPECT_TRUE(c.connected()) << k.what;
     if (*k.logPart) {
       EXPECT_EQ(logCount(k.logPart), 1) << k.what << "\n" << logText();
@@ -67,7 +67,7 @@ TEST_F(BadInputTest, EachBadFrameIsIgnoredLoggedOnceAndChangesNothing) {
   }
   c.sendBinary("\x00\x01");
   c.sendBinary("\x00\x01");
-  spin(40);
+  ASSERT_TRUE(c.settle());
   EXPECT_EQ(logCount("sent a binary frame — ignoring it"), 1);
   // The hub still works.
   c.sendJson(orderMessage("after"));

@@ -16,11 +16,11 @@ class BookTest : public RoomTest {
  protected:
   void tab(HubTestClient& c, Json doc) {
     c.sendJson(Json{{"type", "tab"}, {"tab", std::move(doc)}});
-    spin(40);
+    ASSERT_TRUE(c.settle());
   }
   void taken(HubTestClient& c, Json payment) {
     c.sendJson(Json{{"type", "taken"}, {"payment", std::move(payment)}});
-    spin(40);
+    ASSERT_TRUE(c.settle());
   }
   std::int64_t today() const { return QDateTime(QDate(2026, 1, 15), QTime(4, 0)).toMSecsSinceEpoch(); }
   std::vector<Json> todays() { return store().takings(today(), today() + 86'400'000LL); }
@@ -34,7 +34,7 @@ TEST_F(BookTest, AnOpenTabSentTwiceIsBroadcastOnce) {
       {"clientSessionId", "s1"}, {"tableNumber", "4"}, {"rounds", Json::array({{{"clientOrderId", "x"}}})}};
   tab(sender, doc);
   tab(sender, doc);
-  spin(50);
+  ASSERT_TRUE(other.settle());
   EXPECT_EQ(other.countOf("tabs"), 1);
   EXPECT_EQ(sender.countOf("tabs"), 1);
   ASSERT_EQ(room().roomTabs().size(), 1u);
@@ -54,10 +54,10 @@ TEST_F(BookTest, AClosedPaidTabMarksEveryOrderOfItsRoundsPaidOnce) {
               {"status", "closed"},
               {"paidAmount", 30},
               {"rounds", Json::array({{{"clientOrderId", "y"}}})}});
-  spin(60);
   EXPECT_EQ(room().orders()[0]["paymentStatus"], "paid");
   EXPECT_EQ(room().orders()[1]["paymentStatus"], "paid");
   EXPECT_EQ(room().orders()[2]["paymentStatus"], "unpaid");
+  ASSERT_TRUE(waitUntil([&] { return c.countOf("orders") >= 1; }));  // lists go out at most every 100 ms
   EXPECT_EQ(c.countOf("orders"), 1);
   SQLite::Statement st(store().db(), "SELECT count(*) FROM journal WHERE meta LIKE '%paymentStatus%'");
   ASSERT_TRUE(st.executeStep());
@@ -137,7 +137,7 @@ TEST_F(BookTest, ARefundFindsItsPaymentWithinThirtyOneDays) {
   c.sendJson(Json{{"type", "takingRefunded"}, {"providerRef", "pr-1"}, {"amount", 3}, {"reason", "cold"}});
   c.sendJson(Json{{"type", "takingRefunded"}, {"providerRef", "pr-2"}, {"amount", 3}});
   c.sendJson(Json{{"type", "takingRefunded"}, {"id", "old20"}, {"amount", 0}});
-  spin(80);
+  ASSERT_TRUE(c.settle());
   const Json refunds = (*store().taking("old20"))["refunds"];
   ASSERT_EQ(refunds.size(), 1u);
   EXPECT_EQ(refunds[0].dump(), R"({"amount":3.0,"at":"2026-01-15T11:00:00.000Z","reason":"cold"})");
@@ -151,7 +151,7 @@ TEST_F(BookTest, APaymentSentAgainKeepsItsRefundsAndReceiptMarks) {
   taken(c, Json{{"id", "S-1"}, {"amount", 10}, {"method", "card"}});
   c.sendJson(Json{{"type", "takingRefunded"}, {"id", "S-1"}, {"amount", 4}});
   c.sendJson(Json{{"type", "receiptPrinted"}, {"saleRef", "S"}, {"reprint", true}});
-  spin(60);
+  ASSERT_TRUE(c.settle());
   taken(c, Json{{"id", "S-1"}, {"amount", 10}, {"method", "card"}, {"tip", 1}});
   const Json stored = *store().taking("S-1");
   EXPECT_EQ(stored["tip"], 1);
@@ -170,7 +170,7 @@ TEST_F(BookTest, AReceiptMarkNamesItsPaymentsBySaleOrOrders) {
   c.forget();
   c.sendJson(Json{{"type", "receiptPrinted"}, {"saleRef", "S"}, {"orderIds", Json::array({"o9"})}});
   c.sendJson(Json{{"type", "receiptPrinted"}});  // names nothing
-  spin(60);
+  ASSERT_TRUE(c.settle());
   EXPECT_TRUE(store().taking("S-1")->contains("receipts"));
   EXPECT_TRUE(store().taking("T-1")->contains("receipts"));
   EXPECT_FALSE(store().taking("U-1")->contains("receipts"));
@@ -276,7 +276,8 @@ TEST_F(BookTest, AGetMenuBeforeAnyMenuGetsNoAnswer) {
   startRoom();
   auto& c = joined();
   c.sendJson(Json{{"type", "getMenu"}});
-  EXPECT_FALSE(c.waitFor("menu", 200));
+  ASSERT_TRUE(c.settle());
+  EXPECT_EQ(c.countOf("menu"), 0);
 }
 
 TEST_F(BookTest, SoldOutMarksAreRelayedOnlyWhenTheyChangeTheList) {
@@ -284,11 +285,11 @@ TEST_F(BookTest, SoldOutMarksAreRelayedOnlyWhenTheyChangeTheList) {
   auto& c = joined();
   c.sendJson(Json{{"type", "disableItem"}, {"id", "i1"}});
   c.sendJson(Json{{"type", "disableItem"}, {"itemId", "i2"}});
-  spin(60);
+  ASSERT_TRUE(c.settle());
   c.forget();
   lines.clear();
   c.sendJson(Json{{"type", "disableItem"}, {"id", "i1"}});  // already off
-  spin(60);
+  ASSERT_TRUE(c.settle());
   EXPECT_EQ(c.countOf("disabledItems"), 0);
   EXPECT_TRUE(lines.isEmpty());
   c.sendJson(Json{{"type", "enableItem"}, {"id", "i1"}});
@@ -318,7 +319,7 @@ TEST_F(BookTest, AStoreFailureLeavesTheHubsMemoryAsItWas) {
   c.sendJson(Json{{"type", "disableItem"}, {"id", "i1"}});
   tab(c, Json{{"clientSessionId", "s1"}});
   c.sendJson(Json{{"type", "status"}, {"orderId", "o1"}, {"status", "ready"}});
-  spin(60);
+  ASSERT_TRUE(c.settle());
   EXPECT_TRUE(room().menu().disabled().isEmpty());
   EXPECT_TRUE(room().roomTabs().empty());
   EXPECT_EQ(room().orders()[0]["status"], "received");

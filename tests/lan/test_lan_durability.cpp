@@ -219,7 +219,9 @@ TEST_F(HubDurability, NoAcknowledgedOrderIsLostAcrossKills) {
     }
     ASSERT_TRUE(
         waitUntil([&] { return std::all_of(subs.begin(), subs.end(), [](auto& s) { return s->admitted(); }); }, 5000));
-    spin(30 + static_cast<int>(random.bounded(120)));
+    // The kill comes at a random moment: after a random number of further acknowledgements.
+    const std::size_t killAfter = acked.size() + 1 + random.bounded(12);
+    ASSERT_TRUE(waitUntil([&] { return acked.size() >= killAfter; }, 20000));
     ::kill(static_cast<pid_t>(hub.processId()), SIGKILL);
     ASSERT_TRUE(hub.waitForFinished(5000));
     ++f.kills;

@@ -73,7 +73,7 @@ TEST_F(OrdersTest, TheSameOrderFromTwoScreensIsTakenOnce) {
   auto again = b.waitFor("ack");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->dump(), R"({"type":"ack","clientOrderId":"o1","callout":"100","again":true})");
-  spin(50);
+  ASSERT_TRUE(b.settle());
   EXPECT_EQ(b.countOf("orders"), 0);  // nothing broadcast again
   EXPECT_EQ(journalRows("o1"), 2);    // the order and its callout, once
   EXPECT_EQ(took.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(OrdersTest, AnOrderTheStoreRefusesIsNotTakenAndTheNextGetsItsOwnCallout) 
   EXPECT_EQ(journalRows("bad"), 0);
   EXPECT_TRUE(room().orders().empty());
   EXPECT_TRUE(took.empty());
-  spin(30);
+  ASSERT_TRUE(c.settle());
   EXPECT_EQ(c.countOf("orders"), 0);
 
   c.sendJson(orderMessage("good"));
@@ -163,7 +163,7 @@ TEST_F(OrdersTest, TheLadderOnlyClimbsUnlessTheStatusWasInferred) {
     Json m = {{"type", "status"}, {"orderId", "o1"}, {"status", s}};
     if (inferred) m["inferred"] = true;
     c.sendJson(m);
-    spin(30);
+    ASSERT_TRUE(c.settle());
   };
   status("PREPARING");
   status("ready");
@@ -198,7 +198,7 @@ TEST_F(OrdersTest, AStatusMessageTakesClientOrderIdBeforeOrderId) {
     ASSERT_TRUE(c.waitFor("ack"));
   }
   c.sendJson(Json{{"type", "status"}, {"orderId", "o2"}, {"clientOrderId", "o1"}, {"status", "accepted"}});
-  spin(50);
+  ASSERT_TRUE(c.settle());
   EXPECT_EQ(room().orders()[0]["status"], "accepted");
   EXPECT_EQ(room().orders()[1]["status"], "received");
 }
@@ -238,7 +238,7 @@ TEST_F(OrdersTest, SeveralOrdersOfOnePassShareOneBroadcast) {
   auto list = listener.waitFor("orders");
   ASSERT_TRUE(list);
   EXPECT_EQ((*list)["orders"].size(), 3u);
-  spin(50);
+  ASSERT_TRUE(listener.settle());
   EXPECT_EQ(listener.countOf("orders"), 1);
   EXPECT_EQ(room().orders()[0]["from"], "this till");
   EXPECT_EQ(room().orders()[0]["source"], "pos");
@@ -379,7 +379,7 @@ TEST_F(OrdersTest, ASaleReferenceTiesTheDaysTakingsAndTheOldestOfFiveHundredAndO
   room().pushTab(Json{{"clientSessionId", "none"}});
   c.sendJson(Json{{"type", "taken"}, {"payment", {{"id", "R0-1"}, {"amount", 1}}}});
   c.sendJson(Json{{"type", "taken"}, {"payment", {{"id", "R1-1"}, {"amount", 1}}}});
-  spin(80);
+  ASSERT_TRUE(c.settle());
   EXPECT_FALSE(store().taking("R0-1")->contains("orders"));
   EXPECT_EQ((*store().taking("R1-1"))["orders"], Json::array({"r1"}));
 }

@@ -85,7 +85,7 @@ TEST_F(RoomTest, AProvedHelloOnAHubWithoutTabsGetsOnlyTheOrderList) {
   auto answer = c.hello(kKey, kBranchId, "dev-7", "Till 7");
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["type"], "orders");
-  spin(150);
+  ASSERT_TRUE(c.settle());
   ASSERT_EQ(c.messages().size(), 2u);  // welcome, orders
   EXPECT_TRUE(logged("LAN: Till 7 joined — 1 attached")) << logText();
   const auto peers = room().peers();
@@ -99,7 +99,7 @@ TEST_F(RoomTest, AHelloWithTabsGetsTheOrdersThenTheTabs) {
   startRoom();
   room().pushTab(Json{{"clientSessionId", "t1"}, {"tableNumber", "4"}});
   auto& c = joined();
-  spin(100);
+  ASSERT_TRUE(c.settle());
   ASSERT_EQ(c.messages().size(), 3u);
   EXPECT_EQ(c.messages()[1]["type"], "orders");
   EXPECT_EQ(c.messages()[2]["type"], "tabs");
@@ -228,8 +228,7 @@ TEST_F(RoomTest, BeatsDoNotBuyALinkTimeOnlyAProvedHelloDoes) {
   auto& c = opened();
   c.sendJson(Json{{"type", "beat"}});
   EXPECT_TRUE(c.waitFor("beat"));  // answered before any hello
-  c.sendJson(orderMessage("o1"));
-  spin(50);
+  c.sendJson(orderMessage("o1"));  // read in the order it came: before the next beat
   c.sendJson(Json{{"type", "beat"}});
   ASSERT_TRUE(c.waitClosed(2000));
   EXPECT_EQ(c.closeReason(), "it did not prove in time that it belongs to this shop");
@@ -244,7 +243,8 @@ TEST_F(RoomTest, AnAdmittedLinkWithoutANameIsServedAndLoggedAtTheMuteTime) {
   auto& c = opened();
   c.sendJson(hello(c.welcome(), kKey, kBranchId, "dev-1", ""));
   ASSERT_TRUE(c.waitFor("orders"));
-  spin(400);
+  ASSERT_TRUE(waitUntil([&] { return logged("said hello with no name"); }));  // the mute time has come
+  ASSERT_TRUE(c.settle());  // a close at the mute time would have come before the answers
   EXPECT_TRUE(c.connected());
   EXPECT_TRUE(logged("LAN: 127.0.0.1 said hello with no name — serving it anyway.")) << logText();
 }
@@ -287,7 +287,7 @@ TEST_F(RoomTest, APeerThatGoesAwayIsDroppedOnce) {
   auto room = b.waitFor("room");
   ASSERT_TRUE(room);
   EXPECT_EQ((*room)["attached"], 1);
-  spin(100);
+  ASSERT_TRUE(b.settle());
   EXPECT_EQ(logCount("A dropped off"), 1);
   EXPECT_EQ(this->room().attached(), 1);
 }
@@ -321,6 +321,54 @@ TEST_F(RoomTest, ConnectionsBeyondTheCapAreTurnedAwayAndLogged) {
   EXPECT_FALSE(third.open(1000));
   EXPECT_TRUE(logged("turned away 127.0.0.1 — 2 connections are open, the most this hub serves")) << logText();
   EXPECT_EQ(room().attached(), 2);
+}
+
+// A flood of connections from one address that never finish their request keeps neither the shop's screens nor
+// another address out: that address has a few places, the rest are turned away at once (and told once).
+TEST_F(RoomTest, AFloodFromOneAddressKeepsNoOtherAddressOut) {
+  settings.maxPendingPerAddress = 4;
+  startRoom();
+  std::vector<std::unique_ptr<QTcpSocket>> flood;
+  for (int i = 0; i < 12; ++i) {
+    auto s = std::make_unique<QTcpSocket>();
+    ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    s->connectToHost(QHostAddress::LocalHost, room().port());
+    s->write("GET / HTTP/1.1\r\nHost: hub\r\n");  // and never the rest
+    flood.push_back(std::move(s));
+  }
+  auto turnedAway = [&] {
+    int n = 0;
+    for (auto& s : flood)
+      if (s->state() == QAbstractSocket::UnconnectedState || s->readAll().startsWith("HTTP/1.1 503")) ++n;
+    return n;
+  };
+  ASSERT_TRUE(waitUntil([&] { return turnedAway() >= 8; }));
+  EXPECT_EQ(logCount("turned away 127.0.0.2"), 1) << logText();
+  // A till from another address gets in while the flood holds its places.
+  auto& till = joined("Till 9");
+  EXPECT_TRUE(till.connected());
+  ASSERT_TRUE(till.settle());
+  EXPECT_EQ(room().peers().size(), 1u);
+}
+
+// A screen that reads slowly is owed only the newest list: what waits in its socket stays about one list, however
+// many lists were made meanwhile.
+TEST_F(RoomTest, ASlowReaderIsOwedOnlyTheNewestList) {
+  settings.ordersEveryMs = 0;
+  startRoom();
+  auto& slow = joined("Slow");
+  slow.socket().setReadBufferSize(1);  // from now on it takes a byte at a time
+  ASSERT_EQ(room().sockets().size(), 1);
+  QWebSocket* link = room().sockets().first();
+  qint64 most = 0;
+  for (int i = 0; i < 150; ++i) {
+    room().takeLocal(Json{{"note", std::string(2000, 'n')}}, QString("big-%1").arg(i));
+    ASSERT_TRUE(nextTurn());
+    ASSERT_TRUE(nextTurn());
+    most = std::max(most, link->bytesToWrite());
+  }
+  const qint64 list = qint64(room().everything().dump().size());  // about the last list's size
+  EXPECT_LE(most, 1024 * 1024 + 2 * list) << "lists kept for a slow screen pile up";
 }
 
 TEST_F(RoomTest, AFrameLargerThanTheCapClosesTheLinkAndIsLogged) {
@@ -359,16 +407,23 @@ TEST_F(RoomTest, ALinkThatDoesNotAnswerItsPingsIsDroppedOneThatDoesStays) {
   startRoom();
   auto& c = joined();
   // A WebSocket peer that upgrades and then reads nothing and answers nothing.
+  auto upgrade = [&](QTcpSocket& deaf) {
+    deaf.connectToHost(QHostAddress::LocalHost, room().port());
+    ASSERT_TRUE(deaf.waitForConnected(1000));
+    deaf.write(
+        "GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  };
   QTcpSocket deaf;
-  deaf.connectToHost(QHostAddress::LocalHost, room().port());
-  ASSERT_TRUE(deaf.waitForConnected(1000));
-  deaf.write(
-      "GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  upgrade(deaf);
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 2; }, 2000));
   ASSERT_TRUE(waitUntil([&] { return room().attached() == 1; }, 2000));
   EXPECT_TRUE(logged("127.0.0.1 dropped off — 1 attached · the socket closed")) << logText();
-  spin(250);
+  // A second deaf peer is dropped two ping rounds later; the one that answers has been through them.
+  QTcpSocket deaf2;
+  upgrade(deaf2);
+  ASSERT_TRUE(waitUntil([&] { return room().attached() == 2; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return logCount("127.0.0.1 dropped off — 1 attached · the socket closed") == 2; }));
   EXPECT_TRUE(c.connected());
   EXPECT_EQ(room().attached(), 1);
 }

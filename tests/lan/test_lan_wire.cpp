@@ -116,11 +116,22 @@ TEST(Beacon, TargetsAreTheBroadcastAddressesInOrder) {
             QStringList({"255.255.255.255", "192.168.1.255"}));
 }
 
-TEST(CloseReason, CutTo120Characters) {
+TEST(CloseReason, CutTo120CharactersAndAWholeCharacterWithin123Bytes) {
   const QString long_(200, u'x');
   EXPECT_EQ(cutReason(long_).size(), 120);
   EXPECT_EQ(cutReason("short"), "short");
   EXPECT_EQ(cutReason(QString(120, u'y')).size(), 120);
+  // Two bytes, three bytes and four (a surrogate pair) to a character: never more than 123 bytes, never half of one.
+  for (const QString& unit : {QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("🍔"), QStringLiteral("aé")}) {
+    const QString reason = QStringLiteral("it belongs to ") + unit.repeated(300);
+    const QString cut = cutReason(reason);
+    const QByteArray utf8 = cut.toUtf8();
+    EXPECT_LE(utf8.size(), 123) << unit.toStdString();
+    EXPECT_GE(utf8.size(), 120) << unit.toStdString();
+    EXPECT_EQ(QString::fromUtf8(utf8), cut) << unit.toStdString();  // reads back whole: no broken character
+    EXPECT_TRUE(reason.startsWith(cut));
+    EXPECT_FALSE(cut.back().isHighSurrogate());
+  }
 }
 
 TEST(Frames, OnlyObjectsWithinTheLimitsAreRead) {

@@ -126,12 +126,12 @@ TEST_F(ClientTest, WithoutANameNothingIsDialledUntilOneIsGiven) {
   FakeHub hub;
   auto& c = client(Json{{"name", "  "}});
   run(c.start(hub.url(), std::nullopt, false));
-  spin(200);
+  ASSERT_TRUE(hub.barrier());  // a dial at the start would have been taken by now
   EXPECT_EQ(hub.connections(), 0);
   c.introduce(Json{{"name", "Kitchen 1"}, {"role", "kitchen"}});
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 1 && !hub.framesOf(0, "hello").empty(); }, 2000));
   EXPECT_EQ(hub.framesOf(0, "hello")[0]["name"], "Kitchen 1");
-  spin(100);
+  ASSERT_TRUE(hub.barrier());
   EXPECT_EQ(hub.connections(), 1);
 }
 
@@ -141,10 +141,10 @@ TEST_F(ClientTest, IntroducingTheSameNameChangesNothingAndANewNameSaysHelloAgain
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 1 && hub.framesOf(0, "hello").size() == 1; }, 2000));
   c.introduce(Json{{"name", " Till 3 "}});
-  spin(80);
-  EXPECT_EQ(hub.framesOf(0, "hello").size(), 1u);
   c.introduce(Json{{"name", "Till 4"}});
-  ASSERT_TRUE(waitUntil([&] { return hub.framesOf(0, "hello").size() == 2; }, 1000));
+  // Frames arrive in the order they were sent: a hello for the same name would come before the new one.
+  ASSERT_TRUE(waitUntil([&] { return hub.framesOf(0, "hello").size() >= 2; }, 3000));
+  ASSERT_EQ(hub.framesOf(0, "hello").size(), 2u);
   const Json again = hub.framesOf(0, "hello")[1];
   EXPECT_EQ(again["name"], "Till 4");
   EXPECT_FALSE(again.contains("bootAt"));
@@ -160,10 +160,12 @@ TEST_F(ClientTest, AWelcomeAfterTheHelloTimerStillGetsASignedHello) {
   c.setBranch(kKey, kBranchId);
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 1; }, 1000));
-  spin(250);  // the hello timer (150 ms) has passed, no welcome yet
-  EXPECT_TRUE(hub.framesOf(0, "hello").empty());
-  ASSERT_TRUE(waitUntil([&] { return !hub.framesOf(0, "hello").empty(); }, 1000));
-  spin(100);
+  // The hello timer (150 ms) has passed, no welcome yet.
+  ASSERT_TRUE(waitUntil([&] { return logged("no welcome after three seconds - waiting for it to sign the hello"); }));
+  ASSERT_TRUE(waitUntil([&] { return !hub.framesOf(0, "hello").empty(); }, 3000));
+  // A frame of the test's own goes out after every hello the client said.
+  c.send(Json{{"type", "probe"}});
+  ASSERT_TRUE(waitUntil([&] { return !hub.framesOf(0, "probe").empty(); }));
   const auto hellos = hub.framesOf(0, "hello");
   ASSERT_EQ(hellos.size(), 1u);
   EXPECT_EQ(hellos[0]["nonce"], "0123456789abcdef01234567");
@@ -178,7 +180,10 @@ TEST_F(ClientTest, AClientThatCannotSignSaysHelloUnheardOnce) {
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 1 && !hub.framesOf(0, "hello").empty(); }, 1000));
   EXPECT_FALSE(hub.framesOf(0, "hello")[0].contains("sig"));
-  spin(400);
+  // The welcome comes later; a frame of the test's own goes out after any hello it brought.
+  ASSERT_TRUE(waitUntil([&] { return logged("the hub takes on"); }));
+  c.send(Json{{"type", "probe"}});
+  ASSERT_TRUE(waitUntil([&] { return !hub.framesOf(0, "probe").empty(); }));
   EXPECT_EQ(hub.framesOf(0, "hello").size(), 1u);
   EXPECT_TRUE(logged("no welcome after three seconds - saying hello unheard"));
 }
@@ -190,16 +195,17 @@ TEST_F(ClientTest, ABeaconOfTheShopsHubIsDialledOneOfAnotherShopIsIgnoredAndLogg
   run(c.start(std::nullopt));
   ASSERT_TRUE(c.beaconListening());
   QUdpSocket shout;
-  auto beacon = [&](const QByteArray& text) {
-    shout.writeDatagram(text, QHostAddress::LocalHost, c.beaconPort());
-    spin(60);
-  };
+  auto beacon = [&](const QByteArray& text) { shout.writeDatagram(text, QHostAddress::LocalHost, c.beaconPort()); };
   beacon("ZIVUVAV|Other|" + QByteArray::number(ours.port()) + "|b2");
   beacon("ZIVUVAV|Other|" + QByteArray::number(ours.port()) + "|b2");
   beacon("ZIVUVAV|Main St");
   beacon("HELLO|Main St|" + QByteArray::number(ours.port()) + "|b1");
+  // Datagrams are read in the order they came: once a beacon of a third shop is logged, the four are handled.
+  beacon("ZIVUVAV|Third|" + QByteArray::number(ours.port()) + "|b3");
+  ASSERT_TRUE(waitUntil([&] { return logged("b3 beaconing at 127.0.0.1, we are b1"); }));
+  ASSERT_TRUE(ours.barrier());
   EXPECT_EQ(ours.connections(), 0);
-  EXPECT_EQ(loggedCount("ignored a hub belonging to another shop"), 1);
+  EXPECT_EQ(loggedCount("ignored a hub belonging to another shop"), 2);  // b2 once, b3 once
   EXPECT_TRUE(logged("b2 beaconing at 127.0.0.1, we are b1"));
   beacon("ZIVUVAV|Main St|" + QByteArray::number(ours.port()) + "|b1");
   ASSERT_TRUE(waitUntil([&] { return ours.connections() == 1; }, 1000));
@@ -340,8 +346,8 @@ TEST_F(ClientTest, AWelcomeFromAnotherShopsHubClosesWithWrongBranchAndStops) {
       [&] { return hub.connections() == 1 && hub.last()->state() == QAbstractSocket::UnconnectedState; }, 2000));
   EXPECT_EQ(hub.last()->closeCode(), 4003);
   EXPECT_EQ(hub.last()->closeReason(), "wrong branch");
-  EXPECT_TRUE(c.stopped());
-  spin(200);
+  EXPECT_TRUE(c.stopped());  // a stopped client never dials again
+  ASSERT_TRUE(hub.barrier());
   EXPECT_EQ(hub.connections(), 1);
   EXPECT_TRUE(logged("left a hub belonging to another shop"));
   EXPECT_TRUE(logged("it is b2, we are b1"));
@@ -373,21 +379,25 @@ TEST_F(ClientTest, MessagesAndStatusesGoOutAsTheHubReadsThem) {
             R"({"type":"status","orderId":"o1","status":"ready","station":"grill","undo":true})");
   hub.send(0, Json{{"type", "orders"}, {"orders", Json::array()}});
   hub.send(0, Json{{"type", "ack"}, {"clientOrderId", "zz"}});
-  ASSERT_TRUE(waitUntil([&] { return !events.empty(); }, 1000));
-  spin(50);
-  EXPECT_EQ(events.size(), 1u);  // acknowledgements are the link's own
-  EXPECT_EQ(messages.size(), 1u);
+  hub.send(0, Json{{"type", "room"}, {"attached", 1}});  // after the acknowledgement
+  ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }, 3000));
+  ASSERT_EQ(events.size(), 2u);  // acknowledgements are the link's own
+  EXPECT_EQ(events[1]["type"], "room");
+  EXPECT_EQ(messages.size(), 2u);
 }
 
 TEST_F(ClientTest, TheLoopWatchLogsAThreadBlockedForMoreThanTwoSecondsOncePerMinute) {
   t.loopTickMs = 20;
   t.loopTicksPerMinute = 3;
-  auto& c = client();
+  // Each reading of the monotonic clock is 2.6 s after the one before: every tick comes 2.58 s late.
+  struct LateTicks : FakeClock {
+    std::int64_t monotonicMs() const override { return 1'000'000 + 2600 * ++reads; }
+    mutable int reads = 0;
+  } late;
+  MasterClient c(Json{{"name", "Till 3"}}, nullptr, nullptr, log(), late, registry, nullptr, nullptr, t);
   run(c.start(std::nullopt, std::nullopt, false));
-  for (int i = 0; i < 4; ++i) {
-    clock.advance(2600);  // the monotonic clock says each tick came 2.58 s late
-    spin(25);
-  }
+  // The start reads the clock once, each tick once: four ticks, and a second log line needs six.
+  ASSERT_TRUE(waitUntil([&] { return late.reads >= 5; }));
   EXPECT_EQ(loggedCount("this app blocked its own thread for 2580ms — long enough to lose the hub for something that "
                         "was never the network"),
             1);
@@ -398,7 +408,7 @@ TEST_F(ClientTest, AnUnpairedDeviceDoesNotDial) {
   FakeHub hub;
   auto& c = client();
   run(c.start(hub.url()));
-  spin(150);
+  ASSERT_TRUE(hub.barrier());  // a dial at the start would have been taken by now
   EXPECT_EQ(hub.connections(), 0);
   EXPECT_FALSE(c.beaconListening());
   EXPECT_TRUE(logged("not dialling the shop hub — this device has not been paired yet"));

@@ -6,6 +6,7 @@
 //                   [--prefill N] [--quiet]
 
 #include "core/platform/clock.h"
+#include "core/platform/memory.h"
 #include "lan/lan_callout.h"
 #include "lan/lan_cloud.h"
 #include "lan/lan_hub.h"
@@ -71,6 +72,7 @@ int termPipe[2];
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepLargeBuffersApart();
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addOptions({{"data", "hub folder", "dir"},

@@ -8,6 +8,7 @@
 #include "support/test_env.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -258,9 +259,13 @@ TEST_F(ZoneClientTest, QuietStreamOutlivesTheHeadTimeOut) {
   server.respond("GET", "/api/device/events", ScriptedResponse::eventStream());
   HttpRequest r = get(QStringLiteral("127.0.0.1"), QStringLiteral("/api/device/events"));
   r.timeoutMs = 200;
+  // The head time-out is the only thing that could end a quiet stream: this timer fires well after it would.
+  QTimer pastTheTimeOut;
+  pastTheTimeOut.setSingleShot(true);
+  pastTheTimeOut.start(2 * r.timeoutMs);
   auto stream = await(client.stream(r));
   ASSERT_TRUE(server.waitForStreams(1));
-  tavrin::test::spin(500);
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return !pastTheTimeOut.isActive(); }));
   server.push("data: late\n\n");
   auto piece = await(stream->next());
   ASSERT_TRUE(piece);

@@ -72,7 +72,7 @@ TEST(PrinterLink, APortOutsideTheTcpRangeIsNeverDialled) {
     EXPECT_EQ(messageOf(error), QStringLiteral("port %1 is out of range").arg(port));
     EXPECT_FALSE(QCoro::waitFor(link.ready(printer.host(), port))) << port;
   }
-  tavrin::test::spin(50);
+  ASSERT_TRUE(printer.settle());
   EXPECT_TRUE(printer.connections().isEmpty());
 }
 

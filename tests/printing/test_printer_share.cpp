@@ -10,7 +10,6 @@
 
 using namespace tavrin;
 using tavrin::test::FakeSpooler;
-using tavrin::test::spin;
 using tavrin::test::waitUntil;
 
 namespace {
@@ -49,7 +48,7 @@ class PrinterShareTest : public tavrin::test::PrintingTest {
     for (const QByteArray& piece : pieces) {
       peer->write(piece);
       peer->flush();
-      spin(5);
+      waitUntil([&] { return peer->bytesToWrite() == 0; });  // each piece leaves on its own
     }
     waitUntil([&] {
       answers += peer->readAll();
@@ -151,11 +150,13 @@ TEST_F(PrinterShareTest, NothingPrintsWhileThePeerKeepsItsConnectionOpenOrSendsO
   open->write("not yet");
   open->flush();
   sendJob({kPaperQuery + kStatusQuery}, 2);
-  spin(100);
   EXPECT_TRUE(spooler->jobs.isEmpty());
   open->disconnectFromHost();
+  // Jobs print in the order their peers closed: a job of the queries alone would come first.
   ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
-  EXPECT_EQ(spooler->jobs[0], QByteArray("not yet"));
+  sendJob({"last"}, 0);
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() >= 2; }, 2000));
+  EXPECT_EQ(spooler->jobs, (QList<QByteArray>{"not yet", "last"}));
 }
 
 TEST_F(PrinterShareTest, JobsPrintInTheOrderTheirPeersClose) {
@@ -166,7 +167,6 @@ TEST_F(PrinterShareTest, JobsPrintInTheOrderTheirPeersClose) {
   second->write("second");
   first->flush();
   second->flush();
-  spin(20);
   second->disconnectFromHost();
   ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
   first->disconnectFromHost();
@@ -203,16 +203,16 @@ TEST_F(PrinterShareTest, AJobOverTheSizeCapIsDroppedUnprinted) {
   peer->flush();
   ASSERT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 2000))
       << "the till closes the connection";
-  spin(50);
   EXPECT_TRUE(spooler->jobs.isEmpty());
   const auto dropped = findLog(QStringLiteral("shared printer dropped a job"));
   ASSERT_TRUE(dropped);
   EXPECT_EQ(dropped->level, LogLevel::warn);
   EXPECT_EQ(*dropped->detail, QStringLiteral("over 1000 bytes from 127.0.0.1"));
 
-  // A job within the cap still prints.
+  // A job within the cap still prints, and it is the only one.
   sendJob({QByteArray(1000, 'y')}, 0);
   ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));
+  EXPECT_EQ(spooler->jobs, QList<QByteArray>{QByteArray(1000, 'y')});
 }
 
 TEST_F(PrinterShareTest, ASilentConnectionIsDroppedUnprinted) {
@@ -222,9 +222,11 @@ TEST_F(PrinterShareTest, ASilentConnectionIsDroppedUnprinted) {
   peer->write("half a job");
   peer->flush();
   ASSERT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 2000));
-  spin(50);
-  EXPECT_TRUE(spooler->jobs.isEmpty());
   EXPECT_EQ(countLog(QStringLiteral("shared printer dropped a job"), LogLevel::warn), 1);
+  // A job after it prints, and it is the only one.
+  sendJob({"after"}, 0);
+  ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() >= 1; }, 2000));
+  EXPECT_EQ(spooler->jobs, QList<QByteArray>{"after"});
 }
 
 // ---- switching on and off ------------------------------------------------------------------------------------
@@ -252,9 +254,10 @@ TEST_F(PrinterShareTest, SwitchingOnTwiceKeepsOneListenerAndOffStopsIt) {
 TEST_F(PrinterShareTest, ConnectionsAlreadyTakenFinishAfterSharingStops) {
   startSharing();
   auto peer = connectPeer();
+  peer->write(kPaperQuery);  // answered once the share has taken the connection
+  ASSERT_TRUE(waitUntil([&] { return peer->bytesAvailable() >= 1; }, 2000));
   peer->write("late job");
   peer->flush();
-  spin(20);
   share().apply(false);
   peer->disconnectFromHost();
   ASSERT_TRUE(waitUntil([&] { return spooler->jobs.size() == 1; }, 2000));

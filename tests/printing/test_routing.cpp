@@ -98,7 +98,8 @@ TEST_F(RoutingTest, EveryPrinterOfTheStationGetsTheTicketAfterItsStatusProbe) {
     EXPECT_EQ(p->connections()[0], kPaperQuery + kStatusQuery) << "the probe comes first, on its own connection";
     EXPECT_EQ(p->connections()[1], rendered());
   }
-  tavrin::test::spin(50);
+  ASSERT_TRUE(backup.settle());
+  ASSERT_TRUE(bar.settle());
   EXPECT_TRUE(backup.connections().isEmpty()) << "a backup waits until every other printer refused";
   EXPECT_TRUE(bar.connections().isEmpty());
 
@@ -159,7 +160,9 @@ TEST_P(BackupRouting, TheBackupPrintsOnlyWhenEveryOtherPrinterRefused) {
   addNet(QStringLiteral("Kitchen"), backup, {.backup = true});
 
   EXPECT_TRUE(printFor(QStringLiteral("kitchen")));
-  tavrin::test::spin(100);
+  ASSERT_TRUE(first.settle());
+  ASSERT_TRUE(second.settle());
+  ASSERT_TRUE(backup.settle());
   EXPECT_EQ(first.jobs().size(), c.firstPrints ? 1 : 0);
   EXPECT_EQ(second.jobs().size(), c.secondPrints ? 1 : 0);
   EXPECT_EQ(backup.jobs().size(), c.backupPrints ? 1 : 0);
@@ -206,7 +209,7 @@ TEST_P(StatusProbe, ReadsThePrinterStatusFromTheLastByteOfTheAnswerToItsOwnQuery
   list->add(StationPrinter(QStringLiteral("Kitchen"), out.host(), true, {.port = out.port()}));
 
   EXPECT_EQ(QCoro::waitFor(list->printFor(QStringLiteral("kitchen"), ticket())), c.prints);
-  tavrin::test::spin(60);  // the late half of the paper answer lands, whatever the probe did
+  ASSERT_TRUE(out.settle());
   ASSERT_FALSE(out.connections().isEmpty());
   EXPECT_EQ(out.connections()[0], kPaperQuery + kStatusQuery);
   // The late byte 0x1E has bit 3 set: read as the answer to DLE EOT 1 it would say "off line".
@@ -262,7 +265,7 @@ TEST_F(RoutingTest, AnEmptyTicketReachesNoNetworkPrinter) {
   ownRollAnswers(QVariantMap{{"ok", true}}, QVariant());
   // The own roll does not test for emptiness; it is the last step.
   EXPECT_TRUE(printFor(QStringLiteral("kitchen"), blankTicket()));
-  tavrin::test::spin(50);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_TRUE(kitchen.connections().isEmpty());
   EXPECT_EQ(rollCallsOf(QStringLiteral("printReceipt")), 1);
 }
@@ -290,7 +293,7 @@ TEST_F(RoutingTest, AnUnconfirmedOwnRollPrintStopsTheChain) {
   ownRollAnswers(QVariantMap{{"ok", false}}, QVariantMap{{"ok", false}});
 
   EXPECT_FALSE(printFor(QStringLiteral("kitchen")));
-  tavrin::test::spin(100);
+  ASSERT_TRUE(backup.settle());
   EXPECT_TRUE(backup.connections().isEmpty()) << "the ticket may be on paper: no backup";
   EXPECT_EQ(rollCallsOf(QStringLiteral("printBytes")), 1) << "and no second try on the roll";
   EXPECT_EQ(countLog(QStringLiteral("every network printer refused — trying the roll")), 0);
@@ -336,7 +339,7 @@ TEST_F(RoutingTest, ACounterTicketThatTheStarPrinterTookGoesNowhereElse) {
 
   EXPECT_TRUE(printFor(QStringLiteral(" COUNTER")));
   EXPECT_EQ(starPrints, 1);
-  tavrin::test::spin(50);
+  ASSERT_TRUE(counter.settle());
   EXPECT_TRUE(counter.connections().isEmpty());
   EXPECT_EQ(countLog(QStringLiteral("receipt printed on the till's own Star unit")), 1);
 
@@ -368,7 +371,7 @@ TEST_F(RoutingTest, APortOutsideTheTcpRangeIsNeverDialled) {
     EXPECT_FALSE(QCoro::waitFor(list->printFor(QStringLiteral("kitchen"), ticket()))) << port;
   }
   EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), int(std::size(ports)));
-  tavrin::test::spin(50);
+  ASSERT_TRUE(printer.settle());
   EXPECT_TRUE(printer.connections().isEmpty());
 }
 
@@ -426,7 +429,7 @@ TEST_F(RoutingTest, ATicketTooLongForOneRasterIsRefusedNotSentEmpty) {
   std::vector<ReceiptLine> lines{ReceiptLine{.text = QStringLiteral("TABLE 9")}};
   lines.resize(2801, ReceiptLine::spacer());
   EXPECT_FALSE(printFor(QStringLiteral("kitchen"), Receipt(lines)));
-  tavrin::test::spin(50);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_TRUE(kitchen.jobs().isEmpty());
   EXPECT_EQ(countLog(QStringLiteral("refused it: 127.0.0.1"), LogLevel::warn), 1);
   const auto tooLong = findLog(QStringLiteral("the ticket is too long to print"));
@@ -451,7 +454,7 @@ TEST_F(RoutingTest, TheDrawerPulseGoesToEveryCounterAndSpoolerPrinter) {
       << "the pulse alone, without a status query";
   ASSERT_EQ(spooler->jobs.size(), 1);
   EXPECT_EQ(spooler->jobs[0], StationPrinters::kDrawerPulse);
-  tavrin::test::spin(50);
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_TRUE(kitchen.connections().isEmpty()) << "the drawer goes by station, not by roles";
 }
 
@@ -462,7 +465,8 @@ TEST_F(RoutingTest, WithoutCounterPrintersTheDrawerUsesPrintersWithoutAStation) 
   addNet(QStringLiteral("Kitchen"), kitchen);
   EXPECT_TRUE(QCoro::waitFor(printers.kickDrawer()));
   ASSERT_TRUE(plain.waitForFinished(1));
-  tavrin::test::spin(50);
+  ASSERT_TRUE(backup.settle());
+  ASSERT_TRUE(kitchen.settle());
   EXPECT_TRUE(backup.connections().isEmpty());
   EXPECT_TRUE(kitchen.connections().isEmpty());
 }

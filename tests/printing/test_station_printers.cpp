@@ -165,6 +165,7 @@ TEST_F(StationPrintersTest, EditsAreSavedAndReadBackByANewList) {
   printers.removeAt(0);
   printers.removeAt(7);  // no such printer: nothing happens
   EXPECT_EQ(spy.count, 4);
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return !prefs().dirty(); }));  // the preferences' writer has written them
 
   // Read from the file, as after a restart, not from memory.
   Preferences fromDisk(data.prefsFile());
@@ -177,8 +178,12 @@ TEST_F(StationPrintersTest, ASaveThatCannotBeWrittenFailsTheEdit) {
   printers.load();
   // A folder where the preferences file should be makes every write fail.
   QDir().mkpath(data.prefsFile());
-  EXPECT_THROW(printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1"))), std::runtime_error);
-  EXPECT_EQ(printers.printers().size(), 1u) << "the edit stands in memory";
+  // The write goes out after the edit; once it has failed (and is logged), the next edit says so.
+  printers.add(net(QStringLiteral("Kitchen"), QStringLiteral("10.0.0.1")));
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return prefs().failing(); }));
+  EXPECT_EQ(logCount(QStringLiteral("The preferences file could not be written")), 1);
+  EXPECT_THROW(printers.add(net(QStringLiteral("Bar"), QStringLiteral("10.0.0.2"))), std::runtime_error);
+  EXPECT_EQ(printers.printers().size(), 2u) << "the edits stand in memory";
   QDir().rmdir(data.prefsFile());
 }
 

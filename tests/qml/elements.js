@@ -41,3 +41,16 @@ function texts(item, name) {
         out = out.concat(texts(kids[i], name))
     return out
 }
+
+// Whether an item under `item` still waits to be laid out; `test` is the TestCase that asks.
+function polishing(test, item) {
+    if (!item)
+        return false
+    if (test.isPolishScheduled(item))
+        return true
+    const kids = item.children || []
+    for (let i = 0; i < kids.length; ++i)
+        if (polishing(test, kids[i]))
+            return true
+    return false
+}

@@ -55,13 +55,15 @@ Item {
     }
 
     TestCase {
+
+        id: testCase
         name: "Customise"
         when: windowShown
 
         function item(name) { return E.findShown(scene, name) }
         // Clicks a key of the bar once its rows have been laid out again.
         function press(name) {
-            wait(50)
+            tryVerify(() => item(name) !== null && !E.polishing(testCase, scene), 5000, name)
             const it = item(name)
             verify(it, name)
             mouseClick(it)

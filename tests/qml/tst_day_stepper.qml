@@ -18,6 +18,8 @@ Item {
     }
 
     TestCase {
+
+        id: testCase
         name: "DayStepper"
         when: windowShown
 
@@ -94,7 +96,7 @@ Item {
             tryVerify(function() { return item("dayPickerTitle") === null })
             compare(stepper.chosen, ["2026-03-02"])
             // Cancelled, nothing changes.
-            wait(50)
+            tryVerify(function() { return item("dayLabel") !== null && !E.polishing(testCase, scene) })
             mouseClick(item("dayLabel"))
             tryVerify(function() { return item("dayPickerCancel") !== null })
             mouseClick(item("dayPickerCancel"))

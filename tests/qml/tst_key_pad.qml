@@ -148,13 +148,15 @@ Item {
         }
 
         function test_readOnlyAndTextFieldsKeepTheSystemKeyboard() {
+            // The keypad is decided as the focus moves: it would be open at once.
             locked.forceActiveFocus()
-            wait(50)
-            verify(item("padTitle") === null)
-            name.forceActiveFocus()
-            wait(50)
-            verify(item("padTitle") === null)
             verify(!TouchKeyboard.open)
+            name.forceActiveFocus()
+            verify(!TouchKeyboard.open)
+            let turned = false
+            Qt.callLater(() => { turned = true })
+            tryVerify(() => turned)
+            verify(item("padTitle") === null)
         }
     }
 }

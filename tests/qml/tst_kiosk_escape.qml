@@ -31,8 +31,12 @@ Item {
         function item(name) { return E.findShown(scene, name) }
         function longPress() {
             const corner = item("kioskEscapeCorner")
+            let held = false
+            const onHeld = () => { held = true }
+            corner.pressAndHold.connect(onHeld)  // after the corner's own handler
             mousePress(corner, 10, 10)
-            wait(1000)
+            tryVerify(() => held, 5000)
+            corner.pressAndHold.disconnect(onHeld)
             mouseRelease(corner, 10, 10)
         }
         function typeCode(code) {
@@ -58,8 +62,7 @@ Item {
         }
 
         function test_noUnlockHashOpensNothing() {
-            longPress()
-            wait(50)
+            longPress()  // the corner has answered the long press by now
             verify(item("unlockMessage") === null)
         }
 

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Tavrin.Core
 import Tavrin.Shell
+import "elements.js" as E
 
 Item {
     width: 1024
@@ -14,6 +15,8 @@ Item {
     }
 
     TestCase {
+
+        id: testCase
         name: "RoleGateView"
         when: windowShown
 
@@ -29,7 +32,7 @@ Item {
             compare(Strings.language, "en")
 
             // The set-up page opens over the till, shows the pairing view of a paired device.
-            wait(30)
+            tryVerify(() => findChild(gate.page, "roleAppSetup") !== null && !E.polishing(testCase, gate))
             mouseClick(findChild(gate.page, "roleAppSetup"))
             const stack = findChild(gate.page, "roleAppStack")
             tryCompare(stack, "depth", 2)
@@ -40,8 +43,7 @@ Item {
             // Another setting: the same role app and the same page.
             const till = gate.page
             const app = gate.page.app
-            verify(TestShell.applyProfile("pos", false, "client"))
-            wait(20)
+            verify(TestShell.applyProfile("pos", false, "client"))  // returns once the gate has decided
             verify(gate.page === till)
             verify(gate.page.app === app)
 

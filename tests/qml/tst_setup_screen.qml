@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Tavrin.Screens
 import Tavrin.Shell
+import "elements.js" as E
 
 Item {
     id: scene
@@ -21,6 +22,8 @@ Item {
     }
 
     TestCase {
+
+        id: testCase
         name: "SetupScreen"
         when: windowShown
 
@@ -40,7 +43,7 @@ Item {
 
         // Lets the page lay itself out before it is touched.
         function settle() {
-            wait(50)
+            tryVerify(() => !E.polishing(testCase, scene))
         }
 
         function child(page, name) {
@@ -120,18 +123,28 @@ Item {
             verify(child(page, "setup.unpair").visible)
             verify(child(page, "setup.adminLogin").visible)
             verify(!child(page, "setup.mobileTill").visible)
-            // A touch before the wait is over gives another full wait.
-            wait(250)
+            // A touch before the wait is over gives another full wait: the wait is stopped and started again.
+            const idle = child(page, "idleTimer")
+            verify(idle.running)
+            let changes = 0
+            const count = () => { ++changes }
+            idle.runningChanged.connect(count)
             mouseClick(child(page, "setup.code"))
-            wait(250)
+            idle.runningChanged.disconnect(count)
+            compare(changes, 2)
+            verify(idle.running)
             compare(stack.depth, 2)
-            tryCompare(stack, "depth", 1, 2000)
+            tryCompare(stack, "depth", 1, 5000)
         }
 
         function test_firstPageNeverLeavesByItself() {
             verify(TestShell.pairAs("pos"))
             const first = setupPage.createObject(scene, { "idleMs": 100 })
-            wait(400)
+            // The page arms its wait on the turn after it is made; this call comes after that one.
+            let armed = false
+            Qt.callLater(() => { armed = true })
+            tryVerify(() => armed)
+            verify(!child(first, "idleTimer").running)
             verify(first.visible)
             first.destroy()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tavrin.Screens
+import "elements.js" as E
 
 Item {
     id: scene
@@ -20,6 +21,8 @@ Item {
     SignalSpy { id: server; target: view; signalName: "server" }
 
     TestCase {
+
+        id: testCase
         name: "WelcomeView"
         when: windowShown
 
@@ -27,7 +30,7 @@ Item {
             view.width = 1280
             // The narrow layout of an earlier test is gone, and the wide one laid out.
             tryVerify(() => findChild(view, "welcomeNarrow") === null)
-            wait(30)
+            tryVerify(() => !E.polishing(testCase, view))
             view.busy = false
             view.error = ""
             for (const spy of [created, signedIn, paired, mobileTill, server])
@@ -63,7 +66,7 @@ Item {
             view.width = 899
             tryVerify(() => findChild(view, "welcomeNarrow") !== null)
             tryVerify(() => findChild(view, "welcomeWide") === null)
-            wait(30)
+            tryVerify(() => !E.polishing(testCase, view))
             compare(view.deviceWord, "device")
             compare(findChild(view, "welcomeLine").text, "A till for your shop, on this device.")
             compare(card("welcome.signIn").subtitle, "Already registered? Bring your menu and sales to this device.")
@@ -115,7 +118,7 @@ Item {
 
         function test_errorFollowsTheCards() {
             view.error = "Could not set this phone up (503)"
-            wait(30)
+            tryVerify(() => findChild(view, "welcomeError") !== null && !E.polishing(testCase, view))
             const error = card("welcomeError")
             verify(error.visible)
             compare(error.text, "Could not set this phone up (503)")

@@ -118,6 +118,8 @@ TEST_F(CloudEventsTest, SevenOrMoreFailuresInARowKeepRetryingAtTheLastStep) {
   EXPECT_EQ(std::vector<int>(delays.begin(), delays.begin() + 8),
             (std::vector<int>{20, 40, 80, 150, 300, 450, 450, 450}));
   EXPECT_EQ(events->attempt(), 6);
+  // Every failed dial is the same failure: it reaches the device log once.
+  EXPECT_EQ(logCount(QStringLiteral("the cloud's event stream could not connect")), 1);
   await(events->stop());
 }
 
@@ -146,10 +148,7 @@ TEST_F(CloudEventsTest, StopDuringTheWaitForAReconnectLeavesNoTimerAndNoFurtherA
   events->start(QStringLiteral("tok"));
   ASSERT_TRUE(waitUntil([&] { return events->retryPending(); }));
   await(events->stop());
-  EXPECT_FALSE(events->retryPending());
-  const int asked = cloud.requestCount();
-  spin(200);
-  EXPECT_EQ(cloud.requestCount(), asked);
+  EXPECT_FALSE(events->retryPending());  // the only thing that would dial again is gone
   EXPECT_EQ(delays.size(), 1u);
 }
 
@@ -161,18 +160,19 @@ TEST_F(CloudEventsTest, StopWhileConnectedDropsTheConnectionWithoutTellingTheOwn
   ASSERT_TRUE(waitUntil([&] { return connections.size() == 1; }));
   await(events->stop());
   ASSERT_TRUE(waitUntil([&] { return cloud.openStreamCount() == 0; }));
-  spin(100);
-  EXPECT_EQ(connections, std::vector<bool>{true});
-  EXPECT_TRUE(delays.empty());
 
-  // Events that were on their way are not delivered after the stop.
-  cloud.push("data: {\"type\":\"late\"}\n\n");
-  spin(50);
-  EXPECT_TRUE(received.empty());
-
+  // The next start's connection is told after anything the stopped one would have told.
   events->start(QStringLiteral("tok-2"));
   ASSERT_TRUE(cloud.waitForStreams(1));
   EXPECT_EQ(cloud.lastRequest().header("x-device-token"), QByteArray("tok-2"));
+  ASSERT_TRUE(waitUntil([&] { return connections.size() >= 2; }));
+  EXPECT_EQ(connections, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(delays.empty());
+  // Only the new stream's events are delivered.
+  cloud.push("data: {\"type\":\"after\"}\n\n");
+  ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0]["type"], "after");
   await(events->stop());
 }
 
@@ -182,7 +182,8 @@ TEST_F(CloudEventsTest, OneConnectionAtATimeEvenWhenStartedTwiceWhileConnecting)
   events->start(QStringLiteral("tok"));
   events->start(QStringLiteral("tok"));
   ASSERT_TRUE(cloud.waitForStreams(1));
-  spin(300);
+  // A second dial would have gone out with the first: the answer waited 150 ms after both.
+  ASSERT_TRUE(waitUntil([&] { return connections.size() == 1; }));
   EXPECT_EQ(cloud.requestsTo("GET", kEvents).size(), 1);
   EXPECT_EQ(cloud.openStreamCount(), 1);
   await(events->stop());

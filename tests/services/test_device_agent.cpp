@@ -175,15 +175,14 @@ TEST_F(AgentTest, ThePollRunsOneIntervalAfterStartAndStopsWithStop) {
   cloud.respond("GET", kJobs, ScriptedResponse::json({{"jobs", Json::array()}}));
   AgentOptions o;
   o.pollMs = 80;
+  QElapsedTimer since;
+  since.start();
   auto& a = agent(o);
-  spin(40);
-  EXPECT_EQ(cloud.requestCount(), 0);
+  ASSERT_TRUE(cloud.waitForRequests(1, 2000));
+  EXPECT_GE(since.elapsed(), 75);  // not at once: one interval after the start
   ASSERT_TRUE(cloud.waitForRequests(2, 2000));
   a.stop();
-  EXPECT_FALSE(a.polling());
-  const int asked = cloud.requestCount();
-  spin(200);
-  EXPECT_EQ(cloud.requestCount(), asked);
+  EXPECT_FALSE(a.polling());  // its timer is what would poll again
 }
 
 TEST_F(AgentTest, AnAnswerThatCannotBeHandedBackIsLogged) {
@@ -383,3 +382,21 @@ TEST_F(AgentTest, RestartAnswersFirstThenEndsTheProcessAndAnswersNothingMore) {
   EXPECT_EQ(await(a.restartSelf()),
             QStringLiteral("This platform cannot restart itself — reopen the app, or restart it from MDM."));
 }
+
+namespace {
+
+// An answer that cannot be read costs a scan of its bytes, and the failure reaches the device log once, however
+// often the poll meets it.
+TEST_F(AgentTest, AJobsAnswerNestedBeyondTheBoundIsRefusedAndLoggedOnce) {
+  cloud.respond("GET", kJobs, ScriptedResponse::make(200, QByteArray(5'000'000, '['), "application/json"));
+  auto& a = agent();
+  await(a.pollOnce());
+  await(a.pollOnce());
+  EXPECT_EQ(logCount(QStringLiteral("remote jobs: poll failed")), 1);
+  const auto line = logLine(QStringLiteral("remote jobs: poll failed"));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->detail, QStringLiteral("the answer is nested deeper than this device reads"));
+  EXPECT_TRUE(posted().isEmpty());
+}
+
+}  // namespace

@@ -56,6 +56,42 @@ TEST(MenuReading, ABootstrapReadInPartsIsTheSameAsReadWhole) {
   EXPECT_EQ(decodeBootstrap(twice), decodeBody(twice));
 }
 
+// The parts reader takes exactly what one whole read takes: a stray comma the whole read refuses is refused, and
+// no cache is ever made of text that would not read back.
+TEST(MenuReading, TheReadInPartsRefusesWhatTheWholeReadRefuses) {
+  const QByteArray body = text(trickyBootstrap(800));
+  for (const auto& [from, to] : {std::pair<QByteArray, QByteArray>{"}],\"note\"", "},],\"note\""},
+                                 {"\"sortOrder\":0}", "\"sortOrder\":0,}"},
+                                 {"{\"_id\":\"item-400\"", ",{\"_id\":\"item-400\""}}) {
+    QByteArray bad = body;
+    ASSERT_TRUE(bad.contains(from)) << from.toStdString();
+    bad.replace(bad.indexOf(from), from.size(), to);
+    EXPECT_FALSE(Json::accept(bad.toStdString())) << to.toStdString();
+    EXPECT_THROW(decodeBootstrap(bad), JsonError) << to.toStdString();
+    EXPECT_THROW(readBootstrap(bad, QStringLiteral("till"), false), JsonError) << to.toStdString();
+  }
+}
+
+// A hub's menu whose staff is not a list keeps the staff held before; the cache it makes reads back.
+TEST(MenuReading, AHubMenuCacheKeepsOnlyWhatItsReaderTakes) {
+  const Json boot = trickyBootstrap(10);
+  const QByteArray old = QByteArray::fromStdString(
+      Json{{"menuVersion", "v1"}, {"imageVersion", "i"}, {"menu", boot["menu"]}, {"staff", boot["staff"]}}.dump());
+  for (const Json& staff : {Json("everyone"), Json(7), Json::object()}) {
+    Json message = {{"type", "menu"}, {"menuVersion", "v2"}, {"menu", boot["menu"]}, {"staff", staff}};
+    const QByteArray cache = hubCacheText(message, old);
+    const CachedMenu read = readCachedMenu(cache, QStringLiteral("till"));
+    EXPECT_EQ(read.menuVersion, "v2");
+    EXPECT_EQ(read.staff.size(), 1) << staff.dump();
+    EXPECT_EQ(hubCacheText(message, std::nullopt), hubCacheText(Json{{"type", "menu"}, {"menuVersion", "v2"},
+                                                                     {"menu", boot["menu"]}, {"staff", Json::array()}},
+                                                                std::nullopt));
+  }
+  // A menu that is not a map is kept as an empty one.
+  const QByteArray cache = hubCacheText(Json{{"menuVersion", "v3"}, {"menu", "x"}}, std::nullopt);
+  EXPECT_NO_THROW(readCachedMenu(cache, QStringLiteral("till")));
+}
+
 TEST(MenuReading, MalformedUtf8InOneItemIsReadWholeWithTheSequenceReplaced) {
   QByteArray body = text(trickyBootstrap(800));
   body.replace("Fish \\\"n\\\" chips [700]", "Fish \\\"n\\\" chips [7\xC3\x28" "0]");

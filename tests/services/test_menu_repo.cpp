@@ -154,7 +154,9 @@ TEST_F(MenuTest, TheSavedMenuShowsAtLoadBeforeTheCloudAnswers) {
   EXPECT_EQ(m.staff().size(), 1);
   EXPECT_TRUE(m.watching());
   ASSERT_TRUE(cloud.waitForRequests(1));
-  spin(400);
+  // A second check, answered after the first: when it ends, the first has long decided.
+  await(m.refreshIfChanged());
+  EXPECT_EQ(asked(kVersion), 2);
   EXPECT_EQ(asked(kBootstrap), 0);
 }
 
@@ -286,8 +288,8 @@ TEST_F(MenuTest, TheHubsMenuStopsOwnChecksUntilTheHubIsGoneAndIsKeptInTheCache) 
 
   // Without a hub menu before, hubGone does nothing.
   m.hubGone();
-  spin(50);
-  EXPECT_EQ(asked(kVersion), checks + 1);
+  await(m.refreshIfChanged());  // a check that hubGone started would have gone out before this one
+  EXPECT_EQ(asked(kVersion), checks + 2);
 }
 
 TEST_F(MenuTest, AHubMenuThatCannotBeReadKeepsTheMenuHeld) {

@@ -12,15 +12,18 @@ struct Parsed {
   QStringList skipped;
 };
 
-// Feeds `stream` cut into pieces of `size` bytes (0: whole).
-Parsed parse(const QByteArray& stream, int size = 0) {
+// Feeds `stream` cut into pieces of `size` bytes (0: whole); with `empties`, an empty piece after each.
+Parsed parse(const QByteArray& stream, int size = 0, bool empties = false) {
   Parsed out;
   SseParser parser([&](Json e) { out.events.push_back(std::move(e)); },
                    [&](const QString& why, qsizetype) { out.skipped << why; });
   if (size <= 0) {
     parser.feed(stream);
   } else {
-    for (qsizetype i = 0; i < stream.size(); i += size) parser.feed(QByteArrayView(stream).sliced(i, std::min<qsizetype>(size, stream.size() - i)));
+    for (qsizetype i = 0; i < stream.size(); i += size) {
+      parser.feed(QByteArrayView(stream).sliced(i, std::min<qsizetype>(size, stream.size() - i)));
+      if (empties) parser.feed(QByteArrayView());
+    }
   }
   return out;
 }
@@ -37,9 +40,11 @@ TEST(SseParser, EveryLineEndAndEveryCutGiveTheSameEvents) {
   cr.replace("\n", "\r");
   for (const QByteArray& stream : {lf, crlf, cr}) {
     for (int size = 0; size <= stream.size(); ++size) {
-      const Parsed p = parse(stream, size);
-      EXPECT_EQ(p.events, two()) << stream.toStdString() << " cut every " << size;
-      EXPECT_TRUE(p.skipped.isEmpty());
+      for (bool empties : {false, true}) {  // an empty piece anywhere changes nothing (a CR still meets its LF)
+        const Parsed p = parse(stream, size, empties);
+        EXPECT_EQ(p.events, two()) << stream.toStdString() << " cut every " << size << (empties ? " with empties" : "");
+        EXPECT_TRUE(p.skipped.isEmpty());
+      }
     }
   }
 }
@@ -51,6 +56,17 @@ TEST(SseParser, ACarriageReturnAtTheEndOfAPieceAndALineFeedAtTheStartOfTheNextAr
   parser.feed("\n\r");
   parser.feed("\ndata: {\"type\":\"b\"}\r\n\r\n");
   EXPECT_EQ(out.events, two());
+}
+
+TEST(SseParser, AnEmptyPieceBetweenACarriageReturnAndItsLineFeedChangesNothing) {
+  Parsed out;
+  SseParser parser([&](Json e) { out.events.push_back(std::move(e)); },
+                   [&](const QString& why, qsizetype) { out.skipped << why; });
+  parser.feed("data: {\"type\"\r");
+  parser.feed("");
+  parser.feed("\ndata: :\"c\"}\r\n\r\n");
+  EXPECT_EQ(out.events, (std::vector<Json>{Json{{"type", "c"}}}));
+  EXPECT_TRUE(out.skipped.isEmpty());
 }
 
 TEST(SseParser, DataLinesOfOneEventAreJoinedWithNothingBetweenThem) {

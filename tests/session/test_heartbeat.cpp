@@ -14,7 +14,8 @@ class Heartbeat : public SessionTest {
   DeviceSession& paired(const Json& profile = tillProfile()) {
     DeviceSession& s = loaded();
     pairWith(profile);
-    spin(20);
+    // What the pairing started (branch key, branding, designs, the profile refresh) has been answered.
+    EXPECT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }));
     return s;
   }
   void profileAnswers(std::initializer_list<ScriptedResponse> answers) {

@@ -183,8 +183,10 @@ TEST_F(HubLinkTest, WatchProbesForAsLongAsTheHubIsNamed) {
   await(link().adopt(named()));
   ASSERT_TRUE(waitUntil([&] { return probes() >= 4; }, 3000));
   await(link().adopt(Json()));
+  EXPECT_FALSE(link().watching());  // its timer is what would probe again
+  ASSERT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }));  // a probe on its way has been answered
   const int after = probes();
-  spin(200);
+  ASSERT_TRUE(nextTurn());
   EXPECT_EQ(probes(), after);
 }
 
@@ -194,7 +196,8 @@ TEST_F(HubLinkTest, ProbeForAHubThatWasDroppedMeanwhileChangesNothing) {
   link().adopt(named());  // probing
   ASSERT_TRUE(hub.waitForRequests(1));
   await(link().adopt(Json()));
-  spin(500);
+  ASSERT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }));  // the probe's late answer has come
+  ASSERT_TRUE(nextTurn());
   EXPECT_FALSE(link().live());
   EXPECT_FALSE(link().watching());
   EXPECT_EQ(config.apiBase(), QStringLiteral("https://cloud.invalid"));

@@ -212,7 +212,7 @@ TEST_F(ProfileApply, PrintersSensorsAndHubClientAreHandedOn) {
 
   // With a key held, no further fetch.
   await(s.applyMe(p));
-  spin(50);
+  ASSERT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }));  // a fetch it started has been answered
   EXPECT_EQ(cloud.requestsTo("GET", "/api/device/peers").size(), 1);
 
   Json empty = p;

@@ -250,7 +250,8 @@ TEST(PeerAddress, StoredFormSplitsIntoHostAndPort) {
   } const cases[] = {
       {"10.0.0.5:8787", "10.0.0.5", 8787}, {"10.0.0.5", "", 0},          {"a:b:c", "", 0},
       {"10.0.0.5:x", "10.0.0.5", 0},       {"", "", 0},                  {"till-2.local:9000", "till-2.local", 9000},
-      {"evil/x?:8787", "", 0},
+      {"evil/x?:8787", "", 0},             {"[fe80::1]:8787", "fe80::1", 8787},
+      {"fe80::1:8787", "fe80::1", 8787},   {"[fe80::1%eth0]:8787", "", 0},
   };
   for (const auto& c : cases) {
     const PeerAddress a = peerFromStored(QString::fromLatin1(c.text));
@@ -258,6 +259,10 @@ TEST(PeerAddress, StoredFormSplitsIntoHostAndPort) {
     EXPECT_EQ(a.port, c.port) << c.text;
   }
   EXPECT_EQ(peerOf(j(R"({"host": "10.0.0.3", "port": 8787})")).stored(), QStringLiteral("10.0.0.3:8787"));
+  // IPv6 is stored in brackets and reads back as it was.
+  const PeerAddress v6 = peerOf(j(R"({"host": "fe80::1", "port": 8787})"));
+  EXPECT_EQ(v6.stored(), QStringLiteral("[fe80::1]:8787"));
+  EXPECT_EQ(peerFromStored(v6.stored()), v6);
   EXPECT_EQ(peerOf(j(R"({"host": "", "port": 8787})")).stored(), QString());
   EXPECT_EQ(peerOf(j(R"({"host": "10.0.0.3/admin#", "port": 8787})")), PeerAddress{});
 }

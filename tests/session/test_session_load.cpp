@@ -31,7 +31,7 @@ TEST_F(SessionLoad, FreshInstallLoadsEveryDefault) {
   EXPECT_FALSE(s.heartbeatRunning());
   EXPECT_EQ(jobs.starts, 0);
   EXPECT_EQ(notified, 1);
-  spin(50);
+  ASSERT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }));  // a request it sent has been answered
   EXPECT_EQ(cloud.requestCount(), 0);
   // The own roll takes its stored settings; on a fresh install only the method and the shift have defaults.
   ASSERT_EQ(ownRoll.applied.size(), 1u);
@@ -292,7 +292,7 @@ TEST_F(SessionLoad, PairedDeviceStartsItsBackgroundWorkAtLoad) {
   EXPECT_EQ(single, 1);
   // The branch key is fetched once, however many answers found it missing.
   ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/peers").size() >= 1; }));
-  spin(50);
+  ASSERT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }));  // every fetch started has been answered
   EXPECT_EQ(cloud.requestsTo("GET", "/api/device/peers").size(), 1);
 }
 

@@ -136,8 +136,13 @@ QCoro::Task<> throwsLater() {
 TEST_F(HooksTest, AnErrorThatEscapesUnawaitedWorkIsToldAsZoneAndTheProcessGoesOn) {
   runCaught(throwsLater(), &hooks);
   runCaught(throwsLater(), &hooks);
-  ASSERT_TRUE(waitUntil([&] { return lines("an error escaped: the drawer jammed") == 1 && report.reports.size() == 1; }));
-  spin(20);
+  // A task started after the two wakes after both (equal timers fire in the order they were started).
+  bool after = false;
+  runCaught([](bool& done) -> QCoro::Task<> {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    done = true;
+  }(after), &hooks);
+  ASSERT_TRUE(waitUntil([&] { return after && lines("an error escaped: the drawer jammed") >= 1; }));
   EXPECT_EQ(lines("an error escaped: the drawer jammed"), 1);
   ASSERT_EQ(report.reports.size(), 1);
   EXPECT_EQ(report.reports[0].kind, "zone");

@@ -115,7 +115,10 @@ TEST_F(RoleGateTest, AnUnchangedKeyKeepsTheSameRoleAppObject) {
   bench.session->setBellHere(false);
   bench.session->setPrintArrivals(true);
   ASSERT_TRUE(bench.applyProfile("pos"));
-  spin(10);
+  // Every decision applies the sharing setting: one more change, and its decision comes after the others.
+  const int decisions = bench.sharing.calls.size();
+  bench.session->setBellHere(true);
+  ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() > decisions; }));
   EXPECT_EQ(gate().app(), first.data());
   EXPECT_TRUE(first);
   EXPECT_EQ(shown, 0);
@@ -254,16 +257,16 @@ TEST_F(RoleGateTest, PrinterSharingIsAppliedAtEveryChangeAndStartedOnce) {
   gate().start();
   EXPECT_EQ(bench.sharing.calls, QList<bool>({false}));
   ASSERT_TRUE(bench.pairAs("pos"));
+  const int before = bench.sharing.calls.size();
   bench.session->setSharePrinter(true);
-  spin(1);
+  ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() > before; }));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(bench.applyProfile("pos", false, i % 2 ? "hostWs" : "client"));
   bench.session->setBellHere(true);
-  spin(1);
-  EXPECT_GE(bench.sharing.calls.size(), 6);
+  ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() >= 6; }));
   EXPECT_EQ(bench.sharing.starts, 1);
   EXPECT_EQ(bench.sharing.stops, 0);
   bench.session->setSharePrinter(false);
-  spin(1);
+  ASSERT_TRUE(waitUntil([&] { return bench.sharing.stops >= 1; }));
   EXPECT_EQ(bench.sharing.stops, 1);
 }
 
@@ -279,8 +282,11 @@ TEST_F(RoleGateTest, ManyNotificationsInOneTurnAreOneDecision) {
   bench.session->setMaster(false);
   bench.session->setBellHere(true);
   EXPECT_EQ(bench.sharing.calls.size(), sharingBefore);
-  spin(1);
-  EXPECT_EQ(bench.sharing.calls.size(), sharingBefore + 1);
+  ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() > sharingBefore; }));
+  // One more change: its decision comes after any the three notifications made.
+  bench.session->setBellHere(false);
+  ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() >= sharingBefore + 2; }));
+  EXPECT_EQ(bench.sharing.calls.size(), sharingBefore + 2);
   EXPECT_EQ(shown, 0);
   EXPECT_EQ(starts, 1);
 }

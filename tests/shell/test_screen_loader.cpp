@@ -81,8 +81,11 @@ TEST(FirstFrame, TheWelcomeViewsFirstFrameIsLoggedOnce) {
   bench.shell.welcomeShown(&window);
   bench.shell.welcomeShown(&window);
   ASSERT_TRUE(tavrin::test::waitUntil([&] { return bench.shell.firstFrameLogged(); }));
+  // One more frame; queued after any handler the shell would still have on the window's frames.
+  int frames = 0;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::QueuedConnection);
   window.update();
-  tavrin::test::spin(50);
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return frames >= 1; }));
   int lines = 0;
   for (const auto& l : bench.log->lines())
     if (l.message == "first frame of the welcome view drawn") ++lines;

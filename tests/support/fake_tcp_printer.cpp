@@ -2,6 +2,7 @@
 
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -51,8 +52,14 @@ void FakeTcpPrinter::setStalled(bool stalled) {
 
 void FakeTcpPrinter::take() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (markPorts_.removeOne(socket->peerPort())) {  // settle's own mark: the queue before it is taken
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     const int index = int(connections_.size());
     connections_.push_back(Connection{socket});
+    connections_.back().stalled = stalled_;
     socket->setParent(this);
     if (stalled_) {
       // Keep the kernel's buffer small and never read, so that a sender soon has nowhere to put its bytes.
@@ -139,6 +146,43 @@ QList<QByteArray> FakeTcpPrinter::jobs() const {
 
 bool FakeTcpPrinter::waitForFinished(int count, int timeoutMs) const {
   return waitUntil([this, count] { return finished_ >= count; }, timeoutMs);
+}
+
+bool FakeTcpPrinter::settle(int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  if (!server_.isListening() || address_.protocol() != QAbstractSocket::IPv4Protocol) return false;
+  // A blocking connect on loopback is queued behind every connection made before it: once the listener hands it
+  // over, the earlier ones have been handed over too.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(server_.serverPort());
+  addr.sin_addr.s_addr = htonl(address_.toIPv4Address());
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
+    ::close(fd);
+    return false;
+  }
+  const quint16 mark = ntohs(local.sin_port);
+  markPorts_.push_back(mark);
+  const bool taken = waitUntil([&] { return !markPorts_.contains(mark); }, timeoutMs);
+  ::close(fd);
+  if (!taken) {
+    markPorts_.removeOne(mark);
+    return false;
+  }
+  const int left = int(qMax<qint64>(0, timeoutMs - timer.elapsed()));
+  return waitUntil(
+      [this] {
+        for (const auto& c : connections_)
+          if (!c.stalled && !c.closed) return false;
+        return true;
+      },
+      left);
 }
 
 std::chrono::steady_clock::time_point FakeTcpPrinter::lastByteAt(int index) const {

@@ -59,6 +59,11 @@ class FakeTcpPrinter : public QObject {
   int finished() const { return finished_; }
   // Runs the event loop until `count` connections have been closed by their peers.
   bool waitForFinished(int count, int timeoutMs = 5000) const;
+  // Runs the event loop until every connection made to this printer before the call has been taken, and each one
+  // taken while reading (not stalled) has been closed by its peer with all its bytes read. A connection of the
+  // printer's own marks the end of the listener's queue and is not recorded. After it, `jobs()` holds every job
+  // sent before the call.
+  bool settle(int timeoutMs = 10000);
   // When the last byte of the connection at `index` arrived.
   std::chrono::steady_clock::time_point lastByteAt(int index) const;
 
@@ -73,6 +78,7 @@ class FakeTcpPrinter : public QObject {
     QByteArray bytes{};
     int scanned = 0;  // bytes already looked at for status queries
     bool closed = false;
+    bool stalled = false;  // taken while stalled: never read, never waited for
     std::chrono::steady_clock::time_point lastByte{};
   };
   void take();
@@ -89,6 +95,7 @@ class FakeTcpPrinter : public QObject {
   int hangUpAfter_ = 0;
   std::vector<Connection> connections_;
   int finished_ = 0;
+  QList<quint16> markPorts_;  // local ports of `settle`'s own connections not yet taken
 };
 
 }  // namespace tavrin::test

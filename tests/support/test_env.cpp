@@ -58,24 +58,42 @@ bool DataTest::logged(const QString& part) {
   return false;
 }
 
+namespace {
+
+double waitScale() {
+  static const double scale = [] {
+    bool ok = false;
+    const double given = qEnvironmentVariable("TAVRIN_TEST_WAIT_SCALE").toDouble(&ok);
+    if (ok && given >= 1) return given;
+#ifdef TAVRIN_TEST_WAIT_SCALE
+    return double(TAVRIN_TEST_WAIT_SCALE);
+#else
+    return 1.0;
+#endif
+  }();
+  return scale;
+}
+
+}  // namespace
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const qint64 limit = qint64(timeoutMs * waitScale());
   QElapsedTimer t;
   t.start();
   while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
+    if (t.elapsed() > limit) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(1);
   }
   return true;
 }
 
-void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
+bool nextTurn(int timeoutMs) {
+  // Posted events are delivered in the order they were posted.
+  QObject context;
+  bool delivered = false;
+  QMetaObject::invokeMethod(&context, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+  return waitUntil([&] { return delivered; }, timeoutMs);
 }
 
 }  // namespace tavrin::test

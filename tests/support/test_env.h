@@ -62,9 +62,11 @@ class DataTest : public ::testing::Test {
   std::unique_ptr<DevLog> log_;
 };
 
-// Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
+// Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held. The time-out is stretched
+// by TAVRIN_TEST_WAIT_SCALE (environment or build setting; the sanitizer build runs slower), so that it stays
+// generous: a condition that holds returns as soon as it does.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Runs the event loop for `ms` milliseconds.
-void spin(int ms);
+// Runs the event loop until every event posted before the call (queued calls included) has been delivered.
+bool nextTurn(int timeoutMs = 5000);
 
 }  // namespace tavrin::test

@@ -153,10 +153,12 @@ TEST(TicketBadInput, DesignsWithOddValues) {
                                                   "GBP", {});
   ASSERT_TRUE(t);
   EXPECT_EQ(t->lines().at(0).text, "{{1}} {{ callout }} {{}} {{callout");
-  // A huge blank space in the kitchen's reading is kept as given; the raster refuses a picture taller than a
-  // printer can take rather than sending a broken one.
-  const Receipt tall = kitchen_ticket::buildKitchenTicket(o, Json::parse(designs[0]), "Shop", "Till", "");
-  EXPECT_TRUE(EscPos::render(tall, 576, 0).isEmpty());
+  // A huge blank space in the kitchen's reading is cut to what a ticket needs, so the ticket still prints.
+  bool clamped = false;
+  const Receipt tall = kitchen_ticket::buildKitchenTicket(o, Json::parse(designs[0]), "Shop", "Till", "", "zurezidovi",
+                                                          &clamped);
+  EXPECT_TRUE(clamped);
+  EXPECT_FALSE(EscPos::render(tall, 576, 0).isEmpty());
 }
 
 TEST(TicketBadInput, SlipWithOddAmounts) {

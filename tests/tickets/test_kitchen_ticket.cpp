@@ -291,3 +291,24 @@ TEST(KitchenTicket, LocalRoundTicket) {
   const std::vector<QString> counterExpected = {"Shop", "", "COUNTER", "", ""};
   EXPECT_EQ(counter, counterExpected);
 }
+
+// A design from the office that asks for absurd blank space gets at most a ticket's worth, and says it was cut.
+TEST(KitchenTicket, BlankSpaceOfADesignIsCutToWhatATicketNeeds) {
+  const Order o = orderOf(R"({"orderNumber":"7","items":[{"name":"Tea","quantity":1}]})");
+  struct Case {
+    const char* lines;
+    int feed;
+    bool clamped;
+  };
+  for (const Case& c : {Case{"2147483600", kMostBlankLines, true}, Case{"1e7", kMostBlankLines, true},
+                        Case{"-5", 0, true}, Case{"9", 9, false}}) {
+    const Json design = Json::parse(std::string(R"([{"type":"items"},{"type":"space","lines":)") + c.lines + "}]");
+    bool clamped = false;
+    const Receipt r = buildKitchenTicket(o, design, "Shop", "Till", "", "other", &clamped);
+    EXPECT_EQ(clamped, c.clamped) << c.lines;
+    int most = 0;
+    for (const ReceiptLine& line : r.lines())
+      if (line.feed != 18 && line.feed != 12) most = std::max(most, line.feed);  // the ticket's own margins aside
+    EXPECT_EQ(most, c.feed) << c.lines;
+  }
+}

@@ -91,7 +91,7 @@ TEST_F(PrintTemplatesTest, DownloadAppliesStoresAndLogs) {
   EXPECT_EQ(Json::parse(prefs.getString(PrintTemplates::kPrefsKey)->toStdString()),
             Json::parse(kDesigns)["templates"]);
   EXPECT_EQ(prefs.getString(PrintTemplates::kVersionKey), QStringLiteral("v7"));
-  EXPECT_FALSE(prefs.dirty());
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return !prefs.dirty(); }));
   EXPECT_EQ(printLog(), QStringList{"ticket designs from the office | v7 — kitchen, collection, zurezidovi, Bar Printer"});
 
   // The same version again: nothing changes, nothing is written, nothing is logged.

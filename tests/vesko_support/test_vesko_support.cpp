@@ -106,10 +106,13 @@ TEST_F(VeskoTest, StartRegistersAndPollsOnceAtOnce) {
   ASSERT_TRUE(waitUntil([&] { return bodiesTo(kRegister).size() == 3; }));
   EXPECT_EQ(bodiesTo(kRegister).back()["customer"], "the-anchor");
 
-  // A second start changes nothing.
+  // A second start changes nothing: the next registration (a new customer's) is the fourth.
   await(agent.start(config()));
-  spin(50);
-  EXPECT_EQ(bodiesTo(kRegister).size(), 3u);
+  customer = QStringLiteral("the-swan");
+  await(agent.poll());
+  ASSERT_TRUE(waitUntil([&] { return bodiesTo(kRegister).size() >= 4; }));
+  EXPECT_EQ(bodiesTo(kRegister).size(), 4u);
+  EXPECT_EQ(bodiesTo(kRegister).back()["customer"], "the-swan");
 }
 
 TEST_F(VeskoTest, AnUnpairedDeviceFetchesNoCommands) {
@@ -117,8 +120,7 @@ TEST_F(VeskoTest, AnUnpairedDeviceFetchesNoCommands) {
   customer.reset();
   await(agent.start(config()));
   ASSERT_TRUE(waitUntil([&] { return bodiesTo(kRegister).size() == 1; }));
-  await(agent.poll());
-  spin(50);
+  await(agent.poll());  // a fetch would have been answered before the poll ended
   EXPECT_TRUE(service.requestsTo("GET", kCommands).isEmpty());
   EXPECT_EQ(bodiesTo(kRegister).size(), 1u);
   EXPECT_EQ(bodiesTo(kRegister).front()["customer"], nullptr);
@@ -190,8 +192,7 @@ TEST_F(VeskoTest, AnAnswerThatIsNotAListRunsNothing) {
   service.respond("GET", kCommands, ScriptedResponse::json({{"id", 1}, {"verb", "diag"}}));
   await(agent.start(config()));
   ASSERT_TRUE(service.waitForRequests(3));
-  await(agent.poll());
-  spin(50);
+  await(agent.poll());  // a command run would have been answered before the poll ended
   EXPECT_TRUE(bodiesTo(kResult).empty());
 }
 
@@ -201,8 +202,7 @@ TEST_F(VeskoTest, WhileTheServiceAsksToWaitThePollDoesNotReachIt) {
   service.respond("POST", kRegister, busy);
   await(agent.start(config()));
   ASSERT_TRUE(waitUntil([&] { return service.requestCount() == 3; }));
-  spin(50);
-  ASSERT_TRUE(http.gate().waitFrom(clock.nowMs()).has_value());
+  ASSERT_TRUE(waitUntil([&] { return http.gate().waitFrom(clock.nowMs()).has_value(); }));
   await(agent.poll());
   await(agent.poll());
   EXPECT_EQ(service.requestsTo("GET", kCommands).size(), 1);

@@ -183,8 +183,17 @@ std::optional<QDateTime> parseTime(const QString& raw) {
   // A blank between date and time is taken as the "T" separator.
   if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
   QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!dt.isValid()) return std::nullopt;
-  return dt;
+  if (dt.isValid()) return dt;
+  // A local time (no zone) in the hour skipped when the clocks go forward does not exist: it is read as a wall
+  // clock would show it, the same distance past the change, at the offset that held before it.
+  const QDateTime wall = QDateTime::fromString(s + QLatin1Char('Z'), Qt::ISODateWithMs);
+  if (!wall.isValid()) return std::nullopt;
+  const QDateTime dayBefore(wall.date().addDays(-1), wall.time());
+  if (!dayBefore.isValid()) return std::nullopt;
+  const QDateTime moment =
+      QDateTime::fromMSecsSinceEpoch(wall.toMSecsSinceEpoch() - qint64(dayBefore.offsetFromUtc()) * 1000);
+  if (!moment.isValid()) return std::nullopt;
+  return moment;
 }
 
 std::optional<QDateTime> time(const Json& obj, Keys keys) {
@@ -193,12 +202,12 @@ std::optional<QDateTime> time(const Json& obj, Keys keys) {
   return parseTime(QString::fromStdString(v->get_ref<const std::string&>()));
 }
 
-int nestingDepth(const QByteArray& utf8, int stopAt) {
+int nestingDepth(std::string_view text, int stopAt) {
   int depth = 0;
   int deepest = 0;
   bool inString = false;
   bool escaped = false;
-  for (char c : utf8) {
+  for (char c : text) {
     if (inString) {
       if (escaped)
         escaped = false;
@@ -227,10 +236,41 @@ int nestingDepth(const QByteArray& utf8, int stopAt) {
   return deepest;
 }
 
-std::optional<Json> parse(std::string_view text) {
+Parsed read(std::string_view text, ParseLimits limits) {
+  Parsed out;
+  out.bytes = text.size();
+  if (text.size() > limits.maxBytes) {
+    out.refusal = Refusal::tooBig;
+    return out;
+  }
+  if (nestingDepth(text, limits.maxDepth) > limits.maxDepth) {
+    out.refusal = Refusal::tooDeep;
+    return out;
+  }
   Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
+  if (j.is_discarded()) {
+    out.refusal = Refusal::notJson;
+    return out;
+  }
+  out.json = std::move(j);
+  return out;
+}
+
+std::optional<Json> parse(std::string_view text, ParseLimits limits) { return std::move(read(text, limits).json); }
+
+int nestingDepth(const QByteArray& utf8, int stopAt) {
+  return nestingDepth(std::string_view(utf8.constData(), size_t(utf8.size())), stopAt);
+}
+
+QString refusalText(const Parsed& parsed) {
+  switch (parsed.refusal) {
+    case Refusal::tooBig:
+      return QStringLiteral("larger than this device reads (%1 bytes)").arg(qulonglong(parsed.bytes));
+    case Refusal::tooDeep: return QStringLiteral("nested deeper than this device reads");
+    case Refusal::notJson: return QStringLiteral("not JSON");
+    case Refusal::none: break;
+  }
+  return QString();
 }
 
 }  // namespace tavrin::jr

@@ -82,11 +82,34 @@ std::optional<QDateTime> parseTime(const QString& text);
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 inline std::string ss(const QString& s) { return s.toStdString(); }
 
-// The deepest nesting of lists and maps in a JSON text (strings skipped); stops counting past `stopAt`.
-int nestingDepth(const QByteArray& utf8, int stopAt);
+// Reading JSON text with bounds: a text larger than `maxBytes` or nested deeper than `maxDepth` is refused before
+// the reader builds anything, so a hostile or broken peer costs a scan of its bytes, never the memory or the time
+// of building what it sent.
+struct ParseLimits {
+  std::size_t maxBytes;
+  int maxDepth;
+};
+// Answers and messages of peers (cloud, hub, support service, card terminals): a few KB in use.
+inline constexpr ParseLimits kPeerLimits{8u * 1024 * 1024, 64};
+// Bulk bodies read on a worker (menus and bootstraps, order lists, day books) and the device's own files.
+inline constexpr ParseLimits kFileLimits{256u * 1024 * 1024, 64};
 
-// Parses text as JSON; malformed input gives nullopt (never throws).
-std::optional<Json> parse(std::string_view text);
+enum class Refusal { none, tooBig, tooDeep, notJson };
+struct Parsed {
+  std::optional<Json> json;
+  Refusal refusal = Refusal::none;  // why `json` is empty
+  std::size_t bytes = 0;
+};
+// Parses text as JSON within the limits; never throws. The answers of peers are read with kPeerLimits; the
+// default is for the device's own files and bulk bodies.
+Parsed read(std::string_view text, ParseLimits limits = kFileLimits);
+// The same without the reason: malformed or refused input gives nullopt.
+std::optional<Json> parse(std::string_view text, ParseLimits limits = kFileLimits);
+// "larger than this device reads (N bytes)", "nested deeper than this device reads", "not JSON".
+QString refusalText(const Parsed& parsed);
+// The deepest nesting of lists and maps in a JSON text (strings skipped); stops counting past `stopAt`.
+int nestingDepth(std::string_view text, int stopAt);
+int nestingDepth(const QByteArray& utf8, int stopAt);
 
 }  // namespace jr
 }  // namespace tavrin

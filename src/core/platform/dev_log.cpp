@@ -101,6 +101,10 @@ DevLog::DevLog(Preferences& prefs, const Clock& clock, QString filePath, QObject
   persistTimer_->setSingleShot(true);
   persistTimer_->setInterval(kPersistDelayMs);
   connect(persistTimer_, &QTimer::timeout, this, [this] { persist(); });
+  connect(prefs_, &Preferences::writeFailed, this, [this](const QString& why) {
+    addLimited(QStringLiteral("app"), QStringLiteral("The preferences file could not be written"), why,
+               LogLevel::error);
+  });
   // Lines still waiting for the file or the preference copy are written on the way out, so the last words
   // before a deliberate quit are not lost.
   if (auto* app = QCoreApplication::instance())
@@ -113,6 +117,27 @@ void DevLog::add(const QString& tag, const QString& message, std::optional<QStri
     const std::int64_t ms = us / 1000 - (us % 1000 < 0 ? 1 : 0);
     append(LogLine{QDateTime::fromMSecsSinceEpoch(ms), tag, message, level, std::move(detail),
                               static_cast<int>(us - ms * 1000)});
+  } catch (...) {
+    // Logging must never take the caller down.
+  }
+}
+
+void DevLog::addLimited(const QString& tag, const QString& message, std::optional<QString> detail, LogLevel level,
+                        std::int64_t everyMs) {
+  try {
+    const QString key = tag + QChar(0) + message;
+    const std::int64_t now = clock_.monotonicMs();
+    auto it = limited_.find(key);
+    if (it != limited_.end() && now - it->at < everyMs && now >= it->at) {
+      ++it->held;
+      return;
+    }
+    const int held = it != limited_.end() ? it->held : 0;
+    if (limited_.size() >= 256) limited_.clear();  // a bound on what is remembered; the worst is a repeat
+    limited_.insert(key, Limited{now, 0});
+    if (held > 0)
+      detail = detail.value_or(QString()) + QStringLiteral(" (and %1 more like it since the last)").arg(held);
+    add(tag, message, std::move(detail), level);
   } catch (...) {
     // Logging must never take the caller down.
   }

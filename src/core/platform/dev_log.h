@@ -6,6 +6,7 @@
 // tavrin-devlog.1.txt past 2 MiB.
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,10 @@ class DevLog : public QObject {
   // Adds one line to the log; never throws and never waits.
   void add(const QString& tag, const QString& message, std::optional<QString> detail = std::nullopt,
                   LogLevel level = LogLevel::info);
+  // The same for a failure that may repeat: a line with the same tag and message goes in at most once every
+  // `everyMs` (on the monotonic clock); the ones between are counted into the next line's detail.
+  void addLimited(const QString& tag, const QString& message, std::optional<QString> detail = std::nullopt,
+                  LogLevel level = LogLevel::warn, std::int64_t everyMs = 600'000);
 
   // Reads the stored lines and opens the log file's folder. Called once at start-up.
   void load();
@@ -82,6 +87,11 @@ class DevLog : public QObject {
   void writeFile();
   void persist();
 
+  struct Limited {
+    std::int64_t at = 0;
+    int held = 0;  // lines not added since
+  };
+  QHash<QString, Limited> limited_;
   std::deque<LogLine> ring_;
   Preferences* prefs_;
   const Clock& clock_;

@@ -23,12 +23,6 @@ std::optional<QString> Callout::next(bool standby) {
     if (number < lowest || number > highest) number = lowest;
     prefs_.setString(dayKeyName, today);
     prefs_.setInt(nextKeyName, number == highest ? lowest : number + 1);
-    // The successor must be on disk before the number is handed out, or a restart could hand it out again.
-    if (!prefs_.flush()) {
-      log_.add(QStringLiteral("order"), QStringLiteral("Callout number could not be stored"), std::nullopt,
-               LogLevel::warn);
-      return std::nullopt;
-    }
     return QString::number(number);
   } catch (const std::exception& e) {
     log_.add(QStringLiteral("order"), QStringLiteral("Callout number could not be stored"), QString::fromUtf8(e.what()),
@@ -37,6 +31,19 @@ std::optional<QString> Callout::next(bool standby) {
   }
 }
 
-QCoro::Task<std::optional<QString>> Callout::issue(bool standby) { co_return next(standby); }
+QCoro::Task<std::optional<QString>> Callout::issue(bool standby) {
+  const std::optional<QString> number = next(standby);
+  if (!number) co_return std::nullopt;
+  // The successor must be on disk before the number is handed out, or a restart could hand it out again.
+  Preferences& prefs = prefs_;
+  QPointer<DevLog> log(&log_);
+  const bool kept = co_await prefs.written();
+  if (!kept) {
+    if (log) log->add(QStringLiteral("order"), QStringLiteral("Callout number could not be stored"), std::nullopt,
+            LogLevel::warn);
+    co_return std::nullopt;
+  }
+  co_return number;
+}
 
 }  // namespace tavrin

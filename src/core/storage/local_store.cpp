@@ -166,7 +166,8 @@ void LocalStore::migrate() {
 
 void LocalStore::salvage(const QString& damaged) {
   // Row by row, each table in its own pass, so that a damaged page loses only the rows on it. A read that fails
-  // steps past the rowid it failed at, one at a time at first, then in growing strides.
+  // steps past the rowid it failed at, one at a time at first, then in growing strides. Each table's rows go into
+  // the new file in one transaction: one sync per table, not one per row.
   int saved = 0;
   int failures = 0;
   std::optional<int> lost = 0;
@@ -189,10 +190,15 @@ void LocalStore::salvage(const QString& damaged) {
       for (int i = 1; i < static_cast<int>(std::count(cols.begin(), cols.end(), ',')) + 1; ++i) placeholders += ", ?";
       SQLite::Statement insert(*db_, "INSERT OR IGNORE INTO " + name + " (" + cols + ") VALUES (" + placeholders + ")");
       const std::string sql = "SELECT rowid, " + cols + " FROM " + name + " WHERE rowid > ? ORDER BY rowid LIMIT 1";
+      SQLite::Transaction copying(*db_);
+      std::optional<SQLite::Statement> next;
       for (;;) {
-        std::optional<SQLite::Statement> next;
         try {
-          next.emplace(from, sql);
+          // Made once, and again after a read failed (the failure may have spoiled it).
+          if (next)
+            next->reset();
+          else
+            next.emplace(from, sql);
         } catch (const SQLite::Exception&) {
           // Not even the table's description can be read: nothing more of it will be.
           ++failures;
@@ -207,6 +213,7 @@ void LocalStore::salvage(const QString& damaged) {
           if (insert.exec() > 0) ++tableSaved;
           run = 0;
         } catch (const SQLite::Exception&) {
+          next.reset();
           ++failures;
           ++run;
           if (after == std::numeric_limits<std::int64_t>::min()) after = 0;
@@ -215,6 +222,7 @@ void LocalStore::salvage(const QString& damaged) {
           after += stride;
         }
       }
+      copying.commit();
       saved += tableSaved;
       if (lost && total) *lost += std::max(0, *total - tableSaved);
       else lost.reset();

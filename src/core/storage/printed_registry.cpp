@@ -14,6 +14,8 @@ void PrintedRegistry::insert(const QString& id) {
   if (id.isEmpty() || ids_.contains(id)) return;
   ids_.insert(id);
   order_.push_back(id);
+  storedText_.push_back(id.toStdString());
+  if (storedText_.size() > std::size_t(kStoredLimit)) storedText_.pop_front();
   storedCurrent_ = false;
   while (order_.size() > std::size_t(kMemoryLimit)) {
     ids_.remove(order_.front());
@@ -37,14 +39,13 @@ void PrintedRegistry::load() {
 
 void PrintedRegistry::store() {
   try {
-    const std::size_t limit = kStoredLimit;
-    const std::size_t from = order_.size() > limit ? order_.size() - limit : 0;
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(order_.size() - from));
-    for (std::size_t i = from; i < order_.size(); ++i) list.push_back(order_[i]);
-    prefs_.setStringList(kKey, list);
-    // On disk at once: a ticket printed just before a power cut must not print again after it.
-    if (!prefs_.flush()) throw std::runtime_error("the preferences file could not be written");
+    // The same list as the newest of `order_`, kept as the file's text so that a ticket converts one identifier.
+    Json list = Json::array();
+    list.get_ref<Json::array_t&>().reserve(storedText_.size());
+    for (const std::string& id : storedText_) list.push_back(id);
+    prefs_.setJson(kKey, std::move(list));
+    // The preferences' writer takes it; a kitchen ticket's own mark was on disk before its first byte went out.
+    if (prefs_.failing()) throw std::runtime_error("the preferences file could not be written");
     storedCurrent_ = true;
   } catch (const std::exception& e) {
     log_.add(QStringLiteral("print"), QStringLiteral("Printed orders could not be stored"), QString::fromUtf8(e.what()),

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <optional>
+#include <string>
 
 namespace tavrin {
 
@@ -26,10 +27,10 @@ class PrintedRegistry {
 
   PrintedRegistry(Preferences& prefs, DevLog& log);
 
-  // Remembers an identifier and writes the list to disk at once; an empty identifier is ignored. The stored list
-  // is always read before the first write, so a write never drops identifiers stored by an earlier run, and the
-  // stored list keeps the newest identifiers, this one included. A failed write is logged and tried again with
-  // the next identifier; the set in memory still has the identifier.
+  // Remembers an identifier and stores the list (the preferences' writer puts it on disk); an empty identifier is
+  // ignored. The stored list is always read before the first write, so a write never drops identifiers stored by
+  // an earlier run, and the stored list keeps the newest identifiers, this one included. A failed write is logged
+  // and tried again with the next identifier; the set in memory still has the identifier.
   void add(const QString& id);
   // Remembers a batch with one write (the identifiers that a list of orders from the server marks printed).
   void addAll(const QStringList& ids);
@@ -46,6 +47,7 @@ class PrintedRegistry {
   bool loaded_ = false;
   bool storedCurrent_ = true;  // whether the stored list already holds the newest identifiers of the set
   std::deque<QString> order_;
+  std::deque<std::string> storedText_;  // the newest `kStoredLimit` of `order_` as the file holds them
   QSet<QString> ids_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "net/http_client.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -43,7 +44,7 @@ HubTicket::~HubTicket() {
   // Requests still waiting end now, as not answered; each keeps the manager, and so its reply, until it has seen
   // the end.
   if (manager_)
-    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) reply->abort();
+    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) abortUnderWay(reply);
 }
 
 void HubTicket::warn(const QString& message, const QString& detail) {
@@ -147,7 +148,7 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
     });
     QObject::connect(bound, &QTimer::timeout, reply, [progress, reply] {
       progress->timedOut = true;
-      if (reply) reply->abort();
+      abortUnderWay(reply);
     });
     bound->start(bounds.openMs);
 
@@ -187,7 +188,7 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
     }
 
     const QByteArray raw = reply->readAll();
-    const std::optional<Json> answer = jr::parse(std::string_view(raw.constData(), std::size_t(raw.size())));
+    const std::optional<Json> answer = jr::parse(std::string_view(raw.constData(), std::size_t(raw.size())), jr::kPeerLimits);
     if (!answer) {
       warn(kUnreachable, QStringLiteral("the answer is not JSON"));
       co_return HubDrawn{};

@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrin::kitchen_ticket {
@@ -93,7 +94,7 @@ QString typeWord(const Order& order) {
 }
 
 // A design read with the kitchen's own rules. Throws TicketError for a value it cannot use.
-std::vector<ReceiptLine> renderFromBlocks(const Order& order, const Json& blocks, const QString& brand,
+std::vector<ReceiptLine> renderFromBlocks(bool* clamped, const Order& order, const Json& blocks, const QString& brand,
                                           const QString& source, const QList<OrderItem>& lines,
                                           const QString& station) {
   const QString table = order.tableNumber.value_or(QString()).trimmed();
@@ -167,7 +168,11 @@ std::vector<ReceiptLine> renderFromBlocks(const Order& order, const Json& blocks
     } else if (kind == QLatin1String("space")) {
       const Json* lineCount = jr::field(block, "lines");
       if (lineCount && !lineCount->is_number()) throw TicketError("A space block's \"lines\" must be a number.");
-      out.push_back(space(lineCount ? jr::clampToInt(std::trunc(lineCount->get<double>())) : 1));
+      // A design comes from the office: blank lines beyond what any ticket needs are cut, not printed.
+      const int asked = lineCount ? jr::clampToInt(std::trunc(lineCount->get<double>())) : 1;
+      const int given = std::clamp(asked, 0, kMostBlankLines);
+      if (given != asked && clamped) *clamped = true;
+      out.push_back(space(given));
     }
   }
   out.push_back(space(18));
@@ -214,14 +219,14 @@ QString typeLabel(const Order& order) {
 }
 
 Receipt buildKitchenTicket(const Order& order, const std::optional<Json>& blocks, const QString& brand,
-                           const QString& source, const QString& station, const QString& venue) {
+                           const QString& source, const QString& station, const QString& venue, bool* clamped) {
   const QList<OrderItem> lines = order.linesFor(station);
   std::optional<Json> design = blocks;
   if (!design && (brand.toLower().contains(QLatin1String("ombrel")) || venue == PrintTemplates::kVenueKey))
     design = PrintTemplates::builtInKitchenDesign();
   if (design && design->is_array() && !design->empty()) {
     try {
-      std::vector<ReceiptLine> out = renderFromBlocks(order, *design, brand, source, lines, station);
+      std::vector<ReceiptLine> out = renderFromBlocks(clamped, order, *design, brand, source, lines, station);
       // Only the opening and closing space: the design printed nothing of the order, so the standard layout
       // does, rather than a blank ticket the kitchen cannot act on.
       if (out.size() > 2) return Receipt(std::move(out));

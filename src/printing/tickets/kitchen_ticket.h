@@ -34,10 +34,12 @@ namespace kitchen_ticket {
 
 // The kitchen ticket of `order` for `station` (empty: every line). `blocks` is a design or none; without one,
 // the built-in design is used when `brand` contains "ombrel" (any case) or `venue` is "zurezidovi". `source`
-// names where the order came from (the device's name); `venue` is the device's printer design name.
+// names where the order came from (the device's name); `venue` is the device's printer design name. A "space"
+// block gives at most kMostBlankLines blank lines; `clamped` (when given) is set when one asked for more.
+inline constexpr int kMostBlankLines = 20;
 Receipt buildKitchenTicket(const Order& order, const std::optional<Json>& blocks, const QString& brand,
                            const QString& source, const QString& station,
-                           const QString& venue = QStringLiteral("zurezidovi"));
+                           const QString& venue = QStringLiteral("zurezidovi"), bool* clamped = nullptr);
 
 // The pick-up ticket that goes with a collection order: its number boxed, the customer, an allergy warning,
 // every line and the total.

@@ -44,7 +44,7 @@ QCoro::Task<> PrintTemplates::refresh(QString token) {
     const HttpResponse response = co_await http_.send(std::move(request));
     if (!self || response.status != 200) co_return;
 
-    const std::optional<Json> body = jr::parse(response.body.toStdString());
+    const std::optional<Json> body = jr::parse(response.body.toStdString(), jr::kPeerLimits);
     if (!body || !body->is_object()) co_return;
     const Json* versionValue = jr::field(*body, "version");
     const QString version = versionValue ? jr::textOf(*versionValue) : QString();
@@ -54,9 +54,7 @@ QCoro::Task<> PrintTemplates::refresh(QString token) {
 
     apply(*templates, version);
     prefs_.setString(kPrefsKey, QString::fromStdString(templates->dump()));
-    prefs_.flush();
     prefs_.setString(kVersionKey, version);
-    prefs_.flush();
     log_.add(QStringLiteral("print"), QStringLiteral("ticket designs from the office"),
              version.isEmpty() ? QStringLiteral("none — the standard ticket")
                                : version + QStringLiteral(" — ") + names().join(QStringLiteral(", ")));

@@ -102,7 +102,6 @@ QCoro::Task<> ManagerSession::load() {
   // The preferences never keep a token, moved or not.
   if (prefs.contains(manager_keys::token)) {
     prefs.remove(manager_keys::token);
-    prefs.flush();
   }
   token_ = token;
   slug_ = prefs.getString(manager_keys::slug).value_or(QString());
@@ -186,7 +185,9 @@ QCoro::Task<> ManagerSession::store() {
   prefs.setString(manager_keys::name, managerName_);
   prefs.setString(manager_keys::branch, tenantName_);
   prefs.setString(manager_keys::role, staffRole_);
-  if (!prefs.flush()) {
+  const bool written = co_await prefs.written();
+  if (!self) co_return;
+  if (!written) {
     services_.log.add(kChannel, QStringLiteral("The manager's sign-in could not be written to the preferences."),
                       std::nullopt, LogLevel::error);
     throw ManagerError(kNotKept);
@@ -210,7 +211,6 @@ QCoro::Task<> ManagerSession::signOut() {
   if (loaded_) {
     services_.prefs.remove(manager_keys::name);
     services_.prefs.remove(manager_keys::role);
-    services_.prefs.flush();
   }
   services_.log.add(kChannel, QStringLiteral("The manager signed out."));
   Q_EMIT changed();

@@ -101,4 +101,34 @@ TEST(JsonRead, TimesWithoutZoneAreLocalAndUnparseableIsAbsent) {
     EXPECT_FALSE(jr::parseTime(QString::fromLatin1(bad))) << bad;
   EXPECT_FALSE(jr::time(j(R"({"t": 1700000000})"), {"t"}));
   EXPECT_FALSE(jr::parse("{broken").has_value());
+
+  // A local time in the hour skipped when the clocks go forward (02:00 to 03:00 here, 30 March 2025) reads as a wall
+  // clock would show it: the same distance past the change, in summer time.
+  const auto skipped = jr::parseTime(QStringLiteral("2025-03-30T02:30:00"));
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(skipped->toUTC(), QDateTime(QDate(2025, 3, 30), QTime(1, 30), Qt::UTC));
+  EXPECT_EQ(skipped->toLocalTime().time(), QTime(3, 30));
+  EXPECT_EQ(jr::parseTime(QStringLiteral("2025-03-30T01:59:59"))->toUTC().time(), QTime(0, 59, 59));
+  EXPECT_EQ(jr::parseTime(QStringLiteral("2025-03-30T03:00:00"))->toUTC().time(), QTime(1, 0));
+  // The hour that comes twice when they go back reads as before.
+  EXPECT_TRUE(jr::parseTime(QStringLiteral("2025-10-26T02:30:00")));
+}
+
+// Text from a peer is refused before it is read when it is larger or nested deeper than the bounds, fast, with the
+// reason; what is within them reads as before.
+TEST(Json, ReadingIsBoundedInSizeAndDepth) {
+  const std::string deep(50'000'000, '[');
+  const jr::Parsed refused = jr::read(deep, jr::ParseLimits{100'000'000, 64});
+  EXPECT_EQ(refused.refusal, jr::Refusal::tooDeep);
+  EXPECT_EQ(jr::refusalText(refused), "nested deeper than this device reads");
+  const jr::Parsed big = jr::read(deep, jr::kPeerLimits);
+  EXPECT_EQ(big.refusal, jr::Refusal::tooBig);
+  EXPECT_EQ(jr::refusalText(big), "larger than this device reads (50000000 bytes)");
+  EXPECT_EQ(jr::read("{broken").refusal, jr::Refusal::notJson);
+  // Brackets inside strings do not count.
+  const std::string quoted = "[\"" + std::string(100, '[') + "\"]";
+  EXPECT_TRUE(jr::parse(quoted, jr::ParseLimits{1000, 2}));
+  std::string sixtyFour = std::string(64, '[') + std::string(64, ']');
+  EXPECT_TRUE(jr::parse(sixtyFour));
+  EXPECT_FALSE(jr::parse("[" + sixtyFour + "]"));
 }

@@ -1,6 +1,7 @@
 // The preferences store: typed reads, wrong types read as absent, atomic writes.
 #include "core/platform/preferences.h"
 
+#include "support/await.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -89,4 +90,103 @@ TEST(Preferences, AFailedWriteKeepsTheChangesPending) {
   EXPECT_TRUE(p.dirty());
   QDir(data.prefsFile()).removeRecursively();
   EXPECT_TRUE(p.flush());
+}
+
+// --- the writer on a worker -------------------------------------------------------------------------------------
+
+namespace {
+
+// The task's value once it has ended; none while it runs.
+template <typename T>
+struct Outcome {
+  std::optional<T> value;
+};
+
+QCoro::Task<> keep(QCoro::Task<bool> task, std::shared_ptr<Outcome<bool>> into) { into->value = co_await std::move(task); }
+
+}  // namespace
+
+TEST(PreferencesWriter, ACallerThatAwaitsFindsItsChangeOnDisk) {
+  test::TempDataDir data;
+  Preferences p(data.prefsFile());
+  p.setString("a", QStringLiteral("one"));
+  auto done = std::make_shared<Outcome<bool>>();
+  keep(p.written(), done);
+  EXPECT_FALSE(done->value) << "the write happens off this thread, after this turn";
+  ASSERT_TRUE(test::waitUntil([&] { return done->value.has_value(); }));
+  EXPECT_TRUE(*done->value);
+  EXPECT_EQ(readFile(data.prefsFile()), QByteArray(R"({"a":"one"})"));
+  EXPECT_FALSE(p.dirty());
+}
+
+TEST(PreferencesWriter, ChangesMadeDuringAWriteGoOutTogetherInTheNextAndTheNewestWins) {
+  test::TempDataDir data;
+  Preferences p(data.prefsFile());
+  p.setInt("a", 1);
+  ASSERT_TRUE(test::waitUntil([&] { return p.writing() || !p.dirty(); }));
+  // While that write is under way (or just done), three more changes: one write takes them all.
+  p.setInt("a", 2);
+  p.setInt("b", 1);
+  p.setInt("a", 3);
+  EXPECT_TRUE(p.dirty());
+  auto done = std::make_shared<Outcome<bool>>();
+  keep(p.written(), done);
+  ASSERT_TRUE(test::waitUntil([&] { return done->value.has_value(); }));
+  EXPECT_TRUE(*done->value);
+  EXPECT_EQ(readFile(data.prefsFile()), QByteArray(R"({"a":3,"b":1})"));
+}
+
+TEST(PreferencesWriter, TheFileKeepsItsFormatAndAValueGivenMemberByMemberReadsAsOneObject) {
+  test::TempDataDir data;
+  const Json expected = Json::parse(R"({"app.name":"Till \u00e9","terminal.kitchenMemory":{"seen":{"2026-03-02":["a"]},
+      "printing":[],"aliveAt":"2026-03-02T12:00:00.000"},"n":12.0,"l":[1,"x",null]})");
+  {
+    Preferences p(data.prefsFile());
+    p.setString("app.name", QStringLiteral("Till é"));
+    p.setMembers("terminal.kitchenMemory", {{"seen", std::make_shared<const Json>(expected["terminal.kitchenMemory"]["seen"])},
+                                            {"printing", std::make_shared<const Json>(Json::array())},
+                                            {"aliveAt", std::make_shared<const Json>("2026-03-02T12:00:00.000")}});
+    p.setJson("n", 12.0);
+    p.setJson("l", Json::parse(R"([1,"x",null])"));
+    EXPECT_EQ(p.getJson("terminal.kitchenMemory"), expected["terminal.kitchenMemory"]);
+    ASSERT_TRUE(test::await(p.written()));
+    // The same bytes as the whole object written out at once.
+    EXPECT_EQ(readFile(data.prefsFile()).toStdString(), expected.dump());
+  }
+  Preferences again(data.prefsFile());
+  EXPECT_EQ(again.getJson("terminal.kitchenMemory"), expected["terminal.kitchenMemory"]);
+}
+
+TEST(PreferencesWriter, AFailedWriteIsToldAndTheNextChangeWritesEverything) {
+  test::TempDataDir data;
+  QDir().mkpath(data.prefsFile());  // a folder in the file's place: every write fails
+  Preferences p(data.prefsFile());
+  QStringList failures;
+  QObject::connect(&p, &Preferences::writeFailed, [&](const QString& why) { failures << why; });
+  p.setInt("a", 1);
+  EXPECT_FALSE(test::await(p.written()));
+  EXPECT_TRUE(p.failing());
+  EXPECT_TRUE(p.dirty());
+  EXPECT_EQ(failures.size(), 1);
+  QDir(data.prefsFile()).removeRecursively();
+  p.setInt("b", 2);
+  EXPECT_TRUE(test::await(p.written()));
+  EXPECT_FALSE(p.failing());
+  EXPECT_EQ(readFile(data.prefsFile()), QByteArray(R"({"a":1,"b":2})"));
+}
+
+TEST(PreferencesWriter, FlushWritesTheNewestAtOnceAndWakesTheWaitersOnTheNextTurn) {
+  test::TempDataDir data;
+  Preferences p(data.prefsFile());
+  p.setInt("a", 1);
+  ASSERT_TRUE(test::waitUntil([&] { return p.writing() || !p.dirty(); }));
+  p.setInt("a", 2);
+  auto done = std::make_shared<Outcome<bool>>();
+  keep(p.written(), done);
+  ASSERT_TRUE(p.flush());  // waits for the write under way, then writes the newest here
+  EXPECT_EQ(readFile(data.prefsFile()), QByteArray(R"({"a":2})"));
+  EXPECT_FALSE(done->value) << "not woken inside the caller's own step";
+  ASSERT_TRUE(test::nextTurn());
+  ASSERT_TRUE(done->value.has_value());
+  EXPECT_TRUE(*done->value);
 }

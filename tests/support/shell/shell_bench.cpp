@@ -8,8 +8,8 @@
 namespace tavrin::test {
 
 namespace {
-// The gate acts on the turn of the event loop after a change of the session.
-void settle() { spin(1); }
+// The gate acts on the turn of the event loop after a change of the session: its call is posted before this one.
+void settle() { nextTurn(); }
 }  // namespace
 
 // --- fakes ------------------------------------------------------------------------------------------------------

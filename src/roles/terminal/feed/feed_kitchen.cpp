@@ -135,8 +135,14 @@ Receipt FeedKitchen::ticketFor(const Order& order, bool tallIsWide) const {
                  LogLevel::warn);
     }
   }
-  return kitchen_ticket::buildKitchenTicket(order, design ? design : getTemplateBlocks(), c_.branchName, c_.deviceName,
-                                            ticketStation, s_.printerSettings.deviceDesign());
+  bool clamped = false;
+  Receipt ticket = kitchen_ticket::buildKitchenTicket(order, design ? design : getTemplateBlocks(), c_.branchName,
+                                                      c_.deviceName, ticketStation, s_.printerSettings.deviceDesign(),
+                                                      &clamped);
+  if (clamped)
+    s_.log.addLimited(kPrint, QStringLiteral("The ticket design asks for more blank lines than a ticket takes"),
+                      QStringLiteral("cut to %1").arg(kitchen_ticket::kMostBlankLines));
+  return ticket;
 }
 
 QCoro::Task<PrintResult> FeedKitchen::printKitchen(Order order) {
@@ -216,6 +222,10 @@ QCoro::Task<> FeedKitchen::printOne(KitchenJob job) {
     options.asText = true;
     options.ownRoll = true;
     const Receipt ticket = kitchen_ticket::buildCancellationTicket(order, c_.station);
+    // The cancellation is remembered as handled before its ticket goes out.
+    Preferences& prefs = s_.prefs;
+    co_await prefs.written();
+    if (!self) co_return;
     const PrintResult r = co_await roll->print(ticket, options);
     if (r.outcome != PrintOutcome::notSent) registry.add(QStringLiteral("cancel:") + order.id);
     co_return;
@@ -229,7 +239,13 @@ QCoro::Task<> FeedKitchen::printOne(KitchenJob job) {
   const QPointer<DeviceSession> session = c_.session;
   const QString shortRef = order.shortRef();
 
-  memory.beginPrint(key);  // on disk before a byte goes out
+  QPointer<FeedMemory> memoryAlive(&memory);
+  const bool marked = co_await memory.beginPrint(key);  // on disk before a byte goes out
+  if (!self) {
+    if (memoryAlive) memoryAlive->printFailed(key, keys);  // nothing went out: the next feed tries it
+    co_return;
+  }
+  (void)marked;  // a mark that could not be written is logged; the ticket still prints
   const PrintResult result = co_await printKitchen(order);
   bool printedHere = result.outcome == PrintOutcome::printed;
   bool unsure = result.outcome == PrintOutcome::unconfirmed;
@@ -332,7 +348,6 @@ QCoro::Task<> FeedKitchen::syncPrintTemplate() {
     s_.templates.apply(printTemplates_, version);
     s_.prefs.setString(TerminalState::kDesignsKey, QString::fromStdString(printTemplates_.dump()));
     if (!version.isEmpty()) s_.prefs.setString(TerminalState::kDesignsVersionKey, version);
-    s_.prefs.flush();
   } catch (...) {
     // The designs in hand stay in use.
   }

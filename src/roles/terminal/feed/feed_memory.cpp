@@ -25,7 +25,7 @@ FeedMemory::FeedMemory(Preferences& prefs, DevLog& log, const Clock& clock, Feed
     : QObject(parent), prefs_(prefs), log_(log), clock_(clock), options_(options) {}
 
 FeedMemory::~FeedMemory() {
-  if (saveQueued_) writeNow(true);
+  if (saveQueued_) writeNow();
 }
 
 qint64 FeedMemory::today() const {
@@ -58,6 +58,7 @@ void FeedMemory::load() {
   };
   readDays("seen", seen_);
   readDays("cancels", cancels_);
+  daysStale_ = true;
   if (const auto it = m.find("retry"); it != m.end() && it->is_array()) {
     for (const Json& r : *it) {
       if (!r.is_object()) continue;
@@ -87,7 +88,7 @@ void FeedMemory::load() {
     log_.add(kPrint,
              QStringLiteral("A kitchen ticket was being printed when the till stopped; it is not printed again"),
              unsure.join(QStringLiteral(", ")), LogLevel::warn);
-    writeNow(true);
+    writeNow();
   }
   // What is older than yesterday's trading day goes, unless the first list brings the order again.
   pruneNow({});
@@ -107,7 +108,10 @@ void FeedMemory::see(const QStringList& keys) {
       changed = true;
     }
   }
-  if (changed) save();
+  if (changed) {
+    daysStale_ = true;
+    save();
+  }
 }
 
 void FeedMemory::seeCancel(const QString& id) {
@@ -116,6 +120,7 @@ void FeedMemory::seeCancel(const QString& id) {
   auto it = cancels_.find(id);
   if (it != cancels_.end() && *it == day) return;
   cancels_.insert(id, day);
+  daysStale_ = true;
   save();
 }
 
@@ -129,10 +134,17 @@ void FeedMemory::owe(const QString& key, const QStringList& keys) {
   save();
 }
 
-void FeedMemory::beginPrint(const QString& key) {
-  if (key.isEmpty()) return;
+QCoro::Task<bool> FeedMemory::beginPrint(const QString& key) {
+  if (key.isEmpty()) co_return true;
   printing_.insert(key);
-  writeNow(true);
+  writeNow();
+  Preferences& prefs = prefs_;
+  QPointer<DevLog> log(&log_);
+  const bool kept = co_await prefs.written();
+  if (!kept && log)
+    log->add(kPrint, QStringLiteral("The kitchen orders could not be stored"),
+             QStringLiteral("the preferences file could not be written"), LogLevel::warn);
+  co_return kept;
 }
 
 void FeedMemory::printDone(const QString& key) {
@@ -208,10 +220,13 @@ void FeedMemory::pruneNow(const QSet<QString>& present) {
   }
   seen_.squeeze();
   cancels_.squeeze();
-  if (changed) save();
+  if (changed) {
+    daysStale_ = true;
+    save();
+  }
 }
 
-Json FeedMemory::toJson() const {
+std::vector<std::pair<std::string, std::shared_ptr<const Json>>> FeedMemory::toMembers() const {
   auto byDay = [](const QHash<QString, qint64>& tags) {
     QMap<qint64, QStringList> days;
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) days[it.value()] << it.key();
@@ -223,12 +238,17 @@ Json FeedMemory::toJson() const {
     }
     return out;
   };
-  Json m = Json::object();
-  m["seen"] = byDay(seen_);
-  m["cancels"] = byDay(cancels_);
+  std::vector<std::pair<std::string, std::shared_ptr<const Json>>> m;
+  if (daysStale_ || !seenJson_ || !cancelsJson_) {
+    seenJson_ = std::make_shared<const Json>(byDay(seen_));
+    cancelsJson_ = std::make_shared<const Json>(byDay(cancels_));
+    daysStale_ = false;
+  }
+  m.emplace_back("seen", seenJson_);
+  m.emplace_back("cancels", cancelsJson_);
   Json printing = Json::array();
   for (const QString& k : printing_) printing.push_back(jr::ss(k));
-  m["printing"] = std::move(printing);
+  m.emplace_back("printing", std::make_shared<const Json>(std::move(printing)));
   Json retry = Json::array();
   for (const Retry& r : retries_) {
     Json keys = Json::array();
@@ -238,8 +258,8 @@ Json FeedMemory::toJson() const {
                          {"tries", r.tries},
                          {"at", jr::ss(isoOf(r.lastTry))}});
   }
-  m["retry"] = std::move(retry);
-  if (aliveAt_) m["aliveAt"] = jr::ss(isoOf(*aliveAt_));
+  m.emplace_back("retry", std::make_shared<const Json>(std::move(retry)));
+  if (aliveAt_) m.emplace_back("aliveAt", std::make_shared<const Json>(jr::ss(isoOf(*aliveAt_))));
   return m;
 }
 
@@ -247,15 +267,14 @@ void FeedMemory::save() {
   if (saveQueued_) return;
   saveQueued_ = true;
   QTimer::singleShot(0, this, [this] {
-    if (saveQueued_) writeNow(false);
+    if (saveQueued_) writeNow();
   });
 }
 
-void FeedMemory::writeNow(bool flush) {
+void FeedMemory::writeNow() {
   saveQueued_ = false;
   try {
-    prefs_.setJson(kKey, toJson());
-    if (flush && !prefs_.flush()) throw std::runtime_error("the preferences file could not be written");
+    prefs_.setMembers(kKey, toMembers());
   } catch (const std::exception& e) {
     log_.add(kPrint, QStringLiteral("The kitchen orders could not be stored"), QString::fromUtf8(e.what()),
              LogLevel::warn);

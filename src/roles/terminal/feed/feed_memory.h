@@ -12,8 +12,8 @@
 //
 // Entries older than the previous trading day are dropped unless their order is still on the board, so the
 // memory holds about two days whatever the time the device has been running. Stored as one JSON object under
-// "terminal.kitchenMemory"; writes are gathered onto the next turn of the event loop, except the mark of a
-// print under way, which is on disk before the call returns.
+// "terminal.kitchenMemory"; writes are gathered onto the next turn of the event loop, and the mark of a print
+// under way is awaited until it is on disk.
 
 #include "core/domain/json.h"
 
@@ -24,9 +24,14 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
 
@@ -71,8 +76,8 @@ class FeedMemory : public QObject {
   // The ticket is owed: queued to print (none may be lost when the till stops before it prints).
   void owe(const QString& key, const QStringList& keys);
   bool owes(const QString& key) const { return retries_.contains(key); }
-  // Marks a print under way and writes it to disk before returning.
-  void beginPrint(const QString& key);
+  // Marks a print under way; ends once the mark is on disk (false when it could not be written, which is logged).
+  QCoro::Task<bool> beginPrint(const QString& key);
   bool printing(const QString& key) const { return printing_.contains(key); }
   // The print ended with the ticket handed to a printer (or possibly on paper): no retry.
   void printDone(const QString& key);
@@ -103,9 +108,10 @@ class FeedMemory : public QObject {
   qint64 today() const;
 
  private:
-  Json toJson() const;
+  // The stored object member by member; the day lists are shared with the store until they change.
+  std::vector<std::pair<std::string, std::shared_ptr<const Json>>> toMembers() const;
   void save();                    // gathered onto the next turn of the event loop
-  void writeNow(bool flush);      // into the preferences, and on disk at once with `flush`
+  void writeNow();                // into the preferences (their writer puts it on disk)
 
   Preferences& prefs_;
   DevLog& log_;
@@ -120,6 +126,9 @@ class FeedMemory : public QObject {
   std::int64_t aliveStoredMs_ = 0;
   qint64 prunedDay_ = 0;
   bool saveQueued_ = false;
+  // The stored form of `seen_` and `cancels_`, made again only after they change (a print's marks do not).
+  mutable std::shared_ptr<const Json> seenJson_, cancelsJson_;
+  mutable bool daysStale_ = true;
 };
 
 }  // namespace tavrin

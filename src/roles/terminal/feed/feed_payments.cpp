@@ -24,7 +24,7 @@ double pence(double x) { return std::round(x * 100) / 100; }
 bool success(int status) { return status >= 200 && status <= 299; }
 
 std::optional<Json> bodyJson(const HttpResponse& r) {
-  return jr::parse(std::string_view(r.body.constData(), size_t(r.body.size())));
+  return jr::parse(std::string_view(r.body.constData(), size_t(r.body.size())), jr::kPeerLimits);
 }
 
 // A money amount as the log writes it: two decimals.

@@ -45,12 +45,9 @@ BoardRead readRows(const std::vector<std::shared_ptr<Json>>& rows) {
 }
 
 BoardRead readBoard(const QByteArray& body) {
-  Json list;
-  try {
-    list = Json::parse(body.constBegin(), body.constEnd());
-  } catch (const std::exception& e) {
-    throw JsonError(std::string("the order board is not JSON: ") + e.what());
-  }
+  jr::Parsed parsed = jr::read(std::string_view(body.constData(), size_t(body.size())), jr::kFileLimits);
+  if (!parsed.json) throw JsonError("the order board is " + jr::refusalText(parsed).toStdString());
+  Json list = std::move(*parsed.json);
   if (!list.is_array()) throw JsonError("the order board is not a list");
   std::vector<std::shared_ptr<Json>> rows;
   rows.reserve(list.size());

@@ -64,13 +64,13 @@ void FeedStatus::load() {
 
 void FeedStatus::saveStatusQueue() {
   s_.prefs.setJson(TerminalState::kStatusQueueKey, listOf(statusQueue_));
-  if (!s_.prefs.flush())
-    s_.log.add(kSync, QStringLiteral("The status queue could not be stored"), std::nullopt, LogLevel::warn);
+  s_.prefs.whenWritten(this, [&log = s_.log](bool ok) {
+    if (!ok) log.add(kSync, QStringLiteral("The status queue could not be stored"), std::nullopt, LogLevel::warn);
+  });
 }
 
 void FeedStatus::saveHubPending() {
   s_.prefs.setJson(TerminalState::kHubStatusQueueKey, listOf(hubPending_));
-  s_.prefs.flush();
 }
 
 QCoro::Task<> FeedStatus::setStatus(Order order, QString status, StatusChange change) {
@@ -289,7 +289,6 @@ void FeedStatus::quarantine(Json entry, int httpStatus) {
   deadLetters_.push_back(std::move(entry));
   while (deadLetters_.size() > std::size_t(TerminalState::kDeadLetterLimit)) deadLetters_.erase(deadLetters_.begin());
   s_.prefs.setJson(TerminalState::kDeadLettersKey, listOf(deadLetters_));
-  s_.prefs.flush();
   s_.log.add(kSync, QStringLiteral("the records would not take one change - setting it aside so the rest can go"),
              detail, LogLevel::error);
   c_.notify();

@@ -75,7 +75,6 @@ QCoro::Task<> TerminalState::load(DeviceSession& session) {
   if (const auto bell = prefs.getBool(kBellEnabledKey)) {
     session.setBellHere(*bell);
     prefs.remove(kBellEnabledKey);
-    prefs.flush();
   }
   c_.bellOn = session.bell();
 
@@ -89,7 +88,6 @@ QCoro::Task<> TerminalState::load(DeviceSession& session) {
     c_.layout = console;
     prefs.setString(kLayoutKey, console);
     prefs.setString(kConsoleLayoutKey, console);
-    prefs.flush();
   }
 
   c_.feed = prefs.getString(kFeedKey).value_or(QStringLiteral("lan-online"));
@@ -140,7 +138,6 @@ void TerminalState::setLayout(const QString& layout) {
 QCoro::Task<> TerminalState::setPrinterEnabled(bool on) {
   c_.printerEnabled = on;
   c_.s.prefs.setBool(kPrinterEnabledKey, on);
-  c_.s.prefs.flush();
   c_.notify();
   co_return;
 }
@@ -156,7 +153,6 @@ QCoro::Task<> TerminalState::setBellEnabled(bool on) {
 QCoro::Task<> TerminalState::setShowProducts(bool on) {
   c_.showProducts = on;
   c_.s.prefs.setBool(kShowProductsKey, on);
-  c_.s.prefs.flush();
   c_.notify();
   co_return;
 }
@@ -166,7 +162,6 @@ QCoro::Task<> TerminalState::setFeedMode(QString feed) {
   QPointer<TerminalState> self(this);
   c_.feed = feed;
   c_.s.prefs.setString(kFeedKey, feed);
-  c_.s.prefs.flush();
   c_.s.log.add(kOrder, QStringLiteral("this till now reads the day from ") + feed);
   co_await hosting_->syncLanClient();
   if (self) c_.notify();

@@ -655,7 +655,7 @@ QCoro::Task<> TablesState::runSse(std::uint64_t generation) {
         if (line.endsWith('\r')) line.chop(1);
         if (!line.startsWith("data: ")) continue;
         const QByteArray data = line.mid(6);
-        const std::optional<Json> event = jr::parse(std::string_view(data.constData(), std::size_t(data.size())));
+        const std::optional<Json> event = jr::parse(std::string_view(data.constData(), std::size_t(data.size())), jr::kPeerLimits);
         if (event && event->is_object() && touchesTables(*event)) sseDebounce_.start(options_.eventsDebounceMs);
       }
       if (partial.size() > kLongestEventLine) partial.clear();  // a line this long is not an event of ours
