@@ -157,7 +157,7 @@ TEST_F(FeedHosting, AHostingTillRunsTheHubFollowsItOnLoopbackAndTellsTheCloud) {
 
   // A new menu goes to the room, and the log says to how many screens.
   Screen& kds = screen("Pass", "kitchen");
-  ASSERT_EQ(feed->masterClients(), 1);
+  ASSERT_TRUE(waitUntil([&] { return feed->masterClients() == 1 && feed->hub()->clients().size() == 2; }));
   feed->pushMenuToRoom(Json{{"menuVersion", "v2"}, {"imageVersion", "1"}, {"menu", {{"items", Json::array()}}},
                             {"staff", Json::array()}});
   EXPECT_TRUE(waitUntil([&] { return !kds.of("menu").empty(); }));
