@@ -6,6 +6,8 @@
 //
 //   {"cmd":"find","name":"welcome.create"}                 -> {"ok":true,"found":true}
 //   {"cmd":"click","name":"solin.sendCodes"}                -> {"ok":true}
+//   {"cmd":"clickText","text":"Latte"}                      -> {"ok":true}   (the topmost shown item of that text;
+//                                                                            "within": only inside the named item)
 //   {"cmd":"type","name":"solin.name.entry","text":"Joe"}   -> {"ok":true}   (focuses it, types key by key)
 //   {"cmd":"get","name":"x","property":"text"}             -> {"ok":true,"value":...}
 //   {"cmd":"set","name":"x","property":"text","value":...} -> {"ok":true}
@@ -47,10 +49,24 @@ bool shown(QQuickItem* item) {
 QQuickItem* findIn(QQuickItem* item, const QString& name) {
   if (!item || !item->isVisible()) return nullptr;
   if (item->objectName() == name) return item;
+  // A dialog or sheet is named on the popup, which is no item: its drawn item stands for it.
+  if (QObject* owner = item->parent(); owner && owner->objectName() == name && owner->inherits("QQuickPopup"))
+    return item;
   // The topmost first: later children are drawn above earlier ones.
   const QList<QQuickItem*> children = item->childItems();
   for (auto it = children.crbegin(); it != children.crend(); ++it)
     if (QQuickItem* found = findIn(*it, name)) return found;
+  return nullptr;
+}
+
+// The topmost shown item whose "text" is `text`: a tile, key or label that has no name of its own.
+QQuickItem* findTextIn(QQuickItem* item, const QString& text) {
+  if (!item || !item->isVisible()) return nullptr;
+  const QList<QQuickItem*> children = item->childItems();
+  for (auto it = children.crbegin(); it != children.crend(); ++it)
+    if (QQuickItem* found = findTextIn(*it, text)) return found;
+  const QVariant own = item->property("text");
+  if (own.typeId() == QMetaType::QString && own.toString() == text) return item;
   return nullptr;
 }
 
@@ -148,6 +164,22 @@ class Driver : public QObject {
       if (all.isEmpty()) return fail("no window");
       const bool saved = all.first()->grabWindow().save(c.value("path").toString());
       return QJsonObject{{"ok", saved}};
+    }
+    if (cmd == "findText" || cmd == "clickText") {
+      // Only inside the named item when "within" is given (a ticket's line rather than the menu's tile).
+      QQuickItem* item = nullptr;
+      if (c.contains("within")) {
+        item = findTextIn(find(c.value("within").toString()), c.value("text").toString());
+      } else {
+        for (QQuickWindow* w : windows())
+          if (!item) item = findTextIn(w->contentItem(), c.value("text").toString());
+      }
+      const bool found = item && shown(item);
+      if (cmd == "findText") return QJsonObject{{"ok", true}, {"found", found}};
+      if (!found) return fail(QStringLiteral("no \"%1\" is shown").arg(c.value("text").toString()));
+      reveal(item);
+      QTest::mouseClick(item->window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+      return QJsonObject{{"ok", true}};
     }
     QQuickItem* item = find(name);
     if (cmd == "find") return QJsonObject{{"ok", true}, {"found", item != nullptr && shown(item)}};

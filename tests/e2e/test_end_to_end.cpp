@@ -1,7 +1,10 @@
 // The real application, measured end to end: tavrin_app starts offscreen with an empty data folder and the
 // stand-in account service, and is driven through its screens by a test-only driver preloaded into it. A new shop
-// is registered with the code from the stand-in's file, the ready screen opens the till, and after a SIGKILL the
-// same shop opens again. Pictures of each step go to build/screenshots/e2e/.
+// is registered with the code from the stand-in's file and the ready screen opens the till. While the till is down
+// the owner prices two starter items with extras (the manager console's work) and the till is given a kitchen and
+// a counter printer on loopback. Started again, the till rings both items with an option each and takes cash: the
+// kitchen ticket and the receipt reach their printers, and after a SIGKILL the sale is in the shop's order list
+// and day report and the same shop opens again. Pictures of each step go to build/screenshots/e2e/.
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
@@ -126,7 +129,18 @@ class App {
     if (!click(name) || !shows("padDone")) return false;
     for (const QChar d : digits)
       if (!click(QStringLiteral("padKey_") + d)) return false;
-    return click("padDone") && waitUntil([&] { return !send({{"cmd", "find"}, {"name", "padDone"}}).value("found").toBool(); });
+    return click("padDone") && gone("padDone");
+  }
+  // What has no name of its own is tapped by its text, as a person finds it.
+  bool tap(const QString& text, const QString& within = {}) {
+    QJsonObject find{{"cmd", "findText"}, {"text", text}};
+    if (!within.isEmpty()) find["within"] = within;
+    if (!waitUntil([&] { return send(find).value("found").toBool(); }, 20000)) return false;
+    find["cmd"] = "clickText";
+    return send(find).value("ok").toBool();
+  }
+  bool gone(const QString& name) {
+    return waitUntil([&] { return !send({{"cmd", "find"}, {"name", name}}).value("found").toBool(); }, 20000);
   }
   QJsonValue get(const QString& name, const QString& property) {
     return send({{"cmd", "get"}, {"name", name}, {"property", property}}).value("value");
@@ -386,6 +400,79 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_FALSE(app.deviceLog().contains("this till belonged to another shop"));
   EXPECT_FALSE(app.deviceLog().contains("the shop on this device could not be opened"));
   app.picture("09-till-after-restart");
+
+  // The owner signs in to the shift with the manager PIN and rings a latte with oat milk and toast with jam.
+  ASSERT_TRUE(app.click("homeTouch-Sign in"));
+  ASSERT_TRUE(app.click("whoIsOn_signin"));
+  ASSERT_TRUE(app.click("person_0"));
+  for (const QChar d : managerPin) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
+  ASSERT_TRUE(app.gone("pinTitle"));
+  ASSERT_TRUE(app.click("homeTouch-Sales"));
+  ASSERT_TRUE(app.tap("Hot drinks"));
+  ASSERT_TRUE(app.tap("Latte"));
+  ASSERT_TRUE(app.tap("Latte", "ticketPanel.lines"));
+  ASSERT_TRUE(app.shows("optionPicker"));
+  ASSERT_TRUE(app.tap("Oat milk", "optionPicker"));
+  app.picture("11-picker");
+  ASSERT_TRUE(app.click("picker.done"));
+  ASSERT_TRUE(app.gone("optionPicker"));
+  ASSERT_TRUE(app.click("register.backToCategories"));
+  ASSERT_TRUE(app.tap("Food"));
+  ASSERT_TRUE(app.tap("Toast"));
+  ASSERT_TRUE(app.tap("Toast", "ticketPanel.lines"));
+  ASSERT_TRUE(app.shows("optionPicker"));
+  ASSERT_TRUE(app.tap("Jam", "optionPicker"));
+  ASSERT_TRUE(app.click("picker.done"));
+  ASSERT_TRUE(app.gone("optionPicker"));
+  app.picture("12-ticket");
+  ASSERT_TRUE(app.click("ticketPanel.main"));
+  ASSERT_TRUE(app.shows("checkoutScreen"));
+  app.picture("13-checkout");
+  ASSERT_TRUE(app.click("keyCash"));
+  // Ten pounds handed over, on the number pad that opens over the amount received.
+  ASSERT_TRUE(app.shows("padDone"));
+  ASSERT_TRUE(app.click("padKey_1"));
+  ASSERT_TRUE(app.click("padKey_0"));
+  ASSERT_TRUE(app.click("padDone"));
+  ASSERT_TRUE(app.gone("padDone"));
+  ASSERT_TRUE(app.click("takeCash"));
+  ASSERT_TRUE(app.shows("saleSummary"));
+  EXPECT_EQ(app.get("summaryHeadline", "text").toString(), "Payment taken");
+  app.picture("14-sale-complete");
+  ASSERT_TRUE(app.click("summaryMain"));
+  ASSERT_TRUE(app.gone("checkoutScreen"));
+  ASSERT_TRUE(app.shows("ticketPanel.empty"));
+  // The kitchen ticket and the paid receipt reach their printers.
+  EXPECT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }, 20000)) << app.deviceLog().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return !counter.jobs().isEmpty(); }, 20000)) << app.deviceLog().toStdString();
+  app.picture("15-sold");
+
+  // Killed at once: the sale is in the shop's order list and its day report.
+  app.kill();
+  {
+    ShopAtRest shop(home.path(), "joe@example.com", managerPin);
+    ASSERT_TRUE(shop.open());
+    const Json orders = shop.device("/api/device/orders?view=all");
+    ASSERT_EQ(orders.size(), 1u) << orders.dump();
+    const Json& order = orders[0];
+    EXPECT_EQ(order.value("paymentMethod", ""), "cash") << order.dump();
+    ASSERT_EQ(order["items"].size(), 2u) << order.dump();
+    EXPECT_EQ(order["items"][0].value("name", ""), "Latte");
+    EXPECT_EQ(order["items"][1].value("name", ""), "Toast");
+    EXPECT_NE(order["items"][0].dump().find("Oat milk"), std::string::npos) << order["items"][0].dump();
+    EXPECT_NE(order["items"][1].dump().find("Jam"), std::string::npos) << order["items"][1].dump();
+    const Json day = shop.device("/api/device/report/day");
+    EXPECT_EQ(day.value("orders", 0), 1) << day.dump();
+    EXPECT_DOUBLE_EQ(day.value("takings", 0.0), 6.4) << day.dump();
+  }
+
+  // Started again: the same shop opens with its sale.
+  starts = app.deviceLog().count("role app started");
+  ASSERT_TRUE(app.start()) << app.output().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return app.deviceLog().count("role app started") > starts; }, 30000));
+  EXPECT_FALSE(app.deviceLog().contains("this till belonged to another shop"));
+  ASSERT_TRUE(app.shows("homeOpenCount"));
+  app.picture("16-till-after-the-sale");
 }
 
 }  // namespace
