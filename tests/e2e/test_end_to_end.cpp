@@ -125,11 +125,18 @@ class App {
     return true;
   }
   // A number or phone entry opens the application's own number pad: the digits go in on its keys.
-  bool pad(const QString& name, const QString& digits) {
-    if (!click(name) || !shows("padDone")) return false;
+  bool pad(const QString& name, const QString& digits) { return click(name) && padKeys(digits); }
+  // The digits on the number pad that is up, and "Done".
+  bool padKeys(const QString& digits) {
+    if (!shows("padDone")) return false;
     for (const QChar d : digits)
       if (!click(QStringLiteral("padKey_") + d)) return false;
     return click("padDone") && gone("padDone");
+  }
+  // On the register: an item of a category rung, and one option chosen for it on its line's picker.
+  bool ring(const QString& category, const QString& item, const QString& option) {
+    return tap(category) && tap(item) && tap(item, "ticketPanel.lines") && shows("optionPicker") &&
+           tap(option, "optionPicker") && click("picker.done") && gone("optionPicker");
   }
   // What has no name of its own is tapped by its text, as a person finds it.
   bool tap(const QString& text, const QString& within = {}) {
@@ -287,6 +294,7 @@ class ShopAtRest {
 class EndToEnd : public ::testing::Test {
  protected:
   EndToEnd() {
+    QDir(kShots).removeRecursively();  // this run's pictures only
     standin::Options options;
     options.hashRounds = 1000;
     options.say = [](const QString&) {};
@@ -343,9 +351,7 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(app.shows("solin.step2")) << app.deviceLog().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !lastCode().isEmpty(); }));
   // The code boxes take the focus when their page opens: the number pad is up already.
-  ASSERT_TRUE(app.shows("padDone"));
-  for (const QChar d : lastCode()) ASSERT_TRUE(app.click(QStringLiteral("padKey_") + d));
-  ASSERT_TRUE(app.click("padDone"));
+  ASSERT_TRUE(app.padKeys(lastCode()));
   app.picture("03-codes");
   ASSERT_TRUE(app.click("solin.verify"));
   ASSERT_TRUE(app.shows("solin.step3"));
@@ -408,44 +414,27 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   for (const QChar d : managerPin) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
   ASSERT_TRUE(app.gone("pinTitle"));
   ASSERT_TRUE(app.click("homeTouch-Sales"));
-  ASSERT_TRUE(app.tap("Hot drinks"));
-  ASSERT_TRUE(app.tap("Latte"));
-  ASSERT_TRUE(app.tap("Latte", "ticketPanel.lines"));
-  ASSERT_TRUE(app.shows("optionPicker"));
-  ASSERT_TRUE(app.tap("Oat milk", "optionPicker"));
-  app.picture("11-picker");
-  ASSERT_TRUE(app.click("picker.done"));
-  ASSERT_TRUE(app.gone("optionPicker"));
+  ASSERT_TRUE(app.ring("Hot drinks", "Latte", "Oat milk"));
   ASSERT_TRUE(app.click("register.backToCategories"));
-  ASSERT_TRUE(app.tap("Food"));
-  ASSERT_TRUE(app.tap("Toast"));
-  ASSERT_TRUE(app.tap("Toast", "ticketPanel.lines"));
-  ASSERT_TRUE(app.shows("optionPicker"));
-  ASSERT_TRUE(app.tap("Jam", "optionPicker"));
-  ASSERT_TRUE(app.click("picker.done"));
-  ASSERT_TRUE(app.gone("optionPicker"));
-  app.picture("12-ticket");
+  ASSERT_TRUE(app.ring("Food", "Toast", "Jam"));
+  app.picture("11-ticket");
   ASSERT_TRUE(app.click("ticketPanel.main"));
   ASSERT_TRUE(app.shows("checkoutScreen"));
-  app.picture("13-checkout");
+  app.picture("12-checkout");
   ASSERT_TRUE(app.click("keyCash"));
   // Ten pounds handed over, on the number pad that opens over the amount received.
-  ASSERT_TRUE(app.shows("padDone"));
-  ASSERT_TRUE(app.click("padKey_1"));
-  ASSERT_TRUE(app.click("padKey_0"));
-  ASSERT_TRUE(app.click("padDone"));
-  ASSERT_TRUE(app.gone("padDone"));
+  ASSERT_TRUE(app.padKeys("10"));
   ASSERT_TRUE(app.click("takeCash"));
   ASSERT_TRUE(app.shows("saleSummary"));
   EXPECT_EQ(app.get("summaryHeadline", "text").toString(), "Payment taken");
-  app.picture("14-sale-complete");
+  app.picture("13-sale-complete");
   ASSERT_TRUE(app.click("summaryMain"));
   ASSERT_TRUE(app.gone("checkoutScreen"));
   ASSERT_TRUE(app.shows("ticketPanel.empty"));
   // The kitchen ticket and the paid receipt reach their printers.
   EXPECT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }, 20000)) << app.deviceLog().toStdString();
   EXPECT_TRUE(waitUntil([&] { return !counter.jobs().isEmpty(); }, 20000)) << app.deviceLog().toStdString();
-  app.picture("15-sold");
+  app.picture("14-sold");
 
   // Killed at once: the sale is in the shop's order list and its day report.
   app.kill();
@@ -472,7 +461,7 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(waitUntil([&] { return app.deviceLog().count("role app started") > starts; }, 30000));
   EXPECT_FALSE(app.deviceLog().contains("this till belonged to another shop"));
   ASSERT_TRUE(app.shows("homeOpenCount"));
-  app.picture("16-till-after-the-sale");
+  app.picture("15-till-after-the-sale");
 }
 
 }  // namespace
