@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <optional>
+
 using namespace tavrin;
 using namespace tavrin::lan;
 using namespace tavrin::test;
@@ -268,20 +270,20 @@ TEST_F(ClientTest, OtherRefusalsBackOffOneTwoFourEightAndAWelcomeResetsTheCount)
 
 TEST_F(ClientTest, AnAcknowledgementAfterTheWaitIsLoggedAndItsCalloutKept) {
   FakeHub hub;
+  std::optional<std::pair<std::size_t, Json>> held;  // the hub answers only once the till has stopped waiting
   hub.onFrame = [&](std::size_t link, const Json& f) {
-    if (f["type"] != "order") return;
-    QTimer::singleShot(300, &hub, [&hub, link, id = f["clientOrderId"]] {
-      hub.send(link, Json{{"type", "ack"},
-                          {"clientOrderId", id},
-                          {"callout", "321"},
-                          {"voucherCode", "V1"},
-                          {"voucherValue", 2.5}});
-    });
+    if (f["type"] == "order") held.emplace(link, f["clientOrderId"]);
   };
   auto& c = client();
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(await(c.waitConnected()));
   EXPECT_FALSE(await(c.submitOrder(Json::object(), "o1")));
+  ASSERT_TRUE(waitUntil([&] { return held.has_value(); }, 5000));
+  hub.send(held->first, Json{{"type", "ack"},
+                             {"clientOrderId", held->second},
+                             {"callout", "321"},
+                             {"voucherCode", "V1"},
+                             {"voucherValue", 2.5}});
   ASSERT_TRUE(
       waitUntil([&] { return logged("the hub answered after we stopped waiting — it was busy, not gone"); }, 1000));
   EXPECT_TRUE(logged("clientOrderId o1"));
