@@ -282,6 +282,9 @@ TEST_F(Outbox, PaidCounterSalesLeftInTheTableBookAreQueuedWhenTheHubIsThere) {
                                            Json{{"clientOrderId", "pos-1-r3"}, {"synced", true}}})}};
   store->putAll("tab", {{"tab-1-aaaaaaaaaa", stuck}});
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));  // only the hub takes them
+  // The first sync may run before the hub's welcome: the records are busy then, so it leaves the rounds where they
+  // are (a refusal would move them to the dead letters before the rescue saw them).
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::make(503));
   tablesOptions.retryDelaysMs = {50};
   start();
   ASSERT_TRUE(waitUntil([&] { return taken.size() == 2; }));
