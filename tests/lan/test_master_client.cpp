@@ -346,7 +346,7 @@ TEST_F(ClientTest, AWelcomeFromAnotherShopsHubClosesWithWrongBranchAndStops) {
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(waitUntil(
       [&] { return hub.connections() == 1 && hub.last()->state() == QAbstractSocket::UnconnectedState; }, 2000));
-  EXPECT_EQ(hub.last()->closeCode(), 4003);
+  EXPECT_EQ(closeCodeOf(*hub.last()), 4003);
   EXPECT_EQ(hub.last()->closeReason(), "wrong branch");
   EXPECT_TRUE(c.stopped());  // a stopped client never dials again
   ASSERT_TRUE(hub.barrier());
@@ -360,7 +360,7 @@ TEST_F(ClientTest, AnUncleanEndIsLoggedWithItsCodeAndRedialledAfterTheFailureDel
   auto& c = client();
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 1 && !hub.framesOf(0, "hello").empty(); }, 1000));
-  hub.last()->close(static_cast<QWebSocketProtocol::CloseCode>(4000), "bye");
+  closeWith(*hub.last(), 4000, "bye");
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 2; }, 2000));
   EXPECT_GE(hub.openedAtMs[1] - hub.openedAtMs[0], 54);  // the failure delay, not the 30 ms of a clean end
   EXPECT_TRUE(logged("the hub socket ended (4000)"));
