@@ -5,6 +5,7 @@
 //    network printer on 127.0.0.1 (median);
 //  - the process's resident memory after 10,000 synthetic orders over ten trading days.
 
+#include "bench_graph.h"
 #include "bench_memory.h"
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
@@ -94,14 +95,7 @@ ServiceGraph& withServices(ServiceGraph& graph) {
 }
 
 // A feed with its services over a temporary folder, no session (nothing is printed or sent).
-struct Bench {
-  QTemporaryDir dir;
-  FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(12, 0))};
-  Preferences prefs{dir.filePath("preferences.json")};
-  DevLog log{prefs, clock, dir.filePath("log.txt")};
-  MemorySecureStore secrets;
-  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
-                                [this]() -> DevLog& { return log; }}};
+struct Bench : GraphBench {
   TerminalState feed{withServices(graph).feedServices()};
 };
 

@@ -1,7 +1,6 @@
 #include "app/app_context.h"
 
 #include "app/hub_wiring.h"
-#include "lan/lan_hosting.h"
 
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
@@ -251,11 +250,6 @@ std::unique_ptr<TablesState> AppContext::makeTables(std::function<lan::MasterCli
                           *printed_,      *receiptPrinter_, *addOns_,      store_.get(), http_.get(),
                           hub_ ? &hub_->registry : nullptr, elements_ ? elements_->bell() : nullptr, &channels_};
   return std::make_unique<TablesState>(services, std::move(lanOwner), options);
-}
-
-QCoro::Task<> AppContext::startHubHosting() {
-  // Starts the hub when this till hosts it; from here on the hosting follows the session by itself.
-  if (hub_) co_await hub_->hosting->sync();
 }
 
 }  // namespace tavrin

@@ -89,9 +89,6 @@ class AppContext {
   // Makes the three sessions that live as long as the process (device, manager, stand-alone) once the secure
   // store is chosen. Nothing is loaded yet.
   void makeSessions();
-  // Runs the shop hub when the loaded device session says this till hosts it (the hosting follows the session
-  // from then on).
-  QCoro::Task<> startHubHosting();
   // A table store for a role app, made once the sessions are (none before). The till's store borrows its order
   // feed's hub link through `lanOwner`; the waiter's, made without one, dials a link of its own. The role app
   // hands it the menu, printers and station lookup right after, and disposes it when it ends.
@@ -132,6 +129,7 @@ class AppContext {
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
   const StarPrinting& starPrinting() const { return *starPrinting_; }
   const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
+  ReceiptPrinter& receiptPrinter() { return *receiptPrinter_; }
   // The shop hub's objects: none until `makeSessions` has made them.
   HubWiring* hub() { return hub_.get(); }
   // What the ticket builders read of the device: the hub server as last remembered ("hub.host", "hub.port") and

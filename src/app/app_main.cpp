@@ -3,6 +3,9 @@
 #include "app/app_context.h"
 #include "roles/manager/manager_session.h"
 #include "app/hub_wiring.h"
+#include "lan/lan_cloud.h"
+
+#include <QHostAddress>
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
 #include "core/storage/printed_registry.h"
@@ -14,6 +17,7 @@
 #include "printing/printer_share.h"
 #include "roles/terminal/feed/feed_memory.h"
 #include "roles/terminal/feed_role_app.h"
+#include "roles/terminal/terminal_role_app.h"
 #include "services/cloud_events.h"
 #include "services/picture_files.h"
 #include "session/device_session.h"
@@ -49,6 +53,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_RegisterPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
 
@@ -121,9 +126,19 @@ FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
         std::move(onEvent), std::move(onConnection));
   };
   s.agent = &app.agent();
+  s.hubHost.storeDirectory = app.paths().supportFile(QStringLiteral("room"));
+  // The tests that start the application keep a hub it hosts on 127.0.0.1 (any free port, no beacon), so that
+  // nothing reaches the network and two runs on one machine do not meet.
+  if (qEnvironmentVariable("TAVRIN_HUB_LOOPBACK") == QLatin1String("1")) {
+    s.options.hubSettings.room.wsPort = 0;
+    s.options.hubSettings.room.listenAddress = QHostAddress::LocalHost;
+    s.options.hubSettings.room.beaconTargets = QStringList{};
+  }
+  s.hubHost.ownRoll = &app.receiptPrinter();
+  s.hubHost.spooler = &app.rawPrinter();
   if (app.hub()) {
     s.lan = &app.hub()->registry;
-    s.hosting = app.hub()->hosting.get();
+    s.hubHost.cloud = app.hub()->cloud.get();
   }
   return s;
 }
@@ -198,9 +213,28 @@ void connectServices(AppHost& host) {
     return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
   });
   host.links.numberPad = &host.numberPad;
-  // The till and the kitchen display run the live order feed.
+  // The kitchen display runs the live order feed; the till its own role app, with the feed, the table store, the
+  // menu and the rest.
   registerFeedRoleApps(host.roleApps, [app = host.context.get()](DeviceSession& session) {
     return feedServicesOf(*app, session);
+  });
+  registerTillRoleApp(host.roleApps, [app = host.context.get(), display = &host.customerDisplay](DeviceSession& session) {
+    TillRoleServices s{.feed = feedServicesOf(*app, session)};
+    s.makeTables = [app](TablesState::LanOwner lanOwner) { return app->makeTables(std::move(lanOwner)); };
+    s.manager = app->manager();
+    s.build = app->selfUpdate().appBuild();
+    // The register and the checkout.
+    s.sales.elements = &app->elements();
+    s.sales.ownRoll = &app->receiptPrinter();
+    s.sales.display = display ? display->get() : nullptr;
+    s.sales.book = app->saleBook();
+    s.sales.pending = &app->pendingTakings();
+    s.sales.ledger = &app->cardReaderLedger();
+    s.sales.hub = app->hubTakings();
+    s.sales.store = app->store();
+    s.sales.partners = &app->partners();
+    s.sales.allowances = &app->allowances();
+    return s;
   });
   if (KioskLock* lock = host.context->elements().kioskLock()) {
     host.kioskLock = std::make_unique<KioskLockLink>(*lock);
@@ -255,8 +289,6 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
                             },
                             host->links.restartSelf);
   };
-  // The shop hub, on the till that hosts it, once the hub client's values are set.
-  launch.afterHubValues = [&app] { return app.startHubHosting(); };
   launch.engine = host->view->engine();
   co_await runLaunchServices(std::move(launch));
   if (!host) co_return;

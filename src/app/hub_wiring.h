@@ -1,6 +1,8 @@
 #pragma once
-// The shop hub inside the application: the device session as the hub and its links read it, and the hosting that
-// runs the hub on the till the session says hosts it.
+// The shop hub inside the application: the process-wide registry of the hub links and the hub this till runs,
+// the branch keys handed to the current link, the till's item switches, and the senders through which a hub that
+// a till's live order feed hosts reaches the cloud (they outlive every feed, so a delivery under way when a role
+// app ends finishes safely).
 
 #include "lan/lan_session.h"
 #include "services/menu_hub_route.h"
@@ -16,30 +18,7 @@ class DeviceSession;
 
 namespace lan {
 class LanCloudSenders;
-class LanHosting;
 }  // namespace lan
-
-// The device session's values for the hub; says `changed` whenever the session does.
-class SessionForLan : public lan::LanSession {
-  Q_OBJECT
-
- public:
-  explicit SessionForLan(DeviceSession& session, QObject* parent = nullptr);
-  QString branchName() const override;
-  QString branchId() const override;
-  QString branchKey() const override;
-  QString deviceId() const override;
-  QString deviceName() const override;
-  QString role() const override;
-  QString station() const override;
-  bool hostsHub() const override;
-  bool mayDial() const override;
-  std::optional<QString> masterUrl() const override;
-  std::optional<QString> standbyUrl() const override;
-
- private:
-  DeviceSession& session_;
-};
 
 // Hands a new branch key to whichever hub link runs now.
 class CurrentHubClient : public HubClientLink {
@@ -69,11 +48,9 @@ struct HubWiring {
   ~HubWiring();
 
   lan::LanRegistry registry;
-  SessionForLan sessionView;
   CurrentHubClient client;
   MenuHubOverLan menuRoute;
   std::unique_ptr<lan::LanCloudSenders> cloud;
-  std::unique_ptr<lan::LanHosting> hosting;
 };
 
 }  // namespace tavrin

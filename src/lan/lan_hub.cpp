@@ -58,6 +58,7 @@ QCoro::Task<> LanHub::start() {
         if (onOrder_) onOrder_(payload, id, from);
       },
       *store_, clock_, settings_.room);
+  room->setAnswerHook(answerHook_);
   co_await room->start();
   if (!self) co_return;
   room_ = std::move(room);
@@ -146,6 +147,10 @@ QList<QWebSocket*> LanHub::displaySockets() const { return room_ ? room_->socket
 
 void LanHub::ask(QWebSocket* socket, const Json& message) {
   if (room_) room_->send(socket, message);
+}
+
+void LanHub::tellPeerHubs(const Json& message) {
+  if (room_) room_->sendToRole(QStringLiteral("hub"), message);
 }
 
 QString LanHub::calloutOf(const QString& id) const { return room_ ? room_->calloutOf(id) : QString(); }

@@ -71,6 +71,10 @@ class LanHub : public QObject {
   std::vector<RoomPeer> clients() const;
   QList<QWebSocket*> displaySockets() const;
   void ask(QWebSocket* socket, const Json& message);
+  // The screens' answers to what `ask` asked; set before `start`.
+  void setAnswerHook(LanRoom::AnswerHook hook) { answerHook_ = std::move(hook); }
+  // Sends a message to every attached hub of this shop (a standby's peer link introduces itself as "hub").
+  void tellPeerHubs(const Json& message);
 
   LanRoom* room() const { return room_.get(); }
   LanOutbox* outbox() const { return outbox_.get(); }
@@ -87,6 +91,7 @@ class LanHub : public QObject {
   QString branchKey_;
   Log log_;
   OrderHook onOrder_;
+  LanRoom::AnswerHook answerHook_;
   OwnRoll ownRoll_;
   std::vector<lan_printer::StationPrinter> printers_;
   LanCloud& cloud_;

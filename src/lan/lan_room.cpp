@@ -455,6 +455,13 @@ void LanRoom::send(QWebSocket* socket, const Json& message) {
   }
 }
 
+void LanRoom::sendToRole(const QString& role, const Json& message) {
+  std::vector<QWebSocket*> to;
+  for (const auto& link : links_)
+    if (link->proved && link->role == role) to.push_back(link->socket);
+  for (QWebSocket* socket : to) send(socket, message);
+}
+
 namespace {
 
 constexpr qsizetype kLarge = 64 * 1024;
@@ -608,7 +615,9 @@ bool LanRoom::onMessage(QWebSocket* socket, const QByteArray& text, bool held) {
       link->menuVersion = jr::textOr(m, {"version"});
     else if (type == QLatin1String("disableItem") || type == QLatin1String("enableItem"))
       markSoldOut(jr::textOr(m, {"id", "itemId"}), type == QLatin1String("disableItem"));
-    else
+    else if (type == QLatin1String("recapList") || type == QLatin1String("recapPayloads")) {
+      if (answerHook_) answerHook_(socket, m);
+    } else
       logOnce(*link, QStringLiteral("type:") + type,
               who(*link) + QStringLiteral(" sent a message of a type this hub does not take (\"") + shortText(type) +
                   QStringLiteral("\") — ignoring it"));

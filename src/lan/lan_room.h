@@ -85,6 +85,8 @@ class LanRoom : public QObject {
   using Settings = LanRoomSettings;
   using Log = std::function<void(const QString&)>;
   using OrderHook = std::function<void(const Json& payload, const QString& clientOrderId, const QString& from)>;
+  // A screen's answer to a question the hub's owner asked it ("recapList", "recapPayloads").
+  using AnswerHook = std::function<void(QWebSocket* socket, const Json& message)>;
   static constexpr int kMaxSales = 500;
   static constexpr std::int64_t kRefundWindowBackMs = 2'678'400'000LL;  // 31 days
   static constexpr std::int64_t kDayMs = 86'400'000LL;
@@ -131,6 +133,9 @@ class LanRoom : public QObject {
 
   // Sends a message on one link (ignored when the link has gone or the write fails).
   void send(QWebSocket* socket, const Json& message);
+  // Sends a message on every admitted link whose hello gave this role.
+  void sendToRole(const QString& role, const Json& message);
+  void setAnswerHook(AnswerHook hook) { answerHook_ = std::move(hook); }
 
  Q_SIGNALS:
   // A status the room accepted, so that holders of published orders can follow it.
@@ -209,6 +214,7 @@ class LanRoom : public QObject {
   QString branchKey_;
   Log log_;
   OrderHook onTook_;
+  AnswerHook answerHook_;
   LanStore& store_;
   const Clock& clock_;
   Settings settings_;

@@ -113,29 +113,6 @@ TEST_F(FeedHub, AnOrderTakenAtTheHubPrintsOnceOnTheKitchenDisplay) {
   EXPECT_EQ(bell.rings.size(), 1);
 }
 
-TEST_F(FeedHub, TheHubTillDoesNotPrintAgainWhatItsHubPrintedAsItTookIt) {
-  roll.answer = ScriptedRoll::Answer::refused;
-  pairAs(deviceProfile("pos", "Front till"));
-  // As the role app wires it: each order the hub takes is handed to the feed.
-  startHub(0, [this](const Json&, const QString& id, const QString&) {
-    if (feed) feed->hubTookOrder(id);
-  });
-  Json profile = deviceProfile("pos", "Front till");
-  profile["device"]["realtime"] = "hostWs";
-  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
-  await(session->refreshMaster());
-  ASSERT_TRUE(session->shouldHostMaster());
-  feedOptions.loopbackHub = QString("ws://127.0.0.1:%1").arg(hub->port());
-  start();
-  ASSERT_TRUE(linkedToHub());
-  ASSERT_TRUE(tillTakes("pos-1"));
-  ASSERT_TRUE(printsSettled());
-  ASSERT_TRUE(kitchen.settle());
-  EXPECT_TRUE(kitchen.jobs().isEmpty());
-  EXPECT_EQ(bell.rings.size(), 1);  // it still rings
-  EXPECT_TRUE(registry->contains(QString("pos-1")));
-}
-
 TEST_F(FeedHub, ACloudReadAnsweredAfterTheHubsListDoesNotTakeTheHubsOrdersOffTheBoard) {
   withKitchenPrinter = false;
   startHub();

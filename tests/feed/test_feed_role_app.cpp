@@ -1,4 +1,4 @@
-// The kitchen display's and the till's role app run the feed from start to stop.
+// The kitchen display's role app runs the feed from start to stop.
 
 #include "feed_env.h"
 
@@ -45,16 +45,6 @@ TEST_F(FeedRoleAppTest, TheKitchenDisplayPrintsArrivalsFromTheMomentItStartsUnti
   app->stop();
   EXPECT_FALSE(role->feed());
   EXPECT_FALSE(role->menu());
-}
-
-TEST_F(FeedRoleAppTest, TheTillGetsTheSameFeed) {
-  withKitchenPrinter = false;
-  pairAs(deviceProfile("pos", "Front till"));
-  auto app = make("pos");
-  ASSERT_TRUE(qobject_cast<FeedRoleApp*>(app.get()));
-  app->start();
-  EXPECT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/orders").size() >= 1; }));
-  app.reset();  // the gate lets it go: everything it started stops
 }
 
 }  // namespace

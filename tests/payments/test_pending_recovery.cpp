@@ -29,6 +29,7 @@ class RecoveryTest : public PaymentsTest {
         EXPECT_EQ(title, QStringLiteral("A payment was interrupted"));
         EXPECT_EQ(no, QStringLiteral("Not taken"));
         EXPECT_EQ(yes, QStringLiteral("Yes, record it"));
+        if (dismiss) throw std::runtime_error("the question was dismissed");
         co_return answerYes;
       };
       s.saleRecorded = [this](const QString& ref) { return store().hasSale(ref); };
@@ -69,6 +70,7 @@ class RecoveryTest : public PaymentsTest {
   std::unique_ptr<PaymentGateway> gateway = payment_config::build();
   bool solin = false;
   bool answerYes = true;
+  bool dismiss = false;
   QStringList questions;
   std::unique_ptr<PendingRecovery> recovery_;
 };
@@ -119,6 +121,22 @@ TEST_F(RecoveryTest, ConfirmedTakingsAreBookedOnTheHub) {
     if (p.reference == QLatin1String("z1")) inLedger = p.card.isEmpty() && p.slip.isEmpty();
   EXPECT_TRUE(inLedger);
   EXPECT_FALSE(recovery().scheduled());
+}
+
+TEST_F(RecoveryTest, AQuestionDismissedOrNotShownKeepsThePaymentForTheNextRun) {
+  connectHub();
+  await(pending().put(taking(QStringLiteral("c1"), QStringLiteral("cash"), 300)));
+  dismiss = true;
+  await(recovery().run());
+  EXPECT_EQ(ids(), QStringList{QStringLiteral("c1")}) << "neither booked nor dropped as not taken";
+  EXPECT_TRUE(logged(QStringLiteral("could not settle an interrupted payment")));
+  EXPECT_FALSE(logged(QStringLiteral("An interrupted payment was not taken, said the till")));
+  EXPECT_TRUE(recovery().scheduled());
+  dismiss = false;
+  await(recovery().run());
+  EXPECT_TRUE(ids().isEmpty());
+  EXPECT_EQ(questions.size(), 2);
+  ASSERT_TRUE(waitUntil([this] { return taken().size() == 1; }));
 }
 
 TEST_F(RecoveryTest, StandAloneBooksInTheShopsOwnBookAndAsksAgainAfterARefusal) {

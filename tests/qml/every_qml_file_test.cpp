@@ -18,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_RegisterPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
 

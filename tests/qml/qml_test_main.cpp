@@ -1,5 +1,6 @@
 // Qt Quick Test entry: the application's QML modules are linked in statically and imported from qrc:/.
 #include "qml_test_services.h"
+#include "till_bench.h"
 
 #include <QQmlEngine>
 #include <QQmlError>
@@ -12,6 +13,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_RegisterPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
 
@@ -21,6 +23,7 @@ class Setup : public QObject {
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
     tavrin::test::attachTestServices(*engine);
+    tavrin::test::attachTillBench(*engine);
     // A broken binding or a missing property is a failure, not a line in the output. A picture that cannot be
     // loaded is a condition of the shop's data that the screens handle, not a fault of the screen.
     QObject::connect(engine, &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {

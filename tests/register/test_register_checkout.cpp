@@ -8,6 +8,7 @@
 #include "payments/zettle_ledger.h"
 #include "roles/terminal/checkout/checkout_dialogs.h"
 #include "roles/terminal/checkout/checkout_host.h"
+#include "support/confirming_asker.h"
 #include "roles/terminal/checkout/sale_book.h"
 
 #include <QTimer>
@@ -16,26 +17,6 @@ using namespace tavrin;
 using namespace tavrin::test;
 
 namespace {
-
-// Answers none to every question and confirms every sale summary, as staff tapping "Confirm" would.
-class ConfirmingAsker : public checkout::CheckoutAsker {
- public:
-  QStringList asked;
-  QCoro::Task<std::optional<QVariant>> ask(checkout::Question q) override {
-    asked << q.kind;
-    co_return std::nullopt;
-  }
-  void show(const QString&, QObject* live) override {
-    QPointer<checkout::SaleSummary> summary = qobject_cast<checkout::SaleSummary*>(live);
-    if (!summary) return;
-    QTimer::singleShot(0, summary, [summary] {
-      if (summary) summary->confirm();
-    });
-  }
-  void hide(const QString&) override {}
-  void dismiss(const QString&) override {}
-  void dismissAll() override {}
-};
 
 class RegisterCheckout : public RegisterTest {
  protected:

@@ -3,7 +3,9 @@
 #   1. an empty data folder: the welcome view is drawn;
 #   2. an unreadable preferences file and no copy of it: the file is moved aside and the welcome view is drawn;
 #   3. an unreadable preferences file whose ".backup" holds a paired kitchen display: the copy is put back and the
-#      kitchen display's role frame is shown (its cloud address is a closed port on 127.0.0.1).
+#      kitchen display's role frame is shown (its cloud address is a closed port on 127.0.0.1);
+#   4. a paired till that hosts the shop hub: it opens on its home screen, runs the hub and follows it on
+#      127.0.0.1 (its own link joins the room).
 set -u
 app="$1"
 failures=0
@@ -22,8 +24,9 @@ fresh_home() {
 # Starts the application in $home and waits (20 s at most) until `grep -q "$2" "$1"` holds; stops it after.
 start_and_wait_for() {
   local file="$1" pattern="$2" what="$3"
-  # The remote-support agent starts with the application: its service is a closed port on 127.0.0.1 here.
-  TAVRIN_SUPPORT_BASE="http://127.0.0.1:9" \
+  # The remote-support agent starts with the application: its service is a closed port on 127.0.0.1 here. A hub
+  # the application hosts stays on 127.0.0.1.
+  TAVRIN_SUPPORT_BASE="http://127.0.0.1:9" TAVRIN_HUB_LOOPBACK=1 \
   HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" QT_QPA_PLATFORM=offscreen \
     USER="tavrin-startup-$$-${#homes[@]}" "$app" > "$home/out.log" 2>&1 &
   local pid=$!
@@ -79,5 +82,23 @@ if grep -q '"app.role": *"kitchen"' "$support/preferences.json"; then
 else
   echo "FAILED: the preferences were not restored"; cat "$support/preferences.json"; failures=$((failures + 1))
 fi
+
+# 4. A paired counter till that hosts the shop hub.
+fresh_home
+cat > "$support/preferences.json" <<'JSON'
+{"app.role": "pos", "app.realtime": "hostWs", "app.isMaster": true, "app.serverBase": "http://127.0.0.1:9",
+ "app.branchName": "The Crown", "app.branchSubdomain": "crown", "app.deviceName": "Front till", "device.id": "dev-1"}
+JSON
+printf '{"app.deviceToken": "dev_tok_0123456789abcdef", "app.branchKey": "shop-secret-key"}' > "$support/secure-store.json"
+chmod 600 "$support/secure-store.json"
+start_and_wait_for "$home/Documents/tavrin-devlog.txt" "Front till.*joined" \
+  "a paired hub till opens on its home screen, hosts the hub and follows it on 127.0.0.1"
+for line in "role app started.*pos_pos_true_hostWs" "the till opened on its home screen" "LAN: room open on"; do
+  if grep -q -- "$line" "$home/Documents/tavrin-devlog.txt"; then
+    echo "ok: the device log says \"$line\""
+  else
+    echo "FAILED: the device log does not say \"$line\""; failures=$((failures + 1))
+  fi
+done
 
 exit $failures

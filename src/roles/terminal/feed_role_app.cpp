@@ -2,7 +2,6 @@
 
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
-#include "lan/lan_hosting.h"
 #include "core/platform/tasks.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -23,39 +22,14 @@ void FeedRoleApp::onStart() {
   const QPointer<DevLog> log(&s_.feed.log);
 
   // The menu, which the shop hub may relay to this device.
-  menu_ = std::make_unique<MenuRepo>(MenuRepoServices{session, s_.menuCache, s_.feed.prefs, s_.feed.log,
-                                                      s_.feed.http, s_.pictures, s_.menuHub});
-
-  FeedLinks links;
-  if (s_.bell) {
-    bell_ = std::make_unique<AppBell>(*s_.bell);
-    links.bell = bell_.get();
-  }
-  links.events = s_.events;
-  links.agent = s_.agent;
-  links.lan = s_.lan;
-  feed_ = std::make_unique<TerminalState>(s_.feed, links, s_.options);
-  feed_->setPrinters(&s_.printers);
-  QPointer<MenuRepo> menu(menu_.get());
-  feed_->setHubMenuHook([menu, log](const Json& message) {
-    if (menu)
-      runDetached(menu->applyFromHub(message), log, QStringLiteral("menu"), QStringLiteral("a menu from the hub"));
-  });
-  feed_->setHubGoneHook([menu] {
-    if (menu) menu->hubGone();
-  });
-  if (s_.hosting) {
-    QPointer<TerminalState> feed(feed_.get());
-    s_.hosting->setOrderHook([feed](const Json&, const QString& clientOrderId, const QString&) {
-      if (feed) feed->hubTookOrder(clientOrderId);
-    });
-  }
+  menu_ = feed_role::makeMenu(s_, session);
+  feed_ = feed_role::makeFeed(s_, bell_);
+  feed_role::routeHubMenu(*feed_, menu_.get(), log);
   runDetached(menu_->load(), log, QStringLiteral("menu"), QStringLiteral("loading the menu"));
   runDetached(feed_->load(session), log, QStringLiteral("order"), QStringLiteral("loading the order feed"));
 }
 
 void FeedRoleApp::onStop() {
-  if (s_.hosting && feed_) s_.hosting->setOrderHook(nullptr);
   if (feed_) feed_->dispose();
   if (menu_) menu_->dispose();
   feed_.reset();
@@ -63,12 +37,46 @@ void FeedRoleApp::onStop() {
   bell_.reset();
 }
 
+namespace feed_role {
+
+std::unique_ptr<TerminalState> makeFeed(const FeedRoleServices& s, std::unique_ptr<AppBell>& bell) {
+  FeedLinks links;
+  if (s.bell) {
+    bell = std::make_unique<AppBell>(*s.bell);
+    links.bell = bell.get();
+  }
+  links.events = s.events;
+  links.agent = s.agent;
+  links.lan = s.lan;
+  links.hubHost = s.hubHost;
+  auto feed = std::make_unique<TerminalState>(s.feed, links, s.options);
+  feed->setPrinters(&s.printers);
+  return feed;
+}
+
+std::unique_ptr<MenuRepo> makeMenu(const FeedRoleServices& s, DeviceSession& session) {
+  return std::make_unique<MenuRepo>(
+      MenuRepoServices{session, s.menuCache, s.feed.prefs, s.feed.log, s.feed.http, s.pictures, s.menuHub});
+}
+
+void routeHubMenu(TerminalState& feed, MenuRepo* repo, QPointer<DevLog> log) {
+  QPointer<MenuRepo> menu(repo);
+  feed.setHubMenuHook([menu, log](const Json& message) {
+    if (menu)
+      runDetached(menu->applyFromHub(message), log, QStringLiteral("menu"), QStringLiteral("a menu from the hub"));
+  });
+  feed.setHubGoneHook([menu] {
+    if (menu) menu->hubGone();
+  });
+}
+
+}  // namespace feed_role
+
 void registerFeedRoleApps(RoleAppFactory& factory, std::function<FeedRoleServices(DeviceSession&)> services) {
   auto maker = [services](DeviceSession& session, const QString& key,
                           const RoleEntry& entry) -> std::unique_ptr<RoleApp> {
     return std::make_unique<FeedRoleApp>(services(session), session, key, entry);
   };
-  factory.set(QStringLiteral("TerminalRoleApp"), maker);
   factory.set(QStringLiteral("KdsRoleApp"), maker);
 }
 

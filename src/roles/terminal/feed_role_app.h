@@ -1,8 +1,9 @@
 #pragma once
-// The till and the kitchen display as far as they are built: each runs the live order feed (and the menu that the
-// shop hub may relay to it) from the moment the role gate starts it until the gate replaces it, and shows the
-// role's placeholder page until its screens are built. The feed prints kitchen tickets from the hub's and the
-// cloud's orders, rings for new ones, and takes the back office's print jobs.
+// The kitchen display as far as it is built: it runs the live order feed (and the menu that the shop hub may
+// relay to it) from the moment the role gate starts it until the gate replaces it, and shows the role's
+// placeholder page until its screens are built. The feed prints kitchen tickets from the hub's and the cloud's
+// orders, rings for new ones, and takes the back office's print jobs. `FeedRoleServices` is what the till's role
+// app takes for its feed and menu too.
 
 #include "roles/terminal/feed/feed_links.h"
 #include "roles/terminal/feed/terminal_state.h"
@@ -13,9 +14,6 @@
 namespace tavrin {
 
 class MenuCacheStore;
-namespace lan {
-class LanHosting;
-}
 class MenuHubRoute;
 class MenuRepo;
 class PicturePrefetch;
@@ -31,9 +29,20 @@ struct FeedRoleServices {
   EventStreamMaker events{};
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
-  lan::LanHosting* hosting = nullptr;  // the hub of this till, when it hosts one
+  FeedHubHost hubHost{};  // what a hub this device hosts needs
   FeedOptions options = {};
 };
+
+namespace feed_role {
+
+// The role's live order feed over `services`, with its links (the bell made into `bell`) and printers; not loaded.
+std::unique_ptr<TerminalState> makeFeed(const FeedRoleServices& services, std::unique_ptr<AppBell>& bell);
+// The role's menu repository over `services`; not loaded.
+std::unique_ptr<MenuRepo> makeMenu(const FeedRoleServices& services, DeviceSession& session);
+// A menu the hub relays goes to `menu`, and so does the hub's going.
+void routeHubMenu(TerminalState& feed, MenuRepo* menu, QPointer<DevLog> log);
+
+}  // namespace feed_role
 
 class FeedRoleApp : public PlaceholderRoleApp {
   Q_OBJECT
@@ -59,8 +68,8 @@ class FeedRoleApp : public PlaceholderRoleApp {
   std::unique_ptr<TerminalState> feed_;
 };
 
-// Registers the till ("TerminalRoleApp") and the kitchen display ("KdsRoleApp") with the role gate's factory;
-// `services` gives what each new role app gets (the session's addresses are read at each call).
+// Registers the kitchen display ("KdsRoleApp") with the role gate's factory; `services` gives what each new role
+// app gets (the session's addresses are read at each call).
 void registerFeedRoleApps(RoleAppFactory& factory, std::function<FeedRoleServices(DeviceSession&)> services);
 
 }  // namespace tavrin

@@ -7,8 +7,9 @@
 // and the role app use:
 //  - `FeedSources` (feed_sources.h): where the lists come from: the poll timer and its work tick, the cloud read
 //    of the board, the cloud's event stream;
-//  - `FeedHosting` (feed_hosting.h): the shop hub: the link that follows it, the hub this till hosts, the orders
-//    that hub took, and the LAN order queue;
+//  - `FeedHosting` (feed_hosting.h): the shop hub: the link that follows it, the hub this till hosts, publishing
+//    to the cloud, the orders that hub took; with its parts `FeedLanQueue` (feed_lan_queue.h: the LAN order queue)
+//    and `FeedStandby` (feed_standby.h: the standby's peer link, the takeover and its reconciliation);
 //  - `FeedMerge` (feed_merge.h): every list that arrives: the newer copy of each order kept, the bell, the new
 //    web orders, what goes to the kitchen printer;
 //  - `FeedKitchen` (feed_kitchen.h): kitchen and cancellation tickets, once per order, with the memory of what
@@ -21,6 +22,7 @@
 
 #include "core/domain/json.h"
 #include "core/domain/order.h"
+#include "lan/lan_hub.h"
 #include "lan/master_client.h"
 #include "net/http_client.h"
 #include "roles/terminal/feed/feed_links.h"
@@ -33,6 +35,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -110,6 +113,17 @@ struct FeedOptions {
   // The hub till dials its own hub here.
   QString loopbackHub = QStringLiteral("ws://127.0.0.1:8787");
   lan::MasterClientTimings hubTimings{};
+  // The shop hub this till hosts: its server's settings (tests take a free port on loopback, no beacon), and a
+  // start that failed tried again on a later working tick this long after, then twice as long each time.
+  lan::LanHubSettings hubSettings{};
+  std::int64_t hubRetryFirstMs = 10000;
+  std::int64_t hubRetryMostMs = 300000;
+  // This machine's LAN address for the cloud (none: the first one that is neither loopback nor link-local).
+  std::function<std::optional<QString>()> lanAddress{};
+  int publishTimeoutMs = 8000;      // the LAN address and the printers report
+  int lanQueueTimeoutMs = 12000;    // each order of the LAN order queue
+  int reconcileDelayMs = 12000;     // after a sync that finds this till acting as the hub
+  int recapWaitMs = 4000;           // each answer of a screen during a reconciliation
 };
 
 // The extras of one status change.

@@ -1,11 +1,10 @@
 #pragma once
 // The feed's side of the shop hub: the one link that follows the hub (its "room", "menu" and "orders" messages),
-// whether this till hosts the hub and the hub it runs, the orders that hub took and printed as it took them, the
-// client order ids of the LAN order queue, and following the device session's station, name and realtime mode.
-//
-// Hosting grows here: the LAN order queue that delivers the hub's orders to the cloud, the standby peer link and
-// its takeover, and publishing the LAN address and the printers to the cloud are not built yet; they belong to
-// this part (or to parts of their own beside it, reached through `FeedCore`).
+// whether this till hosts the hub and the hub it runs (started with the feed, stopped with it, a failed start
+// tried again with a back-off), telling the cloud this device's LAN address and its printers, handing a new menu
+// to the room, the orders that hub took and printed as it took them, and following the device session's station,
+// name and realtime mode. The LAN order queue (`FeedLanQueue`) and the standby's peer link and takeover
+// (`FeedStandby`) are parts of their own, owned here.
 
 #include "roles/terminal/feed/feed_core.h"
 
@@ -20,17 +19,26 @@ namespace tavrin {
 
 namespace lan {
 class LanHub;
-}
+struct RoomPeer;
+}  // namespace lan
+
+class FeedLanQueue;
+class FeedStandby;
 
 class FeedHosting : public QObject {
  public:
   explicit FeedHosting(FeedCore& core);
   ~FeedHosting() override;
 
-  // At load: the hosting flag from the session and the stored LAN order queue.
+  // At load: the hosting flag from the session, the stored LAN order queue and mirror.
   void load(DeviceSession& session);
-  // Stops the hub link.
+  // The load's hub steps (with a device token): the hub and the standby's peer link on a hosting till, else the
+  // hub link; then the LAN address.
+  void start();
+  // Stops the hub this till runs, the hub link and the peer link.
   void stop();
+  // A working tick's hub steps, after the cloud read and the session's master check.
+  QCoro::Task<> workTick();
 
   void setHubMenuHook(std::function<void(const Json&)> hook) { hubMenuHook_ = std::move(hook); }
   void setHubGoneHook(std::function<void()> hook) { hubGoneHook_ = std::move(hook); }
@@ -43,16 +51,30 @@ class FeedHosting : public QObject {
   bool roomHasGoneQuiet() const;
   lan::MasterClient* hubClient() const { return hubClient_.get(); }
   // The hub this till runs, when it runs one.
-  lan::LanHub* hub() const;
-  // The client order ids of the LAN order queue (filled by the hub till's order intake).
-  const QSet<QString>& lanQueueCids() const { return lanQueueCids_; }
+  lan::LanHub* hub() const { return hub_.get(); }
+  // The hub exists and its room runs.
+  bool masterRunning() const;
+  // The screens attached to the hub here, less this till's own link.
+  std::vector<lan::RoomPeer> masterClientList() const;
+  const QString& publishedPrinters() const { return publishedPrinters_; }
+  // The client order ids of the LAN order queue.
+  const QSet<QString>& lanQueueCids() const;
+  FeedLanQueue& lanQueue() { return *lanQueue_; }
+  FeedStandby& standby() { return *standby_; }
 
   QCoro::Task<> syncLanClient();
-  // The station and the hosting flag follow the session.
+  // The station and the hosting flag follow the session (and a hub whose start failed is tried again).
   QCoro::Task<> syncMasterFromSession();
+  QCoro::Task<> startMaster();
   void onSessionChanged();
   void onHubMessage(const Json& message);
   void onHubConnection(bool up);
+  QCoro::Task<> publishLanAddress();
+  QCoro::Task<> publishPrinters();
+  // Hands a new menu (the menu cache's document) to the hub here; nothing without one.
+  void pushMenuToRoom(const Json& menu);
+  // Tells the standby hubs of this shop (the peer link, and the standbys attached to the hub here).
+  void tellPeers(const Json& message);
 
   // The hub this till runs took an order and printed it as it took it.
   void hubTookOrder(const QString& clientOrderId);
@@ -64,13 +86,18 @@ class FeedHosting : public QObject {
   void settleHubTook(const QList<Order>& working);
 
  private:
-  void loadLanQueue();
+  QCoro::Task<> stopHub();
+  void hubStartFailed(const QString& why);
+  QString loopbackAddress() const;
+  // Logs a kind of bad input of the hub's messages once per feed.
+  void badInputOnce(const QString& kind, const QString& sentence);
 
   FeedCore& c_;
   FeedServices& s_;
   const FeedOptions& options_;
   bool hosting_ = false;
-  QSet<QString> lanQueueCids_;
+  std::unique_ptr<FeedLanQueue> lanQueue_;
+  std::unique_ptr<FeedStandby> standby_;
   // Client order ids the hub here printed, with the trading day it took them, until their order is on the board.
   QHash<QString, qint64> hubTook_;
   std::optional<QDateTime> lastRoomOrdersAt_;
@@ -79,6 +106,14 @@ class FeedHosting : public QObject {
   QList<RoomScreen> roomScreens_;
   std::function<void(const Json&)> hubMenuHook_;
   std::function<void()> hubGoneHook_;
+  // The hub this till runs; a start that failed is tried again from `hubRetryAtMs_` on.
+  std::unique_ptr<lan::LanHub> hub_;
+  bool hubStarting_ = false;
+  int hubFailures_ = 0;
+  std::int64_t hubRetryAtMs_ = 0;
+  QString publishedPrinters_;
+  bool publishingPrinters_ = false;
+  QSet<QString> badInputLogged_;
 };
 
 }  // namespace tavrin

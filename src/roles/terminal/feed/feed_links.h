@@ -4,12 +4,15 @@
 //  - the bell, the lamp and the alarm tone;
 //  - the cloud's event stream (made by a factory, since the stream needs the application's streaming client);
 //  - the device agent's slot for print jobs from the back office;
-//  - the shop hub's process-wide registry (the hub link started last, the hub this till runs).
+//  - the shop hub's process-wide registry (the hub link started last, the hub this till runs);
+//  - what the shop hub needs when this till hosts it (its journal folder, its senders to the cloud, this device's
+//    own roll and the spooler's queues).
 
 #include "core/domain/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -19,8 +22,11 @@ namespace tavrin {
 class Bell;
 class CloudEvents;
 class DeviceAgent;
+class RawPrinter;
+class ReceiptPrinter;
 
 namespace lan {
+class LanCloud;
 class LanRegistry;
 }
 
@@ -59,11 +65,21 @@ using ConnectionCallback = std::function<void(bool)>;
 // Makes the cloud event stream with its two callbacks; the feed owns what it makes.
 using EventStreamMaker = std::function<std::unique_ptr<CloudEvents>(EventCallback, ConnectionCallback)>;
 
+// What the hub this till may host takes from the application. All of it outlives the feed and the hub's last
+// delivery to the cloud (a pass of the hub's outbox may end after the feed has gone).
+struct FeedHubHost {
+  QString storeDirectory;                    // the application-support folder followed by "/room"; empty: no hub
+  lan::LanCloud* cloud = nullptr;            // the hub outbox's senders; none: no hub
+  const ReceiptPrinter* ownRoll = nullptr;   // the hub's tickets on this device's roll, and its probe
+  const RawPrinter* spooler = nullptr;       // the system printers named in the printers report
+};
+
 struct FeedLinks {
   FeedBell* bell = nullptr;
   EventStreamMaker events{};
   DeviceAgent* agent = nullptr;
   lan::LanRegistry* lan = nullptr;
+  FeedHubHost hubHost{};
 };
 
 }  // namespace tavrin

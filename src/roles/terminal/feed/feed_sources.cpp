@@ -112,9 +112,7 @@ QCoro::Task<> FeedSources::workTick() {
   }
   if (c_.session) co_await c_.session->refreshMaster();
   if (!self) co_return;
-  co_await c_.hosting->syncMasterFromSession();
-  if (!self) co_return;
-  co_await c_.hosting->syncLanClient();
+  co_await c_.hosting->workTick();
   if (!self) co_return;
   c_.spawn(c_.status->drainStatusQueue(), "sending status changes");
   c_.status->flushHubPending();

@@ -8,11 +8,13 @@
 #include "printing/station_printers.h"
 #include "roles/terminal/feed/feed_hosting.h"
 #include "roles/terminal/feed/feed_kitchen.h"
+#include "roles/terminal/feed/feed_lan_queue.h"
 #include "roles/terminal/feed/feed_memory.h"
 #include "roles/terminal/feed/feed_merge.h"
 #include "roles/terminal/feed/feed_panel.h"
 #include "roles/terminal/feed/feed_payments.h"
 #include "roles/terminal/feed/feed_sources.h"
+#include "roles/terminal/feed/feed_standby.h"
 #include "roles/terminal/feed/feed_status.h"
 #include "session/device_session.h"
 
@@ -102,7 +104,7 @@ QCoro::Task<> TerminalState::load(DeviceSession& session) {
   if (c_.deviceToken) {
     sources_->startPolling();
     sources_->startCloudEvents();
-    if (!hosting_->hosting()) c_.spawn(hosting_->syncLanClient(), "opening the hub link");
+    hosting_->start();
   }
   co_return;
 }
@@ -211,6 +213,24 @@ bool TerminalState::hosting() const { return hosting_->hosting(); }
 bool TerminalState::lanConnected() const { return hosting_->lanConnected(); }
 const QList<RoomScreen>& TerminalState::roomScreens() const { return hosting_->roomScreens(); }
 const QSet<QString>& TerminalState::lanQueueCids() const { return hosting_->lanQueueCids(); }
+void TerminalState::pushMenuToRoom(const Json& menu) { hosting_->pushMenuToRoom(menu); }
+bool TerminalState::masterRunning() const { return hosting_->masterRunning(); }
+std::vector<lan::RoomPeer> TerminalState::masterClientList() const { return hosting_->masterClientList(); }
+int TerminalState::masterClients() const { return int(hosting_->masterClientList().size()); }
+const QString& TerminalState::publishedPrinters() const { return hosting_->publishedPrinters(); }
+QCoro::Task<> TerminalState::publishLanAddress() { return hosting_->publishLanAddress(); }
+QCoro::Task<> TerminalState::publishPrinters() { return hosting_->publishPrinters(); }
+QCoro::Task<> TerminalState::syncMasterFromSession() { return hosting_->syncMasterFromSession(); }
+void TerminalState::onLanOrder(const Json& payload, const QString& clientOrderId) {
+  hosting_->lanQueue().onLanOrder(payload, clientOrderId);
+}
+QCoro::Task<> TerminalState::drainLanQueue(bool force) { return hosting_->lanQueue().drain(force); }
+const std::vector<Json>& TerminalState::lanQueue() const { return hosting_->lanQueue().entries(); }
+QCoro::Task<> TerminalState::syncPeerLink() { return hosting_->standby().syncPeerLink(); }
+lan::MasterClient* TerminalState::peerLink() const { return hosting_->standby().peerLink(); }
+const Json& TerminalState::mirrored() const { return hosting_->standby().mirrored(); }
+bool TerminalState::reconciling() const { return hosting_->standby().reconciling(); }
+QCoro::Task<> TerminalState::reconcileAfterTakeover() { return hosting_->standby().reconcileAfterTakeover(); }
 
 QCoro::Task<> TerminalState::applyOrders(QList<Order> list) { return merge_->applyOrders(std::move(list)); }
 QList<Order> TerminalState::keepTheNewerStatus(const QList<Order>& list) { return merge_->keepTheNewerStatus(list); }

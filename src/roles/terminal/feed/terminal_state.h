@@ -42,6 +42,7 @@ namespace tavrin {
 
 namespace lan {
 class LanHub;
+struct RoomPeer;
 }
 
 class TerminalState : public QObject {
@@ -65,6 +66,8 @@ class TerminalState : public QObject {
   Q_PROPERTY(int statusQueueCount READ statusQueueCount NOTIFY changed)
   Q_PROPERTY(int deadLetterCount READ deadLetterCount NOTIFY changed)
   Q_PROPERTY(int webArrivalCount READ webArrivalCount NOTIFY changed)
+  Q_PROPERTY(bool masterRunning READ masterRunning NOTIFY changed)
+  Q_PROPERTY(int masterClients READ masterClients NOTIFY changed)
 
  public:
   // Preference keys.
@@ -171,6 +174,29 @@ class TerminalState : public QObject {
   void hubTookOrder(const QString& clientOrderId);
   void onHubMessage(const Json& message);
   void onHubConnection(bool up);
+
+  // --- hosting the hub, publishing, the LAN order queue and the standby -------------------------------------------
+  // Hands a new menu (the menu cache's document) to the hub this till runs; nothing without one.
+  void pushMenuToRoom(const Json& menu);
+  bool masterRunning() const;
+  // The screens attached to the hub here, less this till's own link.
+  std::vector<lan::RoomPeer> masterClientList() const;
+  int masterClients() const;
+  // The printers report the cloud last accepted.
+  const QString& publishedPrinters() const;
+  QCoro::Task<> publishLanAddress();
+  QCoro::Task<> publishPrinters();
+  QCoro::Task<> syncMasterFromSession();
+  // The hub here took an order (its order hook).
+  void onLanOrder(const Json& payload, const QString& clientOrderId);
+  QCoro::Task<> drainLanQueue(bool force = false);
+  const std::vector<Json>& lanQueue() const;
+  QCoro::Task<> syncPeerLink();
+  lan::MasterClient* peerLink() const;
+  // Client order id to payload: the orders mirrored here and not yet reported delivered.
+  const Json& mirrored() const;
+  bool reconciling() const;
+  QCoro::Task<> reconcileAfterTakeover();
 
   // --- reads -------------------------------------------------------------------------------------------------------
   const QList<Order>& orders() const { return c_.orders; }

@@ -119,6 +119,11 @@ QCoro::Task<> QmlRegisterAsks::tillLayout() {
 
 RegisterHost::RegisterHost(RegisterServices services, QObject* parent) : QObject(parent), services_(services) {}
 
+RegisterHost::~RegisterHost() {
+  for (const QPointer<RegisterState>& state : opened_)
+    if (state) state->dispose();
+}
+
 QObject* RegisterHost::open(QQuickItem* screen, const QString& tabId, bool orderOnly) {
   RegisterInputs inputs;
   inputs.orderOnly = orderOnly;
@@ -136,6 +141,8 @@ QObject* RegisterHost::open(QQuickItem* screen, const QString& tabId, bool order
 
 RegisterState* RegisterHost::openFor(QQuickItem* screen, RegisterInputs inputs) {
   auto* state = new RegisterState(services_, std::move(inputs), screen);
+  opened_.removeAll(QPointer<RegisterState>());
+  opened_.append(state);
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   auto* asks = new QmlRegisterAsks(screen, state);
   asks->setRegister(state);

@@ -56,6 +56,8 @@ class RegisterHost : public QObject {
 
  public:
   explicit RegisterHost(RegisterServices services, QObject* parent = nullptr);
+  // Every register still open is disposed: its screen may outlive the host, the services must not be used again.
+  ~RegisterHost() override;
 
   // The register of a screen: the Sales tab (no tab), a table's round (its tab's id) or the waiter's order page
   // (`orderOnly`). Owned by the screen. None for a tab that is not open.
@@ -68,6 +70,7 @@ class RegisterHost : public QObject {
 
  private:
   RegisterServices services_;
+  QList<QPointer<RegisterState>> opened_;
 };
 
 }  // namespace tavrin

@@ -1,0 +1,340 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Core
+import Tavrin.Shell
+import Tavrin.Terminal
+
+// The till's body: every tab's screen built once and kept, one on view; the tab rail from 840 px wide; the home
+// screen raised over everything at start and whenever staff go home; and, topmost, the online-order notice.
+// Report, Stock and Hub open only after a manager's approval (see `PosTabsState`).
+FocusScope {
+    id: posTabs
+
+    property QtObject app: null
+    // Opens pages over the tabs (`openPage(component, properties)`, `closePage()`).
+    property var navigator: null
+
+    readonly property bool wide: width >= 840
+    readonly property QtObject tabsState: tabs
+
+    objectName: "posTabs"
+
+    PosTabsState {
+        id: tabs
+        session: posTabs.app ? posTabs.app.session : null
+        app: posTabs.app
+        shell: posTabs
+        onPopToFirst: if (body.depth > 1) body.pop(null)
+    }
+
+    ScreenFocus {}
+    // The back key at the root of the tab body: the body stays, and the attempt is logged.
+    function back() {
+        if (body.depth > 1)
+            body.pop()
+        else if (posTabs.app)
+            posTabs.app.refusePop(new Error().stack)
+    }
+    Keys.onEscapePressed: event => { posTabs.back(); event.accepted = true }
+    Keys.onBackPressed: event => { posTabs.back(); event.accepted = true }
+
+    function openSettings() {
+        if (navigator)
+            navigator.openPage(placeholderPage, { title: "Settings" })
+    }
+    function openDevLog() {
+        if (navigator)
+            navigator.openPage(placeholderPage, { title: "Diagnostics log" })
+    }
+
+    Component {
+        id: placeholderPage
+        PagePlaceholder {
+            onCloseRequested: if (posTabs.navigator) posTabs.navigator.closePage()
+        }
+    }
+
+    // The tab rail.
+    Rectangle {
+        id: rail
+        objectName: "tabRail"
+        // Under the home screen the rail and the tab body are covered: they stay, unseen.
+        visible: posTabs.wide && !tabs.home
+        width: posTabs.wide ? 88 : 0
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: AppTheme.darkSurface
+
+        Flickable {
+            anchors.top: parent.top
+            anchors.bottom: foot.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            contentHeight: destinations.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: destinations
+                width: parent.width
+                topPadding: 8
+                spacing: 4
+
+                Repeater {
+                    model: tabs.tabs
+                    delegate: Item {
+                        id: destination
+                        required property int index
+                        required property string modelData
+                        readonly property bool chosen: tabs.chosen === index
+                        readonly property bool hiddenTab: TillCustomise.revision >= 0
+                                                          && TillCustomise.isHidden("tab." + modelData)
+                        objectName: "rail_" + modelData
+                        width: destinations.width
+                        height: 72
+
+                        Rectangle {
+                            id: indicator
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 6
+                            width: 56
+                            height: 32
+                            radius: 16
+                            color: destination.chosen ? AppColors.primary : "transparent"
+                        }
+                        TillIcon {
+                            anchors.centerIn: indicator
+                            name: destination.modelData
+                            filled: destination.chosen
+                            size: 24
+                            opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
+                            colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
+                            badge: TillCustomise.editing ? 0 : (tabs.badges[destination.modelData] || 0)
+                            badgeColour: destination.modelData === "Collections" && tabs.badges.collectionsLate
+                                         ? AppTheme.danger
+                                         : destination.modelData === "Reservations" ? "#F59E0B" : AppColors.primary
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 44
+                            width: parent.width - 4
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            text: destination.modelData
+                            font.pixelSize: 13
+                            font.weight: destination.chosen ? Font.ExtraBold : Font.DemiBold
+                            color: destination.chosen ? AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                                                      : "#C4C9D1"
+                        }
+                        // The eye mark while customising: open for a shown tab, struck through for a hidden one.
+                        Text {
+                            visible: TillCustomise.editing
+                            x: indicator.x + indicator.width - 8
+                            y: 2
+                            text: destination.hiddenTab ? "⊘" : "◉"
+                            font.pixelSize: 15
+                            color: destination.hiddenTab ? "#9CA3AF" : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                        }
+                        MouseArea {
+                            objectName: "railTouch_" + destination.modelData
+                            anchors.fill: parent
+                            onClicked: tabs.switchTab(destination.index)
+                        }
+                    }
+                }
+            }
+        }
+
+        Column {
+            id: foot
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            width: parent.width
+            spacing: 6
+
+            Customisable {
+                partId: "rail.qr"
+                label: "Clock-In QR"
+                slot: "rail"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 56
+                height: 52
+
+                Item {
+                    width: 56
+                    height: 52
+                    TillIcon {
+                        anchors.centerIn: parent
+                        name: "Clock-In"
+                        size: 28
+                        colour: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                    }
+                    MouseArea {
+                        id: clockTouch
+                        objectName: "railClockIn"
+                        anchors.fill: parent
+                        onClicked: Till.showClockQr(posTabs)
+                    }
+                    ToolTip.visible: clockTouch.containsMouse
+                    ToolTip.text: "Clock-In / QR"
+                }
+            }
+
+            // The settings button, which shows how the menu check went.
+            Item {
+                id: settingsButton
+                objectName: "railSettings"
+                readonly property QtObject menu: posTabs.app ? posTabs.app.menu : null
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 72
+                height: 96
+
+                BusyIndicator {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 13
+                    width: 22
+                    height: 22
+                    running: visible
+                    visible: settingsButton.menu !== null && settingsButton.menu.loading && !settingsButton.menu.hasMenu
+                }
+                TillIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 10
+                    visible: !(settingsButton.menu !== null && settingsButton.menu.loading && !settingsButton.menu.hasMenu)
+                    name: settingsButton.menu !== null && settingsButton.menu.offline ? "cloudOff" : "Settings"
+                    size: 26
+                    colour: settingsButton.menu !== null && settingsButton.menu.offline
+                            ? AppTheme.readable(AppTheme.danger, AppTheme.darkSurface)
+                            : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                }
+                MouseArea {
+                    id: settingsTouch
+                    objectName: "railSettingsTouch"
+                    width: parent.width
+                    height: 48
+                    onClicked: posTabs.openSettings()
+                }
+                ToolTip.visible: settingsTouch.containsMouse
+                ToolTip.text: "Settings"
+                // A long press on the caption opens the diagnostics log.
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 56
+                    text: "Settings"
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: "#C4C9D1"
+                }
+                MouseArea {
+                    objectName: "railSettingsCaption"
+                    y: 48
+                    width: parent.width
+                    height: 48
+                    onPressAndHold: posTabs.openDevLog()
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: divider
+        visible: posTabs.wide
+        anchors.left: rail.right
+        width: posTabs.wide ? 1 : 0
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: AppTheme.darkLine
+    }
+
+    // The tab body: a navigator whose first page holds one slot per tab, each built once and kept.
+    StackView {
+        id: body
+        objectName: "tabBody"
+        visible: !tabs.home
+        anchors.left: divider.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        initialItem: slots
+    }
+
+    Item {
+        id: slots
+        // Every label the till can offer; a slot exists while its tab is offered, whatever the order.
+        readonly property var labels: ["Sales", "Orders", "Tables", "Reservations", "Collections", "Cash", "Stock",
+                                       "Hub", "Report", "Cold"]
+        Repeater {
+            model: slots.labels
+            delegate: Loader {
+                id: slot
+                required property string modelData
+                objectName: "tab:" + modelData
+                width: slots.width
+                height: slots.height
+                active: tabs.tabs.indexOf(modelData) >= 0
+                visible: active && !tabs.home && tabs.tabs[tabs.tab] === modelData
+                sourceComponent: modelData === "Sales" ? salesTab
+                                 : modelData === "Stock" ? stockTab : placeholderTab
+                onLoaded: if (item.title !== undefined && modelData !== "Sales") item.title = modelData
+            }
+        }
+    }
+
+    // What each tab shows. Sales: the register's sales screen (its page's address is the role app's
+    // `salesPage`). Stock: the stock screen. The others come with their own screens in later builds.
+    Component {
+        id: salesTab
+        Loader {
+            objectName: "salesPage"
+            source: posTabs.app ? posTabs.app.salesPage : ""
+        }
+    }
+    Component {
+        id: stockTab
+        Menu86Screen {
+            app: posTabs.app
+        }
+    }
+    Component {
+        id: placeholderTab
+        TabPlaceholder {}
+    }
+
+    // The home screen over the whole shell, rail included.
+    TerminalHome {
+        objectName: "terminalHome"
+        anchors.fill: parent
+        visible: tabs.home
+        app: posTabs.app
+        tabs: tabs.tabs
+        tillShell: true
+        navigator: posTabs.navigator
+        onOpenTab: index => tabs.switchTab(index)
+        onOpenSettings: posTabs.openSettings()
+    }
+
+    // Online orders not yet seen, above everything.
+    WebArrivalNotice {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: tabs.arrivalTitle
+        onOpen: tabs.openArrivals()
+        onDismiss: tabs.dismissArrivals()
+    }
+
+    Binding {
+        target: PosHome
+        property: "railShown"
+        value: posTabs.wide
+    }
+
+    Component.onCompleted: {
+        PosHome.attach(tabs)
+        PosIdle.attach(tabs)
+    }
+    Component.onDestruction: {
+        PosHome.detach(tabs)
+        PosIdle.detach(tabs)
+    }
+}

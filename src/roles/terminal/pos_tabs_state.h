@@ -1,0 +1,168 @@
+#pragma once
+// The till's tab shell as state: which tabs this till offers, in which order (the device's customisation applied),
+// the tab on view, whether the home screen is raised over the shell, and switching tabs: Report, Stock and Hub
+// open only after a manager's approval ("Who is opening Report?"), an answer that comes after the shell has gone
+// changes nothing, and while the till is being customised a tab is only selected. The shell's screen
+// (`PosTabs.qml`) draws the rail, the tab body and the home screen from it.
+//
+// `PosHome` lets any screen of the till go home or open a tab by its label, and `PosIdle` hears every touch; both
+// hold the live shell through a guarded pointer, so they do nothing once it has gone.
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tavrin {
+
+class DeviceSession;
+class TillCustomise;
+
+class PosTabsState : public QObject, public QQmlParserStatus {
+  Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
+  // The device session and the till's role app (for the recovery of interrupted card payments).
+  Q_PROPERTY(QObject* session READ session WRITE setSession NOTIFY inputsChanged)
+  Q_PROPERTY(QObject* app READ app WRITE setApp NOTIFY inputsChanged)
+  // The shell's item: the manager's sheets open over its window.
+  Q_PROPERTY(QQuickItem* shell READ shell WRITE setShell NOTIFY inputsChanged)
+  Q_PROPERTY(QStringList tabs READ tabs NOTIFY tabsChanged)
+  Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+  Q_PROPERTY(bool home READ home NOTIFY homeChanged)
+  Q_PROPERTY(int homeIndex READ homeIndex NOTIFY tabsChanged)
+  // The rail's chosen destination: Home's index while the home screen is raised (-1 without Home), else the tab.
+  Q_PROPERTY(int chosen READ chosen NOTIFY chosenChanged)
+  // The counts on the tab icons: "Orders" (the feed's orders with items still received, accepted or preparing),
+  // "Collections" (takeaways waiting for collection; "collectionsLate" when one was created 20 minutes ago or
+  // more) and "Reservations" (bookings waiting).
+  Q_PROPERTY(QVariantMap badges READ badges NOTIFY badgesChanged)
+  // The online-order notice: "Online order #" and the first one's short reference, with " (+N more)"; empty when
+  // no online order is waiting to be seen.
+  Q_PROPERTY(QString arrivalTitle READ arrivalTitle NOTIFY badgesChanged)
+
+ public:
+  explicit PosTabsState(QObject* parent = nullptr);
+  ~PosTabsState() override;
+
+  QObject* session() const;
+  void setSession(QObject* session);
+  QObject* app() const { return app_; }
+  void setApp(QObject* app);
+  QQuickItem* shell() const { return shell_; }
+  void setShell(QQuickItem* shell);
+
+  const QStringList& tabs() const { return tabs_; }
+  int tab() const { return tab_; }
+  bool home() const { return home_; }
+  int homeIndex() const { return int(tabs_.indexOf(QStringLiteral("Home"))); }
+  int chosen() const { return home_ ? homeIndex() : tab_; }
+  QString labelOnView() const { return tab_ >= 0 && tab_ < tabs_.size() ? tabs_[tab_] : QString(); }
+
+  // Recomputes the tabs on view; the tab on view stays, or hands over to Sales when it went.
+  Q_INVOKABLE void rebuild();
+  Q_INVOKABLE void switchTab(int index);
+  Q_INVOKABLE void goHome();
+  // The first tab with this label, through `switchTab`; an unknown label is ignored.
+  Q_INVOKABLE void showTab(const QString& label);
+  // Shows the tab `label` (at `index` when the list is unchanged) and lowers the home screen.
+  void switchTo(int index, const QString& label);
+  // The notice tapped: the Collections tab when the till has one, then every arrival marked seen.
+  Q_INVOKABLE void openArrivals();
+  // The notice closed: every arrival marked seen.
+  Q_INVOKABLE void dismissArrivals();
+  QVariantMap badges() const;
+  QString arrivalTitle() const;
+
+  void classBegin() override {}
+  void componentComplete() override;
+
+ Q_SIGNALS:
+  void inputsChanged();
+  void tabsChanged();
+  void tabChanged();
+  void homeChanged();
+  void chosenChanged();
+  void badgesChanged();
+  // The screen closes every page opened over the tab body.
+  void popToFirst();
+
+ private:
+  void setTab(int index);
+  void setHome(bool on);
+  TillCustomise* customise();
+  void startRecoveryAfterFirstFrame();
+
+  QPointer<DeviceSession> session_;
+  QPointer<QObject> app_;
+  QPointer<QQuickItem> shell_;
+  QPointer<TillCustomise> customise_;
+  QStringList tabs_;
+  int tab_ = 0;
+  bool home_ = true;
+  bool rebuilding_ = false;
+  bool complete_ = false;
+  bool recoveryStarted_ = false;
+  QMetaObject::Connection sessionConnection_;
+  QList<QMetaObject::Connection> appConnections_;
+};
+
+// Any screen of the till goes home or opens a tab through here (the live shell's, when there is one).
+class PosHome : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  Q_PROPERTY(bool live READ live NOTIFY liveChanged)
+  // The shell shows its tab rail (840 px wide and more): the tab screens' home buttons step aside.
+  Q_PROPERTY(bool railShown READ railShown WRITE setRailShown NOTIFY railShownChanged)
+
+ public:
+  using QObject::QObject;
+  bool live() const { return !shell_.isNull(); }
+  bool railShown() const { return railShown_ && live(); }
+  void setRailShown(bool on) {
+    if (on == railShown_) return;
+    railShown_ = on;
+    Q_EMIT railShownChanged();
+  }
+  Q_INVOKABLE void go();
+  Q_INVOKABLE void showTab(const QString& label);
+  Q_INVOKABLE void attach(QObject* shell);
+  // Lets go of `shell` (only when it is the one held).
+  Q_INVOKABLE void detach(QObject* shell);
+
+ Q_SIGNALS:
+  void liveChanged();
+  void railShownChanged();
+
+ private:
+  QPointer<PosTabsState> shell_;
+  bool railShown_ = false;
+};
+
+// Every touch of the till passes here; the shell fills the hook (with nothing to do, for now).
+class PosIdle : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE void touch();
+  // `owner` holds the hook; it is forgotten when `owner` goes or lets go.
+  void setOnTouch(QObject* owner, std::function<void()> onTouch);
+  Q_INVOKABLE void attach(QObject* owner);
+  Q_INVOKABLE void detach(QObject* owner);
+
+ private:
+  QPointer<QObject> owner_;
+  std::function<void()> onTouch_;
+};
+
+}  // namespace tavrin

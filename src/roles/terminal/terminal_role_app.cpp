@@ -1,0 +1,208 @@
+// The till's role app: its state objects made and ended in order, the hooks between them, the refused close.
+#include "roles/terminal/terminal_role_app.h"
+
+#include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
+#include "printing/station_printers.h"
+#include "roles/manager/manager_session.h"
+#include "roles/terminal/till_parts.h"
+#include "services/menu_cache_store.h"
+#include "services/menu_repo.h"
+#include "session/device_session.h"
+#include "roles/terminal/checkout/checkout_host.h"
+#include "roles/terminal/register/register_host.h"
+#include "ui/sheets.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+const QString kShell = QStringLiteral("shell");
+
+}  // namespace
+
+void RouteDepth::add(int change) {
+  // Applied right after the step that reported it, so nobody is told while a page is still being pushed.
+  QTimer::singleShot(0, this, [this, change] {
+    const int next = std::max(0, depth_ + change);
+    if (next == depth_) return;
+    depth_ = next;
+    Q_EMIT depthChanged();
+  });
+}
+
+TerminalRoleApp::TerminalRoleApp(TillRoleServices services, DeviceSession& session, QString key, RoleEntry entry,
+                                 QObject* parent)
+    : RoleApp(session, std::move(key), std::move(entry), parent), s_(std::move(services)) {}
+
+TerminalRoleApp::~TerminalRoleApp() { onStop(); }
+
+QObject* TerminalRoleApp::feedObject() const { return feed_.get(); }
+QObject* TerminalRoleApp::tablesObject() const { return tables_.get(); }
+QObject* TerminalRoleApp::menuObject() const { return menu_.get(); }
+QObject* TerminalRoleApp::menuLinkObject() const { return menuLink_.get(); }
+QObject* TerminalRoleApp::printersObject() const { return &s_.feed.printers; }
+QObject* TerminalRoleApp::paymentsObject() const { return payments_.get(); }
+QObject* TerminalRoleApp::cashObject() const { return cash_.get(); }
+QObject* TerminalRoleApp::reservationsObject() const { return reservations_.get(); }
+QObject* TerminalRoleApp::managerObject() const { return s_.manager; }
+QObject* TerminalRoleApp::registerHostObject() const { return sales_ ? &sales_->registers() : nullptr; }
+QObject* TerminalRoleApp::checkoutHostObject() const { return sales_ ? &sales_->checkout() : nullptr; }
+QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->layout() : nullptr; }
+
+void TerminalRoleApp::onStart() {
+  if (feed_) return;
+  DeviceSession& session = this->session();
+  FeedRoleServices& f = s_.feed;
+  const QPointer<DevLog> log(&f.feed.log);
+
+  // 1. The printers: the application's list, which the device profile and the printer screen keep current.
+  StationPrinters& printers = f.printers;
+
+  // 2. The live order feed.
+  feed_ = feed_role::makeFeed(f, bell_);
+  runDetached(feed_->load(session), log, QStringLiteral("order"), QStringLiteral("loading the order feed"));
+
+  // 3. The table store, lent the feed's one hub link.
+  if (s_.makeTables) {
+    QPointer<TerminalState> feed(feed_.get());
+    tables_ = s_.makeTables([feed]() -> lan::MasterClient* { return feed ? feed->hubClient() : nullptr; });
+  }
+
+  // 4. The menu.
+  menu_ = feed_role::makeMenu(f, session);
+  menuLink_ = std::make_unique<MenuRepoForScreens>(*menu_);
+
+  // 5. The hooks: a new menu to the hub this till runs; the hub's menu and its going to the menu.
+  QPointer<TerminalState> feed(feed_.get());
+  QPointer<MenuRepo> menu(menu_.get());
+  f.menuCache.setOnDownloaded([feed](const Json& document) {
+    if (feed) feed->pushMenuToRoom(document);
+  });
+  feed_role::routeHubMenu(*feed_, menu_.get(), log);
+
+  // 6. The menu loads: the saved one first, then the version check.
+  runDetached(menu_->load(), log, QStringLiteral("menu"), QStringLiteral("loading the menu"));
+
+  // 7. The table store's menu, printers and kitchen stations.
+  if (tables_) {
+    tables_->setMenu(menu_.get());
+    tables_->setPrinters(&printers);
+    tables_->setStationOf([menu](const MenuItem& item) -> std::optional<QString> {
+      if (!menu) return std::nullopt;
+      return menu->stationFor(item);
+    });
+  }
+
+  // 8. The card-reader slot, with the recovery of the payments a crash interrupted (the tab shell starts it once
+  // it is on screen).
+  payments_ = s_.makeCardSlot ? s_.makeCardSlot() : nullptr;
+  PaymentGateway* gateway = nullptr;
+  if (!payments_ && s_.sales.ready()) {
+    AskStaff ask = s_.sales.askStaff;
+    if (!ask) {
+      QPointer<TerminalRoleApp> self(this);
+      ask = [self](QString title, QString text, QString no, QString yes) -> QCoro::Task<bool> {
+        QPointer<QQuickItem> screen = self ? self->screen_ : nullptr;
+        if (!screen) throw std::runtime_error("the till is not on screen to ask");
+        const QVariantMap properties{{QStringLiteral("title"), title},
+                                     {QStringLiteral("text"), text},
+                                     {QStringLiteral("cancelText"), no},
+                                     {QStringLiteral("confirmText"), yes}};
+        const std::optional<QVariant> answer =
+            co_await sheets::open(screen, QStringLiteral("ConfirmDialog.qml"), properties);
+        // Dismissed, or the till went: asked again at the next run.
+        if (!answer) throw std::runtime_error("the question about an interrupted payment was not answered");
+        co_return answer->toBool();
+      };
+    }
+    auto slot = std::make_unique<RecoveringCardSlot>(recoveryServicesOf(f, s_.sales, session, std::move(ask)),
+                                                     s_.sales.recoveryTimings);
+    gateway = slot->gateway();
+    payments_ = std::move(slot);
+  }
+  if (!payments_) payments_ = std::make_unique<TillCardSlot>();
+
+  // 9. The cash drawer, whose cash-ups go to the office through the session.
+  QPointer<DeviceSession> alive(&session);
+  cash_ = std::make_unique<TillCashDrawer>([alive](Json record) -> QCoro::Task<> {
+    if (!alive) throw std::runtime_error("this till is not paired");
+    co_await alive->postCashSession(std::move(record));
+  });
+  cash_->load();
+
+  // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till).
+  QPointer<TablesState> tables(tables_.get());
+  reservations_ = std::make_unique<TillBookings>(TillBookings::Sources{
+      [alive] { return alive && alive->fields().deviceToken.has_value() && alive->reservationsEnabled(); },
+      [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); }});
+  QPointer<TillBookings> bookings(reservations_.get());
+  feed_->setReservationsHook([bookings] {
+    if (bookings) bookings->changed();
+  });
+  reservations_->start();
+
+  // 11. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
+  // till layout link.
+  if (tables_ && s_.sales.ready())
+    sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway);
+}
+
+void TerminalRoleApp::onStop() {
+  if (!feed_ && !tables_ && !reservations_ && !menu_) return;
+  // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
+  // bookings book: in this order. Then the menu, whose version check would otherwise keep running after the till
+  // has gone.
+  if (feed_) {
+    feed_->setReservationsHook(nullptr);
+    feed_->setHubMenuHook(nullptr);
+    feed_->setHubGoneHook(nullptr);
+    feed_->dispose();
+  }
+  s_.feed.menuCache.clearOnDownloaded();
+  if (payments_) payments_->stopRecovery();
+  sales_.reset();
+  if (tables_) tables_->dispose();
+  if (reservations_) reservations_->dispose();
+  if (menu_) menu_->dispose();
+  reservations_.reset();
+  cash_.reset();
+  payments_.reset();
+  menuLink_.reset();
+  tables_.reset();
+  menu_.reset();
+  feed_.reset();
+  bell_.reset();
+}
+
+QString TerminalRoleApp::stackDetail(const QString& stack) {
+  QStringList lines = stack.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (!lines.isEmpty()) lines.removeFirst();
+  while (lines.size() > kRefusalStackLines) lines.removeLast();
+  for (QString& l : lines) l = l.trimmed();
+  return lines.join(QStringLiteral(" | "));
+}
+
+void TerminalRoleApp::refusePop(const QString& stack) {
+  s_.feed.feed.log.add(kShell, QStringLiteral("something tried to close the till body — refused"),
+                       stackDetail(stack), LogLevel::error);
+}
+
+void TerminalRoleApp::openBookingDay(const QString& day) {
+  if (reservations_ && !day.isEmpty()) reservations_->open(day);
+}
+
+void registerTillRoleApp(RoleAppFactory& factory, std::function<TillRoleServices(DeviceSession&)> services) {
+  factory.set(QStringLiteral("TerminalRoleApp"),
+              [services](DeviceSession& session, const QString& key,
+                         const RoleEntry& entry) -> std::unique_ptr<RoleApp> {
+                return std::make_unique<TerminalRoleApp>(services(session), session, key, entry);
+              });
+}
+
+}  // namespace tavrin

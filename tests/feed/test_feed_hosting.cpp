@@ -1,0 +1,417 @@
+// The feed on a till that hosts the shop hub: the hub started with the feed (and tried again after a failed start),
+// followed on loopback, told the cloud about; each order the hub takes shown, queued, mirrored to the standby and
+// delivered; the standby's peer link and its takeover; the reconciliation that recovers orders from a screen's
+// journal. Everything on 127.0.0.1: a fake cloud, the feed's own hub, screens and a standby as real hub links.
+
+#include "feed_env.h"
+
+#include "lan/lan_cloud.h"
+#include "lan/lan_hub.h"
+#include "lan/lan_room.h"
+#include "lan/master_client.h"
+#include "lan/scripted_cloud.h"
+
+#include <QTcpServer>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+Json payload(double unitPrice = 2.5, const QString& cid = {}) {
+  return Json{{"clientOrderId", jr::ss(cid)},
+              {"orderType", "collection"},
+              {"source", "pos"},
+              {"alreadyPaid", true},
+              {"items", Json::array({{{"name", "Chips"}, {"quantity", 2}, {"unitPrice", unitPrice},
+                                      {"station", "kitchen"}}})}};
+}
+
+Json queueEntry(const QString& cid) { return Json{{"cid", jr::ss(cid)}, {"payload", payload(2.5, cid)}}; }
+
+// A device on the hub's link: it records what the hub sends and may answer it.
+struct Screen {
+  std::unique_ptr<lan::MasterClient> link;
+  std::vector<Json> heard;
+  std::function<void(const Json&, lan::MasterClient&)> answer;
+  std::vector<Json> of(const QString& type) const {
+    std::vector<Json> out;
+    for (const Json& m : heard)
+      if (jr::textOr(m, {"type"}) == type) out.push_back(m);
+    return out;
+  }
+};
+
+class FeedHosting : public FeedTest {
+ protected:
+  FeedHosting() {
+    feedOptions.hubSettings.room.wsPort = 0;
+    feedOptions.hubSettings.room.listenAddress = QHostAddress::LocalHost;
+    feedOptions.hubSettings.room.beaconTargets = QStringList{};
+    feedOptions.hubSettings.outboxIntervalMs = 3'600'000;
+    feedOptions.lanAddress = [] { return std::optional<QString>(QStringLiteral("192.0.2.7")); };
+    feedOptions.reconcileDelayMs = 3'600'000;  // the tests run the reconciliation themselves
+    feedOptions.recapWaitMs = 2000;
+    feedLinks = [this](FeedLinks& links) {
+      links.hubHost = FeedHubHost{data.support() + "/room", senders.get(), receiptPrinter.get(), raw.get()};
+    };
+    cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c-1"}}, 201));
+    cloud.respond("POST", "/api/device/me/lan", ScriptedResponse::make(200));
+    cloud.respond("POST", "/api/device/me/printers", ScriptedResponse::make(200));
+  }
+  ~FeedHosting() override {
+    screens.clear();
+    feed.reset();
+    if (acting) await(acting->stop());
+  }
+
+  Json hostingProfile(std::optional<int> masterPort = std::nullopt) {
+    Json p = deviceProfile("pos", "Front till", "", masterPort);
+    p["device"]["realtime"] = "hostWs";
+    return p;
+  }
+  void pairHosting(std::optional<int> masterPort = std::nullopt) {
+    pairAs(hostingProfile(masterPort));
+    senders = std::make_unique<lan::LanCloudSenders>(
+        http, lan::LanCloudSenders::Settings{
+                  [this] { return session->config().writeBase(); },
+                  [] { return lan::LanCloudSenders::Headers{{"x-device-token", kToken.toUtf8()}}; },
+                  [this](const QString& id) {
+                    auto* hub = lanRegistry.runningHub();
+                    return hub && hub->room() ? hub->room()->calloutOf(id) : QString();
+                  }});
+  }
+  bool hubUp() { return waitUntil([&] { return feed && feed->masterRunning(); }); }
+  quint16 hubPort() { return quint16(feed->hub()->port()); }
+
+  Screen& screen(const QString& name, const QString& role = QStringLiteral("pos"), std::optional<quint16> port = {},
+                 bool hubFlag = false) {
+    auto s = std::make_unique<Screen>();
+    Screen* raw = s.get();
+    Json identity{{"name", jr::ss(name)}, {"role", jr::ss(role)}, {"station", ""}};
+    if (hubFlag) identity["hub"] = true;
+    lan::MasterClient::Timings t;
+    t.failedRedialMs = 100;
+    t.beaconPort = 0;
+    raw->link = std::make_unique<lan::MasterClient>(
+        identity,
+        [raw](const Json& m) {
+          raw->heard.push_back(m);
+          if (raw->answer) raw->answer(m, *raw->link);
+        },
+        nullptr, log(), clock, screenRegistry, nullptr, nullptr, t);
+    raw->link->setBranch(kBranchKey, "b1");
+    await(raw->link->start(QString("ws://127.0.0.1:%1").arg(port.value_or(hubPort())), std::nullopt, false));
+    EXPECT_TRUE(await(raw->link->waitConnected()));
+    // Admitted: the room answers a proved hello with its order list.
+    EXPECT_TRUE(waitUntil([raw] { return !raw->of("orders").empty(); }));
+    screens.push_back(std::move(s));
+    return *raw;
+  }
+
+  std::optional<Order> shown(const QString& cid) {
+    for (const Order& o : feed->orders())
+      if (o.clientOrderId == cid) return o;
+    return std::nullopt;
+  }
+  QList<RecordedRequest> posted(const QString& cid) {
+    QList<RecordedRequest> out;
+    for (const RecordedRequest& r : cloud.requestsTo("POST", "/api/device/orders"))
+      if (jr::textOr(r.json(), {"clientOrderId"}) == cid) out << r;
+    return out;
+  }
+  void storeQueue(const std::vector<QString>& cids) {
+    Json list = Json::array();
+    for (const QString& cid : cids) list.push_back(queueEntry(cid));
+    prefs().setJson(TerminalState::kLanQueueKey, list);
+  }
+
+  std::unique_ptr<lan::LanCloudSenders> senders;
+  lan::LanRegistry screenRegistry;
+  std::vector<std::unique_ptr<Screen>> screens;
+  ScriptedCloud actingCloud;
+  lan::LanRegistry actingRegistry;
+  std::unique_ptr<lan::LanHub> acting;
+};
+
+TEST_F(FeedHosting, AHostingTillRunsTheHubFollowsItOnLoopbackAndTellsTheCloud) {
+  withKitchenPrinter = false;
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  EXPECT_EQ(lanRegistry.runningHub(), feed->hub());
+  ASSERT_TRUE(cloud.waitForRequests(1) && waitUntil([&] { return !cloud.requestsTo("POST", "/api/device/me/lan").isEmpty(); }));
+  const Json lanReport = cloud.requestsTo("POST", "/api/device/me/lan").last().json();
+  EXPECT_EQ(lanReport.value("host", ""), "192.0.2.7");
+  EXPECT_EQ(lanReport.value("port", 0), hubPort());
+  EXPECT_EQ(lanReport.value("stuck", -1), 0);
+  EXPECT_FALSE(lanReport.contains("stuckHead"));
+
+  // From the first working tick on, the till follows its own hub on the loopback address, without the beacon.
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
+  EXPECT_EQ(feed->hubClient()->currentAddress(), QString("ws://127.0.0.1:%1").arg(hubPort()));
+  EXPECT_FALSE(feed->hubClient()->beaconListening());
+  ASSERT_TRUE(waitUntil([&] { return feed->hub()->clients().size() == 1; }));
+  EXPECT_EQ(feed->masterClients(), 0);  // its own link does not count
+
+  // A new menu goes to the room, and the log says to how many screens.
+  Screen& kds = screen("Pass", "kitchen");
+  ASSERT_TRUE(waitUntil([&] { return feed->masterClients() == 1 && feed->hub()->clients().size() == 2; }));
+  feed->pushMenuToRoom(Json{{"menuVersion", "v2"}, {"imageVersion", "1"}, {"menu", {{"items", Json::array()}}},
+                            {"staff", Json::array()}});
+  EXPECT_TRUE(waitUntil([&] { return !kds.of("menu").empty(); }));
+  ASSERT_TRUE(logLine("pushed the menu to the room"));
+  EXPECT_EQ(logLine("pushed the menu to the room")->detail.value_or(""), "2 screen(s)");
+}
+
+TEST_F(FeedHosting, AnOrderTheHubTakesIsShownPrintedOnceQueuedMirroredAndDelivered) {
+  roll.answer = ScriptedRoll::Answer::refused;
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  Screen& standby = screen("Back till", "hub", std::nullopt, true);
+  Screen& till = screen("Till 2");
+  // Once delivered, the cloud lists the order too.
+  board(Json::array({orderRow("c-1", "received", "B1-100", "pos-1")}));
+  ASSERT_TRUE(await(till.link->submitOrder(payload(2.5, "pos-1"), "pos-1")));
+
+  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+  const Order copy = *shown("pos-1");
+  EXPECT_EQ(copy.id, "lan-pos-1");
+  EXPECT_EQ(copy.status, "received");
+  EXPECT_EQ(copy.deviceName.value_or(""), "Front till");
+  const QString callout = feed->hub()->room()->calloutOf("pos-1");
+  ASSERT_FALSE(callout.isEmpty());
+  EXPECT_EQ(copy.orderNumber, "B1-" + callout);  // the hub's number, not one made from the clock
+  EXPECT_DOUBLE_EQ(copy.items.value(0).subtotal, 5.0);
+
+  // Delivered twice under the same client order id: by the hub's outbox (with its callout) and by the queue.
+  ASSERT_TRUE(waitUntil([&] { return posted("pos-1").size() == 2 && feed->lanQueue().empty(); }));
+  EXPECT_TRUE(prefs().contains("app.lanDrainedAt"));
+  ASSERT_TRUE(waitUntil([&] { return !standby.of("forwarded").empty(); }));
+  ASSERT_EQ(standby.of("mirror").size(), 1u);
+  EXPECT_EQ(standby.of("mirror")[0].value("clientOrderId", ""), "pos-1");
+  EXPECT_EQ(standby.of("mirror")[0]["payload"], payload(2.5, "pos-1"));
+  EXPECT_EQ(standby.of("forwarded")[0].value("clientOrderId", ""), "pos-1");
+
+  // The hub printed it as it took it; the feed does not print it again.
+  ASSERT_TRUE(kitchen.waitForFinished(1));
+  ASSERT_TRUE(printsSettled());
+  EXPECT_TRUE(registry->contains(QString("pos-1")));
+  feed->onLanOrder(payload(2.5, "pos-1"), "pos-1");  // the same order again: no second row, no second entry
+  ASSERT_TRUE(cloud.waitForRequests(cloud.requestCount()));
+  EXPECT_EQ(std::count_if(feed->boardRows().begin(), feed->boardRows().end(),
+                          [](const BoardRow& r) { return jr::textOr(*r.row, {"clientOrderId"}) == "pos-1"; }),
+            1);
+  EXPECT_TRUE(feed->lanQueue().empty());
+  EXPECT_EQ(kitchen.jobs().size(), 1);
+}
+
+struct QueueAnswer {
+  int status;
+  int left;  // entries still queued after a drain that met this answer first
+};
+
+TEST_F(FeedHosting, TheLanQueueRemovesWhatTheCloudTookOrRefusedAndKeepsWhatItCannotTakeNow) {
+  withKitchenPrinter = false;
+  storeQueue({"o1", "o2", "o3", "o4"});
+  pairAs(deviceProfile("pos", "Front till"));
+  start();
+  ASSERT_EQ(feed->lanQueue().size(), 4u);
+  // 409 and 201 remove; 503 stops with the entry at the head.
+  cloud.queue("POST", "/api/device/orders", ScriptedResponse::make(409));
+  cloud.queue("POST", "/api/device/orders", ScriptedResponse::make(201));
+  cloud.queue("POST", "/api/device/orders", ScriptedResponse::make(503));
+  await(feed->drainLanQueue());
+  ASSERT_EQ(feed->lanQueue().size(), 2u);
+  EXPECT_EQ(feed->lanQueue().front().value("cid", ""), "o3");
+  EXPECT_FALSE(prefs().contains("app.lanDrainedAt"));
+  // 401 and 403 say the device is not let in now: the entry stays and the drain stops.
+  for (int refused : {401, 403}) {
+    cloud.queue("POST", "/api/device/orders", ScriptedResponse::make(refused));
+    await(feed->drainLanQueue());
+    EXPECT_EQ(feed->lanQueue().size(), 2u) << refused;
+  }
+  // Another refusal drops the entry with a log line; a drain that empties the queue remembers when.
+  cloud.queue("POST", "/api/device/orders", ScriptedResponse::make(422));
+  await(feed->drainLanQueue());
+  EXPECT_TRUE(feed->lanQueue().empty());
+  EXPECT_TRUE(prefs().contains("app.lanDrainedAt"));
+  EXPECT_EQ(logCount("The cloud refused an order the hub took — dropped from the LAN queue"), 2);  // 409, 422
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/orders").size(), 7);
+  EXPECT_TRUE(prefs().getJson(TerminalState::kLanQueueKey)->empty());
+}
+
+TEST_F(FeedHosting, AnHourlyShopDeliversTheQueueOnceAnHourUnlessForcedOrTwoHundredWait) {
+  withKitchenPrinter = false;
+  storeQueue({"o1", "o2"});
+  prefs().setString("app.lanDrainedAt", clock.now().addSecs(-1800).toString(Qt::ISODate));
+  Json profile = deviceProfile("pos", "Front till");
+  profile["branch"]["cloudSync"] = "hourly";
+  pairAs(profile);
+  start();
+  await(feed->drainLanQueue());
+  EXPECT_TRUE(cloud.requestsTo("POST", "/api/device/orders").isEmpty());
+  await(feed->drainLanQueue(true));
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/orders").size(), 2);
+
+  std::vector<QString> many;
+  for (int i = 0; i < 200; ++i) many.push_back(QString("m%1").arg(i));
+  storeQueue(many);
+  restart(Json::array());
+  await(feed->drainLanQueue());
+  EXPECT_TRUE(feed->lanQueue().empty());
+}
+
+TEST_F(FeedHosting, StoredQueuesAndMirrorsThatDoNotReadGiveTheirDefaults) {
+  withKitchenPrinter = false;
+  prefs().setString(TerminalState::kLanQueueKey, "x");
+  prefs().setJson("terminal.peerMirror", Json::parse(R"({"a":{"items":[]},"b":5,"c":[1]})"));
+  pairAs(deviceProfile("pos", "Front till"));
+  start();
+  EXPECT_TRUE(feed->lanQueue().empty());
+  EXPECT_EQ(feed->mirrored(), Json::parse(R"({"a":{"items":[]}})"));
+  prefs().setJson(TerminalState::kLanQueueKey, Json::parse(R"([1, {"cid":"o1","payload":{}}, "x"])"));
+  prefs().setJson("terminal.peerMirror", Json::array({1}));
+  restart(Json::array());
+  EXPECT_EQ(feed->lanQueue().size(), 1u);
+  EXPECT_TRUE(feed->mirrored().empty());
+}
+
+TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) {
+  withKitchenPrinter = false;
+  lan::LanHub::Settings s;
+  s.room.wsPort = 0;
+  s.room.listenAddress = QHostAddress::LocalHost;
+  s.room.beaconTargets = QStringList{};
+  acting = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/acting",
+                                         [](const QString&) {}, nullptr, nullptr,
+                                         std::vector<lan_printer::StationPrinter>{}, actingCloud, clock,
+                                         &actingRegistry, s);
+  await(acting->start());
+  const int actingPort = acting->port();
+  pairHosting(actingPort);
+  start();
+  ASSERT_TRUE(hubUp());
+  // One peer link to the acting hub, introduced as a hub.
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+  EXPECT_EQ(feed->peerLink()->signedIdentity().value("role", ""), "hub");
+  EXPECT_TRUE(feed->peerLink()->signedIdentity().value("hub", false));
+  await(feed->syncPeerLink());
+  ASSERT_TRUE(waitUntil([&] { return acting->clients().size() == 1; }));
+  EXPECT_EQ(acting->clients()[0].role, "hub");
+
+  // What the acting hub tells its standbys.
+  auto tell = [&](const Json& m) { acting->tellPeerHubs(m); };
+  tell(Json{{"type", "mirror"}, {"clientOrderId", "a"}, {"payload", payload(1)}});
+  tell(Json{{"type", "mirror"}, {"clientOrderId", "a"}, {"payload", payload(9)}});  // the first payload stays
+  tell(Json{{"type", "mirror"}, {"clientOrderId", ""}, {"payload", payload()}});    // no id: ignored
+  tell(Json{{"type", "mirror"}, {"clientOrderId", "x"}, {"payload", 5}});           // no payload: ignored
+  tell(Json{{"type", "mirror"}, {"clientOrderId", "b"}, {"payload", payload(2, "b")}});
+  tell(Json{{"type", "forwarded"}, {"clientOrderId", "a"}});
+  ASSERT_TRUE(waitUntil([&] { return feed->mirrored().size() == 1 && feed->mirrored().contains("b"); }));
+  EXPECT_EQ(prefs().getJson("terminal.peerMirror").value_or(Json()), Json({{"b", payload(2, "b")}}));
+
+  // The role app changes: the mirror comes back with the new feed.
+  restart(Json::array());
+  ASSERT_TRUE(hubUp());
+  EXPECT_TRUE(feed->mirrored().contains("b"));
+
+  // The cloud stops naming a master: the peer link goes, the mirror joins the LAN queue and is delivered.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+  await(session->refreshMaster());
+  ASSERT_FALSE(session->masterUrl());
+  await(feed->syncPeerLink());
+  EXPECT_FALSE(feed->peerLink());
+  EXPECT_TRUE(feed->mirrored().empty());
+  ASSERT_TRUE(waitUntil([&] { return posted("b").size() == 1 && feed->lanQueue().empty(); }));
+  EXPECT_EQ(posted("b")[0].json()["items"][0].value("unitPrice", 0.0), 2.0);
+}
+
+TEST_F(FeedHosting, AReconciliationRecoversTheOrdersAScreenSentThatThisTillDoesNotKnow) {
+  withKitchenPrinter = false;
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  registry->add("pos-8");  // printed here already: known
+  Screen& till = screen("Till 2");
+  till.answer = [](const Json& m, lan::MasterClient& link) {
+    const QString type = jr::textOr(m, {"type"});
+    if (type == "recap")
+      link.send(Json{{"type", "recapList"}, {"offset", m.value("offset", 0)},
+                     {"cids", Json::array({"pos-8", "pos-9"})}, {"exhausted", true}});
+    else if (type == "recapFetch")
+      link.send(Json{{"type", "recapPayloads"},
+                     {"orders", Json::array({5, Json{{"clientOrderId", ""}},
+                                             Json{{"clientOrderId", "pos-9"}, {"orderType", "collection"}}})}});
+  };
+  await(feed->reconcileAfterTakeover());
+  ASSERT_EQ(till.of("recap").size(), 1u);
+  EXPECT_EQ(till.of("recap")[0].value("offset", -1), 0);
+  EXPECT_EQ(till.of("recap")[0].value("count", -1), 10);
+  ASSERT_EQ(till.of("recapFetch").size(), 1u);
+  EXPECT_EQ(till.of("recapFetch")[0]["cids"], Json::array({"pos-9"}));
+  ASSERT_TRUE(waitUntil([&] { return posted("pos-9").size() == 1 && feed->lanQueue().empty(); }));
+  EXPECT_FALSE(feed->reconciling());
+  EXPECT_TRUE(logLine("recovered orders from a screen after the takeover"));
+}
+
+TEST_F(FeedHosting, APrinterReportIsSentOncePerChangeAndAgainAfterAFailure) {
+  pairAs(deviceProfile("pos", "Front till"));
+  start();
+  cloud.queue("POST", "/api/device/me/printers", ScriptedResponse::make(500));
+  await(feed->publishPrinters());
+  EXPECT_TRUE(feed->publishedPrinters().isEmpty());
+  await(feed->publishPrinters());
+  await(feed->publishPrinters());
+  const auto sent = cloud.requestsTo("POST", "/api/device/me/printers");
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[1].json()["printers"][0].value("station", ""), "kitchen");
+  EXPECT_EQ(sent[1].json()["queues"], Json::array());
+  printers->add(StationPrinter(QStringLiteral("bar"), "127.0.0.1", true, {.port = 9}));
+  await(feed->publishPrinters());
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/me/printers").size(), 3);
+}
+
+TEST_F(FeedHosting, AHubThatDidNotStartIsLoggedAndTriedAgainAfterItsBackOff) {
+  withKitchenPrinter = false;
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  feedOptions.hubSettings.room.wsPort = taken.serverPort();
+  pairHosting();
+  start();
+  ASSERT_TRUE(waitUntil([&] { return logCount("the shop hub did not start") == 1; }));
+  EXPECT_EQ(logLine("the shop hub did not start")->level, LogLevel::error);
+  EXPECT_FALSE(feed->masterRunning());
+  taken.close();
+  // Too soon: the tick does not try again.
+  const int before = int(cloud.requestsTo("POST", "/api/device/me/lan").size());
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return int(cloud.requestsTo("POST", "/api/device/me/lan").size()) > before; }));
+  EXPECT_FALSE(feed->masterRunning());
+  clock.advance(10'000);
+  feed->onTick();
+  ASSERT_TRUE(hubUp());
+  EXPECT_EQ(logCount("the shop hub did not start"), 1);
+}
+
+TEST_F(FeedHosting, HubMessagesWithEntriesOfTheWrongKindAreSkippedAndLoggedOnce) {
+  withKitchenPrinter = false;
+  pairAs(deviceProfile("kitchen", "Pass"));
+  start();
+  int menus = 0;
+  feed->setHubMenuHook([&](const Json&) { ++menus; });
+  feed->onHubMessage(Json::parse(R"({"type":"room","screens":[5,{"name":"Till 2","role":"pos"},{"name":""}]})"));
+  EXPECT_EQ(feed->roomScreens().size(), 1);
+  feed->onHubMessage(Json::parse(R"({"type":"room","screens":["x"]})"));
+  feed->onHubMessage(Json::parse(R"({"type":"menu","menu":7,"menuVersion":"v1"})"));
+  EXPECT_EQ(menus, 0);
+  feed->onHubMessage(Json::parse(R"({"type":"orders","orders":[1,2]})"));
+  feed->onHubMessage(Json::parse(R"({"type":"orders","orders":["x"]})"));
+  EXPECT_EQ(logCount("The hub's room list holds entries that are not screens — skipped"), 1);
+  EXPECT_EQ(logCount("The hub sent a menu that is not a menu — skipped"), 1);
+  EXPECT_EQ(logCount("The hub's order list holds entries that are not orders — skipped"), 1);
+}
+
+}  // namespace

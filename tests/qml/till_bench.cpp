@@ -1,0 +1,138 @@
+#include "till_bench.h"
+
+#include "core/platform/dev_log.h"
+#include "roles/terminal/terminal_role_app.h"
+#include "services/menu_cache_store.h"
+#include "services/menu_repo.h"
+#include "support/await.h"
+#include "support/quiet_tables.h"
+#include "support/shell/shell_bench.h"
+#include "ui/qml_services.h"
+
+#include <QJSValue>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace tavrin::test {
+
+TillBench::TillBench(ShellBench& shell, SharedElements& elements, QObject* parent)
+    : QObject(parent), shell_(shell), elements_(elements) {}
+
+TillBench::~TillBench() {
+  stop();
+  book_.reset();
+  hubTakings_.reset();
+}
+
+QObject* TillBench::start() {
+  stop();
+  if (!shell_.session || !shell_.session->isPaired()) return nullptr;
+  if (!shell_.graph.printers) shell_.graph.makeServices();
+  if (!menuCache_) menuCache_ = std::make_unique<MenuCacheStore>(shell_.data.support());
+  if (!store_)
+    store_ = std::make_unique<LocalStore>(shell_.data.support() + QStringLiteral("/tavrin.db"), *shell_.prefs,
+                                          *shell_.log, shell_.clock);
+  if (!callout_) callout_ = std::make_unique<Callout>(*shell_.prefs, shell_.clock, *shell_.log);
+  registry_.deviceId = shell_.session->deviceId();
+  if (!book_) {
+    pending_ = std::make_unique<PendingTakings>(shell_.data.support(), shell_.log.get());
+    ledger_ = std::make_unique<ZettleLedger>(*shell_.prefs, shell_.clock, shell_.log.get());
+    hubTakings_ = std::make_unique<HubTakings>(store_.get(), registry_, *shell_.log);
+    book_ = std::make_unique<checkout::SaleBook>(checkout::SaleBook::Services{
+        store_.get(), *hubTakings_, *pending_, *shell_.log, shell_.clock, shell_.graph.http});
+  }
+
+  FeedRoleServices feed{.feed = shell_.graph.feedServices(), .printers = *shell_.graph.printers,
+                        .menuCache = *menuCache_};
+  feed.lan = &registry_;
+  feed.options.tickMs = 3'600'000;  // the tests run the ticks themselves
+  feed.options.hubTimings.beaconPort = 0;
+  TillRoleServices services{.feed = feed};
+  DeviceSession* session = shell_.session.get();
+  services.makeTables = [this, session](TablesState::LanOwner lanOwner) {
+    TablesServices s{*session,          *shell_.prefs, *shell_.log, shell_.clock, shell_.graph.http,
+                     *callout_,         *shell_.graph.registry,   *shell_.graph.receiptPrinter,
+                     addOns_,           store_.get(),  &shell_.graph.http, &registry_, nullptr,
+                     &shell_.graph.channels};
+    return std::make_unique<TablesState>(s, std::move(lanOwner), quietTablesOptions());
+  };
+  services.manager = shell_.manager.get();
+  services.build = 42;
+  services.sales.elements = &elements_;
+  services.sales.ownRoll = shell_.graph.receiptPrinter.get();
+  services.sales.book = book_.get();
+  services.sales.pending = pending_.get();
+  services.sales.ledger = ledger_.get();
+  services.sales.hub = hubTakings_.get();
+  services.sales.store = store_.get();
+  services.sales.checkoutTimings.summarySecondMs = 20;  // the sale summary counts down quickly
+  const RoleEntry* entry = role_table::find(session->role());
+  if (!entry) return nullptr;
+  app_ = std::make_unique<TerminalRoleApp>(services, *session,
+                                           role_table::keyFor(*entry, session->isMaster(), session->realtime()),
+                                           *entry);
+  QJSEngine::setObjectOwnership(app_.get(), QJSEngine::CppOwnership);
+  app_->start();
+  return app_.get();
+}
+
+void TillBench::stop() {
+  if (app_) app_->stop();
+  app_.reset();
+}
+
+bool TillBench::offerMenu(const QVariant& message) {
+  if (!app_ || !app_->menu()) return false;
+  QVariant v = message;
+  if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
+  const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
+  const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  if (!json || !json->is_object()) return false;
+  // The cloud's bootstrap, as a version check downloads it: the menu and the staff.
+  Json version = Json::object();
+  version["menuVersion"] = json->value("menuVersion", "");
+  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/menu-version"), ScriptedResponse::json(version));
+  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/bootstrap"), ScriptedResponse::json(*json));
+  await(app_->menu()->forceRefresh());
+  return app_->menu()->hasMenu() && !app_->menu()->staff().isEmpty();
+}
+
+void TillBench::setStaff(const QString& name) {
+  if (app_ && app_->tables()) app_->tables()->setStaff(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+}
+
+void TillBench::clearShift() {
+  if (!app_ || !app_->tables()) return;
+  for (const QString& name : app_->tables()->onShift()) app_->tables()->endShiftFor(name);
+  app_->tables()->setStaff(std::nullopt);
+}
+
+int TillBench::logCount(const QString& message) const {
+  int n = 0;
+  for (const LogLine& l : shell_.log->lines())
+    if (l.message == message) ++n;
+  return n;
+}
+
+int TillBench::requests(const QString& method, const QString& path) const {
+  return int(shell_.cloud.requestsTo(method, path).size());
+}
+
+QStringList TillBench::sales() const {
+  QStringList refs;
+  if (!store_) return refs;
+  for (const Json& row : store_->sales(0, std::numeric_limits<std::int64_t>::max())) refs << jr::textOr(row, {"ref"});
+  return refs;
+}
+
+bool TillBench::hasSale(const QString& ref) const { return store_ && store_->hasSale(ref); }
+
+void attachTillBench(QQmlEngine& engine) {
+  auto* shell = qobject_cast<ShellBench*>(engine.rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());
+  if (!shell) return;
+  engine.rootContext()->setContextProperty(QStringLiteral("TestTill"),
+                                           new TillBench(*shell, qml_services::elementsOf(engine), &engine));
+}
+
+}  // namespace tavrin::test

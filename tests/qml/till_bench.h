@@ -1,0 +1,80 @@
+#pragma once
+// The till's QML test bench (QML: `TestTill`): a real till role app over the shell bench's paired device session
+// and fake cloud, with the graph's printing services, a device database, its own hub registry, and what the
+// register and the checkout use (the engine's shared elements, pending takings, the card-reader ledger, the hub's
+// takings, the sale book). QML tests show it with `TerminalRoleApp.qml` and drive it from there.
+//
+//   verify(TestShell.pairAs("pos"))
+//   const app = TestTill.start()
+//   TestTill.offerMenu({ menuVersion: "v1", menu: {...}, staff: [...] })
+
+#include "core/storage/callout.h"
+#include "core/storage/local_store.h"
+#include "lan/lan_session.h"
+#include "payments/hub_takings.h"
+#include "payments/pending_takings.h"
+#include "payments/zettle_ledger.h"
+#include "roles/terminal/checkout/sale_book.h"
+#include "roles/terminal/tables/domain/day_orders.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+
+class QQmlEngine;
+
+namespace tavrin {
+class MenuCacheStore;
+class SharedElements;
+class TerminalRoleApp;
+}  // namespace tavrin
+
+namespace tavrin::test {
+
+class ShellBench;
+
+class TillBench : public QObject {
+  Q_OBJECT
+
+ public:
+  TillBench(ShellBench& shell, SharedElements& elements, QObject* parent = nullptr);
+  ~TillBench() override;
+
+  // A new till over the paired session (the one before is stopped first).
+  Q_INVOKABLE QObject* start();
+  Q_INVOKABLE void stop();
+  // The cloud answers the till's next menu check with this bootstrap ({menuVersion, menu: {categories, items},
+  // staff}), and the till checks; true once the menu and the staff are in.
+  Q_INVOKABLE bool offerMenu(const QVariant& message);
+  // Signs a member in at the till (or nobody with "").
+  Q_INVOKABLE void setStaff(const QString& name);
+  // Ends every shift at the till.
+  Q_INVOKABLE void clearShift();
+  // Lines of the device log with this message.
+  Q_INVOKABLE int logCount(const QString& message) const;
+  // The number of requests the fake cloud took for a path.
+  Q_INVOKABLE int requests(const QString& method, const QString& path) const;
+  // The references of the sales in the till's day book, and whether the day book holds one.
+  Q_INVOKABLE QStringList sales() const;
+  Q_INVOKABLE bool hasSale(const QString& ref) const;
+
+ private:
+  ShellBench& shell_;
+  SharedElements& elements_;
+  std::unique_ptr<MenuCacheStore> menuCache_;
+  std::unique_ptr<LocalStore> store_;
+  std::unique_ptr<Callout> callout_;
+  day_orders::AddOnLinks addOns_;
+  lan::LanRegistry registry_;
+  std::unique_ptr<PendingTakings> pending_;
+  std::unique_ptr<ZettleLedger> ledger_;
+  std::unique_ptr<HubTakings> hubTakings_;
+  std::unique_ptr<checkout::SaleBook> book_;
+  std::unique_ptr<TerminalRoleApp> app_;
+};
+
+// Finds the shell bench attached to the engine and gives its screens `TestTill`.
+void attachTillBench(QQmlEngine& engine);
+
+}  // namespace tavrin::test
