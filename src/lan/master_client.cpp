@@ -381,6 +381,8 @@ void MasterClient::onDisconnected(QWebSocket* socket, bool failed, std::optional
   armRedial(failure ? t_.failedRedialMs : t_.cleanRedialMs, false);
 }
 
+int MasterClient::lastRedialMs() const { return redialTimer_->interval(); }
+
 void MasterClient::armRedial(int delayMs, bool afterRefusal) {
   refusalPending_ = afterRefusal;
   redialTimer_->start(delayMs);

@@ -249,22 +249,23 @@ TEST_F(ClientTest, OtherRefusalsBackOffOneTwoFourEightAndAWelcomeResetsTheCount)
   FakeHub hub;
   hub.welcomeAfterMs = -1;  // refusals without a welcome in between: the client says its hello unheard
   int hellos = 0;
+  std::vector<int> waited;  // the redial delay that led to each later link
+  MasterClient* dialer = nullptr;
   hub.onFrame = [&](std::size_t link, const Json& f) {
     if (f["type"] != "hello") return;
-    if (++hellos == 6) hub.send(link, hub.welcome);  // the sixth link is welcomed before it is refused
+    if (++hellos > 1 && dialer) waited.push_back(dialer->lastRedialMs());
+    if (hellos == 6) hub.send(link, hub.welcome);  // the sixth link is welcomed before it is refused
     hub.send(link, Json{{"type", "refused"}, {"reason", "busy"}});
     hub.links[link]->close(QWebSocketProtocol::CloseCodeNormal, "refused");  // as the hub does
   };
   auto& c = client();
+  dialer = &c;
   run(c.start(hub.url(), std::nullopt, false));
-  ASSERT_TRUE(waitUntil([&] { return hub.connections() == 7; }, 5000));
-  std::vector<qint64> gaps;
-  for (int i = 1; i < 7; ++i) gaps.push_back(hub.openedAtMs[i] - hub.openedAtMs[i - 1] - t.helloMs);
-  const qint64 expected[] = {50, 100, 200, 400, 400, 50};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_GE(gaps[i], expected[i] * 9 / 10 - 10) << i;  // timers may fire a little early
-    EXPECT_LT(gaps[i], expected[i] + 100) << i;
-  }
+  ASSERT_TRUE(waitUntil([&] { return hub.connections() == 7 && waited.size() == 6; }, 5000));
+  const std::vector<int> expected{50, 100, 200, 400, 400, 50};
+  EXPECT_EQ(waited, expected);
+  for (int i = 1; i < 7; ++i)  // and the client did wait that long (timers may fire a little early)
+    EXPECT_GE(hub.openedAtMs[i] - hub.openedAtMs[i - 1] - t.helloMs, expected[i - 1] * 9 / 10 - 10) << i;
   EXPECT_TRUE(logged("the hub refused this screen; asking again shortly"));
 }
 
