@@ -1,4 +1,6 @@
 // Device log, preferences and local store: the costs paid on the UI thread.
+#include "bench_memory.h"
+#include "core/domain/json.h"
 #include "core/platform/dev_log.h"
 #include "core/storage/local_store.h"
 #include "core/platform/preferences.h"
@@ -8,6 +10,9 @@
 #include <QTimer>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
 
 using namespace tavrin;
 
@@ -129,3 +134,23 @@ static void BM_LocalStoreSalvage3050Rows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LocalStoreSalvage3050Rows)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+// A peer's answer of 50 MB of "[" (nesting without end) read as a peer's answer (refused on its size) and as a
+// bulk body (refused on its depth after one scan): the time per read, and how far resident memory grew over the
+// text itself.
+static void BM_JsonBombRefused(benchmark::State& state) {
+  const std::string bomb(50u * 1024 * 1024, '[');
+  const jr::ParseLimits limits = state.range(0) == 0 ? jr::kPeerLimits : jr::kFileLimits;
+  const long before = tavrin::bench::rssKiB();
+  long peak = before;
+  bool refused = true;
+  for (auto _ : state) {
+    const jr::Parsed parsed = jr::read(bomb, limits);
+    refused = refused && !parsed.json && parsed.refusal != jr::Refusal::none;
+    peak = std::max(peak, tavrin::bench::rssKiB());
+  }
+  if (!refused) state.SkipWithError("the text was read");
+  state.SetLabel(state.range(0) == 0 ? "peer answer" : "bulk body");
+  state.counters["grew_mb"] = double(peak - before) / 1024.0;
+}
+BENCHMARK(BM_JsonBombRefused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -149,10 +149,14 @@ double peakMb(qint64 pid) { return memoryMb(pid); }
 
 // SQLite on its own in `file`: WAL, synchronous FULL, one table of order texts.
 struct OwnSqlite {
-  explicit OwnSqlite(const QString& file) : db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
-    db.exec(
+  explicit OwnSqlite(const QString& file) : db(opened(file)) {}
+  // The table is there before the insert below is prepared (members are made before the constructor's body runs).
+  static SQLite::Database opened(const QString& file) {
+    SQLite::Database d(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    d.exec(
         "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
         "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
+    return d;
   }
   // One row in a transaction of its own.
   void oneRow() {

@@ -5,6 +5,7 @@
 #include "lan/lan_callout.h"
 #include "lan/lan_menu.h"
 #include "lan/lan_store.h"
+#include "lan/lan_wire.h"
 
 #include <QNetworkInterface>
 #include <QRandomGenerator>
@@ -330,7 +331,7 @@ void LanRoom::onLinkOpened() {
         socket->deleteLater();
         return;
       }
-      if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+      if (closeCodeOf(*socket) == QWebSocketProtocol::CloseCodeTooMuchData)
         say(who(*link) + QStringLiteral(" sent a frame larger than this hub takes — its link is closed"));
       drop(socket, link->closeReason.value_or(QStringLiteral("the socket closed")));
     });

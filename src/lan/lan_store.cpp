@@ -74,7 +74,6 @@ CREATE TABLE IF NOT EXISTS takings (
 );
 CREATE INDEX IF NOT EXISTS journal_ms ON journal(ms);
 CREATE INDEX IF NOT EXISTS journal_cid ON journal(cid);
-CREATE INDEX IF NOT EXISTS journal_cid ON journal(cid);
 )SQL";
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }

@@ -5,8 +5,11 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTimeZone>
+#include <QWebSocket>
 
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace tavrin::lan {
 
@@ -182,5 +185,17 @@ Json takenMessage(const Json& record) {
 }
 
 QString trimmedText(const Json& obj, Keys keys) { return jr::textOr(obj, keys).trimmed(); }
+
+int closeCodeOf(const QWebSocket& socket) {
+  const QWebSocketProtocol::CloseCode code = socket.closeCode();
+  std::underlying_type_t<QWebSocketProtocol::CloseCode> number{};
+  std::memcpy(&number, &code, sizeof number);  // the bytes, not a load of an enum value it may not have
+  return int(number);
+}
+
+void closeWith(QWebSocket& socket, int code, const QString& reason) {
+  // Made from the number and handed straight on: the value is never loaded as the enum on this side.
+  socket.close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
+}
 
 }  // namespace tavrin::lan

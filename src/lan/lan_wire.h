@@ -15,6 +15,8 @@
 
 class QRandomGenerator;
 
+class QWebSocket;
+
 namespace tavrin::lan {
 
 // The WebSocket port the hub listens on and the UDP port its beacon goes to.
@@ -69,6 +71,12 @@ bool sameInConstantTime(const QString& a, const QString& b);
 
 // A close reason cut to its first 120 characters.
 QString cutReason(const QString& reason);
+
+// The close code of a socket's close frame. Qt hands it back in an enum that has no values for the codes of
+// applications (4000 and up): it is read as the number it is, never loaded as that enum.
+int closeCodeOf(const QWebSocket& socket);
+// Closes with any close code, those of applications included.
+void closeWith(QWebSocket& socket, int code, const QString& reason);
 
 // Reading one incoming frame. Frames bigger than `maxBytes` or nested deeper than `maxDepth` are refused before
 // the JSON reader sees them, so no frame can make the reader run out of memory or stack.

@@ -201,7 +201,7 @@ QCoro::Task<> MasterClient::dial(QString address) {
   connect(s, &QWebSocket::disconnected, this, [this, s] {
     // A socket that ended without a close frame has no close code.
     const bool frame = s->error() == QAbstractSocket::UnknownSocketError;
-    onDisconnected(s, false, frame ? std::optional<int>(s->closeCode()) : std::nullopt);
+    onDisconnected(s, false, frame ? std::optional<int>(closeCodeOf(*s)) : std::nullopt);
   });
   pingDue_ = false;
   pingTimer_->start(t_.pingMs);
@@ -224,7 +224,7 @@ void MasterClient::forgetSocket(bool close, int code, const QString& reason) {
   s->disconnect(this);
   if (close && s->state() != QAbstractSocket::UnconnectedState) {
     connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-    s->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
+    closeWith(*s, code, reason);
     QTimer::singleShot(2000, s, [s] {
       s->abort();
       s->deleteLater();
@@ -380,6 +380,8 @@ void MasterClient::onDisconnected(QWebSocket* socket, bool failed, std::optional
   if (refusalPending_ && redialTimer_->isActive()) return;  // the retry after a refusal keeps its own delay
   armRedial(failure ? t_.failedRedialMs : t_.cleanRedialMs, false);
 }
+
+int MasterClient::lastRedialMs() const { return redialTimer_->interval(); }
 
 void MasterClient::armRedial(int delayMs, bool afterRefusal) {
   refusalPending_ = afterRefusal;

@@ -103,6 +103,8 @@ class MasterClient : public QObject {
   // ignores messages of a screen that has not said who it is).
   bool greeted() const { return isOpen() && helloSaid_; }
   bool stopped() const { return stopped_; }
+  // The delay the last redial was (or is being) waited for.
+  int lastRedialMs() const;
   QString currentAddress() const { return current_.value_or(QString()); }
   bool beaconListening() const { return beaconSocket_ != nullptr; }
   quint16 beaconPort() const;

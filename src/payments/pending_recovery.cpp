@@ -101,7 +101,7 @@ QCoro::Task<bool> PendingRecovery::settleDojo() {
     const HttpResponse response = co_await s_.http.send(std::move(request));
     if (response.status != 200) co_return false;
     const std::optional<Json> body =
-        jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+        jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())), jr::kPeerLimits);
     if (!body || !body->is_object()) co_return false;
     if (const Json* recovered = jr::field(*body, "recovered"); recovered && recovered->is_array()) {
       for (const Json& r : *recovered) {

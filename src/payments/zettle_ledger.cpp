@@ -117,8 +117,16 @@ void ZettleLedger::save(const std::vector<ZettlePayment>& list) {
   Json array = Json::array();
   for (const ZettlePayment& p : list) array.push_back(zettle_payment::toJson(p));
   prefs_.setString(kPrefsKey, jr::qs(array.dump()));
+}
+
+QCoro::Task<> ZettleLedger::kept() {
   // The recovery of interrupted payments trusts this record: it must be on disk before the payment counts as booked.
-  prefs_.flush();
+  Preferences& prefs = prefs_;
+  QPointer<DevLog> log = log_;
+  const bool written = co_await prefs.written();
+  if (!written && log)
+    log->add(QStringLiteral("till"), QStringLiteral("The card reader's payments could not be stored"), std::nullopt,
+             LogLevel::warn);
 }
 
 QCoro::Task<std::vector<CardReaderPayment>> ZettleLedger::all() { co_return read(); }
@@ -129,6 +137,7 @@ QCoro::Task<> ZettleLedger::record(ZettlePayment payment) {
     if (p.reference == payment.reference) co_return;
   list.insert(list.begin(), std::move(payment));
   save(list);
+  co_await kept();
 }
 
 QCoro::Task<> ZettleLedger::markRefunded(QString ref, std::int64_t amountMinor) {
@@ -136,7 +145,7 @@ QCoro::Task<> ZettleLedger::markRefunded(QString ref, std::int64_t amountMinor) 
   for (ZettlePayment& p : list)
     if (p.reference == ref) p.refundedMinor += amountMinor;
   save(list);
-  co_return;
+  co_await kept();
 }
 
 QString ZettleLedger::cardLabel(const std::optional<QString>& brand, const std::optional<QString>& maskedPan) {

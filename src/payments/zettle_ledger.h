@@ -59,6 +59,8 @@ class ZettleLedger : public CardReaderLedger {
  private:
   std::vector<ZettlePayment> read();
   void save(const std::vector<ZettlePayment>& list);
+  // Waits for the saved list to be on disk; a failed write is logged.
+  QCoro::Task<> kept();
 
   Preferences& prefs_;
   const Clock& clock_;

@@ -8,6 +8,9 @@
 #include "lan/master_client.h"
 #include "lan/scripted_cloud.h"
 
+#include <stdexcept>
+#include <string>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -25,10 +28,31 @@ class FeedHub : public FeedTest {
     s.room.wsPort = port;
     s.room.listenAddress = QHostAddress::LocalHost;
     s.room.beaconTargets = QStringList{};
-    hub = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/room",
-                                        [this](const QString& line) { hubLines << line; }, hook, nullptr,
-                                        std::vector<lan_printer::StationPrinter>{}, hubCloud, clock, &hubRegistry, s);
-    await(hub->start());
+    auto make = [&] {
+      hub = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/room",
+                                          [this](const QString& line) { hubLines << line; }, hook, nullptr,
+                                          std::vector<lan_printer::StationPrinter>{}, hubCloud, clock, &hubRegistry, s);
+    };
+    make();
+    if (port == 0) {
+      await(hub->start());
+      return;
+    }
+    // A port given back a moment ago can be lent to another program's connection for a while (tests run side by
+    // side): the hub listens again on it as soon as it is free.
+    std::string why;
+    const bool listening = waitUntil([&] {
+      try {
+        await(hub->start());
+        return true;
+      } catch (const std::exception& e) {
+        why = e.what();
+        hub.reset();
+        make();
+        return false;
+      }
+    }, 20000);
+    if (!listening) throw std::runtime_error(why);
   }
   // A till that hands orders to the hub.
   void startTill() {

@@ -1,5 +1,6 @@
 #include "hub_test_client.h"
 
+#include "lan/lan_wire.h"
 #include "support/test_env.h"
 
 #include <QUrl>
@@ -20,7 +21,7 @@ HubTestClient::HubTestClient(quint16 port, QObject* parent) : QObject(parent), p
   });
   connect(&socket_, &QWebSocket::disconnected, this, [this] {
     closed_ = true;
-    closeCode_ = socket_.closeCode();
+    closeCode_ = lan::closeCodeOf(socket_);
     closeReason_ = socket_.closeReason();
   });
 }

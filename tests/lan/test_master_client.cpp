@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <optional>
+
 using namespace tavrin;
 using namespace tavrin::lan;
 using namespace tavrin::test;
@@ -247,41 +249,42 @@ TEST_F(ClientTest, OtherRefusalsBackOffOneTwoFourEightAndAWelcomeResetsTheCount)
   FakeHub hub;
   hub.welcomeAfterMs = -1;  // refusals without a welcome in between: the client says its hello unheard
   int hellos = 0;
+  std::vector<int> waited;  // the redial delay that led to each later link
+  MasterClient* dialer = nullptr;
   hub.onFrame = [&](std::size_t link, const Json& f) {
     if (f["type"] != "hello") return;
-    if (++hellos == 6) hub.send(link, hub.welcome);  // the sixth link is welcomed before it is refused
+    if (++hellos > 1 && dialer) waited.push_back(dialer->lastRedialMs());
+    if (hellos == 6) hub.send(link, hub.welcome);  // the sixth link is welcomed before it is refused
     hub.send(link, Json{{"type", "refused"}, {"reason", "busy"}});
     hub.links[link]->close(QWebSocketProtocol::CloseCodeNormal, "refused");  // as the hub does
   };
   auto& c = client();
+  dialer = &c;
   run(c.start(hub.url(), std::nullopt, false));
-  ASSERT_TRUE(waitUntil([&] { return hub.connections() == 7; }, 5000));
-  std::vector<qint64> gaps;
-  for (int i = 1; i < 7; ++i) gaps.push_back(hub.openedAtMs[i] - hub.openedAtMs[i - 1] - t.helloMs);
-  const qint64 expected[] = {50, 100, 200, 400, 400, 50};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_GE(gaps[i], expected[i] * 9 / 10 - 10) << i;  // timers may fire a little early
-    EXPECT_LT(gaps[i], expected[i] + 100) << i;
-  }
+  ASSERT_TRUE(waitUntil([&] { return hub.connections() == 7 && waited.size() == 6; }, 5000));
+  const std::vector<int> expected{50, 100, 200, 400, 400, 50};
+  EXPECT_EQ(waited, expected);
+  for (int i = 1; i < 7; ++i)  // and the client did wait that long (timers may fire a little early)
+    EXPECT_GE(hub.openedAtMs[i] - hub.openedAtMs[i - 1] - t.helloMs, expected[i - 1] * 9 / 10 - 10) << i;
   EXPECT_TRUE(logged("the hub refused this screen; asking again shortly"));
 }
 
 TEST_F(ClientTest, AnAcknowledgementAfterTheWaitIsLoggedAndItsCalloutKept) {
   FakeHub hub;
+  std::optional<std::pair<std::size_t, Json>> held;  // the hub answers only once the till has stopped waiting
   hub.onFrame = [&](std::size_t link, const Json& f) {
-    if (f["type"] != "order") return;
-    QTimer::singleShot(300, &hub, [&hub, link, id = f["clientOrderId"]] {
-      hub.send(link, Json{{"type", "ack"},
-                          {"clientOrderId", id},
-                          {"callout", "321"},
-                          {"voucherCode", "V1"},
-                          {"voucherValue", 2.5}});
-    });
+    if (f["type"] == "order") held.emplace(link, f["clientOrderId"]);
   };
   auto& c = client();
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(await(c.waitConnected()));
   EXPECT_FALSE(await(c.submitOrder(Json::object(), "o1")));
+  ASSERT_TRUE(waitUntil([&] { return held.has_value(); }, 5000));
+  hub.send(held->first, Json{{"type", "ack"},
+                             {"clientOrderId", held->second},
+                             {"callout", "321"},
+                             {"voucherCode", "V1"},
+                             {"voucherValue", 2.5}});
   ASSERT_TRUE(
       waitUntil([&] { return logged("the hub answered after we stopped waiting — it was busy, not gone"); }, 1000));
   EXPECT_TRUE(logged("clientOrderId o1"));
@@ -344,7 +347,7 @@ TEST_F(ClientTest, AWelcomeFromAnotherShopsHubClosesWithWrongBranchAndStops) {
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(waitUntil(
       [&] { return hub.connections() == 1 && hub.last()->state() == QAbstractSocket::UnconnectedState; }, 2000));
-  EXPECT_EQ(hub.last()->closeCode(), 4003);
+  EXPECT_EQ(closeCodeOf(*hub.last()), 4003);
   EXPECT_EQ(hub.last()->closeReason(), "wrong branch");
   EXPECT_TRUE(c.stopped());  // a stopped client never dials again
   ASSERT_TRUE(hub.barrier());
@@ -358,7 +361,7 @@ TEST_F(ClientTest, AnUncleanEndIsLoggedWithItsCodeAndRedialledAfterTheFailureDel
   auto& c = client();
   run(c.start(hub.url(), std::nullopt, false));
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 1 && !hub.framesOf(0, "hello").empty(); }, 1000));
-  hub.last()->close(static_cast<QWebSocketProtocol::CloseCode>(4000), "bye");
+  closeWith(*hub.last(), 4000, "bye");
   ASSERT_TRUE(waitUntil([&] { return hub.connections() == 2; }, 2000));
   EXPECT_GE(hub.openedAtMs[1] - hub.openedAtMs[0], 54);  // the failure delay, not the 30 ms of a clean end
   EXPECT_TRUE(logged("the hub socket ended (4000)"));

@@ -112,6 +112,8 @@ TEST_F(PendingTest, TheReaderLedgerKeepsThreeDaysAndOneEntryPerReference) {
   p.takenAt = clock.now();
   p.label = QStringLiteral("Table 4");
   await(ledger.record(p));
+  // A recorded payment is on disk once recording ends: the recovery after a crash reads it from there.
+  EXPECT_TRUE(Preferences(data.prefsFile()).getString(ZettleLedger::kPrefsKey).value_or(QString()).contains(QStringLiteral("r1")));
   p.amountMinor = 1;
   await(ledger.record(p));  // the first stays
   // Two changes started together both land.

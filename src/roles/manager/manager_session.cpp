@@ -24,29 +24,13 @@ const QString kChannel = QStringLiteral("manager");
 
 QByteArray bodyOf(const Json& json) { return QByteArray::fromStdString(json.dump()); }
 
-// Nesting deeper than this is refused while parsing: copying or comparing such a tree would recurse that deep.
-constexpr int kMaxDepth = 64;
-
-struct TooDeep {};
-
 // The body as JSON, or none when it is not JSON, too large or too deeply nested.
 std::optional<Json> decoded(const QByteArray& body) {
-  if (body.size() > ManagerSession::kMaxBytes) return std::nullopt;
-  // Through QString so that malformed UTF-8 is replaced rather than refused.
-  const std::string text = QString::fromUtf8(body).toStdString();
-  const Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
-    if (depth > kMaxDepth &&
-        (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
-      throw TooDeep{};
-    return true;
-  };
-  try {
-    Json j = Json::parse(text, bound, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
-  } catch (const TooDeep&) {
-    return std::nullopt;
-  }
+  const jr::ParseLimits limits{std::size_t(ManagerSession::kMaxBytes), jr::kPeerLimits.maxDepth};
+  jr::Parsed raw = jr::read(std::string_view(body.constData(), std::size_t(body.size())), limits);
+  if (raw.json || raw.refusal != jr::Refusal::notJson) return std::move(raw.json);
+  // Again through QString so that malformed UTF-8 is replaced rather than refused.
+  return jr::parse(QString::fromUtf8(body).toStdString(), limits);
 }
 
 // A field of an object as text; empty when it is absent or the value is no object.
@@ -205,7 +189,13 @@ QCoro::Task<> ManagerSession::signOut() {
     if (!removed && self)
       services_.log.add(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."),
                         std::nullopt, LogLevel::warn);
+  } catch (const std::exception& e) {
+    if (self)
+      services_.log.addLimited(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."),
+                               QString::fromUtf8(e.what()));
   } catch (...) {
+    if (self)
+      services_.log.addLimited(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."));
   }
   if (!self) co_return;
   if (loaded_) {

@@ -1,5 +1,6 @@
 #include "roles/manager/menu_items_state.h"
 
+#include "core/platform/dev_log.h"
 #include "core/platform/tasks.h"
 #include "roles/manager/manager_session.h"
 
@@ -226,7 +227,13 @@ QCoro::Task<> MenuItemsState::fetch() {
         if (g.is_object()) groups.append(g);
       groups_ = std::move(groups);
     }
+  } catch (const std::exception& e) {
+    if (self && session())
+      session()->log().addLimited(QStringLiteral("manager"), QStringLiteral("The option groups could not be read"),
+                                  QString::fromUtf8(e.what()));
   } catch (...) {
+    if (self && session())
+      session()->log().addLimited(QStringLiteral("manager"), QStringLiteral("The option groups could not be read"));
   }
   if (!self || !session()) co_return;
   std::function<QList<manager_rules::ItemRecord>(const Json&)> read = [](const Json& answer) {

@@ -7,6 +7,7 @@
 // an order is read again before it is written, so two polls of one refund book it once.
 
 #include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
 #include "solin/local/dojo_local.h"
 #include "solin/local/local_core.h"
 #include "solin/local/shop_db.h"
@@ -107,8 +108,12 @@ void noteCaptured(Core& c, const QDateTime& when, const Json& receipt) {
   try {
     const auto account = c.account();
     c.dojoShop()->noteCapturedSale(account ? account->dojoMid : std::nullopt, when, receipt);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // The merchant check never fails a route.
+    c.log().addLimited(QStringLiteral("solin"), QStringLiteral("the card sale could not be noted for the merchant check"),
+                       QString::fromUtf8(e.what()));
+  } catch (...) {
+    c.log().addLimited(QStringLiteral("solin"), QStringLiteral("the card sale could not be noted for the merchant check"));
   }
 }
 

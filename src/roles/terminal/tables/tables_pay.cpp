@@ -398,7 +398,7 @@ QCoro::Task<SplitOutcome> TablesState::splitOut(TableTab tab, Json plates, QStri
       request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/split-out"),
               body, options_.splitOutTimeoutMs));
   Json answer = Json::object();
-  if (auto decoded = jr::parse(std::string_view(r.body.constData(), std::size_t(r.body.size())));
+  if (auto decoded = jr::parse(std::string_view(r.body.constData(), std::size_t(r.body.size())), jr::kPeerLimits);
       decoded && decoded->is_object())
     answer = std::move(*decoded);
   if (r.status == 200 && jr::trueOnly(answer, {"ok"})) {

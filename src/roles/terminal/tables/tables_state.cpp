@@ -250,7 +250,7 @@ std::vector<Json> TablesState::pendingCloses() const {
 // --- table definitions -------------------------------------------------------------------------------------------------
 
 void TablesState::applyDefs(const QByteArray& body) {
-  const std::optional<Json> decoded = jr::parse(std::string_view(body.constData(), std::size_t(body.size())));
+  const std::optional<Json> decoded = jr::parse(std::string_view(body.constData(), std::size_t(body.size())), jr::kPeerLimits);
   if (!decoded || !decoded->is_array()) return;
   std::vector<Json> defs;
   for (const Json& d : *decoded) {
@@ -280,7 +280,7 @@ QCoro::Task<> TablesState::loadTableDefs() {
   }
   if (!self || disposed_ || response.status != 200) co_return;
   const std::optional<Json> decoded =
-      jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+      jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())), jr::kPeerLimits);
   // Only a list is kept for the next start: anything else would leave the floor without tables then.
   if (decoded && decoded->is_array()) {
     applyDefs(response.body);
