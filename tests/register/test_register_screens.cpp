@@ -126,6 +126,17 @@ class RegisterScreens : public RegisterTest {
 TEST_F(RegisterScreens, TheSalesTabIsWideFrom840AndNarrowBelow) {
   startTill();
   RegisterState& r = show(1280, 800);
+  ASSERT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+  {  // the empty ticket's hint stands whole within the ticket panel, below its keys
+    auto* hint = qobject_cast<QQuickItem*>(named(QStringLiteral("ticketPanel.empty")));
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return hint->isVisible() && hint->height() > 0; }));
+    const QRectF at = hint->mapRectToScene(QRectF(0, 0, hint->width(), hint->height()));
+    auto* lines = hint->parentItem();
+    const QRectF area = lines->mapRectToScene(QRectF(0, 0, lines->width(), lines->height()));
+    EXPECT_TRUE(area.contains(at)) << "the hint is clipped";
+    EXPECT_GT(at.top(), 60) << "the hint hides under the keys";
+  }
   r.setServeMode(true);
   tap(QStringLiteral("chips"));
   tap(QStringLiteral("cola"));

@@ -186,16 +186,16 @@ Item {
                 }
             }
         }
+    }
 
-        Text {
-            objectName: "ticketPanel.empty"
-            visible: !root.reg.hasLines
-            anchors.centerIn: parent
-            y: 40
-            text: "Tap products to add"
-            color: AppTheme.darkTextMuted
-            font.pixelSize: 16
-        }
+    // Beside the lines, not among them: the lines' content has no height while the ticket is empty.
+    Text {
+        objectName: "ticketPanel.empty"
+        visible: !root.reg.hasLines
+        anchors.centerIn: linesArea
+        text: "Tap products to add"
+        color: AppTheme.darkTextMuted
+        font.pixelSize: 16
     }
 
     Column {
