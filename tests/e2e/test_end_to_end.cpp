@@ -67,7 +67,11 @@ class App {
     // The support service is told apart from the account service by its host name alone: a closed port on
     // loopback under another name.
     env.insert("TAVRIN_SUPPORT_BASE", "http://localhost:9");
+#ifdef TAVRIN_E2E_PRELOAD_FIRST
+    env.insert("LD_PRELOAD", QStringLiteral(TAVRIN_E2E_PRELOAD_FIRST) + ' ' + QStringLiteral(TAVRIN_E2E_DRIVER));
+#else
     env.insert("LD_PRELOAD", QStringLiteral(TAVRIN_E2E_DRIVER));
+#endif
     env.insert("TAVRIN_E2E_PORT_FILE", portFile_);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
