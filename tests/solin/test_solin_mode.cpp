@@ -132,11 +132,13 @@ TEST_F(SolinModeTest, AShopWhoseStoreCannotBeOpenedIsLoggedAndTheTillStartsUnpai
 TEST_F(SolinModeTest, APicturePortThatIsTakenGivesTheShopAnotherAndTheShopRuns) {
   signIn();
   await(mode().activate(session(), *session_));
-  const int port = int(mode().db()->metaInt("imagePort"));
-  ASSERT_GT(port, 0);
-  mode().uninstall();
+  ASSERT_GT(mode().db()->metaInt("imagePort"), 0);
+  // The port the shop will ask for again is one held here (a port just let go could be taken by anybody).
   QTcpServer squatter;
-  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, quint16(port)));
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+  const int port = int(squatter.serverPort());
+  mode().db()->setMeta("imagePort", QString::number(port));
+  mode().uninstall();
   await(mode().activate(session(), *session_));
   ASSERT_TRUE(mode().shop()->pictures());
   EXPECT_NE(int(mode().shop()->pictures()->port()), port);
