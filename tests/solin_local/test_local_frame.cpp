@@ -193,14 +193,16 @@ TEST_F(Frame, TheProfileAndVersionsFollowTheShop) {
 
   // The picture server keeps its port across installations; when another program holds it, the picture version
   // moves with the new port.
-  const Json first = get("/api/device/bootstrap")["imageVersion"];
-  const quint16 port = shop->pictures()->port();
-  uninstall();
+  // The port asked for again is one held here (a port just let go could be taken by anybody).
   QTcpServer squatter;
-  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = squatter.serverPort();
+  db().setMeta("imagePort", QString::number(port));
+  uninstall();
   install();
   EXPECT_NE(shop->pictures()->port(), port);
-  EXPECT_NE(get("/api/device/bootstrap")["imageVersion"], first);
+  const QString moved = jr::textOr(get("/api/device/bootstrap"), {"imageVersion"});
+  EXPECT_TRUE(moved.endsWith(QLatin1Char('-') + QString::number(shop->pictures()->port()))) << qPrintable(moved);
   EXPECT_EQ(db().meta("imagePort"), QString::number(shop->pictures()->port()));
 }
 
