@@ -191,9 +191,9 @@ TEST_F(Frame, TheProfileAndVersionsFollowTheShop) {
   EXPECT_EQ(get("/api/device/peers")["branchName"], "New Name");
   EXPECT_EQ(db().meta("shopName"), "New Name");
 
-  // The picture server keeps its port across installations; when another program holds it, the picture version
-  // moves with the new port.
-  // The port asked for again is one held here (a port just let go could be taken by anybody).
+  // The picture server asks for its stored port again at each installation; when another program holds it, the
+  // server takes another and the picture version moves with it. The stored port is one held here (a port just let
+  // go could be taken by anybody).
   QTcpServer squatter;
   ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
   const quint16 port = squatter.serverPort();
