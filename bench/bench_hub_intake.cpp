@@ -84,11 +84,16 @@ class Screen : public QObject {
   int* outstanding = nullptr;
   QEventLoop* loop = nullptr;
 
-  void submit(int serial) {
-    pending_ = QStringLiteral("bench-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(index_).arg(serial);
+  // A new order; with `again`, the last one once more, which the hub answers from memory without writing.
+  // The clock starts once the text is made, as the till's order is ready when it is sent (and SQLite's row is
+  // ready when it is bound).
+  void submit(int serial, bool again = false) {
+    if (!again || pending_.isEmpty())
+      pending_ = QStringLiteral("bench-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(index_).arg(serial);
+    const QString text = QString::fromStdString(orderText(pending_));
     waiting = true;
     sentAt = Clock::now();
-    ws_.sendTextMessage(QString::fromStdString(orderText(pending_)));
+    ws_.sendTextMessage(text);
   }
 
  private:
@@ -171,19 +176,6 @@ struct OwnSqlite {
   const std::string body = orderText(QStringLiteral("sqlite"));
 };
 
-// SQLite's one-row transaction in `folder`: the median of `n`, in ms.
-double sqliteTransactionMs(const QString& folder, int n) {
-  OwnSqlite own(QDir(folder).filePath(QStringLiteral("sqlite-one.db")));
-  std::vector<double> ms;
-  for (int i = 0; i < n; ++i) {
-    const auto t0 = Clock::now();
-    own.oneRow();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
-
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -262,12 +254,15 @@ void SqliteOwnRate(benchmark::State& state) {
 BENCHMARK(SqliteOwnRate)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // One till alone handing over orders one after another (the next once the last is acknowledged), against SQLite's
-// own one-row synced transaction measured in the same folder just before: both medians and their ratio.
+// own one-row synced transaction in the same folder, taken in turn with the orders so that both meet the disk as it
+// is at that moment: both medians and their ratio. Also the bare round trip: the same order sent again, which the
+// hub answers from memory without writing.
 void OneTillAgainstOneTransaction(benchmark::State& state) {
   const int prefill = static_cast<int>(state.range(0));
   const QString data = folder().filePath(QStringLiteral("one-till-%1").arg(prefill));
   QDir().mkpath(data);
-  const double sqliteMs = sqliteTransactionMs(data, 300);
+  OwnSqlite own(QDir(data).filePath(QStringLiteral("sqlite-one.db")));
+  std::vector<double> sqliteMs;
   QProcess hub;
   const quint16 port = startHub(hub, data + QStringLiteral("/hub"), prefill);
   if (port == 0) {
@@ -285,6 +280,9 @@ void OneTillAgainstOneTransaction(benchmark::State& state) {
   }
   int serial = 0;
   for (auto _ : state) {
+    const auto s0 = Clock::now();
+    own.oneRow();
+    sqliteMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
     outstanding = 1;
     const auto t0 = Clock::now();
     till.submit(serial++);
@@ -295,9 +293,18 @@ void OneTillAgainstOneTransaction(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
   const double ackMs = percentile(latencies, 0.50);
+  const double txnMs = percentile(sqliteMs, 0.50);
+  std::vector<double> bare;
+  till.latencies = &bare;
+  for (int i = 0; i < 100; ++i) {
+    outstanding = 1;
+    till.submit(serial, true);
+    if (!runUntil([&] { return outstanding == 0; }, 10000)) break;
+  }
   state.counters["ack_p50_ms"] = ackMs;
-  state.counters["sqlite_txn_p50_ms"] = sqliteMs;
-  state.counters["ratio"] = sqliteMs > 0 ? ackMs / sqliteMs : 0;
+  state.counters["sqlite_txn_p50_ms"] = txnMs;
+  state.counters["ratio"] = txnMs > 0 ? ackMs / txnMs : 0;
+  state.counters["round_trip_p50_ms"] = percentile(bare, 0.50);
   hub.terminate();
   hub.waitForFinished(5000);
 }

@@ -188,6 +188,11 @@ class LanRoom : public QObject {
   void scheduleOrders();
   void flushOrders();
   void commitOrders();
+  // The acknowledgement of an order already taken: its callout of today, or null for one of an earlier day.
+  Json againOf(const QString& id) const;
+  // Numbers an order taken here, journals it with its callout and queues it for the cloud, inside the caller's
+  // transaction; its callout.
+  QString journalNew(const QString& id, const Json& payload);
   void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
                      const QString& source);
   std::string ordersFrame();

@@ -305,7 +305,9 @@ void LanRoom::dayOrders(QWebSocket* socket, const std::optional<QString>& day) {
         it->second = std::move(order);
       else
         orders.emplace_back(row.cid, std::move(order));
-    } else if (row.meta && row.meta->is_object()) {
+    }
+    // An order's first facts share its row.
+    if (row.meta && row.meta->is_object()) {
       auto it = find(row.cid);
       if (it == orders.end()) continue;
       if (const Json* s = jr::field(*row.meta, "status")) it->second["status"] = ss(jr::textOf(*s).toLower());

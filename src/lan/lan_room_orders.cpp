@@ -45,6 +45,24 @@ QString LanRoom::calloutOf(const QString& id) const {
   return pos == takenIndex_.cend() ? QString() : jr::textOr(taken_[*pos], {"callout"});
 }
 
+Json LanRoom::againOf(const QString& id) const {
+  Json again = Json::object();
+  again["type"] = "ack";
+  again["clientOrderId"] = ss(id);
+  const auto pos = takenIndex_.constFind(id);
+  // An order of an earlier trading day has no callout today.
+  again["callout"] = pos != takenIndex_.cend() ? Json(ss(jr::textOr(taken_[*pos], {"callout"}))) : Json(nullptr);
+  again["again"] = true;
+  return again;
+}
+
+QString LanRoom::journalNew(const QString& id, const Json& payload) {
+  const QString callout = callouts_->issue();
+  store_.writeOrder(id, payload, Json{{"callout", ss(callout)}});
+  store_.queueCreate(id);
+  return callout;
+}
+
 void LanRoom::order(Link& link, const Json& m) {
   QWebSocket* socket = link.socket;
   const QString id = jr::textOr(m, {"clientOrderId", "cid"});
@@ -52,15 +70,10 @@ void LanRoom::order(Link& link, const Json& m) {
     send(socket, Json{{"type", "nack"}, {"reason", "no order id"}});
     return;
   }
-  if (!seen_.contains(id) && store_.hasOrder(id)) seen_.insert(id);  // taken on an earlier trading day
+  // An order of an earlier trading day is looked for in the journal inside the write below: a look-up of its own
+  // here would cost every new order a read of the file before its write.
   if (seen_.contains(id)) {
-    Json again = Json::object();
-    again["type"] = "ack";
-    again["clientOrderId"] = ss(id);
-    const auto pos = takenIndex_.constFind(id);
-    again["callout"] = pos != takenIndex_.cend() ? Json(ss(jr::textOr(taken_[*pos], {"callout"}))) : Json(nullptr);
-    again["again"] = true;
-    send(socket, again);
+    send(socket, againOf(id));
     return;
   }
   Json payload = Json::object();
@@ -83,16 +96,17 @@ void LanRoom::commitOrders() {
   incoming_.clear();
   if (batch.empty()) return;
   std::vector<QString> callouts(batch.size());
+  std::vector<char> earlier(batch.size(), 0);  // taken on an earlier trading day: a repeat, nothing is written
   std::vector<std::function<void()>> actions;
   std::vector<std::size_t> actionOf(batch.size(), SIZE_MAX);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (batch[i].repeat) continue;
     actionOf[i] = actions.size();
-    actions.push_back([this, &batch, &callouts, i] {
-      store_.writeOrder(batch[i].id, batch[i].payload);
-      callouts[i] = callouts_->issue();
-      store_.writeMeta(batch[i].id, Json{{"callout", ss(callouts[i])}});
-      store_.queueCreate(batch[i].id);
+    actions.push_back([this, &batch, &callouts, &earlier, i] {
+      if (store_.hasOrder(batch[i].id))
+        earlier[i] = 1;
+      else
+        callouts[i] = journalNew(batch[i].id, batch[i].payload);
     });
   }
   std::vector<std::optional<QString>> failures;
@@ -102,7 +116,7 @@ void LanRoom::commitOrders() {
     failures.assign(actions.size(), QString::fromUtf8(e.what()));
   }
 
-  // Every answer first, then the list, then the rest of each order's road.
+  // Every answer first (each before its order's entry is made), then the list, then the rest of each order's road.
   std::vector<std::size_t> taken;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     Incoming& in = batch[i];
@@ -112,12 +126,7 @@ void LanRoom::commitOrders() {
         if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
         continue;
       }
-      Json again = Json::object();
-      again["type"] = "ack";
-      again["clientOrderId"] = ss(in.id);
-      again["callout"] = ss(calloutOf(in.id));
-      again["again"] = true;
-      if (socket) send(socket, again);
+      if (socket) send(socket, againOf(in.id));
       continue;
     }
     if (const auto& failure = failures[actionOf[i]]) {
@@ -125,7 +134,11 @@ void LanRoom::commitOrders() {
       if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
       continue;
     }
-    takeCommitted(in.id, in.payload, callouts[i], in.from, {});
+    if (earlier[i]) {
+      seen_.insert(in.id);
+      if (socket) send(socket, againOf(in.id));
+      continue;
+    }
     Json ack = Json::object();
     ack["type"] = "ack";
     ack["clientOrderId"] = ss(in.id);
@@ -134,6 +147,7 @@ void LanRoom::commitOrders() {
       send(socket, ack);
       if (socket->isValid()) socket->flush();
     }
+    takeCommitted(in.id, in.payload, callouts[i], in.from, {});
     taken.push_back(i);
   }
   if (!taken.empty()) scheduleOrders();
@@ -199,12 +213,7 @@ bool LanRoom::takeLocal(Json payload, const QString& id) {
   if (!payload.is_object()) payload = Json::object();
   QString callout;
   try {
-    store_.inOne([&] {
-      store_.writeOrder(id, payload);
-      callout = callouts_->issue();
-      store_.writeMeta(id, Json{{"callout", ss(callout)}});
-      store_.queueCreate(id);
-    });
+    store_.inOne([&] { callout = journalNew(id, payload); });
   } catch (const std::exception& e) {
     say(QStringLiteral("could not write ") + id + QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
     return false;

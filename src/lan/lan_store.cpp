@@ -5,8 +5,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include <stdexcept>
+#include <vector>
 
 namespace tavrin::lan {
 
@@ -104,6 +108,45 @@ std::unique_ptr<LanStore> LanStore::open(const QString& directory, const Clock& 
 LanStore::LanStore(const QString& path, const Clock& clock)
     : path_(path), clock_(clock), db_(ss(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000) {
   db_.exec(kSchema);
+  writeOutWal();
+}
+
+// Every order is acknowledged only once its commit is synced, so the sync is most of what a till waits for. While
+// the write-ahead log grows, each sync also has to write the file's new length to the file system's own journal,
+// which on this kind of disk costs about half as much again; once the log has been checkpointed and starts over
+// from its head, commits only overwrite blocks already written. So the log is given its working length in zeros
+// at opening, through SQLite's own handle on it and under the write lock: the log reads only as far as its last
+// valid frame, and zeros past it are nothing to a reader or to recovery, just like the old frames left behind each
+// time the log starts over. A failure here only costs speed.
+void LanStore::writeOutWal() {
+  // The checkpoint runs at 1,000 pages; a little more leaves room for the commit that crosses it.
+  constexpr sqlite3_int64 kFrames = 1100;
+  try {
+    const sqlite3_int64 page = db_.execAndGet("PRAGMA page_size").getInt64();
+    const sqlite3_int64 length = 32 + kFrames * (24 + page);
+    db_.exec("BEGIN IMMEDIATE");
+    sqlite3_file* wal = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db_.getHandle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
+        wal->pMethods && wal->pMethods->xFileSize(wal, &size) == SQLITE_OK && size < length) {
+      const std::vector<char> zeros(64 * 1024, 0);
+      bool written = true;
+      for (sqlite3_int64 at = size; at < length && written;) {
+        const int n = static_cast<int>(std::min<sqlite3_int64>(sqlite3_int64(zeros.size()), length - at));
+        written = wal->pMethods->xWrite(wal, zeros.data(), n, at) == SQLITE_OK;
+        at += n;
+      }
+      if (written) wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+    }
+    db_.exec("COMMIT");
+  } catch (const SQLite::Exception&) {
+    if (!db_.getHandle() || sqlite3_get_autocommit(db_.getHandle())) return;
+    try {
+      db_.exec("ROLLBACK");
+    } catch (const SQLite::Exception&) {
+      // Nothing was written in this transaction; the connection goes on either way.
+    }
+  }
 }
 
 LanStore::~LanStore() = default;
@@ -150,6 +193,9 @@ void LanStore::appendJournal(const QString& cid, const Json* payload, const Json
 }
 
 void LanStore::writeOrder(const QString& cid, const Json& order) { appendJournal(cid, &order, nullptr); }
+void LanStore::writeOrder(const QString& cid, const Json& order, const Json& facts) {
+  appendJournal(cid, &order, &facts);
+}
 void LanStore::writeMeta(const QString& cid, const Json& facts) { appendJournal(cid, nullptr, &facts); }
 
 std::vector<JournalRow> LanStore::since(std::int64_t fromMs) {

@@ -53,6 +53,9 @@ class LanStore {
 
   // Journal
   void writeOrder(const QString& cid, const Json& order);
+  // An order and the first facts about it (its callout) in one row: one insert instead of two in the write that
+  // stands before the order's acknowledgement. Readers take a row's payload and then its meta.
+  void writeOrder(const QString& cid, const Json& order, const Json& facts);
   void writeMeta(const QString& cid, const Json& facts);
   // Every journal row whose ms is at least `fromMs`, in writing order.
   std::vector<JournalRow> since(std::int64_t fromMs);
@@ -119,6 +122,7 @@ class LanStore {
 
  private:
   LanStore(const QString& path, const Clock& clock);
+  void writeOutWal();
   SQLite::Statement& cached(std::unique_ptr<SQLite::Statement>& slot, const char* sql);
   void appendJournal(const QString& cid, const Json* payload, const Json* meta);
 

@@ -110,12 +110,12 @@ QString cutReason(const QString& reason) {
 
 Frame readFrame(const QByteArray& utf8, const FrameLimits& limits) {
   if (utf8.size() > limits.maxBytes) return {Json(), FrameFault::tooBig};
-  if (jr::nestingDepth(utf8, limits.maxDepth) > limits.maxDepth) return {Json(), FrameFault::tooDeep};
-  auto parsed = jr::parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
-                          jr::ParseLimits{std::numeric_limits<std::size_t>::max(), limits.maxDepth});
-  if (!parsed) return {Json(), FrameFault::notJson};
-  if (!parsed->is_object()) return {Json(), FrameFault::notObject};
-  return {std::move(*parsed), FrameFault::none};
+  jr::Parsed parsed = jr::read(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                               jr::ParseLimits{std::numeric_limits<std::size_t>::max(), limits.maxDepth});
+  if (parsed.refusal == jr::Refusal::tooDeep) return {Json(), FrameFault::tooDeep};
+  if (!parsed.json) return {Json(), FrameFault::notJson};
+  if (!parsed.json->is_object()) return {Json(), FrameFault::notObject};
+  return {std::move(*parsed.json), FrameFault::none};
 }
 
 const char* frameFaultText(FrameFault fault) {

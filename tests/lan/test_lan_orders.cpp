@@ -75,7 +75,7 @@ TEST_F(OrdersTest, TheSameOrderFromTwoScreensIsTakenOnce) {
   EXPECT_EQ(again->dump(), R"({"type":"ack","clientOrderId":"o1","callout":"100","again":true})");
   ASSERT_TRUE(b.settle());
   EXPECT_EQ(b.countOf("orders"), 0);  // nothing broadcast again
-  EXPECT_EQ(journalRows("o1"), 2);    // the order and its callout, once
+  EXPECT_EQ(journalRows("o1"), 1);    // the order with its callout, once
   EXPECT_EQ(took.size(), 1u);
 }
 
@@ -324,7 +324,7 @@ TEST_F(OrdersTest, OrdersOfOnePassAreWrittenTogetherEachOnItsOwn) {
   ASSERT_TRUE(again);
   EXPECT_EQ((*again)["callout"], "100");
   EXPECT_TRUE(waitUntil([&] { return room().orders().size() == 1 && room().orders()[0]["status"] == "ready"; }, 1000));
-  EXPECT_EQ(journalRows("o1"), 3);  // the order, its callout, its status
+  EXPECT_EQ(journalRows("o1"), 2);  // the order with its callout, then its status
   EXPECT_EQ(journalRows("bad"), 0);
 }
 
@@ -360,7 +360,7 @@ TEST_F(OrdersTest, AnOrderOfAnEarlierDaySentAgainIsARepeat) {
   ASSERT_TRUE(ack);
   EXPECT_EQ((*ack)["again"], true);
   EXPECT_EQ((*ack)["callout"], nullptr);
-  EXPECT_EQ(journalRows("late"), 2);
+  EXPECT_EQ(journalRows("late"), 1);
 }
 
 TEST_F(OrdersTest, ASaleReferenceTiesTheDaysTakingsAndTheOldestOfFiveHundredAndOneIsDropped) {

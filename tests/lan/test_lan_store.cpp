@@ -5,6 +5,8 @@
 #include "core/platform/clock.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
@@ -77,6 +79,50 @@ TEST_F(StoreTest, JournalRowsComeBackInWritingOrderWithTheirTimes) {
   EXPECT_EQ(rows[2].cid, "o2");
   EXPECT_EQ(rows[1].at, "2026-01-15T12:00:00.015250");
   EXPECT_EQ(store().since(rows[1].ms).size(), 2u);
+}
+
+TEST_F(StoreTest, AnOrderAndItsCalloutShareOneRow) {
+  store().writeOrder("o1", Json{{"a", 1}}, Json{{"callout", "100"}});
+  store().writeMeta("o1", Json{{"cloudId", "c1"}});
+  const auto rows = store().since(0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ((*rows[0].payload)["a"], 1);
+  EXPECT_EQ((*rows[0].meta)["callout"], "100");
+  EXPECT_TRUE(store().hasOrder("o1"));
+  EXPECT_EQ(store().payloadOf("o1"), Json({{"a", 1}}));
+  EXPECT_EQ(store().cloudIdOf("o1"), QString("c1"));
+}
+
+// The write-ahead log is written out to its working length at opening, so that commits overwrite instead of
+// growing the file; the zeros past the last commit are nothing to a reader, whether the hub closed or died.
+TEST_F(StoreTest, TheLogIsWrittenOutAtOpeningAndReadsBackAfterAClose) {
+  store().writeOrder("o1", Json{{"a", 1}}, Json{{"callout", "100"}});
+  const QString wal = folder() + "/hub.db-wal";
+  const qint64 length = 32 + 1100 * (24 + count("PRAGMA page_size"));
+  EXPECT_GE(QFileInfo(wal).size(), length);
+  for (int i = 0; i < 500; ++i) store().writeOrder(QString("n%1").arg(i), Json{{"i", i}});  // past a checkpoint
+  EXPECT_EQ(QFileInfo(wal).size(), length);
+  reopen();
+  EXPECT_EQ(store().since(0).size(), 501u);
+  EXPECT_EQ((*store().since(0)[0].meta)["callout"], "100");
+}
+
+TEST_F(StoreTest, TheFilesOfAHubThatDiedWithAWrittenOutLogReadBack) {
+  store().writeOrder("o1", Json{{"a", 1}}, Json{{"callout", "100"}});
+  store().writeOrder("o2", Json{{"a", 2}});
+  // The files as a hub killed now leaves them: the commits only in the log, which is longer than they are.
+  const QString dead = dir.filePath("dead");
+  ASSERT_TRUE(QDir().mkpath(dead));
+  for (const char* name : {"hub.db", "hub.db-wal"})
+    ASSERT_TRUE(QFile::copy(folder() + "/" + name, dead + "/" + name));
+  auto copy = LanStore::open(dead, clock);
+  const auto rows = copy->since(0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ((*rows[0].meta)["callout"], "100");
+  EXPECT_EQ((*rows[1].payload)["a"], 2);
+  copy->writeOrder("o3", Json{{"a", 3}});
+  copy.reset();
+  EXPECT_EQ(LanStore::open(dead, clock)->since(0).size(), 3u);
 }
 
 TEST_F(StoreTest, OrderLookUpsAcrossDays) {

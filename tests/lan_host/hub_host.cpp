@@ -59,9 +59,8 @@ void prefill(const QString& folder, const Clock& clock, int count) {
                                                                  {{"groupName", "Salad"}, {"value", "Lettuce"}}})}},
                                {{"foodItemId", "m2"}, {"name", "Chips"}, {"quantity", 1}}})}};
     store->inOne([&] {
-      store->writeOrder(cid, payload);
       const QString callout = callouts.issue();
-      store->writeMeta(cid, Json{{"callout", callout.toStdString()}});
+      store->writeOrder(cid, payload, Json{{"callout", callout.toStdString()}});
       store->queueCreate(cid);
     });
   }
