@@ -439,6 +439,27 @@ void LanStore::inOne(const std::function<void()>& action) {
 void LanStore::inOneEach(const std::vector<std::function<void()>>& actions,
                          std::vector<std::optional<QString>>& failures) {
   failures.assign(actions.size(), std::nullopt);
+  if (actions.size() == 1) {
+    // One action needs no savepoint: when it fails, the whole transaction goes back.
+    db_.exec("BEGIN IMMEDIATE");
+    try {
+      actions[0]();
+    } catch (const std::exception& e) {
+      failures[0] = QString::fromUtf8(e.what());
+      db_.exec("ROLLBACK");
+      return;
+    }
+    try {
+      db_.exec("COMMIT");
+    } catch (...) {
+      try {
+        db_.exec("ROLLBACK");
+      } catch (...) {
+      }
+      throw;
+    }
+    return;
+  }
   db_.exec("BEGIN IMMEDIATE");
   try {
     for (std::size_t i = 0; i < actions.size(); ++i) {
