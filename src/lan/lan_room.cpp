@@ -577,7 +577,7 @@ bool LanRoom::onMessage(QWebSocket* socket, const QByteArray& text, bool held) {
                 QStringLiteral(" — ignoring it (and any more like it)"));
     return true;
   }
-  const Json& m = frame.message;
+  Json& m = frame.message;
   try {
     if (type == QLatin1String("beat")) {
       send(socket, Json{{"type", "beat"}});

@@ -181,7 +181,7 @@ class LanRoom : public QObject {
   void say(const QString& sentence) const;
 
   // Orders
-  void order(Link& link, const Json& message);
+  void order(Link& link, Json& message);  // takes the order's payload out of the message
   void statusMessage(const Json& message);
   void stationise(Json& payload);
   Json entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const;

@@ -63,7 +63,7 @@ QString LanRoom::journalNew(const QString& id, const Json& payload) {
   return callout;
 }
 
-void LanRoom::order(Link& link, const Json& m) {
+void LanRoom::order(Link& link, Json& m) {
   QWebSocket* socket = link.socket;
   const QString id = jr::textOr(m, {"clientOrderId", "cid"});
   if (id.isEmpty()) {
@@ -79,10 +79,10 @@ void LanRoom::order(Link& link, const Json& m) {
   Json payload = Json::object();
   if (m.contains("payload") && !m["payload"].is_null()) {
     if (!m["payload"].is_object()) throw JsonError("\"payload\" is not a map");
-    payload = m["payload"];
+    payload = std::move(m["payload"]);
   } else if (m.contains("order") && !m["order"].is_null()) {
     if (!m["order"].is_object()) throw JsonError("\"order\" is not a map");
-    payload = m["order"];
+    payload = std::move(m["order"]);
   }
   stationise(payload);
   const bool repeat = std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; });

@@ -158,14 +158,36 @@ SQLite::Statement& LanStore::cached(std::unique_ptr<SQLite::Statement>& slot, co
   return *slot;
 }
 
-QString LanStore::nowText() const { return textOfMicros(clock_.nowMicros()); }
+namespace {
+
+std::int64_t floorMs(std::int64_t micros) { return micros >= 0 ? micros / 1000 : (micros - 999) / 1000; }
+
+QString localMsText(std::int64_t ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QString withMicros(QString text, std::int64_t below) {
+  if (below != 0) text += QStringLiteral("%1").arg(below, 3, 10, QLatin1Char('0'));
+  return text;
+}
+
+}  // namespace
+
+QString LanStore::nowText() const { return textAt(clock_.nowMicros()); }
+
+QString LanStore::textAt(std::int64_t micros) const {
+  // The writes of one order fall in the same millisecond: its local time is worked out once.
+  const std::int64_t ms = floorMs(micros);
+  if (ms != textMs_) {
+    textOfMs_ = localMsText(ms);
+    textMs_ = ms;
+  }
+  return withMicros(textOfMs_, micros - ms * 1000);
+}
 
 QString LanStore::textOfMicros(std::int64_t micros) {
-  const std::int64_t ms = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
-  const int below = static_cast<int>(micros - ms * 1000);
-  QString t = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-  if (below != 0) t += QStringLiteral("%1").arg(below, 3, 10, QLatin1Char('0'));
-  return t;
+  const std::int64_t ms = floorMs(micros);
+  return withMicros(localMsText(ms), micros - ms * 1000);
 }
 
 std::int64_t LanStore::msOf(const QString& at) const {
@@ -176,8 +198,8 @@ std::int64_t LanStore::msOf(const QString& at) const {
 void LanStore::appendJournal(const QString& cid, const Json* payload, const Json* meta) {
   auto& st = cached(insertJournal_, "INSERT INTO journal (at, ms, cid, payload, meta) VALUES (?, ?, ?, ?, ?)");
   const std::int64_t micros = clock_.nowMicros();
-  const std::int64_t ms = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
-  st.bind(1, ss(textOfMicros(micros)));
+  const std::int64_t ms = floorMs(micros);
+  st.bind(1, ss(textAt(micros)));
   st.bind(2, static_cast<std::int64_t>(ms));
   st.bind(3, ss(cid));
   if (payload)

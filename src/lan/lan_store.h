@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -123,12 +124,15 @@ class LanStore {
  private:
   LanStore(const QString& path, const Clock& clock);
   void writeOutWal();
+  QString textAt(std::int64_t epochMicros) const;
   SQLite::Statement& cached(std::unique_ptr<SQLite::Statement>& slot, const char* sql);
   void appendJournal(const QString& cid, const Json* payload, const Json* meta);
 
   QString path_;
   const Clock& clock_;
   SQLite::Database db_;
+  mutable std::int64_t textMs_ = std::numeric_limits<std::int64_t>::min();
+  mutable QString textOfMs_;
   std::unique_ptr<SQLite::Statement> insertJournal_, upsertCreate_, upsertStatus_, upsertCallout_, hasOrder_;
 };
 
