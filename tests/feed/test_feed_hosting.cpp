@@ -152,8 +152,12 @@ TEST_F(FeedHosting, AHostingTillRunsTheHubFollowsItOnLoopbackAndTellsTheCloud) {
   ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
   EXPECT_EQ(feed->hubClient()->currentAddress(), QString("ws://127.0.0.1:%1").arg(hubPort()));
   EXPECT_FALSE(feed->hubClient()->beaconListening());
-  ASSERT_TRUE(waitUntil([&] { return feed->hub()->clients().size() == 1; }));
-  EXPECT_EQ(feed->masterClients(), 0);  // its own link does not count
+  // Once its hello is read, its own link does not count (before that the link has no name yet).
+  ASSERT_TRUE(waitUntil([&] {
+    const auto peers = feed->hub()->clients();
+    return peers.size() == 1 && peers[0].proved;
+  }));
+  EXPECT_EQ(feed->masterClients(), 0);
 
   // A new menu goes to the room, and the log says to how many screens.
   Screen& kds = screen("Pass", "kitchen");
@@ -299,7 +303,7 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_EQ(feed->peerLink()->signedIdentity().value("role", ""), "hub");
   EXPECT_TRUE(feed->peerLink()->signedIdentity().value("hub", false));
   await(feed->syncPeerLink());
-  ASSERT_TRUE(waitUntil([&] { return acting->clients().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return acting->clients().size() == 1 && acting->clients()[0].proved; }));
   EXPECT_EQ(acting->clients()[0].role, "hub");
 
   // What the acting hub tells its standbys.
