@@ -463,22 +463,15 @@ void LanStore::inOneEach(const std::vector<std::function<void()>>& actions,
   failures.assign(actions.size(), std::nullopt);
   if (actions.size() == 1) {
     // One action needs no savepoint: when it fails, the whole transaction goes back.
-    db_.exec("BEGIN IMMEDIATE");
+    bool acted = false;
     try {
-      actions[0]();
+      inOne([&] {
+        actions[0]();
+        acted = true;
+      });
     } catch (const std::exception& e) {
+      if (acted) throw;  // the commit failed
       failures[0] = QString::fromUtf8(e.what());
-      db_.exec("ROLLBACK");
-      return;
-    }
-    try {
-      db_.exec("COMMIT");
-    } catch (...) {
-      try {
-        db_.exec("ROLLBACK");
-      } catch (...) {
-      }
-      throw;
     }
     return;
   }
