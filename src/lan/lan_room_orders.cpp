@@ -70,8 +70,8 @@ void LanRoom::order(Link& link, Json& m) {
     send(socket, Json{{"type", "nack"}, {"reason", "no order id"}});
     return;
   }
-  // An order of an earlier trading day is looked for in the journal inside the write below: a look-up of its own
-  // here would cost every new order a read of the file before its write.
+  // An order of an earlier trading day is looked for in the journal inside the transaction that writes the new ones
+  // (commitOrders): a look-up of its own here would cost every new order a read of the file before its write.
   if (seen_.contains(id)) {
     send(socket, againOf(id));
     return;

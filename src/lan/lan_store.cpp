@@ -112,12 +112,12 @@ LanStore::LanStore(const QString& path, const Clock& clock)
 }
 
 // Every order is acknowledged only once its commit is synced, so the sync is most of what a till waits for. While
-// the write-ahead log grows, each sync also has to write the file's new length to the file system's own journal,
-// which on this kind of disk costs about half as much again; once the log has been checkpointed and starts over
-// from its head, commits only overwrite blocks already written. So the log is given its working length in zeros
-// at opening, through SQLite's own handle on it and under the write lock: the log reads only as far as its last
-// valid frame, and zeros past it are nothing to a reader or to recovery, just like the old frames left behind each
-// time the log starts over. A failure here only costs speed.
+// the write-ahead log grows, each sync also has to put the file's new length and blocks in the file system's own
+// journal, which makes it markedly slower than a sync of blocks already written (about half as much again on an
+// ext4 disk); once the log has been checkpointed and starts over from its head, commits only overwrite. So the log
+// is given its working length in zeros at opening, through SQLite's own handle on it and under the write lock: the
+// log reads only as far as its last valid frame, and zeros past it are nothing to a reader or to recovery, just like
+// the old frames left behind each time the log starts over. A failure here only costs speed.
 void LanStore::writeOutWal() {
   // The checkpoint runs at 1,000 pages; a little more leaves room for the commit that crosses it.
   constexpr sqlite3_int64 kFrames = 1100;
