@@ -84,16 +84,21 @@ class Screen : public QObject {
   int* outstanding = nullptr;
   QEventLoop* loop = nullptr;
 
-  // A new order; with `again`, the last one once more, which the hub answers from memory without writing.
-  // The clock starts once the text is made, as the till's order is ready when it is sent (and SQLite's row is
-  // ready when it is bound).
-  void submit(int serial, bool again = false) {
-    if (!again || pending_.isEmpty())
-      pending_ = QStringLiteral("bench-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(index_).arg(serial);
+  // A new order. The clock starts once the text is made, as the till's order is ready when it is sent (and
+  // SQLite's row is ready when it is bound).
+  void submit(int serial) {
+    pending_ = QStringLiteral("bench-%1-%2-%3").arg(QCoreApplication::applicationPid()).arg(index_).arg(serial);
     const QString text = QString::fromStdString(orderText(pending_));
     waiting = true;
     sentAt = Clock::now();
     ws_.sendTextMessage(text);
+  }
+  // A heartbeat, which the hub answers at once: the bare round trip.
+  void beat() {
+    pending_.clear();
+    waiting = true;
+    sentAt = Clock::now();
+    ws_.sendTextMessage(QStringLiteral(R"({"type":"beat"})"));
   }
 
  private:
@@ -115,7 +120,8 @@ class Screen : public QObject {
                     {"nonce", nonce.toStdString()}};
       hello["sig"] = lan::signature(kKey, kBranch, id, nonce).toStdString();
       ws_.sendTextMessage(QString::fromStdString(hello.dump()));
-    } else if (type == QLatin1String("ack") && waiting && jr::textOr(*m, {"clientOrderId"}) == pending_) {
+    } else if (waiting && ((type == QLatin1String("ack") && jr::textOr(*m, {"clientOrderId"}) == pending_) ||
+                           (type == QLatin1String("beat") && pending_.isEmpty()))) {
       waiting = false;
       latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
       if (--*outstanding == 0 && loop) loop->quit();
@@ -255,8 +261,8 @@ BENCHMARK(SqliteOwnRate)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // One till alone handing over orders one after another (the next once the last is acknowledged), against SQLite's
 // own one-row synced transaction in the same folder, taken in turn with the orders so that both meet the disk as it
-// is at that moment: both medians and their ratio. Also the bare round trip: the same order sent again, which the
-// hub answers from memory without writing.
+// is at that moment: both medians and their ratio. Also the bare round trip, before the orders: a heartbeat,
+// which the hub answers at once.
 void OneTillAgainstOneTransaction(benchmark::State& state) {
   const int prefill = static_cast<int>(state.range(0));
   const QString data = folder().filePath(QStringLiteral("one-till-%1").arg(prefill));
@@ -278,6 +284,14 @@ void OneTillAgainstOneTransaction(benchmark::State& state) {
     state.SkipWithError("the till was not admitted");
     return;
   }
+  std::vector<double> bare;
+  till.latencies = &bare;
+  for (int i = 0; i < 100; ++i) {
+    outstanding = 1;
+    till.beat();
+    if (!runUntil([&] { return outstanding == 0; }, 10000)) break;
+  }
+  till.latencies = &latencies;
   int serial = 0;
   for (auto _ : state) {
     const auto s0 = Clock::now();
@@ -294,13 +308,6 @@ void OneTillAgainstOneTransaction(benchmark::State& state) {
   }
   const double ackMs = percentile(latencies, 0.50);
   const double txnMs = percentile(sqliteMs, 0.50);
-  std::vector<double> bare;
-  till.latencies = &bare;
-  for (int i = 0; i < 100; ++i) {
-    outstanding = 1;
-    till.submit(serial, true);
-    if (!runUntil([&] { return outstanding == 0; }, 10000)) break;
-  }
   state.counters["ack_p50_ms"] = ackMs;
   state.counters["sqlite_txn_p50_ms"] = txnMs;
   state.counters["ratio"] = txnMs > 0 ? ackMs / txnMs : 0;
