@@ -287,8 +287,17 @@ QCoro::Task<SolinRegistration> SolinApi::registerStart(QString businessName, QSt
   body["acceptedTerms"] = true;
   body["deviceId"] = u8(deviceId);
   Call c = jsonCall("POST", QStringLiteral("/register/start"), body);
+  return registrationOf(sendForJson(std::move(c)));
+}
+
+QCoro::Task<SolinApi::Answer> SolinApi::send(Call c) const {
   const QUrl url = urlOf(base_, c.path);
-  return registrationOf(sendJson(http_, url, std::move(c)));
+  return exchange(http_, url, std::move(c));
+}
+
+QCoro::Task<Json> SolinApi::sendForJson(Call c) const {
+  const QUrl url = urlOf(base_, c.path);
+  return sendJson(http_, url, std::move(c));
 }
 
 QCoro::Task<SolinAuth> SolinApi::registerVerify(QString registrationId, QString emailCode,
@@ -298,8 +307,7 @@ QCoro::Task<SolinAuth> SolinApi::registerVerify(QString registrationId, QString 
   body["emailCode"] = u8(emailCode);
   if (smsCode) body["smsCode"] = u8(*smsCode);
   Call c = jsonCall("POST", QStringLiteral("/register/verify"), body);
-  const QUrl url = urlOf(base_, c.path);
-  return authFrom(sendJson(http_, url, std::move(c)));
+  return authFrom(sendForJson(std::move(c)));
 }
 
 QCoro::Task<int> SolinApi::registerResend(QString registrationId, QString channel) const {
@@ -307,8 +315,7 @@ QCoro::Task<int> SolinApi::registerResend(QString registrationId, QString channe
   body["registrationId"] = u8(registrationId);
   body["channel"] = u8(channel);
   Call c = jsonCall("POST", QStringLiteral("/register/resend"), body);
-  const QUrl url = urlOf(base_, c.path);
-  return secondsFrom(sendJson(http_, url, std::move(c)));
+  return secondsFrom(sendForJson(std::move(c)));
 }
 
 QCoro::Task<SolinAuth> SolinApi::signIn(QString email, QString password, QString deviceId) const {
@@ -317,16 +324,14 @@ QCoro::Task<SolinAuth> SolinApi::signIn(QString email, QString password, QString
   body["password"] = u8(password);
   body["deviceId"] = u8(deviceId);
   Call c = jsonCall("POST", QStringLiteral("/signin"), body);
-  const QUrl url = urlOf(base_, c.path);
-  return authFrom(sendJson(http_, url, std::move(c)));
+  return authFrom(sendForJson(std::move(c)));
 }
 
 QCoro::Task<QString> SolinApi::resetStart(QString email) const {
   Json body = Json::object();
   body["email"] = u8(email);
   Call c = jsonCall("POST", QStringLiteral("/password/reset/start"), body);
-  const QUrl url = urlOf(base_, c.path);
-  return resetIdFrom(sendJson(http_, url, std::move(c)));
+  return resetIdFrom(sendForJson(std::move(c)));
 }
 
 QCoro::Task<> SolinApi::resetFinish(QString resetId, QString code, QString newPassword) const {
@@ -335,8 +340,7 @@ QCoro::Task<> SolinApi::resetFinish(QString resetId, QString code, QString newPa
   body["code"] = u8(code);
   body["newPassword"] = u8(newPassword);
   Call c = jsonCall("POST", QStringLiteral("/password/reset/finish"), body);
-  const QUrl url = urlOf(base_, c.path);
-  return nothingFromJson(sendJson(http_, url, std::move(c)));
+  return nothingFromJson(sendForJson(std::move(c)));
 }
 
 QCoro::Task<SolinAccount> SolinApi::updateCards(QString token, QString cardProvider,
@@ -346,8 +350,7 @@ QCoro::Task<SolinAccount> SolinApi::updateCards(QString token, QString cardProvi
   body["usesDojo"] = cardProvider == QLatin1String("dojo");
   body["dojoMid"] = dojoMid ? Json(u8(*dojoMid)) : Json(nullptr);
   Call c = jsonCall("PATCH", QStringLiteral("/account"), body, std::move(token));
-  const QUrl url = urlOf(base_, c.path);
-  return accountFrom(sendJson(http_, url, std::move(c)));
+  return accountFrom(sendForJson(std::move(c)));
 }
 
 QCoro::Task<SolinBackupAnswer> SolinApi::backup(QString token, QByteArray bytes) const {
@@ -355,8 +358,7 @@ QCoro::Task<SolinBackupAnswer> SolinApi::backup(QString token, QByteArray bytes)
   c.body = std::move(bytes);
   c.contentType = "application/gzip";
   c.timeoutMs = options_.longTimeoutMs;
-  const QUrl url = urlOf(base_, c.path);
-  return backupAnswerFrom(exchange(http_, url, std::move(c)));
+  return backupAnswerFrom(send(std::move(c)));
 }
 
 QCoro::Task<std::optional<SolinLatestBackup>> SolinApi::latestBackup(QString token) const {
@@ -364,8 +366,7 @@ QCoro::Task<std::optional<SolinLatestBackup>> SolinApi::latestBackup(QString tok
   c.accept = "application/gzip, application/json";
   c.timeoutMs = options_.longTimeoutMs;
   c.largest = options_.largestBackup;
-  const QUrl url = urlOf(base_, c.path);
-  return latestFrom(exchange(http_, url, std::move(c)));
+  return latestFrom(send(std::move(c)));
 }
 
 QCoro::Task<> SolinApi::putPhoto(QString token, QString name, QByteArray bytes, QString contentType) const {
@@ -373,8 +374,7 @@ QCoro::Task<> SolinApi::putPhoto(QString token, QString name, QByteArray bytes, 
   c.body = std::move(bytes);
   c.contentType = contentType.toUtf8();
   c.timeoutMs = options_.longTimeoutMs;
-  const QUrl url = urlOf(base_, c.path);
-  return nothingFrom(exchange(http_, url, std::move(c)));
+  return nothingFrom(send(std::move(c)));
 }
 
 QCoro::Task<QByteArray> SolinApi::photo(QString token, QString name) const {
@@ -382,8 +382,7 @@ QCoro::Task<QByteArray> SolinApi::photo(QString token, QString name) const {
   c.accept = "image/*";
   c.timeoutMs = options_.longTimeoutMs;
   c.largest = options_.largestPhoto;
-  const QUrl url = urlOf(base_, c.path);
-  return bytesFrom(exchange(http_, url, std::move(c)));
+  return bytesFrom(send(std::move(c)));
 }
 
 }  // namespace tavrin

@@ -127,6 +127,9 @@ class SolinApi {
  private:
   Call call(const char* method, QString path, QString token = {}) const;
   Call jsonCall(const char* method, QString path, const Json& body, QString token = {}) const;
+  // A call sent to the account service: its whole answer, or the JSON object it answered with.
+  QCoro::Task<Answer> send(Call c) const;
+  QCoro::Task<Json> sendForJson(Call c) const;
 
   ZoneClient* http_;
   std::function<QString()> base_;

@@ -38,16 +38,10 @@ bool solinEmailLooksRight(const QString& text) {
   return email.match(text.trimmed()).hasMatch();
 }
 
-namespace {
-
-bool sixDigits(const QString& code) {
+bool solinSixDigits(const QString& code) {
   static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
   return six.match(code).hasMatch();
 }
-
-DevLog* logOf(const QPointer<SolinLink>& link) { return link ? link->services().log : nullptr; }
-
-}  // namespace
 
 template <typename T>
 bool SolinRegisterState::answered(const Kept<T>& r) {
@@ -145,7 +139,7 @@ void SolinRegisterState::sendCodes() {
   const QString email = email_.trimmed();
   const QString phone = *solinUkMobile(phone_);
   const QString deviceId = link_->services().session->deviceId();
-  runDetached(runSendCodes(this, api, name, kind_, postcode, email, phone, password_, deviceId), logOf(link_),
+  runDetached(runSendCodes(this, api, name, kind_, postcode, email, phone, password_, deviceId), solinLogOf(link_),
               QStringLiteral("solin"), QStringLiteral("sending the registration codes"));
 }
 
@@ -165,12 +159,12 @@ QCoro::Task<> SolinRegisterState::runSendCodes(QPointer<SolinRegisterState> self
 
 void SolinRegisterState::verify() {
   if (!registration_ || busy_) return;
-  if (!sixDigits(emailCode_)) {
+  if (!solinSixDigits(emailCode_)) {
     error_ = QStringLiteral("Enter the 6-digit code from the e-mail.");
     Q_EMIT changed();
     return;
   }
-  if (registration_->smsRequired && !sixDigits(smsCode_)) {
+  if (registration_->smsRequired && !solinSixDigits(smsCode_)) {
     error_ = QStringLiteral("Enter the 6-digit code from the text message.");
     Q_EMIT changed();
     return;
@@ -181,7 +175,7 @@ void SolinRegisterState::verify() {
   Q_EMIT changed();
   const SolinApi api = link_->api();
   const std::optional<QString> sms = registration_->smsRequired ? std::optional<QString>(smsCode_) : std::nullopt;
-  runDetached(runVerify(this, link_, api, registration_->registrationId, emailCode_, sms), logOf(link_),
+  runDetached(runVerify(this, link_, api, registration_->registrationId, emailCode_, sms), solinLogOf(link_),
               QStringLiteral("solin"), QStringLiteral("checking the registration codes"));
 }
 
@@ -209,7 +203,7 @@ void SolinRegisterState::resend(const QString& channel) {
   error_.clear();
   Q_EMIT changed();
   const SolinApi api = link_->api();
-  runDetached(runResend(this, api, registration_->registrationId, channel), logOf(link_), QStringLiteral("solin"),
+  runDetached(runResend(this, api, registration_->registrationId, channel), solinLogOf(link_), QStringLiteral("solin"),
               QStringLiteral("sending a code again"));
 }
 
@@ -271,7 +265,7 @@ void SolinRegisterState::saveCards() {
   const std::optional<QString> dojoMid =
       cardChoice_ == QLatin1String("dojo") && !mid.isEmpty() ? std::optional<QString>(mid) : std::nullopt;
   const SolinApi api = link_->api();
-  runDetached(runSaveCards(this, link_, api, *token, cardChoice_, dojoMid), logOf(link_), QStringLiteral("solin"),
+  runDetached(runSaveCards(this, link_, api, *token, cardChoice_, dojoMid), solinLogOf(link_), QStringLiteral("solin"),
               QStringLiteral("saving how the shop takes cards"));
 }
 

@@ -29,6 +29,8 @@ std::optional<QString> solinUkMobile(const QString& text);
 std::optional<QString> solinPostcode(const QString& text);
 // One "@" with something before it and a dot after it, no blanks inside (blanks around are fine).
 bool solinEmailLooksRight(const QString& text);
+// Exactly six digits, as the codes the account service sends.
+bool solinSixDigits(const QString& code);
 
 class SolinRegisterState : public QObject, public QQmlParserStatus {
   Q_OBJECT

@@ -8,15 +8,8 @@
 #include "solin/solin_session.h"
 
 #include <QQmlEngine>
-#include <QRegularExpression>
 
 namespace tavrin {
-
-namespace {
-
-DevLog* logOf(const QPointer<SolinLink>& link) { return link ? link->services().log : nullptr; }
-
-}  // namespace
 
 // --- sign-in ---------------------------------------------------------------------------------------------------
 
@@ -40,7 +33,7 @@ void SolinSignInState::signIn() {
   Q_EMIT changed();
   const SolinApi api = link_->api();
   const QString deviceId = link_->services().session->deviceId();
-  runDetached(run(this, link_, api, email_.trimmed(), password_, deviceId), logOf(link_), QStringLiteral("solin"),
+  runDetached(run(this, link_, api, email_.trimmed(), password_, deviceId), solinLogOf(link_), QStringLiteral("solin"),
               QStringLiteral("signing the shop in"));
 }
 
@@ -88,8 +81,7 @@ void SolinResetState::componentComplete() {
 
 void SolinResetState::start() {
   if (busy_) return;
-  static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-  if (!email.match(email_.trimmed()).hasMatch()) {
+  if (!solinEmailLooksRight(email_)) {
     error_ = QStringLiteral("Enter the e-mail address you registered with.");
     Q_EMIT changed();
     return;
@@ -99,7 +91,7 @@ void SolinResetState::start() {
   error_.clear();
   Q_EMIT changed();
   const SolinApi api = link_->api();
-  runDetached(runStart(this, api, email_.trimmed()), logOf(link_), QStringLiteral("solin"),
+  runDetached(runStart(this, api, email_.trimmed()), solinLogOf(link_), QStringLiteral("solin"),
               QStringLiteral("asking for a reset code"));
 }
 
@@ -121,8 +113,7 @@ QCoro::Task<> SolinResetState::runStart(QPointer<SolinResetState> self, SolinApi
 
 void SolinResetState::finish() {
   if (!resetId_ || busy_) return;
-  static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
-  if (!six.match(code_).hasMatch()) {
+  if (!solinSixDigits(code_)) {
     error_ = QStringLiteral("Enter the 6-digit code from the e-mail.");
     Q_EMIT changed();
     return;
@@ -137,7 +128,7 @@ void SolinResetState::finish() {
   error_.clear();
   Q_EMIT changed();
   const SolinApi api = link_->api();
-  runDetached(runFinish(this, api, *resetId_, code_, newPassword_), logOf(link_), QStringLiteral("solin"),
+  runDetached(runFinish(this, api, *resetId_, code_, newPassword_), solinLogOf(link_), QStringLiteral("solin"),
               QStringLiteral("changing the password"));
 }
 

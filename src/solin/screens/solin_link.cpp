@@ -134,4 +134,6 @@ void SolinLink::openCardMachine() {
     s_.log->add(kSolin, QStringLiteral("the card machine set-up was asked for; it is not in this build"));
 }
 
+DevLog* solinLogOf(const QPointer<SolinLink>& link) { return link ? link->services().log : nullptr; }
+
 }  // namespace tavrin

@@ -103,4 +103,7 @@ class SolinLink : public QObject {
   QMetaObject::Connection sessionWatch_;
 };
 
+// The device log the link's screens write to; none without a link.
+DevLog* solinLogOf(const QPointer<SolinLink>& link);
+
 }  // namespace tavrin
