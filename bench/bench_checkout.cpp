@@ -17,9 +17,9 @@
 #include "payments/pending_takings.h"
 #include "payments/terminal_picker.h"
 #include "payments/zettle_ledger.h"
-#include "roles/terminal/checkout/bill.h"
-#include "roles/terminal/checkout/checkout_state.h"
-#include "roles/terminal/checkout/sale_book.h"
+#include "checkout/bill.h"
+#include "checkout/checkout_state.h"
+#include "checkout/sale_book.h"
 #include "support/await.h"
 #include "support/checkout_till.h"
 

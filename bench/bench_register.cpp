@@ -8,8 +8,8 @@
 
 #include "bench_till.h"
 
-#include "roles/terminal/register/register_state.h"
-#include "roles/terminal/register/rules/tap_rules.h"
+#include "register/register_state.h"
+#include "register/rules/tap_rules.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "shell/customer_display.h"

@@ -9,7 +9,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/storage/printed_registry.h"
-#include "roles/terminal/feed/feed_memory.h"
+#include "feed/feed_memory.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "roles/terminal/feed/terminal_state.h"
+#include "feed/terminal_state.h"
 #include "roles/terminal/rules/home_places.h"
 #include "support/await.h"
 #include "support/graph/service_graph.h"

@@ -9,7 +9,7 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "lan/lan_session.h"
-#include "roles/terminal/tables/tables_state.h"
+#include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"

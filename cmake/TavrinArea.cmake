@@ -1,12 +1,15 @@
 # One static library per source area, its C++ and QML files taken from the area's folder.
 #   tavrin_area(<target> [URI <qml uri>] [DEPS <targets...>])
-# Every .cpp/.h of the folder is compiled; every .qml becomes part of the area's QML module.
+# Every .cpp/.h of the folder is compiled; every .qml becomes part of the area's QML module. Each area is recorded
+# (global properties TAVRIN_AREAS, TAVRIN_QML_PLUGINS and TAVRIN_QML_PLUGIN_CLASSES) so that the application links
+# every area and imports every QML module without a list of its own.
 function(tavrin_area target)
   cmake_parse_arguments(A "" "URI" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_AREAS ${target})
   if(A_URI)
     file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
     file(GLOB resource_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -20,5 +23,8 @@ function(tavrin_area target)
       RESOURCES ${resource_files}
       NO_PLUGIN_OPTIONAL
     )
+    string(REPLACE "." "_" plugin_class ${A_URI})
+    set_property(GLOBAL APPEND PROPERTY TAVRIN_QML_PLUGINS ${target}plugin)
+    set_property(GLOBAL APPEND PROPERTY TAVRIN_QML_PLUGIN_CLASSES ${plugin_class}Plugin)
   endif()
 endfunction()

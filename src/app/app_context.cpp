@@ -10,7 +10,7 @@
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
 #include "core/storage/printed_registry.h"
-#include "roles/terminal/feed/feed_memory.h"
+#include "feed/feed_memory.h"
 #include "ui/shared_elements.h"
 #include "printing/printer_settings.h"
 #include "printing/raw_printer.h"
@@ -40,11 +40,11 @@
 #include "payments/hub_takings.h"
 #include "payments/pending_takings.h"
 #include "payments/zettle_ledger.h"
-#include "roles/terminal/checkout/sale_book.h"
+#include "checkout/sale_book.h"
 #include "services/picture_files.h"
 #include "services/screen_picture.h"
 #include "vesko_support/vesko_support.h"
-#include "roles/terminal/tables/tables_state.h"
+#include "tables/tables_state.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "app/app_context.h"
+#include "app/app_roles.h"
 #include "roles/manager/manager_session.h"
 #include "app/hub_wiring.h"
 #include "lan/lan_cloud.h"
@@ -15,9 +16,7 @@
 #include "ui/shared_elements.h"
 #include "ui/touch_keyboard.h"
 #include "printing/printer_share.h"
-#include "roles/terminal/feed/feed_memory.h"
-#include "roles/terminal/feed_role_app.h"
-#include "roles/terminal/terminal_role_app.h"
+#include "feed/feed_memory.h"
 #include "services/cloud_events.h"
 #include "services/picture_files.h"
 #include "session/device_session.h"
@@ -49,16 +48,7 @@
 #include <QSslConfiguration>
 #endif
 
-Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_PrintingPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_RegisterPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_SolinPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
+#include "app_qml_plugins.h"
 
 using namespace tavrin;
 
@@ -112,39 +102,6 @@ class RegistryHubValues : public HubClientValues {
   lan::LanRegistry& registry_;
 };
 
-// What each till or kitchen display role app gets of the application's services.
-FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
-  FeedRoleServices s{.feed = FeedServices{app.prefs(), app.log(), app.clock(), app.http(), app.printed(),
-                                          app.feedMemory(), app.channels(), app.printerSettings(), app.starPrinting(),
-                                          app.hubTicket(), app.printTemplates(), app.brand()},
-                     .printers = app.printers(),
-                     .menuCache = app.menuCache()};
-  s.pictures = &app.pictureFiles();
-  s.menuHub = app.menuHubRoute();
-  s.bell = app.elements().bell();
-  s.events = [&app, session = QPointer<DeviceSession>(&session)](EventCallback onEvent,
-                                                                  ConnectionCallback onConnection) {
-    return std::make_unique<CloudEvents>(
-        app.zone(), app.log(), [session] { return session ? session->config().apiBase() : QString(); },
-        std::move(onEvent), std::move(onConnection));
-  };
-  s.agent = &app.agent();
-  s.hubHost.storeDirectory = app.paths().supportFile(QStringLiteral("room"));
-  // The tests that start the application keep a hub it hosts on 127.0.0.1 (any free port, no beacon), so that
-  // nothing reaches the network and two runs on one machine do not meet.
-  if (qEnvironmentVariable("TAVRIN_HUB_LOOPBACK") == QLatin1String("1")) {
-    s.options.hubSettings.room.wsPort = 0;
-    s.options.hubSettings.room.listenAddress = QHostAddress::LocalHost;
-    s.options.hubSettings.room.beaconTargets = QStringList{};
-  }
-  s.hubHost.ownRoll = &app.receiptPrinter();
-  s.hubHost.spooler = &app.rawPrinter();
-  if (app.hub()) {
-    s.lan = &app.hub()->registry;
-    s.hubHost.cloud = app.hub()->cloud.get();
-  }
-  return s;
-}
 
 // Keeps the application's services and the shell's objects alive exactly as long as the window that shows them.
 class AppHost : public QObject {
@@ -218,29 +175,7 @@ void connectServices(AppHost& host) {
     return view->rootObject()->findChild<QQuickItem*>(QStringLiteral("tavrin-root"));
   });
   host.links.numberPad = &host.numberPad;
-  // The kitchen display runs the live order feed; the till its own role app, with the feed, the table store, the
-  // menu and the rest.
-  registerFeedRoleApps(host.roleApps, [app = host.context.get()](DeviceSession& session) {
-    return feedServicesOf(*app, session);
-  });
-  registerTillRoleApp(host.roleApps, [app = host.context.get(), display = &host.customerDisplay](DeviceSession& session) {
-    TillRoleServices s{.feed = feedServicesOf(*app, session)};
-    s.makeTables = [app](TablesState::LanOwner lanOwner) { return app->makeTables(std::move(lanOwner)); };
-    s.manager = app->manager();
-    s.build = app->selfUpdate().appBuild();
-    // The register and the checkout.
-    s.sales.elements = &app->elements();
-    s.sales.ownRoll = &app->receiptPrinter();
-    s.sales.display = display ? display->get() : nullptr;
-    s.sales.book = app->saleBook();
-    s.sales.pending = &app->pendingTakings();
-    s.sales.ledger = &app->cardReaderLedger();
-    s.sales.hub = app->hubTakings();
-    s.sales.store = app->store();
-    s.sales.partners = &app->partners();
-    s.sales.allowances = &app->allowances();
-    return s;
-  });
+  registerRoleApps(host.roleApps, RoleWiring{*host.context, host.customerDisplay});
   if (KioskLock* lock = host.context->elements().kioskLock()) {
     host.kioskLock = std::make_unique<KioskLockLink>(*lock);
     host.links.kioskLock = host.kioskLock.get();

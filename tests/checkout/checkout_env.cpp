@@ -1,6 +1,6 @@
 #include "checkout_env.h"
 
-#include "roles/terminal/checkout/checkout_dialogs.h"
+#include "checkout/checkout_dialogs.h"
 
 namespace tavrin::test {
 

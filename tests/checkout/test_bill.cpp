@@ -2,7 +2,7 @@
 // grand total, VAT, what remains, the equal and by-person splits, discounts spread over plates, the table discount,
 // the split bank and the papers.
 
-#include "roles/terminal/checkout/bill.h"
+#include "checkout/bill.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "checkout_env.h"
 
-#include "roles/terminal/checkout/checkout_dialogs.h"
+#include "checkout/checkout_dialogs.h"
 
 #include <QFile>
 

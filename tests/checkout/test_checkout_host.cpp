@@ -3,7 +3,7 @@
 
 #include "checkout_env.h"
 
-#include "roles/terminal/checkout/checkout_host.h"
+#include "checkout/checkout_host.h"
 
 using namespace tavrin;
 using namespace tavrin::test;

@@ -2,8 +2,8 @@
 // tip list, tender kinds, the part-payment threshold, references and texts; and paying several orders together.
 
 #include "core/domain/format.h"
-#include "roles/terminal/checkout/checkout_rules.h"
-#include "roles/terminal/checkout/pay_together.h"
+#include "checkout/checkout_rules.h"
+#include "checkout/pay_together.h"
 
 #include <gtest/gtest.h>
 

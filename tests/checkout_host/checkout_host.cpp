@@ -11,9 +11,9 @@
 
 #include "lan/master_client.h"
 #include "payments/pending_recovery.h"
-#include "roles/terminal/checkout/checkout_dialogs.h"
-#include "roles/terminal/checkout/checkout_host.h"
-#include "roles/terminal/checkout/checkout_state.h"
+#include "checkout/checkout_dialogs.h"
+#include "checkout/checkout_host.h"
+#include "checkout/checkout_state.h"
 #include "support/checkout_till.h"
 
 #include <QCommandLineParser>

@@ -4,7 +4,7 @@
 
 #include "feed_env.h"
 
-#include "roles/terminal/feed/feed_rows.h"
+#include "feed/feed_rows.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "feed_env.h"
 
-#include "roles/terminal/feed_role_app.h"
+#include "roles/kds/kds_role_app.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 

@@ -3,7 +3,7 @@
 // card machine's words.
 
 #include "payments/terminal_sale.h"
-#include "roles/terminal/feed/feed_rows.h"
+#include "feed/feed_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Order receipts: the total, the card block of a matching card-reader payment, the service charge worked out from
 // it, VAT for table orders, the receipt number, the warning lines; and the receipt-printed mark.
 
-#include "roles/terminal/feed/order_receipt.h"
-#include "roles/terminal/feed/receipt_mark.h"
+#include "feed/order_receipt.h"
+#include "feed/receipt_mark.h"
 #include "services/card_reader_ledger.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "feed_env.h"
 
-#include "roles/terminal/feed/order_slip.h"
+#include "feed/order_slip.h"
 
 using namespace tavrin;
 using namespace tavrin::test;

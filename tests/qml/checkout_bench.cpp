@@ -1,7 +1,7 @@
 #include "checkout_bench.h"
 
-#include "roles/terminal/checkout/checkout_host.h"
-#include "roles/terminal/checkout/checkout_state.h"
+#include "checkout/checkout_host.h"
+#include "checkout/checkout_state.h"
 #include "support/checkout_till.h"
 
 #include <QPointer>

@@ -14,8 +14,8 @@
 #include "payments/hub_takings.h"
 #include "payments/pending_takings.h"
 #include "payments/zettle_ledger.h"
-#include "roles/terminal/checkout/sale_book.h"
-#include "roles/terminal/tables/domain/day_orders.h"
+#include "checkout/sale_book.h"
+#include "tables/domain/day_orders.h"
 
 #include <QObject>
 #include <QVariant>

@@ -3,7 +3,7 @@
 
 #include "core/domain/json.h"
 #include "core/domain/menu.h"
-#include "roles/terminal/tables/domain/pos_line.h"
+#include "tables/domain/pos_line.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "register_fakes.h"
 #include "tables_env.h"
 
-#include "roles/terminal/register/register_state.h"
+#include "register/register_state.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "shell/customer_display.h"

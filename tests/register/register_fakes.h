@@ -1,10 +1,10 @@
 #pragma once
 // Scripted answers to the register's questions and a scripted checkout, each recording what it was asked.
 
-#include "roles/terminal/register/option_picker_state.h"
-#include "roles/terminal/register/register_asks.h"
-#include "roles/terminal/register/register_links.h"
-#include "roles/terminal/register/register_sheets.h"
+#include "register/option_picker_state.h"
+#include "register/register_asks.h"
+#include "register/register_links.h"
+#include "register/register_sheets.h"
 
 #include <QList>
 #include <QStringList>

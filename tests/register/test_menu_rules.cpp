@@ -1,7 +1,7 @@
 // The menu grid: visible categories, groups, shortcut slots, pages, search, home tiles, tile widths, the stable
 // pastel colours, category label sizes and the gestures of the sales screen.
 #include "menu_fixtures.h"
-#include "roles/terminal/register/rules/menu_rules.h"
+#include "register/rules/menu_rules.h"
 
 #include <gtest/gtest.h>
 

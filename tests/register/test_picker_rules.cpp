@@ -2,7 +2,7 @@
 // tiles, when DONE is allowed, the finished line's order of priced picks with its copies and summaries, edited
 // lines (summaries kept on UPDATE), allergies, and the layout's words, fit test and scale.
 #include "menu_fixtures.h"
-#include "roles/terminal/register/rules/picker_rules.h"
+#include "register/rules/picker_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "payments/hub_takings.h"
 #include "payments/pending_takings.h"
 #include "payments/zettle_ledger.h"
-#include "roles/terminal/checkout/checkout_dialogs.h"
-#include "roles/terminal/checkout/checkout_host.h"
+#include "checkout/checkout_dialogs.h"
+#include "checkout/checkout_host.h"
 #include "support/confirming_asker.h"
-#include "roles/terminal/checkout/sale_book.h"
+#include "checkout/sale_book.h"
 
 #include <QTimer>
 

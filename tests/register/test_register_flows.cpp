@@ -5,7 +5,7 @@
 #include "register_env.h"
 
 #include "core/platform/preferences.h"
-#include "roles/terminal/register/rules/menu_rules.h"
+#include "register/rules/menu_rules.h"
 
 #include <QSignalSpy>
 

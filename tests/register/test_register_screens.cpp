@@ -6,7 +6,7 @@
 #include "look_check.h"
 #include "register_env.h"
 
-#include "roles/terminal/register/register_host.h"
+#include "register/register_host.h"
 #include "ui/qml_services.h"
 
 #include <QQmlComponent>

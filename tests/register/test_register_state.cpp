@@ -5,8 +5,8 @@
 #include "register_env.h"
 
 #include "core/platform/preferences.h"
-#include "roles/terminal/register/register_slip.h"
-#include "roles/terminal/register/rules/menu_rules.h"
+#include "register/register_slip.h"
+#include "register/rules/menu_rules.h"
 
 #include <QSignalSpy>
 

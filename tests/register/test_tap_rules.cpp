@@ -1,7 +1,7 @@
 // What a tap adds: the values for sale, the free single value, the default options and the fast-tap decision in
 // normal and fast mode, and the categories that always ask.
 #include "menu_fixtures.h"
-#include "roles/terminal/register/rules/tap_rules.h"
+#include "register/rules/tap_rules.h"
 
 #include <gtest/gtest.h>
 

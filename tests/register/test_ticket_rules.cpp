@@ -1,8 +1,8 @@
 // The ticket's signature, pickup moment, serve-mode prices, the ticket panel's amounts, keys and groups, the
 // lines handed to the checkout, parked tickets' rows, the left-over question, allergies in force and typed amounts.
 #include "menu_fixtures.h"
-#include "roles/terminal/register/rules/amount_entry.h"
-#include "roles/terminal/register/rules/ticket_rules.h"
+#include "register/rules/amount_entry.h"
+#include "register/rules/ticket_rules.h"
 
 #include <gtest/gtest.h>
 

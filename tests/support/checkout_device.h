@@ -3,7 +3,7 @@
 // headless till. The device API's base is `base` (a closed port on 127.0.0.1 unless set); the card machines chosen
 // on it are listed in `chosen`.
 
-#include "roles/terminal/checkout/checkout_services.h"
+#include "checkout/checkout_services.h"
 
 #include <QStringList>
 

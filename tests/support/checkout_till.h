@@ -15,8 +15,8 @@
 #include "payments/pending_takings.h"
 #include "payments/terminal_picker.h"
 #include "payments/zettle_ledger.h"
-#include "roles/terminal/checkout/checkout_services.h"
-#include "roles/terminal/checkout/sale_book.h"
+#include "checkout/checkout_services.h"
+#include "checkout/sale_book.h"
 #include "support/checkout_device.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // A checkout's questions answered as staff who only confirm would: every question is dismissed and every sale
 // summary confirmed as soon as it shows ("Confirm"). Header only: the tests that use it link the checkout.
 
-#include "roles/terminal/checkout/checkout_dialogs.h"
-#include "roles/terminal/checkout/checkout_services.h"
+#include "checkout/checkout_dialogs.h"
+#include "checkout/checkout_services.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The table store's options for tests that do not drive it: its tick, event-stream retries and hub beacon far off.
 
-#include "roles/terminal/tables/tables_state.h"
+#include "tables/tables_state.h"
 
 namespace tavrin::test {
 

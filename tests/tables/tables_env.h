@@ -24,7 +24,7 @@
 #include "printing/receipt_printer.h"
 #include "printing/star_printing.h"
 #include "printing/station_printers.h"
-#include "roles/terminal/tables/tables_state.h"
+#include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
 #include "lan/scripted_cloud.h"

@@ -4,7 +4,7 @@
 #include "tables_env.h"
 
 #include "services/menu_cache_store.h"
-#include "roles/terminal/tables/stored_json.h"
+#include "tables/stored_json.h"
 #include "services/menu_repo.h"
 
 using namespace tavrin;

@@ -3,9 +3,9 @@
 
 #include "tables_env.h"
 
-#include "roles/terminal/tables/domain/day_orders.h"
-#include "roles/terminal/tables/domain/order_payload.h"
-#include "roles/terminal/tables/domain/tab_rules.h"
+#include "tables/domain/day_orders.h"
+#include "tables/domain/order_payload.h"
+#include "tables/domain/tab_rules.h"
 
 #include <QRegularExpression>
 

@@ -19,7 +19,7 @@
 #include "net/zone_client.h"
 #include "printing/printer_settings.h"
 #include "printing/receipt_printer.h"
-#include "roles/terminal/tables/tables_state.h"
+#include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
 

@@ -260,44 +260,33 @@ FocusScope {
 
     Item {
         id: slots
-        // Every label the till can offer; a slot exists while its tab is offered, whatever the order.
-        readonly property var labels: ["Sales", "Orders", "Tables", "Reservations", "Collections", "Cash", "Stock",
-                                       "Hub", "Report", "Cold"]
+        // A slot for every tab a till can show (the tab table); one exists while its tab is offered, whatever the
+        // order. Each shows its tab's screen, given the role app and the tab's state object when it takes them, or
+        // the placeholder for a tab without a screen yet.
         Repeater {
-            model: slots.labels
+            model: tabs.allTabs
             delegate: Loader {
                 id: slot
                 required property string modelData
+                readonly property string page: tabs.tabPage(modelData)
                 objectName: "tab:" + modelData
                 width: slots.width
                 height: slots.height
                 active: tabs.tabs.indexOf(modelData) >= 0
                 visible: active && !tabs.home && tabs.tabs[tabs.tab] === modelData
-                sourceComponent: modelData === "Sales" ? salesTab
-                                 : modelData === "Stock" ? stockTab : placeholderTab
-                onLoaded: if (item.title !== undefined && modelData !== "Sales") item.title = modelData
+                source: page !== "" ? page : "TabPlaceholder.qml"
+                onLoaded: {
+                    if (page === "") {
+                        item.title = modelData
+                        return
+                    }
+                    if ("app" in item)
+                        item.app = posTabs.app
+                    if ("tabState" in item && posTabs.app)
+                        item.tabState = posTabs.app.tabState(modelData)
+                }
             }
         }
-    }
-
-    // What each tab shows. Sales: the register's sales screen (its page's address is the role app's
-    // `salesPage`). Stock: the stock screen. The others come with their own screens in later builds.
-    Component {
-        id: salesTab
-        Loader {
-            objectName: "salesPage"
-            source: posTabs.app ? posTabs.app.salesPage : ""
-        }
-    }
-    Component {
-        id: stockTab
-        Menu86Screen {
-            app: posTabs.app
-        }
-    }
-    Component {
-        id: placeholderTab
-        TabPlaceholder {}
     }
 
     // The home screen over the whole shell, rail included.

@@ -3,7 +3,7 @@
 
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
-#include "roles/terminal/tables/tables_state.h"
+#include "tables/tables_state.h"
 #include "roles/terminal/till_parts.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"

@@ -4,9 +4,10 @@
 #include "core/platform/clock.h"
 #include "core/platform/tasks.h"
 #include "roles/terminal/rules/till_tabs.h"
+#include "roles/terminal/till_tab_table.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "roles/terminal/till_parts.h"
-#include "roles/terminal/tables/tables_state.h"
+#include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -74,28 +75,29 @@ void PosTabsState::setApp(QObject* app) {
 }
 
 QVariantMap PosTabsState::badges() const {
-  int orders = 0, collections = 0, bookings = 0;
-  bool late = false;
-  if (auto* till = qobject_cast<TerminalRoleApp*>(app_.data())) {
-    if (TerminalState* feed = till->feed())
-      for (const Order& o : feed->orders())
-        if (!o.items.isEmpty() && (o.status == QLatin1String("received") || o.status == QLatin1String("accepted") ||
-                                   o.status == QLatin1String("preparing")))
-          ++orders;
-    if (TablesState* tables = till->tables()) {
-      QQmlEngine* engine = qmlEngine(this);
-      const QDateTime now = engine ? qml_services::elementsOf(*engine).clock().now() : QDateTime::currentDateTime();
-      for (const Order& o : tables->awaitingCollection()) {
-        ++collections;
-        if (o.createdAt && o.createdAt->secsTo(now) >= 20 * 60) late = true;
-      }
-    }
-    if (TillBookings* book = till->reservations()) bookings = book->waiting();
+  QVariantMap out;
+  auto* till = qobject_cast<TerminalRoleApp*>(app_.data());
+  QQmlEngine* engine = qmlEngine(this);
+  const QDateTime now = engine ? qml_services::elementsOf(*engine).clock().now() : QDateTime::currentDateTime();
+  for (const TillTab& tab : till_tab_table::all()) {
+    if (!tab.badge) continue;
+    if (till)
+      tab.badge(*till, now, out);
+    else
+      out.insert(QString::fromLatin1(tab.label), 0);
   }
-  return {{QStringLiteral("Orders"), orders},
-          {QStringLiteral("Collections"), collections},
-          {QStringLiteral("collectionsLate"), late},
-          {QStringLiteral("Reservations"), bookings}};
+  return out;
+}
+
+QStringList PosTabsState::allTabs() {
+  QStringList out;
+  for (const TillTab& tab : till_tab_table::all()) out << QString::fromLatin1(tab.label);
+  return out;
+}
+
+QString PosTabsState::tabPage(const QString& label) {
+  const TillTab* tab = till_tab_table::find(label);
+  return tab && tab->page ? QString::fromLatin1(tab->page) : QString();
 }
 
 QString PosTabsState::arrivalTitle() const {
@@ -246,7 +248,7 @@ void PosTabsState::switchTab(int index) {
     return;
   }
   Q_EMIT popToFirst();
-  if (till_tabs::managerTab(label)) {
+  if (const TillTab* entry = till_tab_table::find(label); entry && entry->manager) {
     QQmlEngine* engine = qmlEngine(this);
     if (!engine) return;
     runDetached(switchAfterApproval(QPointer<PosTabsState>(this), &qml_services::elementsOf(*engine), shell_, label,

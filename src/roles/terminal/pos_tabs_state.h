@@ -39,10 +39,11 @@ class PosTabsState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(int homeIndex READ homeIndex NOTIFY tabsChanged)
   // The rail's chosen destination: Home's index while the home screen is raised (-1 without Home), else the tab.
   Q_PROPERTY(int chosen READ chosen NOTIFY chosenChanged)
-  // The counts on the tab icons: "Orders" (the feed's orders with items still received, accepted or preparing),
-  // "Collections" (takeaways waiting for collection; "collectionsLate" when one was created 20 minutes ago or
-  // more) and "Reservations" (bookings waiting).
+  // The counts on the tab icons, each written by its tab (till_tab_table.h): "Orders", "Collections" (with
+  // "collectionsLate") and "Reservations".
   Q_PROPERTY(QVariantMap badges READ badges NOTIFY badgesChanged)
+  // Every tab a till can show, whether offered now or not: the shell keeps a slot for each.
+  Q_PROPERTY(QStringList allTabs READ allTabs CONSTANT)
   // The online-order notice: "Online order #" and the first one's short reference, with " (+N more)"; empty when
   // no online order is waiting to be seen.
   Q_PROPERTY(QString arrivalTitle READ arrivalTitle NOTIFY badgesChanged)
@@ -79,6 +80,9 @@ class PosTabsState : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void dismissArrivals();
   QVariantMap badges() const;
   QString arrivalTitle() const;
+  static QStringList allTabs();
+  // The screen of the tab `label`; empty for a tab shown by the placeholder.
+  Q_INVOKABLE static QString tabPage(const QString& label);
 
   void classBegin() override {}
   void componentComplete() override;

@@ -6,13 +6,15 @@
 #include "printing/station_printers.h"
 #include "roles/manager/manager_session.h"
 #include "roles/terminal/till_parts.h"
+#include "roles/terminal/till_tab_table.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
-#include "roles/terminal/checkout/checkout_host.h"
-#include "roles/terminal/register/register_host.h"
+#include "checkout/checkout_host.h"
+#include "register/register_host.h"
 #include "ui/sheets.h"
 
+#include <QQmlEngine>
 #include <QStringList>
 #include <QTimer>
 
@@ -154,6 +156,7 @@ void TerminalRoleApp::onStart() {
 }
 
 void TerminalRoleApp::onStop() {
+  tabStates_.clear();
   if (!feed_ && !tables_ && !reservations_ && !menu_) return;
   // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
   // bookings book: in this order. Then the menu, whose version check would otherwise keep running after the till
@@ -191,6 +194,18 @@ QString TerminalRoleApp::stackDetail(const QString& stack) {
 void TerminalRoleApp::refusePop(const QString& stack) {
   s_.feed.feed.log.add(kShell, QStringLiteral("something tried to close the till body — refused"),
                        stackDetail(stack), LogLevel::error);
+}
+
+QObject* TerminalRoleApp::tabState(const QString& label) {
+  if (!feed_) return nullptr;
+  if (auto found = tabStates_.find(label); found != tabStates_.end()) return found->second.get();
+  const TillTab* tab = till_tab_table::find(label);
+  if (!tab || !tab->makeState) return nullptr;
+  std::unique_ptr<QObject> state = tab->makeState(*this);
+  QObject* made = state.get();
+  if (made) QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+  tabStates_.emplace(label, std::move(state));
+  return made;
 }
 
 void TerminalRoleApp::openBookingDay(const QString& day) {

@@ -9,8 +9,8 @@
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
 // "registerHost", "tillLayout", "checkoutHost").
 
-#include "roles/terminal/feed_role_app.h"
-#include "roles/terminal/tables/tables_state.h"
+#include "feed/feed_role.h"
+#include "tables/tables_state.h"
 #include "roles/terminal/till_sales.h"
 #include "shell/role_app.h"
 
@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tavrin {
@@ -128,6 +129,9 @@ class TerminalRoleApp : public RoleApp {
   // Something tried to close the till body (the back key at the root of the tab shell): refused, and logged with
   // the first lines of `stack` (the script's call stack).
   Q_INVOKABLE void refusePop(const QString& stack);
+  // The state object of the tab `label`, made by its entry of the tab table the first time it is asked for and
+  // kept until the till stops; none for a tab without one, or while the till is not running.
+  Q_INVOKABLE QObject* tabState(const QString& label);
   // The bookings popup opened a booking of `day` ("YYYY-MM-DD"): the book turns to it (the page then shows the
   // Reservations tab).
   Q_INVOKABLE void openBookingDay(const QString& day);
@@ -152,6 +156,8 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<TillCashDrawer> cash_;
   std::unique_ptr<TillBookings> reservations_;
   std::unique_ptr<TillSales> sales_;
+  // The tabs' state objects, made on first use, ended first.
+  std::map<QString, std::unique_ptr<QObject>> tabStates_;
   QPointer<QQuickItem> screen_;
 };
 

@@ -9,9 +9,9 @@
 
 #include "payments/pending_recovery.h"
 #include "payments/terminal_sale.h"
-#include "roles/terminal/checkout/checkout_services.h"
-#include "roles/terminal/register/register_links.h"
-#include "roles/terminal/tables/domain/table_tab.h"
+#include "checkout/checkout_services.h"
+#include "register/register_links.h"
+#include "tables/domain/table_tab.h"
 #include "roles/terminal/till_parts.h"
 
 #include <QObject>

@@ -37,8 +37,4 @@ QStringList venueTabsFor(const TabInputs& in) {
   return out;
 }
 
-bool managerTab(const QString& label) {
-  return label == QLatin1String("Report") || label == QLatin1String("Stock") || label == QLatin1String("Hub");
-}
-
 }  // namespace tavrin::till_tabs

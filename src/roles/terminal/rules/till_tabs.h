@@ -24,7 +24,4 @@ QStringList derivedTabs(const TabInputs& in);
 // The derived list, kept to the shop's own labels plus "Sales" and "Report" when the shop gave any.
 QStringList venueTabsFor(const TabInputs& in);
 
-// Report, Stock and Hub open only with a manager's approval.
-bool managerTab(const QString& label);
-
 }  // namespace tavrin::till_tabs

@@ -1,0 +1,95 @@
+// The role table: each role's maker, with what it takes of the application's services.
+#include "app/app_roles.h"
+
+#include "app/app_context.h"
+#include "app/hub_wiring.h"
+#include "lan/lan_cloud.h"
+#include "ui/shared_elements.h"
+#include "roles/kds/kds_role_app.h"
+#include "roles/manager/manager_session.h"
+#include "roles/terminal/terminal_role_app.h"
+#include "services/cloud_events.h"
+#include "services/picture_files.h"
+#include "session/device_session.h"
+#include "session/self_update.h"
+#include "shell/customer_display.h"
+
+#include <QHostAddress>
+
+namespace tavrin {
+
+namespace {
+
+// What each till or kitchen display role app gets of the application's services.
+FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
+  FeedRoleServices s{.feed = FeedServices{app.prefs(), app.log(), app.clock(), app.http(), app.printed(),
+                                          app.feedMemory(), app.channels(), app.printerSettings(), app.starPrinting(),
+                                          app.hubTicket(), app.printTemplates(), app.brand()},
+                     .printers = app.printers(),
+                     .menuCache = app.menuCache()};
+  s.pictures = &app.pictureFiles();
+  s.menuHub = app.menuHubRoute();
+  s.bell = app.elements().bell();
+  s.events = [&app, session = QPointer<DeviceSession>(&session)](EventCallback onEvent,
+                                                                  ConnectionCallback onConnection) {
+    return std::make_unique<CloudEvents>(
+        app.zone(), app.log(), [session] { return session ? session->config().apiBase() : QString(); },
+        std::move(onEvent), std::move(onConnection));
+  };
+  s.agent = &app.agent();
+  s.hubHost.storeDirectory = app.paths().supportFile(QStringLiteral("room"));
+  // The tests that start the application keep a hub it hosts on 127.0.0.1 (any free port, no beacon), so that
+  // nothing reaches the network and two runs on one machine do not meet.
+  if (qEnvironmentVariable("TAVRIN_HUB_LOOPBACK") == QLatin1String("1")) {
+    s.options.hubSettings.room.wsPort = 0;
+    s.options.hubSettings.room.listenAddress = QHostAddress::LocalHost;
+    s.options.hubSettings.room.beaconTargets = QStringList{};
+  }
+  s.hubHost.ownRoll = &app.receiptPrinter();
+  s.hubHost.spooler = &app.rawPrinter();
+  if (app.hub()) {
+    s.lan = &app.hub()->registry;
+    s.hubHost.cloud = app.hub()->cloud.get();
+  }
+  return s;
+}
+
+// The kitchen display runs the live order feed and the menu.
+void kitchenDisplay(RoleAppFactory& factory, const RoleWiring& wiring) {
+  registerFeedRoleApps(factory, [app = &wiring.app](DeviceSession& session) { return feedServicesOf(*app, session); });
+}
+
+// The till: the feed, the table store, the menu, the register and the checkout.
+void till(RoleAppFactory& factory, const RoleWiring& wiring) {
+  registerTillRoleApp(factory, [app = &wiring.app, display = &wiring.display](DeviceSession& session) {
+    TillRoleServices s{.feed = feedServicesOf(*app, session)};
+    s.makeTables = [app](TablesState::LanOwner lanOwner) { return app->makeTables(std::move(lanOwner)); };
+    s.manager = app->manager();
+    s.build = app->selfUpdate().appBuild();
+    // The register and the checkout.
+    s.sales.elements = &app->elements();
+    s.sales.ownRoll = &app->receiptPrinter();
+    s.sales.display = display->get();
+    s.sales.book = app->saleBook();
+    s.sales.pending = &app->pendingTakings();
+    s.sales.ledger = &app->cardReaderLedger();
+    s.sales.hub = app->hubTakings();
+    s.sales.store = app->store();
+    s.sales.partners = &app->partners();
+    s.sales.allowances = &app->allowances();
+    return s;
+  });
+}
+
+using Registrar = void (*)(RoleAppFactory&, const RoleWiring&);
+
+// Every role with an app of its own; a role not listed gets the gate's placeholder.
+constexpr Registrar kRoles[] = {&kitchenDisplay, &till};
+
+}  // namespace
+
+void registerRoleApps(RoleAppFactory& factory, const RoleWiring& wiring) {
+  for (Registrar registrar : kRoles) registrar(factory, wiring);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,283 @@
+// Ending a checkout: finishing the sale (the result, the day book row and the hub's takings through the sale book,
+// the allowance and the loyalty earning), leaving a part-paid bill open, and reporting each share to the table and
+// the hub as it is taken.
+
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "payments/hub_takings.h"
+#include "payments/pending_takings.h"
+#include "checkout/checkout_core.h"
+#include "checkout/checkout_rules.h"
+#include "checkout/sale_book.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tavrin::checkout {
+
+namespace {
+
+const QString kCash = QStringLiteral("cash");
+const QString kCard = QStringLiteral("card");
+
+Json nullOr(const std::optional<QString>& v) { return v ? Json(jr::ss(*v)) : Json(nullptr); }
+
+QCoro::Task<> writeShare(CheckoutInputs::OnShare onShare, CheckoutInputs::Share share, PendingTakings* pending,
+                         QStringList settled, QPointer<DevLog> log) {
+  try {
+    co_await onShare(share);
+  } catch (const std::exception& e) {
+    if (log)
+      log->add(QStringLiteral("till"), QStringLiteral("Could not write a share to the table as it was taken"),
+               QString::fromUtf8(e.what()), LogLevel::error);
+    co_return;
+  }
+  // The table holds the share now: the card sale behind it is booked there.
+  for (const QString& id : settled) co_await pending->drop(id);
+}
+
+}  // namespace
+
+Json Finisher::paymentsList() const {
+  const BillState& s = c_.bill.s;
+  Json list = Json::array();
+  for (const Leg& l : s.legs) list.push_back(Json{{"method", jr::ss(l.method)}, {"amount", l.amount}});
+  for (int k : s.paidShares) {
+    const auto a = s.shareAmounts.find(k);
+    if (a == s.shareAmounts.end() || a->second <= 0.001) continue;
+    const auto m = s.shareMethods.find(k);
+    list.push_back(Json{{"method", jr::ss(m != s.shareMethods.end() ? m->second : kCash)}, {"amount", a->second}});
+  }
+  for (const Leg& l : s.plateLegs) list.push_back(Json{{"method", jr::ss(l.method)}, {"amount", l.amount}});
+  if (list.empty())
+    list.push_back(Json{{"method", s.byCard ? "card" : "cash"}, {"amount", std::max(c_.bill.grand() - c_.in.paidBefore, 0.0)}});
+  return list;
+}
+
+Json Finisher::saleRow(const QDateTime& at, const Json& payments) const {
+  const Bill& b = c_.bill;
+  const QString table = c_.table();
+  const bool eatIn = b.s.orderType == QLatin1String("eatin");
+  Json row = Json::object();
+  row["ref"] = jr::ss(c_.saleRef());
+  row["at"] = jr::ss(at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+  row["openedAt"] = c_.in.openedAt
+                       ? Json(jr::ss(c_.in.openedAt->toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))))
+                       : Json(nullptr);
+  row["orderNumber"] = nullOr(c_.in.orderNumber);
+  row["orderType"] = jr::ss(b.s.orderType);
+  row["table"] = eatIn && !table.isEmpty() ? Json(jr::ss(table)) : Json(nullptr);
+  row["staff"] = nullOr(c_.in.servedBy);
+  row["total"] = b.grand();
+  row["service"] = b.serviceReported();
+  row["discount"] = b.discountReported() - b.manualTotal();
+  row["discountReason"] = nullOr(b.s.discountReason);
+  row["tip"] = b.s.tipTaken;
+  row["cashTaken"] = b.s.cashTaken;
+  row["change"] = b.s.change;
+  row["payments"] = payments;
+  Json items = Json::array();
+  for (const BillLine& l : c_.in.lines)
+    items.push_back(Json{{"name", jr::ss(l.name)}, {"qty", l.qty}, {"subtotal", l.subtotal}});
+  row["items"] = std::move(items);
+  return row;
+}
+
+std::vector<Json> Finisher::hubPayments(const Json& payments, const QString& at) const {
+  const BillState& s = c_.bill.s;
+  QList<ZettlePayment> readers = c_.readerPayments;
+  QList<Leg> live = s.liveLegs;
+  const int count = int(payments.size());
+  // The tip goes with the last cash payment; a sale without cash carries it on its last card payment, so that the
+  // hub's takings hold every tip.
+  std::optional<int> tipAt;
+  if (s.tipTaken > 0.004) {
+    for (int i = count - 1; i >= 0 && !tipAt; --i)
+      if (jr::textOr(payments[std::size_t(i)], {"method"}) == kCash) tipAt = i;
+    for (int i = count - 1; i >= 0 && !tipAt; --i)
+      if (jr::textOr(payments[std::size_t(i)], {"method"}) == kCard) tipAt = i;
+  }
+  const std::int64_t tipPence = pence(s.tipTaken);
+  const QString table = c_.table();
+  const QString ref = c_.saleRef();
+  std::vector<Json> out;
+  for (int i = 0; i < count; ++i) {
+    const Json& p = payments[std::size_t(i)];
+    const QString method = jr::textOr(p, {"method"});
+    double amount = jr::numberOr(p, {"amount"}, 0);
+    if (tipAt == i) amount += s.tipTaken;
+    bool reported = false;
+    for (int l = 0; l < live.size(); ++l)
+      if (live[l].method == method && std::fabs(live[l].amount - amount) <= 0.005) {
+        live.removeAt(l);
+        reported = true;
+        break;
+      }
+    if (reported) continue;
+    std::optional<ZettlePayment> reader;
+    if (method == kCard && !readers.isEmpty()) {
+      const std::int64_t want = pence(amount);
+      int found = -1;
+      for (int r = 0; r < readers.size() && found < 0; ++r)
+        if (std::llabs(readers[r].amountMinor - want) <= 1) found = r;
+      for (int r = 0; r < readers.size() && found < 0; ++r) {
+        const std::int64_t d = readers[r].amountMinor - want;
+        if (d >= -1 && d <= tipPence + 1) found = r;
+      }
+      if (found >= 0) {
+        reader = readers.takeAt(found);
+        if (c_.readerRefsBooked.contains(reader->reference)) continue;
+      }
+    }
+    Json m = Json::object();
+    m["id"] = jr::ss(ref + QLatin1Char('-') + QString::number(i));
+    m["at"] = jr::ss(at);
+    m["amount"] = amount;
+    m["method"] = jr::ss(method);
+    if (tipAt == i) m["tip"] = s.tipTaken;
+    if (reader) {
+      m["provider"] = "zettle";
+      m["zettleRef"] = jr::ss(reader->reference);
+      m["card"] = jr::ss(reader->card);
+    } else if (method == kCard && c_.readerPayments.isEmpty() && c_.providerRef && !c_.providerRef->isEmpty()) {
+      m["provider"] = "dojo";
+      m["providerRef"] = jr::ss(*c_.providerRef);
+      if (c_.cardLabel && !c_.cardLabel->isEmpty()) m["card"] = jr::ss(*c_.cardLabel);
+      if (c_.terminalReceipt && c_.terminalReceipt->is_array() && !c_.terminalReceipt->empty())
+        m["receipt"] = *c_.terminalReceipt;
+    }
+    c_.addPaymentTail(m, table);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+void Finisher::finish() {
+  if (c_.finished || !*c_.alive) return;
+  c_.finished = true;
+  const Bill& b = c_.bill;
+  const QString table = c_.table();
+  const bool partial = b.paidTotal() > 0.001 && b.remainingBalance() > 0.001;
+
+  const QDateTime now = c_.sv.clock.now();
+  const Json payments = paymentsList();
+  FinishedSale sale;
+  sale.ref = c_.saleRef();
+  sale.atMs = now.toMSecsSinceEpoch();
+  sale.row = saleRow(now, payments);
+  sale.hubPayments = hubPayments(payments, c_.utcNow());
+  sale.pendingIds = c_.inFlight;
+  c_.inFlight.clear();
+  sale.cashTaken = b.s.cashTaken;
+  sale.change = b.s.change;
+  if (b.s.allowance && !partial) {
+    static const QRegularExpression code(QStringLiteral("#([A-Z0-9]{10})"));
+    const QRegularExpressionMatch m = code.match(b.s.allowance->reason);
+    if (m.hasMatch()) sale.allowanceCode = m.captured(1);
+  }
+  if (c_.loyaltyCode && !partial && b.discountReported() - b.manualTotal() <= 0.004 && !b.s.discountReason) {
+    LoyaltyEarn earn;
+    earn.token = c_.device.deviceToken.value_or(QString());
+    earn.code = *c_.loyaltyCode;
+    earn.writeBase = c_.sv.device.writeBase();
+    earn.staff = c_.staff();
+    earn.currency = c_.in.currency;
+    earn.amount = b.grand();
+    sale.loyalty = earn;
+  }
+
+  CheckoutResult r;
+  r.method = b.s.byCard ? kCard : kCash;
+  r.service = b.serviceReported();
+  r.orderType = b.s.orderType;
+  if (b.s.orderType == QLatin1String("eatin") && !table.isEmpty()) r.tableNumber = table;
+  r.discount = b.discountReported() - b.manualTotal();
+  r.tip = b.s.tipTaken;
+  r.discountReason = b.s.discountReason;
+  r.partial = partial;
+  r.partAmount = partial ? std::max(std::max(b.paidTotal() - c_.in.paidBefore, 0.0) - b.s.sharesTaken, 0.0) : 0;
+  if (b.s.mode == QLatin1String("equal")) r.person = b.s.lastShare;
+  r.providerRef = c_.providerRef;
+  r.cashTaken = b.s.cashTaken;
+  r.change = b.s.change;
+  r.cardSlips = b.s.cardSlips;
+  r.printReceipt = c_.receiptAsked;
+  r.saleRef = c_.saleRef();
+  r.papers = b.s.papers;
+
+  c_.sv.book.record(std::move(sale));
+  c_.close(std::move(r));
+}
+
+void Finisher::popKeepOpen() {
+  if (c_.finished || !*c_.alive) return;
+  c_.finished = true;
+  const Bill& b = c_.bill;
+  const QString table = c_.table();
+  CheckoutResult r;
+  r.method = b.s.byCard ? kCard : kCash;
+  r.service = b.serviceReported();
+  r.orderType = b.s.orderType;
+  if (b.s.orderType == QLatin1String("eatin") && !table.isEmpty()) r.tableNumber = table;
+  r.discount = b.netDiscount();
+  r.tip = b.s.tipTaken;
+  r.discountReason = b.s.discountReason;
+  r.partial = true;
+  r.partAmount = std::max(b.takenHere() - b.s.sharesTaken, 0.0);
+  r.cashTaken = b.s.cashTaken;
+  r.change = b.s.change;
+  r.cardSlips = b.s.cardSlips;
+  r.saleRef = c_.saleRef();
+  // The caller records the part payment with this result: the card sales behind it leave the pending file.
+  for (const QString& id : c_.inFlight) c_.spawn(c_.sv.pending.drop(id), QStringLiteral("pending taking"));
+  c_.inFlight.clear();
+  c_.close(std::move(r));
+}
+
+void Finisher::shareTaken(const QString& method, double amount, std::optional<int> person,
+                          const std::vector<int>& plates) {
+  if (!c_.in.onShare) return;
+  Bill& b = c_.bill;
+  if (b.remainingBalance() <= 0.005) return;
+  b.s.sharesTaken += amount;
+  bool inRoomBook = false;
+  if (method == kCard) {
+    const std::int64_t want = pence(amount);
+    for (int i = int(c_.readerPayments.size()) - 1; i >= 0; --i) {
+      const ZettlePayment& p = c_.readerPayments[i];
+      if (!c_.readerRefsBooked.contains(p.reference) || c_.readerRefsShared.contains(p.reference)) continue;
+      if (std::llabs(p.amountMinor - want) > 1) continue;
+      c_.readerRefsShared.insert(p.reference);
+      b.s.liveLegs.push_back(Leg{amount, method});
+      inRoomBook = true;
+      break;
+    }
+  }
+  if (!inRoomBook && c_.hubUp() && !c_.table().isEmpty()) {
+    Json m = Json::object();
+    m["id"] = jr::ss(c_.saleRef() + QStringLiteral("-live") + QString::number(b.s.liveLegs.size()));
+    m["at"] = jr::ss(c_.utcNow());
+    m["amount"] = amount;
+    m["method"] = jr::ss(method);
+    c_.addPaymentTail(m, c_.table());
+    if (!plates.empty()) m["plates"] = b.plateMaps(plates);
+    if (c_.sv.hub.sendNow(m)) {
+      b.s.liveLegs.push_back(Leg{amount, method});
+      inRoomBook = true;
+    }
+  }
+  CheckoutInputs::Share share;
+  share.amount = amount;
+  share.method = method;
+  share.person = person;
+  share.serviceShare = b.serviceApplies() && b.eatInSubtotal() > 0.001 ? b.s.serviceRate / 100.0 : 0;
+  share.serviceWaived = b.serviceWaivedSoFar();
+  share.inRoomBook = inRoomBook;
+  const QStringList settled = c_.inFlight;
+  c_.inFlight.clear();
+  c_.spawn(writeShare(c_.in.onShare, share, &c_.sv.pending, settled, QPointer<DevLog>(&c_.sv.log)),
+           QStringLiteral("table share"));
+}
+
+}  // namespace tavrin::checkout

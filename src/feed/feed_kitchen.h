@@ -1,0 +1,82 @@
+#pragma once
+// The feed's kitchen printing: kitchen (or collection) tickets once per order and cancellation tickets, printed
+// one at a time from a queue, on the device's own roll (or a paired Star printer) and then the station's printers;
+// what is printed, under way and owed kept in `FeedMemory` across restarts, failed tickets tried again; the ticket
+// designs from the cloud; the ruler.
+
+#include "printing/receipt.h"
+#include "printing/receipt_printer.h"
+#include "feed/feed_core.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <deque>
+#include <memory>
+
+namespace tavrin {
+
+class FeedKitchen : public QObject {
+ public:
+  explicit FeedKitchen(FeedCore& core);
+  ~FeedKitchen() override;
+
+  // At load: the designs stored by the last fetch.
+  void loadDesigns();
+  // Tickets still waiting are owed: the next feed prints them.
+  void dispose();
+
+  // Whether this device prints kitchen tickets now.
+  bool printCondition() const;
+  // A till that prints kitchen tickets only while its hub link is down (no hub here, not a kitchen display, not
+  // set to print arrivals).
+  bool printsOnlyWithoutTheHub() const;
+  // Queues the order's kitchen ticket (once per order), owed from now on.
+  void queuePrint(const Order& order, bool retry);
+  // Queues a cancellation ticket for the own roll.
+  void queueCancel(const Order& order);
+  // Prints what is queued from the next turn of the event loop on.
+  void printSoon();
+  // The orders of the last apply, from which failed tickets are tried again.
+  void setLastWorking(QList<Order> working) { lastWorking_ = std::move(working); }
+  void retryFailedPrints();
+  // Whether no kitchen ticket is waiting to be printed or being printed.
+  bool printQueueIdle() const { return !printLoopRunning_ && printQueue_.empty(); }
+
+  QString ticketKind() const;
+  // The order's kitchen or collection ticket for this device.
+  Receipt ticketFor(const Order& order, bool tallIsWide = true) const;
+  std::optional<Json> getTemplateBlocks() const;
+  QCoro::Task<PrintResult> printKitchen(Order order);
+  QCoro::Task<> syncPrintTemplate();
+  QCoro::Task<PrintResult> printRuler();
+
+  // The device's own roll, shared with the prints under way.
+  std::shared_ptr<ReceiptPrinter> ownRoll() const { return ownRoll_; }
+  const Json& printTemplates() const { return printTemplates_; }
+  const std::optional<QString>& printTemplateVersion() const { return printTemplateVersion_; }
+
+ private:
+  // A kitchen ticket waiting to be printed.
+  struct KitchenJob {
+    Order order;
+    bool retry = false;   // a ticket that failed before
+    bool cancel = false;  // a cancellation ticket for the own roll
+  };
+
+  QCoro::Task<> printLoop();
+  QCoro::Task<> printOne(KitchenJob job);
+
+  FeedCore& c_;
+  FeedServices& s_;
+  const FeedOptions& options_;
+  std::shared_ptr<ReceiptPrinter> ownRoll_;  // shared with the prints under way
+  Json printTemplates_ = Json::object();
+  std::optional<QString> printTemplateVersion_;
+  std::deque<KitchenJob> printQueue_;
+  bool printLoopRunning_ = false;
+  QSet<QString> queuedKeys_;
+  QList<Order> lastWorking_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,235 @@
+#include "feed/feed_rows.h"
+#include "core/domain/order_status.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <exception>
+
+namespace tavrin::feed {
+
+namespace {
+
+using namespace order_status;
+
+QString plural(int n, const char* word) {
+  return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(word) + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+// The text of a row's key, "" when absent.
+QString rowText(const Json& row, std::string_view key) {
+  try {
+    return jr::text(row, {key}).value_or(QString());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+BoardRead readRows(const std::vector<std::shared_ptr<Json>>& rows) {
+  BoardRead read;
+  read.rows.reserve(rows.size());
+  for (const auto& row : rows) {
+    if (!row || !row->is_object()) continue;
+    BoardRow r{row, std::nullopt};
+    read.printedIds += Order::printedIds(*row);
+    try {
+      r.order = Order::fromJson(*row);
+    } catch (const std::exception& e) {
+      if (read.unreadable++ == 0) read.firstProblem = QString::fromUtf8(e.what());
+    }
+    read.rows.push_back(std::move(r));
+  }
+  return read;
+}
+
+BoardRead readBoard(const QByteArray& body) {
+  jr::Parsed parsed = jr::read(std::string_view(body.constData(), size_t(body.size())), jr::kFileLimits);
+  if (!parsed.json) throw JsonError("the order board is " + jr::refusalText(parsed).toStdString());
+  Json list = std::move(*parsed.json);
+  if (!list.is_array()) throw JsonError("the order board is not a list");
+  std::vector<std::shared_ptr<Json>> rows;
+  rows.reserve(list.size());
+  for (auto& item : list)
+    if (item.is_object()) rows.push_back(std::make_shared<Json>(std::move(item)));
+  return readRows(rows);
+}
+
+std::vector<BoardRow> keptLanRows(const std::vector<BoardRow>& old, const std::vector<BoardRow>& fresh,
+                                  const QSet<QString>& lanQueueCids) {
+  QSet<QString> freshCids;
+  for (const BoardRow& r : fresh) {
+    const QString cid = rowText(*r.row, "clientOrderId");
+    if (!cid.isEmpty()) freshCids.insert(cid);
+  }
+  std::vector<BoardRow> kept;
+  for (const BoardRow& r : old) {
+    if (!rowText(*r.row, "_id").startsWith(QLatin1String("lan-"))) continue;
+    const QString cid = rowText(*r.row, "clientOrderId");
+    if (freshCids.contains(cid)) continue;
+    if (!lanQueueCids.contains(cid)) continue;
+    kept.push_back(r);
+  }
+  return kept;
+}
+
+std::optional<QString> boardCountMessage(int before, int n) {
+  if (n == before) return std::nullopt;
+  if (before < 0) return QStringLiteral("Order board loaded — ") + plural(n, "live order");
+  if (n > before)
+    return plural(n - before, "new order") + QStringLiteral(" came in — ") + QString::number(n) +
+           QStringLiteral(" live now");
+  return plural(before - n, "order") + QStringLiteral(" closed — ") + QString::number(n) + QStringLiteral(" live now");
+}
+
+int statusRank(const QString& status) {
+  if (status == kReceived) return 1;
+  if (status == kAccepted) return 2;
+  if (status == kPreparing) return 3;
+  if (status == kReady) return 4;
+  if (status == QLatin1String("out_for_delivery")) return 5;
+  if (status == kDelivered || status == kCancelled || status == kRefunded) return 6;
+  return 0;
+}
+
+QString plainStatus(const QString& status) {
+  if (status == kReceived) return QStringLiteral("taken");
+  if (status == kAccepted) return QStringLiteral("accepted");
+  if (status == kPreparing) return QStringLiteral("being cooked");
+  if (status == kReady) return QStringLiteral("ready to serve");
+  if (status == QLatin1String("out_for_delivery")) return QStringLiteral("out for delivery");
+  if (status == kDelivered) return QStringLiteral("served or handed over");
+  if (status == kCancelled) return QStringLiteral("cancelled");
+  if (status == kRefunded) return QStringLiteral("refunded");
+  return status;
+}
+
+Json withStatus(const Json& row, const QString& status, const QString& station) {
+  Json out = row;
+  const std::string st = jr::ss(status);
+  // The row's stations: each item's station in lower case ("kitchen" for an item that is not an object or has
+  // none), without empty values and "none", each once in the order met.
+  QStringList stations;
+  if (const auto it = row.find("items"); it != row.end() && it->is_array()) {
+    for (const Json& item : *it) {
+      QString s = QStringLiteral("kitchen");
+      if (item.is_object()) {
+        const auto f = item.find("station");
+        s = (f != item.end() && !f->is_null()) ? jr::textOf(*f).toLower() : QStringLiteral("kitchen");
+      }
+      if (s.isEmpty() || s == QLatin1String("none") || stations.contains(s)) continue;
+      stations << s;
+    }
+  }
+  Json stationStatus = Json::object();
+  if (const auto it = row.find("stationStatus"); it != row.end() && it->is_object()) stationStatus = *it;
+
+  if (!station.isEmpty()) {
+    stationStatus[jr::ss(station.toLower())] = st;
+    out["stationStatus"] = stationStatus;
+    if (stations.isEmpty()) {
+      out["status"] = st;
+      return out;
+    }
+    const QString rowStatus = rowText(row, "status");
+    const bool allDone = std::all_of(stations.cbegin(), stations.cend(), [&](const QString& s) {
+      QString now;
+      if (const auto f = stationStatus.find(jr::ss(s)); f != stationStatus.end())
+        now = jr::textOf(*f);
+      else
+        now = stations.size() > 1 ? kReceived : rowStatus;
+      return now == kReady || now == kDelivered;
+    });
+    if (allDone) out["status"] = st;
+    return out;
+  }
+  out["status"] = st;
+  if (stations.size() > 1) {
+    for (const QString& s : stations) stationStatus[jr::ss(s)] = st;
+    out["stationStatus"] = stationStatus;
+  }
+  return out;
+}
+
+QueueVerdict queueVerdict(int s) {
+  if ((s >= 200 && s <= 299) || s == 404 || s == 409) return QueueVerdict::taken;
+  if (s == 401 || s == 403 || s == 429 || s == 502 || s == 503 || s == 504) return QueueVerdict::wait;
+  if (s >= 400 && s <= 499) return QueueVerdict::refused;
+  return QueueVerdict::retry;
+}
+
+QUrl orderUrl(const QString& base, const QString& orderId, const QString& what) {
+  return QUrl(base + QStringLiteral("/api/device/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(orderId)) +
+              QLatin1Char('/') + what);
+}
+
+QString messageOf(const HttpResponse& response, const QString& fallback) {
+  const std::optional<Json> body = jr::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
+  if (body && body->is_object())
+    if (const auto it = body->find("message"); it != body->end() && it->is_string())
+      return jr::qs(it->get<std::string>());
+  return fallback;
+}
+
+QStringList keysOf(const Order& order) {
+  QStringList keys;
+  if (!order.id.isEmpty()) keys << order.id;
+  if (uniqueNumber(order.orderNumber) && !keys.contains(order.orderNumber)) keys << order.orderNumber;
+  if (order.clientOrderId && !order.clientOrderId->isEmpty() && !keys.contains(*order.clientOrderId))
+    keys << *order.clientOrderId;
+  return keys;
+}
+
+QString copyKeyOf(const Order& order) {
+  if (order.clientOrderId && !order.clientOrderId->isEmpty()) return *order.clientOrderId;
+  if (!order.id.isEmpty()) return order.id;
+  return order.orderNumber;
+}
+
+bool isKitchens(const Order& order, bool kitchenDevice, bool unpaidToKitchen) {
+  if (order.status == kAccepted || order.status == kPreparing) return true;
+  if (order.status != kReceived) return false;
+  return kitchenDevice || unpaidToKitchen || !order.needsConfirming();
+}
+
+bool stoppable(const Order& order) {
+  if (order.status == kCancelled) return true;
+  if (order.status != kRefunded) return false;
+  return std::none_of(order.history.cbegin(), order.history.cend(),
+                      [](const StatusStep& s) { return s.status == kDelivered; });
+}
+
+std::optional<QDateTime> killedAt(const Order& order) {
+  std::optional<QDateTime> latest;
+  for (const StatusStep& s : order.history)
+    if ((s.status == kCancelled || s.status == kRefunded) && s.at.isValid() && (!latest || s.at > *latest))
+      latest = s.at;
+  return latest;
+}
+
+bool killedSince(const Order& order, const QDateTime& floor) {
+  const auto at = killedAt(order);
+  return !at || *at > floor;
+}
+
+bool fromTheWeb(const Order& order) {
+  const QString source = order.source.toLower();
+  return source == QLatin1String("online") || source == QLatin1String("web") || source == QLatin1String("app");
+}
+
+QString ticketKindOf(const QString& prints, bool kitchenDevice, bool printerEnabled) {
+  if (!prints.isEmpty() && prints != QLatin1String("none")) return prints;
+  if (kitchenDevice && printerEnabled) return QStringLiteral("kitchen");
+  if (prints.isEmpty()) return QStringLiteral("kitchen");
+  return prints;
+}
+
+QString rulerSegments(int dots) {
+  QString line;
+  for (int m = 0; m < dots; m += 48)
+    line += QLatin1Char('|') + QString::number((m / 48) % 10) + QStringLiteral("      ");
+  return line;
+}
+
+}  // namespace tavrin::feed

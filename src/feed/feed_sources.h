@@ -1,0 +1,60 @@
+#pragma once
+// Where the feed's lists come from: the poll timer and what each working tick runs, the cloud read of the order
+// board (decoded and read on a worker, applied here), and the cloud's event stream, whose bursts give one read.
+// The hub's lists come through `FeedHosting`.
+
+#include "feed/feed_core.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace tavrin {
+
+class CloudEvents;
+
+class FeedSources : public QObject {
+ public:
+  explicit FeedSources(FeedCore& core);
+  ~FeedSources() override;
+
+  void startPolling();
+  // One tick of the poll timer: every `tickDivisor()`th is a working tick.
+  void onTick();
+  int tickDivisor() const;
+  // Reads the order board from the cloud when the rules allow it and applies it. Throws the refusal's text, or
+  // the transport's error.
+  QCoro::Task<> refresh();
+
+  void startCloudEvents();
+  void onCloudEvent(const Json& event);
+  void onCloudConnection(bool live);
+  void setReservationsHook(std::function<void()> hook) { reservationsHook_ = std::move(hook); }
+
+  // Stops the timers and the event stream.
+  void stop();
+
+  int ticks() const { return ticks_; }
+  int lastLiveCount() const { return lastLiveCount_; }
+  bool cloudLive() const { return cloudLive_; }
+
+ private:
+  QCoro::Task<> workTick();
+  // The read and its apply; false when the answer was left unapplied because the hub's list stands.
+  QCoro::Task<bool> readBoard();
+
+  FeedCore& c_;
+  FeedServices& s_;
+  const FeedOptions& options_;
+  std::unique_ptr<CloudEvents> cloudEvents_;
+  bool cloudLive_ = false;
+  QTimer eventsTimer_;
+  QTimer pollTimer_;
+  int ticks_ = 0;
+  int lastLiveCount_ = -1;
+  std::function<void()> reservationsHook_;
+};
+
+}  // namespace tavrin

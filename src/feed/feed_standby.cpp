@@ -1,0 +1,203 @@
+// The standby's peer link and mirror, and the takeover with its reconciliation.
+#include "feed/feed_standby.h"
+
+#include "core/platform/dev_log.h"
+#include "core/platform/preferences.h"
+#include "core/storage/printed_registry.h"
+#include "lan/lan_hub.h"
+#include "feed/feed_hosting.h"
+#include "feed/feed_lan_queue.h"
+#include "feed/lan_queue_rules.h"
+#include "session/device_session.h"
+
+#include <QTimer>
+#include <QWebSocket>
+
+namespace tavrin {
+
+namespace {
+
+QCoro::Task<> stopPeer(std::unique_ptr<lan::MasterClient> link) {
+  if (link) co_await link->stop();
+}
+
+}  // namespace
+
+FeedStandby::FeedStandby(FeedCore& core) : c_(core), s_(core.s), options_(core.options) {}
+
+FeedStandby::~FeedStandby() = default;
+
+void FeedStandby::load() {
+  const std::optional<Json> stored = s_.prefs.getJson(kMirrorKey);
+  if (!stored) return;
+  if (auto mirror = lan_queue::readMirror(*stored)) mirrored_ = std::move(*mirror);
+}
+
+void FeedStandby::saveMirrored() {
+  s_.prefs.setJson(kMirrorKey, mirrored_);
+}
+
+void FeedStandby::stop() {
+  if (peerLink_) c_.spawn(stopPeer(std::move(peerLink_)), "stopping the peer link");
+}
+
+void FeedStandby::introduce(const Json& identity) {
+  if (peerLink_) peerLink_->introduce(identity);
+}
+
+QCoro::Task<> FeedStandby::syncPeerLink() {
+  if (!c_.hosting->hosting() || !c_.session) co_return;
+  QPointer<FeedStandby> self(this);
+  const std::optional<QString> master = c_.session->masterUrl();
+  if (!master) {
+    // This till acts as the hub.
+    if (peerLink_) {
+      co_await stopPeer(std::move(peerLink_));
+      if (!self) co_return;
+    }
+    co_await inheritMirrored();
+    if (!self) co_return;
+    QTimer::singleShot(options_.reconcileDelayMs, this, [this] {
+      c_.spawn(reconcileAfterTakeover(), "asking the screens for their orders after the takeover");
+    });
+    co_return;
+  }
+  if (peerLink_ || peerStarting_ || !c_.links.lan) co_return;
+  peerStarting_ = true;
+  const Json identity{{"name", jr::ss(c_.deviceName)}, {"role", "hub"}, {"hub", true}};
+  QPointer<FeedStandby> weak(this);
+  peerLink_ = std::make_unique<lan::MasterClient>(
+      identity, [weak](const Json& m) { if (weak) weak->onPeerMessage(m); }, [](bool) {}, s_.log, s_.clock,
+      *c_.links.lan, &s_.channels, lan::MasterClient::BusyFn{}, options_.hubTimings);
+  peerLink_->setBranch(c_.session->fields().branchKey, c_.session->branchSubdomain());
+  lan::MasterClient* link = peerLink_.get();
+  try {
+    co_await link->start(master, std::nullopt, true);
+  } catch (...) {
+    // The link's own failures are the link's: it dials again by itself.
+  }
+  if (!self) co_return;
+  peerStarting_ = false;
+}
+
+void FeedStandby::onPeerMessage(const Json& m) {
+  const QString type = jr::textOr(m, {"type"});
+  if (type == QLatin1String("mirror")) {
+    const Json* payload = jr::field(m, "payload");
+    if (payload && payload->is_object()) onMirrored(*payload, jr::textOr(m, {"clientOrderId"}));
+  } else if (type == QLatin1String("forwarded")) {
+    onPeerForwarded(jr::textOr(m, {"clientOrderId"}));
+  }
+}
+
+void FeedStandby::onMirrored(Json payload, const QString& cid) {
+  if (cid.isEmpty()) return;
+  const std::string key = jr::ss(cid);
+  if (mirrored_.contains(key)) return;
+  mirrored_[key] = std::move(payload);
+  saveMirrored();
+}
+
+void FeedStandby::onPeerForwarded(const QString& cid) {
+  const std::string key = jr::ss(cid);
+  if (cid.isEmpty() || !mirrored_.contains(key)) return;
+  mirrored_.erase(key);
+  saveMirrored();
+}
+
+QCoro::Task<> FeedStandby::inheritMirrored() {
+  if (mirrored_.empty()) co_return;
+  FeedLanQueue& queue = c_.hosting->lanQueue();
+  for (auto it = mirrored_.begin(); it != mirrored_.end(); ++it)
+    queue.append(QString::fromStdString(it.key()), it.value());
+  mirrored_ = Json::object();
+  saveMirrored();
+  queue.save();
+  c_.spawn(queue.drain(true), "delivering the inherited orders");
+}
+
+bool FeedStandby::knows(const QString& cid) const {
+  if (c_.hosting->lanQueue().holds(cid) || mirrored_.contains(jr::ss(cid))) return true;
+  for (const BoardRow& r : c_.boardRows)
+    if (r.row && jr::textOr(*r.row, {"clientOrderId"}) == cid) return true;
+  return s_.printed.contains(cid);
+}
+
+void FeedStandby::onScreenAnswer(QWebSocket* socket, const Json& answer) {
+  const auto it = waiting_.find(socket);
+  if (it == waiting_.end() || it->type != jr::textOr(answer, {"type"})) return;
+  const lan::OneShot<Json> shot = it->answer;
+  waiting_.erase(it);
+  shot.give(answer);
+}
+
+QCoro::Task<std::optional<Json>> FeedStandby::awaitRecap(QWebSocket* socket, QString type) {
+  lan::OneShot<Json> shot;
+  waiting_.insert(socket, Waiting{type, shot});
+  QPointer<FeedStandby> self(this);
+  std::optional<Json> answer = co_await shot.wait(options_.recapWaitMs);
+  if (self) {
+    const auto it = waiting_.find(socket);
+    if (it != waiting_.end() && it->answer.same(shot)) waiting_.erase(it);
+  }
+  co_return answer;
+}
+
+QCoro::Task<> FeedStandby::recapScreen(QPointer<QWebSocket> socket) {
+  QPointer<FeedStandby> self(this);
+  for (int page = 0; page < kRecapPages; ++page) {
+    lan::LanHub* hub = c_.hosting->hub();
+    if (!hub || !socket) co_return;
+    hub->ask(socket, Json{{"type", "recap"}, {"offset", page * kRecapPage}, {"count", kRecapPage}});
+    const std::optional<Json> listAnswer = co_await awaitRecap(socket, QStringLiteral("recapList"));
+    if (!self || !listAnswer) co_return;
+    const lan_queue::RecapPage list = lan_queue::readRecapList(listAnswer);
+    if (list.cids.isEmpty()) co_return;
+    QStringList unknown;
+    for (const QString& cid : list.cids)
+      if (!knows(cid)) unknown << cid;
+    if (!unknown.isEmpty()) {
+      hub = c_.hosting->hub();
+      if (!hub || !socket) co_return;
+      Json cids = Json::array();
+      for (const QString& cid : unknown) cids.push_back(jr::ss(cid));
+      hub->ask(socket, Json{{"type", "recapFetch"}, {"cids", cids}});
+      const std::optional<Json> payloads = co_await awaitRecap(socket, QStringLiteral("recapPayloads"));
+      if (!self) co_return;
+      FeedLanQueue& queue = c_.hosting->lanQueue();
+      int added = 0;
+      for (const auto& [cid, payload] : lan_queue::readRecapPayloads(payloads))
+        if (!knows(cid) && queue.append(cid, payload)) ++added;
+      if (added > 0)
+        s_.log.add(QStringLiteral("lan"), QStringLiteral("recovered orders from a screen after the takeover"),
+                   QStringLiteral("%1 order(s)").arg(added));
+      queue.save();
+    }
+    if (unknown.size() < list.cids.size() || list.exhausted) co_return;
+  }
+}
+
+QCoro::Task<> FeedStandby::reconcileAfterTakeover() {
+  if (reconciling_ || !c_.hosting->hub()) co_return;
+  QPointer<FeedStandby> self(this);
+  reconciling_ = true;
+  std::exception_ptr failure;
+  try {
+    QList<QPointer<QWebSocket>> screens;
+    for (QWebSocket* socket : c_.hosting->hub()->displaySockets()) screens << QPointer<QWebSocket>(socket);
+    for (const QPointer<QWebSocket>& socket : screens) {
+      co_await recapScreen(socket);
+      if (!self) co_return;
+    }
+    FeedLanQueue& queue = c_.hosting->lanQueue();
+    if (!queue.entries().empty()) c_.spawn(queue.drain(true), "delivering the recovered orders");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  // Cleared however the run ended, so the next scheduled run can start.
+  reconciling_ = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace tavrin

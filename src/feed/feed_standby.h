@@ -1,0 +1,73 @@
+#pragma once
+// A shop may run two hub tills: the acting hub, which the cloud names to the devices, and a standby, to which the
+// cloud names the acting hub. The standby keeps a peer link to the acting hub (introduced as a hub), which tells
+// it every order it takes ("mirror") and every order its LAN queue delivered ("forwarded"); the standby keeps the
+// orders not yet delivered in its mirror ("terminal.peerMirror"). When the cloud stops naming a master, this till
+// acts as the hub: it drops the peer link, moves the mirror into its LAN queue and delivers it, and then keeps
+// asking the attached screens for the orders they sent (the takeover reconciliation), queueing what it does not
+// know.
+
+#include "feed/feed_core.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace tavrin {
+
+class FeedStandby : public QObject {
+ public:
+  static constexpr const char* kMirrorKey = "terminal.peerMirror";
+  static constexpr int kRecapPages = 15;
+  static constexpr int kRecapPage = 10;
+
+  explicit FeedStandby(FeedCore& core);
+  ~FeedStandby() override;
+
+  // Reads the stored mirror (text that is not an object leaves it as it is).
+  void load();
+  // Opens the peer link to a named master, or, with none named, takes over (see above).
+  QCoro::Task<> syncPeerLink();
+  void onPeerMessage(const Json& message);
+  void onMirrored(Json payload, const QString& clientOrderId);
+  void onPeerForwarded(const QString& clientOrderId);
+  QCoro::Task<> inheritMirrored();
+  QCoro::Task<> reconcileAfterTakeover();
+  // The order is known here: queued, mirrored, on the board or printed.
+  bool knows(const QString& clientOrderId) const;
+  // A screen's answer to the reconciliation, from the hub's room.
+  void onScreenAnswer(QWebSocket* socket, const Json& answer);
+  void introduce(const Json& identity);
+  // Stops the peer link.
+  void stop();
+
+  lan::MasterClient* peerLink() const { return peerLink_.get(); }
+  const Json& mirrored() const { return mirrored_; }
+  bool reconciling() const { return reconciling_; }
+
+ private:
+  void saveMirrored();
+  // The screen's answer of `type`, or none after the wait.
+  QCoro::Task<std::optional<Json>> awaitRecap(QWebSocket* socket, QString type);
+  // Walks one screen's journal; new orders join the LAN queue.
+  QCoro::Task<> recapScreen(QPointer<QWebSocket> socket);
+
+  FeedCore& c_;
+  FeedServices& s_;
+  const FeedOptions& options_;
+  std::unique_ptr<lan::MasterClient> peerLink_;
+  bool peerStarting_ = false;
+  Json mirrored_ = Json::object();
+  bool reconciling_ = false;
+  struct Waiting {
+    QString type;
+    lan::OneShot<Json> answer;
+  };
+  QHash<QWebSocket*, Waiting> waiting_;
+};
+
+}  // namespace tavrin

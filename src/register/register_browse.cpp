@@ -1,0 +1,314 @@
+#include "register/register_browse.h"
+
+#include "core/domain/allergens.h"
+#include "core/domain/format.h"
+#include "core/platform/dev_log.h"
+#include "register/register_asks.h"
+#include "register/register_state.h"
+#include "register/register_ticket.h"
+#include "register/rules/menu_rules.h"
+#include "core/platform/tasks.h"
+#include "services/menu_repo.h"
+#include "ui/menu_arrange.h"
+
+#include <QColor>
+#include <QVariantMap>
+
+namespace tavrin {
+
+namespace {
+const QString kTill = QStringLiteral("till");
+}
+
+// --- the grid model ----------------------------------------------------------------------------------------------
+
+int ProductGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(tiles_.size());
+}
+
+QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= int(tiles_.size())) return {};
+  const ProductTile& t = tiles_[size_t(index.row())];
+  switch (role) {
+    case IdRole: return t.id;
+    case NameRole: return t.name;
+    case PriceRole: return t.price;
+    case ThumbRole: return t.thumb;
+    case CountRole: return t.count;
+    case FeaturedRole: return t.featured;
+    case TakeawayOnlyRole: return t.takeawayOnly;
+    case FlaggedRole: return t.flagged;
+    case ColourRole: return QColor::fromRgba(t.colour);
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> ProductGridModel::roleNames() const {
+  return {{IdRole, "itemId"},         {NameRole, "name"},        {PriceRole, "price"},
+          {ThumbRole, "thumb"},       {CountRole, "count"},      {FeaturedRole, "featured"},
+          {TakeawayOnlyRole, "takeawayOnly"}, {FlaggedRole, "flagged"}, {ColourRole, "colour"}};
+}
+
+void ProductGridModel::set(std::vector<ProductTile> tiles) {
+  bool same = tiles.size() == tiles_.size();
+  for (size_t i = 0; same && i < tiles.size(); ++i) same = tiles[i].id == tiles_[i].id;
+  if (!same) {
+    beginResetModel();
+    tiles_ = std::move(tiles);
+    endResetModel();
+    Q_EMIT countChanged();
+    return;
+  }
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    if (tiles[i] == tiles_[i]) continue;
+    tiles_[i] = std::move(tiles[i]);
+    Q_EMIT dataChanged(index(int(i)), index(int(i)));
+  }
+}
+
+QStringList ProductGridModel::ids() const {
+  QStringList out;
+  out.reserve(qsizetype(tiles_.size()));
+  for (const ProductTile& t : tiles_) out.append(t.id);
+  return out;
+}
+
+// --- browsing ------------------------------------------------------------------------------------------------------
+
+RegisterBrowse::RegisterBrowse(RegisterCore& core) : c_(core) {}
+
+const QList<Category>& RegisterBrowse::visible() {
+  const MenuRepo& menu = c_.s.menu;
+  const std::pair<const void*, const void*> key{menu.categories().constData(), menu.items().constData()};
+  if (key != visibleFor_ || (key.first == nullptr && key.second == nullptr)) {
+    visible_ = reg::visibleCategories(menu.categories(), menu.items());
+    visibleFor_ = key;
+  }
+  return visible_;
+}
+
+bool RegisterBrowse::grouped() { return reg::grouped(visible()); }
+
+QString RegisterBrowse::pageTitle() { return c_.page ? reg::pageTitle(*c_.page, visible()) : QString(); }
+
+bool RegisterBrowse::hasProducts() const { return !c_.s.menu.items().isEmpty(); }
+
+const MenuItem* RegisterBrowse::itemById(const QString& id) const {
+  const QList<MenuItem>& items = c_.s.menu.items();
+  if (byIdFor_ != items.constData() || byId_.size() != items.size()) {
+    auto& self = const_cast<RegisterBrowse&>(*this);
+    self.byId_.clear();
+    self.byId_.reserve(items.size());
+    for (const MenuItem& m : items) self.byId_.insert(m.id, &m);
+    self.byIdFor_ = items.constData();
+  }
+  return byId_.value(id, nullptr);
+}
+
+void RegisterBrowse::buildCategoryTiles() {
+  categoryTiles_.clear();
+  QList<Category> shown;
+  const bool isGrouped = grouped();
+  for (const Category& c : visible())
+    if (!isGrouped || c.group == c_.group) shown.append(c);
+  if (shown.isEmpty()) return;
+  QStringList ids;
+  for (const Category& c : shown) ids.append(c.id);
+  const QStringList ordered = c_.s.arrange.orderOf(QString::fromLatin1(MenuArrange::kCategories), ids);
+  categoryTiles_.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("favorites")},
+                                    {QStringLiteral("id"), QString::fromLatin1(reg::kFavorites)},
+                                    {QStringLiteral("label"), QStringLiteral("Favorites")},
+                                    {QStringLiteral("image"), QString()},
+                                    {QStringLiteral("colour"), QColor()},
+                                    {QStringLiteral("draggable"), false},
+                                    {QStringLiteral("index"), -1}});
+  int index = 0;
+  for (const QString& id : ordered) {
+    const Category* c = nullptr;
+    for (const Category& s : shown)
+      if (s.id == id) {
+        c = &s;
+        break;
+      }
+    if (!c) continue;
+    categoryTiles_.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("category")},
+                                      {QStringLiteral("id"), c->id},
+                                      {QStringLiteral("label"), c->name},
+                                      {QStringLiteral("image"), c->image.value_or(QString())},
+                                      {QStringLiteral("colour"), QColor::fromRgba(reg::pastelFor(c->name))},
+                                      {QStringLiteral("draggable"), c_.s.arrange.active()},
+                                      {QStringLiteral("index"), index++}});
+  }
+  for (const MenuItem* m : reg::homeTiles(c_.s.menu.items(), c_.s.menu.offSale()))
+    categoryTiles_.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("product")},
+                                      {QStringLiteral("id"), m->id},
+                                      {QStringLiteral("label"), m->name},
+                                      {QStringLiteral("image"), m->image.value_or(QString())},
+                                      {QStringLiteral("colour"), QColor::fromRgba(reg::pastelFor(m->name))},
+                                      {QStringLiteral("draggable"), false},
+                                      {QStringLiteral("index"), -1}});
+}
+
+void RegisterBrowse::refresh() {
+  const MenuRepo& menu = c_.s.menu;
+  QList<const MenuItem*> products;
+  if (c_.searching) {
+    products = reg::searchResults(c_.search, menu.items(), menu.offSale());
+  } else if (c_.page) {
+    const MenuArrange& arrange = c_.s.arrange;
+    products = reg::pageProducts(*c_.page, menu.items(), menu.categories(), menu.offSale(),
+                                 [&arrange](const QString& key, const QStringList& ids) { return arrange.orderOf(key, ids); });
+  }
+  buildCategoryTiles();
+  QHash<QString, int> counts;
+  for (const PosLine& l : c_.lines) counts[l.item.id] += l.qty;
+  const QStringList active = c_.ticket->activeAllergens();
+  const QString currency = c_.currency();
+  std::vector<ProductTile> tiles;
+  tiles.reserve(size_t(products.size()));
+  for (const MenuItem* m : products) {
+    ProductTile t;
+    t.id = m->id;
+    t.name = m->name;
+    t.price = format::money(m->price, currency);
+    t.thumb = m->thumb().value_or(QString());
+    t.count = counts.value(m->id);
+    t.featured = m->isFeatured;
+    t.takeawayOnly = m->takeawayOnly;
+    t.flagged = !active.isEmpty() && !allergenHits(active, m->ingredients).isEmpty();
+    t.colour = reg::pastelFor(m->name);
+    tiles.push_back(std::move(t));
+  }
+  grid_.set(std::move(tiles));
+}
+
+QVariantList RegisterBrowse::slot(const QString& name) {
+  QVariantList out;
+  for (const Category& c : reg::shortcutSlot(visible(), name))
+    out.append(QVariantMap{{QStringLiteral("id"), c.id},
+                           {QStringLiteral("label"), c.name.toUpper()},
+                           {QStringLiteral("selected"), c_.page == c.id}});
+  return out;
+}
+
+// --- changes -------------------------------------------------------------------------------------------------------
+
+void RegisterBrowse::openPage(const QString& page) {
+  c_.ticket->change([&] { c_.page = page; });
+}
+
+void RegisterBrowse::togglePage(const QString& page) {
+  c_.ticket->change([&] {
+    c_.searching = false;
+    c_.search.clear();
+    if (c_.page == page) c_.page.reset();
+    else c_.page = page;
+  });
+}
+
+void RegisterBrowse::closePage() {
+  c_.ticket->change([&] { c_.page.reset(); });
+}
+
+void RegisterBrowse::pickGroup(const QString& group) {
+  c_.ticket->change([&] {
+    c_.group = group;
+    c_.page.reset();
+    c_.searching = false;
+    c_.search.clear();
+  });
+}
+
+void RegisterBrowse::otherGroup() {
+  c_.ticket->change([&] {
+    c_.group = c_.group == QLatin1String("drink") ? QStringLiteral("food") : QStringLiteral("drink");
+    c_.page.reset();
+  });
+}
+
+void RegisterBrowse::openSearch() {
+  c_.ticket->change([&] { c_.searching = true; });
+}
+
+void RegisterBrowse::setSearch(const QString& text) {
+  const QString bounded = text.left(reg::kMaxSearch);
+  if (bounded == c_.search) return;
+  c_.ticket->change([&] { c_.search = bounded; });
+}
+
+void RegisterBrowse::exitSearch() {
+  c_.ticket->change([&] {
+    c_.searching = false;
+    c_.search.clear();
+  });
+}
+
+void RegisterBrowse::tapProduct(const QString& id) {
+  if (c_.s.arrange.active()) {
+    c_.toast(QStringLiteral("The menu is unlocked for moving tiles. Press Lock and save, or Cancel, at the bottom of "
+                            "the screen to sell again."),
+             true);
+    return;
+  }
+  const MenuItem* item = itemById(id);
+  if (!item) return;
+  runDetached(c_.ticket->add(*item), &c_.s.log, kTill, QStringLiteral("adding a product"));
+}
+
+void RegisterBrowse::longPressProduct(const QString& id) {
+  if (c_.s.arrange.active()) return;
+  runDetached(toggleFavourite(id), &c_.s.log, kTill, QStringLiteral("marking a favourite"));
+}
+
+void RegisterBrowse::moveTile(bool categories, int from, int to) {
+  if (!c_.s.arrange.active() || from == to) return;
+  if (categories) {
+    QStringList ids;
+    for (const QVariant& v : categoryTiles_) {
+      const QVariantMap m = v.toMap();
+      if (m.value(QStringLiteral("kind")).toString() == QLatin1String("category"))
+        ids.append(m.value(QStringLiteral("id")).toString());
+    }
+    c_.s.arrange.move(QString::fromLatin1(MenuArrange::kCategories), ids, from, to);
+  } else {
+    if (c_.page == QLatin1String(reg::kFavorites)) return;
+    c_.s.arrange.move(c_.page.value_or(QString()), grid_.ids(), from, to);
+  }
+  c_.ticket->change([] {});
+}
+
+QCoro::Task<> RegisterBrowse::toggleFavourite(QString id) {
+  const MenuItem* item = itemById(id);
+  if (!item) co_return;
+  std::weak_ptr<bool> alive = alive_;
+  const bool mark = !item->isFeatured;
+  MenuRepo* menu = &c_.s.menu;
+  bool failed = false;
+  try {
+    co_await menu->toggleFavorite(id, mark);
+  } catch (const std::exception& e) {
+    failed = true;
+    if (alive.lock()) c_.log(QStringLiteral("Could not update favorite"), QString::fromUtf8(e.what()), 1);
+  }
+  if (!alive.lock()) co_return;
+  if (failed) c_.toast(QStringLiteral("Could not update favorite"), true);
+  else c_.toast(mark ? QStringLiteral("★ Added to Favorites") : QStringLiteral("Removed from Favorites"));
+}
+
+QCoro::Task<> RegisterBrowse::editLayout() {
+  if (!c_.asks || c_.disposed) co_return;
+  std::weak_ptr<bool> alive = alive_;
+  RegisterAsks* asks = c_.asks;
+  if (!asks->managerSignedIn()) {
+    const QString title = QStringLiteral("Manager sign in");
+    const QString line = QStringLiteral("Sign in to manage this branch");
+    co_await asks->managerSignIn(title, line);
+    if (!alive.lock()) co_return;
+  }
+  if (!asks->managerSignedIn()) co_return;
+  co_await asks->tillLayout();
+  if (!alive.lock()) co_return;
+  c_.ticket->change([] {});
+}
+
+}  // namespace tavrin

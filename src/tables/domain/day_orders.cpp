@@ -1,0 +1,156 @@
+#include "tables/domain/day_orders.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+namespace tavrin::day_orders {
+
+namespace {
+
+constexpr int kMaxSteps = 10;
+
+bool isRefund(const Order& o) { return o.paymentStatus.contains(QLatin1String("refund")); }
+
+// Oldest first; an order without a time takes `missing`.
+bool olderThan(const Order& a, const Order& b, const QDateTime& missing) {
+  const QDateTime ta = a.createdAt.value_or(missing);
+  const QDateTime tb = b.createdAt.value_or(missing);
+  return ta < tb;
+}
+
+}  // namespace
+
+int rankOf(const QString& status) {
+  if (status == QLatin1String("received")) return 0;
+  if (status == QLatin1String("accepted")) return 1;
+  if (status == QLatin1String("preparing")) return 2;
+  if (status == QLatin1String("ready")) return 3;
+  if (status == QLatin1String("out_for_delivery")) return 4;
+  if (status == QLatin1String("delivered") || status == QLatin1String("cancelled") ||
+      status == QLatin1String("refunded"))
+    return 5;
+  return 0;
+}
+
+QString keyOf(const Order& o) {
+  const QString cid = o.clientOrderId.value_or(QString()).trimmed();
+  return cid.isEmpty() ? o.id : cid;
+}
+
+QString plainKeyOf(const Order& o) { return o.clientOrderId ? *o.clientOrderId : o.id; }
+
+std::optional<QString> linkOf(const Order& o, const AddOnLinks& links) {
+  if (o.addTo && !o.addTo->isEmpty()) return o.addTo;
+  if (auto l = links.addedTo(keyOf(o))) return l;
+  return links.addedTo(plainKeyOf(o));
+}
+
+void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDateTime& cutoff, AddOnLinks& links) {
+  for (const Order& incoming : orders) {
+    const QString key = keyOf(incoming);
+    if (key.isEmpty()) continue;
+    if (incoming.addTo && !incoming.addTo->isEmpty()) links.note(key, *incoming.addTo);
+    auto it = map.find(key);
+    if (it == map.end()) {
+      map.insert(key, incoming);
+      continue;
+    }
+    const Order& held = *it;
+    if (rankOf(incoming.status) < rankOf(held.status)) {
+      if ((incoming.isPaid() && !held.isPaid()) || (isRefund(incoming) && !isRefund(held)))
+        *it = held.withPaymentFrom(incoming);
+      continue;
+    }
+    if (held.isPaid() && !incoming.isPaid() && !isRefund(incoming)) *it = incoming.withPaymentFrom(held);
+    else *it = incoming;
+  }
+  for (auto it = map.begin(); it != map.end();) {
+    if (it->createdAt && *it->createdAt < cutoff) it = map.erase(it);
+    else ++it;
+  }
+}
+
+QList<QList<Order>> groupAddOns(const QList<Order>& orders, const AddOnLinks& links) {
+  QHash<QString, const Order*> index;
+  for (const Order& o : orders) index.insert(plainKeyOf(o), &o);
+  auto rootOf = [&](const Order& o) {
+    QString root = plainKeyOf(o);
+    std::optional<QString> link = linkOf(o, links);
+    for (int steps = 0; link && steps < kMaxSteps; ++steps) {
+      const Order* up = index.value(*link, nullptr);
+      if (!up) break;
+      root = plainKeyOf(*up);
+      link = linkOf(*up, links);
+    }
+    return root;
+  };
+  QList<QString> roots;
+  QHash<QString, QList<Order>> groups;
+  for (const Order& o : orders) {
+    const QString root = rootOf(o);
+    if (!groups.contains(root)) roots.push_back(root);
+    groups[root].push_back(o);
+  }
+  const QDateTime beforeAll = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2);
+  QList<QList<Order>> out;
+  for (const QString& root : roots) {
+    QList<Order> g = groups.value(root);
+    std::stable_sort(g.begin(), g.end(), [&](const Order& a, const Order& b) {
+      const bool ra = plainKeyOf(a) == root;
+      const bool rb = plainKeyOf(b) == root;
+      if (ra != rb) return ra;
+      return olderThan(a, b, beforeAll);
+    });
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+QList<Order> payTogether(const Order& order, const QList<Order>& known, const AddOnLinks& links, const QDateTime& now) {
+  QHash<QString, const Order*> index;
+  QList<const Order*> indexed;  // in look-up order
+  for (const Order& o : known) {
+    const QString key = plainKeyOf(o);
+    if (index.contains(key)) continue;
+    index.insert(key, &o);
+    indexed.push_back(&o);
+  }
+  const Order* root = &order;
+  for (int steps = 0; steps < kMaxSteps; ++steps) {
+    const std::optional<QString> link = linkOf(*root, links);
+    if (!link) break;
+    const Order* up = index.value(*link, nullptr);
+    if (!up) break;
+    root = up;
+  }
+  QSet<QString> keys{plainKeyOf(*root)};
+  QList<const Order*> family{root};
+  for (bool added = true; added;) {
+    added = false;
+    for (const Order* o : indexed) {
+      const QString key = plainKeyOf(*o);
+      if (keys.contains(key)) continue;
+      const std::optional<QString> link = linkOf(*o, links);
+      if (link && keys.contains(*link)) {
+        keys.insert(key);
+        family.push_back(o);
+        added = true;
+      }
+    }
+  }
+  if (!keys.contains(plainKeyOf(order))) family.push_back(&order);
+  QList<Order> out;
+  const QString own = plainKeyOf(order);
+  for (const Order* o : family) {
+    if (!o->isUnpaid()) continue;
+    if (plainKeyOf(*o) != own && o->orderType != QLatin1String("collection")) continue;
+    out.push_back(*o);
+  }
+  std::stable_sort(out.begin(), out.end(), [&](const Order& a, const Order& b) { return olderThan(a, b, now); });
+  if (out.isEmpty()) out.push_back(order);
+  return out;
+}
+
+}  // namespace tavrin::day_orders

@@ -1,0 +1,191 @@
+#include "tables/domain/order_payload.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <limits>
+
+namespace tavrin::payload {
+
+namespace {
+
+// A list of texts without repeats, in first-seen order.
+void addUnique(QStringList& into, const QStringList& from) {
+  for (const QString& s : from)
+    if (!into.contains(s)) into.push_back(s);
+}
+
+Json textArray(const QStringList& list) {
+  Json out = Json::array();
+  for (const QString& s : list) out.push_back(jr::ss(s));
+  return out;
+}
+
+QString stationOfItem(const MenuItem& item, const StationLookup& stationOf) {
+  if (stationOf)
+    if (auto s = stationOf(item)) return *s;
+  return item.station;
+}
+
+// The keys an order item and a round item share, in their order.
+Json itemHead(const PosLine& line, const StationLookup& stationOf) {
+  Json it = Json::object();
+  it["foodItemId"] = jr::ss(line.item.id);
+  it["name"] = jr::ss(line.item.name);
+  it["unitPrice"] = line.unitPrice();
+  it["quantity"] = line.qty;
+  it["eatIn"] = line.eatIn;
+  it["selectedOptions"] = line.wireOptions();
+  it["station"] = jr::ss(stationOfItem(line.item, stationOf));
+  return it;
+}
+
+QString personOf(int seat) { return QStringLiteral("Person ") + QString::number(seat); }
+
+}  // namespace
+
+QString makeId(const QString& prefix, std::int64_t nowMs) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  QString tail;
+  tail.reserve(10);
+  // The process's one generator, seeded from the system once: identifiers of two tills never share a tail by
+  // having been seeded alike.
+  QRandomGenerator* gen = QRandomGenerator::global();
+  for (int i = 0; i < 10; ++i) tail.push_back(QLatin1Char(kDigits[gen->bounded(36)]));
+  return prefix + QLatin1Char('-') + QString::number(nowMs) + QLatin1Char('-') + tail;
+}
+
+std::optional<std::int64_t> idTimeMs(const QString& id) {
+  const QStringList parts = id.split(QLatin1Char('-'));
+  if (parts.size() < 2) return std::nullopt;
+  bool ok = false;
+  const qlonglong ms = parts[1].toLongLong(&ok);
+  if (!ok || ms <= 0) return std::nullopt;
+  return ms;
+}
+
+QString idTail(const QString& id) { return id.split(QLatin1Char('-')).last(); }
+
+Json wireItems(const QList<PosLine>& lines, const SeatAllergens& seatAllergens, const StationLookup& stationOf) {
+  Json out = Json::array();
+  for (const PosLine& line : lines) {
+    Json it = itemHead(line, stationOf);
+    it["seat"] = line.seat;
+    QStringList allergens;
+    if (seatAllergens) addUnique(allergens, seatAllergens(line.seat));
+    addUnique(allergens, line.allergens);
+    if (!allergens.isEmpty()) it["allergens"] = textArray(allergens);
+    if (line.seat > 0) it["comment"] = jr::ss(personOf(line.seat));
+    out.push_back(std::move(it));
+  }
+  return out;
+}
+
+Json buildOrderPayload(const Json& items, const QString& orderType, const QString& id, const QStringList& allergens,
+                       const std::optional<QString>& takenBy, const PayloadOptions& o) {
+  const bool paid = o.paidMethod && !o.paidMethod->isEmpty();
+  Json p = Json::object();
+  p["items"] = items;
+  p["orderType"] = jr::ss(orderType);
+  p["source"] = "pos";
+  p["paymentMethod"] = paid ? jr::ss(*o.paidMethod) : std::string("pay_at_counter");
+  p["clientOrderId"] = jr::ss(id);
+  if (o.callout && !o.callout->isEmpty()) p["callout"] = jr::ss(*o.callout);
+  if (o.tableNumber) p["tableNumber"] = jr::ss(*o.tableNumber);
+  if (o.sessionId) p["sessionId"] = jr::ss(*o.sessionId);
+  if (o.clientSessionId) p["clientSessionId"] = jr::ss(*o.clientSessionId);
+  if (!allergens.isEmpty()) p["allergens"] = textArray(allergens);
+  if (o.pickupAtIso) p["pickupAt"] = jr::ss(*o.pickupAtIso);
+  if (takenBy && !takenBy->isEmpty()) p["takenBy"] = jr::ss(*takenBy);
+  if (o.serviceCharge) p["serviceCharge"] = *o.serviceCharge;
+  if (o.discountAmount) p["discountAmount"] = *o.discountAmount;
+  if (o.discountReason && !o.discountReason->isEmpty()) {
+    p["discountReason"] = jr::ss(*o.discountReason);
+    p["discountBy"] = o.discountBy ? Json(jr::ss(*o.discountBy)) : Json(nullptr);
+  }
+  if (o.tip && *o.tip > 0) p["tipAmount"] = *o.tip;
+  if (o.saleRef && !o.saleRef->isEmpty()) p["saleRef"] = jr::ss(*o.saleRef);
+  if (paid) {
+    p["alreadyPaid"] = true;
+    if (o.cardRef && !o.cardRef->isEmpty()) p["cardRef"] = jr::ss(*o.cardRef);
+  }
+  p["totalAmount"] = payloadTotal(items, o.serviceCharge, o.discountAmount);
+  return p;
+}
+
+double toFixed2(double x) {
+  if (!std::isfinite(x)) return 0;
+  const bool negative = std::signbit(x);
+  const double a = std::fabs(x);
+  // Whole numbers from 2^52 on are exact already.
+  if (a >= 4503599627370496.0) return x;
+  // a = mantissa × 2^exponent exactly, with a 53-bit mantissa; the thousandths below it are counted exactly in
+  // whole numbers, and the third decimal decides: 5 or more rounds up (an exact tie takes the larger hundredth).
+  int exponent = 0;
+  const double fraction = std::frexp(a, &exponent);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  exponent -= 53;
+  std::uint64_t thousandths;
+  if (exponent >= 0) {
+    thousandths = static_cast<std::uint64_t>(a) * 1000;
+  } else if (-exponent >= 64) {
+    thousandths = 0;
+  } else {
+    thousandths = (mantissa * 1000) >> (-exponent);  // mantissa × 1000 < 2^63
+  }
+  std::uint64_t hundredths = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+  const double out = static_cast<double>(hundredths) / 100.0;
+  return negative ? -out : out;
+}
+
+double payloadTotal(const Json& items, std::optional<double> serviceCharge, std::optional<double> discount) {
+  double sum = 0.0;
+  if (items.is_array())
+    for (const Json& it : items) {
+      if (!it.is_object()) continue;
+      const Json* subtotal = jr::field(it, "subtotal");
+      if (subtotal && subtotal->is_number()) {
+        sum += subtotal->get<double>();
+        continue;
+      }
+      sum += jr::numberOr(it, {"unitPrice"}, 0) * jr::numberOr(it, {"quantity"}, 1);
+    }
+  sum += serviceCharge.value_or(0);
+  sum -= discount.value_or(0);
+  if (sum < 0) sum = 0;
+  return toFixed2(sum);
+}
+
+Json roundDoc(const QList<PosLine>& lines, const QStringList& allergens, const QString& clientOrderId,
+              const std::optional<QString>& callout, std::int64_t nowMs, const RoundOptions& o,
+              const StationLookup& stationOf) {
+  Json r = Json::object();
+  r["clientOrderId"] = jr::ss(clientOrderId);
+  if (callout) r["callout"] = jr::ss(*callout);
+  if (o.pickupAt) r["pickupAt"] = jr::ss(isoLocal(*o.pickupAt));
+  r["atMs"] = nowMs;
+  r["synced"] = false;
+  if (o.serviceCharge > 0.001) r["serviceCharge"] = o.serviceCharge;
+  if (o.discount > 0.001) r["discount"] = o.discount;
+  if (o.discountReason && !o.discountReason->isEmpty()) r["discountReason"] = jr::ss(*o.discountReason);
+  if (o.tip > 0.001) r["tip"] = o.tip;
+  if (!allergens.isEmpty()) r["allergens"] = textArray(allergens);
+  double total = 0.0;
+  for (const PosLine& line : lines) total += line.unitPrice() * line.qty;
+  total += o.serviceCharge;
+  total -= o.discount;
+  r["total"] = total > 0 ? total : 0.0;
+  Json items = Json::array();
+  for (const PosLine& line : lines) {
+    Json it = itemHead(line, stationOf);
+    if (line.seat > 0) it["comment"] = jr::ss(personOf(line.seat));
+    if (!line.allergens.isEmpty()) it["allergens"] = textArray(line.allergens);
+    items.push_back(std::move(it));
+  }
+  r["items"] = std::move(items);
+  return r;
+}
+
+QString isoLocal(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+}  // namespace tavrin::payload

@@ -1,0 +1,218 @@
+#include "tables/ready_orders.h"
+
+#include "core/domain/trading_day.h"
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
+#include "net/http_client.h"
+#include "tables/domain/table_values.h"
+#include "tables/read_worker.h"
+#include "session/device_session.h"
+#include "session/json_of.h"
+#include "ui/bell.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrent>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+bool isOpenStatus(const QString& s) {
+  return s == QLatin1String("received") || s == QLatin1String("accepted") || s == QLatin1String("preparing") ||
+         s == QLatin1String("ready");
+}
+
+// Newest first; an order without a time after every order that has one.
+void newestFirst(QList<Order>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const Order& a, const Order& b) {
+    if (a.createdAt.has_value() != b.createdAt.has_value()) return a.createdAt.has_value();
+    if (!a.createdAt) return false;
+    return *a.createdAt > *b.createdAt;
+  });
+}
+
+void removeId(QList<Order>& list, const QString& id) {
+  list.removeIf([&](const Order& o) { return o.id == id; });
+}
+
+}  // namespace
+
+ReadyOrders::ReadyOrders(ReadyOrdersServices services, ReadyOrdersHooks hooks, QPointer<QObject> owner,
+                         int pollTimeoutMs, int collectTimeoutMs)
+    : s_(services), hooks_(std::move(hooks)), owner_(std::move(owner)), pollTimeoutMs_(pollTimeoutMs),
+      collectTimeoutMs_(collectTimeoutMs) {}
+
+QDateTime ReadyOrders::tradingDayStart() const {
+  return trading_day::dayStart(s_.clock.now(), s_.session.tradingDayStartHour());
+}
+
+bool ReadyOrders::isMine(const Order& o) const {
+  if (o.takenBy && !o.takenBy->isEmpty()) {
+    const std::optional<QString> me = hooks_.currentStaff ? hooks_.currentStaff() : std::nullopt;
+    return me && *o.takenBy == *me;
+  }
+  if (s_.session.role() != QLatin1String("waiter")) return false;
+  const QString name = s_.session.deviceName();
+  return !name.isEmpty() && o.deviceName && *o.deviceName == name;
+}
+
+bool ReadyOrders::readyForMe(const Order& o) const {
+  return (o.status == QLatin1String("ready") || o.partlyReady()) && isMine(o);
+}
+
+void ReadyOrders::rebuild() {
+  QList<Order> active, done, mine, collected;
+  for (const Order& o : day_) {
+    const bool open = isOpenStatus(o.status);
+    if (open) active.push_back(o);
+    else done.push_back(o);
+    if (open && isMine(o)) mine.push_back(o);
+    if (o.orderType == QLatin1String("collection") && o.status == QLatin1String("delivered")) collected.push_back(o);
+  }
+  newestFirst(active);
+  newestFirst(done);
+  newestFirst(mine);
+  newestFirst(collected);
+  active_ = std::move(active);
+  done_ = std::move(done);
+  mine_ = std::move(mine);
+  collected_ = std::move(collected);
+}
+
+QCoro::Task<> ReadyOrders::checkReadyForMe() {
+  QPointer<QObject> owner = owner_;
+  try {
+    if (!s_.session.fields().deviceToken) co_return;
+    HttpRequest request;
+    request.url = QUrl(s_.session.config().apiBase() + QStringLiteral("/api/device/orders?view=active"));
+    request.headers = s_.session.headers();
+    request.timeoutMs = pollTimeoutMs_;
+    const HttpResponse response = co_await s_.http.send(std::move(request));
+    if (!owner || response.status != 200) co_return;
+    // A busy day's list is read on a worker; only the finished orders come back here.
+    OrdersRead read = co_await QtConcurrent::run(readOrdersOnWorker, response.body);
+    if (!owner) co_return;
+    if (read.unreadable > 0 && hooks_.unreadable)
+      hooks_.unreadable(QStringLiteral("of the day's orders"), read.unreadable, read.firstProblem);
+    co_await ringForReady(std::move(read.orders));
+  } catch (const std::exception&) {
+    // A poll that fails leaves the lists as they are until the next batch.
+  }
+}
+
+QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
+  QPointer<QObject> owner = owner_;
+  day_orders::mergeInto(day_, batch, tradingDayStart(), s_.addOns);
+  rebuild();
+  if (hooks_.notify) hooks_.notify();
+
+  QList<Order> ready;
+  QSet<QString> readyIds;
+  for (const Order& o : batch)
+    if (readyForMe(o)) {
+      ready.push_back(o);
+      readyIds.insert(o.id);
+    }
+  for (auto it = rings_.begin(); it != rings_.end();) {
+    if (!readyIds.contains(it.key())) it = rings_.erase(it);
+    else ++it;
+  }
+  QList<Order> fresh;
+  for (const Order& o : ready)
+    if (!readySeen_.contains(o.id)) fresh.push_back(o);
+  for (const QString& id : readyIds) readySeen_.insert(id);
+  if (!primed_) {
+    primed_ = true;
+    co_return;
+  }
+  const QDateTime now = s_.clock.now();
+  QList<Order> again;
+  for (const Order& o : ready) {
+    auto it = rings_.constFind(o.id);
+    if (it != rings_.constEnd() && it->count <= kMostRings - 1 && it->at.msecsTo(now) >= kRingAgainMs)
+      again.push_back(o);
+  }
+  QList<Order> toRing = fresh + again;
+  if (toRing.isEmpty()) co_return;
+  for (const Order& o : toRing) {
+    const int before = rings_.value(o.id).count;
+    rings_.insert(o.id, Ring{now, before + 1});
+  }
+  readyAlert_ = toRing;
+  if (s_.bell) {
+    QPointer<Bell> bell(s_.bell);
+    const int times = again.isEmpty() ? 2 : 3;
+    co_await bell->ring(times);
+    if (!owner) co_return;
+  }
+  if (hooks_.notify) hooks_.notify();
+}
+
+QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
+  QPointer<QObject> owner = owner_;
+  std::optional<Order> found;
+  for (const QList<Order>* list : {&active_, &done_}) {
+    for (const Order& o : *list)
+      if (o.id == orderId) {
+        found = o;
+        break;
+      }
+    if (found) break;
+  }
+  removeId(readyAlert_, orderId);
+  removeId(mine_, orderId);
+  removeId(active_, orderId);
+  if (hooks_.notify) hooks_.notify();
+  const QString cid = found && found->clientOrderId && !found->clientOrderId->isEmpty() ? *found->clientOrderId : orderId;
+  if (hooks_.tellHubDelivered) hooks_.tellHubDelivered(cid);
+
+  HttpRequest request;
+  request.method = "PATCH";
+  request.url = QUrl(s_.session.config().writeBase() + QStringLiteral("/api/device/orders/") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(orderId)) + QStringLiteral("/status"));
+  request.headers = s_.session.headers();
+  request.body = QByteArray::fromStdString(Json{{"status", "delivered"}}.dump());
+  request.timeoutMs = collectTimeoutMs_;
+  const Kept<HttpResponse> answer = co_await keepingFailure(s_.http.send(std::move(request)));
+  if (!owner) co_return;
+  co_await checkReadyForMe();
+  if (!owner) co_return;
+  answer.rethrow();
+  if (answer.value->status != 200)
+    throw TablesError(
+        messageOf(*answer.value, QStringLiteral("Collect failed (") + QString::number(answer.value->status) + QLatin1Char(')')));
+}
+
+void ReadyOrders::clearReadyAlert() {
+  if (readyAlert_.isEmpty()) return;
+  readyAlert_.clear();
+  if (hooks_.notify) hooks_.notify();
+}
+
+void ReadyOrders::forgetGone(const QSet<QString>& ids) {
+  auto gone = [&](const Order& o) { return ids.contains(o.id) || (o.clientOrderId && ids.contains(*o.clientOrderId)); };
+  bool removed = false;
+  for (auto it = day_.begin(); it != day_.end();) {
+    if (gone(*it)) {
+      it = day_.erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
+  }
+  const bool inLists = std::any_of(active_.begin(), active_.end(), gone) || std::any_of(mine_.begin(), mine_.end(), gone);
+  if (!removed && !inLists) return;
+  active_.removeIf(gone);
+  mine_.removeIf(gone);
+  readyAlert_.removeIf(gone);
+  if (hooks_.notify) hooks_.notify();
+}
+
+void ReadyOrders::clear() {
+  collected_.clear();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,110 @@
+#pragma once
+// The shop's orders of the current trading day as the table store keeps them: the open, done, own and collected
+// lists that the waiter's screens, the floor plan, the collections shelf and the home screen show, rebuilt from
+// every batch (the cloud's list of active orders, polled here, and the hub's order lists), and the bell when an
+// order of the user at this device becomes ready: at once, then every 3 minutes while it stays ready, 3 times at
+// most.
+
+#include "core/domain/order.h"
+#include "tables/domain/day_orders.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace tavrin {
+
+class Bell;
+class Clock;
+class DeviceSession;
+class DevLog;
+class HttpClient;
+
+struct ReadyOrdersServices {
+  DeviceSession& session;
+  HttpClient& http;
+  DevLog& log;
+  const Clock& clock;
+  Bell* bell = nullptr;
+  day_orders::AddOnLinks& addOns;
+};
+
+struct ReadyOrdersHooks {
+  std::function<void()> notify;
+  std::function<std::optional<QString>()> currentStaff;
+  // The hub hears that an order was collected from the kitchen (the hub here, else the hub link).
+  std::function<void(const QString& clientOrderId)> tellHubDelivered;
+  // Entries of a polled list that could not be read (said once per fault).
+  std::function<void(const QString& what, int count, const QString& fault)> unreadable;
+};
+
+class ReadyOrders {
+ public:
+  static constexpr std::int64_t kRingAgainMs = 180'000;
+  static constexpr int kMostRings = 3;
+
+  ReadyOrders(ReadyOrdersServices services, ReadyOrdersHooks hooks, QPointer<QObject> owner, int pollTimeoutMs = 10000,
+              int collectTimeoutMs = 12000);
+
+  // Polls the cloud's active orders and takes them in; never fails.
+  QCoro::Task<> checkReadyForMe();
+  // Takes in one batch (a poll or a hub list): merges, rebuilds the lists, rings for ready orders of this user.
+  QCoro::Task<> ringForReady(QList<Order> batch);
+  // The order was collected from the kitchen: off the lists, the hub told, the records told. Throws TablesError
+  // with the records' message, or the transport's error.
+  QCoro::Task<> acknowledgeReady(QString orderId);
+  void clearReadyAlert();
+  // Orders the hub reports gone leave the day and the lists.
+  void forgetGone(const QSet<QString>& ids);
+  void clear();
+
+  const QList<Order>& activeOrders() const { return active_; }
+  const QList<Order>& doneOrders() const { return done_; }
+  const QList<Order>& mine() const { return mine_; }
+  const QList<Order>& collected() const { return collected_; }
+  const QList<Order>& readyAlert() const { return readyAlert_; }
+  const QHash<QString, Order>& dayOrders() const { return day_; }
+  // The lists change by hand (an order handed over, a table closed, merged or moved) until the next batch.
+  QList<Order>& activeOrders() { return active_; }
+  QList<Order>& mine() { return mine_; }
+  QList<Order>& collected() { return collected_; }
+  QList<Order>& readyAlert() { return readyAlert_; }
+
+  bool isMine(const Order& order) const;
+  // Today at the shop's start hour, or a day earlier before it.
+  QDateTime tradingDayStart() const;
+
+ private:
+  void rebuild();
+  bool readyForMe(const Order& order) const;
+
+  ReadyOrdersServices s_;
+  ReadyOrdersHooks hooks_;
+  QPointer<QObject> owner_;
+  int pollTimeoutMs_;
+  int collectTimeoutMs_;
+
+  QHash<QString, Order> day_;
+  QList<Order> active_;
+  QList<Order> done_;
+  QList<Order> mine_;
+  QList<Order> collected_;
+  QList<Order> readyAlert_;
+  QSet<QString> readySeen_;
+  struct Ring {
+    QDateTime at;
+    int count = 0;
+  };
+  QHash<QString, Ring> rings_;
+  bool primed_ = false;
+};
+
+}  // namespace tavrin

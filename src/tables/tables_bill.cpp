@@ -1,0 +1,417 @@
+// A table's bill: the records' tab and orders with the rounds only this till knows, the amount due with the
+// service charge, what it learnt written back into the local document, and what the till knows when the records
+// cannot answer. Beside it, the terms the bill screen hands to the checkout, the table discount and taking lines
+// off a sent round.
+
+#include "tables/tables_state.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "net/http_client.h"
+#include "session/device_session.h"
+#include "session/json_of.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+bool looksLikeId(const QString& text) {
+  static const QRegularExpression hex24(QStringLiteral("^[0-9a-fA-F]{24}$"));
+  return hex24.match(text).hasMatch() || text.startsWith(QLatin1String("tab-"));
+}
+
+bool is24Hex(const QString& text) {
+  static const QRegularExpression hex24(QStringLiteral("^[0-9a-fA-F]{24}$"));
+  return hex24.match(text).hasMatch();
+}
+
+BillLine lineOfOrderItem(const OrderItem& it) {
+  BillLine l;
+  l.eatIn = it.eatIn;
+  l.name = it.name;
+  l.options = it.pricedLabels();
+  l.person = it.note.value_or(QString());
+  l.qty = jr::clampToInt(double(it.quantity));
+  l.removed = it.removedLabels;
+  l.seat = jr::clampToInt(double(it.seat));
+  l.subtotal = it.subtotal;
+  return l;
+}
+
+BillLine lineOfRoundItem(const Json& item) {
+  BillLine l;
+  l.name = jr::textOr(item, {"name"});
+  l.qty = jr::clampToInt(double(jr::integerOr(item, {"quantity"}, 0)));
+  l.subtotal = jr::numberOr(item, {"unitPrice"}, 0) * l.qty;
+  if (const Json* options = jr::field(item, "selectedOptions"); options && options->is_array())
+    for (const Json& o : *options) {
+      if (!o.is_object()) continue;
+      const QString name = jr::textOr(o, {"optionName"}).toLower();
+      const QString value = jr::textOr(o, {"value"});
+      if (name == QLatin1String("no")) {
+        if (!value.isEmpty()) l.removed.push_back(value);
+        continue;
+      }
+      QString label = value;
+      if (name == QLatin1String("extra")) label = QStringLiteral("+ ") + value;
+      else if (name == QLatin1String("note")) label = QStringLiteral("✎ ") + value;
+      if (!value.isEmpty()) l.options.push_back(label);
+    }
+  l.person = jr::textOr(item, {"comment"});
+  l.seat = jr::clampToInt(double(jr::integerOr(item, {"seat"}, 0)));
+  l.eatIn = jr::boolean(item, {"eatIn"}).value_or(true);
+  return l;
+}
+
+}  // namespace
+
+RoundView TablesState::roundViewFromDoc(const Json& round) const {
+  RoundView r;
+  r.at = QDateTime::fromMSecsSinceEpoch(jr::integerOr(round, {"atMs"}, 0));
+  r.mergedFrom = jr::textOr(round, {"mergedFrom"}).trimmed();
+  r.staff = jr::textOr(round, {"staff"});
+  r.synced = jr::trueOnly(round, {"synced"});
+  r.status = r.synced ? QStringLiteral("sent") : QStringLiteral("queued (offline)");
+  if (const Json* items = jr::field(round, "items"); items && items->is_array())
+    for (const Json& it : *items)
+      if (it.is_object()) r.lines.push_back(lineOfRoundItem(it));
+  return r;
+}
+
+RoundView TablesState::roundOfOrder(const Order& o, bool synced) const {
+  RoundView r;
+  r.at = o.createdAt;
+  r.status = o.status;
+  for (const OrderItem& it : o.items) r.lines.push_back(lineOfOrderItem(it));
+  r.staff = o.takenBy.value_or(QString());
+  r.clientOrderId = o.clientOrderId && !o.clientOrderId->isEmpty() ? *o.clientOrderId : o.id;
+  r.mergedFrom = o.mergedFrom.value_or(QString());
+  for (const RemovedLine& gone : o.removedLines)
+    r.removed.push_back(RemovedBillLine{gone.name, jr::clampToInt(double(gone.qty)), gone.reason});
+  r.synced = synced;
+  return r;
+}
+
+// --- the table's documents -------------------------------------------------------------------------------------------
+
+std::optional<Json> TablesState::tableDocOf(const TableTab& tab) const {
+  if (Doc d = find(tab.id)) return *d;
+  if (Doc d = find(tab.tableNumber)) return *d;
+  if (auto r = findLan(tab.id)) return r;
+  return findLan(tab.tableNumber);
+}
+
+std::optional<Json> TablesState::roomDocOfTab(const TableTab& tab) const {
+  if (auto r = findLan(tab.id)) return r;
+  return findLan(tab.tableNumber);
+}
+
+std::optional<bool> TablesState::serviceStillOn(const TableTab& tab) const {
+  const std::optional<Json> doc = tableDocOf(tab);
+  if (!doc) return std::nullopt;
+  const Json* share = jr::field(*doc, "serviceShare");
+  if (!share || !share->is_number()) return std::nullopt;
+  return share->get<double>() > 0;
+}
+
+SplitTerms TablesState::splitTermsOf(const TableTab& tab) const {
+  SplitTerms t;
+  const std::optional<Json> room = roomDocOfTab(tab);
+  if (!room) return t;
+  if (const Json* split = jr::field(*room, "splitDiscount"); split && split->is_object()) {
+    const Json* amount = jr::field(*split, "amount");
+    t.discount = amount && amount->is_number() ? amount->get<double>() : 0;
+    t.reason = jr::text(*split, {"reason"});
+  }
+  const Json* off = jr::field(*room, "splitServiceOff");
+  t.serviceOff = off && off->is_boolean() && off->get<bool>();
+  return t;
+}
+
+PaidPlates TablesState::paidPlatesOf(const TableTab& tab) const {
+  PaidPlates p;
+  const std::optional<Json> room = roomDocOfTab(tab);
+  if (!room) return p;
+  if (const Json* plates = jr::field(*room, "paidPlates"); plates && plates->is_array())
+    for (const Json& plate : *plates)
+      if (plate.is_object()) p.plates.push_back(plate);
+  const Json* amount = jr::field(*room, "paidPlatesAmount");
+  p.amount = amount && amount->is_number() ? amount->get<double>() : 0;
+  return p;
+}
+
+double TablesState::serviceWaivedOf(const TableTab& tab) const {
+  const std::optional<Json> doc = tableDocOf(tab);
+  if (!doc) return 0;
+  const Json* waived = jr::field(*doc, "serviceWaived");
+  return waived && waived->is_number() ? waived->get<double>() : 0;
+}
+
+std::optional<Json> TablesState::tableDiscountOf(const TableTab& tab) const {
+  const std::optional<Json> room = roomDocOfTab(tab);
+  if (!room) return std::nullopt;
+  const Json* discount = jr::field(*room, "tableDiscount");
+  if (!discount || !discount->is_object()) return std::nullopt;
+  return *discount;
+}
+
+// --- the bill ----------------------------------------------------------------------------------------------------------
+
+QCoro::Task<TableBill> TablesState::bill(QString key) {
+  QPointer<TablesState> self(this);
+  Doc local = find(key);
+  std::optional<Json> doc = local ? std::optional<Json>(*local) : findLan(key);
+  const bool hub = hubIsSource();
+  QString ref = doc ? jr::textOr(*doc, {"serverId"}) : QString();
+  if (ref.isEmpty() && doc) ref = jr::textOr(*doc, {"tableNumber"});
+  if (ref.isEmpty()) ref = key;
+
+  std::optional<TableBill> fromRecords;
+  try {
+    const HttpResponse response = co_await s_.http.send(request(
+        "GET", apiBase() + QStringLiteral("/api/device/tables/") + segment(ref), std::nullopt, options_.billTimeoutMs));
+    if (!self) co_return TableBill{};
+    if (response.status != 200) throw TablesError(QStringLiteral("HTTP ") + QString::number(response.status));
+    const Json body = jsonOf(response);
+    const Json* session = jr::field(body, "session");
+    if (!session || !session->is_object()) throw JsonError("the answer has no session");
+    if (const Json* plates = jr::field(*session, "paidPlates"); plates && plates->is_array()) {
+      const QString sid = jr::textOr(*session, {"clientSessionId", "_id"});
+      if (!sid.isEmpty()) {
+        if (Json* held = hubDocs_.find(sid)) {
+          (*held)["paidPlates"] = *plates;
+          (*held)["paidPlatesAmount"] = jr::numberOr(*session, {"paidPlatesAmount"}, 0.0);
+        } else {
+          hubDocs_.put(sid, *session);
+        }
+      }
+    }
+    TableTab tab = TableTab::fromJson(*session);
+    if (looksLikeId(tab.tableNumber)) {
+      if (tab.id.isEmpty()) throw JsonError("Bogus session-id tableNumber in bill response");
+      if (doc)
+        if (const QString own = jr::textOr(*doc, {"tableNumber"}).trimmed(); !own.isEmpty()) tab.tableNumber = own;
+    }
+    QList<Order> serverOrders;
+    if (const Json* orders = jr::field(body, "orders"); orders && orders->is_array())
+      for (const Json& o : *orders)
+        if (o.is_object()) serverOrders.push_back(Order::fromJson(o));
+    QSet<QString> serverCids;
+    for (const Order& o : serverOrders)
+      if (o.clientOrderId && !o.clientOrderId->isEmpty()) serverCids.insert(*o.clientOrderId);
+    const std::int64_t opened = doc ? jr::integerOr(*doc, {"openedAtMs"}, 0) : 0;
+    QStringList ids;
+    QSet<QString> docCids;
+    if (doc) {
+      for (const QString& id : {jr::textOr(*doc, {"serverId"}), jr::textOr(*doc, {"clientSessionId"})})
+        if (!id.isEmpty()) ids.push_back(id);
+      if (const Json* rounds = jr::field(*doc, "rounds"); rounds && rounds->is_array())
+        for (const Json& r : *rounds)
+          if (r.is_object())
+            if (const QString cid = jr::textOr(r, {"clientOrderId"}); !cid.isEmpty()) docCids.insert(cid);
+    }
+    QList<Order> candidates = hub ? QList<Order>{} : ready_.activeOrders();
+    candidates += pendingLocalOrders();
+    QList<Order> extra;
+    for (const Order& o : candidates) {
+      if (!o.clientOrderId || o.clientOrderId->isEmpty() || serverCids.contains(*o.clientOrderId) || !o.isUnpaid())
+        continue;
+      bool belongs = docCids.contains(*o.clientOrderId);
+      if (!belongs && o.tableNumber && *o.tableNumber == tab.tableNumber) {
+        if (o.sessionId && !o.sessionId->isEmpty()) belongs = ids.contains(*o.sessionId);
+        else belongs = opened == 0 || (o.createdAt ? o.createdAt->toMSecsSinceEpoch() : 0) >= opened - 60'000;
+      }
+      if (belongs) extra.push_back(o);
+    }
+    QSet<QString> known;
+    QSet<QString> all;
+    for (const Order& o : serverOrders) {
+      if (o.clientOrderId && !o.clientOrderId->isEmpty()) known.insert(*o.clientOrderId);
+      if (!o.id.isEmpty()) known.insert(o.id);
+    }
+    all = known;
+    for (const Order& o : extra) {
+      if (o.clientOrderId && !o.clientOrderId->isEmpty()) all.insert(*o.clientOrderId);
+      if (!o.id.isEmpty()) all.insert(o.id);
+    }
+    QList<RoundView> rounds;
+    for (const Order& o : serverOrders + extra) {
+      const QString cid = o.clientOrderId && !o.clientOrderId->isEmpty() ? *o.clientOrderId : o.id;
+      rounds.push_back(roundOfOrder(o, !hub || known.contains(cid)));
+    }
+    const int fromOrders = int(rounds.size());
+    Json localOnly = Json::array();
+    QSet<QString> seen;
+    if (doc)
+      if (const Json* docRounds = jr::field(*doc, "rounds"); docRounds && docRounds->is_array())
+        for (const Json& r : *docRounds) {
+          if (!r.is_object()) continue;
+          const QString cid = jr::textOr(r, {"clientOrderId"});
+          if (cid.isEmpty() || all.contains(cid) || seen.contains(cid)) continue;
+          seen.insert(cid);
+          RoundView v = roundViewFromDoc(r);
+          if (hub) v.synced = false;
+          rounds.push_back(std::move(v));
+          localOnly.push_back(r);
+        }
+    // Only the rounds from orders become documents; keep which those are through the sort.
+    std::vector<std::pair<RoundView, bool>> sorted;
+    for (int i = 0; i < int(rounds.size()); ++i) sorted.emplace_back(rounds[i], i < fromOrders);
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const auto& a, const auto& b) { return a.first.at.value_or(epoch) < b.first.at.value_or(epoch); });
+    rounds.clear();
+    for (const auto& [r, fromOrder] : sorted) rounds.push_back(r);
+
+    if (local) {
+      Json& d = *local;
+      d["paidAmount"] = tab.paidAmount;
+      if (is24Hex(tab.id)) d["serverId"] = jr::ss(tab.id);
+      else if (const Json* sid = jr::field(d, "serverId"); sid && sid->is_string() && !is24Hex(jr::textOf(*sid)))
+        d.erase("serverId");
+      Json serverRounds = Json::array();
+      for (const auto& [r, fromOrder] : sorted) {
+        if (!fromOrder) continue;
+        Json rd = Json::object();
+        if (!r.clientOrderId.isEmpty()) rd["clientOrderId"] = jr::ss(r.clientOrderId);
+        rd["total"] = r.total();
+        rd["synced"] = r.synced;
+        if (!r.mergedFrom.isEmpty()) rd["mergedFrom"] = jr::ss(r.mergedFrom);
+        Json lines = Json::array();
+        for (const BillLine& l : r.lines)
+          lines.push_back(Json{{"name", jr::ss(l.name)}, {"qty", l.qty}, {"subtotal", l.subtotal}, {"eatIn", l.eatIn}});
+        rd["lines"] = std::move(lines);
+        serverRounds.push_back(std::move(rd));
+      }
+      const Json before = jr::field(d, "rounds") ? d["rounds"] : Json::array();
+      d["rounds"] = tabs::roundsAfterBill(before, serverRounds, localOnly);
+      d.erase("totalAmount");
+      co_await save();
+      if (!self) co_return TableBill{};
+      refreshHubAlert();
+    }
+
+    const double paid = hub ? tab.paidAmount : std::max(tab.paidAmount, doc ? jr::numberOr(*doc, {"paidAmount"}, 0) : 0.0);
+    double food = 0;
+    double eatIn = 0;
+    for (const RoundView& r : rounds) {
+      food += r.total();
+      for (const BillLine& l : r.lines)
+        if (l.eatIn) eatIn += l.subtotal;
+    }
+    const double plain = std::max(food - eatIn, 0.0);
+    const bool serviceOff = splitTermsOf(tab).serviceOff || serviceStillOn(tab) == std::optional<bool>(false);
+    double rate = serviceRule().rate(serviceOff);
+    std::optional<double> share = jr::number(*session, {"serviceShare"});
+    if (!share && doc) share = jr::number(*doc, {"serviceShare"});
+    if (share && *share > 0 && *share < 1) rate = *share;
+    double total = food;
+    if (rate > 0) {
+      if (plain > 0.001 && !tabs::wholeHalfPercent(rate)) total = tabs::roundToPence(food * (1 + rate));
+      else total = tabs::roundToPence(eatIn * (1 + rate) + plain);
+    }
+    const double due = std::max(tabs::roundToPence(total - paid), 0.0);
+    TableTab result;
+    result.currency = tab.currency;
+    result.id = tab.id;
+    result.status = tab.status;
+    result.tableNumber = tab.tableNumber;
+    result.openedAt = tab.openedAt;
+    result.payments = tab.payments;
+    result.total = due;
+    result.paidAmount = paid;
+    if (local) {
+      (*local)["totalAmount"] = due;
+      (*local)["serviceShare"] = rate;
+      co_await save();
+      if (!self) co_return TableBill{};
+    }
+    fromRecords = TableBill{rounds, result};
+  } catch (const std::exception&) {
+    if (!self) co_return TableBill{};
+    // The records could not say: what the till knows follows.
+  }
+  if (fromRecords) {
+    TableBill answer = std::move(*fromRecords);
+    co_return answer;
+  }
+
+  // What the till knows.
+  local = find(key);
+  doc = local ? std::optional<Json>(*local) : findLan(key);
+  TableBill fallback;
+  if (!doc) {
+    QList<Order> orders;
+    for (const Order& o : ready_.activeOrders() + pendingLocalOrders())
+      if (o.tableNumber == key || o.clientOrderId == key || o.id == key) orders.push_back(o);
+    if (!orders.isEmpty()) {
+      double total = 0;
+      for (const Order& o : orders) {
+        RoundView r = roundOfOrder(o, false);
+        r.clientOrderId.clear();
+        r.mergedFrom.clear();
+        r.removed.clear();
+        fallback.rounds.push_back(std::move(r));
+        total += o.total;
+      }
+      fallback.tab.currency = s_.session.currency();
+      fallback.tab.id = key;
+      fallback.tab.tableNumber = orders.front().tableNumber.value_or(key);
+      fallback.tab.total = total;
+      fallback.tab.isLocal = true;
+      co_return fallback;
+    }
+    if (hub) throw HubBillMissing();
+    fallback.tab.currency = s_.session.currency();
+    fallback.tab.id = key;
+    fallback.tab.tableNumber = key.size() <= 6 ? key : QStringLiteral("Table");
+    fallback.tab.isLocal = true;
+    co_return fallback;
+  }
+  if (const Json* rounds = jr::field(*doc, "rounds"); rounds && rounds->is_array())
+    for (const Json& r : *rounds)
+      if (r.is_object()) fallback.rounds.push_back(roundViewFromDoc(r));
+  fallback.tab = local ? view(*local) : lanView(*doc);
+  co_return fallback;
+}
+
+// --- requests ------------------------------------------------------------------------------------------------------------
+
+QCoro::Task<> TablesState::setTableDiscount(TableTab tab, std::optional<Json> discount) {
+  Json body = Json::object();
+  body["tableDiscount"] = discount ? *discount : Json(nullptr);
+  const HttpResponse response = co_await s_.http.send(
+      request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/discount"),
+              body, options_.discountTimeoutMs));
+  if (response.status != 200) throw TablesError(QStringLiteral("HTTP ") + QString::number(response.status));
+}
+
+QCoro::Task<> TablesState::removeLines(QString orderId, QList<LineRemoval> removals, QString by, QString reason) {
+  QPointer<TablesState> self(this);
+  Json remove = Json::array();
+  QStringList said;
+  for (const LineRemoval& r : removals) {
+    remove.push_back(Json{{"index", r.index}, {"qty", r.qty}});
+    said.push_back(QString::number(r.qty) + QStringLiteral(" of line ") + QString::number(r.index + 1));
+  }
+  Json body = Json::object();
+  body["remove"] = std::move(remove);
+  body["reason"] = jr::ss(reason);
+  if (!by.isEmpty()) body["by"] = jr::ss(by);
+  const HttpResponse response = co_await s_.http.send(
+      request("PATCH", writeBase() + QStringLiteral("/api/device/orders/") + segment(orderId) + QStringLiteral("/lines"),
+              body, options_.removeLinesTimeoutMs));
+  if (!self) co_return;
+  if (response.status != 200)
+    throw TablesError(
+        messageOf(response, QStringLiteral("Could not take it off (") + QString::number(response.status) + QLatin1Char(')')));
+  s_.log.add(QStringLiteral("till"), QStringLiteral("taken off an order"),
+             said.join(QStringLiteral(", ")) + QStringLiteral(" — ") + reason);
+  co_await refresh();
+}
+
+}  // namespace tavrin

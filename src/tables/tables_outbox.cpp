@@ -1,0 +1,520 @@
+// The order outbox and the action queue. An order is numbered when nobody else will number it, written to the
+// device database as one row (committed before the caller hears back), offered to the shop hub first and posted
+// to the records when no hub takes it. It leaves the queue (one DELETE) when it is delivered, or when it is set
+// aside for good, which keeps it as a dead letter with the answer that set it aside. The action queue keeps PATCH
+// requests on existing orders until the records answer them.
+
+#include "tables/tables_state.h"
+
+#include "core/domain/trading_day.h"
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "core/platform/preferences.h"
+#include "core/platform/tasks.h"
+#include "core/storage/callout.h"
+#include "core/storage/local_store.h"
+#include "net/http_client.h"
+#include "tables/stored_json.h"
+#include "session/device_session.h"
+#include "session/json_of.h"
+
+#include <QRegularExpression>
+
+namespace tavrin {
+
+namespace {
+
+const QString kOrders = QStringLiteral("orders");
+const QString kOrderKind = QStringLiteral("order");
+constexpr int kHubRefusalLimit = 12;
+constexpr std::int64_t kHourMs = 3'600'000;
+
+// A status the outbox waits on (a redirect, a time-out, too many requests, a server fault, nothing sensible).
+bool waitsOn(int status) { return status < 200 || (status >= 300 && status < 400) || status == 408 || status == 429 || status >= 500; }
+
+}  // namespace
+
+// --- queueing ------------------------------------------------------------------------------------------------------------
+
+QCoro::Task<Json> TablesState::queueOrder(Json payload) {
+  QPointer<TablesState> self(this);
+  payload["branchRungAt"] = jr::ss(s_.session.branchSubdomain());
+  lan::MasterClient* link = sender();
+  const bool hubNumbers = hubServerInUse() && link && link->greeted();
+  if (!payload.contains("callout") && !hubNumbers) {
+    const bool standby = hubServerKnown();
+    std::optional<QString> callout = co_await s_.callout.issue(standby);
+    if (!self) co_return payload;
+    if (callout) payload["callout"] = jr::ss(*callout);
+    payload["tradingDay"] = jr::ss(trading_day::dayOf(s_.clock.now()).toString(QStringLiteral("yyyyMMdd")));
+  }
+  const QString cid = jr::textOr(payload, {"clientOrderId"});
+  outbox_.push_back(payload);
+  drafts_.journalAdd(payload);
+  if (!cid.isEmpty()) {
+    unsaved_.insert(cid);
+    persistOutbox();
+  }
+  if (!cid.isEmpty() && unsaved_.contains(cid)) {
+    setOutboxAlert(QStringLiteral("A sale could not be saved on this till — it is still being sent; keep the till on "
+                                  "until it has gone"));
+    notify();
+  }
+  spawn(drainOutbox(), "sending the queued orders");
+  co_return payload;
+}
+
+void TablesState::persistOutbox() {
+  if (unsaved_.isEmpty()) return;
+  const QSet<QString> waiting = unsaved_;
+  for (const Json& p : outbox_) {
+    const QString cid = jr::textOr(p, {"clientOrderId"});
+    if (!waiting.contains(cid)) continue;
+    if (!s_.store) {
+      s_.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
+                 QStringLiteral("cid=") + cid + QStringLiteral(": there is no device database"), LogLevel::error);
+      continue;
+    }
+    try {
+      s_.store->enqueue(kOrderKind, cid, p);
+      unsaved_.remove(cid);
+    } catch (const std::exception& e) {
+      s_.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
+                 QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::error);
+    }
+  }
+  // Orders no longer queued need no row written.
+  for (const QString& cid : waiting) {
+    bool queued = false;
+    for (const Json& p : outbox_)
+      if (jr::textOr(p, {"clientOrderId"}) == cid) queued = true;
+    if (!queued) unsaved_.remove(cid);
+  }
+}
+
+void TablesState::loadOutbox() {
+  if (!s_.store) return;
+  try {
+    s_.store->adopt();
+    QSet<QString> inMemory;
+    for (const Json& p : outbox_) inMemory.insert(jr::textOr(p, {"clientOrderId"}));
+    std::vector<Json> loaded;
+    for (Json& p : s_.store->pending(kOrderKind))
+      if (!inMemory.contains(jr::textOr(p, {"clientOrderId"}))) loaded.push_back(std::move(p));
+    for (Json& p : outbox_) loaded.push_back(std::move(p));
+    outbox_ = std::move(loaded);
+  } catch (const std::exception& e) {
+    s_.log.add(kOrders, QStringLiteral("the queued orders could not be read"), QString::fromUtf8(e.what()),
+               LogLevel::error);
+  }
+}
+
+void TablesState::setOutboxAlert(std::optional<QString> text) { outboxAlert_ = std::move(text); }
+
+void TablesState::clearOutboxAlert() {
+  outboxAlert_.reset();
+  notify();
+}
+
+void TablesState::clearActionAlert() {
+  if (!actionAlert_) return;
+  actionAlert_.reset();
+  notify();
+}
+
+void TablesState::clearPrintAlert() {
+  if (!printAlert_) return;
+  printAlert_.reset();
+  notify();
+}
+
+void TablesState::bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
+                       bool queued) {
+  if (!s_.store) return;
+  try {
+    s_.store->bury(kind, ref, status, message, row, queued ? std::optional<QString>(kOrderKind) : std::nullopt);
+  } catch (const std::exception& e) {
+    s_.log.add(kOrders, QStringLiteral("a set-aside ") + kind + QStringLiteral(" could not be kept"),
+               ref + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::error);
+  }
+}
+
+// --- draining ------------------------------------------------------------------------------------------------------------
+
+void TablesState::dropQueued(int status, const QString& why) {
+  // The order at the front leaves for good: kept as a dead letter, its queue row removed in the same write.
+  if (outbox_.empty()) return;
+  const Json payload = outbox_.front();
+  const QString cid = jr::textOr(payload, {"clientOrderId"});
+  if (outboxAlert_ && *outboxAlert_ != kHubAlert) outboxAlert_.reset();
+  retryStep_ = 0;
+  outbox_.erase(outbox_.begin());
+  unsaved_.remove(cid);
+  if (!cid.isEmpty()) bury(kOrderKind, cid, status, why, payload, true);
+  refreshHubAlert();
+  spawn(refresh(), "reading the tables");
+}
+
+QCoro::Task<> TablesState::drainOutbox() {
+  if (draining_ || outbox_.empty() || disposed_) co_return;
+  QPointer<TablesState> self(this);
+  draining_ = true;
+  persistOutbox();  // rows that could not be written before are tried again
+  const Kept<void> run = co_await keepingFailure(drainLoop());
+  if (!self) co_return;
+  draining_ = false;
+  refreshHubAlert();
+  retrySoonIfWaiting();
+  notify();
+  run.rethrow();
+}
+
+// The order at the front left the queue for the hub or the records: its row goes with it.
+void TablesState::leftQueue(const QString& cid) {
+  if (!outbox_.empty() && jr::textOr(outbox_.front(), {"clientOrderId"}) == cid) outbox_.erase(outbox_.begin());
+  unsaved_.remove(cid);
+  retryStep_ = 0;
+  if (outboxAlert_ && *outboxAlert_ != kHubAlert) outboxAlert_.reset();
+  if (s_.store && !cid.isEmpty()) {
+    try {
+      s_.store->dequeue(kOrderKind, cid);
+    } catch (const std::exception& e) {
+      s_.log.add(kOrders, QStringLiteral("a delivered order could not be taken off the device database"),
+                 QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
+    }
+  }
+  refreshHubAlert();
+  spawn(refresh(), "reading the tables");
+}
+
+QCoro::Task<> TablesState::drainLoop() {
+  QPointer<TablesState> self(this);
+  while (!outbox_.empty() && !disposed_) {
+    const Json payload = outbox_.front();
+    const QString cid = jr::textOr(payload, {"clientOrderId"});
+    const QString rungAt = jr::textOr(payload, {"branchRungAt"});
+    const QString here = s_.session.branchSubdomain();
+    if (!rungAt.isEmpty() && !here.isEmpty() && rungAt != here) {
+      s_.log.add(kOrders, QStringLiteral("a queued round from another shop was dropped rather than posted here"),
+                 QStringLiteral("rung at ") + rungAt + QStringLiteral(", this device is ") + here, LogLevel::warn);
+      dropQueued(0, QStringLiteral("rung in another shop (") + rungAt + QLatin1Char(')'));
+      continue;
+    }
+    if (rungAt.isEmpty()) {
+      if (const auto madeAt = payload::idTimeMs(cid); madeAt && (s_.clock.nowMs() - *madeAt) / kHourMs > 12) {
+        s_.log.add(kOrders,
+                   QStringLiteral("a round older than half a day, from before rounds said which shop they were "
+                                  "rung in, was dropped rather than posted"),
+                   cid, LogLevel::warn);
+        dropQueued(0, QStringLiteral("older than half a day without a shop"));
+        continue;
+      }
+    }
+    const bool taken = co_await viaMaster(payload);
+    if (!self) co_return;
+    if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;  // emptied meanwhile
+    if (taken) {
+      leftQueue(cid);
+      continue;
+    }
+    if (!cid.isEmpty() && !hubAbsent_) {
+      const int refusals = ++hubRefusals_[cid];
+      if (refusals >= kHubRefusalLimit) {
+        hubRefusals_.remove(cid);
+        s_.log.add(kOrders,
+                   QStringLiteral("the hub refused a round ") + QString::number(refusals) +
+                       QStringLiteral(" times and it was taken off the queue"),
+                   cid, LogLevel::error);
+        dropQueued(0, QStringLiteral("the hub refused it %1 times").arg(refusals));
+        outboxAlert_ = QStringLiteral("The hub would not take a sale (") + cid +
+                       QStringLiteral(") — check the table and ring it again");
+        notify();
+        continue;
+      }
+    }
+    if (s_.session.lanOnly()) break;
+
+    HttpResponse response;
+    try {
+      response = co_await s_.http.send(request("POST", writeBase() + QStringLiteral("/api/device/orders"), payload,
+                                               options_.orderPostTimeoutMs));
+    } catch (const HttpError&) {
+      if (!self) co_return;
+      break;
+    }
+    if (!self) co_return;
+    if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;
+    const int status = response.status;
+    if (status >= 200 && status < 300) {
+      if (!cid.isEmpty()) {
+        orderRoad_.insert(cid, hubServerInUse() ? QStringLiteral("hub") : QStringLiteral("cloud"));
+        hubRefusals_.remove(cid);
+      }
+      leftQueue(cid);
+      continue;
+    }
+    if (status == 401 || status == 403) {
+      outboxAlert_ = QStringLiteral("Device not authorised — ") + QString::number(outbox_.size()) +
+                     QStringLiteral(" order(s) still waiting");
+      notify();
+      break;
+    }
+    if (waitsOn(status)) break;
+    const QString fallback =
+        QStringLiteral("An order was rejected (") + QString::number(status) + QStringLiteral(") and removed from the queue");
+    const QString message = messageOf(response, fallback);
+    s_.log.add(kOrders, QStringLiteral("the records refused an order and it was taken off the queue"),
+               QStringLiteral("cid=") + cid + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") +
+                   message,
+               LogLevel::error);
+    dropQueued(status, message);
+    outboxAlert_ = message;
+    notify();
+  }
+}
+
+void TablesState::retrySoonIfWaiting() {
+  retryTimer_.stop();
+  if (disposed_ || outbox_.empty()) {
+    retryStep_ = 0;
+    return;
+  }
+  const int last = int(options_.retryDelaysMs.size()) - 1;
+  retryTimer_.start(options_.retryDelaysMs[std::clamp(retryStep_, 0, last)]);
+  retryStep_ = std::min(retryStep_ + 1, last);
+}
+
+int TablesState::retryIntervalMs() const { return retryTimer_.isActive() ? retryTimer_.interval() : 0; }
+
+// --- counter sales left in the table book ------------------------------------------------------------------------------------
+
+QCoro::Task<> TablesState::rescueCounterSales() {
+  if (rescuing_) co_return;
+  QPointer<TablesState> self(this);
+  rescuing_ = true;
+  const Kept<void> run = co_await keepingFailure(rescueStuck());
+  if (!self) co_return;
+  rescuing_ = false;
+  run.rethrow();
+}
+
+QCoro::Task<> TablesState::rescueStuck() {
+  QPointer<TablesState> self(this);
+  std::vector<Doc> stuck;
+  for (const Doc& d : localTabs_) {
+    const QString table = jr::textOr(*d, {"tableNumber"});
+    if (tabs::isClosedDoc(*d) && (table == QLatin1String("Counter") || table == QLatin1String("?"))) stuck.push_back(d);
+  }
+  if (stuck.empty()) co_return;
+  int queued = 0;
+  for (const Doc& d : stuck) {
+    const QString table = jr::textOr(*d, {"tableNumber"});
+    const Json* rounds = jr::field(*d, "rounds");
+    if (!rounds || !rounds->is_array()) continue;
+    for (std::size_t i = 0; i < rounds->size(); ++i) {
+      Json& round = (*d)["rounds"][i];
+      if (!round.is_object() || jr::trueOnly(round, {"synced"})) continue;
+      QString cid = jr::textOr(round, {"clientOrderId"});
+      if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), s_.clock.nowMs());
+      const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
+      const Json items = jr::field(round, "items") ? round["items"] : Json::array();
+      payload::PayloadOptions o;
+      o.callout = jr::textOr(round, {"callout"});
+      o.tableNumber = table;
+      o.serviceCharge = jr::number(round, {"serviceCharge"});
+      o.discountAmount = jr::number(round, {"discount"});
+      o.discountReason = jr::text(round, {"discountReason"});
+      o.tip = jr::number(round, {"tip"});
+      const QString payment = jr::textOr(*d, {"payment"});
+      if (!payment.isEmpty()) o.paidMethod = payment;
+      o.cardRef = jr::textOr(*d, {"cardRef"});
+      const QString saleRef = jr::textOr(*d, {"saleRef"});
+      if (!saleRef.isEmpty()) o.saleRef = saleRef;
+      o.discountBy = drafts_.currentStaff();
+      Json p = payload::buildOrderPayload(items, table == QLatin1String("Counter") ? QStringLiteral("collection")
+                                                                                   : QStringLiteral("table"),
+                                          cid, allergens, jr::text(*d, {"staff"}), o);
+      co_await queueOrder(std::move(p));
+      if (!self) co_return;
+      (*d)["rounds"][i]["synced"] = true;
+      ++queued;
+    }
+  }
+  localTabs_.erase(std::remove_if(localTabs_.begin(), localTabs_.end(),
+                                  [&](const Doc& d) { return std::find(stuck.begin(), stuck.end(), d) != stuck.end(); }),
+                   localTabs_.end());
+  co_await save();
+  if (!self) co_return;
+  refreshHubAlert();
+  if (queued > 0)
+    s_.log.add(kOrders,
+               QString::number(queued) +
+                   QStringLiteral(" paid counter sale(s) found waiting in the table book — sent to the hub by the order queue"),
+               std::nullopt, LogLevel::warn);
+}
+
+// --- this till's orders not listed yet -----------------------------------------------------------------------------------------
+
+QList<Order> TablesState::pendingLocalOrders() {
+  const std::int64_t cutoff = s_.clock.nowMs() - 12 * kHourMs;
+  QSet<QString> known;
+  for (const Order& o : ready_.activeOrders())
+    if (o.clientOrderId && !o.clientOrderId->isEmpty()) known.insert(*o.clientOrderId);
+  directRounds_.erase(std::remove_if(directRounds_.begin(), directRounds_.end(),
+                                     [&](const Json& p) {
+                                       return known.contains(jr::textOr(p, {"clientOrderId"})) ||
+                                              jr::integerOr(p, {"atMs"}, 0) < cutoff;
+                                     }),
+                      directRounds_.end());
+  auto isoOf = [](std::int64_t ms) {
+    return jr::ss(payload::isoLocal(QDateTime::fromMSecsSinceEpoch(ms)));
+  };
+  QList<Order> out;
+  auto add = [&](const Json& row) {
+    try {
+      out.push_back(Order::fromJson(row));
+    } catch (const std::exception&) {
+      // A round that cannot be read as an order is not shown here; the outbox still delivers it.
+    }
+  };
+  for (const Json& p : directRounds_) {
+    const QString cid = jr::textOr(p, {"clientOrderId"});
+    Json row = Json::object();
+    row["_id"] = jr::ss(cid);
+    row["clientOrderId"] = jr::ss(cid);
+    row["orderNumber"] = jr::ss(QStringLiteral("QUEUED-") + payload::idTail(cid));
+    row["status"] = "received";
+    row["orderType"] = "table";
+    if (const Json* t = jr::field(p, "tableNumber")) row["tableNumber"] = *t;
+    if (const Json* sid = jr::field(p, "sessionId")) row["sessionId"] = *sid;
+    row["totalAmount"] = jr::numberOr(p, {"totalAmount"}, 0);
+    row["currency"] = jr::ss(s_.session.currency());
+    row["items"] = jr::field(p, "items") ? p["items"] : Json::array();
+    row["createdAt"] = isoOf(jr::integerOr(p, {"atMs"}, 0));
+    row["source"] = "pos";
+    if (const Json* by = jr::field(p, "takenBy")) row["takenBy"] = *by;
+    row["allergens"] = jr::field(p, "allergens") ? p["allergens"] : Json::array();
+    add(row);
+  }
+  for (const Doc& d : localTabs_) {
+    const Json* rounds = jr::field(*d, "rounds");
+    if (!rounds || !rounds->is_array()) continue;
+    for (const Json& r : *rounds) {
+      if (!r.is_object() || jr::trueOnly(r, {"synced"})) continue;
+      const std::int64_t at = jr::integerOr(r, {"atMs"}, 0);
+      if (at < cutoff) continue;
+      const QString cid = jr::textOr(r, {"clientOrderId"});
+      const QString callout = jr::textOr(r, {"callout"});
+      Json row = Json::object();
+      row["_id"] = jr::ss(cid);
+      row["clientOrderId"] = jr::ss(cid);
+      row["orderNumber"] = jr::ss(callout.isEmpty() ? QStringLiteral("QUEUED-") + payload::idTail(cid)
+                                                     : s_.session.branchCode() + QLatin1Char('-') + callout);
+      row["status"] = "received";
+      row["orderType"] = "table";
+      row["tableNumber"] = jr::ss(jr::textOr(*d, {"tableNumber"}));
+      row["totalAmount"] = jr::numberOr(r, {"total"}, 0);
+      row["currency"] = jr::ss(jr::textOr(*d, {"currency"}, s_.session.currency()));
+      row["items"] = jr::field(r, "items") ? r["items"] : Json::array();
+      row["createdAt"] = isoOf(at);
+      row["source"] = "pos";
+      if (const Json* staff = jr::field(*d, "staff")) row["takenBy"] = *staff;
+      row["allergens"] = jr::field(r, "allergens") ? r["allergens"] : Json::array();
+      add(row);
+    }
+  }
+  return out;
+}
+
+// --- the action queue --------------------------------------------------------------------------------------------------------
+
+bool TablesState::replayable(const QString& path) {
+  static const QRegularExpression allowed(QStringLiteral("^/api/device/orders/[^/?#]+/(status|payment)$"));
+  return allowed.match(path).hasMatch();
+}
+
+void TablesState::loadActions() {
+  actions_.clear();
+  const std::optional<Json> stored = tables::readStored(s_.prefs, kActionQueueKey);
+  if (!stored || !stored->is_array()) return;
+  for (const Json& a : *stored) {
+    if (!a.is_object()) continue;
+    const QString path = jr::textOr(a, {"path"});
+    if (!replayable(path)) {
+      s_.log.add(kOrders, QStringLiteral("a queued order change that is not a status or a payment was left out"),
+                 path.left(120), LogLevel::warn);
+      continue;
+    }
+    actions_.push_back(a);
+  }
+}
+
+void TablesState::saveActions() {
+  Json list = Json::array();
+  for (const Json& a : actions_) list.push_back(a);
+  tables::writeStored(s_.prefs, kActionQueueKey, list);
+}
+
+QCoro::Task<> TablesState::queueAction(QString path, Json body) {
+  if (!replayable(path)) {
+    s_.log.add(kOrders, QStringLiteral("a queued order change that is not a status or a payment was left out"),
+               path.left(120), LogLevel::warn);
+    co_return;
+  }
+  Json action = Json::object();
+  action["path"] = jr::ss(path);
+  action["body"] = std::move(body);
+  actions_.push_back(std::move(action));
+  saveActions();
+  notify();
+  spawn(drainActions(), "sending the queued order changes");
+}
+
+QCoro::Task<> TablesState::drainActions() {
+  if (drainingActions_ || actions_.empty() || disposed_) co_return;
+  QPointer<TablesState> self(this);
+  drainingActions_ = true;
+  try {
+    while (!actions_.empty()) {
+      const Json action = actions_.front();
+      const QString path = jr::textOr(action, {"path"});
+      const Json body = jr::field(action, "body") ? action["body"] : Json::object();
+      HttpResponse response;
+      try {
+        response = co_await s_.http.send(request("PATCH", apiBase() + path, body, options_.actionTimeoutMs));
+      } catch (const HttpError&) {
+        if (!self) co_return;
+        break;
+      }
+      if (!self) co_return;
+      if (actions_.empty() || actions_.front() != action) continue;
+      const int status = response.status;
+      if (status == 200) {
+        actions_.erase(actions_.begin());
+        continue;
+      }
+      if (status >= 400 && status < 500 && status != 408 && status != 429) {
+        const QString message =
+            messageOf(response, QStringLiteral("That did not go through (") + QString::number(status) + QLatin1Char(')'));
+        actionAlert_ = message;
+        s_.log.add(kOrders, QStringLiteral("the records refused an order change"),
+                   path + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") + message,
+                   LogLevel::warn);
+        bury(QStringLiteral("action"), path, status, message, action, false);
+        actions_.erase(actions_.begin());
+        continue;
+      }
+      break;
+    }
+  } catch (const std::exception& e) {
+    s_.log.add(kOrders, QStringLiteral("sending the queued order changes failed"), QString::fromUtf8(e.what()),
+               LogLevel::warn);
+  }
+  if (!self) co_return;
+  drainingActions_ = false;
+  saveActions();
+  notify();
+  spawn(refresh(), "reading the tables");
+}
+
+}  // namespace tavrin

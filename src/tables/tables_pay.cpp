@@ -1,0 +1,422 @@
+// Taking money against a table and ending it: part payments, closing a paid table, letting a table go while it
+// still owes, voiding a payment, the paying lock, and moving plates out to a tab of their own and back. Each
+// records what happened on the local document first, tells the hub over the hub link and the records over the
+// device API, then lets the store refresh itself.
+
+#include "tables/tables_state.h"
+
+#include "core/domain/format.h"
+#include "core/platform/clock.h"
+#include "core/platform/dev_log.h"
+#include "net/http_client.h"
+#include "session/device_session.h"
+#include "session/json_of.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrin {
+
+namespace {
+
+const QString kTill = QStringLiteral("till");
+
+// A fault that means no network answered (the request could not be made, or timed out).
+bool noNetwork(const std::exception& e) {
+  if (dynamic_cast<const HttpError*>(&e)) return true;
+  return QString::fromUtf8(e.what()).contains(QLatin1String("Failed host lookup"));
+}
+
+}  // namespace
+
+void TablesState::noteJustClosed(const TableTab& tab) {
+  const std::int64_t now = s_.clock.nowMs();
+  justClosed_.insert(tabs::tableKey(tab.tableNumber), now);
+  justClosed_.insert(tab.id, now);
+}
+
+// --- part payments ---------------------------------------------------------------------------------------------------
+
+QCoro::Task<> TablesState::payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
+                                      double serviceShare, PartialOptions options) {
+  QPointer<TablesState> self(this);
+  const QString currency = tab.currency;
+  const QString table = tab.tableNumber;
+  QString said = QStringLiteral("Took ") + format::money(amount, currency) + QStringLiteral(" by ") + method +
+                 QStringLiteral(" towards table ") + table;
+  if (person) said += QStringLiteral(" from person ") + *person;
+  if (options.tip > 0.001) said += QStringLiteral(", including a ") + format::money(options.tip, currency) + QStringLiteral(" tip");
+  s_.log.add(kTill, said);
+
+  Doc doc = find(tab.id);
+  if (!doc) doc = find(table);
+  if (!doc) {
+    Json made = Json::object();
+    made["clientSessionId"] = jr::ss(tab.id);
+    made["serverId"] = jr::ss(tab.id);
+    made["tableNumber"] = jr::ss(table);
+    made["status"] = "open";
+    made["paidAmount"] = tab.paidAmount;
+    made["totalAmount"] = tab.total;
+    Json payments = Json::array();
+    for (const TablePayment& p : tab.payments) {
+      Json pj = Json::object();
+      pj["amount"] = p.amount;
+      pj["method"] = jr::ss(p.method);
+      pj["at"] = p.at ? Json(jr::ss(payload::isoLocal(*p.at))) : Json(nullptr);
+      payments.push_back(std::move(pj));
+    }
+    made["payments"] = std::move(payments);
+    made["rounds"] = Json::array();
+    made["openedAtMs"] = tab.openedAt ? tab.openedAt->toMSecsSinceEpoch() : s_.clock.nowMs();
+    doc = std::make_shared<Json>(std::move(made));
+    localTabs_.push_back(doc);
+  }
+  Json& d = *doc;
+  const double paid = jr::numberOr(d, {"paidAmount"}, 0) + amount;
+  d["paidAmount"] = paid;
+  d["serviceShare"] = serviceShare;
+  if (options.serviceWaived > 0.004) d["serviceWaived"] = options.serviceWaived;
+  double total = jr::numberOr(d, {"totalAmount"}, 0);
+  if (total <= 0.001 || total < paid) {
+    total = tab.total;
+    if (total <= 0) total = paid + 0.01;
+  }
+  if (const Json* rounds = jr::field(d, "rounds"); rounds && rounds->is_array() && !rounds->empty()) {
+    double lines = 0;
+    for (const Json& r : *rounds)
+      if (const Json* ls = jr::field(r, "lines"); ls && ls->is_array())
+        for (const Json& l : *ls) lines += jr::numberOr(l, {"subtotal"}, 0);
+    total = std::max(total, lines);
+  }
+  d["totalAmount"] = total;
+  if (!d.contains("payments") || !d["payments"].is_array()) d["payments"] = Json::array();
+  Json payment = Json::object();
+  payment["amount"] = amount;
+  payment["method"] = jr::ss(method);
+  payment["at"] = jr::ss(payload::isoLocal(s_.clock.now()));
+  d["payments"].push_back(std::move(payment));
+  // Within a penny, and no closer than the sums of binary amounts can say (49.98 + 0.01 is a hair below 49.99).
+  d["status"] = total > 0.001 && paid >= total - 0.01 - 1e-9 ? "closed" : "open";
+  co_await save();
+  if (!self) co_return;
+  notify();
+
+  Json body = Json::object();
+  body["amount"] = amount;
+  body["method"] = jr::ss(method);
+  if (person) body["person"] = jr::ss(*person);
+  if (options.tip > 0) body["tip"] = options.tip;
+  if (const auto staff = drafts_.currentStaff()) body["takenBy"] = jr::ss(*staff);
+  QString key = jr::textOr(*doc, {"serverId"});
+  if (key.isEmpty()) key = tab.id;
+
+  // Tries the path under the tab's id, then under its table number; true when either answered 200.
+  auto post = [this, key, table, body](QString base) -> QCoro::Task<bool> {
+    QPointer<TablesState> self(this);
+    int firstStatus = 0;
+    for (const QString& which : {key, table}) {
+      const HttpResponse r = co_await s_.http.send(request(
+          "POST", base + QStringLiteral("/api/device/tables/") + segment(which) + QStringLiteral("/partial-payment"),
+          body, options_.partialTimeoutMs));
+      if (!self) co_return false;
+      if (r.status == 200) co_return true;
+      if (firstStatus == 0) firstStatus = r.status;
+    }
+    s_.log.add(kTill, QStringLiteral("The records refused a part payment on table ") + table,
+               QStringLiteral("HTTP ") + QString::number(firstStatus), LogLevel::warn);
+    co_return false;
+  };
+
+  bool told = false;
+  if (hubServerInUse()) {
+    try {
+      const bool answered = co_await post(writeBase());
+      told = answered;
+    } catch (const std::exception& e) {
+      if (!self) co_return;
+      s_.log.add(kTill, QStringLiteral("The hub did not answer a part payment on table ") + table,
+                 QString::fromUtf8(e.what()), LogLevel::warn);
+    }
+    if (!self) co_return;
+  }
+  const bool linkUp = senderUp();
+  if (!linkUp && !told) {
+    try {
+      const bool answered = co_await post(cloudBase());
+      told = answered;
+    } catch (const std::exception& e) {
+      if (!self) co_return;
+      s_.log.add(kTill,
+                 QStringLiteral("Part payment of ") + format::money(amount, currency) + QStringLiteral(" on table ") +
+                     table + QStringLiteral(" fallback to cloud failed: ") + QString::fromUtf8(e.what()),
+                 std::nullopt, LogLevel::error);
+    }
+    if (!self) co_return;
+  }
+  if (linkUp && !options.inRoomBook) {
+    Json taken = Json::object();
+    taken["id"] = jr::ss(QStringLiteral("part-") + tab.id + QLatin1Char('-') + QString::number(s_.clock.nowMicros()));
+    taken["at"] = jr::ss(s_.clock.now().toUTC().toString(Qt::ISODateWithMs));
+    taken["amount"] = amount;
+    taken["method"] = jr::ss(method);
+    taken["label"] = jr::ss(QStringLiteral("Table ") + table);
+    taken["table"] = jr::ss(table);
+    taken["staff"] = jr::ss(drafts_.currentStaff().value_or(QString()));
+    taken["alone"] = true;
+    sendOnLink(Json{{"type", "taken"}, {"payment", std::move(taken)}});
+  }
+  if (!told && !linkUp) {
+    // The money is on the till's own record only: staff must know it reached nobody else.
+    outboxAlert_ = QStringLiteral("A part payment of ") + format::money(amount, currency) + QStringLiteral(" on table ") +
+                   table + QStringLiteral(" reached neither the hub nor the records — it is kept on this till only");
+    notify();
+  }
+  co_await refresh();
+}
+
+// --- closing -----------------------------------------------------------------------------------------------------------
+
+QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, CloseOptions options) {
+  QPointer<TablesState> self(this);
+  const bool discountCounts = std::fabs(options.discount) > 0.004;
+  const QString reason =
+      options.discount > 0.004 ? options.discountReason.value_or(QString()).trimmed() : QString();
+  const bool serviceCounts = options.service > 0.004;
+  s_.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" paid up and closed — ") +
+                        format::money(tab.total, tab.currency) + QStringLiteral(" by ") + method);
+  drafts_.forgetDraft(tab.id);
+  drafts_.forgetDraft(tab.tableNumber);
+  const std::int64_t closedAt = s_.clock.nowMs();
+  noteJustClosed(tab);
+  unlinkTable(tab.tableNumber);
+  auto ofTab = [&](const Order& o) {
+    return o.tableNumber == tab.tableNumber || o.clientOrderId == tab.id || o.id == tab.id;
+  };
+  ready_.activeOrders().removeIf(ofTab);
+  ready_.mine().removeIf(ofTab);
+
+  Doc doc = find(tab.id);
+  if (!doc) doc = find(tab.tableNumber);
+  Json closing = Json::object();
+  const QString docSession = doc ? jr::textOr(*doc, {"clientSessionId"}).trimmed() : QString();
+  const QString docServer = doc ? jr::textOr(*doc, {"serverId"}).trimmed() : QString();
+  closing["clientSessionId"] = jr::ss(docSession.startsWith(QLatin1String("tab-")) ? docSession : tab.id);
+  closing["serverId"] = jr::ss(docServer.size() == 24 ? docServer : tab.id);
+  closing["id"] = jr::ss(tab.id);
+  closing["tableNumber"] = jr::ss(tab.tableNumber);
+  closing["status"] = "closed";
+  closing["method"] = jr::ss(method);
+  closing["payment"] = jr::ss(method);
+  if (serviceCounts) closing["service"] = options.service;
+  if (discountCounts) closing["discount"] = options.discount;
+  if (!reason.isEmpty()) closing["discountReason"] = jr::ss(reason);
+  closing["closedAtMs"] = closedAt;
+  const bool linkUp = senderUp();
+  if (linkUp) sendOnLink(Json{{"type", "tab"}, {"tab", closing}});
+
+  Json body = Json::object();
+  body["method"] = jr::ss(method);
+  if (serviceCounts) body["service"] = options.service;
+  if (discountCounts) body["discount"] = options.discount;
+  if (!reason.isEmpty()) body["discountReason"] = jr::ss(reason);
+
+  if (!doc) {
+    hubDocs_.remove(tab.id);
+    const QString key = tabs::tableKey(tab.tableNumber);
+    cloudTabs_.removeIf([&](const TableTab& t) { return t.id == tab.id || tabs::tableKey(t.tableNumber) == key; });
+    notify();
+    if (linkUp) co_return CloseResult::closed;
+    std::optional<HttpResponse> first;
+    std::optional<QString> unreachable;  // no network answered: the close waits on this till
+    bool accepted = false;
+    try {
+      for (const QString& which : {tab.id, tab.tableNumber}) {
+        const HttpResponse r = co_await s_.http.send(request(
+            "POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(which) + QStringLiteral("/close"), body,
+            options_.closeTimeoutMs));
+        if (!self) co_return CloseResult::closed;
+        if (r.status == 200) {
+          accepted = true;
+          break;
+        }
+        if (!first) first = r;
+      }
+    } catch (const std::exception& e) {
+      if (!self) co_return CloseResult::queued;
+      if (!noNetwork(e)) throw;
+      unreachable = QString::fromUtf8(e.what());
+    }
+    if (unreachable) {
+      Json pending = Json::object();
+      pending["serverId"] = jr::ss(tab.id);
+      pending["method"] = jr::ss(method);
+      if (serviceCounts) pending["service"] = options.service;
+      if (discountCounts) pending["discount"] = options.discount;
+      if (!reason.isEmpty()) pending["discountReason"] = jr::ss(reason);
+      pending["atMs"] = closedAt;
+      pendingCloses_.push_back(std::make_shared<Json>(std::move(pending)));
+      s_.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber +
+                            QStringLiteral(" closed while the records could not be reached — the close waits on this till"),
+                 *unreachable, LogLevel::warn);
+      co_await save();
+      if (!self) co_return CloseResult::queued;
+      notify();
+      co_return CloseResult::queued;
+    }
+    if (accepted) {
+      co_await refresh();
+      co_return CloseResult::closed;
+    }
+    // Both refused: the first answer says why.
+    throw TablesError(
+        messageOf(*first, QStringLiteral("Close failed (") + QString::number(first->status) + QLatin1Char(')')));
+  }
+
+  Json& d = *doc;
+  d["status"] = "closed";
+  d.erase("linked");
+  d["payment"] = jr::ss(method);
+  if (serviceCounts) d["service"] = options.service;
+  if (discountCounts) d["discount"] = options.discount;
+  if (!reason.isEmpty()) d["discountReason"] = jr::ss(reason);
+  d["closedAtMs"] = closedAt;
+  d["paidAmount"] = 0;
+  d["payments"] = Json::array();
+  d["totalAmount"] = 0;
+  if (linkUp) {
+    d["roomTold"] = true;
+    d["closeSynced"] = true;
+  }
+  co_await save();
+  if (!self) co_return CloseResult::closed;
+  notify();
+  spawn(kickSync(), "synchronising the tables");
+  co_return CloseResult::closed;
+}
+
+QCoro::Task<> TablesState::forceCloseTable(TableTab tab, QString by, QString reason) {
+  QPointer<TablesState> self(this);
+  s_.log.add(kTill,
+             QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" let go still owing ") +
+                 format::money(tab.total, tab.currency) + QStringLiteral(" — ") + reason + QStringLiteral(", allowed by ") + by,
+             std::nullopt, LogLevel::error);
+  noteJustClosed(tab);
+  notify();
+  std::optional<Json> doc;
+  if (Doc local = find(tab.id)) doc = *local;
+  else doc = findLan(tab.id);
+  lan::MasterClient* link = sender();
+  if (link && link->greeted() && link->hubCapabilities().contains(QStringLiteral("forceClose"))) {
+    Json t = doc ? *doc : Json::object();
+    t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
+    t["serverId"] = jr::ss(doc ? jr::textOr(*doc, {"serverId"}, tab.id) : tab.id);
+    t["tableNumber"] = jr::ss(tab.tableNumber);
+    t["status"] = "closed";
+    t["method"] = "none";
+    t["payment"] = "none";
+    t["force"] = true;
+    t["reason"] = jr::ss(reason);
+    t["by"] = jr::ss(by);
+    link->send(Json{{"type", "tab"}, {"tab", std::move(t)}});
+  } else {
+    Json body = Json::object();
+    body["method"] = "none";
+    body["force"] = true;
+    body["reason"] = jr::ss(reason);
+    body["by"] = jr::ss(by);
+    const HttpResponse r = co_await s_.http.send(
+        request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/close"),
+                body, options_.forceCloseTimeoutMs));
+    if (!self) co_return;
+    if (r.status != 200)
+      throw TablesError(messageOf(r, QStringLiteral("Could not close the table (") + QString::number(r.status) + QLatin1Char(')')));
+  }
+  localTabs_.erase(std::remove_if(localTabs_.begin(), localTabs_.end(),
+                                  [&](const Doc& d) {
+                                    return jr::textOr(*d, {"clientSessionId"}) == tab.id ||
+                                           jr::textOr(*d, {"serverId"}) == tab.id;
+                                  }),
+                   localTabs_.end());
+  co_await save();
+  if (!self) co_return;
+  refreshHubAlert();
+  co_await refresh();
+}
+
+QCoro::Task<> TablesState::voidPayment(QString orderId, QString paymentId, QString reason) {
+  s_.log.add(kTill, QStringLiteral("Cancelled a payment already taken — ") + reason,
+             QStringLiteral("order ") + orderId + QStringLiteral(" payment ") + paymentId, LogLevel::warn);
+  Json body = Json::object();
+  body["reason"] = jr::ss(reason);
+  body["by"] = jr::ss(drafts_.currentStaff().value_or(QStringLiteral("till")));
+  const HttpResponse r = co_await s_.http.send(
+      request("POST",
+              writeBase() + QStringLiteral("/api/device/orders/") + segment(orderId) + QStringLiteral("/payments/") +
+                  segment(paymentId) + QStringLiteral("/void"),
+              body, options_.voidTimeoutMs));
+  if (r.status >= 400) throw TablesError(messageOf(r, QStringLiteral("Could not void it.")));
+}
+
+QCoro::Task<> TablesState::lockTable(QString table, bool locked) {
+  if (Doc d = find(table)) {
+    if (locked) {
+      const std::optional<QString> staff = drafts_.currentStaff();
+      (*d)["lockedByStaff"] = staff ? Json(jr::ss(*staff)) : Json(nullptr);
+      (*d)["lockedAtMs"] = s_.clock.nowMs();
+    } else {
+      (*d)["lockedByStaff"] = nullptr;
+      (*d)["lockedAtMs"] = nullptr;
+    }
+    notify();
+  }
+  Json body = Json::object();
+  body["locked"] = locked;
+  const std::optional<QString> staff = drafts_.currentStaff();
+  body["staffName"] = staff ? Json(jr::ss(*staff)) : Json(nullptr);
+  try {
+    co_await s_.http.send(request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(table) +
+                                              QStringLiteral("/lock"),
+                                  body, options_.lockTimeoutMs));
+  } catch (const std::exception&) {
+    // The lock is a hint to the other tills; nothing waits on it.
+  }
+}
+
+// --- splitting ---------------------------------------------------------------------------------------------------------
+
+QCoro::Task<SplitOutcome> TablesState::splitOut(TableTab tab, Json plates, QString discountReason, bool serviceOff,
+                                                std::optional<Json> tableDiscount, double discount) {
+  Json body = Json::object();
+  body["plates"] = std::move(plates);
+  body["by"] = jr::ss(drafts_.currentStaff().value_or(QString()));
+  body["discount"] = discount;
+  body["discountReason"] = jr::ss(discountReason);
+  body["serviceOff"] = serviceOff;
+  body["tableDiscount"] = tableDiscount ? *tableDiscount : Json(nullptr);
+  const HttpResponse r = co_await s_.http.send(
+      request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/split-out"),
+              body, options_.splitOutTimeoutMs));
+  Json answer = Json::object();
+  if (auto decoded = jr::parse(std::string_view(r.body.constData(), std::size_t(r.body.size())), jr::kPeerLimits);
+      decoded && decoded->is_object())
+    answer = std::move(*decoded);
+  if (r.status == 200 && jr::trueOnly(answer, {"ok"})) {
+    SplitOutcome out{jr::textOr(answer, {"tabId"}), jr::textOr(answer, {"table"})};
+    co_return out;
+  }
+  throw TablesError(jr::textOr(answer, {"error"}, QStringLiteral("The hub could not split the table.")));
+}
+
+QCoro::Task<bool> TablesState::splitBack(QString tabId) {
+  try {
+    const HttpResponse r = co_await s_.http.send(request(
+        "POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tabId) + QStringLiteral("/split-back"),
+        std::nullopt, options_.splitBackTimeoutMs));
+    co_return r.status == 200;
+  } catch (const std::exception&) {
+    co_return false;
+  }
+}
+
+}  // namespace tavrin
