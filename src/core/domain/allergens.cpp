@@ -8,13 +8,13 @@ namespace tavrin {
 
 namespace {
 
-struct _Row {
+struct AllergenRow {
   const char* name;
   std::initializer_list<const char*> keywords;
 };
 
 QList<Allergen> _buildTable() {
-  const _Row rows[] = {
+  const AllergenRow rows[] = {
       {"Celery", {"celery", "celeriac"}},
       {"Gluten",
        {"gluten", "bread", "toast", "flour", "pancake", "waffle", "pasta", "bun", "wrap", "pastry", "crouton",

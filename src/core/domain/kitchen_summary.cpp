@@ -53,7 +53,7 @@ bool _asciiEqualLower(QStringView a, QStringView b) {
 
 // One counted name: its quantity, the category of the order lines of that name, and the side group of the choices
 // of that name.
-struct _Entry {
+struct SummaryEntry {
   QString name;
   std::int64_t qty = 0;
   bool isLine = false;
@@ -63,7 +63,7 @@ struct _Entry {
 };
 
 // A side group as found for an option group name written on an order line.
-struct _Side {
+struct SummarySide {
   const QString* name = nullptr;  // null: not a side group
   bool keyed = false;             // its sort key has been settled
 };
@@ -129,18 +129,18 @@ QList<SummaryGroup> stillToMake(const QList<Order>& orders, const QList<Category
     }
   }
 
-  std::vector<_Entry> entries;               // in the order each name was first counted
+  std::vector<SummaryEntry> entries;               // in the order each name was first counted
   QHash<QString, std::size_t> entryIndex;
-  auto entryFor = [&](const QString& name) -> _Entry& {
+  auto entryFor = [&](const QString& name) -> SummaryEntry& {
     auto it = entryIndex.constFind(name);
     if (it != entryIndex.cend()) return entries[*it];
     entryIndex.insert(name, entries.size());
-    _Entry fresh;
+    SummaryEntry fresh;
     fresh.name = name;
     entries.push_back(std::move(fresh));
     return entries.back();
   };
-  QHash<QString, _Side> sideFor;  // option group name as written → its side group
+  QHash<QString, SummarySide> sideFor;  // option group name as written → its side group
 
   QList<StationRow> rows;
   for (const Order& order : orders) {
@@ -156,7 +156,7 @@ QList<SummaryGroup> stillToMake(const QList<Order>& orders, const QList<Category
       }
       if (!_open(*status)) continue;
 
-      _Entry& e = entryFor(line.name);
+      SummaryEntry& e = entryFor(line.name);
       e.qty = _sum(e.qty, line.quantity);
       if (!e.isLine) {
         e.isLine = true;
@@ -166,15 +166,15 @@ QList<SummaryGroup> stillToMake(const QList<Order>& orders, const QList<Category
       for (const OptionPair& pair : line.optionPairs) {
         auto found = sideFor.find(pair.group);
         if (found == sideFor.end()) {
-          _Side fresh;
+          SummarySide fresh;
           auto known = sideGroups.constFind(_lower(pair.group));
           if (known != sideGroups.cend()) fresh.name = &*known;
           found = sideFor.insert(pair.group, fresh);
         }
-        _Side& side = *found;
+        SummarySide& side = *found;
         if (!side.name) continue;
         if (_refusal(pair.group, pair.value)) continue;
-        _Entry& choice = entryFor(pair.value);
+        SummaryEntry& choice = entryFor(pair.value);
         choice.qty = _sum(choice.qty, line.quantity);
         choice.isChoice = true;
         choice.choiceGroup = *side.name;
@@ -188,7 +188,7 @@ QList<SummaryGroup> stillToMake(const QList<Order>& orders, const QList<Category
 
   QList<SummaryGroup> groups;
   QHash<QString, qsizetype> groupIndex;
-  for (_Entry& e : entries) {
+  for (SummaryEntry& e : entries) {
     const QString& category = e.isLine ? e.lineCategory : e.isChoice ? e.choiceGroup : _other;
     auto at = groupIndex.constFind(category);
     if (at == groupIndex.cend()) {

@@ -15,7 +15,7 @@ using jr::qs;
 // Menu words (item names, option groups and values, stations, allergens, statuses, staff) repeat across every
 // order of a day. Orders share one copy of each, which saves memory and much of the time spent reading them. A small
 // direct-mapped cache: a word that collides with another simply replaces it.
-class _Words {
+class Words {
  public:
   QString get(const std::string& s) {
     if (s.size() > kLongest) return qs(s);
@@ -40,7 +40,7 @@ class _Words {
 };
 
 QString _intern(const std::string& s) {
-  thread_local _Words words;
+  thread_local Words words;
   return words.get(s);
 }
 

@@ -11,15 +11,15 @@ namespace {
 const QString _loyaltyPrefix = QStringLiteral("ZEVERIZIRAZ:");
 
 // The shop's partner organisations. An organisation may be known under several keys.
-struct _Partner {
+struct PartnerScheme {
   std::array<const char*, 2> keys;  // unused places are null
   const char* label;
   double percent;
   const char* location;
 };
 
-const std::array<_Partner, 7>& _partners() {
-  static const std::array<_Partner, 7> table{{
+const std::array<PartnerScheme, 7>& _partners() {
+  static const std::array<PartnerScheme, 7> table{{
       {{"nhs", "nhs-staff"}, "NHS VIP (20%)", 20, "All branches"},
       {{"forces", "armed-forces"}, "Armed Forces VIP (20%)", 20, "All branches"},
       {{"fire", "fire-rescue"}, "Fire & Rescue VIP (20%)", 20, "All branches"},
@@ -31,7 +31,7 @@ const std::array<_Partner, 7>& _partners() {
   return table;
 }
 
-const _Partner* _partnerFor(const QString& key) {
+const PartnerScheme* _partnerFor(const QString& key) {
   const QString k = key.toLower();
   for (const auto& p : _partners())
     for (const char* name : p.keys)
@@ -116,17 +116,17 @@ QString PartnerScan::linkHostFrom(const std::optional<QString>& host) {
 }
 
 QString PartnerScan::label() const {
-  if (const _Partner* p = _partnerFor(partner)) return QString::fromUtf8(p->label);
+  if (const PartnerScheme* p = _partnerFor(partner)) return QString::fromUtf8(p->label);
   return partner.toUpper() + QStringLiteral(" VIP Pass");
 }
 
 std::optional<double> PartnerScan::percent() const {
-  if (const _Partner* p = _partnerFor(partner)) return p->percent;
+  if (const PartnerScheme* p = _partnerFor(partner)) return p->percent;
   return std::nullopt;
 }
 
 QString PartnerScan::location() const {
-  if (const _Partner* p = _partnerFor(partner)) return QString::fromUtf8(p->location);
+  if (const PartnerScheme* p = _partnerFor(partner)) return QString::fromUtf8(p->location);
   return {};
 }
 
