@@ -130,4 +130,12 @@ Item {
         id: notice
         anchors.fill: parent
     }
+
+    // A receipt, bill or kitchen ticket that did not print stays told here until it prints or is put away.
+    PrintTroubleBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12
+        width: Math.min(760, parent.width - 24)
+        troubles: screen.ready ? screen.register.printTroubles : null
+    }
 }

@@ -10,6 +10,8 @@ import Tavrin.Solin
 //
 //   SolinStepPage { step: 2; showBack: true; onBack: ...; title: "..."; lead: "..."
 //                   body: [ SolinField {...} ]; actions: [ SolinErrorText {...}, SolinPrimaryButton {...} ] }
+//
+// `reveal(item)` scrolls a part of the body into view (the first field a failed check marked, say).
 FocusScope {
     id: page
 
@@ -22,6 +24,21 @@ FocusScope {
     readonly property alias scroller: scroll
 
     signal back()
+
+    // Scrolls the page so that `item` (a part of the body) is in view, a little room around it.
+    function reveal(item) {
+        if (!item)
+            return
+        bodyColumn.forceLayout()
+        const at = item.mapToItem(content, 0, 0).y + content.y
+        const room = 16
+        let y = scroll.contentY
+        if (at - room < y)
+            y = at - room
+        else if (at + item.height + room > y + scroll.height)
+            y = at + item.height + room - scroll.height
+        scroll.contentY = Math.max(0, Math.min(y, scroll.contentHeight - scroll.height))
+    }
 
     // The page passes the screen's focus on to the entry that asks for it (the code boxes).
     focus: true
