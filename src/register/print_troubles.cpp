@@ -12,6 +12,12 @@ namespace {
 const QString kPrint = QStringLiteral("print");
 // At most this many papers wait; the oldest go first.
 constexpr int kKept = 10;
+
+// A printer's words inside a sentence: "No printer on this device" reads "no printer on this device".
+QString inSentence(QString why) {
+  if (why.size() > 1 && why[0].isUpper() && why[1].isLower()) why[0] = why[0].toLower();
+  return why;
+}
 }  // namespace
 
 PrintTroubles::PrintTroubles(TablesState& tables, DevLog& log, QObject* parent)
@@ -39,12 +45,13 @@ QString PrintTroubles::text() const {
       text = t.what + QStringLiteral(" and ") + QString::number(troubles_.size() - 1) +
              (troubles_.size() == 2 ? QStringLiteral(" other paper") : QStringLiteral(" other papers")) +
              QStringLiteral(" did not print");
-    if (!t.why.isEmpty()) text += QStringLiteral(" — ") + t.why;
+    if (!t.why.isEmpty()) text += QStringLiteral(" — ") + inSentence(t.why);
     return text;
   }
   if (tables_ && tables_->printAlert()) {
     QString text = tables_->printAlertText();
-    if (const QString why = tables_->printAlertWhy(); !why.isEmpty()) text += QStringLiteral(" (") + why + QLatin1Char(')');
+    if (const QString why = tables_->printAlertWhy(); !why.isEmpty())
+      text += QStringLiteral(" (") + inSentence(why) + QLatin1Char(')');
     return text;
   }
   return {};

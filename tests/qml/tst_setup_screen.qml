@@ -104,7 +104,7 @@ Item {
             keyClick(Qt.Key_Backspace)
             compare(page.setupState.code, "12345")
             keyClick(Qt.Key_Return)
-            tryCompare(child(page, "setup.error"), "text", "Enter the 6-digit code from Panel → Devices.")
+            tryCompare(child(page, "setup.error"), "text", "That is not a 6-digit code.")
         }
 
         function test_emptyCodeShowsTheMessageAndReenablesTheButton() {

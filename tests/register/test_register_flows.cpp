@@ -272,7 +272,7 @@ TEST_F(RegisterFlows, PapersThatDidNotPrintAreToldWithAWayToPrintThemAgain) {
   EXPECT_TRUE(toasted(QStringLiteral("Takeaway sent to kitchen")));
   ASSERT_TRUE(waitUntil([&] { return !troubles->text().isEmpty(); }));
   EXPECT_EQ(troubles->text().toStdString(),
-            "A kitchen ticket for the counter did not print — tell the kitchen (the roll is off)");
+            "A kitchen ticket for the counter did not print — tell the kitchen (no printer on this device)");
 
   tap(QStringLiteral("chips"));
   checkout::CheckoutResult paid = cardSale(QStringLiteral("sale-till-7"));
@@ -281,7 +281,7 @@ TEST_F(RegisterFlows, PapersThatDidNotPrintAreToldWithAWayToPrintThemAgain) {
   run(r.sending().charge());
   EXPECT_TRUE(toasted(QStringLiteral("Payment recorded")));
   ASSERT_TRUE(waitUntil([&] { return troubles->text().startsWith(QStringLiteral("The receipt")); }));
-  EXPECT_EQ(troubles->text().toStdString(), "The receipt did not print — the roll is off");
+  EXPECT_EQ(troubles->text().toStdString(), "The receipt did not print — no printer on this device");
   EXPECT_EQ(troubles->count(), 2);
 
   // The roll is back: both print again, and the notice goes.
@@ -400,7 +400,7 @@ TEST_F(RegisterFlows, SlipPrintingFallsBackFromTheRollToTheCounter) {
   ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("nothing reached the roll and no network printer")); }));
   PrintTroubles* troubles = r.printTroubles();
   ASSERT_TRUE(waitUntil([&] { return !troubles->text().isEmpty(); }));
-  EXPECT_EQ(troubles->text().toStdString(), "The bill did not print — the roll is off");
+  EXPECT_EQ(troubles->text().toStdString(), "The bill did not print — no printer on this device");
   EXPECT_FALSE(toasted(QStringLiteral("Invoice printed")));
 
   // Two station printers known: "Print again" sends it to the counter's, and the notice goes.

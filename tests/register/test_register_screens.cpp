@@ -168,7 +168,7 @@ TEST_F(RegisterScreens, WhatDidNotPrintIsToldOverTheScreen) {
   r.printInvoice();
   ASSERT_TRUE(waitUntil([&] { return shows("register.printTrouble"); }));
   EXPECT_EQ(named(QStringLiteral("register.printTroubleText"))->property("text").toString().toStdString(),
-            "The bill did not print — the roll is off");
+            "The bill did not print — no printer on this device");
   expectLook(QStringLiteral("register-print-trouble-1280x800"));
   resize(400, 800);
   expectLook(QStringLiteral("register-print-trouble-400x800"));

@@ -25,11 +25,17 @@ FocusScope {
 
     signal back()
 
-    // Scrolls the page so that `item` (a part of the body) is in view, a little room around it.
+    // Scrolls the page so that `item` (a part of the body) is in view, a little room around it. The page keeps it
+    // in view while the body settles (error lines appearing grow the page), until it is dragged.
+    property Item revealing: null
     function reveal(item) {
+        revealing = item
+        place()
+    }
+    function place() {
+        const item = revealing
         if (!item)
             return
-        bodyColumn.forceLayout()
         const at = item.mapToItem(content, 0, 0).y + content.y
         const room = 16
         let y = scroll.contentY
@@ -119,8 +125,12 @@ FocusScope {
         contentHeight: content.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // Dragging the page hides the on-screen keyboard.
-        onMovementStarted: Qt.inputMethod.hide()
+        // Dragging the page hides the on-screen keyboard, and leaves where it is to the hand.
+        onMovementStarted: {
+            page.revealing = null
+            Qt.inputMethod.hide()
+        }
+        onContentHeightChanged: Qt.callLater(page.place)
 
         Column {
             id: content
