@@ -589,6 +589,8 @@ const SaleCase kCases[] = {
     {"SplitByItem", Kind::item, none, 14.5, 0, 0, 0, 9, 5.5},
     {"SplitByItemTip", Kind::item, tip, 14.5, 1, 0, 0, 9, 5.5},
     {"SplitByItemService", Kind::item, service, 15.95, 0, 0, 1.45, 9.9, 6.05},
+    {"SplitByItemDiscount", Kind::item, discount, 12, 0, 2.5, 0, -1, -1},
+    {"SplitByItemAll", Kind::item, all, 13.2, 1, 2.5, 1.2, -1, -1},
     {"CounterCustomAmounts", Kind::counterCustom, none, 12, 0, 0, 0, 5, 7},
     {"CounterCustomAmountsAll", Kind::counterCustom, all, 11, 1, 2, 1, 5, 6},
     {"PartPayment", Kind::part, none, 14.5, 0, 0, 0, 5, 9.5},
