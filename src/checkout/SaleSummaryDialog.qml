@@ -16,7 +16,15 @@ AppDialog {
 
     RowLayout {
         width: parent.width
-        Text { text: "SALE COMPLETE"; color: AppTheme.darkText; font.pixelSize: 20; font.weight: Font.Black }
+        Text {
+            objectName: "summaryTitle"
+            text: dialog.summary ? dialog.summary.title : ""
+            color: AppTheme.darkText
+            font.pixelSize: 20
+            font.weight: Font.Black
+            elide: Text.ElideRight
+            Layout.maximumWidth: dialog.width * 0.7
+        }
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignRight
@@ -42,7 +50,7 @@ AppDialog {
             anchors.fill: parent
             anchors.margins: 12
             spacing: 12
-            Text { text: dialog.summary && dialog.summary.paidInFull ? "✓" : "⌛"; color: "white"; font.pixelSize: 26 }
+            Text { text: dialog.summary && dialog.summary.paidInFull ? "✓" : "◷"; color: "white"; font.pixelSize: 26 }
             Column {
                 id: statusColumn
                 Layout.fillWidth: true

@@ -449,8 +449,9 @@ void Bill::bankSplit() {
     if (a > 0.001) {
       const auto m = s.shareMethods.find(k);
       const QString method = m != s.shareMethods.end() ? m->second : QStringLiteral("cash");
-      s.legs.push_back(Leg{a, method});
-      portions.push_back(Portion{a, k, method});
+      const double tip = valueOr0(s.shareTips, k);
+      s.legs.push_back(Leg{a, method, tip});
+      portions.push_back(Portion{a, k, method, tip});
     }
   }
   for (const Leg& l : s.plateLegs) s.legs.push_back(l);
@@ -465,6 +466,7 @@ void Bill::bankSplit() {
   s.paidShares.clear();
   s.shareAmounts.clear();
   s.shareMethods.clear();
+  s.shareTips.clear();
   s.plateLegs.clear();
   s.paidUnits = s.earlierUnits;
 }
@@ -500,6 +502,7 @@ void Bill::restoreSplit() {
     if (!shareIsPaid(p.key)) s.paidShares.push_back(p.key);
     s.shareAmounts[p.key] = p.amount;
     s.shareMethods[p.key] = p.method;
+    if (p.tip > 0) s.shareTips[p.key] = p.tip;
   }
   for (const Leg& l : taken->items) s.plateLegs.push_back(l);
   s.paidUnits.insert(taken->lines.begin(), taken->lines.end());

@@ -44,6 +44,7 @@ struct Portion {
   double amount = 0;
   int key = 0;  // guest index or seat number
   QString method;
+  double tip = 0;
 };
 
 struct BankedSplit {
@@ -78,6 +79,7 @@ struct BillState {
   std::vector<int> paidShares;      // guests or seats paid in the current split, in the order paid
   std::map<int, double> shareAmounts;
   std::map<int, QString> shareMethods;
+  std::map<int, double> shareTips;  // the tip taken with a guest's or seat's share
   std::set<int> paidUnits;          // plates paid (on earlier visits and in the current item split)
   std::set<int> earlierUnits;       // the plates of `paidPlates`, paid on earlier visits
   std::vector<int> tickedUnits;     // plates ticked for the next payment, in the order ticked
@@ -91,6 +93,7 @@ struct BillState {
   QList<BankedSplit> splitBank;
   QList<BankedWaiver> waiverBank;
   double tipTaken = 0;
+  double tipWithShares = 0;  // the part of `tipTaken` handed to the table with the shares
   double tip = 0;
   double tipCharging = 0;
   double cashTaken = 0;

@@ -157,7 +157,8 @@ class Splits {
   QCoro::Task<> paySelected(QString tender, double handed);
   QCoro::Task<> payCustomAmount(double x);
   QCoro::Task<> partPayment(QString tender, double amount);
-  QCoro::Task<> takePartial(QString tender, double amount);
+  // A part payment; `tip` is the waiting tip taken with it (outside `amount`).
+  QCoro::Task<> takePartial(QString tender, double amount, double tip = 0);
   void splitOut(std::optional<QString> tender, double tendered = 0);
   QCoro::Task<> askPeopleCount();
 
@@ -189,14 +190,17 @@ class Finisher {
   explicit Finisher(CheckoutCore& c) : c_(c) {}
   void finish();
   void popKeepOpen();
+  // `tip` is the tip taken with the share, outside `amount`.
   void shareTaken(const QString& method, double amount, std::optional<int> person = std::nullopt,
-                  const std::vector<int>& plates = {});
-  // The payments list of the sale row.
+                  const std::vector<int>& plates = {}, double tip = 0);
+  // The payments taken in this checkout, in the order of the sale row, each with the tip taken with it.
+  QList<Leg> takenHere() const;
+  // The payments list of the sale row: the table's earlier payments, then those taken here.
   Json paymentsList() const;
   // The day book row at a time.
   Json saleRow(const QDateTime& at, const Json& payments) const;
-  // The "taken" payments the finish reports, given the row's payments.
-  std::vector<Json> hubPayments(const Json& payments, const QString& at) const;
+  // The "taken" payments the finish reports of the payments taken here.
+  std::vector<Json> hubPayments(const QList<Leg>& taken, const QString& at) const;
 
  private:
   CheckoutCore& c_;

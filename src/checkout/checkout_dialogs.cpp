@@ -143,6 +143,11 @@ void SaleSummary::resume() {
   armCountdown();
 }
 
+QString SaleSummary::title() const {
+  if (paidInFull_) return QStringLiteral("SALE COMPLETE");
+  return QStringLiteral("PART PAID · ") + c_.m(c_.bill.remainingBalance()) + QStringLiteral(" STILL TO PAY");
+}
+
 QString SaleSummary::headline() const {
   if (paidInFull_ && closesByItself_) return QStringLiteral("Card payment approved");
   if (paidInFull_) return QStringLiteral("Payment taken");

@@ -97,6 +97,8 @@ class CardWaiting : public QObject {
 // of a card payment that paid the bill in full closes by itself after a countdown.
 class SaleSummary : public QObject {
   Q_OBJECT
+  // "SALE COMPLETE" once the bill is paid; after a part payment, what is still to pay.
+  Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString headline READ headline NOTIFY changed)
   Q_PROPERTY(QString line READ line NOTIFY changed)
   Q_PROPERTY(bool paidInFull READ paidInFull CONSTANT)
@@ -119,6 +121,7 @@ class SaleSummary : public QObject {
   SaleSummary(CheckoutCore& core, double change, QObject* parent = nullptr);
   ~SaleSummary() override;
 
+  QString title() const;
   QString headline() const;
   QString line() const;
   bool paidInFull() const { return paidInFull_; }

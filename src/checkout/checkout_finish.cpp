@@ -39,19 +39,50 @@ QCoro::Task<> writeShare(CheckoutInputs::OnShare onShare, CheckoutInputs::Share 
 
 }  // namespace
 
-Json Finisher::paymentsList() const {
+QList<Leg> Finisher::takenHere() const {
   const BillState& s = c_.bill.s;
-  Json list = Json::array();
-  for (const Leg& l : s.legs) list.push_back(Json{{"method", jr::ss(l.method)}, {"amount", l.amount}});
+  QList<Leg> taken = s.legs;
   for (int k : s.paidShares) {
     const auto a = s.shareAmounts.find(k);
     if (a == s.shareAmounts.end() || a->second <= 0.001) continue;
     const auto m = s.shareMethods.find(k);
-    list.push_back(Json{{"method", jr::ss(m != s.shareMethods.end() ? m->second : kCash)}, {"amount", a->second}});
+    const auto t = s.shareTips.find(k);
+    taken.push_back(Leg{a->second, m != s.shareMethods.end() ? m->second : kCash, t != s.shareTips.end() ? t->second : 0});
   }
-  for (const Leg& l : s.plateLegs) list.push_back(Json{{"method", jr::ss(l.method)}, {"amount", l.amount}});
-  if (list.empty())
-    list.push_back(Json{{"method", s.byCard ? "card" : "cash"}, {"amount", std::max(c_.bill.grand() - c_.in.paidBefore, 0.0)}});
+  taken.append(s.plateLegs);
+  if (taken.isEmpty()) {
+    taken.push_back(Leg{std::max(c_.bill.grand() - c_.in.paidBefore, 0.0), s.byCard ? kCard : kCash, s.tipTaken});
+    return taken;
+  }
+  // A tip no payment carries (change the guest left as a tip) goes with the last cash payment, else the last one.
+  double carried = 0;
+  for (const Leg& l : taken) carried += l.tip;
+  if (const double loose = s.tipTaken - carried; loose > 0.004) {
+    int at = int(taken.size()) - 1;
+    for (int i = at; i >= 0; --i)
+      if (taken[i].method == kCash) {
+        at = i;
+        break;
+      }
+    taken[at].tip += loose;
+  }
+  return taken;
+}
+
+Json Finisher::paymentsList() const {
+  // A bill paid in part on an earlier visit: its row holds every payment of the bill, so that it adds up to its
+  // total. Only the payments taken here are reported to the hub.
+  Json list = Json::array();
+  double earlier = 0;
+  for (const EarlierPayment& p : c_.in.earlierPayments) {
+    if (p.amount <= 0.001) continue;
+    earlier += p.amount;
+    list.push_back(Json{{"method", jr::ss(p.method.isEmpty() ? kCash : p.method)}, {"amount", p.amount}});
+  }
+  // Earlier payments the opener did not list: one entry for what was paid before.
+  if (c_.in.paidBefore - earlier > 0.005)
+    list.push_back(Json{{"method", jr::ss(kCash)}, {"amount", c_.in.paidBefore - earlier}});
+  for (const Leg& l : takenHere()) list.push_back(Json{{"method", jr::ss(l.method)}, {"amount", l.amount}});
   return list;
 }
 
@@ -84,29 +115,21 @@ Json Finisher::saleRow(const QDateTime& at, const Json& payments) const {
   return row;
 }
 
-std::vector<Json> Finisher::hubPayments(const Json& payments, const QString& at) const {
+std::vector<Json> Finisher::hubPayments(const QList<Leg>& taken, const QString& at) const {
   const BillState& s = c_.bill.s;
   QList<ZettlePayment> readers = c_.readerPayments;
   QList<Leg> live = s.liveLegs;
-  const int count = int(payments.size());
-  // The tip goes with the last cash payment; a sale without cash carries it on its last card payment, so that the
-  // hub's takings hold every tip.
-  std::optional<int> tipAt;
-  if (s.tipTaken > 0.004) {
-    for (int i = count - 1; i >= 0 && !tipAt; --i)
-      if (jr::textOr(payments[std::size_t(i)], {"method"}) == kCash) tipAt = i;
-    for (int i = count - 1; i >= 0 && !tipAt; --i)
-      if (jr::textOr(payments[std::size_t(i)], {"method"}) == kCard) tipAt = i;
-  }
-  const std::int64_t tipPence = pence(s.tipTaken);
+  const int count = int(taken.size());
+  // Each payment carries the tip that was taken with it.
   const QString table = c_.table();
   const QString ref = c_.saleRef();
   std::vector<Json> out;
   for (int i = 0; i < count; ++i) {
-    const Json& p = payments[std::size_t(i)];
-    const QString method = jr::textOr(p, {"method"});
-    double amount = jr::numberOr(p, {"amount"}, 0);
-    if (tipAt == i) amount += s.tipTaken;
+    const Leg& p = taken[i];
+    const QString method = p.method;
+    const double tip = p.tip > 0.004 ? p.tip : 0;
+    const double amount = p.amount + tip;
+    const std::int64_t tipPence = pence(tip);
     bool reported = false;
     for (int l = 0; l < live.size(); ++l)
       if (live[l].method == method && std::fabs(live[l].amount - amount) <= 0.005) {
@@ -135,7 +158,7 @@ std::vector<Json> Finisher::hubPayments(const Json& payments, const QString& at)
     m["at"] = jr::ss(at);
     m["amount"] = amount;
     m["method"] = jr::ss(method);
-    if (tipAt == i) m["tip"] = s.tipTaken;
+    if (tip > 0) m["tip"] = tip;
     if (reader) {
       m["provider"] = "zettle";
       m["zettleRef"] = jr::ss(reader->reference);
@@ -161,12 +184,12 @@ void Finisher::finish() {
   const bool partial = b.paidTotal() > 0.001 && b.remainingBalance() > 0.001;
 
   const QDateTime now = c_.sv.clock.now();
-  const Json payments = paymentsList();
+  const QList<Leg> taken = takenHere();
   FinishedSale sale;
   sale.ref = c_.saleRef();
   sale.atMs = now.toMSecsSinceEpoch();
-  sale.row = saleRow(now, payments);
-  sale.hubPayments = hubPayments(payments, c_.utcNow());
+  sale.row = saleRow(now, paymentsList());
+  sale.hubPayments = hubPayments(taken, c_.utcNow());
   sale.pendingIds = c_.inFlight;
   c_.inFlight.clear();
   sale.cashTaken = b.s.cashTaken;
@@ -205,6 +228,8 @@ void Finisher::finish() {
   r.printReceipt = c_.receiptAsked;
   r.saleRef = c_.saleRef();
   r.papers = b.s.papers;
+  r.taken = taken;
+  r.tipWithShares = b.s.tipWithShares;
 
   c_.sv.book.record(std::move(sale));
   c_.close(std::move(r));
@@ -229,6 +254,8 @@ void Finisher::popKeepOpen() {
   r.change = b.s.change;
   r.cardSlips = b.s.cardSlips;
   r.saleRef = c_.saleRef();
+  r.taken = takenHere();
+  r.tipWithShares = b.s.tipWithShares;
   // The caller records the part payment with this result: the card sales behind it leave the pending file.
   for (const QString& id : c_.inFlight) c_.spawn(c_.sv.pending.drop(id), QStringLiteral("pending taking"));
   c_.inFlight.clear();
@@ -236,20 +263,21 @@ void Finisher::popKeepOpen() {
 }
 
 void Finisher::shareTaken(const QString& method, double amount, std::optional<int> person,
-                          const std::vector<int>& plates) {
+                          const std::vector<int>& plates, double tip) {
   if (!c_.in.onShare) return;
   Bill& b = c_.bill;
   if (b.remainingBalance() <= 0.005) return;
   b.s.sharesTaken += amount;
+  b.s.tipWithShares += tip;
   bool inRoomBook = false;
   if (method == kCard) {
-    const std::int64_t want = pence(amount);
+    const std::int64_t want = pence(amount + tip);
     for (int i = int(c_.readerPayments.size()) - 1; i >= 0; --i) {
       const ZettlePayment& p = c_.readerPayments[i];
       if (!c_.readerRefsBooked.contains(p.reference) || c_.readerRefsShared.contains(p.reference)) continue;
       if (std::llabs(p.amountMinor - want) > 1) continue;
       c_.readerRefsShared.insert(p.reference);
-      b.s.liveLegs.push_back(Leg{amount, method});
+      b.s.liveLegs.push_back(Leg{amount + tip, method});
       inRoomBook = true;
       break;
     }
@@ -258,12 +286,13 @@ void Finisher::shareTaken(const QString& method, double amount, std::optional<in
     Json m = Json::object();
     m["id"] = jr::ss(c_.saleRef() + QStringLiteral("-live") + QString::number(b.s.liveLegs.size()));
     m["at"] = jr::ss(c_.utcNow());
-    m["amount"] = amount;
+    m["amount"] = amount + tip;
     m["method"] = jr::ss(method);
+    if (tip > 0) m["tip"] = tip;
     c_.addPaymentTail(m, c_.table());
     if (!plates.empty()) m["plates"] = b.plateMaps(plates);
     if (c_.sv.hub.sendNow(m)) {
-      b.s.liveLegs.push_back(Leg{amount, method});
+      b.s.liveLegs.push_back(Leg{amount + tip, method});
       inRoomBook = true;
     }
   }
@@ -274,6 +303,7 @@ void Finisher::shareTaken(const QString& method, double amount, std::optional<in
   share.serviceShare = b.serviceApplies() && b.eatInSubtotal() > 0.001 ? b.s.serviceRate / 100.0 : 0;
   share.serviceWaived = b.serviceWaivedSoFar();
   share.inRoomBook = inRoomBook;
+  share.tip = tip;
   const QStringList settled = c_.inFlight;
   c_.inFlight.clear();
   c_.spawn(writeShare(c_.in.onShare, share, &c_.sv.pending, settled, QPointer<DevLog>(&c_.sv.log)),

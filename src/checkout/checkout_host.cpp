@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrin::checkout {
@@ -212,8 +213,19 @@ QString ordersPaidNotice(const QList<Order>& orders) {
 CheckoutInputs::OnShare tableShareWriter(CheckoutTables& tables, TableRef tab) {
   return [&tables, tab](CheckoutInputs::Share s) {
     const std::optional<QString> person = s.person ? std::optional<QString>(QString::number(*s.person)) : std::nullopt;
-    return tables.payPartial(tab, s.method, person, s.amount, s.serviceShare, s.inRoomBook, s.serviceWaived, 0);
+    return tables.payPartial(tab, s.method, person, s.amount, s.serviceShare, s.inRoomBook, s.serviceWaived, s.tip);
   };
+}
+
+TableSettlement tableSettlementOf(const CheckoutResult& r) {
+  TableSettlement t;
+  // The payment that settled the bill is the last one taken; the shares before it went to the table as taken.
+  t.method = r.taken.isEmpty() ? r.method : r.taken.back().method;
+  t.service = r.service;
+  t.discount = r.discount;
+  t.discountReason = r.discountReason;
+  t.tip = std::max(r.tip - r.tipWithShares, 0.0);
+  return t;
 }
 
 CheckoutInputs::OnKeepDiscount tableDiscountKeeper(CheckoutTables& tables, TableRef tab) {

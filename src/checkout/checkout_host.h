@@ -84,4 +84,16 @@ CheckoutInputs::OnShare tableShareWriter(CheckoutTables& tables, TableRef tab);
 // A table bill's discount callback: what is left of the table discount stored on the table.
 CheckoutInputs::OnKeepDiscount tableDiscountKeeper(CheckoutTables& tables, TableRef tab);
 
+// What a table bill records when a checkout ends with the bill paid (the table closed) or left part paid: the
+// tender of the payment that settled it (the shares before it were written to the table as they were taken), the
+// service charge and discount of the whole bill, and the tips not yet handed to the table with a share.
+struct TableSettlement {
+  QString method;
+  double service = 0;
+  double discount = 0;
+  std::optional<QString> discountReason;
+  double tip = 0;
+};
+TableSettlement tableSettlementOf(const CheckoutResult& result);
+
 }  // namespace tavrin::checkout

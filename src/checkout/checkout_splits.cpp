@@ -27,7 +27,8 @@ QCoro::Task<> Splits::chargeKey(QString key) {
     const int who = *s.guest;
     const double due = s.mode == QLatin1String("seat") ? c_.bill.seatDue(who) : c_.bill.equalDue(who);
     const double typed = c_.bill.padValue();
-    const double handed = typed > 0.001 ? typed : due;
+    // Nothing typed: the guest pays the share and the tip that waits.
+    const double handed = typed > 0.001 ? typed : due + s.tip;
     s.pad.clear();
     c_.changed();
     co_await payPortion(who, std::min(due, handed), handed, key);
@@ -63,26 +64,34 @@ QCoro::Task<> Splits::payKey(QString key) {
 
 QCoro::Task<> Splits::payPortion(int key, double amount, double handed, std::optional<QString> method) {
   auto alive = c_.alive;
-  const std::optional<QString> tender = co_await c_.tenders->askMethod(amount, method);
+  // A tip that waits goes with this share when what is handed over covers both.
+  const double waiting = c_.bill.s.tip;
+  const double tip = waiting > 0.004 && handed >= amount + waiting - 0.001 ? waiting : 0;
+  const std::optional<QString> tender = co_await c_.tenders->askMethod(amount + tip, method);
   if (!*alive || !tender) co_return;
   BillState& s = c_.bill.s;
-  const double change = *tender == kCash && handed > amount + 0.001 ? handed - amount : 0;
+  const double change = *tender == kCash && handed > amount + tip + 0.001 ? handed - amount - tip : 0;
   if (change > 0) {
     s.cashTaken += change;
     s.change += change;
   }
   const int person = s.mode == QLatin1String("seat") ? key : key + 1;
-  c_.log(QStringLiteral("Took ") + c_.m(amount) + QStringLiteral(" by ") + *tender + QStringLiteral(" from person ") +
-         QString::number(person));
+  c_.log(QStringLiteral("Took ") + c_.m(amount + tip) + QStringLiteral(" by ") + *tender + QStringLiteral(" from person ") +
+         QString::number(person) + (tip > 0 ? QStringLiteral(" (") + c_.m(tip) + QStringLiteral(" tip)") : QString()));
   if (!c_.bill.shareIsPaid(key)) s.paidShares.push_back(key);
   s.lastShare = person;
   s.shareAmounts[key] = amount;
   s.shareMethods[key] = *tender;
+  if (tip > 0) {
+    s.shareTips[key] = tip;
+    s.tipTaken += tip;
+    s.tip = 0;
+  }
   if (*tender == kCard) s.byCard = true;
   c_.changed();
   c_.bill.noteLeg(QStringLiteral("share"), *tender, amount, change,
                   QStringLiteral("Person ") + QString::number(person) + QStringLiteral(" share"));
-  c_.finisher->shareTaken(*tender, amount, person);
+  c_.finisher->shareTaken(*tender, amount, person, {}, tip);
   const bool confirmed = co_await c_.papers->showSummary(change);
   Q_UNUSED(confirmed);
   if (!*alive) co_return;
@@ -98,26 +107,33 @@ QCoro::Task<> Splits::paySelected(QString tender, double handed) {
     co_return;
   }
   const double share = c_.bill.selShare();
-  const std::optional<QString> method = co_await c_.tenders->askMethod(share, tender);
+  // A tip that waits goes with the ticked plates (the pad's keys count it in what is due).
+  const double tip = s.tip > 0.004 ? s.tip : 0;
+  const std::optional<QString> method = co_await c_.tenders->askMethod(share + tip, tender);
   if (!*alive || !method) co_return;
   BillState& st = c_.bill.s;
-  const double change = *method == kCash && handed > share + 0.001 ? handed - share : 0;
+  const double change = *method == kCash && handed > share + tip + 0.001 ? handed - share - tip : 0;
   if (change > 0) {
     st.cashTaken += change;
     st.change += change;
     c_.tenders->openDrawer();
   }
   const std::vector<int> plates = st.tickedUnits;
-  c_.log(QStringLiteral("Took ") + c_.m(share) + QStringLiteral(" by ") + *method + QStringLiteral(" for ") +
-         QString::number(plates.size()) + QStringLiteral(" plate(s)"));
+  c_.log(QStringLiteral("Took ") + c_.m(share + tip) + QStringLiteral(" by ") + *method + QStringLiteral(" for ") +
+         QString::number(plates.size()) + QStringLiteral(" plate(s)") +
+         (tip > 0 ? QStringLiteral(" (") + c_.m(tip) + QStringLiteral(" tip)") : QString()));
   st.paidUnits.insert(plates.begin(), plates.end());
-  st.plateLegs.push_back(Leg{share, *method});
+  st.plateLegs.push_back(Leg{share, *method, tip});
+  if (tip > 0) {
+    st.tipTaken += tip;
+    st.tip = 0;
+  }
   st.tickedUnits.clear();
   st.pad.clear();
   if (*method == kCard) st.byCard = true;
   c_.changed();
   c_.bill.noteLeg(QStringLiteral("plates"), *method, share, change, {}, plates);
-  c_.finisher->shareTaken(*method, share, std::nullopt, plates);
+  c_.finisher->shareTaken(*method, share, std::nullopt, plates, tip);
   if (st.allowance) c_.discounts->keepTableDiscount();
   const bool confirmed = co_await c_.papers->showSummary(change);
   Q_UNUSED(confirmed);
@@ -134,11 +150,13 @@ QCoro::Task<> Splits::payCustomAmount(double x) {
   x = std::min(x, balance);
   if (x <= 0.001) co_return;
   if (balance - x <= pennySlack(c_.bill.s.people)) x = balance;
-  const std::optional<QString> tender = co_await c_.tenders->askMethod(x, std::nullopt);
+  // The amount that settles the bill takes the tip that waits with it.
+  const double tip = x >= balance && c_.bill.s.tip > 0.004 ? c_.bill.s.tip : 0;
+  const std::optional<QString> tender = co_await c_.tenders->askMethod(x + tip, std::nullopt);
   if (!*alive || !tender) co_return;
   c_.customText.clear();
   c_.changed();
-  co_await takePartial(*tender, x);
+  co_await takePartial(*tender, x, tip);
 }
 
 QCoro::Task<> Splits::partPayment(QString tender, double amount) {
@@ -172,14 +190,18 @@ QCoro::Task<> Splits::partPayment(QString tender, double amount) {
   co_await takePartial(tender, amount);
 }
 
-QCoro::Task<> Splits::takePartial(QString tender, double amount) {
+QCoro::Task<> Splits::takePartial(QString tender, double amount, double tip) {
   auto alive = c_.alive;
   BillState& s = c_.bill.s;
-  s.legs.push_back(Leg{amount, tender});
+  s.legs.push_back(Leg{amount, tender, tip});
+  if (tip > 0) {
+    s.tipTaken += tip;
+    s.tip = 0;
+  }
   if (tender == kCard) s.byCard = true;
   c_.changed();
   c_.bill.noteLeg(QStringLiteral("part"), tender, amount, 0, QStringLiteral("Part payment"));
-  c_.finisher->shareTaken(tender, amount);
+  c_.finisher->shareTaken(tender, amount, std::nullopt, {}, tip);
   const bool confirmed = co_await c_.papers->showSummary(0);
   Q_UNUSED(confirmed);
   if (!*alive) co_return;

@@ -283,7 +283,9 @@ void CheckoutState::takeGuest(int key) {
   if (b.shareIsPaid(key)) return;
   b.s.guest = key;
   const double due = b.s.mode == QLatin1String("seat") ? b.seatDue(key) : b.equalDue(key);
-  b.s.pad = QString::number(due, 'f', 2);
+  // A tip that waits is taken with this share: the pad holds both, as the amount box says ("INCL. … TIP").
+  const double tip = b.s.tip > 0.004 ? b.s.tip : 0;
+  b.s.pad = QString::number(round2(due + tip), 'f', 2);
   Q_EMIT changed();
 }
 

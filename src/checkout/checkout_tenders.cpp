@@ -55,7 +55,7 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
       c_.log(QStringLiteral("Took ") + c_.m(cash) + QStringLiteral(" cash for a ") + c_.m(due) +
              QStringLiteral(" bill — ") + c_.m(extra) + QStringLiteral(" change"));
     b.s.byCard = false;
-    b.s.legs.push_back(Leg{balance, kCash});
+    b.s.legs.push_back(Leg{balance, kCash, tip});
     b.s.tipTaken += tip;
     b.s.tip = 0;
     b.s.pad.clear();
@@ -111,7 +111,7 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
     s.tipTaken += tip;
     s.tip = 0;
   }
-  s.legs.push_back(Leg{balance, *method});
+  s.legs.push_back(Leg{balance, *method, tip > 0.004 ? tip : 0});
   s.pad.clear();
   c_.changed();
   c_.bill.noteLeg(QStringLiteral("rest"), *method, balance, s.change);

@@ -61,6 +61,7 @@ struct CardSlip {
 struct Leg {
   double amount = 0;
   QString method;  // "cash" or "card"
+  double tip = 0;  // the tip taken with it, outside `amount`
 
   bool operator==(const Leg&) const = default;
 };
@@ -95,6 +96,7 @@ struct CheckoutInputs {
     double serviceShare = 0;
     double serviceWaived = 0;
     bool inRoomBook = false;
+    double tip = 0;  // the tip taken with the share, outside `amount`
   };
   using OnShare = std::function<QCoro::Task<>(Share)>;
   // Writes what is left of the table discount back to the table (none clears it); completes when the table holds it.
@@ -147,6 +149,10 @@ struct CheckoutResult {
   bool printReceipt = false;
   QString saleRef;
   QList<CheckoutPaper> papers;
+  // The payments taken in this checkout, in the order of the sale row's payments, each with the tip taken with it.
+  QList<Leg> taken;
+  // The part of `tip` that went to the table with the shares (`CheckoutInputs::onShare`) as they were taken.
+  double tipWithShares = 0;
   std::optional<Json> splitPlates;  // [{"i", "u", "n"}]
   std::optional<QString> splitTender;
   double splitTendered = 0;

@@ -102,7 +102,11 @@ Item {
     // The layout for the width of the tab; the narrow one's ticket sheet goes when the tab grows wide.
     Loader {
         id: layout
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: printTrouble.visible ? printTrouble.bottom : parent.top
+        anchors.topMargin: printTrouble.visible ? 8 : 0
+        anchors.bottom: parent.bottom
         active: screen.ready && !screen.register.precaching
         sourceComponent: screen.wide ? wideLayout : narrowLayout
     }
@@ -129,5 +133,15 @@ Item {
     RegisterNotice {
         id: notice
         anchors.fill: parent
+    }
+
+    // A receipt, bill or kitchen ticket that did not print stays told above the screen until it prints or is put
+    // away; the screen makes room for it.
+    PrintTroubleBar {
+        id: printTrouble
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        width: parent.width - 16
+        troubles: screen.ready ? screen.register.printTroubles : null
     }
 }

@@ -45,12 +45,15 @@ QCoro::Task<std::optional<QString>> recordSale(RegisterServices s, UnrecordedSal
     std::optional<QString> number = co_await s.recorder->counterSale(sale.lines, sale.result, orderType, allergens);
     co_return number;
   }
+  // What the checkout took is what the records keep, whatever the kind of sale: its discount, service charge and
+  // each payment with its tip.
   CounterSaleOptions options;
+  options.discount = sale.result.discount;
+  options.discountReason = sale.result.discountReason;
+  options.serviceCharge = sale.result.service;
+  for (const checkout::Leg& l : sale.result.taken) options.paidWith.push_back(payload::PaidPart{l.method, l.amount, l.tip});
   if (counter) {
     options.allergens = allergens;
-    options.discount = sale.result.discount;
-    options.discountReason = sale.result.discountReason;
-    options.serviceCharge = sale.result.service;
     options.tableNumber = sale.result.tableNumber;
   }
   std::optional<QString> number = co_await s.tables.counterSale(sale.lines, sale.result.method, sale.result.providerRef,
@@ -73,23 +76,49 @@ QString saleLine(const QString& kind, const checkout::CheckoutResult& r, double 
 
 register_slip::PrintContext printContext(const RegisterServices& s, QPointer<RegisterState> owner) {
   return register_slip::PrintContext{
-      s.star, s.ownRoll, s.printers, s.log, s.lan, s.clock, [owner](const QString& text) {
+      s.star, s.ownRoll, s.printers, s.log, s.lan, s.clock,
+      [owner](const QString& text) {
         if (owner) owner->core().toast(text, true, 6000);
-      }};
+      },
+      {}};
 }
 
-QCoro::Task<> printQuietly(register_slip::PrintContext context, Receipt slip, bool paid, QString saleRef) {
-  co_await register_slip::printSlip(std::move(context), std::move(slip), paid, std::move(saleRef));
+// Prints a slip; none when it printed (or the roll may have it), else why it reached no printer.
+QCoro::Task<std::optional<QString>> printOnce(register_slip::PrintContext context, Receipt slip, bool paid,
+                                              QString saleRef) {
+  QString why = QStringLiteral("no printer took it");
+  context.notPrinted = [&why](const QString& w) { why = w; };
+  const register_slip::Printed where = co_await register_slip::printSlip(context, std::move(slip), paid, saleRef);
+  if (where == register_slip::Printed::nowhere) co_return why;
+  co_return std::nullopt;
+}
+
+// Prints a slip; one that reached no printer is told on the register's screen with a way to print it again (or,
+// with the screen gone, only in the log), and `printed` runs once it printed.
+QCoro::Task<> printTold(register_slip::PrintContext context, Receipt slip, bool paid, QString saleRef,
+                        QPointer<RegisterState> owner, std::function<void()> printed) {
+  const std::optional<QString> why = co_await printOnce(context, slip, paid, saleRef);
+  if (!why) {
+    if (printed) printed();
+    co_return;
+  }
+  const QString what = paid ? QStringLiteral("The receipt") : QStringLiteral("The bill");
+  context.log.add(QStringLiteral("print"), what + QStringLiteral(" did not print"), *why, LogLevel::warn);
+  if (!owner) co_return;
+  owner->printTroubles()->add(what, *why, [context, slip, paid, saleRef]() {
+    return printOnce(context, slip, paid, saleRef);
+  });
 }
 
 void startSlip(const RegisterServices& s, QPointer<RegisterState> owner, QList<PosLine> lines, bool paid, bool eatIn,
-               std::optional<QString> number, std::optional<checkout::CheckoutResult> result) {
+               std::optional<QString> number, std::optional<checkout::CheckoutResult> result,
+               std::function<void()> printed = {}) {
   register_slip::SlipInputs in{std::move(lines), paid, eatIn, std::move(number), result, s.clock.now()};
   Receipt slip = customer_slip::buildCustomerSlip(register_slip::partsOf(s.session, s.brand.onPaper(), in),
                                                   register_slip::optionsOf(s.session, in));
   const QString saleRef = result ? result->saleRef : QString();
   register_slip::PrintContext context = printContext(s, owner);
-  runDetached(printQuietly(std::move(context), std::move(slip), paid, saleRef), &s.log,
+  runDetached(printTold(std::move(context), std::move(slip), paid, saleRef, owner, std::move(printed)), &s.log,
               QStringLiteral("print"), QStringLiteral("printing a customer slip"));
 }
 
@@ -401,7 +430,12 @@ QCoro::Task<> RegisterSending::quickSale() {
     co_return;
   }
   const double amount = reg::round2(typed.value);
-  if (!(amount > 0)) co_return;
+  if (!(amount > 0)) {
+    c_.toast(QStringLiteral("A quick sale needs an amount above ") + format::money(0, currency) +
+                 QStringLiteral(" — nothing was sold"),
+             true);
+    co_return;
+  }
   if (!s.checkout) {
     c_.toast(QStringLiteral("The checkout cannot be opened on this device"), true);
     co_return;
@@ -475,8 +509,11 @@ void RegisterSending::printSlip(QList<PosLine> lines, bool paid, std::optional<Q
 
 void RegisterSending::printInvoice() {
   if (c_.disposed || c_.lines.isEmpty()) return;
-  printSlip(c_.lines, false, std::nullopt, std::nullopt);
-  c_.toast(QStringLiteral("Invoice printed"));
+  // Said once it printed; a bill that did not print is told with a way to print it again.
+  QPointer<RegisterState> owner = c_.owner;
+  startSlip(c_.s, owner, c_.lines, false, c_.eatIn, std::nullopt, std::nullopt, [owner] {
+    if (owner) owner->core().toast(QStringLiteral("Invoice printed"));
+  });
 }
 
 QCoro::Task<> RegisterSending::kickDrawer() {

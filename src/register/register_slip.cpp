@@ -128,6 +128,7 @@ QCoro::Task<Printed> printSlip(PrintContext c, Receipt slip, bool paid, QString 
   }
   if (!c.printers || c.printers->printers().empty()) {
     c.log.add(kPrint, QStringLiteral("nothing reached the roll and no network printer"), r.message, LogLevel::warn);
+    if (c.notPrinted) c.notPrinted(r.message.isEmpty() ? QStringLiteral("no printer on this device") : r.message);
     co_return Printed::nowhere;
   }
   c.log.add(kPrint, QStringLiteral("nothing reached the roll — trying the counter"),
@@ -135,7 +136,10 @@ QCoro::Task<Printed> printSlip(PrintContext c, Receipt slip, bool paid, QString 
   const QString counter = QStringLiteral("counter");
   // A slip no printer took is not marked printed.
   const bool took = co_await c.printers->printFor(counter, slip);
-  if (!took) co_return Printed::nowhere;
+  if (!took) {
+    if (c.notPrinted) c.notPrinted(QStringLiteral("no printer took it"));
+    co_return Printed::nowhere;
+  }
   mark();
   co_return Printed::counter;
 }

@@ -62,6 +62,8 @@ struct PrintContext {
   const Clock& clock;
   // Told when the roll did not confirm: the text for the operator.
   std::function<void(const QString&)> warn;
+  // Told why, when the slip reached no printer.
+  std::function<void(const QString&)> notPrinted;
 };
 
 // Prints the slip; a paid slip that printed is marked printed with the hub under the sale's reference.

@@ -29,6 +29,7 @@ RegisterState::RegisterState(RegisterServices services, RegisterInputs inputs, Q
   c_.ticket = &ticket_;
   c_.sending = &sending_;
   c_.browse = &browse_;
+  troubles_ = new PrintTroubles(c_.s.tables, c_.s.log, this);
   ticket_.start();
   connect(&c_.s.tables, &TablesState::changed, this, [this] {
     ticket_.recoveredLater();

@@ -10,6 +10,7 @@
 #include "register/register_browse.h"
 #include "register/register_core.h"
 #include "register/register_sending.h"
+#include "register/print_troubles.h"
 #include "register/register_ticket.h"
 #include "register/rules/ticket_rules.h"
 
@@ -78,6 +79,8 @@ class RegisterState : public QObject {
   Q_PROPERTY(bool invoiceShown READ invoiceShown NOTIFY changed)
   Q_PROPERTY(bool invoiceEnabled READ invoiceEnabled NOTIFY changed)
   Q_PROPERTY(bool quickEnabled READ quickEnabled NOTIFY changed)
+  // What did not print (the receipt, the bill, a kitchen ticket), with "Print again".
+  Q_PROPERTY(QObject* printTroubles READ printTroubles CONSTANT)
   // A sale paid at the checkout that could not be recorded yet: what to do next; "" when none.
   Q_PROPERTY(QString unrecordedText READ unrecordedText NOTIFY changed)
 
@@ -138,6 +141,7 @@ class RegisterState : public QObject {
   const RegisterCore& core() const { return c_; }
   RegisterTicket& ticket() { return ticket_; }
   RegisterSending& sending() { return sending_; }
+  PrintTroubles* printTroubles() const { return troubles_; }
   RegisterBrowse& browse() { return browse_; }
   // After every change: the grid is worked out again and the screens told.
   void notifyChanged();
@@ -311,6 +315,7 @@ class RegisterState : public QObject {
   RegisterSending sending_;
   RegisterBrowse browse_;
   bool disposedOnce_ = false;
+  PrintTroubles* troubles_ = nullptr;
 };
 
 }  // namespace tavrin

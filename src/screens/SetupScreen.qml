@@ -76,6 +76,21 @@ FocusScope {
     }
     Keys.onBackPressed: event => { backGesture(); event.accepted = true }
     Keys.onEscapePressed: event => { backGesture(); event.accepted = true }
+    // A physical keyboard types the pairing code as the keypad does: digits, Backspace, and Enter to pair.
+    Keys.onPressed: event => {
+        if (!setup.pairingView || setup.busy)
+            return
+        if (event.key === Qt.Key_Backspace) {
+            setup.backspace()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            setup.pair()
+            event.accepted = true
+        } else if (event.text.length === 1 && event.text >= "0" && event.text <= "9") {
+            setup.digit(event.text)
+            event.accepted = true
+        }
+    }
 
     // --- other pages --------------------------------------------------------------------------------------------
     property Item waitingOn: null

@@ -133,32 +133,55 @@ void TableDrafts::loadDrafts() {
 bool TableDrafts::resolveDrafts() {
   if (raw_.empty() && rawHeld_.empty()) return false;
   const QList<MenuItem> items = activeItems_ ? activeItems_() : QList<MenuItem>{};
-  if (items.isEmpty()) return true;
+  // Without the menu only what was kept whole (made-up items) can come back; the rest waits for the menu.
+  const bool menu = !items.isEmpty();
+  auto allWhole = [](const Json* lines) {
+    if (!lines) return true;
+    return std::all_of(lines->begin(), lines->end(),
+                       [](const Json& l) { return !l.is_object() || PosLine::keptWhole(l); });
+  };
+  // A line that does not come back: its item has left the menu. Left out, and said in the log.
+  auto leftOut = [this](const QString& where, const Json& l) {
+    log_.add(QStringLiteral("till"), QStringLiteral("A kept ticket line was left out — its item is no longer on the menu"),
+             where + QStringLiteral(": ") + jr::textOr(l, {"id"}) + QStringLiteral(" × ") +
+                 QString::number(jr::integerOr(l, {"qty"}, 1)),
+             LogLevel::warn);
+  };
+  std::vector<Json> heldWaiting;
   for (const Json& t : rawHeld_) {
     try {
+      if (!menu && !allWhole(jr::list(t, {"lines"}))) {
+        heldWaiting.push_back(t);
+        continue;
+      }
       HeldTicket ticket{jr::textOr(t, {"id"}), jr::textOr(t, {"label"}), jr::unlessFalse(t, {"eatIn"}), {}, {},
                         jr::time(t, {"heldAt"}).value_or(clock_.now())};
       if (const Json* names = jr::list(t, {"allergens"}))
         for (const Json& n : *names) ticket.allergens.push_back(jr::textOf(n));
       if (const Json* lines = jr::list(t, {"lines"}))
-        for (const Json& l : *lines)
+        for (const Json& l : *lines) {
+          if (!l.is_object()) continue;
           if (auto line = PosLine::fromDraftJson(l, items)) ticket.lines.push_back(std::move(*line));
+          else leftOut(QStringLiteral("parked ticket ") + ticket.id, l);
+        }
       if (!ticket.id.isEmpty() && !ticket.lines.isEmpty()) heldBack_.push_back(std::move(ticket));
     } catch (const std::exception& e) {
       log_.add(QStringLiteral("till"), QStringLiteral("A parked ticket could not be read"), QString::fromUtf8(e.what()),
                LogLevel::warn);
     }
   }
-  rawHeld_.clear();
-  if (raw_.empty()) {
-    if (notify_) notify_();
-    return false;
-  }
+  rawHeld_ = std::move(heldWaiting);
+  tables::OrderedMap<std::vector<Json>> waiting;
   for (const auto& [key, lines] : raw_) {
+    if (!menu && !std::all_of(lines.begin(), lines.end(), [](const Json& l) { return PosLine::keptWhole(l); })) {
+      waiting.put(key, lines);
+      continue;
+    }
     QList<PosLine> back;
     for (const Json& l : lines) {
       try {
         if (auto line = PosLine::fromDraftJson(l, items)) back.push_back(std::move(*line));
+        else leftOut(key, l);
       } catch (const std::exception& e) {
         log_.add(QStringLiteral("till"), QStringLiteral("A kept ticket line could not be read"),
                  key + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
@@ -166,9 +189,9 @@ bool TableDrafts::resolveDrafts() {
     }
     if (!back.isEmpty()) recovered_.put(key, std::move(back));
   }
-  raw_.clear();
+  raw_ = std::move(waiting);
   if (notify_) notify_();
-  return false;
+  return waitingForMenu();
 }
 
 bool TableDrafts::moveDraft(const QString& from, const QString& to) {

@@ -123,6 +123,7 @@ void TablesState::clearActionAlert() {
 }
 
 void TablesState::clearPrintAlert() {
+  kitchenReprints_.clear();
   if (!printAlert_) return;
   printAlert_.reset();
   notify();

@@ -183,6 +183,7 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
   const QString reason =
       options.discount > 0.004 ? options.discountReason.value_or(QString()).trimmed() : QString();
   const bool serviceCounts = options.service > 0.004;
+  const bool tipCounts = options.tip > 0.004;
   s_.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" paid up and closed — ") +
                         format::money(tab.total, tab.currency) + QStringLiteral(" by ") + method);
   drafts_.forgetDraft(tab.id);
@@ -209,6 +210,7 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
   closing["method"] = jr::ss(method);
   closing["payment"] = jr::ss(method);
   if (serviceCounts) closing["service"] = options.service;
+  if (tipCounts) closing["tip"] = options.tip;
   if (discountCounts) closing["discount"] = options.discount;
   if (!reason.isEmpty()) closing["discountReason"] = jr::ss(reason);
   closing["closedAtMs"] = closedAt;
@@ -218,6 +220,7 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
   Json body = Json::object();
   body["method"] = jr::ss(method);
   if (serviceCounts) body["service"] = options.service;
+  if (tipCounts) body["tip"] = options.tip;
   if (discountCounts) body["discount"] = options.discount;
   if (!reason.isEmpty()) body["discountReason"] = jr::ss(reason);
 
@@ -252,6 +255,7 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
       pending["serverId"] = jr::ss(tab.id);
       pending["method"] = jr::ss(method);
       if (serviceCounts) pending["service"] = options.service;
+      if (tipCounts) pending["tip"] = options.tip;
       if (discountCounts) pending["discount"] = options.discount;
       if (!reason.isEmpty()) pending["discountReason"] = jr::ss(reason);
       pending["atMs"] = closedAt;
@@ -278,6 +282,7 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
   d.erase("linked");
   d["payment"] = jr::ss(method);
   if (serviceCounts) d["service"] = options.service;
+  if (tipCounts) d["tip"] = options.tip;
   if (discountCounts) d["discount"] = options.discount;
   if (!reason.isEmpty()) d["discountReason"] = jr::ss(reason);
   d["closedAtMs"] = closedAt;

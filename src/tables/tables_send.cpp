@@ -194,6 +194,7 @@ QCoro::Task<std::optional<QString>> TablesState::counterSale(QList<PosLine> line
   o.discountReason = jr::textOr(round, {"discountReason"});
   o.paidMethod = paidMethod;
   o.cardRef = cardRef;
+  o.paidWith = options.paidWith;
   if (!saleRef.isEmpty()) o.saleRef = saleRef;
   o.discountBy = drafts_.currentStaff();
   Json p = payload::buildOrderPayload(round["items"], table == QLatin1String("Counter") ? QStringLiteral("collection")
@@ -293,10 +294,12 @@ QCoro::Task<> TablesState::printLocalRound(Json printDoc, int round, QList<PosLi
   const QString brand = s_.session.branchName();
   const std::optional<QString> staff = drafts_.currentStaff();
   auto roundLine = [](const PosLine& l) { return RoundLine{l.item.name, l.displayOptions(), l.qty}; };
-  auto failed = [this, table](const QString& detail) {
+  // Kept to be printed again from the till's screen.
+  auto failed = [this, table](const QString& detail, std::optional<QString> station, Receipt ticket, QString why) {
     printAlert_ = QStringLiteral("A kitchen ticket for ") +
                   (table == QLatin1String("Counter") ? QStringLiteral("the counter") : QStringLiteral("table ") + table) +
                   QStringLiteral(" did not print — tell the kitchen");
+    kitchenReprints_.failed(std::move(station), std::move(ticket), std::move(why));
     s_.log.add(kPrint, QStringLiteral("Kitchen ticket FAILED"), detail, LogLevel::warn);
     notify();
   };
@@ -313,21 +316,36 @@ QCoro::Task<> TablesState::printLocalRound(Json printDoc, int round, QList<PosLi
     QPointer<StationPrinters> printers(printers_);
     for (auto& [station, group] : byStation) {
       Receipt ticket = kitchen_ticket::buildLocalRoundTicket(allergens, brand, group, round, staff, table, station);
-      const bool printed = co_await printers->printFor(station, std::move(ticket));
+      const bool printed = co_await printers->printFor(station, ticket);
       if (!self || !printers) co_return;
-      if (!printed) failed(QStringLiteral("no printer of ") + station + QStringLiteral(" took the ticket for ") + table);
+      if (!printed)
+        failed(QStringLiteral("no printer of ") + station + QStringLiteral(" took the ticket for ") + table, station,
+               std::move(ticket), QStringLiteral("no printer of ") + station + QStringLiteral(" took it"));
     }
     co_return;
   }
   std::vector<RoundLine> all;
   for (const PosLine& l : lines) all.push_back(roundLine(l));
   Receipt ticket = kitchen_ticket::buildLocalRoundTicket(allergens, brand, all, round, staff, table);
-  const PrintResult result = co_await s_.ownRoll.print(std::move(ticket));
+  const PrintResult result = co_await s_.ownRoll.print(ticket);
   if (!self) co_return;
   if (result.outcome == PrintOutcome::printed) s_.log.add(kPrint, QStringLiteral("Kitchen ticket printed"), result.message);
   else if (result.outcome == PrintOutcome::unconfirmed)
     s_.log.add(kPrint, QStringLiteral("Kitchen ticket FAILED"), result.message, LogLevel::warn);
-  else failed(result.message);
+  else failed(result.message, std::nullopt, std::move(ticket), result.message);
+}
+
+QCoro::Task<bool> TablesState::printKitchenAgain() {
+  QPointer<TablesState> self(this);
+  const bool done = co_await kitchenReprints_.printAgain(printers_, s_.ownRoll);
+  if (!self) co_return done;
+  if (done) {
+    s_.log.add(kPrint, QStringLiteral("Kitchen tickets printed again"));
+    clearPrintAlert();
+  } else {
+    notify();
+  }
+  co_return done;
 }
 
 // --- parked tickets -----------------------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "net/http_client.h"
 #include "tables/domain/day_orders.h"
 #include "tables/domain/order_payload.h"
+#include "tables/kitchen_reprints.h"
 #include "tables/domain/pos_line.h"
 #include "tables/domain/tab_rules.h"
 #include "tables/domain/table_tab.h"
@@ -145,6 +146,7 @@ struct CounterSaleOptions {
   std::optional<QString> discountReason{};
   double serviceCharge = 0;
   std::optional<QString> tableNumber{};
+  QList<payload::PaidPart> paidWith{};  // how it was paid, one entry per payment
 };
 struct SettleOptions {
   double discount = 0;
@@ -160,6 +162,7 @@ struct CloseOptions {
   double discount = 0;
   std::optional<QString> discountReason{};
   double service = 0;
+  double tip = 0;  // taken with the payment that settled the bill
 };
 
 class TablesState : public TableStoreLink {
@@ -216,6 +219,10 @@ class TablesState : public TableStoreLink {
   std::optional<QString> printAlert() const { return printAlert_; }
   QString printAlertText() const { return printAlert_.value_or(QString()); }
   Q_INVOKABLE void clearPrintAlert();
+  // Why the kitchen tickets of the print alert did not print (the printer's own words), and printing them again:
+  // true when every one printed (the alert then clears).
+  QString printAlertWhy() const { return kitchenReprints_.why(); }
+  QCoro::Task<bool> printKitchenAgain();
   int outboxCount() const { return int(outbox_.size()); }
   std::vector<Json> outbox() const { return outbox_; }
   std::vector<Json> actions() const { return actions_; }
@@ -553,6 +560,7 @@ class TablesState : public TableStoreLink {
   std::optional<QString> outboxAlert_;
   std::optional<QString> actionAlert_;
   std::optional<QString> printAlert_;
+  KitchenReprints kitchenReprints_;
   QTimer retryTimer_;
   int retryStep_ = 0;
   QHash<QString, QString> orderRoad_;

@@ -46,7 +46,7 @@ bool allRoundsSynced(const Json& doc) {
 Json closeBody(const Json& from, std::string_view methodKey) {
   Json body = Json::object();
   body["method"] = jr::field(from, methodKey) ? from[std::string(methodKey)] : Json(nullptr);
-  for (const char* key : {"service", "discount", "discountReason"})
+  for (const char* key : {"service", "discount", "discountReason", "tip"})
     if (const Json* v = jr::field(from, key)) body[key] = *v;
   return body;
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Tavrin.Core
 
 // The application's own keypad in a bottom sheet. DONE answers the typed text (possibly ""); CANCEL or a
-// dismissal answers nothing. Opened with `TouchKeyboard.askWithKeyboard` or by a number field's focus.
+// dismissal answers nothing. Opened with `TouchKeyboard.askWithKeyboard` or by a number field's focus. A physical
+// keyboard types into it too: digits, letters (as the pad's capitals), the space bar, Backspace, and Enter for DONE.
 AppSheet {
     id: root
 
@@ -48,6 +49,16 @@ AppSheet {
     contentItem: Column {
         id: body
         spacing: 8
+        focus: true
+
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                root.answer(pad.text)
+                event.accepted = true
+            } else {
+                event.accepted = pad.press(event.key, event.text)
+            }
+        }
 
         Text {
             objectName: "padTitle"

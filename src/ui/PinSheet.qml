@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Tavrin.Core
 
 // The PIN sheet: one member types their PIN, or changes it. It answers true when the member verified (or
-// changed) their PIN; dismissed, it answers nothing. Opened with `Staff.askStaffPin`.
+// changed) their PIN; dismissed, it answers nothing. Opened with `Staff.askStaffPin`. A physical keyboard's digits
+// and Backspace type into it as its keys do.
 AppSheet {
     id: root
 
@@ -47,6 +48,19 @@ AppSheet {
 
     contentItem: Column {
         spacing: 12
+        focus: true
+
+        Keys.onPressed: event => {
+            if (!root.pin || root.pin.busy)
+                return
+            if (event.key === Qt.Key_Backspace) {
+                root.pin.backspace()
+                event.accepted = true
+            } else if (event.text.length === 1 && event.text >= "0" && event.text <= "9") {
+                root.pin.push(event.text)
+                event.accepted = true
+            }
+        }
 
         Text {
             objectName: "pinName"

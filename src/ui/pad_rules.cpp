@@ -1,5 +1,7 @@
 #include "ui/pad_rules.h"
 
+#include <Qt>
+
 namespace tavrin::pad_rules {
 
 QString tap(const QString& text, const QString& key) {
@@ -15,6 +17,21 @@ QString tap(const QString& text, const QString& key) {
   }
   if (key == QLatin1String("SPACE")) return text + QLatin1Char(' ');
   return text + key;
+}
+
+std::optional<QString> keyFor(PadMode mode, int qtKey, const QString& text) {
+  if (qtKey == Qt::Key_Backspace) return QStringLiteral("⌫");
+  if (text.size() != 1) return std::nullopt;
+  const QChar c = text.front();
+  if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return QString(c);
+  if (mode == PadMode::number) {
+    if (c == QLatin1Char('.') || c == QLatin1Char(',')) return QStringLiteral(".");
+    return std::nullopt;
+  }
+  if (c == QLatin1Char(' ')) return QStringLiteral("SPACE");
+  const QChar upper = c.toUpper();
+  if (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) return QString(upper);
+  return std::nullopt;
 }
 
 QList<QStringList> rows(PadMode mode) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QList>
 
+#include <optional>
+
 namespace tavrin::pad_rules {
 
 enum class PadMode { text, number };
@@ -15,5 +17,10 @@ QString tap(const QString& text, const QString& key);
 
 // The rows of keys, top to bottom.
 QList<QStringList> rows(PadMode mode);
+
+// The pad's key for a key of a physical keyboard (`qtKey` a Qt::Key, `text` what it types): Backspace is "⌫"; a
+// digit is itself; in number mode "." and "," are "."; in text mode a letter is its capital (the pad types
+// capitals only) and the space bar is "SPACE". None for any other key.
+std::optional<QString> keyFor(PadMode mode, int qtKey, const QString& text);
 
 }  // namespace tavrin::pad_rules

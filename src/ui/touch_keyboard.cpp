@@ -154,6 +154,13 @@ QVariantList KeyPadState::rows() const {
   return out;
 }
 
+bool KeyPadState::press(int key, const QString& text) {
+  const std::optional<QString> label = pad_rules::keyFor(mode_, key, text);
+  if (!label) return false;
+  tap(*label);
+  return true;
+}
+
 void KeyPadState::tap(const QString& key) {
   bool known = false;
   for (const QStringList& row : pad_rules::rows(mode_)) known = known || row.contains(key);

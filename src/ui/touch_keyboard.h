@@ -87,6 +87,8 @@ class KeyPadState : public QObject {
 
   // A key of this mode's rows; any other label is ignored.
   Q_INVOKABLE void tap(const QString& key);
+  // A key of a physical keyboard (its Qt::Key and text), typed as the pad's own key; false when the pad has none.
+  Q_INVOKABLE bool press(int key, const QString& text);
 
  Q_SIGNALS:
   void changed();

@@ -89,9 +89,9 @@ QCoro::Task<> FakeTables::payPartial(checkout::TableRef tab, QString method, std
   s.serviceShare = serviceShare;
   s.serviceWaived = serviceWaived;
   s.inRoomBook = inRoomBook;
+  s.tip = tip;
   shares << s;
   calls << QStringLiteral("partial ") + tab.id;
-  Q_UNUSED(tip);
   co_return;
 }
 

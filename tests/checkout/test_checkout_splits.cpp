@@ -162,8 +162,10 @@ TEST_F(SplitTest, APadAmountWithinAPennyOfTheTickedShareTakesThePlates) {
   s.cardKey();
   const std::optional<CheckoutResult> r = closedWith();
   ASSERT_TRUE(r);
-  EXPECT_DOUBLE_EQ(r->tip, 0);  // the tip waits for a whole-bill charge; plates pay their share
-  EXPECT_DOUBLE_EQ(s.core().bill.s.tip, 3.00);
+  // The tip is charged with the plates it was given on, not left waiting on a bill that is paid.
+  EXPECT_DOUBLE_EQ(r->tip, 3.00);
+  EXPECT_DOUBLE_EQ(s.core().bill.s.tip, 0);
+  EXPECT_EQ(r->taken.back(), (checkout::Leg{6.00, QStringLiteral("card"), 3.00}));
   EXPECT_EQ(r->papers.size(), 2);
   EXPECT_EQ(r->papers[1].kind, QStringLiteral("plates"));
 }
@@ -193,4 +195,70 @@ TEST_F(SplitTest, TickedPlatesMoveToATableOfTheirOwn) {
   EXPECT_FALSE(r->tableDiscountLeft.has_value());
   EXPECT_TRUE(r->saleRef.isEmpty());
   EXPECT_EQ(asker.count(QStringLiteral("tender")), 0);  // no money taken
+}
+
+// A round-up tip given before the bill is split: the next share takes it (the amount box said "INCL. … TIP"), so
+// the bill is paid in full with nothing waiting, and the tip is in the result, on the share written to the table
+// and in the hub's takings, once.
+TEST_F(SplitTest, ATipGivenBeforeASplitGoesWithTheNextShare) {
+  connectHub();
+  asker.answers[QStringLiteral("tip")].push_back(QVariant(1.0));
+  CheckoutState& s = open(tableBill({billLine(QStringLiteral("Lunch"), 19.00)}));
+  s.tipKey();
+  ASSERT_TRUE(waitUntil([&s] { return s.core().bill.s.tip > 0.004; }));
+  EXPECT_EQ(s.view().value("box").toMap().value("label").toString(), QStringLiteral("INCL. £1.00 TIP"));
+  s.switchMode(QStringLiteral("equal"));
+  s.setPeople(2);
+  s.takeGuest(0);
+  s.cashKey();
+  ASSERT_TRUE(waitUntil([&s] { return s.core().bill.shareIsPaid(0); }));
+  const auto& st = s.core().bill.s;
+  EXPECT_DOUBLE_EQ(st.tip, 0) << "nothing waits once a share took it";
+  EXPECT_DOUBLE_EQ(st.tipTaken, 1.0);
+  EXPECT_DOUBLE_EQ(st.cashTaken, 10.50) << "the share and the tip";
+  EXPECT_TRUE(logged(QStringLiteral("Took £10.50 by cash from person 1 (£1.00 tip)")));
+  EXPECT_TRUE(s.view().value("box").toMap().value("label").toString().isEmpty());
+  ASSERT_TRUE(waitUntil([this] { return tables.shares.size() == 1; }));
+  EXPECT_NEAR(tables.shares[0].amount, 9.50, 1e-9);
+  EXPECT_NEAR(tables.shares[0].tip, 1.0, 1e-9);
+  device.f.terminalId.clear();
+  asker.answers[QStringLiteral("byHand")].push_back(QVariant(QStringLiteral("taken")));
+  s.takeGuest(1);
+  s.cardKey();
+  const std::optional<CheckoutResult> r = closedWith();
+  ASSERT_TRUE(r);
+  EXPECT_DOUBLE_EQ(r->tip, 1.0);
+  EXPECT_DOUBLE_EQ(r->tipWithShares, 1.0);
+  ASSERT_EQ(r->taken.size(), 2);
+  EXPECT_EQ(r->taken[0], (checkout::Leg{9.50, QStringLiteral("cash"), 1.0}));
+  EXPECT_EQ(r->taken[1], (checkout::Leg{9.50, QStringLiteral("card"), 0}));
+  // The table is closed with the settling payment's tender and no tip beyond the one the share took there.
+  const checkout::TableSettlement settled = checkout::tableSettlementOf(*r);
+  EXPECT_EQ(settled.method, QStringLiteral("card"));
+  EXPECT_DOUBLE_EQ(settled.tip, 0);
+  ASSERT_TRUE(waitUntil([this] { return taken().size() == 2; }));
+  double amounts = 0, tips = 0;
+  for (const Json& t : taken()) {
+    amounts += jr::numberOr(t, {"amount"}, 0);
+    tips += jr::numberOr(t, {"tip"}, 0);
+  }
+  EXPECT_NEAR(amounts, 20.0, 1e-9) << "the bill and the tip, each once";
+  EXPECT_NEAR(tips, 1.0, 1e-9);
+  ASSERT_EQ(sales().size(), 1u);
+  EXPECT_NEAR(sales()[0]["tip"].get<double>(), 1.0, 1e-9);
+}
+
+// In the by-item split the tip is counted in what the ticked plates come to, and taken with them.
+TEST_F(SplitTest, ATipOnTickedPlatesIsTakenWithThem) {
+  asker.answers[QStringLiteral("tip")].push_back(QVariant(0.5));
+  CheckoutState& s = open(tableBill({billLine(QStringLiteral("Soup"), 6.50), billLine(QStringLiteral("Pie"), 12.00)},
+                                    QStringLiteral("item")));
+  s.toggleUnit(0);
+  s.tipKey();
+  ASSERT_TRUE(waitUntil([&s] { return s.core().bill.s.tip > 0.004; }));
+  s.cashKey();
+  ASSERT_TRUE(waitUntil([&s] { return s.core().bill.s.plateLegs.size() == 1; }));
+  EXPECT_EQ(s.core().bill.s.plateLegs[0], (checkout::Leg{6.50, QStringLiteral("cash"), 0.5}));
+  EXPECT_DOUBLE_EQ(s.core().bill.s.cashTaken, 7.0);
+  EXPECT_DOUBLE_EQ(s.core().bill.s.tip, 0);
 }

@@ -149,6 +149,17 @@ Item {
             look("checkout-email-dialog")
         }
 
+        // A part payment's summary says what remains to pay, in its title and below.
+        function test_partPaymentSummary() {
+            resize(1280, 800)
+            const c = open()
+            c.press("5")
+            c.cashKey()
+            compare(showing("summaryTitle").text, "PART PAID · £38.45 STILL TO PAY")
+            compare(showing("summaryHeadline").text, "Part payment taken")
+            look("checkout-summary-part")
+        }
+
         function test_cardOnTheMachine() {
             resize(1280, 800)
             const c = open({}, { terminal: "T1" })

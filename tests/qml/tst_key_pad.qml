@@ -114,6 +114,30 @@ Item {
             compare(answers[0], "NO O")
         }
 
+        // A physical keyboard types into the keypad as its keys do: the pad's capitals for letters, "." for a comma
+        // in number mode, Backspace, and Enter for DONE.
+        function test_aPhysicalKeyboardTypesIntoTheKeypad() {
+            ask("number")
+            for (const k of "12,5a.")
+                keyClick(k)
+            compare(item("padText").text, "12.5")
+            keyClick(Qt.Key_Backspace)
+            compare(item("padText").text, "12.")
+            keyClick(Qt.Key_Enter)
+            tryCompare(answers, "length", 1)
+            compare(answers[0], "12.")
+            tryVerify(function() { return item("padTitle") === null })
+            ask("text")
+            for (const k of "no 1")
+                keyClick(k)
+            keyClick(Qt.Key_Backspace)
+            keyClick("w")
+            compare(item("padText").text, "NO W")
+            keyClick(Qt.Key_Return)
+            tryCompare(answers, "length", 1)
+            compare(answers[0], "NO W")
+        }
+
         function test_numberFieldOpensTheKeypadWithItsLabelAndPrefix() {
             price.text = "4.50"
             price.edits = 0

@@ -75,6 +75,20 @@ Item {
             compare(answers[0], true)
         }
 
+        function test_aPhysicalKeyboardTypesThePin() {
+            open(anna)
+            keyClick("1")
+            keyClick("9")
+            keyClick(Qt.Key_Backspace)
+            compare(filledDots().filled, 1)
+            keyClick("x")
+            compare(filledDots().filled, 1)
+            for (const k of "357")
+                keyClick(k)
+            tryCompare(answers, "length", 1)
+            compare(answers[0], true)
+        }
+
         function test_wrongPinAndBackspace() {
             open(anna)
             mouseClick(item("pinKeyBack"))

@@ -91,6 +91,22 @@ Item {
             compare(child(page, "setup.code").placeholderText, "••••••")
         }
 
+        // A till with a keyboard types the code, takes a digit back and pairs with Enter.
+        function test_aPhysicalKeyboardTypesTheCode() {
+            const page = open()
+            page.setupState.showPairing(true)
+            tryVerify(() => findChild(page, "pairingKeypad") !== null)
+            settle()
+            tryVerify(() => page.activeFocus)
+            for (const k of "12345x7")
+                keyClick(k)
+            compare(page.setupState.code, "123457")
+            keyClick(Qt.Key_Backspace)
+            compare(page.setupState.code, "12345")
+            keyClick(Qt.Key_Return)
+            tryCompare(child(page, "setup.error"), "text", "That is not a 6-digit code.")
+        }
+
         function test_emptyCodeShowsTheMessageAndReenablesTheButton() {
             const page = open()
             page.setupState.showPairing(true)

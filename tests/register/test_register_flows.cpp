@@ -260,6 +260,47 @@ TEST_F(RegisterFlows, ChargingRecordsTheSaleAndPrintsThePaidSlip) {
   ASSERT_TRUE(waitUntil([&] { return ownRollJobs() > rollBefore; })) << "the paid slip printed on the roll";
 }
 
+// A paid sale whose receipt and kitchen ticket reached no printer: the sale is recorded and said to be, and what
+// did not print is told on the screen with why, until "Print again" prints it.
+TEST_F(RegisterFlows, PapersThatDidNotPrintAreToldWithAWayToPrintThemAgain) {
+  startTill();
+  RegisterState& r = open();
+  PrintTroubles* troubles = r.printTroubles();
+  rollPrints = false;
+  tap(QStringLiteral("chips"));
+  run(r.sending().sendTakeaway());
+  EXPECT_TRUE(toasted(QStringLiteral("Takeaway sent to kitchen")));
+  ASSERT_TRUE(waitUntil([&] { return !troubles->text().isEmpty(); }));
+  EXPECT_EQ(troubles->text().toStdString(),
+            "A kitchen ticket for the counter did not print — tell the kitchen (no printer on this device)");
+
+  tap(QStringLiteral("chips"));
+  checkout::CheckoutResult paid = cardSale(QStringLiteral("sale-till-7"));
+  paid.printReceipt = true;  // "Confirm · print receipt"
+  checkout.results = {paid};
+  run(r.sending().charge());
+  EXPECT_TRUE(toasted(QStringLiteral("Payment recorded")));
+  ASSERT_TRUE(waitUntil([&] { return troubles->text().startsWith(QStringLiteral("The receipt")); }));
+  EXPECT_EQ(troubles->text().toStdString(), "The receipt did not print — no printer on this device");
+  EXPECT_EQ(troubles->count(), 2);
+
+  // The roll is back: both print again, and the notice goes.
+  rollPrints = true;
+  const int before = ownRollJobs();
+  troubles->printAgain();
+  ASSERT_TRUE(waitUntil([&] { return troubles->text().isEmpty(); }));
+  EXPECT_EQ(ownRollJobs(), before + 2) << "the receipt and the kitchen ticket";
+  EXPECT_TRUE(tables->printAlertText().isEmpty());
+
+  // Put away without printing: the notice goes and nothing prints.
+  rollPrints = false;
+  tap(QStringLiteral("chips"));
+  run(r.sending().sendTakeaway());
+  ASSERT_TRUE(waitUntil([&] { return !troubles->text().isEmpty(); }));
+  troubles->dismiss();
+  EXPECT_TRUE(troubles->text().isEmpty());
+}
+
 TEST_F(RegisterFlows, TheInvoiceSettingDecidesTheSlip) {
   Json profile = tillProfile();
   profile["device"]["invoice"] = "off";
@@ -315,6 +356,8 @@ TEST_F(RegisterFlows, QuickSaleThroughTheCheckout) {
   EXPECT_TRUE(toasted(QStringLiteral("“inf” is not an amount — type it as 4.50")));
   EXPECT_TRUE(toasted(QStringLiteral("“1e999” is not an amount — type it as 4.50")));
   EXPECT_TRUE(toasted(QStringLiteral("Amounts above £99999.99 cannot be rung up here")));
+  // Nothing, 0 and a negative amount each say why nothing was sold.
+  EXPECT_EQ(toasts.count(QStringLiteral("!A quick sale needs an amount above £0.00 — nothing was sold")), 3);
 }
 
 TEST_F(RegisterFlows, CustomItemPrintsAtTheBar) {
@@ -350,19 +393,27 @@ TEST_F(RegisterFlows, SlipPrintingFallsBackFromTheRollToTheCounter) {
   startTill();
   RegisterState& r = open();
   tap(QStringLiteral("chips"));
-  // No Star printer, a roll that takes nothing, no station printer: logged, nothing else.
+  // No Star printer, a roll that takes nothing, no station printer: not said to be printed, but told on the
+  // screen with what did not print and why, until it prints again.
   rollPrints = false;
   r.printInvoice();
-  EXPECT_TRUE(toasted(QStringLiteral("Invoice printed")));
   ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("nothing reached the roll and no network printer")); }));
+  PrintTroubles* troubles = r.printTroubles();
+  ASSERT_TRUE(waitUntil([&] { return !troubles->text().isEmpty(); }));
+  EXPECT_EQ(troubles->text().toStdString(), "The bill did not print — no printer on this device");
+  EXPECT_FALSE(toasted(QStringLiteral("Invoice printed")));
 
-  // Two station printers known: the counter's takes it.
+  // Two station printers known: "Print again" sends it to the counter's, and the notice goes.
   addKitchenPrinter();
   addPrinter(counter, QStringLiteral("counter"));
-  r.printInvoice();
+  troubles->printAgain();
   ASSERT_TRUE(counter.waitForFinished(1));
+  ASSERT_TRUE(waitUntil([&] { return troubles->text().isEmpty(); }));
   EXPECT_TRUE(logged(QStringLiteral("nothing reached the roll — trying the counter")));
   EXPECT_TRUE(kitchen.jobs().isEmpty());
+  // A bill that prints is said to.
+  r.printInvoice();
+  ASSERT_TRUE(waitUntil([&] { return toasted(QStringLiteral("Invoice printed")); }));
 
   // A roll that took the bytes without confirming: not printed again, and the operator is told.
   channels.setHandler(QStringLiteral("tavrin/printer"), [](const QString& method, const QVariant&) {

@@ -159,6 +159,24 @@ TEST_F(RegisterScreens, TheSalesTabIsWideFrom840AndNarrowBelow) {
   expectLook(QStringLiteral("register-narrow-400x800"));
 }
 
+// What did not print stands over the screen, wide and narrow, with "Print again" and "Dismiss".
+TEST_F(RegisterScreens, WhatDidNotPrintIsToldOverTheScreen) {
+  startTill();
+  RegisterState& r = show(1280, 800);
+  rollPrints = false;
+  tap(QStringLiteral("chips"));
+  r.printInvoice();
+  ASSERT_TRUE(waitUntil([&] { return shows("register.printTrouble"); }));
+  EXPECT_EQ(named(QStringLiteral("register.printTroubleText"))->property("text").toString().toStdString(),
+            "The bill did not print — no printer on this device");
+  expectLook(QStringLiteral("register-print-trouble-1280x800"));
+  resize(400, 800);
+  expectLook(QStringLiteral("register-print-trouble-400x800"));
+  rollPrints = true;
+  QMetaObject::invokeMethod(named(QStringLiteral("register.printAgain")), "clicked");
+  EXPECT_TRUE(waitUntil([&] { return !shows("register.printTrouble"); }));
+}
+
 TEST_F(RegisterScreens, ThePickerIsADialogFrom600AndASheetBelow) {
   startTill();
   RegisterState& r = show(600, 800);

@@ -249,6 +249,75 @@ TEST_F(Orders, AClosingChargeMovesTheTotalOnlyByWhatIsRecorded) {
   EXPECT_EQ(order("b1")["serviceCharge"], 2.5);
 }
 
+// A sale paid at the till keeps its payments as they were taken: each tender apart with its tip, the discount and
+// service charge on the order; so the day report adds up what the drawer and the card machine hold.
+TEST_F(Orders, ASalePaidAtTheTillKeepsItsPaymentsAsTheyWereTaken) {
+  Json paid = orderPayload("pos-9", 30, 2);
+  paid["discountAmount"] = 6;
+  paid["serviceCharge"] = 0;
+  paid["totalAmount"] = 54;
+  paid["alreadyPaid"] = true;
+  paid["paymentMethod"] = "card";
+  paid["tipAmount"] = 1;
+  paid["paidWith"] = Json::parse(R"([{"method": "cash", "amount": 20}, {"method": "card", "amount": 34, "tip": 1}])");
+  const Json o = post("/api/device/orders", paid)["order"];
+  EXPECT_EQ(o["paymentStatus"], "paid");
+  EXPECT_EQ(o["totalAmount"], 54.0);
+  EXPECT_EQ(o["discountAmount"], 6.0);
+  ASSERT_EQ(o["payments"].size(), 2u);
+  EXPECT_EQ(o["payments"][0]["method"], "cash");
+  EXPECT_EQ(o["payments"][0]["amount"], 20.0);
+  EXPECT_EQ(o["payments"][0]["tip"], 0.0);
+  EXPECT_EQ(o["payments"][1]["method"], "card");
+  EXPECT_EQ(o["payments"][1]["amount"], 34.0);
+  EXPECT_EQ(o["payments"][1]["tip"], 1.0);
+
+  // Parts that do not make up the total, or are not amounts: one payment of the whole total with the tip.
+  for (const char* parts : {R"([{"method": "cash", "amount": 10}])", R"([{"method": "cash", "amount": "54"}])",
+                            R"([{"amount": 54}])", R"([{"method": "cash", "amount": 54, "tip": -1}])"}) {
+    Json odd = paid;
+    odd["clientOrderId"] = jr::ss(QStringLiteral("pos-odd-") + QString::number(qHash(QString::fromUtf8(parts))));
+    odd["paidWith"] = Json::parse(parts);
+    const Json one = post("/api/device/orders", odd)["order"];
+    ASSERT_EQ(one["payments"].size(), 1u) << parts;
+    EXPECT_EQ(one["payments"][0]["method"], "card") << parts;
+    EXPECT_EQ(one["payments"][0]["amount"], 54.0) << parts;
+    EXPECT_EQ(one["payments"][0]["tip"], 1.0) << parts;
+  }
+}
+
+// A sitting its part payments paid for closes itself; the till's close that follows still brings the bill's
+// service charge, discount and tip, once.
+TEST_F(Orders, TheCloseAfterPartPaymentsPaidASittingStillBringsTheBillsTerms) {
+  open("1", "a");
+  post("/api/device/orders", orderPayload("a1", 10, 1, "1"));
+  post("/api/device/tables/a/partial-payment", Json{{"amount", 5.5}, {"method", "cash"}});
+  Json s = post("/api/device/tables/a/partial-payment", Json{{"amount", 5.5}, {"method", "card"}});
+  ASSERT_EQ(s["status"], "closed") << "the shares covered the order";
+  post("/api/device/tables/a/close", Json{{"method", "card"}, {"service", 1}, {"tip", 0.5}});
+  Json o = order("a1");
+  EXPECT_EQ(o["serviceCharge"], 1.0);
+  EXPECT_EQ(o["totalAmount"], 11.0);
+  ASSERT_EQ(o["payments"].size(), 2u) << "nothing was left to pay";
+  EXPECT_EQ(o["payments"][1]["tip"], 0.5) << "the tip on the last payment";
+  EXPECT_EQ(o["paymentStatus"], "paid");
+  // A second close changes nothing.
+  post("/api/device/tables/a/close", Json{{"method", "card"}, {"service", 1}, {"tip", 0.5}});
+  o = order("a1");
+  EXPECT_EQ(o["serviceCharge"], 1.0);
+  EXPECT_EQ(o["payments"][1]["tip"], 0.5);
+
+  // A close with money still owed pays it with its tip on that payment.
+  open("2", "b");
+  post("/api/device/orders", orderPayload("b1", 10, 1, "2"));
+  post("/api/device/tables/b/close", Json{{"method", "card"}, {"discount", 2}, {"tip", 1}});
+  o = order("b1");
+  EXPECT_EQ(o["totalAmount"], 8.0);
+  ASSERT_EQ(o["payments"].size(), 1u);
+  EXPECT_EQ(o["payments"][0]["amount"], 8.0);
+  EXPECT_EQ(o["payments"][0]["tip"], 1.0);
+}
+
 TEST_F(Orders, VoidsAndLinesTakenOff) {
   post("/api/device/orders", orderPayload("v1", 10));
   call("PATCH", "/api/device/orders/v1/payment", Json::object());

@@ -200,6 +200,41 @@ TEST_F(SolinScreens, Registration) {
   check("ready-registered");
 }
 
+// On a 1280 x 800 window the shop's page scrolls; a failed check brings the first field marked in red into view,
+// however far down it is, and then the one above it once that is the first.
+TEST_F(SolinScreens, AFailedCheckBringsTheFirstFieldInErrorIntoView) {
+  view.resize(1280, 800);
+  root->setWidth(1280);
+  root->setHeight(800);
+  QQuickItem* flow = open("register");
+  QObject* s = stateOf(flow);
+  ASSERT_TRUE(shows("solin.step1"));
+  QQuickItem* page = find(QStringLiteral("solin.step1"));
+  auto* scroller = page->property("scroller").value<QQuickItem*>();
+  ASSERT_TRUE(scroller);
+  auto inView = [&](const QString& name) {
+    QQuickItem* item = find(name);
+    if (!item) return false;
+    const QRectF r = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
+    return r.top() >= 0 && r.bottom() <= scroller->height();
+  };
+  s->setProperty("businessName", "Joe's Café");
+  QMetaObject::invokeMethod(s, "chooseKind", Q_ARG(QString, "cafe"));
+  s->setProperty("postcode", "L1 4DQ");
+  s->setProperty("email", "joe@example.com");
+  s->setProperty("phone", "07700 900000");
+  s->setProperty("password", "a long password");
+  ASSERT_FALSE(inView(QStringLiteral("solin.terms"))) << "the terms start below the fold at this size";
+  QMetaObject::invokeMethod(s, "sendCodes");
+  ASSERT_TRUE(shows("solin.terms.error"));
+  EXPECT_TRUE(waitUntil([&] { return inView(QStringLiteral("solin.terms.error")); }))
+      << "the only field in error is brought into view";
+
+  s->setProperty("businessName", "");
+  QMetaObject::invokeMethod(s, "sendCodes");
+  EXPECT_TRUE(waitUntil([&] { return inView(QStringLiteral("solin.name")); })) << "the first of two is brought into view";
+}
+
 TEST_F(SolinScreens, SignInAndReset) {
   bench->solinSignOut();
   QQuickItem* screen = open("signIn");

@@ -117,6 +117,32 @@ class Drafts : public Day {
 
 }  // namespace
 
+// Custom items need no menu to come back (a new shop sells nothing else); a ticket with a menu line waits for the
+// menu, and a line whose item has left it is left out and said in the log.
+TEST_F(Drafts, CustomLinesComeBackWithoutTheMenuAndALineWhoseItemWentIsLeftOutAndLogged) {
+  pair();
+  withMenu();
+  PosLine cake{.item = MenuItem::custom(QStringLiteral("Cake"), QStringLiteral("kitchen"), 4)};
+  cake.note = QStringLiteral("candles");
+  const Json stored{{"tab-1", Json::array({cake.toDraftJson()})},
+                    {"tab-2", Json::array({cake.toDraftJson(), line(menuItem("m9", "Pie", 5.0)).toDraftJson(),
+                                           line(kSoup).toDraftJson()})}};
+  prefs().setString(TableDrafts::kDraftsKey, QString::fromStdString(stored.dump()));
+  prefs().setInt(TableDrafts::kDraftsAtKey, clock.nowMs());
+  start();
+  ASSERT_TRUE(tables->hasRecovered("tab-1")) << "custom lines come back at once";
+  EXPECT_EQ(tables->recoveredFor("tab-1")->at(0).item.name, "Cake");
+  EXPECT_EQ(tables->recoveredFor("tab-1")->at(0).note, "candles");
+  EXPECT_FALSE(tables->hasRecovered("tab-2")) << "a ticket with menu lines waits for the menu";
+  await(menu->load());
+  ASSERT_TRUE(waitUntil([&] { return tables->hasRecovered("tab-2"); }));
+  const QList<PosLine> back = *tables->recoveredFor("tab-2");
+  ASSERT_EQ(back.size(), 2);
+  EXPECT_EQ(back[0].item.name, "Cake");
+  EXPECT_EQ(back[1].item.id, "m1");
+  EXPECT_TRUE(logged("A kept ticket line was left out — its item is no longer on the menu"));
+}
+
 TEST_F(Drafts, DraftsKeptForUnderThreeDaysAreOfferedBackOnceTheMenuIsThere) {
   pair();
   withMenu();

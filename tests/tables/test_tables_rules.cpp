@@ -81,6 +81,40 @@ TEST(TicketLine, DraftsKeepTheLineWithItsAllergensAndOlderDraftsStillRead) {
   EXPECT_THROW(PosLine::fromDraftJson(Json::parse(R"({"id": "m2", "extras": "x"})"), menu), JsonError);
 }
 
+TEST(TicketLine, ACustomLineIsKeptWholeAndComesBackWithoutTheMenu) {
+  PosLine cake{.item = MenuItem::custom("Birthday cake", "bar", 12.5)};
+  cake.item.takeawayPrice = 11;
+  cake.eatIn = false;
+  cake.qty = 2;
+  cake.seat = 3;
+  cake.selections = {ChosenOption{"Candles", "Gold", 1.5, 1.25}};
+  cake.extras = {"Sparkler"};
+  cake.note = "Happy birthday Sam";
+  cake.allergens = {"Eggs", "Milk"};
+  const Json draft = cake.toDraftJson();
+  EXPECT_EQ(draft["custom"].dump(), R"({"name":"Birthday cake","price":12.5,"takeawayPrice":11.0,"station":"bar"})");
+  const auto back = PosLine::fromDraftJson(draft, {});
+  ASSERT_TRUE(back) << "no menu is needed";
+  EXPECT_TRUE(back->madeUp());
+  EXPECT_EQ(back->item.name, "Birthday cake");
+  EXPECT_EQ(back->item.station, "bar");
+  EXPECT_EQ(back->item.price, 12.5);
+  EXPECT_EQ(back->item.takeawayPrice, 11);
+  EXPECT_EQ(back->qty, 2);
+  EXPECT_EQ(back->seat, 3);
+  EXPECT_FALSE(back->eatIn);
+  EXPECT_EQ(back->selections, cake.selections);
+  EXPECT_EQ(back->extras, cake.extras);
+  EXPECT_EQ(back->note, cake.note);
+  EXPECT_EQ(back->allergens, cake.allergens);
+  EXPECT_DOUBLE_EQ(back->lineTotal(), cake.lineTotal());
+  EXPECT_TRUE(PosLine::keptWhole(draft));
+  // A menu line is not kept whole; a custom line kept by an older build (its id alone) cannot come back.
+  EXPECT_FALSE(PosLine::keptWhole(line(kBurger).toDraftJson()));
+  EXPECT_FALSE(line(kBurger).toDraftJson().contains("custom"));
+  EXPECT_FALSE(PosLine::fromDraftJson(Json::parse(R"({"id": "custom"})"), {}));
+}
+
 // --- identifiers, payloads and rounds ----------------------------------------------------------------------------------------
 
 TEST(OrderPayload, IdentifiersCarryTheirTimeAndADrawnTail) {

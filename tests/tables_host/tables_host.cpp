@@ -1,10 +1,12 @@
 // A till's table store without a screen, on a data folder: the durability test and its benchmark script start it
 // against a fake cloud and a fake shop hub on 127.0.0.1, let it ring rounds, counter sales and takeaways, and kill
 // it. Each order is printed as "RUNG <clientOrderId>" once the call that rang it has returned; "READY" once the
-// store has started. With --drain it rings nothing and prints "IDLE" once nothing is left to deliver. It runs
-// until it is killed or sent SIGTERM.
+// store has started. With --drain it rings nothing and prints "IDLE" once nothing is left to deliver. With --keep
+// it parks a ticket of custom items and keeps the counter's open ticket of custom items as its draft, and prints
+// "KEPT" once both are on disk; with --show it prints each parked ticket ("HELD <json>") and the counter's kept
+// ticket ("DRAFT <json>") as they came back, then "SHOWN". It runs until it is killed or sent SIGTERM.
 //
-//   tavrin_tables_host --data DIR --cloud URL [--drain] [--seed N]
+//   tavrin_tables_host --data DIR --cloud URL [--drain | --keep | --show] [--seed N]
 
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
@@ -19,6 +21,7 @@
 #include "net/zone_client.h"
 #include "printing/printer_settings.h"
 #include "printing/receipt_printer.h"
+#include "tables/table_drafts.h"
 #include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
@@ -101,6 +104,59 @@ QCoro::Task<> ring(QPointer<TablesState> tables, quint32 seed) {
   }
 }
 
+// Custom items as staff make them on a shop with nothing priced on its menu yet: one with an option, a note and
+// allergens, one taken away.
+QList<PosLine> customLines() {
+  PosLine soup{.item = MenuItem::custom(QStringLiteral("Soup of the day"), QStringLiteral("kitchen"), 5.5), .qty = 2};
+  soup.selections = {ChosenOption{QStringLiteral("Bread"), QStringLiteral("Sourdough"), 0.8, 0.6}};
+  soup.note = QStringLiteral("no croutons");
+  soup.allergens = {QStringLiteral("Gluten"), QStringLiteral("Milk")};
+  soup.seat = 2;
+  PosLine cake{.item = MenuItem::custom(QStringLiteral("Birthday cake"), QStringLiteral("bar"), 12)};
+  cake.eatIn = false;
+  cake.extras = {QStringLiteral("Candles")};
+  return {soup, cake};
+}
+
+Json linesJson(const QList<PosLine>& lines) {
+  Json list = Json::array();
+  for (const PosLine& l : lines) {
+    Json j = l.toDraftJson();
+    j["name"] = jr::ss(l.item.name);
+    j["unitPrice"] = l.unitPrice();
+    list.push_back(std::move(j));
+  }
+  return list;
+}
+
+// Parks a ticket and keeps the counter's draft, and says "KEPT" once the preferences file holds both.
+QCoro::Task<> keep(QPointer<TablesState> tables, Preferences& prefs) {
+  const QList<PosLine> lines = customLines();
+  tables->holdTicket({QStringLiteral("Peanuts")}, true, QStringLiteral("Birthday"), lines);
+  tables->saveDraft(QString::fromLatin1(TableDrafts::kCounterKey), {lines.front()});
+  if (co_await prefs.written()) say(QStringLiteral("KEPT"));
+}
+
+// Says what came back of the parked tickets and the counter's draft, once the store has read what it keeps.
+QCoro::Task<> show(QPointer<TablesState> store) {
+  while (store && !store->loaded()) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+  if (!store) co_return;
+  TablesState& tables = *store;
+  for (const HeldTicket& t : tables.heldTickets()) {
+    Json j = Json::object();
+    j["label"] = jr::ss(t.label);
+    j["eatIn"] = t.eatIn;
+    Json names = Json::array();
+    for (const QString& a : t.allergens) names.push_back(jr::ss(a));
+    j["allergens"] = std::move(names);
+    j["lines"] = linesJson(t.lines);
+    say(QStringLiteral("HELD ") + QString::fromStdString(j.dump()));
+  }
+  if (const auto draft = tables.recoveredFor(QString::fromLatin1(TableDrafts::kCounterKey)))
+    say(QStringLiteral("DRAFT ") + QString::fromStdString(linesJson(*draft).dump()));
+  say(QStringLiteral("SHOWN"));
+}
+
 // Says "IDLE" once nothing is left to deliver.
 QCoro::Task<> drain(QPointer<TablesState> tables) {
   while (tables) {
@@ -121,6 +177,8 @@ int main(int argc, char** argv) {
   parser.addOptions({{"data", "data folder", "dir"},
                      {"cloud", "cloud base address (it names the shop hub)", "url"},
                      {"drain", "ring nothing; say IDLE once everything is delivered"},
+                     {"keep", "ring nothing; park a ticket and keep a draft of custom items; say KEPT"},
+                     {"show", "ring nothing; say what came back of the parked tickets and drafts"},
                      {"seed", "seed of the orders rung", "n", "1"}});
   parser.process(app);
   const QString folder = parser.value("data");
@@ -170,11 +228,15 @@ int main(int argc, char** argv) {
   }
 
   const bool draining = parser.isSet("drain");
+  const QString mode = draining ? QStringLiteral("drain")
+                       : parser.isSet("keep") ? QStringLiteral("keep")
+                       : parser.isSet("show") ? QStringLiteral("show")
+                                              : QStringLiteral("ring");
   TablesServices services{session, prefs, log,     clock,    http,      callout, printed,
                           ownRoll, addOns, &store, &http, &registry, nullptr, &channels};
   const quint32 seed = parser.value("seed").toUInt();
   [](DeviceSession& session, std::unique_ptr<TablesState>& tables, TablesServices services, TablesOptions options,
-     bool draining, quint32 seed) -> QCoro::Task<> {
+     QString mode, quint32 seed) -> QCoro::Task<> {
     try {
       co_await session.load();
       if (!session.isPaired()) {
@@ -185,13 +247,15 @@ int main(int argc, char** argv) {
       tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, options);
       say(QStringLiteral("READY"));
       QPointer<TablesState> store(tables.get());
-      if (draining) co_await drain(store);
+      if (mode == QLatin1String("drain")) co_await drain(store);
+      else if (mode == QLatin1String("keep")) co_await keep(store, services.prefs);
+      else if (mode == QLatin1String("show")) co_await show(store);
       else co_await ring(store, seed);
     } catch (const std::exception& e) {
       std::cerr << "the store did not start: " << e.what() << std::endl;
       QCoreApplication::exit(1);
     }
-  }(session, tables, services, options, draining, seed);
+  }(session, tables, services, options, mode, seed);
   const int rc = app.exec();
   tables.reset();
   return rc;

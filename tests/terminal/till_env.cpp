@@ -35,6 +35,14 @@ Json TillTest::tillProfile(const QString& role, const Json& branch) {
 }
 
 void TillTest::pair(const Json& profile) {
+  pairBy([&] {
+    cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kTillToken.toStdString()}}));
+    cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
+    await(session->pair(QStringLiteral("123456")));
+  });
+}
+
+void TillTest::pairBy(const std::function<void()>& pairing) {
   graph.makeServices();
   store = std::make_unique<LocalStore>(data.support() + QStringLiteral("/tavrin.db"), prefs(), log(), clock);
   callout = std::make_unique<Callout>(prefs(), clock, log());
@@ -46,9 +54,7 @@ void TillTest::pair(const Json& profile) {
   so.hub.addresses = [] { return QStringList{}; };
   session = graph.newSession(so, {}, store.get());
   await(session->load());
-  cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kTillToken.toStdString()}}));
-  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
-  await(session->pair(QStringLiteral("123456")));
+  pairing();
   registry.deviceId = session->deviceId();
   manager = graph.newManager([this] { return cloud.baseUrl(); });
 

@@ -24,6 +24,7 @@
 #include "support/test_env.h"
 #include "ui/shared_elements.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavrin::test {
@@ -39,6 +40,8 @@ class TillTest : public DataTest {
   static Json tillProfile(const QString& role = QStringLiteral("pos"), const Json& branch = Json::object());
   // Pairs the session with `profile`.
   void pair(const Json& profile = tillProfile());
+  // Makes the services and the session, pairs it through `pairing` and makes what the register and the checkout use.
+  void pairBy(const std::function<void()>& pairing);
   // A new till role app over the paired session, started.
   std::unique_ptr<TerminalRoleApp> newTill();
   // The cloud's bootstrap for the till's next menu check: two categories, items and a manager among the staff.

@@ -115,7 +115,8 @@ void PrefsRescue::settingsMustBeReadable() {
   try {
     removeStaleTemporaries();
     const QString& p = path_;
-    if (QFile::exists(p)) {
+    bool anything = QFile::exists(p);  // a file or a copy of one was there to come back on
+    if (anything) {
       auto bytes = readAll(p);
       // A file that cannot be read at all (locked, no permission) is not known to be damaged: leave it alone.
       if (!bytes) return;
@@ -136,6 +137,7 @@ void PrefsRescue::settingsMustBeReadable() {
     for (const auto& c : candidates) {
       try {
         if (!QFile::exists(c)) continue;
+        anything = true;
         auto bytes = readAll(c);
         if (!bytes || !holds(*bytes)) continue;
         const QDateTime modified = QFileInfo(c).lastModified();
@@ -149,8 +151,13 @@ void PrefsRescue::settingsMustBeReadable() {
       }
     }
     if (chosen.isEmpty()) {
-      qDebug().noquote() << QStringLiteral(
-          "settings: nothing readable to come back on — this screen will ask to be paired");
+      // A first start has nothing saved, and that is as it should be; a file or copy that was there and could not
+      // be read is a loss worth saying.
+      if (!anything)
+        qDebug().noquote() << QStringLiteral("settings: nothing saved yet — a first start");
+      else
+        qDebug().noquote() << QStringLiteral(
+            "settings: nothing readable to come back on — this screen will ask to be paired");
       return;
     }
     if (!QFile::copy(chosen, p)) return;

@@ -112,7 +112,7 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         visible: menu.busyItem !== row.itemId && (row.image === "" || picture.status === Image.Error)
-                        text: row.image === "" ? "＋" : "⊘"
+                        text: row.image === "" ? "+" : "⊘"
                         color: AppTheme.darkTextMuted
                         font.pixelSize: 24
                     }

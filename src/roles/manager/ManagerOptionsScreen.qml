@@ -169,7 +169,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        text: "＋ New group"
+        text: "+ New group"
         onClicked: sheet.openFor(groups.edit(-1))
     }
 

@@ -138,7 +138,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 20
         visible: staff.error === "" && staff.ready
-        text: "＋ Add staff"
+        text: "+ Add staff"
         onClicked: sheet.openFor(-1, staff.sheetOf(-1))
     }
 

@@ -149,7 +149,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        text: "＋ Add table"
+        text: "+ Add table"
         onClicked: sheet.openFor(-1, tables.sheetOf(-1))
     }
 

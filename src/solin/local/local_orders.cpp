@@ -7,6 +7,7 @@
 #include "solin/local/shop_db.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::local::orders {
 
@@ -52,6 +53,24 @@ bool isActive(const Json& order, const QDateTime& now, const QDateTime& dayStart
     return age < 18 * 3600 * 1000LL;
   }
   return false;
+}
+
+// The payments of a sale paid at the till ("paidWith": {"method", "amount", "tip"} each) when every one names its
+// tender and an amount of 0 or more (and a tip of 0 or more) and together they make up `total` to the penny;
+// otherwise none.
+std::vector<Json> paidParts(const Json& body, double total) {
+  std::vector<Json> parts;
+  double sum = 0;
+  for (const Json& p : mapsOf(at(body, "paidWith"))) {
+    const Json& amount = at(p, "amount");
+    const Json& tip = at(p, "tip");
+    if (s(p, "method").isEmpty() || !amount.is_number() || !(tip.is_null() || tip.is_number())) return {};
+    if (!(n(amount) >= 0) || !(n(p, "tip") >= 0)) return {};
+    sum += n(amount);
+    parts.push_back(p);
+  }
+  if (parts.empty() || std::abs(money(sum) - money(total)) > 0.005) return {};
+  return parts;
 }
 
 Json newestFirst(std::vector<Json> orders, std::size_t most = std::size_t(-1)) {
@@ -115,9 +134,23 @@ Res create(Core& c, Req& req) {
       QString method = s(body, "paymentMethod");
       if (method.isEmpty()) method = QStringLiteral("cash");
       const QString cardRef = s(body, "cardRef");
-      Json row = c.payment(method, n(doc, "totalAmount"), n(body, "tipAmount"), s(body, "takenBy"), Json(), cardRef);
-      if (method != QLatin1String("cash")) c.tieToCard(row, cardRef, id);
-      doc["payments"] = Json::array({std::move(row)});
+      const QString takenBy = s(body, "takenBy");
+      Json rows = Json::array();
+      // The payments as the till took them, when it says and they make up the order's total; else one payment of
+      // the whole total.
+      for (const Json& part : paidParts(body, n(doc, "totalAmount"))) {
+        const QString partMethod = s(part, "method");
+        const bool card = partMethod.contains(QLatin1String("card"), Qt::CaseInsensitive);
+        Json row = c.payment(partMethod, n(part, "amount"), n(part, "tip"), takenBy, Json(), card ? cardRef : QString());
+        if (card) c.tieToCard(row, cardRef, id);
+        rows.push_back(std::move(row));
+      }
+      if (rows.empty()) {
+        Json row = c.payment(method, n(doc, "totalAmount"), n(body, "tipAmount"), takenBy, Json(), cardRef);
+        if (method != QLatin1String("cash")) c.tieToCard(row, cardRef, id);
+        rows.push_back(std::move(row));
+      }
+      doc["payments"] = std::move(rows);
       c.markPaid(doc, method);
     } else if (auto session = sessionFor(c, body)) {
       doc["sessionId"] = at(*session, "_id");

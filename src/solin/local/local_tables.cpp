@@ -72,6 +72,22 @@ std::vector<Json> liveOrders(Core& c, const Json& session) {
 
 bool paid(const Json& order) { return s(order, "paymentStatus") == QLatin1String("paid"); }
 
+// A tip that came with no payment of its own goes on the newest live payment (not a refund) of the sitting's
+// orders.
+void addTipToLastPayment(Core& c, const Json& session, double tip) {
+  std::vector<Json> orders = liveOrders(c, session);
+  for (auto o = orders.rbegin(); o != orders.rend(); ++o) {
+    if (!(*o)["payments"].is_array()) continue;
+    Json& rows = (*o)["payments"];
+    for (auto p = rows.rbegin(); p != rows.rend(); ++p) {
+      if (!p->is_object() || !Core::live(*p) || s(*p, "method") == QLatin1String("refund")) continue;
+      (*p)["tip"] = money(n(*p, "tip") + tip);
+      c.saveOrder(*o);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 // --- table definitions -------------------------------------------------------------------------------------------
@@ -318,7 +334,12 @@ Res close(Core& c, Req& req) {
 
   auto found = c.findSession(req.param("id"));
   if (!found) return Res::json(200, Json{{"status", "closed"}, {"message", "Table already closed."}});
-  if (s(*found, "status") != QLatin1String("open")) return Res::json(200, c.sessionOut(*found));
+  // A sitting whose part payments covered its orders closed itself ("split") before the till's close arrived: the
+  // close still brings the bill's service charge, discount, tip and the last payment, once.
+  const bool closedByParts = s(*found, "status") == QLatin1String("closed") &&
+                             s(at(*found, "payment"), "method") == QLatin1String("split") &&
+                             at(*found, "settledAt").is_null() && at(*found, "forcedBy").is_null();
+  if (s(*found, "status") != QLatin1String("open") && !closedByParts) return Res::json(200, c.sessionOut(*found));
   Json session = *found;
   const bool forced = isTrue(at(body, "force"));
   c.db().tx([&] {
@@ -329,16 +350,22 @@ Res close(Core& c, Req& req) {
       session["forcedBy"] = u8(by.isEmpty() ? QStringLiteral("unknown") : by);
       session["forcedReason"] = u8(reason.isEmpty() ? QStringLiteral("No reason given") : reason);
     }
-    session["status"] = "closed";
-    session["payment"] = Json{{"method", u8(method)}, {"at", now}};
-    session["closedAt"] = now;
+    if (!closedByParts) {
+      session["status"] = "closed";
+      session["payment"] = Json{{"method", u8(method)}, {"at", now}};
+      session["closedAt"] = now;
+    }
+    session["settledAt"] = now;
     session["updatedAt"] = now;
     c.db().put(kSessions, session);
     if (forced || method == QLatin1String("none") || method == QLatin1String("merged")) return;
 
+    std::vector<Json> live = liveOrders(c, session);
     std::vector<Json> unpaid;
-    for (Json& o : liveOrders(c, session))
-      if (!paid(o)) unpaid.push_back(std::move(o));
+    for (const Json& o : live)
+      if (!paid(o)) unpaid.push_back(o);
+    // The bill's terms go on its oldest unpaid order, or, when the part payments paid every order, its oldest one.
+    if (unpaid.empty() && !live.empty()) unpaid.push_back(live.front());
     if (unpaid.empty()) return;
     const Json& service = at(body, "service");
     const Json& discount = at(body, "discount");
@@ -350,12 +377,18 @@ Res close(Core& c, Req& req) {
     if (taken > 0) first["discountAmount"] = n(first, "discountAmount") + taken;
     if (service.is_number() || discount.is_number()) first["totalAmount"] = money(n(first, "totalAmount") + added - taken);
     const QString onOrders = method == QLatin1String("split") ? QStringLiteral("cash") : method;
+    // The tip came with the payment that settled the bill: on its row, or, when nothing was left to pay, on the
+    // sitting's last payment.
+    double tip = std::max(0.0, n(body, "tip"));
     for (Json& order : unpaid) {
-      if (const double owed = Core::owedOf(order); owed > 0)
-        listAt(order, "payments").push_back(c.payment(onOrders, owed));
-      c.markPaid(order, onOrders);
+      if (const double owed = Core::owedOf(order); owed > 0) {
+        listAt(order, "payments").push_back(c.payment(onOrders, owed, tip));
+        tip = 0;
+      }
+      if (!paid(order)) c.markPaid(order, onOrders);
       c.saveOrder(order);
     }
+    if (tip > 0) addTipToLastPayment(c, session, tip);
   });
   return Res::json(200, c.sessionOut(session));
 }

@@ -41,12 +41,30 @@ FocusScope {
     Component {
         id: shopPage
         SolinStepPage {
+            id: shopStep
             objectName: "solin.step1"
             step: 1
             showBack: true
             onBack: registration.back()
             title: "Your shop"
             lead: "We send a code to your e-mail and phone to check they are yours."
+
+            // A failed check brings the first field marked in red into view, on any window size.
+            Connections {
+                target: registration
+                function onFieldsRefused() { Qt.callLater(shopStep.revealFirstError) }
+            }
+            function revealFirstError() {
+                const fields = [["name", nameField], ["kind", kindBlock], ["postcode", postcodeField],
+                                ["email", emailField], ["phone", phoneField], ["password", passwordField],
+                                ["terms", termsBlock]]
+                for (const [key, item] of fields) {
+                    if ((registration.fieldErrors[key] || "") === "")
+                        continue
+                    shopStep.reveal(item)
+                    return
+                }
+            }
 
             SolinField {
                 id: nameField
@@ -60,6 +78,7 @@ FocusScope {
                 onSubmitted: postcodeField.entry.forceActiveFocus()
             }
             Column {
+                id: kindBlock
                 width: parent.width
                 spacing: 6
                 Text {
@@ -147,6 +166,7 @@ FocusScope {
                 }
             }
             Column {
+                id: termsBlock
                 width: parent.width
                 spacing: 4
                 Rectangle {

@@ -10,6 +10,8 @@ import Tavrin.Solin
 //
 //   SolinStepPage { step: 2; showBack: true; onBack: ...; title: "..."; lead: "..."
 //                   body: [ SolinField {...} ]; actions: [ SolinErrorText {...}, SolinPrimaryButton {...} ] }
+//
+// `reveal(item)` scrolls a part of the body into view (the first field a failed check marked, say).
 FocusScope {
     id: page
 
@@ -22,6 +24,27 @@ FocusScope {
     readonly property alias scroller: scroll
 
     signal back()
+
+    // Scrolls the page so that `item` (a part of the body) is in view, a little room around it. The page keeps it
+    // in view while the body settles (error lines appearing grow the page), until it is dragged.
+    property Item revealing: null
+    function reveal(item) {
+        revealing = item
+        place()
+    }
+    function place() {
+        const item = revealing
+        if (!item)
+            return
+        const at = item.mapToItem(content, 0, 0).y + content.y
+        const room = 16
+        let y = scroll.contentY
+        if (at - room < y)
+            y = at - room
+        else if (at + item.height + room > y + scroll.height)
+            y = at + item.height + room - scroll.height
+        scroll.contentY = Math.max(0, Math.min(y, scroll.contentHeight - scroll.height))
+    }
 
     // The page passes the screen's focus on to the entry that asks for it (the code boxes).
     focus: true
@@ -102,8 +125,12 @@ FocusScope {
         contentHeight: content.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // Dragging the page hides the on-screen keyboard.
-        onMovementStarted: Qt.inputMethod.hide()
+        // Dragging the page hides the on-screen keyboard, and leaves where it is to the hand.
+        onMovementStarted: {
+            page.revealing = null
+            Qt.inputMethod.hide()
+        }
+        onContentHeightChanged: Qt.callLater(page.place)
 
         Column {
             id: content

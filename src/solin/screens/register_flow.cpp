@@ -130,6 +130,7 @@ void SolinRegisterState::sendCodes() {
   fieldErrors_ = validateShop();
   error_ = fieldErrors_.isEmpty() ? QString() : QStringLiteral("Check the fields marked in red.");
   Q_EMIT changed();
+  if (!fieldErrors_.isEmpty()) Q_EMIT fieldsRefused();
   if (!fieldErrors_.isEmpty() || !link_ || !link_->ready()) return;
   busy_ = true;
   Q_EMIT changed();

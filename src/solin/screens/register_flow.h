@@ -119,6 +119,8 @@ class SolinRegisterState : public QObject, public QQmlParserStatus {
 
  Q_SIGNALS:
   void changed();
+  // The shop's check failed: the page brings the first field in error into view.
+  void fieldsRefused();
   void closeRequested();
   // The ready screen opens on top of the flow with these rows.
   void readyRequested(const QVariantList& rows);

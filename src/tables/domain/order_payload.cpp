@@ -108,6 +108,17 @@ Json buildOrderPayload(const Json& items, const QString& orderType, const QStrin
   if (paid) {
     p["alreadyPaid"] = true;
     if (o.cardRef && !o.cardRef->isEmpty()) p["cardRef"] = jr::ss(*o.cardRef);
+    if (!o.paidWith.isEmpty()) {
+      Json parts = Json::array();
+      for (const PaidPart& part : o.paidWith) {
+        Json j = Json::object();
+        j["method"] = jr::ss(part.method);
+        j["amount"] = toFixed2(part.amount);
+        if (part.tip > 0.004) j["tip"] = toFixed2(part.tip);
+        parts.push_back(std::move(j));
+      }
+      p["paidWith"] = std::move(parts);
+    }
   }
   p["totalAmount"] = payloadTotal(items, o.serviceCharge, o.discountAmount);
   return p;

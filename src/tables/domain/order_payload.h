@@ -35,6 +35,15 @@ using StationLookup = std::function<std::optional<QString>(const MenuItem&)>;
 // ("Person " and the seat) for a seated line.
 Json wireItems(const QList<PosLine>& lines, const SeatAllergens& seatAllergens, const StationLookup& stationOf);
 
+// One payment of a sale paid at the till before its order was sent: its tender, the money for the order (without
+// the tip) and the tip taken with it.
+struct PaidPart {
+  QString method;
+  double amount = 0;
+  double tip = 0;
+  bool operator==(const PaidPart&) const = default;
+};
+
 // The named inputs of `buildOrderPayload`; each is sent only as its rule says.
 struct PayloadOptions {
   std::optional<QString> callout{};
@@ -51,6 +60,9 @@ struct PayloadOptions {
   std::optional<QString> cardRef{};
   // The staff member signed in at this till ("discountBy"; null when nobody is).
   std::optional<QString> discountBy{};
+  // How a paid sale was paid ("paidWith": one {"method", "amount", "tip"} per payment), so that the records keep
+  // each payment as it was taken.
+  QList<PaidPart> paidWith{};
 };
 
 Json buildOrderPayload(const Json& items, const QString& orderType, const QString& id, const QStringList& allergens,

@@ -87,19 +87,40 @@ Json PosLine::toDraftJson() const {
   Json flagged = Json::array();
   for (const QString& a : allergens) flagged.push_back(jr::ss(a));
   j["allergens"] = std::move(flagged);
+  if (madeUp()) {
+    Json made = Json::object();
+    made["name"] = jr::ss(item.name);
+    made["price"] = item.price;
+    made["takeawayPrice"] = item.takeawayPrice;
+    made["station"] = jr::ss(item.station);
+    j["custom"] = std::move(made);
+  }
   return j;
 }
 
+bool PosLine::keptWhole(const Json& json) {
+  const Json* made = jr::field(json, "custom");
+  return made && made->is_object();
+}
+
 std::optional<PosLine> PosLine::fromDraftJson(const Json& json, const QList<MenuItem>& activeItems) {
-  const QString id = jr::textOr(json, {"id"});
-  const MenuItem* found = nullptr;
-  for (const MenuItem& m : activeItems)
-    if (m.id == id) {
-      found = &m;
-      break;
-    }
-  if (!found) return std::nullopt;
-  PosLine line{.item = *found};
+  std::optional<MenuItem> item;
+  if (keptWhole(json)) {
+    // A made-up item is all in the line: it never was on the menu.
+    const Json& made = *jr::field(json, "custom");
+    const double price = jr::numberOr(made, {"price"}, 0);
+    item = MenuItem::custom(jr::textOr(made, {"name"}), jr::textOr(made, {"station"}), price);
+    item->takeawayPrice = jr::numberOr(made, {"takeawayPrice"}, price);
+  } else {
+    const QString id = jr::textOr(json, {"id"});
+    for (const MenuItem& m : activeItems)
+      if (m.id == id) {
+        item = m;
+        break;
+      }
+  }
+  if (!item) return std::nullopt;
+  PosLine line{.item = *item};
   line.qty = jr::clampToInt(static_cast<double>(jr::integerOr(json, {"qty"}, 1)));
   line.seat = jr::clampToInt(static_cast<double>(jr::integerOr(json, {"seat"}, 0)));
   const Json* eatIn = jr::field(json, "eatIn");

@@ -47,12 +47,17 @@ struct PosLine {
   QStringList displayOptions() const;
   // What the checkout and the customer display show under the line; option prices in `currency`.
   QStringList billOptions(const QString& currency = QStringLiteral("GBP")) const;
+  // Whether the line's item was made up at the till (a custom item) rather than taken from the menu.
+  bool madeUp() const { return item.id == QLatin1String("custom"); }
   // The line as the drafts keep it: "id", "qty", "seat", "eatIn", "note", "removed", "extras", "selections",
-  // "allergens".
+  // "allergens", and for a made-up item "custom" ({"name", "price", "takeawayPrice", "station"}), so that it comes
+  // back whole without the menu.
   Json toDraftJson() const;
-  // A kept line back, against the menu's active items; none when its item is no longer offered. Throws JsonError
-  // for a key of the wrong kind.
+  // A kept line back: a made-up item from what was kept of it, else against the menu's active items; none when its
+  // item is no longer offered. Throws JsonError for a key of the wrong kind.
   static std::optional<PosLine> fromDraftJson(const Json& json, const QList<MenuItem>& activeItems);
+  // Whether a kept line can come back without the menu (its made-up item was kept whole).
+  static bool keptWhole(const Json& json);
 };
 
 }  // namespace tavrin

@@ -115,11 +115,33 @@ TEST_F(PrefsRescueTest, AFileThatCannotBeReadAtAllIsLeftInPlace) {
   EXPECT_TRUE(movedAside(data.support()).isEmpty());
 }
 
-TEST_F(PrefsRescueTest, AFirstStartWritesNothing) {
+// What the rescue says on the debug console.
+QStringList saidBy(PrefsRescue& rescue) {
+  static QStringList* said = nullptr;
+  QStringList lines;
+  said = &lines;
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (said) said->append(m);
+  });
   rescue.settingsMustBeReadable();
+  qInstallMessageHandler(before);
+  said = nullptr;
+  return lines;
+}
+
+TEST_F(PrefsRescueTest, AFirstStartWritesNothingAndSaysCalmlyThatNothingIsSavedYet) {
+  EXPECT_EQ(saidBy(rescue), QStringList{QStringLiteral("settings: nothing saved yet — a first start")});
   EXPECT_FALSE(QFile::exists(p()));
   EXPECT_FALSE(QFile::exists(p() + ".backup"));
   EXPECT_FALSE(rescue.copyTimerRunning());
+}
+
+TEST_F(PrefsRescueTest, ADamagedFileWithNoReadableCopyIsALossWorthSaying) {
+  writeFile(p(), "{\"cut\": ");
+  writeFile(p() + ".backup", "{broken");
+  const QStringList said = saidBy(rescue);
+  ASSERT_FALSE(said.isEmpty());
+  EXPECT_EQ(said.last(), QStringLiteral("settings: nothing readable to come back on — this screen will ask to be paired"));
 }
 
 TEST_F(PrefsRescueTest, ATickCopiesOnlyAReadableFile) {
