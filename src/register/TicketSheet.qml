@@ -8,6 +8,10 @@ import Tavrin.Core
 Popup {
     id: sheet
 
+    // Reported to the count of open dialogs and sheets.
+    onVisibleChanged: OpenDialogs.track(sheet, visible)
+    Component.onDestruction: OpenDialogs.track(sheet, false)
+
     required property QtObject register
     readonly property QtObject reg: register
     property real fraction: 0.95

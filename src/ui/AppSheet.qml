@@ -22,6 +22,10 @@ import Tavrin.Core
 Popup {
     id: sheet
 
+    // Reported to the count of open dialogs and sheets.
+    onVisibleChanged: OpenDialogs.track(sheet, visible)
+    Component.onDestruction: OpenDialogs.track(sheet, false)
+
     signal answered(var value)
 
     property bool dismissable: true

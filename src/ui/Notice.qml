@@ -6,6 +6,10 @@ import Tavrin.Core
 Popup {
     id: root
 
+    // Reported to the count of open dialogs and sheets.
+    onVisibleChanged: OpenDialogs.track(root, visible)
+    Component.onDestruction: OpenDialogs.track(root, false)
+
     signal answered(var value)
 
     property string text: ""

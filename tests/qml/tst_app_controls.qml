@@ -93,6 +93,24 @@ Item {
             compare(scene.answers, ["done", undefined])
         }
 
+        // What covers a screen is one count: a dialog and a sheet count while shown, once each, and not after.
+        function test_openDialogsCountsEachShownPopupOnce() {
+            const before = OpenDialogs.count
+            openAndWait(dialog)
+            compare(OpenDialogs.count, before + 1)
+            openAndWait(sheet)
+            compare(OpenDialogs.count, before + 2)
+            sheet.close()
+            tryCompare(OpenDialogs, "count", before + 1)
+            keyClick(Qt.Key_Escape)
+            tryCompare(OpenDialogs, "count", before)
+            const made = Qt.createQmlObject("import Tavrin.Core; AppSheet {}", scene)
+            made.open()
+            tryCompare(OpenDialogs, "count", before + 1)
+            made.destroy()
+            tryCompare(OpenDialogs, "count", before)
+        }
+
         function test_dialogIsDarkAndNarrowerThanTheWindow() {
             openAndWait(dialog)
             verify(AppTheme.contrast(dialog.background.color, "#000000") < 2, "a dark panel")

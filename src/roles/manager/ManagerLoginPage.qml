@@ -8,6 +8,10 @@ import Tavrin.Manager
 Popup {
     id: page
 
+    // Reported to the count of open dialogs and sheets.
+    onVisibleChanged: OpenDialogs.track(page, visible)
+    Component.onDestruction: OpenDialogs.track(page, false)
+
     signal answered(var value)
     property string title: "Manager sign in"
     property string subtitle: "Sign in to manage this branch"

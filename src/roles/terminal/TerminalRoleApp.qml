@@ -20,9 +20,8 @@ Rectangle {
     readonly property QtObject tillLayout: app ? app.tillLayout : null
     readonly property QtObject checkoutHost: app ? app.checkoutHost : null
 
-    // The depth last reported, and the overlay's items already watched.
+    // The depth last reported.
     property int reportedDepth: 0
-    property var watched: []
 
     objectName: "terminalRoleApp"
     color: AppTheme.darkBackground
@@ -39,21 +38,7 @@ Rectangle {
     }
 
     function recount() {
-        let open = 0
-        const overlay = Overlay.overlay
-        if (overlay) {
-            for (let i = 0; i < overlay.children.length; ++i) {
-                const c = overlay.children[i]
-                if (watched.indexOf(c) < 0) {
-                    watched.push(c)
-                    c.visibleChanged.connect(recount)
-                }
-                // Dialogs and sheets (their popup items have a padding); the dimmers behind them are not counted.
-                if (c.visible && c.padding !== undefined)
-                    ++open
-            }
-        }
-        const depth = Math.max(0, stack.depth - 1) + open
+        const depth = Math.max(0, stack.depth - 1) + OpenDialogs.count
         if (page.app && depth !== reportedDepth) {
             page.app.routeDepth.add(depth - reportedDepth)
             reportedDepth = depth
@@ -118,7 +103,7 @@ Rectangle {
     }
 
     Connections {
-        target: Overlay.overlay
-        function onChildrenChanged() { page.recount() }
+        target: OpenDialogs
+        function onCountChanged() { page.recount() }
     }
 }
