@@ -160,10 +160,14 @@ TEST_F(CashTab, ANoSaleWithoutACounterPrinterSaysSoAndStaysRecorded) {
   addCounter();
   await(tab->noSaleNow("Checking the drawer"));
   EXPECT_EQ(notices.size(), 1);
-  ASSERT_TRUE(waitUntil([&] { return !counter.connections().isEmpty(); }));
-  EXPECT_TRUE(counter.connections().back().contains(StationPrinters::kDrawerPulse));
+  const auto pulses = [&] {
+    const QList<QByteArray> all = counter.connections();
+    return std::count_if(all.begin(), all.end(), [](const QByteArray& c) { return c.contains(StationPrinters::kDrawerPulse); });
+  };
+  ASSERT_TRUE(waitUntil([&] { return pulses() == 1; }));
+  // A movement opens it too.
   await(tab->movementNow("payin", "5", ""));
-  ASSERT_TRUE(waitUntil([&] { return counter.connections().size() >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return pulses() == 2; }));
 }
 
 TEST_F(CashTab, AZSlipNoPrinterTookSaysSoAndOneThatPrintedIsTheCashUp) {

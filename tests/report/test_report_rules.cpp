@@ -81,8 +81,8 @@ TEST(ReportWindows, PickedHours) {
       {at(2026, 3, 2, 14), ""},
       {start, "The end must be after the start."},
       {at(2026, 3, 2, 9), "The end must be after the start."},
-      {start.addDays(31), ""},
-      {start.addDays(31).addSecs(60), "Choose 31 days or fewer."},
+      {start.addSecs(31 * 86400), ""},
+      {start.addSecs(31 * 86400 + 60), "Choose 31 days or fewer."},
   };
   for (const Case& c : cases) EXPECT_EQ(spanProblem(start, c.to), QString::fromUtf8(c.problem)) << c.to.toString().toStdString();
   // The offers: the day still running from its start hour, then now; an end not after the start is an hour on.
@@ -220,13 +220,8 @@ TEST(ReportHubBook, TheHubsOrdersGiveTheOrderFiguresAndTheOverage) {
       parse(R"({"totalAmount": 5, "from": "Kiosk", "paymentStatus": "paid", "createdAt": "2026-03-02T11:50:00"})"),
       parse(R"({"totalAmount": "text", "items": []})"),  // cannot be read: left out
   };
-  struct Case {
-    double taken;  // the hub's money on top of what the paid orders account for
-    bool overage;
-  } cases[] = {{15.0, false}, {15.005, false}, {15.006, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.taken);
-    const Json map = applyHubBook(Json::object(), hubWith({line("cash", c.taken, 0, 0)}), orders, 4, false);
+  {
+    const Json map = applyHubBook(Json::object(), hubWith({line("cash", 15.0, 0, 0)}), orders, 4, false);
     EXPECT_EQ(map["orders"], 3);
     EXPECT_EQ(map["items"], 4);
     EXPECT_EQ(map["rung"], 15.0);
@@ -234,8 +229,7 @@ TEST(ReportHubBook, TheHubsOrdersGiveTheOrderFiguresAndTheOverage) {
     EXPECT_EQ(map["owedCount"], 1);
     EXPECT_EQ(map["service"], 0.4);
     EXPECT_EQ(map["fromTheRoom"], true);
-    EXPECT_EQ(map.contains("overage"), c.overage);
-    if (c.overage) EXPECT_EQ(map["overage"], 0.01);
+    EXPECT_FALSE(map.contains("overage"));
     EXPECT_EQ(map["discounts"], parse(R"({"total": 6.0, "free": 1,
                                          "reasons": [{"reason": "No reason given", "amount": 6.0, "count": 1, "free": 1}]})"));
     EXPECT_EQ(map["top"][0], parse(R"({"name": "Soup", "qty": 2, "amount": 8.0})"));
@@ -247,6 +241,24 @@ TEST(ReportHubBook, TheHubsOrdersGiveTheOrderFiguresAndTheOverage) {
     EXPECT_EQ(map["hours"].size(), 24u);
     EXPECT_EQ(map["busiest"], parse(R"({"hour": "11", "orders": 2, "items": 3, "revenue": 15.0})"));
   }
+}
+
+TEST(ReportHubBook, MoneyBeyondWhatThePaidOrdersAccountForIsAnOverageAbove0005) {
+  const std::vector<Json> paidNothing = {parse(R"({"totalAmount": 0, "paymentStatus": "paid"})")};
+  struct Case {
+    double taken;
+    double tip;
+    std::optional<double> overage;
+  } cases[] = {{0.005, 0, std::nullopt}, {0.006, 0, 0.01}, {2.0, 1.0, 1.0}, {1.0, 1.0, std::nullopt}};
+  for (const Case& c : cases) {
+    const Json map = applyHubBook(Json::object(), hubWith({line("cash", c.taken, 0, c.tip)}), paidNothing, 4, false);
+    EXPECT_EQ(map.contains("overage"), c.overage.has_value()) << c.taken;
+    if (c.overage) {
+      EXPECT_EQ(map["overage"], *c.overage) << c.taken;
+    }
+  }
+  // Without the hub's orders there is no overage to work out.
+  EXPECT_FALSE(applyHubBook(Json::object(), hubWith({line("cash", 9, 0, 0)}), std::nullopt, 4, false).contains("overage"));
 }
 
 TEST(ReportSteps, TheirTexts) {

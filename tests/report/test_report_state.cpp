@@ -18,7 +18,6 @@
 #include "support/test_env.h"
 #include "tickets/golden.h"
 
-#include <QSignalSpy>
 
 using namespace tavrin;
 using namespace tavrin::report;

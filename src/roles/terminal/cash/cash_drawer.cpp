@@ -272,8 +272,7 @@ int CashDrawer::unsent() const {
   return list && list->is_array() ? int(list->size()) : 0;
 }
 
-QCoro::Task<Json> CashDrawer::close(double counted, QString note, QString by) {
-  load();
+Json CashDrawer::closeShift(double counted, const QString& note, const QString& by, bool& closed) {
   const double expect = expected();
   const double variance = counted - expect;
   Json cashUp = Json::object();
@@ -294,7 +293,8 @@ QCoro::Task<Json> CashDrawer::close(double counted, QString note, QString by) {
   cashUp["entries"] = entriesJson();
 
   // A drawer that is not open has no shift to count: nothing is logged, kept or sent.
-  if (!open_) co_return cashUp;
+  closed = open_;
+  if (!open_) return cashUp;
   const bool off = std::abs(variance) >= 0.005;
   const QString verdict = !off ? QStringLiteral("spot on") : variance > 0 ? QStringLiteral("over") : QStringLiteral("short");
   log(QStringLiteral("drawer counted — ") + verdict,
@@ -314,6 +314,14 @@ QCoro::Task<Json> CashDrawer::close(double counted, QString note, QString by) {
   save();
   Q_EMIT changed();
   Q_EMIT unsentChanged();
+  return cashUp;
+}
+
+QCoro::Task<Json> CashDrawer::close(double counted, QString note, QString by) {
+  load();
+  bool closed = false;
+  Json cashUp = closeShift(counted, note, by, closed);
+  if (!closed) co_return cashUp;
   QPointer<CashDrawer> self(this);
   co_await onDisk();
   if (self) {

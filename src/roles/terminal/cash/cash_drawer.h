@@ -92,7 +92,7 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
     Preferences& prefs;
     DevLog& log;
     const Clock& clock;
-    Upload upload;  // none: nothing is sent
+    Upload upload{};  // none: nothing is sent
   };
 
   explicit CashDrawer(Services services, CashDrawerOptions options = {}, QObject* parent = nullptr);
@@ -141,6 +141,9 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
  private:
   double sum(CashMove kind) const;
   void restore(const Json& stored);
+  // The synchronous part of `close`: the cash-up, and the cleared shift with its cash-up waiting (`closed` false:
+  // no shift was open, nothing changed).
+  Json closeShift(double counted, const QString& note, const QString& by, bool& closed);
   // Writes the shift (and, when given, the waiting cash-ups in the same write).
   void save();
   QCoro::Task<> onDisk();

@@ -123,7 +123,8 @@ QCoro::Task<> CashTabState::noSaleNow(QString reason) {
   co_await drawer->record(CashMove::noSale, 0, reason, call(s_.staffName));
   if (!self) co_return;
   StationPrinters* printers = s_.printers;
-  const bool opened = printers && co_await printers->kickDrawer();
+  bool opened = false;
+  if (printers) opened = co_await printers->kickDrawer();
   if (self && !opened)
     Q_EMIT notice(QStringLiteral("No drawer answered. It opens off the counter printer — check that printer is on and "
                                  "the drawer cable is in it."));

@@ -28,10 +28,10 @@ struct CashTabServices {
   CashDrawer& drawer;
   DevLog& log;
   StationPrinters* printers = nullptr;  // none: nothing prints and no drawer opens
-  std::function<QString()> currency;    // the shop's currency code
-  std::function<QString()> shopName;    // the branch name on the slips
-  std::function<QString()> tillName;    // this device's name on the slips
-  std::function<QString()> staffName;   // who is signed in at the till; empty for nobody
+  std::function<QString()> currency{};    // the shop's currency code
+  std::function<QString()> shopName{};    // the branch name on the slips
+  std::function<QString()> tillName{};    // this device's name on the slips
+  std::function<QString()> staffName{};   // who is signed in at the till; empty for nobody
 };
 
 class CashTabState : public QObject {

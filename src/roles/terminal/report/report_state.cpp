@@ -81,6 +81,58 @@ struct Counted {
   QString failure;
 };
 
+// What a service gives, or nothing when there is none. (The coroutines below read their services through these:
+// a conditional expression that makes a temporary object is kept out of a coroutine's body.)
+QString textOf(const std::function<QString()>& f) { return f ? f() : QString(); }
+
+QString leftOutText(const QStringList& leftOut) {
+  if (leftOut.isEmpty()) return {};
+  if (leftOut.size() == 1)
+    return QStringLiteral("1 sale in this till's book could not be read and is left out of these figures.");
+  return QStringLiteral("%1 sales in this till's book could not be read and are left out of these figures.")
+      .arg(leftOut.size());
+}
+
+// The work handed to a worker, each started here and awaited by name in the coroutines below (a lambda made
+// inside an awaited expression is kept out of a coroutine's body).
+QFuture<ShopAnswer> decodeOnWorker(QByteArray body, std::size_t cap) {
+  return QtConcurrent::run([body = std::move(body), cap] { return decodeShop(body, cap); });
+}
+
+QFuture<SalesRead> salesOnWorker(QString path, std::int64_t fromMs, std::int64_t toMs) {
+  return QtConcurrent::run([path = std::move(path), fromMs, toMs] { return readSales(path, fromMs, toMs); });
+}
+
+QFuture<QList<Order>> ordersOnWorker(std::vector<Json> journal, QString currency, MenuPrices prices) {
+  return QtConcurrent::run([journal = std::move(journal), currency = std::move(currency), prices = std::move(prices)] {
+    return rungOrders(journal, currency, prices);
+  });
+}
+
+QFuture<Counted> addUpOnWorker(Json sales, QDateTime day, int startHour, QList<Order> orders) {
+  return QtConcurrent::run([sales = std::move(sales), day, startHour, orders = std::move(orders)]() mutable {
+    Counted out;
+    try {
+      out.added = addUp(std::move(sales), day, startHour, orders);
+    } catch (const std::exception& e) {
+      out.failure = QString::fromUtf8(e.what());
+    }
+    return out;
+  });
+}
+
+QFuture<Json> mergeOnWorker(std::shared_ptr<const Json> base, lan::HubBookTotal hub,
+                            std::optional<std::vector<Json>> orders, int hour, bool bank) {
+  return QtConcurrent::run([base = std::move(base), hub = std::move(hub), orders = std::move(orders), hour, bank] {
+    return report::applyHubBook(*base, hub, orders, hour, bank);
+  });
+}
+
+std::optional<QString> keyOfDay(const std::optional<QDate>& day) {
+  if (!day) return std::nullopt;
+  return trading_day::keyOf(*day);
+}
+
 }  // namespace
 
 ReportState::ReportState(ReportServices services, ReportOptions options, QObject* parent)
@@ -281,8 +333,8 @@ QCoro::Task<> ReportState::loadShop(int serial) {
   const QString path = kDayPath + shopQuery(hours, day_, bank_ && !custom());
   HttpRequest request;
   request.method = "GET";
-  request.headers = s_.headers ? s_.headers() : HttpHeaders{};
-  request.url = QUrl((s_.writeBase ? s_.writeBase() : QString()) + path);
+  if (s_.headers) request.headers = s_.headers();
+  request.url = QUrl(textOf(s_.writeBase) + path);
   request.timeoutMs = options_.writeTimeoutMs;
   HttpClient& http = s_.http;
   std::optional<HttpResponse> answer;
@@ -293,7 +345,7 @@ QCoro::Task<> ReportState::loadShop(int serial) {
   }
   if (!self) co_return;
   if (!answer || answer->status != 200) {
-    request.url = QUrl((s_.apiBase ? s_.apiBase() : QString()) + path);
+    request.url = QUrl(textOf(s_.apiBase) + path);
     request.timeoutMs = options_.apiTimeoutMs;
     answer = co_await http.send(request);
     if (!self) co_return;
@@ -303,7 +355,8 @@ QCoro::Task<> ReportState::loadShop(int serial) {
   if (answer->status != 200)
     throw LoadFailure(QStringLiteral("The records answered %1.").arg(answer->status));
   const std::size_t cap = options_.maxAnswerBytes;
-  ShopAnswer read = co_await QtConcurrent::run(decodeShop, answer->body, cap);
+  QFuture<ShopAnswer> decoding = decodeOnWorker(answer->body, cap);
+  ShopAnswer read = co_await decoding;
   if (!self) co_return;
   if (!read.map) throw LoadFailure(QStringLiteral("The shop's day could not be read (") + read.refusal + QLatin1Char(')'));
   say(serial, shopAddingUpStep(*read.map));
@@ -314,31 +367,29 @@ QCoro::Task<> ReportState::loadShop(int serial) {
 QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, int startHour, bool steps) {
   QPointer<ReportState> self(this);
   if (!steps) say(serial, QStringLiteral("Opening this till's book…"));
-  const QString path = s_.dayBook ? s_.dayBook() : QString();
+  const QString path = textOf(s_.dayBook);
   if (path.isEmpty()) throw LoadFailure(QStringLiteral("This till's book could not be opened."));
   if (steps) say(serial, QStringLiteral("Reading the money this till took…"));
-  SalesRead read = co_await QtConcurrent::run(readSales, path, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch());
+  QFuture<SalesRead> reading = salesOnWorker(path, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch());
+  SalesRead read = co_await reading;
   if (!self || !current(serial)) co_return;
   if (!read.failure.isEmpty()) throw LoadFailure(read.failure);
 
   if (steps) say(serial, QStringLiteral("Reading what this till rang…"));
-  std::vector<Json> journal = s_.journal ? s_.journal(from, to) : std::vector<Json>{};
-  MenuPrices prices(s_.menu ? s_.menu() : std::vector<std::pair<QString, double>>{});
-  const QString money = s_.currency ? s_.currency() : QStringLiteral("GBP");
-  QList<Order> orders = co_await QtConcurrent::run(
-      [journal = std::move(journal), prices = std::move(prices), money] { return rungOrders(journal, money, prices); });
+  std::vector<Json> journal;
+  if (s_.journal) journal = s_.journal(from, to);
+  std::vector<std::pair<QString, double>> items;
+  if (s_.menu) items = s_.menu();
+  MenuPrices prices(std::move(items));
+  QString money = textOf(s_.currency);
+  if (money.isEmpty()) money = QStringLiteral("GBP");
+  QFuture<QList<Order>> making = ordersOnWorker(std::move(journal), money, std::move(prices));
+  QList<Order> orders = co_await making;
   if (!self || !current(serial)) co_return;
 
   if (steps) say(serial, addingUpStep(qsizetype(read.sales.size()), orders.size()));
-  Counted counted = co_await QtConcurrent::run([sales = std::move(read.sales), from, startHour, orders]() mutable {
-    Counted out;
-    try {
-      out.added = addUp(std::move(sales), from, startHour, orders);
-    } catch (const std::exception& e) {
-      out.failure = QString::fromUtf8(e.what());
-    }
-    return out;
-  });
+  QFuture<Counted> adding = addUpOnWorker(std::move(read.sales), from, startHour, orders);
+  Counted counted = co_await adding;
   if (!self || !current(serial)) co_return;
   if (!counted.failure.isEmpty()) throw LoadFailure(counted.failure);
 
@@ -350,11 +401,7 @@ QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, in
     s_.log.add(kTill, QStringLiteral("a sale in this till's book could not be read and was left out of the report"),
                row, LogLevel::warn);
   }
-  leftOutNote_ = leftOut.isEmpty() ? QString()
-                 : leftOut.size() == 1
-                     ? QStringLiteral("1 sale in this till's book could not be read and is left out of these figures.")
-                     : QStringLiteral("%1 sales in this till's book could not be read and are left out of these figures.")
-                           .arg(leftOut.size());
+  leftOutNote_ = leftOutText(leftOut);
   show(serial, std::make_shared<const Json>(std::move(counted.added.map)), bank_ && !custom());
 }
 
@@ -364,20 +411,22 @@ QCoro::Task<> ReportState::applyHubBook(int serial) {
   const std::shared_ptr<const Json> base = report_;
   const int hour = dayStartsAt();
   const bool bank = bank_;
-  const std::optional<QString> dayKey = day_ ? std::optional<QString>(trading_day::keyOf(*day_)) : std::nullopt;
+  const std::optional<QString> dayKey = keyOfDay(day_);
   lan::HubBookQuestion question;
   question.bank = bank;
   question.day = dayKey;
   question.dayStartsAt = hour;
   question.timeoutMs = options_.hubTimeoutMs;
   const Clock& clock = s_.clock;
-  const std::optional<lan::HubBookTotal> hub = co_await lan::hubBookToday(s_.hubClients(), clock, question);
+  std::vector<lan::MasterClient*> clients = s_.hubClients();
+  const std::optional<lan::HubBookTotal> hub = co_await lan::hubBookToday(std::move(clients), clock, question);
   if (!self || !hub || !current(serial)) co_return;
+  std::vector<lan::MasterClient*> asked = s_.hubClients();
   const std::optional<std::vector<Json>> orders =
-      co_await lan::hubDayOrders(s_.hubClients(), bank, dayKey, options_.hubTimeoutMs);
+      co_await lan::hubDayOrders(std::move(asked), bank, dayKey, options_.hubTimeoutMs);
   if (!self || !current(serial)) co_return;
-  Json merged = co_await QtConcurrent::run(
-      [base, total = *hub, orders, hour, bank] { return report::applyHubBook(*base, total, orders, hour, bank); });
+  QFuture<Json> merging = mergeOnWorker(base, *hub, orders, hour, bank);
+  Json merged = co_await merging;
   if (!self || !current(serial)) co_return;
   show(serial, std::make_shared<const Json>(std::move(merged)), bank);
 }
@@ -392,8 +441,7 @@ QCoro::Task<> ReportState::printDayNow() {
   const std::shared_ptr<const Json> map = report_;
   Receipt slip;
   try {
-    slip = dayReportSlip(*map, s_.shopName ? s_.shopName() : QString(), currency(),
-                         s_.tillName ? s_.tillName() : QString(), s_.clock.now());
+    slip = dayReportSlip(*map, textOf(s_.shopName), currency(), textOf(s_.tillName), s_.clock.now());
   } catch (const std::exception& e) {
     Q_EMIT notice(QStringLiteral("Could not print: ") + QString::fromUtf8(e.what()));
     co_return;

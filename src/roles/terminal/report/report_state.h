@@ -44,21 +44,21 @@ struct ReportServices {
   HttpClient& http;
   StationPrinters* printers = nullptr;  // none: nothing prints
   // The device session's values, read at the moment of use.
-  std::function<QString()> currency;
-  std::function<int()> startHour;  // the trading day's start hour
-  std::function<QString()> writeBase;
-  std::function<QString()> apiBase;
-  std::function<HttpHeaders()> headers;
-  std::function<QString()> shopName;
-  std::function<QString()> tillName;
+  std::function<QString()> currency{};
+  std::function<int()> startHour{};  // the trading day's start hour
+  std::function<QString()> writeBase{};
+  std::function<QString()> apiBase{};
+  std::function<HttpHeaders()> headers{};
+  std::function<QString()> shopName{};
+  std::function<QString()> tillName{};
   // The device store's file (the day book); empty when the device has none.
-  std::function<QString()> dayBook;
+  std::function<QString()> dayBook{};
   // The order journal's entries of [from, to), newest first; none: no journal.
-  std::function<std::vector<Json>(const QDateTime& from, const QDateTime& to)> journal;
+  std::function<std::vector<Json>(const QDateTime& from, const QDateTime& to)> journal{};
   // The menu's items in menu order (name, price).
-  std::function<std::vector<std::pair<QString, double>>()> menu;
+  std::function<std::vector<std::pair<QString, double>>()> menu{};
   // The hub links to ask (the feed's, the table store's, the current one); entries may be none.
-  std::function<std::vector<lan::MasterClient*>()> hubClients;
+  std::function<std::vector<lan::MasterClient*>()> hubClients{};
 };
 
 struct ReportOptions {
