@@ -50,7 +50,7 @@ AppSheet {
             height: AppTheme.touchTarget
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            text: root.two(stepper.value)
+            text: (stepper.value < 10 ? "0" : "") + stepper.value
             font.pixelSize: 30
             font.bold: true
             color: AppTheme.darkText

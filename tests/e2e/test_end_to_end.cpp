@@ -465,6 +465,8 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   app.picture("14b-cash-closed");
   ASSERT_TRUE(app.click("railTouch_Report"));
   ASSERT_TRUE(app.shows("report.tileValue.TAKEN"));
+  // The tab read the day when the till started; the owner reads it again.
+  ASSERT_TRUE(app.click("report.refresh"));
   EXPECT_TRUE(waitUntil([&] { return app.get("report.tileValue.TAKEN", "text").toString() == "£6.40"; }, 20000))
       << app.get("report.tileValue.TAKEN", "text").toString().toStdString();
   EXPECT_EQ(app.get("report.tileValue.ORDERS", "text").toString(), "1");

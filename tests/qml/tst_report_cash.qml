@@ -90,9 +90,15 @@ Item {
             const faults = Look.faults(scene, name)
             compare(faults.length, 0, name + ":\n    " + faults.join("\n    "))
         }
+        // A dialog or sheet of a screen, found by its object name among the screen's own objects.
         function popup(name) {
+            const owner = item("cashScreen") || item("reportScreen")
             let found = null
-            tryVerify(function() { found = findChild(scene, name); return found !== null && found.opened }, 5000, name)
+            for (let i = 0; owner && i < owner.resources.length; ++i)
+                if (owner.resources[i].objectName === name)
+                    found = owner.resources[i]
+            verify(found !== null, name)
+            tryCompare(found, "opened", true, 5000, name + " opened")
             return found
         }
 
