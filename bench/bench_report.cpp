@@ -12,6 +12,7 @@
 #include "core/platform/secure_store.h"
 #include "core/storage/local_store.h"
 #include "lan/fake_hub.h"
+#include "lan/lan_wire.h"
 #include "lan/lan_session.h"
 #include "lan/master_client.h"
 #include "roles/terminal/cash/cash_drawer.h"
@@ -52,6 +53,14 @@ double heldWhile(Run run) {
   run();
   probe.stop();
   return std::max(0.0, double(longest) / 1e6 - 1.0);
+}
+
+// The median and the worst of the runs' longest holds (the worst also catches the machine's own pauses).
+void count(benchmark::State& state, std::vector<double> held) {
+  if (held.empty()) return;
+  std::sort(held.begin(), held.end());
+  state.counters["ui_held_ms_median"] = held[held.size() / 2];
+  state.counters["ui_held_ms_worst"] = held.back();
 }
 
 Json saleRow(int i, const QDateTime& at) {
@@ -121,25 +130,35 @@ void BM_ThisTillsLoad20000SalesAnd5000Orders(benchmark::State& state) {
     }
     tx.commit();
   }
-  std::vector<Json> journal;
-  for (int i = 0; i < 5000; ++i) journal.push_back(journalEntry(i, start.addSecs(qint64(i) * 14)));
+  // The journal's entries are handed over as the table store hands them, made afresh for each load outside the
+  // measure (a copy of 5,000 entries is the stand-in's own cost; the till's journal keeps its newest 150).
+  const auto journalOf = [&] {
+    std::vector<Json> journal;
+    for (int i = 0; i < 5000; ++i) journal.push_back(journalEntry(i, start.addSecs(qint64(i) * 14)));
+    return journal;
+  };
+  std::vector<Json> pool = journalOf();
 
   report::ReportServices s = b.services();
   s.dayBook = [&] { return store.path(); };
-  s.journal = [&](const QDateTime&, const QDateTime&) { return journal; };
+  s.journal = [&](const QDateTime&, const QDateTime&) { return std::exchange(pool, {}); };
   s.menu = [] { return std::vector<std::pair<QString, double>>{{"Soup", 6.0}, {"Cola", 1.6}}; };
   report::ReportOptions options;
   options.loadAtStart = false;
   report::ReportState report(std::move(s), options);
   report.setWholeShop(false);
   test::waitUntil([&] { return !report.busy(); }, 60000);
+  pool = journalOf();
 
-  double worst = 0;
+  std::vector<double> held;
   for (auto _ : state) {
-    worst = std::max(worst, heldWhile([&] { test::await(report.loadNow()); }));
+    state.PauseTiming();
+    pool = journalOf();
+    state.ResumeTiming();
+    held.push_back(heldWhile([&] { test::await(report.loadNow()); }));
     if (!report.report() || (*report.report())["orders"] != 5000) state.SkipWithError("the day was not added up");
   }
-  state.counters["ui_held_ms_worst"] = worst;
+  count(state, held);
 }
 BENCHMARK(BM_ThisTillsLoad20000SalesAnd5000Orders)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
@@ -166,10 +185,13 @@ void BM_HubBookOver2000TakingsAnd1000Orders(benchmark::State& state) {
   Bench b;
   b.clock.set(QDateTime::currentDateTime());
   const auto [takings, orders] = hubDay();
+  // The hub's answers written out once: the hub is another device, and its writing is not this till's work.
+  const QString takingsText = QString::fromStdString(Json{{"type", "takings"}, {"takings", takings}}.dump());
+  const QString ordersText = QString::fromStdString(Json{{"type", "dayOrders"}, {"orders", orders}}.dump());
   test::FakeHub hub;
   hub.onFrame = [&](std::size_t link, const Json& f) {
-    if (f["type"] == "takingsGet") hub.send(link, Json{{"type", "takings"}, {"takings", takings}});
-    if (f["type"] == "dayOrdersGet") hub.send(link, Json{{"type", "dayOrders"}, {"orders", orders}});
+    if (f["type"] == "takingsGet") hub.links.at(link)->sendTextMessage(takingsText);
+    if (f["type"] == "dayOrdersGet") hub.links.at(link)->sendTextMessage(ordersText);
   };
   lan::LanRegistry registry;
   lan::MasterClientTimings t;
@@ -187,26 +209,46 @@ void BM_HubBookOver2000TakingsAnd1000Orders(benchmark::State& state) {
   options.writeTimeoutMs = 200;
   options.apiTimeoutMs = 200;
   report::ReportState report(std::move(s), options);
-  double worst = 0;
+  std::vector<double> held;
   for (auto _ : state) {
-    worst = std::max(worst, heldWhile([&] { test::await(report.loadNow()); }));
+    held.push_back(heldWhile([&] { test::await(report.loadNow()); }));
     if (!report.report() || (*report.report())["moneyFrom"] != "hub") state.SkipWithError("the hub's book was not laid over");
   }
-  state.counters["ui_held_ms_worst"] = worst;
+  count(state, held);
   test::await(link.stop());
 }
 BENCHMARK(BM_HubBookOver2000TakingsAnd1000Orders)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-void BM_HubBookAddingAndLayingOver(benchmark::State& state) {
+// What the hub link does on the UI thread with the answer of 2,000 takings, where it arrives: the frame read, and
+// the copy the question keeps of it.
+void BM_HubLinkFrameOf2000Takings(benchmark::State& state) {
+  const auto [takings, orderList] = hubDay();
+  const QByteArray text = QByteArray::fromStdString(Json{{"type", "takings"}, {"takings", takings}}.dump());
+  for (auto _ : state) {
+    const lan::Frame frame = lan::readFrame(text, lan::FrameLimits{std::numeric_limits<qsizetype>::max(), 256});
+    const Json kept = frame.message;
+    benchmark::DoNotOptimize(kept);
+  }
+  state.counters["frame_KB"] = double(text.size()) / 1024.0;
+}
+BENCHMARK(BM_HubLinkFrameOf2000Takings)->Unit(benchmark::kMillisecond);
+
+// The adding up of the takings (on a worker).
+void BM_HubBookAddingUp2000Takings(benchmark::State& state) {
+  const auto [takings, orderList] = hubDay();
+  for (auto _ : state) benchmark::DoNotOptimize(lan::addUpTakings(takings, kNoon, {}));
+}
+BENCHMARK(BM_HubBookAddingUp2000Takings)->Unit(benchmark::kMillisecond);
+
+// The laying over (on a worker).
+void BM_HubBookLayingOver(benchmark::State& state) {
   const auto [takings, orderList] = hubDay();
   const std::vector<Json> orders(orderList.begin(), orderList.end());
   const Json base = addUpDay(Json::array(), kNoon, 4);
-  for (auto _ : state) {
-    const lan::HubBookTotal total = lan::addUpTakings(takings, kNoon, {});
-    benchmark::DoNotOptimize(report::applyHubBook(base, total, orders, 4, false));
-  }
+  const lan::HubBookTotal total = lan::addUpTakings(takings, kNoon, {});
+  for (auto _ : state) benchmark::DoNotOptimize(report::applyHubBook(base, total, orders, 4, false));
 }
-BENCHMARK(BM_HubBookAddingAndLayingOver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubBookLayingOver)->Unit(benchmark::kMillisecond);
 
 void BM_CashDrawerRecordWith2000Entries(benchmark::State& state) {
   Bench b;
@@ -252,3 +294,4 @@ void BM_ZSlip(benchmark::State& state) {
 BENCHMARK(BM_ZSlip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+

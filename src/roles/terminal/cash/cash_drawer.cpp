@@ -8,6 +8,8 @@
 #include "core/platform/tasks.h"
 #include "lan/lan_wait.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cmath>
 
 namespace tavrin::cash {
@@ -128,7 +130,7 @@ void CashDrawer::restore(const Json& raw) {
   if (openedAt_) openedAt_ = openedAt_->toLocalTime();
   openedBy_ = jr::textOr(*stored, {"openedBy"});
   entries_.clear();
-  entryJson_.clear();
+  stored_ = std::make_shared<Json>(Json::array());
   const QDateTime now = s_.clock.now();
   int unreadable = 0;
   const Json* list = stored->contains("entries") ? &(*stored)["entries"] : nullptr;
@@ -136,7 +138,7 @@ void CashDrawer::restore(const Json& raw) {
     for (const Json& e : *list) {
       try {
         CashEntry entry = CashEntry::fromJson(e, now);
-        entryJson_.push_back(entry.toJson());
+        stored_->push_back(entry.toJson());
         entries_.push_back(std::move(entry));
       } catch (const std::exception&) {
         ++unreadable;  // the others are kept
@@ -150,19 +152,35 @@ void CashDrawer::restore(const Json& raw) {
                QString::number(unreadable), LogLevel::warn);
 }
 
-Json CashDrawer::entriesJson() const {
-  Json list = Json::array();
-  for (const Json& e : entryJson_) list.push_back(e);
-  return list;
+namespace {
+// A large value let go on a worker, so that freeing it never holds the screen.
+void dropOnWorker(std::shared_ptr<Json> value) {
+  if (value) (void)QtConcurrent::run([value = std::move(value)]() mutable { value.reset(); });
+}
+}  // namespace
+
+void CashDrawer::store(const CashEntry& entry, bool fresh) {
+  std::shared_ptr<Json> before;
+  if (fresh) {
+    before = std::exchange(stored_, std::make_shared<Json>(Json::array()));
+  } else if (s_.prefs.writing()) {
+    // The writer may be reading the array the preferences hold: the entry goes into a copy.
+    before = stored_;
+    stored_ = std::make_shared<Json>(*before);
+  }
+  stored_->push_back(entry.toJson());
+  save();
+  dropOnWorker(std::move(before));
 }
 
 void CashDrawer::save() {
-  Json stored = Json::object();
-  stored["open"] = open_;
-  stored["openedAt"] = openedAt_ ? Json(jr::ss(isoOf(*openedAt_))) : Json(nullptr);
-  stored["openedBy"] = jr::ss(openedBy_);
-  stored["entries"] = entriesJson();
-  s_.prefs.setJson(kSessionKey, std::move(stored));
+  // Member by member: the entries are shared with the preferences, not copied.
+  Preferences::Members stored;
+  stored.emplace_back("open", std::make_shared<const Json>(open_));
+  stored.emplace_back("openedAt", std::make_shared<const Json>(openedAt_ ? Json(jr::ss(isoOf(*openedAt_))) : Json(nullptr)));
+  stored.emplace_back("openedBy", std::make_shared<const Json>(jr::ss(openedBy_)));
+  stored.emplace_back("entries", std::shared_ptr<const Json>(stored_));
+  s_.prefs.setMembers(kSessionKey, std::move(stored));
 }
 
 QCoro::Task<> CashDrawer::onDisk() {
@@ -184,12 +202,10 @@ QCoro::Task<> CashDrawer::open(QString by, double floatAmount) {
   openedAt_ = now;
   openedBy_ = by;
   entries_.clear();
-  entryJson_.clear();
   CashEntry e{CashMove::float_, floatAmount, now, QString(), by};
-  entryJson_.push_back(e.toJson());
-  entries_.push_back(std::move(e));
+  entries_.push_back(e);
   log(QStringLiteral("drawer opened with a float"), amountText(floatAmount) + QStringLiteral(" by ") + by);
-  save();
+  store(e, true);
   Q_EMIT changed();
   co_await onDisk();
 }
@@ -201,15 +217,14 @@ QCoro::Task<> CashDrawer::record(CashMove kind, double amount, QString reason, Q
   // An amount that is no sum of money is never recorded.
   if (kind != CashMove::noSale && !std::isfinite(amount)) co_return;
   CashEntry e{kind, kind == CashMove::noSale ? 0.0 : amount, s_.clock.now(), reason, staff};
-  entryJson_.push_back(e.toJson());
-  entries_.push_back(std::move(e));
+  entries_.push_back(e);
   if (kind != CashMove::sale) {
     QStringList detail;
     if (!staff.isEmpty()) detail << staff;
     if (!reason.isEmpty()) detail << reason;
     log(labelOf(kind).toLower() + QStringLiteral(" — ") + amountText(amount), detail.join(QStringLiteral(" · ")));
   }
-  save();
+  store(e);
   Q_EMIT changed();
   co_await onDisk();
 }
@@ -307,11 +322,12 @@ Json CashDrawer::closeShift(double counted, const QString& note, const QString& 
   openedAt_.reset();
   openedBy_.clear();
   entries_.clear();
-  entryJson_.clear();
+  std::shared_ptr<Json> before = std::exchange(stored_, std::make_shared<Json>(Json::array()));
   Json waiting = unsentList();
   waiting.push_back(cashUp);
   s_.prefs.setJson(kUnsentKey, std::move(waiting));
   save();
+  dropOnWorker(std::move(before));
   Q_EMIT changed();
   Q_EMIT unsentChanged();
   return cashUp;

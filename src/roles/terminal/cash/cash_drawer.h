@@ -147,7 +147,9 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
   // Writes the shift (and, when given, the waiting cash-ups in the same write).
   void save();
   QCoro::Task<> onDisk();
-  Json entriesJson() const;
+  Json entriesJson() const { return *stored_; }
+  // Adds an entry to the stored array; clears it first when `fresh`.
+  void store(const CashEntry& entry, bool fresh = false);
   Json unsentList() const;
   void log(const QString& message, const QString& detail, bool warn = false);
   static QCoro::Task<> sendRound(QPointer<CashDrawer> self);
@@ -159,7 +161,9 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
   std::optional<QDateTime> openedAt_;
   QString openedBy_;
   std::vector<CashEntry> entries_;  // oldest first
-  std::vector<Json> entryJson_;      // the same, as stored
+  // The same, as stored: the array the preferences keep as the session's "entries". A new movement is added to it
+  // in place while no write is under way (the writer then holds none of it); otherwise to a copy.
+  std::shared_ptr<Json> stored_ = std::make_shared<Json>(Json::array());
   bool sending_ = false;
   bool sendAgain_ = false;
   std::vector<lan::OneShot<bool>> waiters_;  // callers waiting for the round under way

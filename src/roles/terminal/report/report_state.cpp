@@ -95,36 +95,64 @@ QString leftOutText(const QStringList& leftOut) {
 
 // The work handed to a worker, each started here and awaited by name in the coroutines below (a lambda made
 // inside an awaited expression is kept out of a coroutine's body).
-QFuture<ShopAnswer> decodeOnWorker(QByteArray body, std::size_t cap) {
-  return QtConcurrent::run([body = std::move(body), cap] { return decodeShop(body, cap); });
+// Results come back through the holder each worker fills, so a large one is moved, never copied, on the UI thread.
+QFuture<void> decodeOnWorker(std::shared_ptr<ShopAnswer> into, QByteArray body, std::size_t cap) {
+  return QtConcurrent::run([into = std::move(into), body = std::move(body), cap] { *into = decodeShop(body, cap); });
 }
 
-QFuture<SalesRead> salesOnWorker(QString path, std::int64_t fromMs, std::int64_t toMs) {
-  return QtConcurrent::run([path = std::move(path), fromMs, toMs] { return readSales(path, fromMs, toMs); });
+// This till's load, shared with its workers: each step fills it on a worker and the next one empties what it no
+// longer needs there, so the day book's rows and the rung orders are never copied or freed on the UI thread.
+struct TillWork {
+  QString path;
+  std::int64_t fromMs = 0, toMs = 0;
+  SalesRead read;
+  std::vector<Json> journal;
+  QString currency;
+  MenuPrices prices;
+  QList<Order> orders;
+  QDateTime day;
+  int startHour = 0;
+  Counted counted;
+};
+
+QFuture<void> salesOnWorker(std::shared_ptr<TillWork> w) {
+  return QtConcurrent::run([w = std::move(w)] { w->read = readSales(w->path, w->fromMs, w->toMs); });
 }
 
-QFuture<QList<Order>> ordersOnWorker(std::vector<Json> journal, QString currency, MenuPrices prices) {
-  return QtConcurrent::run([journal = std::move(journal), currency = std::move(currency), prices = std::move(prices)] {
-    return rungOrders(journal, currency, prices);
+QFuture<void> ordersOnWorker(std::shared_ptr<TillWork> w) {
+  return QtConcurrent::run([w = std::move(w)] {
+    const std::vector<Json> journal = std::exchange(w->journal, {});
+    w->orders = rungOrders(journal, w->currency, w->prices);
   });
 }
 
-QFuture<Counted> addUpOnWorker(Json sales, QDateTime day, int startHour, QList<Order> orders) {
-  return QtConcurrent::run([sales = std::move(sales), day, startHour, orders = std::move(orders)]() mutable {
-    Counted out;
+QFuture<void> addUpOnWorker(std::shared_ptr<TillWork> w) {
+  return QtConcurrent::run([w = std::move(w)] {
+    Json sales = std::exchange(w->read.sales, Json::array());
+    const QList<Order> orders = std::exchange(w->orders, {});
     try {
-      out.added = addUp(std::move(sales), day, startHour, orders);
+      w->counted.added = addUp(std::move(sales), w->day, w->startHour, orders);
     } catch (const std::exception& e) {
-      out.failure = QString::fromUtf8(e.what());
+      w->counted.failure = QString::fromUtf8(e.what());
     }
-    return out;
   });
 }
 
-QFuture<Json> mergeOnWorker(std::shared_ptr<const Json> base, lan::HubBookTotal hub,
-                            std::optional<std::vector<Json>> orders, int hour, bool bank) {
-  return QtConcurrent::run([base = std::move(base), hub = std::move(hub), orders = std::move(orders), hour, bank] {
-    return report::applyHubBook(*base, hub, orders, hour, bank);
+struct Merge {
+  std::shared_ptr<const Json> base;
+  lan::HubBookTotal hub;
+  std::optional<std::vector<Json>> orders;
+  int hour = 0;
+  bool bank = false;
+  Json merged;
+};
+
+QFuture<void> mergeOnWorker(std::shared_ptr<Merge> m) {
+  return QtConcurrent::run([m = std::move(m)] {
+    m->merged = report::applyHubBook(*m->base, m->hub, m->orders, m->hour, m->bank);
+    // What the hub sent is let go here.
+    m->hub = {};
+    m->orders.reset();
   });
 }
 
@@ -202,7 +230,9 @@ void ReportState::say(int serial, const QString& text) {
 
 void ReportState::show(int serial, std::shared_ptr<const Json> map, bool bankMap) {
   if (!current(serial)) return;
-  report_ = std::move(map);
+  // The map it replaces may be large (a day's payments): it is let go on a worker.
+  if (std::shared_ptr<const Json> before = std::exchange(report_, std::move(map)); before && before.use_count() == 1)
+    (void)QtConcurrent::run([before = std::move(before)]() mutable { before.reset(); });
   shownBank_ = bankMap;
   status_.clear();
   busy_ = false;
@@ -355,46 +385,51 @@ QCoro::Task<> ReportState::loadShop(int serial) {
   if (answer->status != 200)
     throw LoadFailure(QStringLiteral("The records answered %1.").arg(answer->status));
   const std::size_t cap = options_.maxAnswerBytes;
-  QFuture<ShopAnswer> decoding = decodeOnWorker(answer->body, cap);
-  ShopAnswer read = co_await decoding;
+  auto read = std::make_shared<ShopAnswer>();
+  QFuture<void> decoding = decodeOnWorker(read, std::move(answer->body), cap);
+  co_await decoding;
   if (!self) co_return;
-  if (!read.map) throw LoadFailure(QStringLiteral("The shop's day could not be read (") + read.refusal + QLatin1Char(')'));
-  say(serial, shopAddingUpStep(*read.map));
+  if (!read->map) throw LoadFailure(QStringLiteral("The shop's day could not be read (") + read->refusal + QLatin1Char(')'));
+  say(serial, shopAddingUpStep(*read->map));
   if (current(serial)) leftOutNote_.clear();
-  show(serial, std::make_shared<const Json>(std::move(*read.map)), bank_ && !custom());
+  show(serial, std::make_shared<const Json>(std::move(*read->map)), bank_ && !custom());
 }
 
 QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, int startHour, bool steps) {
   QPointer<ReportState> self(this);
   if (!steps) say(serial, QStringLiteral("Opening this till's book…"));
-  const QString path = textOf(s_.dayBook);
-  if (path.isEmpty()) throw LoadFailure(QStringLiteral("This till's book could not be opened."));
+  auto work = std::make_shared<TillWork>();
+  work->path = textOf(s_.dayBook);
+  if (work->path.isEmpty()) throw LoadFailure(QStringLiteral("This till's book could not be opened."));
+  work->fromMs = from.toMSecsSinceEpoch();
+  work->toMs = to.toMSecsSinceEpoch();
+  work->day = from;
+  work->startHour = startHour;
   if (steps) say(serial, QStringLiteral("Reading the money this till took…"));
-  QFuture<SalesRead> reading = salesOnWorker(path, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch());
-  SalesRead read = co_await reading;
+  QFuture<void> reading = salesOnWorker(work);
+  co_await reading;
   if (!self || !current(serial)) co_return;
-  if (!read.failure.isEmpty()) throw LoadFailure(read.failure);
+  if (!work->read.failure.isEmpty()) throw LoadFailure(work->read.failure);
 
   if (steps) say(serial, QStringLiteral("Reading what this till rang…"));
-  std::vector<Json> journal;
-  if (s_.journal) journal = s_.journal(from, to);
+  if (s_.journal) work->journal = s_.journal(from, to);
   std::vector<std::pair<QString, double>> items;
   if (s_.menu) items = s_.menu();
-  MenuPrices prices(std::move(items));
-  QString money = textOf(s_.currency);
-  if (money.isEmpty()) money = QStringLiteral("GBP");
-  QFuture<QList<Order>> making = ordersOnWorker(std::move(journal), money, std::move(prices));
-  QList<Order> orders = co_await making;
+  work->prices = MenuPrices(std::move(items));
+  work->currency = textOf(s_.currency);
+  if (work->currency.isEmpty()) work->currency = QStringLiteral("GBP");
+  QFuture<void> making = ordersOnWorker(work);
+  co_await making;
   if (!self || !current(serial)) co_return;
 
-  if (steps) say(serial, addingUpStep(qsizetype(read.sales.size()), orders.size()));
-  QFuture<Counted> adding = addUpOnWorker(std::move(read.sales), from, startHour, orders);
-  Counted counted = co_await adding;
+  if (steps) say(serial, addingUpStep(qsizetype(work->read.sales.size()), work->orders.size()));
+  QFuture<void> adding = addUpOnWorker(work);
+  co_await adding;
   if (!self || !current(serial)) co_return;
-  if (!counted.failure.isEmpty()) throw LoadFailure(counted.failure);
+  if (!work->counted.failure.isEmpty()) throw LoadFailure(work->counted.failure);
 
   // Each row left out is named in the log once, whatever the number of loads that meet it.
-  const QStringList leftOut = read.leftOut + counted.added.leftOut;
+  const QStringList leftOut = work->read.leftOut + work->counted.added.leftOut;
   for (const QString& row : leftOut) {
     if (loggedLeftOut_.contains(row)) continue;
     loggedLeftOut_.insert(row);
@@ -402,7 +437,7 @@ QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, in
                row, LogLevel::warn);
   }
   leftOutNote_ = leftOutText(leftOut);
-  show(serial, std::make_shared<const Json>(std::move(counted.added.map)), bank_ && !custom());
+  show(serial, std::make_shared<const Json>(std::move(work->counted.added.map)), bank_ && !custom());
 }
 
 QCoro::Task<> ReportState::applyHubBook(int serial) {
@@ -419,16 +454,22 @@ QCoro::Task<> ReportState::applyHubBook(int serial) {
   question.timeoutMs = options_.hubTimeoutMs;
   const Clock& clock = s_.clock;
   std::vector<lan::MasterClient*> clients = s_.hubClients();
-  const std::optional<lan::HubBookTotal> hub = co_await lan::hubBookToday(std::move(clients), clock, question);
+  std::optional<lan::HubBookTotal> hub = co_await lan::hubBookToday(std::move(clients), clock, question);
   if (!self || !hub || !current(serial)) co_return;
   std::vector<lan::MasterClient*> asked = s_.hubClients();
-  const std::optional<std::vector<Json>> orders =
+  std::optional<std::vector<Json>> orders =
       co_await lan::hubDayOrders(std::move(asked), bank, dayKey, options_.hubTimeoutMs);
   if (!self || !current(serial)) co_return;
-  QFuture<Json> merging = mergeOnWorker(base, *hub, orders, hour, bank);
-  Json merged = co_await merging;
+  auto merge = std::make_shared<Merge>();
+  merge->base = base;
+  merge->hub = std::move(*hub);
+  merge->orders = std::move(orders);
+  merge->hour = hour;
+  merge->bank = bank;
+  QFuture<void> merging = mergeOnWorker(merge);
+  co_await merging;
   if (!self || !current(serial)) co_return;
-  show(serial, std::make_shared<const Json>(std::move(merged)), bank);
+  show(serial, std::make_shared<const Json>(std::move(merge->merged)), bank);
 }
 
 void ReportState::printDay() {
