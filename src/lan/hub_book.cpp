@@ -4,7 +4,9 @@
 #include "lan/lan_wait.h"
 #include "lan/master_client.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -116,13 +118,28 @@ HubBookTotal addUpTakings(const Json& takings, const QDateTime& now, const HubBo
   return total;
 }
 
+namespace {
+
+// A busy day's takings are added up on a worker: the answer's list is moved there, and the total comes back whole.
+QFuture<std::shared_ptr<HubBookTotal>> addUpOnWorker(Json takings, QDateTime now, HubBookQuestion q) {
+  return QtConcurrent::run([takings = std::move(takings), now, q] {
+    return std::make_shared<HubBookTotal>(addUpTakings(takings, now, q));
+  });
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<HubBookTotal>> hubBookToday(std::vector<MasterClient*> clients, const Clock& clock,
                                                       HubBookQuestion q) {
   auto answer = co_await ask(std::move(clients), question("takingsGet", q.bank, q.day), QStringLiteral("takings"),
                              q.day, q.bank, "takings", q.timeoutMs);
   if (!answer) co_return std::nullopt;
-  const Json* list = jr::field(*answer, "takings");
-  co_return addUpTakings(list ? *list : Json::array(), clock.now(), q);
+  Json takings = Json::array();
+  if (auto it = answer->find("takings"); it != answer->end() && !it->is_null()) takings = std::move(*it);
+  QFuture<std::shared_ptr<HubBookTotal>> adding = addUpOnWorker(std::move(takings), clock.now(), q);
+  std::shared_ptr<HubBookTotal> total = co_await adding;
+  std::optional<HubBookTotal> out(std::move(*total));
+  co_return out;
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> hubDayOrders(std::vector<MasterClient*> clients, bool bank,
@@ -131,9 +148,9 @@ QCoro::Task<std::optional<std::vector<Json>>> hubDayOrders(std::vector<MasterCli
                              bank, "orders", timeoutMs);
   if (!answer) co_return std::nullopt;
   std::vector<Json> orders;
-  if (const Json* list = jr::field(*answer, "orders"); list && list->is_array())
-    for (const Json& o : *list)
-      if (o.is_object()) orders.push_back(o);
+  if (auto list = answer->find("orders"); list != answer->end() && list->is_array())
+    for (Json& o : *list)
+      if (o.is_object()) orders.push_back(std::move(o));
   co_return orders;
 }
 

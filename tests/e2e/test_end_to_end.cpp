@@ -266,6 +266,9 @@ class ShopAtRest {
     return said;
   }
 
+  // The cash-ups the shop holds.
+  std::vector<Json> cashUps() { return shop_ ? shop_->db().all(QStringLiteral("cashsessions")) : std::vector<Json>{}; }
+
   // A device API answer, as the till reads it.
   Json device(const QString& path) {
     HttpRequest r;
@@ -440,6 +443,35 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_TRUE(waitUntil([&] { return !counter.jobs().isEmpty(); }, 20000)) << app.deviceLog().toStdString();
   app.picture("14-sold");
 
+  // The owner runs the drawer through the Cash tab: a float of twenty pounds, then the count that closes the shift;
+  // the Z slip reaches the counter printer. The Report tab shows the sale.
+  const qsizetype printedBefore = counter.jobs().size();
+  ASSERT_TRUE(app.click("railTouch_Cash"));
+  ASSERT_TRUE(app.click("cash.startShift"));
+  ASSERT_TRUE(app.padKeys("20"));
+  ASSERT_TRUE(app.click("cashAmount.done"));
+  ASSERT_TRUE(app.shows("cash.expected"));
+  EXPECT_EQ(app.get("cash.expected", "text").toString(), "£20.00");
+  app.picture("14a-cash-open");
+  ASSERT_TRUE(app.click("cash.count"));
+  ASSERT_TRUE(app.padKeys("20"));
+  ASSERT_TRUE(app.click("cashAmount.done"));
+  ASSERT_TRUE(app.shows("cash.countConfirm"));
+  EXPECT_EQ(app.get("confirmTitle", "text").toString(), "Balanced");
+  ASSERT_TRUE(app.click("confirmOk"));
+  ASSERT_TRUE(app.shows("cash.closedView"));
+  EXPECT_TRUE(waitUntil([&] { return counter.jobs().size() > printedBefore; }, 20000)) << app.deviceLog().toStdString();
+  EXPECT_TRUE(app.logged("cash-up sent to the office"));
+  app.picture("14b-cash-closed");
+  ASSERT_TRUE(app.click("railTouch_Report"));
+  ASSERT_TRUE(app.shows("report.tileValue.TAKEN"));
+  // The tab read the day when the till started; the owner reads it again.
+  ASSERT_TRUE(app.click("report.refresh"));
+  EXPECT_TRUE(waitUntil([&] { return app.get("report.tileValue.TAKEN", "text").toString() == "£6.40"; }, 20000))
+      << app.get("report.tileValue.TAKEN", "text").toString().toStdString();
+  EXPECT_EQ(app.get("report.tileValue.ORDERS", "text").toString(), "1");
+  app.picture("14c-report");
+
   // Killed at once: the sale is in the shop's order list and its day report.
   app.kill();
   {
@@ -457,6 +489,11 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
     const Json day = shop.device("/api/device/report/day");
     EXPECT_EQ(day.value("orders", 0), 1) << day.dump();
     EXPECT_DOUBLE_EQ(day.value("takings", 0.0), 6.4) << day.dump();
+    // The shift's cash-up is in the shop once.
+    const std::vector<Json> cashUps = shop.cashUps();
+    ASSERT_EQ(cashUps.size(), 1u);
+    EXPECT_EQ(cashUps[0].value("counted", 0.0), 20.0);
+    EXPECT_EQ(cashUps[0].value("float", 0.0), 20.0);
   }
 
   // Started again: the same shop opens with its sale.

@@ -17,6 +17,8 @@ Q_IMPORT_QML_PLUGIN(Tavrin_SolinPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ReportPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_CashPlugin)
 
 class Setup : public QObject {
   Q_OBJECT

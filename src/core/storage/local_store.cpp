@@ -458,6 +458,17 @@ std::vector<Json> LocalStore::sales(std::int64_t fromMs, std::int64_t toMs) {
   });
 }
 
+std::vector<std::string> LocalStore::readSaleTexts(const QString& path, std::int64_t fromMs, std::int64_t toMs) {
+  SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+  db.setBusyTimeout(5000);
+  SQLite::Statement q(db, "SELECT json FROM sales WHERE at >= ? AND at < ? ORDER BY at");
+  q.bind(1, static_cast<int64_t>(fromMs));
+  q.bind(2, static_cast<int64_t>(toMs));
+  std::vector<std::string> out;
+  while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+  return out;
+}
+
 int LocalStore::clearAll() {
   SQLite::Statement count(*db_, "SELECT COUNT(*) c FROM queue");
   int n = 0;

@@ -83,6 +83,9 @@ class LocalStore {
   bool hasSale(const QString& ref);
   void pruneSales();
   std::vector<Json> sales(std::int64_t fromMs, std::int64_t toMs);
+  // The same rows' stored texts, oldest first, read through a read-only connection of its own to the database at
+  // `path`, so that a worker can read a busy day while the store goes on here. Throws when it cannot be read.
+  static std::vector<std::string> readSaleTexts(const QString& path, std::int64_t fromMs, std::int64_t toMs);
 
   // Empties all three tables; the number of queue rows there were.
   int clearAll();

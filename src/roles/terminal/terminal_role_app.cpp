@@ -5,6 +5,7 @@
 #include "core/platform/tasks.h"
 #include "printing/station_printers.h"
 #include "roles/manager/manager_session.h"
+#include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/till_parts.h"
 #include "roles/terminal/till_tab_table.h"
 #include "services/menu_cache_store.h"
@@ -130,12 +131,16 @@ void TerminalRoleApp::onStart() {
   }
   if (!payments_) payments_ = std::make_unique<TillCardSlot>();
 
-  // 9. The cash drawer, whose cash-ups go to the office through the session.
+  // 9. The cash drawer, whose cash-ups go to the office through the session (a refusal is the office's answer;
+  // the drawer keeps the cash-up and offers the next one waiting).
   QPointer<DeviceSession> alive(&session);
-  cash_ = std::make_unique<TillCashDrawer>([alive](Json record) -> QCoro::Task<> {
-    if (!alive) throw std::runtime_error("this till is not paired");
-    co_await alive->postCashSession(std::move(record));
-  });
+  cash_ = std::make_unique<cash::CashDrawer>(cash::CashDrawer::Services{
+      f.feed.prefs, f.feed.log, f.feed.clock, [alive](Json record) -> QCoro::Task<> {
+        if (!alive) throw cash::CashUpRefused("this till is not paired");
+        const Kept<void> sent = co_await keepingFailure(alive->postCashSession(std::move(record)));
+        if (auto refused = sent.failureAs<SessionError>()) throw cash::CashUpRefused(refused->what());
+        sent.rethrow();
+      }});
   cash_->load();
 
   // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till).
@@ -152,7 +157,7 @@ void TerminalRoleApp::onStart() {
   // 11. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
   // till layout link.
   if (tables_ && s_.sales.ready())
-    sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway);
+    sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway, cash_.get());
 }
 
 void TerminalRoleApp::onStop() {

@@ -29,7 +29,9 @@ class ManagerSession;
 class MenuRepoForScreens;
 class TillBookings;
 class TillCardSlot;
-class TillCashDrawer;
+namespace cash {
+class CashDrawer;
+}
 
 // What the till gets of the application besides what the feed and the menu get; all of it outlives the till.
 struct TillRoleServices {
@@ -100,7 +102,7 @@ class TerminalRoleApp : public RoleApp {
   MenuRepo* menu() const { return menu_.get(); }
   StationPrinters& printers() const { return s_.feed.printers; }
   TillCardSlot* payments() const { return payments_.get(); }
-  TillCashDrawer* cash() const { return cash_.get(); }
+  cash::CashDrawer* cash() const { return cash_.get(); }
   TillBookings* reservations() const { return reservations_.get(); }
   // The register and the checkout; none when the till rings nothing.
   TillSales* sales() const { return sales_.get(); }
@@ -153,7 +155,7 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<MenuRepo> menu_;
   std::unique_ptr<MenuRepoForScreens> menuLink_;
   std::unique_ptr<TillCardSlot> payments_;
-  std::unique_ptr<TillCashDrawer> cash_;
+  std::unique_ptr<cash::CashDrawer> cash_;
   std::unique_ptr<TillBookings> reservations_;
   std::unique_ptr<TillSales> sales_;
   // The tabs' state objects, made on first use, ended first.

@@ -1,9 +1,9 @@
 #pragma once
 // The till's objects whose own areas come later, each behind a small interface that the role app creates and the
-// screens read: the in-app card-reader slot with the recovery of card payments a crash interrupted, the cash-drawer
-// session, and the bookings book. Until their areas land, each does the least: the recovery is never armed, the
-// drawer keeps no session, and the book never fetches. And the menu repository as the shared screen elements read
-// it (its staff list, a member's new PIN hash, a forced refresh).
+// screens read: the in-app card-reader slot with the recovery of card payments a crash interrupted, and the bookings
+// book. Until their areas land, each does the least: the recovery is never armed and the book never fetches. And
+// the menu repository as the shared screen elements read it (its staff list, a member's new PIN hash, a forced
+// refresh). The cash drawer is the till's own (`cash::CashDrawer`, roles/terminal/cash).
 
 #include "core/domain/json.h"
 #include "core/domain/menu.h"
@@ -32,23 +32,6 @@ class TillCardSlot : public QObject {
   // Arms the recovery 12 s later (each run arms the next while payments stay open); cancels an armed one first.
   virtual void startRecovery() {}
   virtual void stopRecovery() {}
-};
-
-// The cash-drawer session; `upload` sends a cash-up record and may fail.
-class TillCashDrawer : public QObject {
-  Q_OBJECT
-
- public:
-  using Upload = std::function<QCoro::Task<>(Json record)>;
-  explicit TillCashDrawer(Upload upload, QObject* parent = nullptr) : QObject(parent), upload_(std::move(upload)) {}
-  // Restores the session kept on the device and notifies.
-  virtual void load() { Q_EMIT changed(); }
-
- Q_SIGNALS:
-  void changed();
-
- protected:
-  Upload upload_;
 };
 
 // The bookings book: asks `enabled` before every fetch, sends `headers`' headers, writes `staffName` into

@@ -10,6 +10,7 @@
 #include "payments/terminal_picker.h"
 #include "printing/station_printers.h"
 #include "checkout/checkout_host.h"
+#include "checkout/sale_book.h"
 #include "feed/feed_role.h"
 #include "register/register_host.h"
 #include "tables/tables_state.h"
@@ -159,7 +160,10 @@ RecoveryServices recoveryServicesOf(const FeedRoleServices& feed, const TillSale
 // --- the register and the checkout ---------------------------------------------------------------------------------
 
 TillSales::TillSales(const FeedRoleServices& feed, const TillSaleServices& services, DeviceSession& session,
-                     TablesState& tables, MenuRepo& menu, PaymentGateway* gateway) {
+                     TablesState& tables, MenuRepo& menu, PaymentGateway* gateway, checkout::CashDrawerLink* drawer)
+    : book_(services.book) {
+  // Every cash sale the checkout finishes goes into the till's drawer.
+  if (book_) book_->setCashDrawer(drawer);
   const FeedServices& f = feed.feed;
   device_ = std::make_unique<checkout::SessionCheckoutDevice>(session, f.brand);
   machines_ = std::make_unique<CardMachines>(f.prefs);
@@ -218,6 +222,8 @@ TillSales::TillSales(const FeedRoleServices& feed, const TillSaleServices& servi
 }
 
 TillSales::~TillSales() {
+  // The sale book outlives the till: it lets go of the till's drawer first.
+  if (book_) book_->setCashDrawer(nullptr);
   // The screens' registers hold the opener: it goes after the register host, and the checkout host last.
   layout_.reset();
   register_.reset();

@@ -134,9 +134,10 @@ class RecoveringCardSlot : public TillCardSlot {
 
 class TillSales {
  public:
-  // Everything named is the till's and outlives this.
+  // Everything named is the till's and outlives this. The sale book puts each cash sale into `drawer` (none: no
+  // drawer) until this goes.
   TillSales(const FeedRoleServices& feed, const TillSaleServices& services, DeviceSession& session,
-            TablesState& tables, MenuRepo& menu, PaymentGateway* gateway);
+            TablesState& tables, MenuRepo& menu, PaymentGateway* gateway, checkout::CashDrawerLink* drawer = nullptr);
   ~TillSales();
 
   checkout::CheckoutHost& checkout() { return *checkout_; }
@@ -152,6 +153,7 @@ class TillSales {
   std::unique_ptr<CheckoutHostOpener> opener_;
   std::unique_ptr<RegisterHost> register_;
   std::unique_ptr<TillLayoutOpener> layout_;
+  checkout::SaleBook* book_ = nullptr;  // the application's, handed the till's drawer
 };
 
 // The recovery's services over the till's session and payments: the staff question `ask`, the day book of

@@ -6,6 +6,16 @@
 #include "roles/terminal/terminal_role_app.h"
 #include "roles/terminal/till_parts.h"
 #include "tables/tables_state.h"
+#include "core/storage/local_store.h"
+#include "lan/lan_session.h"
+#include "printing/station_printers.h"
+#include "roles/terminal/cash/cash_drawer.h"
+#include "roles/terminal/cash/cash_tab_state.h"
+#include "roles/terminal/report/report_state.h"
+#include "services/menu_repo.h"
+#include "session/device_session.h"
+
+#include <QPointer>
 
 namespace tavrin {
 
@@ -40,16 +50,67 @@ void reservationsBadge(const TerminalRoleApp& till, const QDateTime&, QVariantMa
   into.insert(QStringLiteral("Reservations"), till.reservations() ? till.reservations()->waiting() : 0);
 }
 
+// The Report tab's state over this till's session, books, menu and hub links.
+std::unique_ptr<QObject> reportState(TerminalRoleApp& till) {
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  QPointer<TablesState> tables(till.tables());
+  QPointer<TerminalState> feed(till.feed());
+  QPointer<MenuRepo> menu(till.menu());
+  LocalStore* store = till.services().sales.store;
+  lan::LanRegistry* registry = f.lan;
+  report::ReportServices r{f.feed.clock, f.feed.log, f.feed.http, &f.printers};
+  r.currency = [session] { return session ? session->currency() : QStringLiteral("GBP"); };
+  r.startHour = [session] { return session ? session->tradingDayStartHour() : 4; };
+  r.writeBase = [session] { return session ? session->config().writeBase() : QString(); };
+  r.apiBase = [session] { return session ? session->config().apiBase() : QString(); };
+  r.headers = [session] { return session ? session->headers() : HttpHeaders{}; };
+  r.shopName = [session] { return session ? session->branchName() : QString(); };
+  r.tillName = [session] { return session ? session->deviceName() : QString(); };
+  r.dayBook = [store] { return store ? store->path() : QString(); };
+  r.journal = [tables](const QDateTime& from, const QDateTime& to) {
+    return tables ? tables->journalToday(from, to) : std::vector<Json>{};
+  };
+  r.menu = [menu] {
+    std::vector<std::pair<QString, double>> items;
+    if (menu)
+      for (const MenuItem& item : menu->items()) items.emplace_back(item.name, item.price);
+    return items;
+  };
+  r.hubClients = [feed, tables, registry] {
+    return std::vector<lan::MasterClient*>{feed ? feed->hubClient() : nullptr,
+                                           tables ? tables->masterClient() : nullptr,
+                                           registry ? registry->currentClient() : nullptr};
+  };
+  return std::make_unique<report::ReportState>(std::move(r));
+}
+
+// The Cash tab's state over the till's drawer.
+std::unique_ptr<QObject> cashState(TerminalRoleApp& till) {
+  if (!till.cash()) return nullptr;
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  QPointer<TablesState> tables(till.tables());
+  cash::CashTabServices c{*till.cash(), f.feed.log, &f.printers};
+  c.currency = [session] { return session ? session->currency() : QStringLiteral("GBP"); };
+  c.shopName = [session] { return session ? session->branchName() : QString(); };
+  c.tillName = [session] { return session ? session->deviceName() : QString(); };
+  c.staffName = [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); };
+  auto state = std::make_unique<cash::CashTabState>(std::move(c));
+  QObject::connect(&till.session(), &DeviceSession::changed, state.get(), &cash::CashTabState::refresh);
+  return state;
+}
+
 const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
     {.label = "Orders", .badge = &ordersBadge},
     {.label = "Tables"},
     {.label = "Reservations", .badge = &reservationsBadge},
     {.label = "Collections", .badge = &collectionsBadge},
-    {.label = "Cash"},
+    {.label = "Cash", .page = "qrc:/Tavrin/Cash/CashScreen.qml", .makeState = &cashState},
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
     {.label = "Hub", .manager = true},
-    {.label = "Report", .manager = true},
+    {.label = "Report", .page = "qrc:/Tavrin/Report/ReportScreen.qml", .manager = true, .makeState = &reportState},
     {.label = "Cold"},
 };
 
