@@ -50,11 +50,23 @@ Item {
             compare(faults.length, 0, name + ":\n    " + faults.join("\n    "))
         }
         function settings() { return child("settingsScreen").settings }
+        // The till's navigator has finished moving its pages.
+        function settled() {
+            const navigator = E.find(win().contentItem, "tillNavigator")
+            tryVerify(function() { return !navigator.busy })
+        }
         function open() {
             child("posTabs").openSettings()
             const screen = child("settingsScreen")
             tryVerify(function() { return screen.settings.ready })
+            settled()
             return screen
+        }
+        function openPage(entry, name) {
+            mouseClick(child(entry))
+            const page = child(name)
+            settled()
+            return page
         }
         function section(label) {
             mouseClick(child("settings.sectionTouch_" + label))
@@ -81,8 +93,8 @@ Item {
 
         function cleanup() {
             for (let i = 0; i < 4; ++i) {
-                if (!(item("settingsList") || item("changePin") || item("sensorKey") || item("askText")
-                      || item("tableEdit") || item("addTables") || item("addPerson") || item("confirmTitle")
+                if (!(item("settingsList.entry_0") || item("changePin.current") || item("sensorKey.field") || item("askText.field")
+                      || item("tableEdit.save") || item("addTables.add") || item("addPerson.first") || item("confirmTitle")
                       || item("pinName")))
                     break
                 keyClick(Qt.Key_Escape)
@@ -97,6 +109,7 @@ Item {
             child("terminalHome").openSettings()
             const screen = child("settingsScreen")
             tryVerify(function() { return screen.settings.ready })
+            settled()
             compare(screen.settings.section, 0)
             compare(child("settings.build").text, "Build 42")
             child("staff.roster")
@@ -144,11 +157,11 @@ Item {
         function test_lookStaffDialogs() {
             open()
             mouseClick(child("staff.changePin"))
-            child("settingsList")
+            child("settingsList.entry_0")
             compare(E.texts(win().contentItem, "confirmTitle"), ["Whose PIN?"])
             look("settings-dialog-whose-pin")
             mouseClick(child("settingsList.entry_2"))
-            child("changePin")
+            child("changePin.current")
             compare(E.texts(win().contentItem, "confirmTitle"), ["Cat’s PIN"])
             const ok = child("changePin.ok")
             verify(!ok.enabled)
@@ -161,7 +174,7 @@ Item {
             child("changePin.repeat").text = "111111"
             verify(ok.enabled)
             mouseClick(child("changePin.cancel"))
-            tryVerify(function() { return item("changePin") === null })
+            tryVerify(function() { return item("changePin.current") === null })
         }
 
         function test_lookShopDialogs() {
@@ -169,15 +182,15 @@ Item {
             open()
             section("The shop")
             mouseClick(child("shop.kioskHour"))
-            child("settingsList")
+            child("settingsList.entry_0")
             look("settings-dialog-kiosk-hour")
-            dismiss("settingsList")
+            dismiss("settingsList.entry_0")
             mouseClick(child("shop.sensorKey"))
-            child("sensorKey")
+            child("sensorKey.field")
             child("sensorKey.field").text = "ro_live_123"
             look("settings-dialog-sensor-key")
             mouseClick(child("sensorKey.cancel"))
-            tryVerify(function() { return item("sensorKey") === null })
+            tryVerify(function() { return item("sensorKey.field") === null })
         }
 
         function test_lookFloor_data() {
@@ -193,8 +206,7 @@ Item {
             TestShell.answer("GET", "/api/device/table-defs", data.status, data.body)
             open()
             section("The shop")
-            mouseClick(child("shop.floor"))
-            child("floorSettingsScreen")
+            openPage("shop.floor", "floorSettingsScreen")
             child(data.shown)
             if (data.shown === "floor.error")
                 compare(child("floor.error").text, "HTTP 500")
@@ -206,26 +218,26 @@ Item {
             TestShell.answer("GET", "/api/device/table-defs", 200, '[{"_id":"t1","tableNumber":"1","room":"Inside"}]')
             open()
             section("The shop")
-            mouseClick(child("shop.floor"))
+            openPage("shop.floor", "floorSettingsScreen")
             child("floor.list")
             mouseClick(child("floor.add"))
-            child("addTables")
+            child("addTables.add")
             look("settings-dialog-add-tables")
             mouseClick(child("addTables.cancel"))
-            tryVerify(function() { return item("addTables") === null })
+            tryVerify(function() { return item("addTables.add") === null })
             mouseClick(child("floor.chip_1  ·  4p"))
-            child("tableEdit")
+            child("tableEdit.save")
             look("settings-dialog-table")
             mouseClick(child("roomChoice_New room…"))
-            child("askText")
+            child("askText.field")
             look("settings-dialog-new-room")
             child("askText.field").text = "Upstairs"
             mouseClick(child("askText.ok"))
             child("roomChoice_Upstairs")
             mouseClick(child("tableEdit.cancel"))
-            tryVerify(function() { return item("tableEdit") === null })
+            tryVerify(function() { return item("tableEdit.save") === null })
             mouseClick(child("floor.rename_0"))
-            child("askText")
+            child("askText.field")
             compare(child("askText.field").text, "Inside")
             look("settings-dialog-rename-room")
         }
@@ -233,17 +245,18 @@ Item {
         function test_lookPeople() {
             verify(TestShell.signInManager())
             open()
-            mouseClick(child("staff.people"))
-            child("staffSettingsScreen")
+            const body = child("settings.body")
+            body.contentY = body.contentHeight - body.height  // "The people" is further down
+            openPage("staff.people", "staffSettingsScreen")
             child("people.member_2")
             verify(item("people.reset_1") === null)  // Bo is still on the starting PIN
             look("settings-people")
             mouseClick(child("people.add"))
-            child("addPerson")
+            child("addPerson.first")
             mouseClick(child("addPerson.Manager"))
             look("settings-dialog-add-person")
             mouseClick(child("addPerson.cancel"))
-            tryVerify(function() { return item("addPerson") === null })
+            tryVerify(function() { return item("addPerson.first") === null })
             mouseClick(child("people.reset_0"))
             tryVerify(function() { return E.texts(win().contentItem, "confirmTitle").indexOf("Reset Ana’s PIN?") >= 0 })
             look("settings-dialog-reset-pin")

@@ -28,7 +28,8 @@ AppDialog {
         echoMode: TextInput.Password
         passwordCharacter: "•"
         maximumLength: dialog.digits
-        inputMethodHints: Qt.ImhDigitsOnly
+        // Digits only, but not a number field: the application's number pad would show the PIN as it is typed.
+        inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
     }
 

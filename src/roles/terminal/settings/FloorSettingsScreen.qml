@@ -10,13 +10,13 @@ Rectangle {
     id: page
 
     property QtObject settings: null
-    readonly property alias floor: state
+    readonly property alias floor: floorState
 
     objectName: "floorSettingsScreen"
     color: AppTheme.darkBackground
 
     FloorSettingsState {
-        id: state
+        id: floorState
         settings: page.settings
         screen: page
         onNotice: (text, ms, error) => notice.show(text, ms, error)
@@ -61,14 +61,14 @@ Rectangle {
             text: "↻"
             ToolTip.text: "Read the tables again"
             ToolTip.visible: hovered
-            onClicked: state.load()
+            onClicked: floorState.load()
         }
     }
 
     BusyIndicator {
         objectName: "floor.loading"
         anchors.centerIn: parent
-        visible: state.loading
+        visible: floorState.loading
         running: visible
     }
 
@@ -76,9 +76,9 @@ Rectangle {
         objectName: "floor.error"
         anchors.centerIn: parent
         width: parent.width - 64
-        visible: !state.loading && state.error !== ""
+        visible: !floorState.loading && floorState.error !== ""
         horizontalAlignment: Text.AlignHCenter
-        text: state.error
+        text: floorState.error
         color: AppTheme.errorText
         font.pixelSize: 17
         wrapMode: Text.Wrap
@@ -88,7 +88,7 @@ Rectangle {
         objectName: "floor.empty"
         anchors.centerIn: parent
         width: parent.width - 64
-        visible: !state.loading && state.error === "" && state.empty
+        visible: !floorState.loading && floorState.error === "" && floorState.empty
         horizontalAlignment: Text.AlignHCenter
         text: "No tables yet. Add a run of them — the floor screen seats people on these."
         color: AppTheme.darkTextMuted
@@ -102,7 +102,7 @@ Rectangle {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        visible: !state.loading && state.error === "" && !state.empty
+        visible: !floorState.loading && floorState.error === "" && !floorState.empty
         contentHeight: cards.height + 120
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -115,7 +115,7 @@ Rectangle {
             spacing: 14
 
             Repeater {
-                model: state.cards
+                model: floorState.cards
                 delegate: SettingsCard {
                     id: card
                     required property var modelData
@@ -151,7 +151,7 @@ Rectangle {
                             text: "✎"
                             ToolTip.text: "Rename the room"
                             ToolTip.visible: hovered
-                            onClicked: state.renameRoom(card.modelData.room)
+                            onClicked: floorState.renameRoom(card.modelData.room)
                         }
                     }
                     Rectangle {
@@ -188,7 +188,7 @@ Rectangle {
                                 }
                                 MouseArea {
                                     anchors.fill: parent
-                                    onClicked: state.edit(chip.modelData.index)
+                                    onClicked: floorState.edit(chip.modelData.index)
                                 }
                             }
                         }
@@ -203,9 +203,9 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
-        text: state.adding ? "Adding…" : "+ Add tables"
-        enabled: !state.adding
-        onClicked: state.addTables()
+        text: floorState.adding ? "Adding…" : "+ Add tables"
+        enabled: !floorState.adding
+        onClicked: floorState.addTables()
     }
 
     SettingsNotice { id: notice }

@@ -16,13 +16,13 @@ Rectangle {
     property QtObject app: null
     // The till's navigator: `openPage(component or address, properties)` gives the page opened.
     property var navigator: null
-    readonly property alias settings: state
+    readonly property alias settings: screenState
 
     objectName: "settingsScreen"
     color: AppTheme.darkBackground
 
     SettingsScreenState {
-        id: state
+        id: screenState
         app: page.app
         shell: Shell
         screen: page
@@ -42,14 +42,14 @@ Rectangle {
     function open(what, properties) {
         return page.navigator ? page.navigator.openPage(what, properties || {}) : null
     }
-    function openPeople() { open(peoplePage, { settings: state }) }
-    function openFloor() { open(floorPage, { settings: state }) }
+    function openPeople() { open(peoplePage, { settings: screenState }) }
+    function openFloor() { open(floorPage, { settings: screenState }) }
     function openPairing() { open(Qt.resolvedUrl("qrc:/Tavrin/Screens/SetupScreen.qml")) }
     // A page of another module by its address; a notice when it cannot be made here.
     function openByAddress(address) {
         const component = Qt.createComponent(address)
         if (component.status !== Component.Ready) {
-            state.printing.notAvailable(component.errorString())
+            screenState.printing.notAvailable(component.errorString())
             return null
         }
         const opened = open(component)
@@ -68,7 +68,7 @@ Rectangle {
     }
 
     Connections {
-        target: state.printing
+        target: screenState.printing
         ignoreUnknownSignals: true
         function onOpenRequested(address) { page.openByAddress(address) }
     }
@@ -105,8 +105,8 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            visible: state.buildLabel !== ""
-            text: state.buildLabel
+            visible: screenState.buildLabel !== ""
+            text: screenState.buildLabel
             color: AppTheme.darkTextMuted
             font.pixelSize: 13
             font.weight: Font.Bold
@@ -127,12 +127,12 @@ Rectangle {
             width: parent.width
             spacing: 2
             Repeater {
-                model: state.sections
+                model: screenState.sections
                 delegate: Item {
                     id: destination
                     required property int index
                     required property string modelData
-                    readonly property bool chosen: state.section === index
+                    readonly property bool chosen: screenState.section === index
                     objectName: "settings.section_" + modelData
                     width: rail.width
                     height: 64
@@ -156,7 +156,7 @@ Rectangle {
                     MouseArea {
                         objectName: "settings.sectionTouch_" + destination.modelData
                         anchors.fill: parent
-                        onClicked: state.section = destination.index
+                        onClicked: screenState.section = destination.index
                     }
                 }
             }
@@ -181,19 +181,19 @@ Rectangle {
             x: 24
             y: 20
             width: Math.min(body.width - 48, 760)
-            active: state.ready
+            active: screenState.ready
             sourceComponent: [staffSection, deviceSection, roomSection, shopSection, printingSection,
-                              paymentsSection][state.section]
+                              paymentsSection][screenState.section]
             onLoaded: body.contentY = 0
         }
     }
 
-    Component { id: staffSection; StaffSection { section: state.staff; screen: page } }
-    Component { id: deviceSection; DeviceSection { section: state.device; screen: page } }
-    Component { id: roomSection; RoomSection { section: state.room } }
-    Component { id: shopSection; ShopSection { section: state.shop; screen: page } }
-    Component { id: printingSection; PrintingSection { section: state.printing } }
-    Component { id: paymentsSection; PaymentsSection { section: state.payments } }
+    Component { id: staffSection; StaffSection { section: screenState.staff; screen: page } }
+    Component { id: deviceSection; DeviceSection { section: screenState.device; screen: page } }
+    Component { id: roomSection; RoomSection { section: screenState.room } }
+    Component { id: shopSection; ShopSection { section: screenState.shop; screen: page } }
+    Component { id: printingSection; PrintingSection { section: screenState.printing } }
+    Component { id: paymentsSection; PaymentsSection { section: screenState.payments } }
 
     SettingsNotice { id: notice }
 }

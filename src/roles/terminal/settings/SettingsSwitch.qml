@@ -35,7 +35,8 @@ Item {
 
     Column {
         id: texts
-        x: 18
+        anchors.left: parent.left
+        anchors.leftMargin: 18
         anchors.right: track.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

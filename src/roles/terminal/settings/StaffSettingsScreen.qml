@@ -5,18 +5,18 @@ import Tavrin.Settings
 
 // The people: the shop's staff as the till's menu holds them, with whether each has a PIN of their own, "Reset
 // PIN" (another manager approves on the PIN sheet), "Add somebody" and a refresh. Opened from the settings
-// ("Staff" › "The people") with `settings`, the settings screen's state.
+// ("Staff" › "The people") with `settings`, the settings screen's peopleState.
 Rectangle {
     id: page
 
     property QtObject settings: null
-    readonly property alias people: state
+    readonly property alias people: peopleState
 
     objectName: "staffSettingsScreen"
     color: AppTheme.darkBackground
 
     StaffSettingsState {
-        id: state
+        id: peopleState
         settings: page.settings
         screen: page
         onNotice: (text, ms, error) => notice.show(text, ms, error)
@@ -58,7 +58,7 @@ Rectangle {
             spacing: 4
             BusyIndicator {
                 objectName: "people.busy"
-                visible: state.busy
+                visible: peopleState.busy
                 running: visible
                 width: 32
                 height: 32
@@ -71,7 +71,7 @@ Rectangle {
                 text: "↻"
                 ToolTip.text: "Read the staff again"
                 ToolTip.visible: hovered
-                onClicked: state.refresh()
+                onClicked: peopleState.refresh()
             }
         }
     }
@@ -80,7 +80,7 @@ Rectangle {
         objectName: "people.empty"
         anchors.centerIn: parent
         width: parent.width - 64
-        visible: state.roster.length === 0
+        visible: peopleState.roster.length === 0
         horizontalAlignment: Text.AlignHCenter
         text: "Nobody on the roster yet. Whoever is added here picks their name at the front door and puts a PIN in."
         color: AppTheme.darkTextMuted
@@ -105,7 +105,7 @@ Rectangle {
             spacing: 10
 
             Repeater {
-                model: state.roster
+                model: peopleState.roster
                 delegate: SettingsCard {
                     id: card
                     required property var modelData
@@ -164,8 +164,8 @@ Rectangle {
                             kind: "text"
                             backdrop: AppTheme.darkSurface
                             text: "Reset PIN"
-                            enabled: !state.busy
-                            onClicked: state.resetPin(card.modelData.id)
+                            enabled: !peopleState.busy
+                            onClicked: peopleState.resetPin(card.modelData.id)
                         }
                     }
                 }
@@ -179,7 +179,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 24
         text: "+ Add somebody"
-        onClicked: state.add()
+        onClicked: peopleState.add()
     }
 
     SettingsNotice { id: notice }
