@@ -82,14 +82,23 @@ Column {
             color: AppTheme.darkTextMuted
             wrapMode: Text.Wrap
         }
-        Repeater {
+        // Only the screens in view are made: a long list scrolls inside its card.
+        ListView {
+            id: screens
+            objectName: "room.screenList"
+            width: parent.width
+            height: Math.min(count, 8.5) * 60
+            visible: count > 0
+            clip: true
+            interactive: count > 8
+            boundsBehavior: Flickable.StopAtBounds
             model: root.hasSection ? root.section.screens : []
             delegate: Item {
                 required property var modelData
                 required property int index
                 objectName: "room.screen_" + index
-                width: parent ? parent.width : 480
-                height: Math.max(56, names.implicitHeight + 16)
+                width: screens.width
+                height: 60
 
                 Text {
                     id: glyph

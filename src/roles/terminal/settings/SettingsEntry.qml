@@ -107,12 +107,14 @@ Item {
             font.weight: Font.Bold
             color: AppTheme.darkText
         }
-        BusyIndicator {
-            visible: entry.busy
-            running: visible
+        // Made only while busy: most entries never show one.
+        Loader {
+            active: entry.busy
+            visible: active
             width: 28
             height: 28
             anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: BusyIndicator { running: true }
         }
         Text {
             visible: entry.chevron && !entry.busy

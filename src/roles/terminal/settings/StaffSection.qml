@@ -16,12 +16,23 @@ Column {
     SectionTitle { title: "Who is serving" }
     SettingsCard {
         objectName: "staff.roster"
-        Repeater {
+        // Only the members in view are made: a long roster scrolls inside its card.
+        ListView {
+            id: roster
+            objectName: "staff.rosterList"
+            width: parent.width
+            height: Math.min(count, 6.5) * 64
+            visible: count > 0
+            clip: true
+            interactive: count > 6
+            boundsBehavior: Flickable.StopAtBounds
             model: root.hasSection ? root.section.roster : []
             delegate: SettingsChoice {
                 required property var modelData
                 required property int index
                 objectName: "staff.member_" + index
+                width: roster.width
+                height: 64
                 title: modelData.name
                 subtitle: modelData.role
                 chosen: modelData.chosen
