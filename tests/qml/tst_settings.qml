@@ -4,6 +4,7 @@ import QtTest
 import Tavrin.Core
 import Tavrin.Shell
 import Tavrin.Terminal
+import Tavrin.Settings
 import "elements.js" as E
 
 // The till's settings as staff reach them: the screen opens from the till's "Settings", shows each of its six
@@ -16,6 +17,11 @@ Item {
     height: 800
 
     property QtObject app: null
+
+    Component {
+        id: pinDialog
+        ChangePinDialog { name: "Ana"; digits: 4 }
+    }
 
     Loader {
         id: till
@@ -116,6 +122,29 @@ Item {
             keyClick(Qt.Key_Escape)
             tryVerify(function() { return item("settingsScreen") === null })
             child("posTabs")
+        }
+
+        function test_aPinDialogForgetsWhatWasTypedWhenItCloses() {
+            const dialog = pinDialog.createObject(scene)
+            dialog.open()
+            tryVerify(function() { return dialog.opened })
+            child("changePin.current").text = "1234"
+            child("changePin.next").text = "5678"
+            child("changePin.repeat").text = "5678"
+            dialog.close()
+            tryVerify(function() { return !dialog.visible })
+            compare(E.find(dialog.contentItem, "changePin.current").text, "")
+            compare(E.find(dialog.contentItem, "changePin.next").text, "")
+            compare(E.find(dialog.contentItem, "changePin.repeat").text, "")
+            dialog.destroy()
+        }
+
+        function test_rePairingOpensThePairingScreenOverTheSettings() {
+            open()
+            section("This till")
+            openPage("device.repair", "setupScreen")
+            verify(item("settingsScreen") === null)
+            keyClick(Qt.Key_Escape)
         }
 
         function test_lookSections_data() {

@@ -5,6 +5,7 @@
 #include "settings_env.h"
 
 #include "roles/terminal/settings/floor_settings_state.h"
+#include "roles/terminal/settings/settings_staff.h"
 #include "roles/terminal/settings/staff_settings_state.h"
 #include "services/menu_repo.h"
 
@@ -265,6 +266,26 @@ TEST_F(PeopleTest, ARefusedResetSaysWhyAndKeepsTheHash) {
   asks.managerPinAnswer = std::nullopt;
   await(p.resetPinNow(QStringLiteral("s1")));
   EXPECT_EQ(cloud.requestsTo("POST", "/api/device/staff/s1/pin/reset").size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeopleTest, ARosterWithEmptyNamesAndUnknownRolesStillShowsAndAsksFourDigits) {
+  open(tillProfile(), Json::parse(R"([{"_id":"x","name":"","role":"chef"},{"_id":"y","name":"Dee","role":null},
+                                      {"_id":"z","name":"Eve","role":"owner","pinHash":"h"}])"));
+  StaffSettingsState& p = people();
+  const QVariantList roster = p.roster();
+  ASSERT_EQ(roster.size(), 3);
+  EXPECT_EQ(roster[0].toMap().value("badge").toString(), "?");
+  EXPECT_EQ(roster[0].toMap().value("line").toString(), "chef  ·  still on the default PIN");
+  EXPECT_EQ(roster[1].toMap().value("line").toString(), "  ·  still on the default PIN");
+  asks.choices = {0};
+  asks.pin = std::nullopt;
+  await(screen().staff()->changePinNow());
+  ASSERT_EQ(asks.pinAsked.size(), 1);
+  EXPECT_EQ(asks.pinAsked[0], (QPair<QString, int>{"", 4}));
 }
 
 }  // namespace
