@@ -66,7 +66,10 @@ QCoro::Task<int> SessionPapers::post(QStringList keys) {
       if (now == value) confirmed << key;
     }
     c_.settings->papersConfirmed(confirmed);
-  } else {
+    refusalLogged_ = false;
+  } else if (!refusalLogged_) {
+    // Once until the console takes a choice again: the send is repeated after every profile read meanwhile.
+    refusalLogged_ = true;
     log_.add(kDevice, QStringLiteral("a paper choice was kept on this device for the console to take later"),
              status == 0 ? QStringLiteral("no answer") : QStringLiteral("HTTP %1").arg(status), LogLevel::warn);
   }

@@ -39,6 +39,7 @@ class SessionPapers : public SessionPart {
 
   bool busy_ = false;
   bool resendWaiting_ = false;
+  bool refusalLogged_ = false;
 };
 
 }  // namespace tavrin

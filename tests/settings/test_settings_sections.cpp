@@ -95,6 +95,8 @@ TEST_F(SettingsTest, ARefusedPaperChangeStaysPendingAndAChoiceMadeMeanwhileIsNot
   EXPECT_EQ(sent[2].json(), Json::parse(R"({"invoice":"off"})"));
   EXPECT_EQ(session->invoice(), "off");
   EXPECT_TRUE(session->fields().papersPending.contains("invoice"));
+  // Said once per run of refusals: the first, and the first after the console took one.
+  EXPECT_EQ(logCount("a paper choice was kept on this device for the console to take later"), 2);
 }
 
 // --- PIN change ----------------------------------------------------------------------------------------------------
