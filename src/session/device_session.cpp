@@ -4,6 +4,7 @@
 
 #include "session/host_check.h"
 #include "session/session_heartbeat.h"
+#include "session/session_papers.h"
 #include "session/session_pairing.h"
 #include "session/session_profile.h"
 #include "session/session_settings.h"
@@ -18,11 +19,13 @@ DeviceSession::DeviceSession(SessionServices services, SessionLinks links, Sessi
       settings_(std::make_unique<SessionSettings>(c_)),
       profile_(std::make_unique<SessionProfile>(c_)),
       pairing_(std::make_unique<SessionPairing>(c_)),
-      heartbeat_(std::make_unique<SessionHeartbeat>(c_)) {
+      heartbeat_(std::make_unique<SessionHeartbeat>(c_)),
+      papers_(std::make_unique<SessionPapers>(c_)) {
   c_.settings = settings_.get();
   c_.profile = profile_.get();
   c_.pairing = pairing_.get();
   c_.heartbeat = heartbeat_.get();
+  c_.papers = papers_.get();
 }
 
 DeviceSession::~DeviceSession() = default;
@@ -128,6 +131,7 @@ void DeviceSession::applyPapers(std::optional<QString> invoice, std::optional<QS
   settings_->applyPapers(std::move(invoice), std::move(prints));
 }
 void DeviceSession::papersConfirmed(const QStringList& names) { settings_->papersConfirmed(names); }
+QCoro::Task<int> DeviceSession::sendPapers(QStringList names) { return papers_->send(std::move(names)); }
 
 QCoro::Task<> DeviceSession::ensureBranchKey() { return pairing_->ensureBranchKey(); }
 QCoro::Task<> DeviceSession::rememberBranchKey(QString key) { return pairing_->rememberBranchKey(std::move(key)); }

@@ -139,6 +139,9 @@ class DeviceSession : public QObject {
   // Paper choices made on this device, kept pending until the console confirms them.
   void applyPapers(std::optional<QString> invoice, std::optional<QString> prints);
   void papersConfirmed(const QStringList& names);
+  // Sends the current values of the paper keys named ("prints", "invoice") to the console, one send at a time; a
+  // 200 ends their pending state. The status, 0 when no answer came; never throws.
+  QCoro::Task<int> sendPapers(QStringList names);
 
   // --- branch key ------------------------------------------------------------------------------------------------
   QCoro::Task<> ensureBranchKey();
@@ -278,6 +281,7 @@ class DeviceSession : public QObject {
   std::unique_ptr<SessionProfile> profile_;
   std::unique_ptr<SessionPairing> pairing_;
   std::unique_ptr<SessionHeartbeat> heartbeat_;
+  std::unique_ptr<SessionPapers> papers_;
 };
 
 }  // namespace tavrin

@@ -44,6 +44,7 @@ class SessionSettings;
 class SessionProfile;
 class SessionPairing;
 class SessionHeartbeat;
+class SessionPapers;
 
 // A failure whose text the screen shows as it stands.
 class SessionError : public std::runtime_error {
@@ -114,6 +115,7 @@ class SessionCore {
   SessionProfile* profile = nullptr;
   SessionPairing* pairing = nullptr;
   SessionHeartbeat* heartbeat = nullptr;
+  SessionPapers* papers = nullptr;
 
   // While a pairing runs: the value every written key had before it (none: the key was absent).
   std::optional<std::map<std::string, std::optional<Json>>> written;

@@ -11,6 +11,7 @@
 #include "session/session_heartbeat.h"
 #include "session/session_keys.h"
 #include "session/session_pairing.h"
+#include "session/session_papers.h"
 
 #include <QUrl>
 #include <exception>
@@ -281,6 +282,8 @@ QCoro::Task<> SessionProfile::refreshMe() {
     const HttpResponse response = co_await http_.send(std::move(request));
     if (!self || f_.deviceToken != token || response.status != 200) co_return;
     co_await applyMe(jsonOf(response));
+    // A paper choice the console has not taken yet goes again now that the console answers.
+    if (self && f_.deviceToken == token) c_.papers->resendPending();
   } catch (...) {
     // The profile comes again with the next refresh.
   }
@@ -304,6 +307,8 @@ QCoro::Task<> SessionProfile::refreshMaster() {
     c_.heartbeat->clearRejections();
     co_return;
   }
+  // The console answers: a paper choice it has not taken yet goes again.
+  c_.papers->resendPending();
 
   // Branch rules, build and update policy.
   if (r.policy.contact) applyContact(*r.policy.contact);

@@ -293,6 +293,8 @@ class TablesState : public TableStoreLink {
   QStringList onShift() const override { return drafts_.onShift(); }
   void setStaff(std::optional<QString> name) override { drafts_.setStaff(std::move(name)); }
   void endShiftFor(const QString& name) override { drafts_.endShiftFor(name); }
+  // Reads the table definitions again now (the floor editor after a change); keeps the cached ones on a failure.
+  QCoro::Task<> rereadTableDefs() { return loadTableDefs(); }
   int guestsOf(const QString& key) const { return drafts_.guestsOf(key); }
   void setGuests(const QString& key, int count) { drafts_.setGuests(key, count); }
   void toggleAllergen(const QString& key, int seat, const QString& name) { drafts_.toggleAllergen(key, seat, name); }

@@ -1,8 +1,9 @@
 // The real application, measured end to end: tavrin_app starts offscreen with an empty data folder and the
 // stand-in account service, and is driven through its screens by a test-only driver preloaded into it. A new shop
-// is registered with the code from the stand-in's file and the ready screen opens the till. While the till is down
-// the owner prices two starter items with extras (the manager console's work) and the till is given a kitchen and
-// a counter printer on loopback. Started again, the till rings both items with an option each and takes cash: the
+// is registered with the code from the stand-in's file and the ready screen opens the till. On the till the owner
+// prices two starter items with extras through its screens (Settings, This till, Manager mode, the console's paid
+// extras and menu editor); while the till is down it is given a kitchen and a counter printer on loopback. Started
+// again, the till rings both items with an option each and takes cash: the
 // kitchen ticket and the receipt reach their printers, and after a SIGKILL the sale is in the shop's order list
 // and day report and the same shop opens again. Pictures of each step go to build/screenshots/e2e/.
 #include "core/platform/dev_log.h"
@@ -10,10 +11,6 @@
 #include "core/platform/secure_store.h"
 #include "printing/station_printer.h"
 #include "printing/station_printers.h"
-#include "roles/manager/manager_login_state.h"
-#include "roles/manager/manager_session.h"
-#include "roles/manager/menu_items_state.h"
-#include "roles/manager/option_groups_state.h"
 #include "solin/local/local_shop.h"
 #include "solin/local/shop_db.h"
 #include "tools/solin_standin/standin_service.h"
@@ -153,6 +150,55 @@ class App {
   bool gone(const QString& name) {
     return waitUntil([&] { return !send({{"cmd", "find"}, {"name", name}}).value("found").toBool(); }, 20000);
   }
+  // Whether the item is shown now, without waiting.
+  bool has(const QString& name) { return send({{"cmd", "find"}, {"name", name}}).value("found").toBool(); }
+  // A number field whose text is replaced: what it holds is taken off with the pad's ⌫ first.
+  bool padOver(const QString& name, const QString& digits) {
+    if (!click(name) || !shows("padDone")) return false;
+    const QString prefix = get(name, "prefix").toString();
+    for (int i = 0; i < 16 && get("padText", "text").toString() != prefix; ++i)
+      if (!click(QStringLiteral("padKey_⌫"))) return false;
+    return padKeys(digits);
+  }
+  // In the console's paid extras: a new group of one choice with its options (name, extra price or "").
+  bool addGroup(const QString& name, const QList<QPair<QString, QString>>& rows) {
+    if (!click("options.new") || !shows("group.name") || !type("group.name", name) || !click("group.pickOne"))
+      return false;
+    for (int i = 0; i < rows.size(); ++i) {
+      const QString row = QStringLiteral("group.row.%1").arg(i);
+      if (!has(row + ".name") && !click("group.addRow")) return false;
+      if (!type(row + ".name", rows[i].first)) return false;
+      if (!rows[i].second.isEmpty() && !padOver(row + ".extra", rows[i].second)) return false;
+    }
+    return click("group.save") && gone("group.name") && waitUntil([&] {
+      return send({{"cmd", "findText"}, {"text", name}, {"within", "options.list"}}).value("found").toBool();
+    }, 20000);
+  }
+  // In the console's menu editor: an item found by its name, priced, given a group of extras and put on sale.
+  bool price(const QString& item, const QString& amount, const QString& group) {
+    const auto step = [&](bool ok, const char* what) {
+      if (!ok) failedStep = QString::fromLatin1(what);
+      return ok;
+    };
+    if (!step(shows("menu.search") && send({{"cmd", "set"}, {"name", "menu.search"}, {"property", "text"}, {"value", item}})
+                                          .value("ok")
+                                          .toBool(),
+              "search"))
+      return false;
+    if (!step(waitUntil([&] { return has("menu.row.0") && !has("menu.row.1"); }, 20000) && click("menu.row.0"), "row"))
+      return false;
+    if (!step(padOver("item.price", amount), "price")) return false;
+    if (!step(tap(group, "itemSheet"), "group") ||
+        !step(click("item.save") && gone("item.save"), "save"))
+      return false;
+    // Saved: the row shows the new price.
+    const QJsonObject saved{{"cmd", "findText"}, {"text", QStringLiteral("£") + amount}, {"within", "menu.row.0"}};
+    if (!step(waitUntil([&] { return send(saved).value("found").toBool(); }, 20000), "saved")) return false;
+    // On sale, once the switch takes a touch again.
+    if (!step(waitUntil([&] { return get("menu.switch.0", "enabled").toBool(); }, 20000), "switch ready")) return false;
+    if (!get("menu.switch.0", "on").toBool() && !step(click("menu.switch.0"), "switch")) return false;
+    return step(waitUntil([&] { return get("menu.switch.0", "on").toBool(); }, 20000), "on sale");
+  }
   QJsonValue get(const QString& name, const QString& property) {
     return send({{"cmd", "get"}, {"name", name}, {"property", property}}).value("value");
   }
@@ -178,12 +224,17 @@ class App {
   QString portFile_;
   QProcess process_;
   std::unique_ptr<QTcpSocket> socket_;
+
+ public:
+  // The step of the last helper that did not get through.
+  QString failedStep;
+
+ private:
   QByteArray buffer_;
 };
 
-// The shop of a till that is not running, opened by the test in a process of its own: the owner's work in the
-// manager console (the till has no way into it yet) done through the console's own state objects, and what the
-// till's device API answers. Nothing else holds the store meanwhile.
+// The shop of a till that is not running, opened by the test in a process of its own: what the till's device API
+// answers. Nothing else holds the store meanwhile.
 class ShopAtRest {
  public:
   // The one shop under the till's home.
@@ -211,60 +262,12 @@ class ShopAtRest {
     api.log = &log();
     api.pins = pins_.get();
     if (!setup.folder.isEmpty()) shop_ = LocalShop::install(graph_.http, std::move(setup));
-    manager_ = graph_.newManager([] { return QString::fromLatin1(kBase); });
   }
   ~ShopAtRest() {
-    manager_.reset();
     if (shop_) shop_->uninstall();
   }
 
   bool open() const { return shop_ != nullptr; }
-
-  // The owner signs in to the console with the shop's e-mail and the manager PIN.
-  bool signIn() {
-    ManagerLoginState login;
-    login.setSession(manager_.get());
-    QSignalSpy signedIn(&login, &ManagerLoginState::signedIn);
-    login.setTexts(account_.email, *prefs().getString(StaffPin::kBossStartKey));
-    login.submit();
-    return waitUntil([&] { return signedIn.count() == 1; }, 20000);
-  }
-
-  // A new option group in "Paid extras"; its id.
-  QString addGroup(const QString& name, bool pickOne, const QList<manager_rules::ValueRow>& rows) {
-    OptionGroupsState groups;
-    groups.setSession(manager_.get());
-    QSignalSpy notices(&groups, &ManagerView::notice);
-    groups.saveGroup(QString(), name, pickOne, rows);
-    if (!waitUntil([&] { return notices.count() > 0; }, 20000)) return {};
-    groups.load();
-    if (!waitUntil([&] { return groups.ready() && !groups.loading(); }, 20000)) return {};
-    for (const Json& g : groups.records())
-      if (g.value("name", "") == name.toStdString()) return QString::fromStdString(g.value("_id", ""));
-    return {};
-  }
-
-  // A starter item priced, given the groups and put on sale, as the menu items editor saves it; its notices.
-  QStringList sell(const QString& item, const QString& price, const QStringList& groupIds) {
-    MenuItemsState items;
-    items.setSession(manager_.get());
-    QStringList said;
-    QObject::connect(&items, &ManagerView::notice, [&said](const QString& text, bool) { said << text; });
-    items.load();
-    if (!waitUntil([&] { return items.ready() && !items.loading(); }, 20000)) return {"<not loaded>"};
-    QString id;
-    for (const auto& r : items.records())
-      if (r.name == item) id = r.id;
-    if (id.isEmpty()) return {"<no " + item + ">"};
-    QList<manager_rules::ChosenGroup> chosen;
-    for (const QString& g : groupIds) chosen << manager_rules::ChosenGroup{g, false};
-    items.saveItem(id, price, QString(), {}, chosen);
-    if (!waitUntil([&] { return said.size() == 1; }, 20000)) return said << "<no answer>";
-    items.setActive(id, true);
-    if (!waitUntil([&] { return said.size() > 1 || items.record(id)->item.value("isActive", false); }, 20000))
-      said << "<not on sale>";
-    return said;
-  }
 
   // The cash-ups the shop holds.
   std::vector<Json> cashUps() { return shop_ ? shop_->db().all(QStringLiteral("cashsessions")) : std::vector<Json>{}; }
@@ -295,7 +298,6 @@ class ShopAtRest {
   SolinAccount account_;
   std::unique_ptr<StaffPin> pins_;
   std::unique_ptr<LocalShop> shop_;
-  std::unique_ptr<ManagerSession> manager_;
 };
 
 class EndToEnd : public ::testing::Test {
@@ -384,19 +386,40 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_TRUE(app.logged("a new shop was set up on this device"));
   ASSERT_TRUE(waitUntil([&] { return QDir(standinFolder.path() + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; }, 20000));
 
-  // Killed. Meanwhile the owner prices two starter items and gives them extras in the manager console, and the
-  // till is given a kitchen printer and a counter printer on this machine.
+  // The owner prices two starter items and gives them extras on the till: Settings (the rail's, from a tab), This
+  // till, Manager mode (approved with the owner's PIN), the console's paid extras and its menu editor.
+  ASSERT_TRUE(app.click("homeTouch-Sales"));
+  ASSERT_TRUE(app.click("railSettingsTouch"));
+  ASSERT_TRUE(app.shows("settingsScreen"));
+  ASSERT_TRUE(app.click("settings.sectionTouch_This till"));
+  ASSERT_TRUE(app.click("device.managerMode"));
+  for (const QChar d : managerPin) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
+  ASSERT_TRUE(app.shows("managerApp")) << app.deviceLog().toStdString();
+  ASSERT_TRUE(app.click("console.extras"));
+  ASSERT_TRUE(app.addGroup("Milk", {{"Whole milk", ""}, {"Oat milk", "0.4"}}));
+  ASSERT_TRUE(app.addGroup("Spread", {{"Butter", ""}, {"Jam", "0.3"}}));
+  app.picture("08a-paid-extras");
+  // The console reads the menu and its extras when it opens: it is opened again to give the items the new extras.
+  ASSERT_TRUE(app.click("options.back"));
+  ASSERT_TRUE(app.click("console.close"));
+  ASSERT_TRUE(app.gone("managerApp"));
+  ASSERT_TRUE(app.click("device.managerMode"));
+  for (const QChar d : managerPin) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
+  ASSERT_TRUE(app.shows("managerApp"));
+  ASSERT_TRUE(app.click("console.tab.Menu"));
+  ASSERT_TRUE(app.price("Latte", "3.20", "Milk")) << app.failedStep.toStdString();
+  ASSERT_TRUE(app.price("Toast", "2.50", "Spread")) << app.failedStep.toStdString();
+  app.picture("08b-priced");
+  ASSERT_TRUE(app.click("console.close"));
+  ASSERT_TRUE(app.gone("managerApp"));
+  ASSERT_TRUE(app.click("settings.back"));
+  ASSERT_TRUE(app.gone("settingsScreen"));
+
+  // Killed. Meanwhile the till is given a kitchen printer and a counter printer on this machine.
   app.kill();
   {
     ShopAtRest shop(home.path(), "joe@example.com", managerPin);
     ASSERT_TRUE(shop.open());
-    ASSERT_TRUE(shop.signIn());
-    const QString milk = shop.addGroup("Milk", true, {{"Whole milk", 0}, {"Oat milk", 0.4}});
-    const QString spread = shop.addGroup("Spread", true, {{"Butter", 0}, {"Jam", 0.3}});
-    ASSERT_FALSE(milk.isEmpty());
-    ASSERT_FALSE(spread.isEmpty());
-    EXPECT_EQ(shop.sell("Latte", "3.20", {milk}), QStringList({"Saved"}));
-    EXPECT_EQ(shop.sell("Toast", "2,50", {spread}), QStringList({"Saved"}));
     const Json menu = shop.device("/api/device/bootstrap")["menu"]["items"];
     int offered = 0;
     for (const Json& item : menu)

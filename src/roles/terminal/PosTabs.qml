@@ -38,9 +38,11 @@ FocusScope {
     Keys.onEscapePressed: event => { posTabs.back(); event.accepted = true }
     Keys.onBackPressed: event => { posTabs.back(); event.accepted = true }
 
+    // The settings screen, by its address (its module is loaded when it opens).
     function openSettings() {
         if (navigator)
-            navigator.openPage(placeholderPage, { title: "Settings" })
+            navigator.openPage(Qt.resolvedUrl("qrc:/Tavrin/Settings/SettingsScreen.qml"),
+                               { app: posTabs.app, navigator: posTabs.navigator })
     }
     function openDevLog() {
         if (navigator)
