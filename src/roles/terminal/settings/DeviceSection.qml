@@ -63,7 +63,7 @@ Column {
     SettingsCard {
         SettingsEntry {
             objectName: "device.copyBook"
-            icon: "⎘"
+            icon: "❏"
             title: "Copy this till's book"
             subtitle: "Writes a copy of what this machine has recorded, for somebody looking into a problem"
             onTapped: root.section.copyBook()

@@ -12,7 +12,7 @@ Column {
     SettingsCard {
         SettingsEntry {
             objectName: "printing.printer"
-            icon: "⎙"
+            icon: "▤"
             title: "Printer"
             subtitle: "The printer beside this device — find it, add it, print a test"
             chevron: true
