@@ -99,10 +99,18 @@ QCoro::Task<bool> PendingRecovery::settleDojo() {
   DevLog& log = s_.log;
   try {
     const HttpResponse response = co_await s_.http.send(std::move(request));
-    if (response.status != 200) co_return false;
+    if (response.status != 200) {
+      log.add(kTill, QStringLiteral("the card machine's unheard sales could not be settled — trying again later"),
+              QStringLiteral("http=%1").arg(response.status), LogLevel::warn);
+      co_return true;
+    }
     const std::optional<Json> body =
         jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())), jr::kPeerLimits);
-    if (!body || !body->is_object()) co_return false;
+    if (!body || !body->is_object()) {
+      log.add(kTill, QStringLiteral("the card machine's unheard sales could not be settled — trying again later"),
+              QStringLiteral("the answer was not a JSON object"), LogLevel::warn);
+      co_return true;
+    }
     if (const Json* recovered = jr::field(*body, "recovered"); recovered && recovered->is_array()) {
       for (const Json& r : *recovered) {
         if (!r.is_object()) continue;
@@ -114,9 +122,11 @@ QCoro::Task<bool> PendingRecovery::settleDojo() {
     }
     const Json* open = jr::field(*body, "open");
     co_return open && open->is_number() && open->get<double>() > 0;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    log.add(kTill, QStringLiteral("the card machine's unheard sales could not be settled — trying again later"),
+            QString::fromUtf8(e.what()), LogLevel::warn);
   }
-  co_return false;
+  co_return true;
 }
 
 QCoro::Task<> PendingRecovery::book(PendingTaking taking, std::optional<PaymentResult> payment,

@@ -100,6 +100,8 @@ class PendingRecovery : public QObject {
   void ranOnce();
 
  private:
+  // Asks the stand-alone shop to settle the card sales its machine finished unheard; true when the run must come
+  // again: a sale is still open, or the shop could not be asked (told in the log).
   QCoro::Task<bool> settleDojo();
   QCoro::Task<> book(PendingTaking taking, std::optional<PaymentResult> payment, std::optional<TerminalPoll> sale);
   QCoro::Task<> bookOnDevice(PendingTaking taking);

@@ -22,6 +22,8 @@ QByteArray bodyOf(const Json& j) { return QByteArray::fromStdString(j.dump()); }
 
 // A machine's receipt is printed and passed on to the hub; a list longer than any real slip is cut here.
 constexpr std::size_t kReceiptLinesKept = 200;
+// A status read that failed is told at most once a minute: the sale polls every second or so.
+constexpr std::int64_t kPollFailureLogEveryMs = 60'000;
 
 std::optional<Json> jsonOf(const QByteArray& body) {
   return jr::parse(std::string_view(body.constData(), std::size_t(body.size())), jr::kPeerLimits);
@@ -245,9 +247,19 @@ QCoro::Task<std::optional<TerminalPoll>> TerminalSale::poll(QString at) {
   DevLog& log = log_;
   try {
     const HttpResponse response = co_await http_.send(std::move(request));
-    if (response.status != 200) co_return std::nullopt;
+    // A machine that answered badly is not one that has not answered yet: both are asked again, but the first is
+    // told in the log.
+    if (response.status != 200) {
+      log.addLimited(kPay, QStringLiteral("the card machine's status could not be read"),
+                     QStringLiteral("http=%1").arg(response.status), LogLevel::warn, kPollFailureLogEveryMs);
+      co_return std::nullopt;
+    }
     const std::optional<Json> body = jsonOf(response.body);
-    if (!body || !body->is_object()) co_return std::nullopt;
+    if (!body || !body->is_object()) {
+      log.addLimited(kPay, QStringLiteral("the card machine's status could not be read"),
+                     QStringLiteral("the answer was not a JSON object"), LogLevel::warn, kPollFailureLogEveryMs);
+      co_return std::nullopt;
+    }
     TerminalPoll p;
     p.finished = jr::trueOnly(*body, {"finished"});
     p.ok = jr::trueOnly(*body, {"ok"});
@@ -270,7 +282,9 @@ QCoro::Task<std::optional<TerminalPoll>> TerminalSale::poll(QString at) {
               p.ok ? LogLevel::info : LogLevel::warn);
     }
     co_return p;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    log.addLimited(kPay, QStringLiteral("the card machine's status could not be read"), QString::fromUtf8(e.what()),
+                   LogLevel::warn, kPollFailureLogEveryMs);
   }
   co_return std::nullopt;
 }

@@ -160,6 +160,29 @@ TEST_F(RecoveryTest, StandAloneBooksInTheShopsOwnBookAndAsksAgainAfterARefusal) 
   EXPECT_TRUE(recovery().scheduled());  // the local backend still has an open card sale
 }
 
+TEST_F(RecoveryTest, AStandAloneShopThatCouldNotBeAskedIsAskedAgainLater) {
+  // Nothing is waiting on this till, so only the shop's answer decides whether the run comes again.
+  solin = true;
+  struct Case {
+    ScriptedResponse answer;
+    bool again;
+    bool told;
+  };
+  const Case cases[] = {{ScriptedResponse::json(Json{{"message", "busy"}}, 503), true, true},
+                        {ScriptedResponse::make(200, "<html>"), true, true},
+                        {ScriptedResponse::json(Json{{"open", 0}}), false, false},
+                        {ScriptedResponse::json(Json{{"open", 1}}), true, false}};
+  const QString told = QStringLiteral("the card machine's unheard sales could not be settled — trying again later");
+  for (const Case& c : cases) {
+    recovery_.reset();
+    const int before = logCount(told);
+    cloud.respond(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/recover"), c.answer);
+    await(recovery().run());
+    EXPECT_EQ(recovery().scheduled(), c.again) << c.answer.status;
+    EXPECT_EQ(logCount(told) > before, c.told) << c.answer.status;
+  }
+}
+
 TEST_F(RecoveryTest, SalesOnTheCardMachineAreSettledByHowTheyEnded) {
   connectHub();
   TerminalScript approve;

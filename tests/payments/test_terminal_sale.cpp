@@ -228,6 +228,8 @@ TEST_F(TerminalSaleTest, AnswersThatAreNotUsableEndInTheGiveUp) {
     EXPECT_EQ(r.detail, QStringLiteral("CLIENT_TIMEOUT"));
   }
   EXPECT_TRUE(logged(QStringLiteral("gave up waiting on the terminal")));
+  // Unlike a machine that has not answered yet, one that answered badly is told.
+  EXPECT_TRUE(logged(QStringLiteral("the card machine's status could not be read")));
 }
 
 TEST(TerminalResultText, CardLabels) {

@@ -556,6 +556,9 @@ TEST_P(SaleKinds, TheTillTheShopAndTheDayReportAgreeToThePenny) {
   Tenders reportTenders;
   for (const Json& t : report["tenders"]) add(reportTenders, jr::textOr(t, {"method"}), number(t, "amount"));
   EXPECT_TRUE(sameTenders(asWanted(reportTenders), want)) << "the report's tenders: " << report["tenders"].dump();
+  // Whatever the shares came to, each tender is the same in all three.
+  EXPECT_TRUE(sameTenders(shopTenders, rowTenders)) << "the shop's payments against the sales row";
+  EXPECT_TRUE(sameTenders(reportTenders, rowTenders)) << "the report's tenders against the sales row";
 }
 
 // Counter and custom item: burger 9 + chips 3 (12.00) less 2.00, service 10 % of what is left; cake 4.50 + chips 3
@@ -570,6 +573,9 @@ const SaleCase kCases[] = {
     {"QuickSale", Kind::quick, none, 60, 0, 0, 0, 0, 60},
     {"QuickSaleDiscount", Kind::quick, discount, 54, 0, 6, 0, 54, 0},
     {"QuickSaleTip", Kind::quick, tip, 60, 1, 0, 0, 60, 0},
+    // A quick sale is a takeaway: the service charge asked for is not charged, and nowhere recorded.
+    {"QuickSaleService", Kind::quick, service, 60, 0, 0, 0, 60, 0},
+    {"QuickSaleAll", Kind::quick, all, 54, 1, 6, 0, 54, 0},
     {"QuickSaleDiscountAndTip", Kind::quick, discount | tip, 54, 1, 6, 0, 54, 0},
     {"CustomItem", Kind::custom, none, 7.5, 0, 0, 0, 0, 7.5},
     {"CustomItemDiscount", Kind::custom, discount, 6, 0, 1.5, 0, 0, 6},

@@ -14,6 +14,17 @@ ManagerView::~ManagerView() = default;
 
 QObject* ManagerView::sessionObject() const { return session_.data(); }
 
+void ManagerView::setCurrency(const QString& code) {
+  const QString next = code.trimmed().isEmpty() ? format::kFallbackCurrency : code.trimmed();
+  if (next == currency_) return;
+  currency_ = next;
+  Q_EMIT currencyChanged();
+  // What was read in the old currency is read again in the new one.
+  if (ready_) load();
+}
+
+QString ManagerView::currencySymbol() const { return format::currencySymbol(currency_); }
+
 void ManagerView::setSessionObject(QObject* session) {
   auto* s = qobject_cast<ManagerSession*>(session);
   if (s == session_) return;

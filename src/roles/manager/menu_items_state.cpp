@@ -186,7 +186,7 @@ const manager_rules::ItemRecord* MenuItemsState::record(const QString& id) const
 }
 
 void MenuItemsState::replace(int index, Json item) {
-  items_[index] = manager_rules::itemRecord(std::move(item));
+  items_[index] = manager_rules::itemRecord(std::move(item), currency());
   model_.changed(index);
 }
 
@@ -236,8 +236,8 @@ QCoro::Task<> MenuItemsState::fetch() {
       session()->log().addLimited(QStringLiteral("manager"), QStringLiteral("The option groups could not be read"));
   }
   if (!self || !session()) co_return;
-  std::function<QList<manager_rules::ItemRecord>(const Json&)> read = [](const Json& answer) {
-    return manager_rules::readItems(answer);
+  std::function<QList<manager_rules::ItemRecord>(const Json&)> read = [currency = currency()](const Json& answer) {
+    return manager_rules::readItems(answer, currency);
   };
   const QString path = QStringLiteral("/api/admin/menu/items");
   const QString unreadable = QStringLiteral("The menu could not be read.");

@@ -69,7 +69,7 @@ QVariantList OptionGroupsState::groups() const {
   for (const Json& g : groups_) {
     QStringList labels;
     if (const Json* values = jr::field(g, "values"); values && values->is_array())
-      for (const Json& v : *values) labels << manager_rules::valueLabel(v);
+      for (const Json& v : *values) labels << manager_rules::valueLabel(v, currency());
     const bool pickOne = jr::textOr(g, {"displayType"}) == QLatin1String("radio");
     out << QVariantMap{{QStringLiteral("id"), jr::textOr(g, {"_id"})},
                        {QStringLiteral("name"), jr::textOr(g, {"name"})},

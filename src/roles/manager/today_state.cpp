@@ -20,8 +20,8 @@ QVariantList TodayState::rows() const {
 QCoro::Task<> TodayState::fetch() {
   QPointer<TodayState> self(this);
   const QDate today = api().clock().now().date();
-  std::function<manager_rules::TodayFigures(const Json&)> read = [today](const Json& answer) {
-    return manager_rules::todayOf(answer, today, kRows);
+  std::function<manager_rules::TodayFigures(const Json&)> read = [today, currency = currency()](const Json& answer) {
+    return manager_rules::todayOf(answer, today, currency, kRows);
   };
   const QString path = QStringLiteral("/api/staff/orders");
   const QString unreadable = QStringLiteral("The orders could not be read.");
