@@ -6,9 +6,9 @@
 //
 // And what restoring a hostile or very large file costs in memory, each as the growth of the process's resident
 // memory above what it held before (the kernel's high-water mark is reset first) and that mark itself: a 408 KB file
-// whose shop's meta holds a text of 400 MB, gzip bombs of spaces just over the 1 GiB a restore may inflate to (one
-// whose trailer says so, and one of 4 GiB and 2 MiB whose trailer, counting modulo 4 GiB, says 2 MiB), and shops of
-// 256 and 960 MiB of text within that cap (documents of 3.5 MiB texts) restored whole.
+// whose shop's meta holds a text of 400 MB, gzip bombs over the 1 GiB a restore may inflate to (blanks whose trailer
+// says so; 4 GiB and 2 MiB of blanks, and of short texts, whose trailer, counting modulo 4 GiB, says 2 MiB), and
+// shops of 256 and 960 MiB of text within that cap (documents of 3.5 MiB texts) restored whole.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_solin_backup
 //
@@ -37,6 +37,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -252,11 +253,11 @@ BENCHMARK(BM_Restore)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->I
 
 // --- restoring hostile and very large files ------------------------------------------------------------------------
 
-// A gzip file of `pieces` written one after another (none held whole), at the fastest level.
+// A gzip file of `pieces` written one after another (none held whole), at the fastest level unless told.
 template <typename F>
-QByteArray gzipOf(F&& pieces) {
+QByteArray gzipOf(F&& pieces, int level = Z_BEST_SPEED) {
   z_stream z{};
-  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
   QByteArray out;
   auto feed = [&](QByteArrayView piece, int flush) {
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
@@ -289,7 +290,7 @@ QByteArray longMetaText(int mb) {
     const QByteArray block(int(kMiB), 'a');
     for (int i = 0; i < mb; ++i) add(block);
     add(R"("},"collections":{}}})");
-  });
+  }, Z_DEFAULT_COMPRESSION);
 }
 
 // `bytes` of spaces.
@@ -299,6 +300,15 @@ QByteArray spaces(std::int64_t bytes) {
     std::int64_t left = bytes;
     for (; left >= kMiB; left -= kMiB) add(block);
     add(block.left(qsizetype(left)));
+  });
+}
+
+// `bytes` of short texts in the file's summary.
+QByteArray shortTexts(std::int64_t bytes) {
+  return gzipOf([bytes](auto add) {
+    add(R"({"format":"tavrin-solin-backup.v1","summary":[)");
+    const QByteArray block = QByteArray(R"("abcdefgh",)").repeated(int(kMiB / 11));
+    for (std::int64_t left = bytes; left > 0; left -= block.size()) add(block);
   });
 }
 
@@ -324,16 +334,17 @@ void BM_RestoreFile(benchmark::State& state) {
   other.id = QStringLiteral("restored-file");
   await(b.stack->session.signIn(QStringLiteral("tok"), other, std::nullopt));
   const int kind = int(state.range(0));
-  const QByteArray file = kind == 0   ? longMetaText(400)
-                          : kind == 1 ? spaces((std::int64_t(1) << 30) + 1024)
-                          : kind == 2 ? spaces((std::int64_t(4) << 30) + 2 * kMiB)
-                          : kind == 3 ? largeShop(256)
-                                      : largeShop(960);
-  state.SetLabel(kind == 0   ? "meta text of 400 MB"
-                 : kind == 1 ? "gzip bomb over the cap"
-                 : kind == 2 ? "gzip bomb of 4 GiB, trailer 2 MiB"
-                 : kind == 3 ? "shop of 256 MiB"
-                             : "shop of 960 MiB");
+  const std::int64_t overTheCap = (std::int64_t(4) << 30) + 2 * kMiB;  // its trailer says 2 MiB
+  const std::vector<std::pair<const char*, std::function<QByteArray()>>> kinds = {
+      {"meta text of 400 MB", [] { return longMetaText(400); }},
+      {"gzip bomb of blanks over the cap", [] { return spaces((std::int64_t(1) << 30) + 1024); }},
+      {"gzip bomb of 4 GiB of blanks, trailer 2 MiB", [=] { return spaces(overTheCap); }},
+      {"gzip bomb of 4 GiB of short texts, trailer 2 MiB", [=] { return shortTexts(overTheCap); }},
+      {"shop of 256 MiB", [] { return largeShop(256); }},
+      {"shop of 960 MiB", [] { return largeShop(960); }},
+  };
+  const QByteArray file = kinds[std::size_t(kind)].second();
+  state.SetLabel(kinds[std::size_t(kind)].first);
   Peak peak;
   QString outcome;
   for (auto _ : state) {
@@ -354,8 +365,8 @@ void BM_RestoreFile(benchmark::State& state) {
   state.counters["peakMB"] = peak.peakMb;
   state.counters["restored"] = outcome == QStringLiteral("restored") ? 1 : 0;
   // A hostile file that was restored is shown by "restored", a large shop that was not by the skip.
-  if (kind >= 3 && outcome != QStringLiteral("restored")) state.SkipWithError(outcome.toStdString().c_str());
+  if (kind >= 4 && outcome != QStringLiteral("restored")) state.SkipWithError(outcome.toStdString().c_str());
 }
-BENCHMARK(BM_RestoreFile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RestoreFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -210,6 +210,12 @@ TEST(BackupFile, TextsPartsNestingAndCollectionsBeyondAnyShopsAreRefused) {
       {"a number", backupText(R"({"n":)" + QByteArray(qsizetype(backup_file::kLongestText) + 1, '1') + "}", "{}"),
        tooLong},
       {"a key", backupText(R"({")" + longest + R"(x":1})", "{}"), tooLong},
+      // The parser gathers what stands between two texts as well.
+      {"blanks between two texts",
+       backupText("{}", "{}", R"("summary2":)" + QByteArray(qsizetype(backup_file::kLongestText), ' ') + "1,"),
+       tooLong},
+      {"a list of nulls", backupText("{}", "{}", R"("summary2":[null)" + QByteArray("," "null").repeated(kMiB) + "],"),
+       tooLong},
       {"a text where a restore does not read", backupText("{}", "{}", R"("summary2":")" + longest + R"(x",)"),
        tooLong},
       {"a document", backupText("{}", R"({"orders":[{"_id":"a","v":)" + zeros + "}]}"), tooLarge},

@@ -15,6 +15,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace tavrin::standin {
 
@@ -258,6 +261,15 @@ class Service::Connection : public QObject {
 Service::Service(QString folder, Options options, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), options_(std::move(options)) {
   QDir().mkpath(folder_);
+#ifdef Q_OS_UNIX
+  rlimit descriptors{};
+  if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    const qint64 held = open.exists() ? qint64(open.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size())
+                                      : 16;
+    mostConnections_ = connectionCap(qint64(descriptors.rlim_cur), held);
+  }
+#endif
   // The server takes one connection at a time from the system's queue, so that none waits inside it while at the
   // cap.
   server_.setMaxPendingConnections(1);
@@ -275,6 +287,10 @@ Service::Service(QString folder, Options options, QObject* parent)
 
 Service::~Service() = default;
 
+int Service::connectionCap(qint64 descriptorLimit, qint64 descriptorsOpen) {
+  return int(std::clamp<qint64>(descriptorLimit - descriptorsOpen - kSpareDescriptors, 1, kMostConnections));
+}
+
 bool Service::listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
 
 QString Service::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
@@ -282,7 +298,7 @@ QString Service::base() const { return QStringLiteral("http://127.0.0.1:%1").arg
 QString Service::codesFile() const { return QDir(folder_).filePath(QStringLiteral("codes.txt")); }
 
 void Service::accept() {
-  while (connections_ < kMostConnections) {
+  while (connections_ < mostConnections_) {
     QTcpSocket* socket = server_.nextPendingConnection();
     if (!socket) return;
     ++connections_;
@@ -298,7 +314,7 @@ void Service::connectionEnded() {
 }
 
 void Service::acceptAgain() {
-  if (connections_ >= kMostConnections) return;
+  if (connections_ >= mostConnections_) return;
   server_.resumeAccepting();
   accept();
 }

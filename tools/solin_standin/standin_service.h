@@ -10,8 +10,9 @@
 // bounded in time and size; a request whose route needs a token is refused at its head without one that signs in,
 // before its body is read. No password or token is ever printed or written in the clear, and nothing it prints or
 // writes down carries a control character from a request. Wrong reset codes are counted per account across resets
-// (a new reset ends the one before), and it holds at most `kMostConnections` connections, accepting no more while
-// it holds them.
+// (a new reset ends the one before), and it holds at most `mostConnections()` connections, accepting no more while
+// it holds them: it never runs out of file descriptors for them (an accept that fails for want of one is tried
+// again at once by the network layer, for ever).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -52,6 +53,12 @@ class Service : public QObject {
   static constexpr int kHeadLimit = 16 * 1024;
   // One till and its set-up screens use a handful; each one held takes a file descriptor.
   static constexpr int kMostConnections = 64;
+  // Descriptors kept for the files a request reads and writes, beyond what the process holds already.
+  static constexpr int kSpareDescriptors = 16;
+  // The connections it may hold when the process may open `descriptorLimit` and has `descriptorsOpen` open: at most
+  // `kMostConnections`, and never so many that the spare descriptors run out; at least one.
+  static int connectionCap(qint64 descriptorLimit, qint64 descriptorsOpen);
+  int mostConnections() const { return mostConnections_; }
 
   Service(QString folder, Options options = {}, QObject* parent = nullptr);
   ~Service() override;
@@ -120,6 +127,7 @@ class Service : public QObject {
   QHash<QString, QList<QDateTime>> failedSignIns_;
   QHash<QString, QList<QDateTime>> wrongResetCodes_;  // by account id
   int connections_ = 0;
+  int mostConnections_ = kMostConnections;
   QTimer retryAccept_;
   QStringList codeLines_;
 };

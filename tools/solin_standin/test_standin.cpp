@@ -154,12 +154,17 @@ TEST_F(StandinTest, SignInAndPasswordReset) {
 // account's now, across resets, and a new reset ends the one before.
 TEST_F(StandinTest, WrongResetCodesAreCountedForTheAccountAcrossResets) {
   registerShop();
+  // The refusal's code, or "accepted".
+  auto finish = [this](const QString& resetId, const QString& code) {
+    const auto refused = failure(api().resetFinish(resetId, code, "new password!"));
+    return refused ? refused->code() : QStringLiteral("accepted");
+  };
   const QString first = await(api().resetStart("joe@example.com"));
   const QString firstCode = lastCode();
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(failure(api().resetFinish(first, "wrong", "new password!"))->code(), "wrong_code");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(finish(first, "wrong"), "wrong_code");
   const QString second = await(api().resetStart("joe@example.com"));
-  EXPECT_EQ(failure(api().resetFinish(first, firstCode, "new password!"))->code(), "wrong_code");
-  EXPECT_EQ(failure(api().resetFinish(second, "wrong", "new password!"))->code(), "wrong_code");
+  EXPECT_EQ(finish(first, firstCode), "wrong_code");
+  EXPECT_EQ(finish(second, "wrong"), "wrong_code");
   const QString third = await(api().resetStart("joe@example.com"));
   const auto stopped = failure(api().resetFinish(third, lastCode(), "new password!"));
   ASSERT_TRUE(stopped);
@@ -170,10 +175,10 @@ TEST_F(StandinTest, WrongResetCodesAreCountedForTheAccountAcrossResets) {
   // Another account's tries are its own; once the tries have run out, a fresh reset works.
   registerShop("ann@example.com");
   const QString ann = await(api().resetStart("ann@example.com"));
-  await(api().resetFinish(ann, lastCode(), "ann's new one"));
+  EXPECT_EQ(finish(ann, lastCode()), "accepted");
   now = now.addSecs(601);
   const QString later = await(api().resetStart("joe@example.com"));
-  await(api().resetFinish(later, lastCode(), "new password!"));
+  EXPECT_EQ(finish(later, lastCode()), "accepted");
   EXPECT_EQ(await(api().signIn("joe@example.com", "new password!", "d")).account.email, "joe@example.com");
 }
 
@@ -291,18 +296,26 @@ TEST_F(StandinTest, ARouteThatNeedsATokenIsRefusedAtTheHeadWithoutOne) {
   EXPECT_EQ(await(api().latestBackup(auth.token)), std::nullopt);
 }
 
-// With few file descriptors and many idle connections it spun at full speed: it holds a bounded number of
-// connections, accepts no more while it holds them, and takes the next one waiting when one ends.
+// With few file descriptors and many idle connections it spun at full speed (the network layer tries a failed
+// accept again at once): it holds a bounded number of connections, within its descriptors, accepts no more while it
+// holds them, and takes the next one waiting when one ends.
+TEST(StandinConnections, TheCapLeavesDescriptorsToSpare) {
+  const std::vector<std::tuple<qint64, qint64, int>> cases = {
+      {1024, 10, 64}, {128, 10, 64}, {64, 10, 38}, {32, 10, 6}, {20, 10, 1}, {8, 10, 1}};
+  for (const auto& [limit, open, cap] : cases)
+    EXPECT_EQ(standin::Service::connectionCap(limit, open), cap) << limit << " " << open;
+}
+
 TEST_F(StandinTest, ItHoldsABoundedNumberOfConnectionsAndTakesTheNextWhenOneEnds) {
   std::vector<std::unique_ptr<QTcpSocket>> idle;
-  for (int i = 0; i < standin::Service::kMostConnections + 10; ++i) {
+  for (int i = 0; i < service->mostConnections() + 10; ++i) {
     idle.push_back(std::make_unique<QTcpSocket>());
     idle.back()->connectToHost(QHostAddress::LocalHost, service->port());
   }
   ASSERT_TRUE(waitUntil([&] {
     for (const auto& s : idle)
       if (s->state() != QAbstractSocket::ConnectedState) return false;
-    return service->connections() == standin::Service::kMostConnections;
+    return service->connections() == service->mostConnections();
   }, 10000));
   // The ones over the cap wait in the system's queue: a request on one of them is answered only once a held
   // connection ends.
@@ -310,10 +323,10 @@ TEST_F(StandinTest, ItHoldsABoundedNumberOfConnectionsAndTakesTheNextWhenOneEnds
   QByteArray answer;
   QObject::connect(&waiting, &QTcpSocket::readyRead, [&] { answer += waiting.readAll(); });
   waiting.write("POST /api/solin/password/reset/start HTTP/1.1\r\ncontent-length: 2\r\n\r\n{}");
-  EXPECT_EQ(service->connections(), standin::Service::kMostConnections);
+  EXPECT_EQ(service->connections(), service->mostConnections());
   for (int i = 0; i < 10; ++i) idle[std::size_t(i)]->abort();
   EXPECT_TRUE(waitUntil([&] { return answer.startsWith("HTTP/1.1 200"); }, 10000));
-  EXPECT_LE(service->connections(), standin::Service::kMostConnections);
+  EXPECT_LE(service->connections(), service->mostConnections());
   idle.clear();
   EXPECT_TRUE(waitUntil([&] { return service->connections() == 0; }, 10000));
 }

@@ -31,7 +31,8 @@ class Text : public std::streambuf {
   // Copies from the byte the parser took last (a map's opening brace) on, until `endCopy`.
   void startCopy() {
     copying_ = true;
-    copy_.assign(gptr() - 1, 1);
+    copy_.clear();
+    copy_.push_back(gptr()[-1]);
     from_ = gptr();
   }
   // What was copied, up to the byte the parser took last.
@@ -58,7 +59,8 @@ class Text : public std::streambuf {
   }
 
  private:
-  // The length of the text (string or number) under way, refused past the longest.
+  // The length of the text under way (a string or a number) or of what stands between two texts, refused past the
+  // longest: the parser gathers each of them whole (what stands between texts for its error messages).
   void measure(const char* p, qsizetype n) {
     const char* end = p + n;
     while (p < end) {
@@ -69,10 +71,12 @@ class Text : public std::streambuf {
           ++p;
         }
         run_ += p - start;
+        if (run_ > kLongestText) throw ShopFormatError(kTooLong);
         if (p < end) {
           // The closing quote ends the text; a backslash is part of it.
           if (*p == '"') {
             inString_ = false;
+            run_ = 0;
           } else {
             escaped_ = true;
             ++run_;
@@ -81,15 +85,17 @@ class Text : public std::streambuf {
         }
       } else {
         const char c = *p++;
-        switch (c) {
-          case '"':
-            inString_ = true;
-            run_ = 0;
-            break;
-          case ' ': case '\t': case '\n': case '\r': case ',': case ':': case '[': case ']': case '{': case '}':
-            run_ = 0;
-            break;
-          default: ++run_;
+        const bool numeric = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+        if (c == '"') {
+          inString_ = true;
+          inNumber_ = false;
+          run_ = 0;
+        } else if (numeric && !inNumber_ && (c == '-' || (c >= '0' && c <= '9'))) {
+          inNumber_ = true;
+          run_ = 1;
+        } else {
+          inNumber_ = inNumber_ && numeric;
+          ++run_;
         }
       }
       if (run_ > kLongestText) throw ShopFormatError(kTooLong);
@@ -101,6 +107,7 @@ class Text : public std::streambuf {
   std::int64_t before_ = 0;
   bool inString_ = false;
   bool escaped_ = false;
+  bool inNumber_ = false;
   std::int64_t run_ = 0;
   bool copying_ = false;
   std::string copy_;

@@ -6,7 +6,7 @@
 //
 // What a backup may hold is bounded well above any shop's, so that any file the inflation limit lets in is read in
 // a few tens of megabytes and a hostile one is refused before it takes more:
-// - a text (a string, a key or a number) is at most `kLongestText`;
+// - a text (a string, a key or a number), and what stands between two texts, is at most `kLongestText`;
 // - the shop's meta, the photographs' list and each document are each at most `kLargestPart` of text;
 // - values nest at most `kDeepest` levels, and the shop has at most `kMostCollections` collections;
 // - no key appears twice in the file's own map, in the shop's, in the meta, among the collections, nor in any map of
