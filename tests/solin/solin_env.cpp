@@ -56,7 +56,7 @@ void SolinTest::make() {
   s.randomSeed = 20260115;
   s.apiOptions = apiOptions;
   s.sessionOptions.secretsTimeoutMs = 300;
-  s.largestRestore = 8 * 1024 * 1024;
+  s.largestRestore = largestRestore;
   stack = std::make_unique<SolinStack>(s);
 }
 

@@ -68,6 +68,8 @@ class SolinTest : public DataTest {
   std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<SolinStack> stack;
   SolinApiOptions apiOptions;
+  // What a restore may inflate to: less than a till's, so that the tests' bombs stay small (set before `make`).
+  std::int64_t largestRestore = 8 * 1024 * 1024;
 };
 
 // A gzip file's JSON.
