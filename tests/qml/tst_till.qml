@@ -4,6 +4,7 @@ import QtTest
 import Tavrin.Core
 import Tavrin.Shell
 import Tavrin.Terminal
+import Tavrin.TillFrame
 import "elements.js" as E
 
 // The till as a paired counter till shows it: it opens on its home screen; the manager tabs open only after a

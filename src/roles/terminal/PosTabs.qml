@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Shell
 import Tavrin.Terminal
 
