@@ -9,6 +9,7 @@
 #include "session/device_session.h"
 #include "tables/ready_orders.h"
 #include "tables/table_drafts.h"
+#include "tables/tables_actions.h"
 #include "tables/tables_context.h"
 #include "tables/tables_kitchen.h"
 #include "tables/tables_link.h"
@@ -23,30 +24,18 @@
 
 namespace tavrin {
 
-namespace {
-
-Json allergensDoc(const QStringList& allergens) {
-  Json list = Json::array();
-  for (const QString& a : allergens) list.push_back(jr::ss(a));
-  return list;
-}
-
-}  // namespace
-
-CounterSales::CounterSales(TablesContext& context, TableRounds& rounds, TablesOutbox& outbox, TablesRecords& records,
-                           TablesKitchen& kitchen, TablesLink& link, TableDrafts& drafts, ReadyOrders& ready)
-    : c_(context),
+CounterSales::CounterSales(TablesContext& context, TableRounds& rounds, TablesOutbox& outbox, TablesActions& actions,
+                           TablesRecords& records, TablesKitchen& kitchen, TablesLink& link, TableDrafts& drafts,
+                           ReadyOrders& ready)
+    : TablesPart(context),
       rounds_(rounds),
       outbox_(outbox),
+      actions_(actions),
       records_(records),
       kitchen_(kitchen),
       link_(link),
       drafts_(drafts),
       ready_(ready) {}
-
-void CounterSales::notify() {
-  if (!c_.disposed) Q_EMIT changed();
-}
 
 // --- a counter sale ---------------------------------------------------------------------------------------------------------
 
@@ -156,11 +145,8 @@ QCoro::Task<> CounterSales::printKitchenFor(QList<PosLine> lines, QStringList al
   if (!kitchen_.printsHere()) co_return;
   // The takeaway just queued went to the hub this till runs, which prints it as it takes it.
   if (lastTakeaway_ && outbox_.takenByHubHere(*lastTakeaway_)) co_return;
-  Json printDoc = Json::object();
-  printDoc["tableNumber"] = "Counter";
-  printDoc["serverId"] = nullptr;
-  printDoc["rounds"] = Json::array({Json{{"allergens", allergensDoc(allergens)}}});
-  co_await kitchen_.printRound(std::move(printDoc), 1, std::move(lines));
+  co_await kitchen_.printRound(TablesKitchen::printDocFor(QStringLiteral("Counter"), nullptr, allergens), 1,
+                               std::move(lines));
 }
 
 // --- parked tickets -----------------------------------------------------------------------------------------------------------
@@ -189,7 +175,7 @@ QCoro::Task<> CounterSales::settleTakeaway(Order order, QString paymentMethod, S
     if (options.discountReason && !options.discountReason->isEmpty())
       body["discountReason"] = jr::ss(*options.discountReason);
   }
-  co_await outbox_.queueAction(QStringLiteral("/api/device/orders/") + c_.segment(order.id) + QStringLiteral("/payment"),
+  co_await actions_.queueAction(QStringLiteral("/api/device/orders/") + c_.segment(order.id) + QStringLiteral("/payment"),
                        std::move(body));
 }
 
@@ -215,7 +201,7 @@ QCoro::Task<> CounterSales::markCollected(Order order, std::optional<QString> no
     body["note"] = jr::ss(*note);
     body["allowUnpaid"] = true;
   }
-  co_await outbox_.queueAction(QStringLiteral("/api/device/orders/") + c_.segment(order.id) + QStringLiteral("/status"),
+  co_await actions_.queueAction(QStringLiteral("/api/device/orders/") + c_.segment(order.id) + QStringLiteral("/status"),
                        std::move(body));
 }
 

@@ -10,6 +10,7 @@
 #include "tables/domain/order_payload.h"
 #include "tables/domain/pos_line.h"
 #include "tables/domain/table_values.h"
+#include "tables/tables_context.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,11 +26,11 @@ namespace tavrin {
 class ReadyOrders;
 class TableDrafts;
 class TableRounds;
+class TablesActions;
 class TablesKitchen;
 class TablesLink;
 class TablesOutbox;
 class TablesRecords;
-struct TablesContext;
 
 // The named inputs of the counter's operations (passed as named values: this compiler destroys a braced temporary
 // handed to a coroutine twice).
@@ -47,12 +48,13 @@ struct SettleOptions {
   double serviceCharge = 0;
 };
 
-class CounterSales : public QObject {
+class CounterSales : public TablesPart {
   Q_OBJECT
 
  public:
-  CounterSales(TablesContext& context, TableRounds& rounds, TablesOutbox& outbox, TablesRecords& records,
-               TablesKitchen& kitchen, TablesLink& link, TableDrafts& drafts, ReadyOrders& ready);
+  CounterSales(TablesContext& context, TableRounds& rounds, TablesOutbox& outbox, TablesActions& actions,
+               TablesRecords& records, TablesKitchen& kitchen, TablesLink& link, TableDrafts& drafts,
+               ReadyOrders& ready);
 
   // The callout number the sale goes under, or none.
   QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, QString paidMethod,
@@ -75,15 +77,10 @@ class CounterSales : public QObject {
   QList<Order> collectedToday() const;
   QList<Order> awaitingCollection();
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
-
-  TablesContext& c_;
   TableRounds& rounds_;
   TablesOutbox& outbox_;
+  TablesActions& actions_;
   TablesRecords& records_;
   TablesKitchen& kitchen_;
   TablesLink& link_;

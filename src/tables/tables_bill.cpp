@@ -80,7 +80,7 @@ BillLine lineOfRoundItem(const Json& item) {
 
 TableBills::TableBills(TablesContext& context, TableBook& book, TableFloor& floor, TablesOutbox& outbox,
                        TablesRecords& records, ReadyOrders& ready)
-    : c_(context), book_(book), floor_(floor), outbox_(outbox), records_(records), ready_(ready) {}
+    : TablesPart(context), book_(book), floor_(floor), outbox_(outbox), records_(records), ready_(ready) {}
 
 RoundView TableBills::roundViewFromDoc(const Json& round) const {
   RoundView r;

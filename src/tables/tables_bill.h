@@ -14,6 +14,7 @@
 #include "core/domain/order.h"
 #include "tables/domain/table_tab.h"
 #include "tables/domain/table_values.h"
+#include "tables/tables_context.h"
 
 #include <QList>
 #include <QObject>
@@ -29,9 +30,8 @@ class TableBook;
 class TableFloor;
 class TablesOutbox;
 class TablesRecords;
-struct TablesContext;
 
-class TableBills : public QObject {
+class TableBills : public TablesPart {
   Q_OBJECT
 
  public:
@@ -65,7 +65,6 @@ class TableBills : public QObject {
   std::optional<Json> tableDocOf(const TableTab& tab) const;
   std::optional<Json> roomDocOfTab(const TableTab& tab) const;
 
-  TablesContext& c_;
   TableBook& book_;
   TableFloor& floor_;
   TablesOutbox& outbox_;

@@ -20,7 +20,7 @@ const QString kTables = QStringLiteral("tables");
 
 }  // namespace
 
-TableBook::TableBook(TablesContext& context) : c_(context) {}
+TableBook::TableBook(TablesContext& context) : TablesPart(context) {}
 
 // --- the book ------------------------------------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "core/domain/json.h"
 #include "tables/domain/table_tab.h"
 #include "tables/ordered_map.h"
+#include "tables/tables_context.h"
 
 #include <QHash>
 #include <QList>
@@ -28,9 +29,8 @@
 
 namespace tavrin {
 
-struct TablesContext;
 
-class TableBook : public QObject {
+class TableBook : public TablesPart {
   Q_OBJECT
   struct Index;
 
@@ -141,7 +141,6 @@ class TableBook : public QObject {
   void buildIndex(Index& index) const;
   void saveBook();
 
-  TablesContext& c_;
   std::function<void()> saved_;
   std::vector<Doc> localTabs_;
   std::vector<Doc> pendingCloses_;

@@ -8,6 +8,7 @@
 #include "net/http_client.h"
 #include "tables/domain/day_orders.h"
 
+#include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -121,6 +122,25 @@ struct TablesContext {
   // A request to the device API with the device headers.
   HttpRequest request(QByteArray method, const QString& url, const std::optional<Json>& body, int timeoutMs) const;
   static QString segment(const QString& id);
+};
+
+// One part of the table store: its own state beside the shared context, and `changed` when something the screens
+// show has changed (the store says it on). A part's waits re-check the part after every co_await.
+class TablesPart : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TablesPart(TablesContext& context) : c_(context) {}
+
+ Q_SIGNALS:
+  void changed();
+
+ protected:
+  void notify() {
+    if (!c_.disposed) Q_EMIT changed();
+  }
+
+  TablesContext& c_;
 };
 
 }  // namespace tavrin

@@ -21,7 +21,7 @@ constexpr qsizetype kLongestEventLine = 1 << 20;
 }  // namespace
 
 TablesEvents::TablesEvents(TablesContext& context, std::function<void()> touched)
-    : c_(context), touched_(std::move(touched)) {
+    : TablesPart(context), touched_(std::move(touched)) {
   debounce_.setSingleShot(true);
   connect(&debounce_, &QTimer::timeout, this, [this] {
     if (!c_.disposed && touched_) touched_();

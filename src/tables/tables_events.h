@@ -3,11 +3,12 @@
 // change, a payment, an order's) asks for one read of the tables after a short quiet time. The stream is opened
 // again after it ended or failed; a refused stream is not (the tables are then read every tick).
 
+#include "core/domain/json.h"
+#include "tables/tables_context.h"
+
 #include <QObject>
 #include <QTimer>
 #include <QCoro/QCoroTask>
-
-#include "core/domain/json.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,9 +18,8 @@ namespace tavrin {
 
 class HttpStream;
 class NetworkHttpClient;
-struct TablesContext;
 
-class TablesEvents : public QObject {
+class TablesEvents : public TablesPart {
   Q_OBJECT
 
  public:
@@ -37,7 +37,6 @@ class TablesEvents : public QObject {
   void again(int delayMs, std::uint64_t generation);
   static bool touchesTables(const Json& event);
 
-  TablesContext& c_;
   std::function<void()> touched_;
   HttpStream* stream_ = nullptr;  // owned by the reading coroutine
   std::unique_ptr<NetworkHttpClient> plainClient_;

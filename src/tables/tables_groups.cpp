@@ -32,11 +32,7 @@ bool sameTable(const QString& key, const QString& member) {
 }  // namespace
 
 TableGroups::TableGroups(TablesContext& context, TableBook& book, TablesLink& link)
-    : c_(context), book_(book), link_(link) {}
-
-void TableGroups::notify() {
-  if (!c_.disposed) Q_EMIT changed();
-}
+    : TablesPart(context), book_(book), link_(link) {}
 
 QSet<QString> TableGroups::linkedOf(const Json& doc) {
   QSet<QString> out;

@@ -5,6 +5,7 @@
 
 #include "core/domain/json.h"
 #include "tables/ordered_map.h"
+#include "tables/tables_context.h"
 
 #include <QObject>
 #include <QSet>
@@ -15,9 +16,8 @@ namespace tavrin {
 
 class TableBook;
 class TablesLink;
-struct TablesContext;
 
-class TableGroups : public QObject {
+class TableGroups : public TablesPart {
   Q_OBJECT
 
  public:
@@ -39,17 +39,12 @@ class TableGroups : public QObject {
   // The tables a document says it is linked with (table keys).
   static QSet<QString> linkedOf(const Json& doc);
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
   void save();
   void publishLinks(const QSet<QString>& group, bool clear);
   bool hasActiveTabInGroup(const QSet<QString>& group);
   void dropGroup(const QSet<QString>& group);
 
-  TablesContext& c_;
   TableBook& book_;
   TablesLink& link_;
   tables::OrderedMap<QSet<QString>> mergedGroups_;

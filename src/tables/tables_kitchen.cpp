@@ -24,11 +24,7 @@ const QString kPrint = QStringLiteral("print");
 
 }  // namespace
 
-TablesKitchen::TablesKitchen(TablesContext& context, TableDrafts& drafts) : c_(context), drafts_(drafts) {}
-
-void TablesKitchen::notify() {
-  if (!c_.disposed) Q_EMIT changed();
-}
+TablesKitchen::TablesKitchen(TablesContext& context, TableDrafts& drafts) : TablesPart(context), drafts_(drafts) {}
 
 payload::StationLookup TablesKitchen::stationLookup() const {
   if (stationOf_) return stationOf_;
@@ -114,6 +110,16 @@ QCoro::Task<bool> TablesKitchen::printAgain() {
     notify();
   }
   co_return done;
+}
+
+Json TablesKitchen::printDocFor(const QString& table, Json serverId, const QStringList& allergens) {
+  Json list = Json::array();
+  for (const QString& a : allergens) list.push_back(jr::ss(a));
+  Json printDoc = Json::object();
+  printDoc["tableNumber"] = jr::ss(table);
+  printDoc["serverId"] = std::move(serverId);
+  printDoc["rounds"] = Json::array({Json{{"allergens", std::move(list)}}});
+  return printDoc;
 }
 
 void TablesKitchen::clearAlert() {

@@ -7,6 +7,7 @@
 #include "tables/domain/order_payload.h"
 #include "tables/domain/pos_line.h"
 #include "tables/kitchen_reprints.h"
+#include "tables/tables_context.h"
 
 #include <QList>
 #include <QObject>
@@ -19,9 +20,8 @@ namespace tavrin {
 
 class StationPrinters;
 class TableDrafts;
-struct TablesContext;
 
-class TablesKitchen : public QObject {
+class TablesKitchen : public TablesPart {
   Q_OBJECT
 
  public:
@@ -37,6 +37,8 @@ class TablesKitchen : public QObject {
 
   // Prints the round of a document (its table, allergens and round number) unless a hub server prints it.
   QCoro::Task<> printRound(Json printDoc, int round, QList<PosLine> lines);
+  // The document of one round printed for a table (`serverId` its tab, or null) with the round's allergens.
+  static Json printDocFor(const QString& table, Json serverId, const QStringList& allergens);
   // Prints the kept tickets again: true when every one printed (the alert then clears).
   QCoro::Task<bool> printAgain();
 
@@ -45,13 +47,7 @@ class TablesKitchen : public QObject {
   QString alertWhy() const { return reprints_.why(); }
   void clearAlert();
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
-
-  TablesContext& c_;
   TableDrafts& drafts_;
   StationPrinters* printers_ = nullptr;
   payload::StationLookup stationOf_;

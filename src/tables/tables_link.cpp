@@ -14,7 +14,7 @@
 
 namespace tavrin {
 
-TablesLink::TablesLink(TablesContext& context, TablesLinkHooks hooks) : c_(context), hooks_(std::move(hooks)) {}
+TablesLink::TablesLink(TablesContext& context, TablesLinkHooks hooks) : TablesPart(context), hooks_(std::move(hooks)) {}
 
 lan::MasterClient* TablesLink::sender() const {
   if (ownLink_) return ownLink_.get();

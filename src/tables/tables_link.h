@@ -6,6 +6,7 @@
 
 #include "core/domain/json.h"
 #include "lan/master_client.h"
+#include "tables/tables_context.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -20,7 +21,6 @@
 
 namespace tavrin {
 
-struct TablesContext;
 
 struct TablesLinkHooks {
   // One message of the hub (replies go back on `link`).
@@ -31,7 +31,7 @@ struct TablesLinkHooks {
   std::function<std::optional<QString>()> stillToSend;
 };
 
-class TablesLink : public QObject {
+class TablesLink : public TablesPart {
   Q_OBJECT
 
  public:
@@ -57,7 +57,6 @@ class TablesLink : public QObject {
  private:
   void connectivity(bool up);
 
-  TablesContext& c_;
   TablesLinkHooks hooks_;
   std::unique_ptr<lan::MasterClient> ownLink_;
   QPointer<lan::MasterClient> lentLink_;

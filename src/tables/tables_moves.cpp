@@ -35,7 +35,7 @@ const QString kTill = QStringLiteral("till");
 TableMoves::TableMoves(TablesContext& context, TableBook& book, TableFloor& floor, TablesLink& link,
                        TablesOutbox& outbox, TablesRecords& records, TableGroups& groups, TableDrafts& drafts,
                        ReadyOrders& ready)
-    : c_(context),
+    : TablesPart(context),
       book_(book),
       floor_(floor),
       link_(link),
@@ -44,10 +44,6 @@ TableMoves::TableMoves(TablesContext& context, TableBook& book, TableFloor& floo
       groups_(groups),
       drafts_(drafts),
       ready_(ready) {}
-
-void TableMoves::notify() {
-  if (!c_.disposed) Q_EMIT changed();
-}
 
 void TableMoves::retableOrders(const std::function<bool(const Order&)>& ofTab, const QString& table) {
   for (QList<Order>* list : {&ready_.mine(), &ready_.activeOrders()})

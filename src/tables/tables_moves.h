@@ -12,6 +12,7 @@
 
 #include "core/domain/order.h"
 #include "tables/domain/table_tab.h"
+#include "tables/tables_context.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +31,6 @@ class TableGroups;
 class TablesLink;
 class TablesOutbox;
 class TablesRecords;
-struct TablesContext;
 
 // The floor plan's pick mode: asks the user for a table; none when the picker was left.
 class TablePicker {
@@ -39,7 +39,7 @@ class TablePicker {
   virtual QCoro::Task<std::optional<QString>> pick(QString note, QString title) = 0;
 };
 
-class TableMoves : public QObject {
+class TableMoves : public TablesPart {
   Q_OBJECT
 
  public:
@@ -53,15 +53,10 @@ class TableMoves : public QObject {
   QCoro::Task<> mergeTable(TableTab source, TableTab target);
   QCoro::Task<> moveTable(TableTab tab, QString table);
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
   // Orders of a table moved or merged elsewhere are shown under their new table until the next batch.
   void retableOrders(const std::function<bool(const Order&)>& ofTab, const QString& table);
 
-  TablesContext& c_;
   TableBook& book_;
   TableFloor& floor_;
   TablesLink& link_;

@@ -1,15 +1,14 @@
-// The order outbox and the action queue. An order is numbered when nobody else will number it, written to the
-// device database as one row (committed before the caller hears back), offered to the shop hub first and posted
-// to the records when no hub takes it. It leaves the queue (one DELETE) when it is delivered, or when it is set
-// aside for good, which keeps it as a dead letter with the answer that set it aside. The action queue keeps PATCH
-// requests on existing orders until the records answer them.
+// The order outbox. An order is numbered when nobody else will number it, written to the device database as one
+// row (committed before the caller hears back), offered to the shop hub first and posted to the records when no
+// hub takes it. It leaves the queue (one DELETE) when it is delivered, or when it is set aside for good, which
+// keeps it as a dead letter with the answer that set it aside. Beside it: handing an order to the hub, the rounds
+// this till sent that the day's orders do not list yet, and what waits for the hub.
 
 #include "tables/tables_outbox.h"
 
 #include "core/domain/trading_day.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
-#include "core/platform/preferences.h"
 #include "core/platform/tasks.h"
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
@@ -19,7 +18,6 @@
 #include "tables/domain/order_payload.h"
 #include "tables/domain/tab_rules.h"
 #include "tables/ready_orders.h"
-#include "tables/stored_json.h"
 #include "tables/table_drafts.h"
 #include "tables/tables_book.h"
 #include "tables/tables_context.h"
@@ -28,7 +26,6 @@
 #include "session/json_of.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -52,15 +49,11 @@ const QString TablesOutbox::kHubAlert =
 
 TablesOutbox::TablesOutbox(TablesContext& context, TableBook& book, TablesLink& link, TableDrafts& drafts,
                            ReadyOrders& ready, std::function<QCoro::Task<>()> readTables)
-    : c_(context), book_(book), link_(link), drafts_(drafts), ready_(ready), readTables_(std::move(readTables)) {
+    : TablesPart(context), book_(book), link_(link), drafts_(drafts), ready_(ready), readTables_(std::move(readTables)) {
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     if (!c_.disposed) c_.spawn(drainOutbox(), "retrying the order queue");
   });
-}
-
-void TablesOutbox::notify() {
-  if (!c_.disposed) Q_EMIT changed();
 }
 
 // --- queueing ------------------------------------------------------------------------------------------------------------
@@ -146,12 +139,6 @@ void TablesOutbox::clear() {
 
 void TablesOutbox::clearAlert() {
   outboxAlert_.reset();
-  notify();
-}
-
-void TablesOutbox::clearActionAlert() {
-  if (!actionAlert_) return;
-  actionAlert_.reset();
   notify();
 }
 
@@ -449,97 +436,6 @@ QList<Order> TablesOutbox::pendingLocalOrders() {
     }
   }
   return out;
-}
-
-// --- the action queue --------------------------------------------------------------------------------------------------------
-
-bool TablesOutbox::replayable(const QString& path) {
-  static const QRegularExpression allowed(QStringLiteral("^/api/device/orders/[^/?#]+/(status|payment)$"));
-  return allowed.match(path).hasMatch();
-}
-
-void TablesOutbox::loadActions() {
-  actions_.clear();
-  const std::optional<Json> stored = tables::readStored(c_.s.prefs, kActionQueueKey);
-  if (!stored || !stored->is_array()) return;
-  for (const Json& a : *stored) {
-    if (!a.is_object()) continue;
-    const QString path = jr::textOr(a, {"path"});
-    if (!replayable(path)) {
-      c_.s.log.add(kOrders, QStringLiteral("a queued order change that is not a status or a payment was left out"),
-                 path.left(120), LogLevel::warn);
-      continue;
-    }
-    actions_.push_back(a);
-  }
-}
-
-void TablesOutbox::saveActions() {
-  Json list = Json::array();
-  for (const Json& a : actions_) list.push_back(a);
-  tables::writeStored(c_.s.prefs, kActionQueueKey, list);
-}
-
-QCoro::Task<> TablesOutbox::queueAction(QString path, Json body) {
-  if (!replayable(path)) {
-    c_.s.log.add(kOrders, QStringLiteral("a queued order change that is not a status or a payment was left out"),
-               path.left(120), LogLevel::warn);
-    co_return;
-  }
-  Json action = Json::object();
-  action["path"] = jr::ss(path);
-  action["body"] = std::move(body);
-  actions_.push_back(std::move(action));
-  saveActions();
-  notify();
-  c_.spawn(drainActions(), "sending the queued order changes");
-}
-
-QCoro::Task<> TablesOutbox::drainActions() {
-  if (drainingActions_ || actions_.empty() || c_.disposed) co_return;
-  QPointer<TablesOutbox> self(this);
-  drainingActions_ = true;
-  try {
-    while (!actions_.empty()) {
-      const Json action = actions_.front();
-      const QString path = jr::textOr(action, {"path"});
-      const Json body = jr::field(action, "body") ? action["body"] : Json::object();
-      HttpResponse response;
-      try {
-        response = co_await c_.s.http.send(c_.request("PATCH", c_.apiBase() + path, body, c_.options.actionTimeoutMs));
-      } catch (const HttpError&) {
-        if (!self) co_return;
-        break;
-      }
-      if (!self) co_return;
-      if (actions_.empty() || actions_.front() != action) continue;
-      const int status = response.status;
-      if (status == 200) {
-        actions_.erase(actions_.begin());
-        continue;
-      }
-      if (status >= 400 && status < 500 && status != 408 && status != 429) {
-        const QString message =
-            messageOf(response, QStringLiteral("That did not go through (") + QString::number(status) + QLatin1Char(')'));
-        actionAlert_ = message;
-        c_.s.log.add(kOrders, QStringLiteral("the records refused an order change"),
-                   path + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") + message,
-                   LogLevel::warn);
-        bury(QStringLiteral("action"), path, status, message, action, false);
-        actions_.erase(actions_.begin());
-        continue;
-      }
-      break;
-    }
-  } catch (const std::exception& e) {
-    c_.s.log.add(kOrders, QStringLiteral("sending the queued order changes failed"), QString::fromUtf8(e.what()),
-               LogLevel::warn);
-  }
-  if (!self) co_return;
-  drainingActions_ = false;
-  saveActions();
-  notify();
-  c_.spawn(readTables_(), "reading the tables");
 }
 
 // --- handing an order to the shop hub -----------------------------------------------------------------------------------------

@@ -1,16 +1,17 @@
 #pragma once
-// The order outbox and the action queue of the table store.
+// The order outbox of the table store.
 //
 // Every order leaves through `queueOrder`: numbered when nobody else will number it, written to the device
 // database as one row (committed before the caller hears back), offered to the shop hub first (`offerToHub`) and
 // posted to the records when no hub takes it, retried on a growing delay until it is delivered or refused for good
-// (then kept as a dead letter). The action queue ("app.actionQueue") keeps status and payment changes of existing
-// orders until the records answer them. Beside them: the alerts staff see about what did not leave, how each
-// order left (`orderRoad`), the numbers the hub gave, and this till's orders the day's list does not show yet.
+// (then kept as a dead letter). Beside it: the alert staff see about what did not leave, how each order left
+// (`orderRoad`), the numbers the hub gave, and this till's orders the day's list does not show yet. Changes of
+// orders the records hold already go through the action queue (tables_actions.h).
 
 #include "core/domain/json.h"
 #include "core/domain/order.h"
 #include "tables/domain/table_tab.h"
+#include "tables/tables_context.h"
 
 #include <QHash>
 #include <QList>
@@ -30,13 +31,11 @@ class ReadyOrders;
 class TableBook;
 class TableDrafts;
 class TablesLink;
-struct TablesContext;
 
-class TablesOutbox : public QObject {
+class TablesOutbox : public TablesPart {
   Q_OBJECT
 
  public:
-  static constexpr const char* kActionQueueKey = "app.actionQueue";
   // The hub-not-taken warning.
   static const QString kHubAlert;
 
@@ -83,19 +82,10 @@ class TablesOutbox : public QObject {
   void noteDirectRound(Json queued) { directRounds_.push_back(std::move(queued)); }
   QList<Order> pendingLocalOrders();
 
-  // --- the action queue ----------------------------------------------------------------------------------------------
-  QCoro::Task<> queueAction(QString path, Json body);
-  QCoro::Task<> drainActions();
-  void loadActions();
-  std::vector<Json> actions() const { return actions_; }
-  bool drainingActions() const { return drainingActions_; }
-
   // --- alerts and dead letters -------------------------------------------------------------------------------------
   const std::optional<QString>& alert() const { return outboxAlert_; }
   void setAlert(std::optional<QString> text) { outboxAlert_ = std::move(text); }
   void clearAlert();
-  const std::optional<QString>& actionAlert() const { return actionAlert_; }
-  void clearActionAlert();
   // Clears the hub alert once nothing waits for the hub.
   void refreshHubAlert();
   // Orders queued or rounds of local tabs not delivered yet.
@@ -103,20 +93,13 @@ class TablesOutbox : public QObject {
   // Keeps a refused order, round or table session in the dead letters.
   void bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row, bool queued);
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
   void dropQueued(int status, const QString& why);
   QCoro::Task<> drainLoop();
   void leftQueue(const QString& cid);
   void retrySoonIfWaiting();
   QCoro::Task<> rescueStuck();
-  void saveActions();
-  static bool replayable(const QString& path);
 
-  TablesContext& c_;
   TableBook& book_;
   TablesLink& link_;
   TableDrafts& drafts_;
@@ -129,7 +112,6 @@ class TablesOutbox : public QObject {
   QHash<QString, int> hubRefusals_;
   bool hubAbsent_ = false;
   std::optional<QString> outboxAlert_;
-  std::optional<QString> actionAlert_;
   QTimer retryTimer_;
   int retryStep_ = 0;
   QHash<QString, QString> orderRoad_;
@@ -137,8 +119,6 @@ class TablesOutbox : public QObject {
   QSet<QString> hubHereTook_;
   std::vector<Json> directRounds_;
   bool rescuing_ = false;
-  std::vector<Json> actions_;
-  bool drainingActions_ = false;
 };
 
 }  // namespace tavrin

@@ -43,7 +43,7 @@ bool noNetwork(const std::exception& e) {
 
 TablePay::TablePay(TablesContext& context, TableBook& book, TablesLink& link, TablesOutbox& outbox,
                    TablesRecords& records, TableGroups& groups, TableDrafts& drafts, ReadyOrders& ready)
-    : c_(context),
+    : TablesPart(context),
       book_(book),
       link_(link),
       outbox_(outbox),
@@ -51,10 +51,6 @@ TablePay::TablePay(TablesContext& context, TableBook& book, TablesLink& link, Ta
       groups_(groups),
       drafts_(drafts),
       ready_(ready) {}
-
-void TablePay::notify() {
-  if (!c_.disposed) Q_EMIT changed();
-}
 
 // --- part payments ---------------------------------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "core/domain/json.h"
 #include "tables/domain/table_tab.h"
 #include "tables/domain/table_values.h"
+#include "tables/tables_context.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +34,6 @@ class TableGroups;
 class TablesLink;
 class TablesOutbox;
 class TablesRecords;
-struct TablesContext;
 
 // The named inputs of the paying operations (passed as named values: this compiler destroys a braced temporary
 // handed to a coroutine twice).
@@ -49,7 +49,7 @@ struct CloseOptions {
   double tip = 0;  // taken with the payment that settled the bill
 };
 
-class TablePay : public QObject {
+class TablePay : public TablesPart {
   Q_OBJECT
 
  public:
@@ -69,13 +69,7 @@ class TablePay : public QObject {
   // True when the hub took the plates back; never fails.
   QCoro::Task<bool> splitBack(QString tabId);
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
-
-  TablesContext& c_;
   TableBook& book_;
   TablesLink& link_;
   TablesOutbox& outbox_;

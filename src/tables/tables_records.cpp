@@ -48,11 +48,7 @@ Json closeBody(const Json& from, std::string_view methodKey) {
 
 TablesRecords::TablesRecords(TablesContext& context, TableBook& book, TablesOutbox& outbox, TablesLink& link,
                              TableDrafts& drafts)
-    : c_(context), book_(book), outbox_(outbox), link_(link), drafts_(drafts) {}
-
-void TablesRecords::notify() {
-  if (!c_.disposed) Q_EMIT changed();
-}
+    : TablesPart(context), book_(book), outbox_(outbox), link_(link), drafts_(drafts) {}
 
 // --- one run ---------------------------------------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "core/domain/json.h"
 #include "lan/lan_wait.h"
+#include "tables/tables_context.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,9 +24,8 @@ class TableBook;
 class TableDrafts;
 class TablesLink;
 class TablesOutbox;
-struct TablesContext;
 
-class TablesRecords : public QObject {
+class TablesRecords : public TablesPart {
   Q_OBJECT
 
  public:
@@ -56,11 +56,7 @@ class TablesRecords : public QObject {
   QCoro::Task<> loadTableDefs();
   const std::vector<Json>& tableDefs() const { return tableDefs_; }
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
   QCoro::Task<bool> syncRun();
   // Tells the records a close; the answer's status, or none when no answer came. A refusal is said (`said`) and
   // `kept` as a dead letter.
@@ -69,7 +65,6 @@ class TablesRecords : public QObject {
   QCoro::Task<> refreshOnce();
   void applyDefs(const QByteArray& body);
 
-  TablesContext& c_;
   TableBook& book_;
   TablesOutbox& outbox_;
   TablesLink& link_;

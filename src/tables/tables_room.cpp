@@ -38,17 +38,13 @@ bool hasUnsent(const Json& doc) {
 
 TablesRoom::TablesRoom(TablesContext& context, TableBook& book, TablesLink& link, TablesOutbox& outbox,
                        TableDrafts& drafts, ReadyOrders& ready, TableGroups& groups)
-    : c_(context), book_(book), link_(link), outbox_(outbox), drafts_(drafts), ready_(ready), groups_(groups) {
+    : TablesPart(context), book_(book), link_(link), outbox_(outbox), drafts_(drafts), ready_(ready), groups_(groups) {
   roomWait_.setSingleShot(true);
   connect(&roomWait_, &QTimer::timeout, this, [this] {
     if (c_.disposed || roomHeard_ || !link_.up()) return;
     roomHeard_ = true;
     pushTabsToLan();
   });
-}
-
-void TablesRoom::notify() {
-  if (!c_.disposed) Q_EMIT changed();
 }
 
 void TablesRoom::linkUp() { roomWait_.start(c_.options.roomWaitMs); }

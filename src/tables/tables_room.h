@@ -6,6 +6,7 @@
 // this till's is told to it, so that an old copy does not overwrite what the room holds.
 
 #include "core/domain/json.h"
+#include "tables/tables_context.h"
 
 #include <QHash>
 #include <QObject>
@@ -20,12 +21,11 @@ class TableDrafts;
 class TableGroups;
 class TablesLink;
 class TablesOutbox;
-struct TablesContext;
 namespace lan {
 class MasterClient;
 }
 
-class TablesRoom : public QObject {
+class TablesRoom : public TablesPart {
   Q_OBJECT
 
  public:
@@ -41,15 +41,10 @@ class TablesRoom : public QObject {
   void pushTabsToLan();
   void dispose() { roomWait_.stop(); }
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
   void onTabs(const Json& message);
   void onTabEnded(const Json& message);
 
-  TablesContext& c_;
   TableBook& book_;
   TablesLink& link_;
   TablesOutbox& outbox_;

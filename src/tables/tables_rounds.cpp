@@ -24,20 +24,10 @@
 
 namespace tavrin {
 
-namespace {
-
-Json allergensDoc(const QStringList& allergens) {
-  Json list = Json::array();
-  for (const QString& a : allergens) list.push_back(jr::ss(a));
-  return list;
-}
-
-}  // namespace
-
 TableRounds::TableRounds(TablesContext& context, TableBook& book, TableFloor& floor, TableMoves& moves,
                          TablesLink& link, TablesOutbox& outbox, TablesRecords& records, TablesKitchen& kitchen,
                          TableDrafts& drafts)
-    : c_(context),
+    : TablesPart(context),
       book_(book),
       floor_(floor),
       moves_(moves),
@@ -46,10 +36,6 @@ TableRounds::TableRounds(TablesContext& context, TableBook& book, TableFloor& fl
       records_(records),
       kitchen_(kitchen),
       drafts_(drafts) {}
-
-void TableRounds::notify() {
-  if (!c_.disposed) Q_EMIT changed();
-}
 
 QCoro::Task<Json> TableRounds::makeRoundDoc(QList<PosLine> lines, QStringList allergens, payload::RoundOptions options) {
   QPointer<TableRounds> self(this);
@@ -154,11 +140,7 @@ QCoro::Task<> TableRounds::sendRoundDirect(TableTab tab, QList<PosLine> lines, Q
   outbox_.noteDirectRound(std::move(queued));
   notify();
   if (!c_.hubServerKnown() && !outbox_.takenByHubHere(cid)) {
-    Json printDoc = Json::object();
-    printDoc["tableNumber"] = jr::ss(tab.tableNumber);
-    printDoc["serverId"] = jr::ss(tab.id);
-    printDoc["rounds"] = Json::array({Json{{"allergens", allergensDoc(allergens)}}});
-    co_await kitchen_.printRound(std::move(printDoc), 1, lines);
+    co_await kitchen_.printRound(TablesKitchen::printDocFor(tab.tableNumber, jr::ss(tab.id), allergens), 1, lines);
     if (!self) co_return;
   }
   c_.spawn(records_.refresh(), "reading the tables");

@@ -13,6 +13,7 @@
 #include "tables/domain/pos_line.h"
 #include "tables/domain/table_tab.h"
 #include "tables/tables_book.h"
+#include "tables/tables_context.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,9 +33,8 @@ class TablesKitchen;
 class TablesLink;
 class TablesOutbox;
 class TablesRecords;
-struct TablesContext;
 
-class TableRounds : public QObject {
+class TableRounds : public TablesPart {
   Q_OBJECT
 
  public:
@@ -47,16 +47,11 @@ class TableRounds : public QObject {
   // A round's document with a new client order id and, without a hub server, this till's callout number.
   QCoro::Task<Json> makeRoundDoc(QList<PosLine> lines, QStringList allergens, payload::RoundOptions options);
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  void notify();
   QCoro::Task<> settleRound(TableBook::Doc doc, Json round, QList<PosLine> lines);
   QCoro::Task<> sendRoundDirect(TableTab tab, QList<PosLine> lines, QStringList allergens,
                                 std::optional<QDateTime> pickupAt);
 
-  TablesContext& c_;
   TableBook& book_;
   TableFloor& floor_;
   TableMoves& moves_;

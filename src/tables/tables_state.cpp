@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tavrin {
 
@@ -51,6 +52,7 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
                                   return QString::number(outbox_.count()) + QStringLiteral(" round(s) still to send");
                                 }}),
       outbox_(c_, book_, link_, drafts_, ready_, [this] { return records_.refresh(); }),
+      actions_(c_, outbox_, [this] { return records_.refresh(); }),
       groups_(c_, book_, link_),
       kitchen_(c_, drafts_),
       floor_(c_, book_, outbox_, ready_),
@@ -61,17 +63,12 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
       pay_(c_, book_, link_, outbox_, records_, groups_, drafts_, ready_),
       moves_(c_, book_, floor_, link_, outbox_, records_, groups_, drafts_, ready_),
       rounds_(c_, book_, floor_, moves_, link_, outbox_, records_, kitchen_, drafts_),
-      counter_(c_, rounds_, outbox_, records_, kitchen_, link_, drafts_, ready_) {
+      counter_(c_, rounds_, outbox_, actions_, records_, kitchen_, link_, drafts_, ready_) {
   // What a part says changed, the store says changed.
-  connect(&outbox_, &TablesOutbox::changed, this, &TableStoreLink::changed);
-  connect(&groups_, &TableGroups::changed, this, &TableStoreLink::changed);
-  connect(&kitchen_, &TablesKitchen::changed, this, &TableStoreLink::changed);
-  connect(&records_, &TablesRecords::changed, this, &TableStoreLink::changed);
-  connect(&room_, &TablesRoom::changed, this, &TableStoreLink::changed);
-  connect(&pay_, &TablePay::changed, this, &TableStoreLink::changed);
-  connect(&moves_, &TableMoves::changed, this, &TableStoreLink::changed);
-  connect(&rounds_, &TableRounds::changed, this, &TableStoreLink::changed);
-  connect(&counter_, &CounterSales::changed, this, &TableStoreLink::changed);
+  for (TablesPart* part : std::initializer_list<TablesPart*>{&book_, &link_, &outbox_, &actions_, &groups_, &kitchen_,
+                                                              &records_, &events_, &room_, &bills_, &pay_, &moves_,
+                                                              &rounds_, &counter_})
+    connect(part, &TablesPart::changed, this, &TableStoreLink::changed);
   book_.setSaved([this] { room_.pushTabsToLan(); });
   drafts_.setActiveItems([this] { return c_.menu ? c_.menu->items() : QList<MenuItem>{}; });
 
@@ -85,7 +82,7 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
   // otherwise write its state over what an earlier run left (the book is rewritten whole on every save).
   drafts_.loadStaff();
   drafts_.loadJournal();
-  outbox_.loadActions();
+  actions_.load();
   drafts_.loadDrafts();
   book_.load();
   drafts_.loadMeta();
@@ -146,7 +143,7 @@ QCoro::Task<> TablesState::load() {
       if (!waiting) disconnect(menuConnection_);
     });
   counter_.takeBackHeld(drafts_.takeHeld());
-  c_.spawn(outbox_.drainActions(), "sending the queued order changes");
+  c_.spawn(actions_.drainActions(), "sending the queued order changes");
   if (link_.up()) c_.spawn(outbox_.rescueCounterSales(), "rescuing counter sales");
   loaded_ = true;
   notify();
@@ -187,7 +184,7 @@ void TablesState::onLanConn(bool up) {
     room_.linkUp();
     if (!records_.cloudMayWait()) c_.spawn(syncDetached(&records_), "synchronising the tables");
     c_.spawn(outbox_.drainOutbox(), "sending the queued orders");
-    c_.spawn(outbox_.drainActions(), "sending the queued order changes");
+    c_.spawn(actions_.drainActions(), "sending the queued order changes");
     c_.spawn(records_.refresh(), "reading the tables");
   } else {
     room_.linkDown();

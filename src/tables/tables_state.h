@@ -16,7 +16,7 @@
 //    book in tavrin.db), the room's copies, the records' tabs, the closes seen;
 //  - `TablesLink` (tables_link.h): the hub link, lent or its own, and the return from the background;
 //  - `TablesOutbox` (tables_outbox.h): the order queue, its sending and draining, handing orders to the hub, the
-//    action queue, the alerts of what did not leave;
+//    alert of what did not leave; `TablesActions` (tables_actions.h): the queue of changes to orders already sent;
 //  - `TablesRecords` (tables_records.h): synchronisation with the records, reading their tabs, the table
 //    definitions; `TablesEvents` (tables_events.h): the store's own event stream; `TablesRoom` (tables_room.h):
 //    the hub's room messages and what the room is told;
@@ -38,6 +38,7 @@
 #include "tables/domain/table_tab.h"
 #include "tables/domain/table_values.h"
 #include "tables/ready_orders.h"
+#include "tables/tables_actions.h"
 #include "tables/table_drafts.h"
 #include "tables/tables_bill.h"
 #include "tables/tables_book.h"
@@ -87,7 +88,7 @@ class TablesState : public TableStoreLink {
   using Doc = TableBook::Doc;
 
   // Preference keys of the store itself.
-  static constexpr const char* kActionQueueKey = TablesOutbox::kActionQueueKey;
+  static constexpr const char* kActionQueueKey = TablesActions::kActionQueueKey;
   static constexpr const char* kCloudPushedAtKey = TablesRecords::kCloudPushedAtKey;
   static constexpr const char* kMergedGroupsKey = TableGroups::kMergedGroupsKey;
   static constexpr const char* kDefsKey = TablesRecords::kDefsKey;
@@ -103,6 +104,7 @@ class TablesState : public TableStoreLink {
   TableBook& tableBook() { return book_; }
   TablesLink& hubLink() { return link_; }
   TablesOutbox& orderOutbox() { return outbox_; }
+  TablesActions& actionQueue() { return actions_; }
   TablesRecords& records() { return records_; }
   TableFloor& floor() { return floor_; }
   TableGroups& groups() { return groups_; }
@@ -135,8 +137,8 @@ class TablesState : public TableStoreLink {
   // --- the outbox and the action queue ------------------------------------------------------------------------------
   QString outboxAlertText() const { return outbox_.alert().value_or(QString()); }
   Q_INVOKABLE void clearOutboxAlert() { outbox_.clearAlert(); }
-  QString actionAlertText() const { return outbox_.actionAlert().value_or(QString()); }
-  Q_INVOKABLE void clearActionAlert() { outbox_.clearActionAlert(); }
+  QString actionAlertText() const { return actions_.alert().value_or(QString()); }
+  Q_INVOKABLE void clearActionAlert() { actions_.clearAlert(); }
   // A kitchen ticket this till printed by itself did not print.
   std::optional<QString> printAlert() const { return kitchen_.alert(); }
   QString printAlertText() const { return kitchen_.alert().value_or(QString()); }
@@ -147,9 +149,9 @@ class TablesState : public TableStoreLink {
   QCoro::Task<bool> printKitchenAgain() { return kitchen_.printAgain(); }
   int outboxCount() const { return outbox_.count(); }
   std::vector<Json> outbox() const { return outbox_.entries(); }
-  std::vector<Json> actions() const { return outbox_.actions(); }
+  std::vector<Json> actions() const { return actions_.actions(); }
   bool draining() const { return outbox_.draining(); }
-  bool drainingActions() const { return outbox_.drainingActions(); }
+  bool drainingActions() const { return actions_.draining(); }
   bool syncing() const { return records_.syncing(); }
   bool refreshing() const { return records_.refreshing(); }
   // The retry timer's delay while it is armed; 0 when it is not.
@@ -159,7 +161,7 @@ class TablesState : public TableStoreLink {
   // tabs).
   QList<Order> pendingLocalOrders() { return outbox_.pendingLocalOrders(); }
   QCoro::Task<> drainOutbox() { return outbox_.drainOutbox(); }
-  QCoro::Task<> drainActions() { return outbox_.drainActions(); }
+  QCoro::Task<> drainActions() { return actions_.drainActions(); }
 
   // --- sending orders ------------------------------------------------------------------------------------------------
   QCoro::Task<> sendRound(TableTab tab, QList<PosLine> lines, std::optional<QDateTime> pickupAt,
@@ -342,6 +344,7 @@ class TablesState : public TableStoreLink {
   TableBook book_;
   TablesLink link_;
   TablesOutbox outbox_;
+  TablesActions actions_;
   TableGroups groups_;
   TablesKitchen kitchen_;
   TableFloor floor_;
