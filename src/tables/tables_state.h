@@ -29,7 +29,10 @@
 //    prints itself);
 //  - `TableDrafts` (drafts, journal, staff on shift, guests and allergens) and `ReadyOrders` (the day's orders and
 //    the ready bell).
-// Each part is reached by the owner's accessor of its name for what the store does not hand on itself.
+// A part is handed the parts it uses, all made before it, through its constructor; the few calls the other way go
+// through hooks the owner wires (the queues ask for a read of the records, a save of the book tells the room, the
+// hub link hands its messages to the room and its connectivity to the owner, the event stream asks for a read).
+// What the store does not hand on itself is reached through the part's accessor (`pay()`, `moves()`, `bills()`, …).
 
 #include "core/domain/json.h"
 #include "core/domain/order.h"
