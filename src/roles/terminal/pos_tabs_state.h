@@ -5,8 +5,8 @@
 // changes nothing, and while the till is being customised a tab is only selected. The shell's screen
 // (`PosTabs.qml`) draws the rail, the tab body and the home screen from it.
 //
-// `PosHome` lets any screen of the till go home or open a tab by its label, and `PosIdle` hears every touch; both
-// hold the live shell through a guarded pointer, so they do nothing once it has gone.
+// `PosHome` (ui/pos_home.h) lets any screen of the till go home or open a tab by its label, and `PosIdle` hears every
+// touch; both hold the live shell through a guarded pointer, so they do nothing once it has gone.
 
 #include <QObject>
 #include <QPointer>
@@ -115,39 +115,6 @@ class PosTabsState : public QObject, public QQmlParserStatus {
   bool recoveryStarted_ = false;
   QMetaObject::Connection sessionConnection_;
   QList<QMetaObject::Connection> appConnections_;
-};
-
-// Any screen of the till goes home or opens a tab through here (the live shell's, when there is one).
-class PosHome : public QObject {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_SINGLETON
-  Q_PROPERTY(bool live READ live NOTIFY liveChanged)
-  // The shell shows its tab rail (840 px wide and more): the tab screens' home buttons step aside.
-  Q_PROPERTY(bool railShown READ railShown WRITE setRailShown NOTIFY railShownChanged)
-
- public:
-  using QObject::QObject;
-  bool live() const { return !shell_.isNull(); }
-  bool railShown() const { return railShown_ && live(); }
-  void setRailShown(bool on) {
-    if (on == railShown_) return;
-    railShown_ = on;
-    Q_EMIT railShownChanged();
-  }
-  Q_INVOKABLE void go();
-  Q_INVOKABLE void showTab(const QString& label);
-  Q_INVOKABLE void attach(QObject* shell);
-  // Lets go of `shell` (only when it is the one held).
-  Q_INVOKABLE void detach(QObject* shell);
-
- Q_SIGNALS:
-  void liveChanged();
-  void railShownChanged();
-
- private:
-  QPointer<PosTabsState> shell_;
-  bool railShown_ = false;
 };
 
 // Every touch of the till passes here; the shell fills the hook (with nothing to do, for now).
