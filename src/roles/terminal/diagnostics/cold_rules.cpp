@@ -73,7 +73,7 @@ void sortSensors(std::vector<ColdSensor>& sensors) {
 
 std::vector<ColdSensor> withoutHeard(std::vector<ColdSensor> sensors, const QSet<QString>& heardMacs) {
   if (heardMacs.isEmpty()) return sensors;
-  std::erase_if(sensors, [&](const ColdSensor& s) { return heardMacs.contains(s.mac); });
+  std::erase_if(sensors, [&](const ColdSensor& s) { return !s.mac.isEmpty() && heardMacs.contains(s.mac); });
   return sensors;
 }
 

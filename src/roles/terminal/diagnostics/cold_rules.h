@@ -54,7 +54,7 @@ ColdAnswer answerFrom(const Json& body);
 
 // By state ("warn", then "unknown", then the others), then by name in lower case; stable.
 void sortSensors(std::vector<ColdSensor>& sensors);
-// The sensors less those whose mac this device heard itself.
+// The sensors less those whose mac this device heard itself (a sensor without a mac stays).
 std::vector<ColdSensor> withoutHeard(std::vector<ColdSensor> sensors, const QSet<QString>& heardMacs);
 
 // "Everything is within range.", or "2 boxes are out of range · 1 not reporting".

@@ -1,13 +1,10 @@
 #include "roles/terminal/diagnostics/dev_log_state.h"
 
 #include "core/platform/dev_log.h"
-#include "feed/terminal_state.h"
-#include "lan/lan_room.h"
 #include "roles/terminal/diagnostics/dev_log_model.h"
 #include "roles/terminal/diagnostics/log_rules.h"
 #include "roles/terminal/diagnostics/till_diagnostics.h"
 #include "session/device_session.h"
-#include "tables/tables_state.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,8 +28,8 @@ void DevLogState::attach(TillDiagnostics& till) {
   model_ = new DevLogModel(s.log, this);
   connect(model_, &DevLogModel::countChanged, this, &DevLogState::countsChanged);
   connect(model_, &DevLogModel::totalChanged, this, &DevLogState::countsChanged);
-  if (TerminalState* feed = s.feed) connect(feed, &TerminalState::changed, this, &DevLogState::readHub);
-  if (TablesState* tables = s.tables) connect(tables, &TablesState::changed, this, &DevLogState::readTables);
+  connect(&till, &TillDiagnostics::hubChanged, this, &DevLogState::readHub);
+  connect(&till, &TillDiagnostics::tablesChanged, this, &DevLogState::readTables);
   readHub();
   readTables();
   Q_EMIT attached();
@@ -74,28 +71,27 @@ int DevLogState::shown() const { return model_ ? model_->count() : 0; }
 int DevLogState::total() const { return model_ ? model_->total() : 0; }
 QString DevLogState::counter() const { return log_rules::counter(shown(), total()); }
 
-bool DevLogState::hubRunning() const {
-  TerminalState* feed = till_ ? till_->services().feed.data() : nullptr;
-  return feed && feed->masterRunning();
-}
+bool DevLogState::hubRunning() const { return hubRunning_; }
 
 QString DevLogState::hubText() const { return log_rules::hubText(hubRunning(), int(peers_.size())); }
 
 void DevLogState::readHub() {
+  const HubView hub = till_ ? till_->hub() : HubView{};
   QVariantList peers;
-  if (TerminalState* feed = till_ ? till_->services().feed.data() : nullptr)
-    for (const lan::RoomPeer& p : feed->masterClientList())
-      peers << QVariantMap{{QStringLiteral("name"), log_rules::peerName(p.name, p.address)},
-                           {QStringLiteral("detail"), log_rules::peerDetail(p.role, p.station, p.address)}};
+  for (const lan::RoomPeer& p : hub.peers)
+    peers << QVariantMap{{QStringLiteral("name"), log_rules::peerName(p.name, p.address)},
+                         {QStringLiteral("detail"), log_rules::peerDetail(p.role, p.station, p.address)}};
+  if (hub.running == hubRunning_ && peers == peers_) return;
+  hubRunning_ = hub.running;
   peers_ = peers;
   Q_EMIT hubChanged();
 }
 
 void DevLogState::readTables() {
   QVariantList lines;
-  if (TablesState* tables = till_ ? till_->services().tables.data() : nullptr)
-    for (const QString& line : tables->tabDiagnostics())
-      lines << QVariantMap{{QStringLiteral("text"), line}, {QStringLiteral("order"), log_rules::isOrderLine(line)}};
+  for (const QString& line : till_ ? till_->openTables() : QStringList{})
+    lines << QVariantMap{{QStringLiteral("text"), line}, {QStringLiteral("order"), log_rules::isOrderLine(line)}};
+  if (lines == tabLines_) return;
   tabLines_ = lines;
   Q_EMIT tablesChanged();
 }

@@ -90,6 +90,7 @@ class DevLogState : public QObject {
   QPointer<TillDiagnostics> till_;
   DevLogModel* model_ = nullptr;
   bool live_ = true;
+  bool hubRunning_ = false;
   QVariantList peers_;
   QVariantList tabLines_;
 };

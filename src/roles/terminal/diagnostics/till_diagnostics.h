@@ -5,8 +5,14 @@
 // weakly: they end with the till). The printer screen and the diagnostics log screen take it as `till`; the Cold
 // tab's state is made from the same services by the till's tab table.
 
+#include "lan/lan_room.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
 
 namespace tavrin {
 
@@ -35,6 +41,12 @@ struct DiagnosticsOptions {
   int copiedNoticeMs = 4000;
 };
 
+// The shop hub as the diagnostics log shows it: whether it runs on this device, and the devices attached to it.
+struct HubView {
+  bool running = false;
+  std::vector<lan::RoomPeer> peers;
+};
+
 // The application's services beside those every till gets; each may be missing (that part then finds, shares or
 // hears nothing).
 struct DiagnosticsParts {
@@ -45,6 +57,9 @@ struct DiagnosticsParts {
   const RawPrinter* spooler = nullptr; // the computer's printers
   BleSensorService* sensors = nullptr; // readings this device hears itself
   DiagnosticsOptions options = {};
+  // The hub and the open tables as the log screen shows them; none: the till's feed's and table store's.
+  std::function<HubView()> hub;
+  std::function<QStringList()> openTables;
 };
 
 struct DiagnosticsServices {
@@ -55,20 +70,29 @@ struct DiagnosticsServices {
   StationPrinters& printers;
   const PrinterSettings* printerSettings = nullptr;  // the raster's shift; none: none
   DiagnosticsParts parts = {};
-  QPointer<TerminalState> feed;
-  QPointer<TablesState> tables;
+  QPointer<TerminalState> feed = {};
+  QPointer<TablesState> tables = {};
 };
 
 class TillDiagnostics : public QObject {
   Q_OBJECT
 
  public:
-  explicit TillDiagnostics(DiagnosticsServices services, QObject* parent = nullptr)
-      : QObject(parent), s_(std::move(services)) {}
+  explicit TillDiagnostics(DiagnosticsServices services, QObject* parent = nullptr);
 
   const DiagnosticsServices& services() const { return s_; }
   const DiagnosticsParts& parts() const { return s_.parts; }
   const DiagnosticsOptions& options() const { return s_.parts.options; }
+
+  // The hub as it is now (not running once the feed has gone).
+  HubView hub() const;
+  // The lines about the tabs open on this device; none once the table store has gone.
+  QStringList openTables() const;
+
+ Q_SIGNALS:
+  // The feed or the table store changed (each tells whenever anything of it changed).
+  void hubChanged();
+  void tablesChanged();
 
  private:
   DiagnosticsServices s_;
