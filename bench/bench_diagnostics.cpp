@@ -1,0 +1,296 @@
+// The till's diagnostics:
+//  - the log screen's list over a device log of 1,200 lines: one change of filter (a channel and a search text)
+//    worked out again; and 200 lines a second logged for three seconds with the screen open on a till (the
+//    longest the UI thread was held, by a 1 ms probe timer, and the longest between two frames drawn);
+//  - the Cold tab with 200 sensors of 288 readings each: the answer decoded and read (the worker's part), the UI
+//    thread's part of taking it (leaving out what this device heard, the tiles' list and the banner), a whole read
+//    against a loopback cloud (the longest the UI thread was held), and the tab's first frame with every graph in
+//    view painted;
+//  - the test receipt drawn at 576 dots (median).
+#include "core/platform/dev_log.h"
+#include "printing/escpos.h"
+#include "qml_test_services.h"
+#include "roles/terminal/diagnostics/cold_checks_state.h"
+#include "roles/terminal/diagnostics/cold_rules.h"
+#include "roles/terminal/diagnostics/cold_sensor_model.h"
+#include "roles/terminal/diagnostics/dev_log_model.h"
+#include "roles/terminal/diagnostics/printer_rules.h"
+#include "roles/terminal/terminal_role_app.h"
+#include "support/await.h"
+#include "support/shell/shell_bench.h"
+#include "till_bench.h"
+#include "ui/qml_services.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+const char* const kChannels[] = {"till", "net", "lan", "order", "sync", "print", "device", "hub"};
+
+void fillLog(DevLog& log, int lines) {
+  for (int i = 0; i < lines; ++i)
+    log.add(QString::fromLatin1(kChannels[i % 8]),
+            QStringLiteral("line %1: the hub link answered the order %2 from Screen %3").arg(i).arg(i * 7).arg(i % 13),
+            i % 3 ? std::optional<QString>(QStringLiteral("detail %1").arg(i)) : std::nullopt,
+            i % 17 ? LogLevel::info : LogLevel::warn);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+double most(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
+// The longest the UI thread went without turning, by a 1 ms timer, less its 1 ms.
+class Probe {
+ public:
+  Probe() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      gap_ = std::max(gap_, now - last_);
+      last_ = now;
+    });
+    clock_.start();
+    timer_.start(1);
+  }
+  double heldMs() const { return std::max(0.0, double(gap_) / 1e6 - 1.0); }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer timer_;
+  qint64 last_ = 0, gap_ = 0;
+};
+
+// A till on the QML tests' bench, shown in a window of its own.
+struct TillOnScreen {
+  QQuickView view;
+  ShellBench* shell = nullptr;
+  std::unique_ptr<TillBench> till;
+  TerminalRoleApp* app = nullptr;
+
+  TillOnScreen() {
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    attachTestServices(*view.engine());
+    shell = qobject_cast<ShellBench*>(
+        view.engine()->rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());
+    shell->pairAs(QStringLiteral("pos"));
+    shell->answer("GET", "/api/device/table-defs", 200, "[]");
+    till = std::make_unique<TillBench>(*shell, qml_services::elementsOf(*view.engine()));
+    app = qobject_cast<TerminalRoleApp*>(till->start());
+    view.resize(1280, 800);
+    view.show();
+  }
+  ~TillOnScreen() { till.reset(); }
+
+  std::unique_ptr<QObject> screen(const char* address, const QVariantMap& props) {
+    QQmlComponent component(view.engine(), QUrl(QString::fromLatin1(address)));
+    std::unique_ptr<QObject> made(component.createWithInitialProperties(props));
+    if (auto* item = qobject_cast<QQuickItem*>(made.get())) {
+      item->setParentItem(view.contentItem());
+      item->setSize(view.size());
+    }
+    return made;
+  }
+  // Waits for the next frame drawn; the time since `since`, in ms.
+  double untilDrawn(const QElapsedTimer& since) {
+    bool drawn = false;
+    const auto c = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { drawn = true; });
+    view.update();
+    waitUntil([&] { return drawn; }, 10000);
+    QObject::disconnect(c);
+    return double(since.nsecsElapsed()) / 1e6;
+  }
+};
+
+Json coldAnswer(int sensors, int readings) {
+  Json list = Json::array();
+  const QString at = QDateTime::currentDateTime().addSecs(-120).toString(Qt::ISODate);
+  for (int i = 0; i < sensors; ++i) {
+    Json history = Json::array();
+    for (int r = 0; r < readings; ++r) history.push_back(3.0 + 0.01 * ((r * 37 + i) % 200));
+    list.push_back({{"mac", "aa:bb:cc:dd:" + std::to_string(i)},
+                    {"name", "Fridge " + std::to_string(sensors - i)},
+                    {"kind", i % 4 ? "fridge" : "freezer"},
+                    {"temperature", i % 4 ? 3.5 : -18.0},
+                    {"humidity", 40},
+                    {"battery", 80},
+                    {"state", i % 9 ? "ok" : "warn"},
+                    {"history", history},
+                    {"at", at.toStdString()}});
+  }
+  return Json{{"configured", true}, {"sensors", list}};
+}
+
+}  // namespace
+
+static void BM_LogRefilterOf1200Lines(benchmark::State& state) {
+  TempDataDir data;
+  FakeClock clock;
+  Preferences prefs(data.prefsFile());
+  DevLog log(prefs, clock, QString());
+  fillLog(log, DevLog::kRingSize);
+  DevLogModel model(log);
+  const std::pair<const char*, const char*> filters[] = {
+      {"lan", "HUB"}, {"all", "order 7"}, {"print", ""}, {"all", "screen 1"}, {"all", ""}, {"net", "answered"}};
+  std::size_t i = 0;
+  std::vector<double> times;
+  int shown = 0;
+  for (auto _ : state) {
+    const auto& [channel, query] = filters[i++ % std::size(filters)];
+    QElapsedTimer t;
+    t.start();
+    model.setFilter(QString::fromLatin1(channel), QString::fromLatin1(query));
+    times.push_back(double(t.nsecsElapsed()) / 1e6);
+    shown = std::max(shown, model.count());
+  }
+  state.counters["refilter_ms_p50"] = median(times);
+  state.counters["refilter_ms_max"] = most(times);
+  state.counters["log_lines"] = model.total();
+}
+BENCHMARK(BM_LogRefilterOf1200Lines)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+static void BM_LogScreenWith200LinesASecond(benchmark::State& state) {
+  TillOnScreen t;
+  fillLog(*t.shell->log, DevLog::kRingSize);
+  double held = 0, frame = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    std::unique_ptr<QObject> screen =
+        t.screen("qrc:/Tavrin/Diagnostics/DevLogScreen.qml", {{"app", QVariant::fromValue<QObject*>(t.app)}});
+    QElapsedTimer since;
+    since.start();
+    t.untilDrawn(since);
+    // Three seconds of 200 lines a second, each a turn of its own.
+    int logged = 0;
+    QTimer feeder;
+    feeder.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+      t.shell->log->add(QStringLiteral("order"), QStringLiteral("order #%1 sent to the hub").arg(logged));
+      ++logged;
+    });
+    QElapsedTimer frames_;
+    qint64 lastFrame = 0, longestFrame = 0;
+    frames_.start();
+    const auto c = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+      const qint64 now = frames_.nsecsElapsed();
+      longestFrame = std::max(longestFrame, now - lastFrame);
+      lastFrame = now;
+      ++frames;
+    });
+    Probe probe;
+    feeder.start(5);
+    waitUntil([&] { return logged >= 600; }, 20000);
+    feeder.stop();
+    held = std::max(held, probe.heldMs());
+    frame = std::max(frame, double(longestFrame) / 1e6);
+    QObject::disconnect(c);
+  }
+  state.counters["ui_held_ms_max"] = held;
+  state.counters["between_frames_ms_max"] = frame;
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LogScreenWith200LinesASecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_ColdAnswerOf200SensorsRead(benchmark::State& state) {
+  const std::string body = coldAnswer(200, 288).dump();
+  std::vector<double> worker, ui;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    const auto json = jr::parse(body, jr::kPeerLimits);
+    cold_rules::ColdAnswer answer = cold_rules::answerFrom(*json);
+    worker.push_back(double(t.nsecsElapsed()) / 1e6);
+    // What the UI thread does with it: the sensors heard here left out, the tiles' list, the banner.
+    ColdSensorModel model;
+    QElapsedTimer u;
+    u.start();
+    model.set(cold_rules::withoutHeard(std::move(answer.sensors), {}), QDateTime::currentDateTime());
+    int out = 0;
+    for (const auto& s : model.sensors()) out += s.bad();
+    benchmark::DoNotOptimize(cold_rules::banner(out, 0));
+    ui.push_back(double(u.nsecsElapsed()) / 1e6);
+  }
+  state.counters["answer_kb"] = double(body.size()) / 1024;
+  state.counters["decode_and_read_ms_p50"] = median(worker);
+  state.counters["ui_part_ms_p50"] = median(ui);
+  state.counters["ui_part_ms_max"] = most(ui);
+}
+BENCHMARK(BM_ColdAnswerOf200SensorsRead)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+static void BM_ColdTabReadAndPainted(benchmark::State& state) {
+  TillOnScreen t;
+  t.view.resize(1920, 1080);
+  t.shell->answer("GET", "/api/device/sensors", 200, QString::fromStdString(coldAnswer(200, 288).dump()));
+  double held = 0;
+  std::vector<double> firstFrame, read;
+  for (auto _ : state) {
+    auto cold = std::make_unique<ColdChecksState>(*t.app->diagnostics());
+    std::unique_ptr<QObject> screen = t.screen("qrc:/Tavrin/Diagnostics/ChecksScreen.qml",
+                                               {{"app", QVariant::fromValue<QObject*>(t.app)},
+                                                {"tabState", QVariant::fromValue<QObject*>(cold.get())}});
+    QElapsedTimer since;
+    since.start();
+    t.untilDrawn(since);
+    waitUntil([&] { return !cold->waiting(); }, 20000);  // the read the opening started
+    // A read on its own, awaited, with the probe on.
+    Probe probe;
+    QElapsedTimer r;
+    r.start();
+    await(cold->loadNow());
+    read.push_back(double(r.nsecsElapsed()) / 1e6);
+    held = std::max(held, probe.heldMs());
+    // The tiles in view and their graphs drawn anew.
+    QElapsedTimer paint;
+    paint.start();
+    cold->sensors().set({}, QDateTime::currentDateTime());
+    await(cold->loadNow());
+    firstFrame.push_back(t.untilDrawn(paint));
+    screen.reset();
+    cold.reset();
+  }
+  state.counters["read_ms_p50"] = median(read);
+  state.counters["ui_held_ms_max"] = held;
+  state.counters["tiles_drawn_ms_p50"] = median(firstFrame);
+}
+BENCHMARK(BM_ColdTabReadAndPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BM_TestReceiptAt576Dots(benchmark::State& state) {
+  printer_rules::TestFacts facts;
+  facts.branch = QStringLiteral("The Crown");
+  facts.device = QStringLiteral("Front till");
+  facts.printer = QStringLiteral("Printer on Till 2");
+  facts.address = QStringLiteral("192.168.1.50:9100");
+  facts.at = QDateTime(QDate(2026, 3, 7), QTime(14, 5));
+  std::vector<double> times;
+  qsizetype bytes = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    const QByteArray raster = EscPos::render(printer_rules::testReceipt(facts), 576, 0);
+    times.push_back(double(t.nsecsElapsed()) / 1e6);
+    bytes = raster.size();
+  }
+  state.counters["render_ms_p50"] = median(times);
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_TestReceiptAt576Dots)->Unit(benchmark::kMillisecond)->Iterations(30);
