@@ -122,6 +122,14 @@ struct TillOnScreen {
   }
 };
 
+// The items shown under `item` whose name begins with `prefix`.
+int countShown(QQuickItem* item, const QString& prefix) {
+  if (!item || !item->isVisible()) return 0;
+  int n = item->objectName().startsWith(prefix) ? 1 : 0;
+  for (QQuickItem* child : item->childItems()) n += countShown(child, prefix);
+  return n;
+}
+
 Json coldAnswer(int sensors, int readings) {
   Json list = Json::array();
   const QString at = QDateTime::currentDateTime().addSecs(-120).toString(Qt::ISODate);
@@ -154,16 +162,26 @@ static void BM_LogRefilterOf1200Lines(benchmark::State& state) {
       {"lan", "HUB"}, {"all", "order 7"}, {"print", ""}, {"all", "screen 1"}, {"all", ""}, {"net", "answered"}};
   std::size_t i = 0;
   std::vector<double> times;
+  std::vector<std::vector<double>> byFilter(std::size(filters));
   int shown = 0;
   for (auto _ : state) {
-    const auto& [channel, query] = filters[i++ % std::size(filters)];
+    const std::size_t f = i++ % std::size(filters);
+    const auto& [channel, query] = filters[f];
     QElapsedTimer t;
     t.start();
     model.setFilter(QString::fromLatin1(channel), QString::fromLatin1(query));
     times.push_back(double(t.nsecsElapsed()) / 1e6);
+    byFilter[f].push_back(times.back());
     shown = std::max(shown, model.count());
   }
+  // The slowest kind of filter, by its median.
+  double slowest = 0;
+  for (const auto& v : byFilter) slowest = std::max(slowest, median(v));
+  state.counters["refilter_ms_slowest_filter_p50"] = slowest;
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
   state.counters["refilter_ms_p50"] = median(times);
+  state.counters["refilter_ms_p99"] = sorted[sorted.size() * 99 / 100];
   state.counters["refilter_ms_max"] = most(times);
   state.counters["log_lines"] = model.total();
 }
@@ -172,42 +190,52 @@ BENCHMARK(BM_LogRefilterOf1200Lines)->Unit(benchmark::kMicrosecond)->Iterations(
 static void BM_LogScreenWith200LinesASecond(benchmark::State& state) {
   TillOnScreen t;
   fillLog(*t.shell->log, DevLog::kRingSize);
-  double held = 0, frame = 0;
-  int frames = 0;
+  std::vector<double> perLine, frames;
+  double held = 0;
+  int rows = 0;
   for (auto _ : state) {
     std::unique_ptr<QObject> screen =
         t.screen("qrc:/Tavrin/Diagnostics/DevLogScreen.qml", {{"app", QVariant::fromValue<QObject*>(t.app)}});
     QElapsedTimer since;
     since.start();
     t.untilDrawn(since);
-    // Three seconds of 200 lines a second, each a turn of its own.
+    // Each frame's own work on the UI thread: from the scene's synchronising to the frame handed over.
+    QElapsedTimer frame;
+    const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
+                                        [&] { frame.start(); }, Qt::DirectConnection);
+    const auto ended = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+      if (frame.isValid()) frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+    });
+    // Three seconds of 200 lines a second, each a turn of its own: the line logged, the list and its rows told.
     int logged = 0;
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
+      QElapsedTimer line;
+      line.start();
       t.shell->log->add(QStringLiteral("order"), QStringLiteral("order #%1 sent to the hub").arg(logged));
+      perLine.push_back(double(line.nsecsElapsed()) / 1e6);
       ++logged;
-    });
-    QElapsedTimer frames_;
-    qint64 lastFrame = 0, longestFrame = 0;
-    frames_.start();
-    const auto c = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
-      const qint64 now = frames_.nsecsElapsed();
-      longestFrame = std::max(longestFrame, now - lastFrame);
-      lastFrame = now;
-      ++frames;
     });
     Probe probe;
     feeder.start(5);
     waitUntil([&] { return logged >= 600; }, 20000);
     feeder.stop();
+    rows = countShown(qobject_cast<QQuickItem*>(screen.get()), QStringLiteral("devLog.row_"));
     held = std::max(held, probe.heldMs());
-    frame = std::max(frame, double(longestFrame) / 1e6);
-    QObject::disconnect(c);
+    QObject::disconnect(began);
+    QObject::disconnect(ended);
   }
+  std::vector<double> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["line_ms_p50"] = median(perLine);
+  state.counters["line_ms_max"] = most(perLine);
+  state.counters["frame_ms_p50"] = median(frames);
+  state.counters["frame_ms_p99"] = sorted.empty() ? 0.0 : sorted[sorted.size() * 99 / 100];
+  state.counters["frame_ms_max"] = most(frames);
+  state.counters["frames"] = double(frames.size());
   state.counters["ui_held_ms_max"] = held;
-  state.counters["between_frames_ms_max"] = frame;
-  state.counters["frames"] = frames;
+  state.counters["rows_made"] = rows;
 }
 BENCHMARK(BM_LogScreenWith200LinesASecond)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -240,37 +268,53 @@ BENCHMARK(BM_ColdAnswerOf200SensorsRead)->Unit(benchmark::kMillisecond)->Iterati
 static void BM_ColdTabReadAndPainted(benchmark::State& state) {
   TillOnScreen t;
   t.view.resize(1920, 1080);
-  t.shell->answer("GET", "/api/device/sensors", 200, QString::fromStdString(coldAnswer(200, 288).dump()));
+  const Json answer = coldAnswer(200, 288);
+  t.shell->answer("GET", "/api/device/sensors", 200, QString::fromStdString(answer.dump()));
+  std::vector<cold_rules::ColdSensor> sensors = cold_rules::answerFrom(answer).sensors;
+  std::vector<double> update, drawn, read;
   double held = 0;
-  std::vector<double> firstFrame, read;
+  int tiles = 0;
   for (auto _ : state) {
     auto cold = std::make_unique<ColdChecksState>(*t.app->diagnostics());
     std::unique_ptr<QObject> screen = t.screen("qrc:/Tavrin/Diagnostics/ChecksScreen.qml",
                                                {{"app", QVariant::fromValue<QObject*>(t.app)},
                                                 {"tabState", QVariant::fromValue<QObject*>(cold.get())}});
+    waitUntil([&] { return !cold->waiting(); }, 20000);  // the read the opening started
     QElapsedTimer since;
     since.start();
     t.untilDrawn(since);
-    waitUntil([&] { return !cold->waiting(); }, 20000);  // the read the opening started
-    // A read on its own, awaited, with the probe on.
-    Probe probe;
-    QElapsedTimer r;
-    r.start();
-    await(cold->loadNow());
-    read.push_back(double(r.nsecsElapsed()) / 1e6);
-    held = std::max(held, probe.heldMs());
-    // The tiles in view and their graphs drawn anew.
-    QElapsedTimer paint;
-    paint.start();
-    cold->sensors().set({}, QDateTime::currentDateTime());
-    await(cold->loadNow());
-    firstFrame.push_back(t.untilDrawn(paint));
+    // A whole read against the loopback cloud (which answers on this thread too), with the probe on.
+    {
+      Probe probe;
+      QElapsedTimer r;
+      r.start();
+      await(cold->loadNow());
+      read.push_back(double(r.nsecsElapsed()) / 1e6);
+      held = std::max(held, probe.heldMs());
+    }
+    // The UI thread's part of taking a read: the tiles' list replaced (the rows in view told at once), then the
+    // frame with every graph in view painted.
+    for (int pass = 0; pass < 4; ++pass) {
+      std::vector<cold_rules::ColdSensor> next = sensors;
+      for (auto& s : next) s.history.back() += 0.1 * (pass + 1);  // every graph changes
+      QElapsedTimer u;
+      u.start();
+      cold->sensors().set(std::move(next), QDateTime::currentDateTime());
+      QCoreApplication::sendPostedEvents();
+      update.push_back(double(u.nsecsElapsed()) / 1e6);
+      drawn.push_back(t.untilDrawn(u));
+    }
+    tiles = countShown(qobject_cast<QQuickItem*>(screen.get()), QStringLiteral("cold.tile_"));
     screen.reset();
     cold.reset();
   }
-  state.counters["read_ms_p50"] = median(read);
-  state.counters["ui_held_ms_max"] = held;
-  state.counters["tiles_drawn_ms_p50"] = median(firstFrame);
+  state.counters["update_ms_p50"] = median(update);
+  state.counters["update_ms_max"] = most(update);
+  state.counters["update_and_paint_ms_p50"] = median(drawn);
+  state.counters["update_and_paint_ms_max"] = most(drawn);
+  state.counters["tiles_made"] = tiles;
+  state.counters["whole_read_ms_p50"] = median(read);
+  state.counters["whole_read_ui_held_ms"] = held;
 }
 BENCHMARK(BM_ColdTabReadAndPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -102,6 +102,12 @@ void TillBench::stop() {
   if (share_) share_->apply(false);
 }
 
+void TillBench::clearPrinters() {
+  if (StationPrinters* printers = shell_.graph.printers.get())
+    while (!printers->printers().empty()) printers->removeAt(int(printers->printers().size()) - 1);
+  if (shell_.graph.starPrinting) await(shell_.graph.starPrinting->forget());
+}
+
 void TillBench::setComputerPrinters(const QStringList& names) {
   if (spooler_) spooler_->printerNames = names;
 }

@@ -69,6 +69,8 @@ class TillBench : public QObject {
   Q_INVOKABLE void setComputerPrinters(const QStringList& names);
   Q_INVOKABLE void setHub(bool running, const QVariantList& peers);
   Q_INVOKABLE void addLog(const QString& channel, const QString& message, const QString& detail, int level);
+  // Forgets this device's printers: the list and the paired Star printer.
+  Q_INVOKABLE void clearPrinters();
   // The network printer on 127.0.0.1 that the printer search finds.
   Q_INVOKABLE int networkPrinterPort() const { return int(network_.port()); }
 

@@ -33,8 +33,9 @@ Item {
     })
 
     function sensor(name, state, temperature, minutesAgo, extra) {
-        const at = new Date(Date.now() - minutesAgo * 60000)
-        const s = { mac: "aa:" + name, name: name, temperature: temperature, at: at.toISOString(),
+        // The bench's clock stands at 12:00 on the 2nd of March 2026.
+        const at = Qt.formatDateTime(new Date(2026, 2, 2, 12, -minutesAgo), "yyyy-MM-ddThh:mm:ss")
+        const s = { mac: "aa:" + name, name: name, temperature: temperature, at: at,
                     history: [3.2, 3.4, 3.1, 3.9, 4.2, 3.8, 3.6] }
         if (state !== "")
             s.state = state
@@ -67,6 +68,17 @@ Item {
         }
         // An item of a dialog over the screen.
         function dialog(name) { return child(name) }
+        // Scrolls the printer screen so that the item is in view.
+        function shown(name) {
+            const found = child(name)
+            const body = child("printer.body")
+            const at = found.mapToItem(body.contentItem, 0, 0)
+            if (at.y < body.contentY || at.y + found.height > body.contentY + body.height)
+                body.contentY = Math.max(0, Math.min(at.y - 24, body.contentHeight - body.height))
+            return found
+        }
+        // The dialog with an item of that name has gone.
+        function closed(name) { tryVerify(function() { return item(name) === null }, 5000, name + " closed") }
 
         function init() {
             TestManager.setSignedIn(false)
@@ -79,6 +91,7 @@ Item {
             TestShell.answer("POST", "/api/device/me/print-arrivals", 200, "{}")
         }
         function startTill() {
+            TestTill.clearPrinters()
             scene.app = TestTill.start()
             verify(scene.app !== null)
             verify(TestTill.offerMenu(scene.menuMessage))
@@ -119,29 +132,30 @@ Item {
         function test_lookPrinterAddedByAddressAndSharing() {
             startTill()
             const screen = printerScreen()
-            mouseClick(child("printer.addByAddress"))
+            mouseClick(shown("printer.addByAddress"))
             const ip = dialog("printerAddress.ip")
             compare(child("printerAddress.port").text, "9100")
             ip.text = "127.0.0.1"
             child("printerAddress.port").text = String(TestTill.networkPrinterPort())
             look("printer-dialog-address")
             mouseClick(child("printerAddress.use"))
+            closed("printerAddress.ip")
             tryVerify(function() { return item("printer.entry_0") !== null })
             compare(child("printer.entry_0.name").text, "127.0.0.1:" + TestTill.networkPrinterPort())
             compare(child("printer.entry_0.detail").text, "80mm")
             tryCompare(child("printerNoticeText"), "text", "127.0.0.1 is this device's printer")
             look("printer-configured")
-            mouseClick(child("printer.entry_0.test"))
+            mouseClick(shown("printer.entry_0.test"))
             tryCompare(child("printerNoticeText"), "text", "Test sent")
-            mouseClick(child("printer.share.touch"))
+            mouseClick(shown("printer.share.touch"))
             tryCompare(child("printer.share.line"), "text",
                        "Other devices on the shop network can print on it — they find it under Find a printer.")
-            mouseClick(child("printer.arrivals.touch"))
+            mouseClick(shown("printer.arrivals.touch"))
             tryVerify(function() { return screen.printer.printArrivals })
             const body = child("printer.body")
             body.contentY = Math.max(0, body.contentHeight - body.height)
             look("printer-sharing")
-            mouseClick(child("printer.share.touch"))
+            mouseClick(shown("printer.share.touch"))
             tryVerify(function() { return !screen.printer.sharePrinter })
         }
 
@@ -149,18 +163,21 @@ Item {
             startTill()
             const screen = printerScreen()
             // One printer added by address already: choosing another asks first.
-            mouseClick(child("printer.addByAddress"))
+            mouseClick(shown("printer.addByAddress"))
             dialog("printerAddress.ip").text = "10.0.0.5"
             mouseClick(child("printerAddress.use"))
+            closed("printerAddress.ip")
             tryVerify(function() { return item("printer.entry_0") !== null })
-            mouseClick(child("printer.find"))
+            mouseClick(shown("printer.find"))
             tryVerify(function() { return screen.printer.searched && !screen.printer.looking }, 5000)
             compare(child("printer.found_0.name").text, "Network printer")
+            shown("printer.found_0")
             look("printer-results")
-            mouseClick(child("printer.found_0.touch"))
+            mouseClick(shown("printer.found_0.touch"))
             dialog("printerWidth.80")
             look("printer-dialog-width")
             mouseClick(child("printerWidth.58"))
+            closed("printerWidth.80")
             tryVerify(function() { return E.texts(win().contentItem, "confirmTitle").indexOf("Replace this device's printer?") >= 0 })
             look("printer-dialog-replace")
             mouseClick(child("confirmOk"))
@@ -172,7 +189,7 @@ Item {
         function test_lookTheComputersPrinters() {
             startTill()
             printerScreen()
-            mouseClick(child("printer.installed"))
+            mouseClick(shown("printer.installed"))
             tryCompare(child("printerNoticeText"), "text",
                        "This computer has no printers installed. Install the printer's driver first.")
             look("printer-no-installed")
@@ -180,13 +197,15 @@ Item {
             for (let i = 0; i < 1000; ++i)
                 names.push("Printer " + i)
             TestTill.setComputerPrinters(names)
-            mouseClick(child("printer.installed"))
+            mouseClick(shown("printer.installed"))
             dialog("printerList.list")
             child("printerList.entry_0")
             verify(item("printerList.entry_999") === null)  // only the entries in view are made
             look("printer-dialog-installed")
             mouseClick(child("printerList.entry_1"))
+            closed("printerList.list")
             mouseClick(dialog("printerWidth.80"))
+            closed("printerWidth.80")
             tryVerify(function() { return item("printer.entry_0") !== null })
             compare(child("printer.entry_0.name").text, "Printer 1")
         }
@@ -194,6 +213,8 @@ Item {
         // --- the diagnostics log --------------------------------------------------------------------------------
 
         function logScreen() {
+            tabs().showTab("Sales")
+            tryCompare(tabs(), "home", false)
             const caption = child("railSettingsCaption")
             mousePress(caption)
             tryVerify(function() { return item("devLogScreen") !== null }, 5000)
@@ -311,7 +332,7 @@ Item {
         function test_lookColdOutOfRange() {
             TestShell.answer("GET", "/api/device/sensors", 200, JSON.stringify({ sensors: [
                 scene.sensor("Walk-in fridge", "warn", 8.9, 31, { battery: 12 }), scene.sensor("Cellar", "", 0, 3),
-                scene.sensor("Bar fridge", "ok", 4.1, 5), scene.sensor("Ice cream", "warn", -9.5, 4, { kind: "freezer" }) ] }))
+                scene.sensor("Bar fridge", "ok", 4.1, 5), scene.sensor("Ice cream", "warn", -9.5, 4, { kind: "freezer", history: [-16.5, -15.2, -13.9, -12.1, -10.8, -9.5] }) ] }))
             startTill()
             const screen = cold()
             compare(child("cold.banner").text, "2 boxes are out of range · 1 not reporting")

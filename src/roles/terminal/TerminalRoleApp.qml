@@ -22,6 +22,8 @@ Rectangle {
 
     // The depth last reported.
     property int reportedDepth: 0
+    // A checkout is open: it covers the tab shell and every page on it (pages opened meanwhile cover it).
+    readonly property bool checkoutOpen: checkoutHost !== null && checkoutHost.current !== null
 
     objectName: "terminalRoleApp"
     color: AppTheme.darkBackground
@@ -31,7 +33,7 @@ Rectangle {
     // Opens a page over the tabs (settings, the loyalty desk, the diagnostics log, the till layout); while a
     // checkout is shown, over the checkout (the diagnostics log from its pad), which is there again when it closes.
     function openPage(component, properties) {
-        if (checkoutPage.visible)
+        if (page.checkoutOpen)
             return overCheckout.push(component, properties || {})
         return stack.push(component, properties || {})
     }
@@ -62,7 +64,7 @@ Rectangle {
             objectName: "tillNavigator"
             anchors.fill: parent
             // Hidden while a checkout covers it, so that no touch or key reaches the register beneath.
-            visible: !checkoutPage.visible
+            visible: !page.checkoutOpen
             initialItem: PosTabs {
                 app: page.app
                 navigator: page
@@ -75,6 +77,7 @@ Rectangle {
             id: checkoutPage
             anchors.fill: parent
             host: page.checkoutHost
+            visible: page.checkoutOpen && overCheckout.depth <= 1
         }
 
         // Pages opened while a checkout is shown, over it (its first page is empty and never shown).

@@ -162,6 +162,8 @@ Rectangle {
         clip: true
         cellWidth: 242
         cellHeight: 178
+        // Tiles are made as they come into view, never ahead, so a new list meets no tile half made.
+        cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         model: checks.st ? checks.st.sensors : null
         delegate: ColdTile {

@@ -53,7 +53,7 @@ Rectangle {
             }
             Text {
                 objectName: "coldTile.name"
-                width: parent.width - kindMark.width - battery.width - 12
+                width: parent.width - kindMark.implicitWidth - (tile.lowBattery ? battery.implicitWidth + 6 : 0) - 6
                 text: tile.name
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -65,7 +65,6 @@ Rectangle {
                 id: battery
                 objectName: "coldTile.battery"
                 visible: tile.lowBattery
-                width: visible ? implicitWidth : 0
                 text: "⚠"
                 font.pixelSize: 16
                 color: AppTheme.readable(tile.alarm, tile.ground)
@@ -79,12 +78,13 @@ Rectangle {
             font.weight: tile.stale ? Font.Bold : Font.Normal
             color: tile.stale ? AppTheme.readable(tile.alarm, tile.ground) : AppTheme.readable("#9CA3AF", tile.ground)
         }
-        Row {
+        Item {
             width: parent.width
-            spacing: 8
+            height: Math.max(tempText.implicitHeight, noteText.implicitHeight)
             Text {
                 id: tempText
                 objectName: "coldTile.temp"
+                anchors.verticalCenter: parent.verticalCenter
                 text: tile.temp
                 font.pixelSize: 30
                 font.weight: Font.Bold
@@ -92,9 +92,12 @@ Rectangle {
                 color: AppTheme.readable(tile.stateColour, tile.ground)
             }
             Text {
+                id: noteText
                 objectName: "coldTile.note"
-                anchors.baseline: tempText.baseline
-                width: parent.width - tempText.width - 8
+                anchors.left: tempText.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 text: tile.note
                 font.pixelSize: 13
                 color: AppTheme.readable(AppTheme.darkTextMuted, tile.ground)

@@ -273,6 +273,10 @@ Rectangle {
         anchors.bottom: parent.bottom
         clip: true
         visible: st.shown > 0
+        // Rows are made as they come into view, never ahead: a burst of lines or a cleared log meets no row half made.
+        cacheBuffer: 0
+        // Rows that leave the view are kept and given the next line that comes in, rather than made anew.
+        reuseItems: true
         model: st.lines
         boundsBehavior: Flickable.StopAtBounds
         delegate: Rectangle {
@@ -288,8 +292,10 @@ Rectangle {
             width: list.width
             height: Math.max(46, lineTexts.implicitHeight + 14)
             color: index % 2 === 1 ? logScreen.shade : AppTheme.darkBackground
-            // A row that starts showing another line (a new one came in above it) pulses again.
+            // A row that starts showing another line (a new one came in above it, or it was given another) pulses
+            // again.
             onIndexChanged: pulse.start()
+            ListView.onReused: pulse.start()
 
             Text {
                 id: stampText

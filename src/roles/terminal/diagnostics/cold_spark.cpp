@@ -3,7 +3,7 @@
 #include "roles/terminal/diagnostics/cold_rules.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 namespace tavrin {
 
@@ -47,12 +47,18 @@ void ColdSpark::paint(QPainter* painter) {
   painter->setPen(QPen(dash, 1));
   for (const QLineF& d : g.dashes) painter->drawLine(d);
 
-  QPainterPath line;
-  line.moveTo(g.points.front());
-  for (std::size_t i = 1; i < g.points.size(); ++i) line.lineTo(g.points[i]);
-  painter->setPen(QPen(colour_, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  painter->setBrush(Qt::NoBrush);
-  painter->drawPath(line);
+  // The line's 1.8 px weight as two 1 px strokes 0.8 px apart: the thin pen's own rasteriser draws a few hundred
+  // points some twenty times faster than a stroked path does, so every graph in view paints within one frame.
+  QPolygonF line(qsizetype(g.points.size()));
+  QPen thin(colour_, 1);
+  thin.setCosmetic(true);
+  thin.setCapStyle(Qt::RoundCap);
+  thin.setJoinStyle(Qt::RoundJoin);
+  painter->setPen(thin);
+  for (const double dy : {-0.4, 0.4}) {
+    for (std::size_t i = 0; i < g.points.size(); ++i) line[qsizetype(i)] = g.points[i] + QPointF(0, dy);
+    painter->drawPolyline(line);
+  }
 
   painter->setPen(Qt::NoPen);
   painter->setBrush(colour_);

@@ -1,6 +1,7 @@
 #pragma once
 // The small graph of a sensor's recent temperatures on its Cold tile (QML: `ColdSpark`): it draws the geometry
-// that `cold_rules::spark` works out for its size, and repaints when its values or its colour change.
+// that `cold_rules::spark` works out for its size (the dashed limit, the line of the values, the dot at the last
+// one), and repaints when its values or its colour change.
 
 #include <QColor>
 #include <QList>
