@@ -19,6 +19,7 @@
 #include "support/await.h"
 #include "support/shell/shell_bench.h"
 #include "till_bench.h"
+#include "bench_till_screen.h"
 #include "ui/qml_services.h"
 
 #include <QElapsedTimer>
@@ -59,68 +60,6 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 double most(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
-
-// The longest the UI thread went without turning, by a 1 ms timer, less its 1 ms.
-class Probe {
- public:
-  Probe() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      gap_ = std::max(gap_, now - last_);
-      last_ = now;
-    });
-    clock_.start();
-    timer_.start(1);
-  }
-  double heldMs() const { return std::max(0.0, double(gap_) / 1e6 - 1.0); }
-
- private:
-  QElapsedTimer clock_;
-  QTimer timer_;
-  qint64 last_ = 0, gap_ = 0;
-};
-
-// A till on the QML tests' bench, shown in a window of its own.
-struct TillOnScreen {
-  QQuickView view;
-  ShellBench* shell = nullptr;
-  std::unique_ptr<TillBench> till;
-  TerminalRoleApp* app = nullptr;
-
-  TillOnScreen() {
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    attachTestServices(*view.engine());
-    shell = qobject_cast<ShellBench*>(
-        view.engine()->rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());
-    shell->pairAs(QStringLiteral("pos"));
-    shell->answer("GET", "/api/device/table-defs", 200, "[]");
-    till = std::make_unique<TillBench>(*shell, qml_services::elementsOf(*view.engine()));
-    app = qobject_cast<TerminalRoleApp*>(till->start());
-    view.resize(1280, 800);
-    view.show();
-  }
-  ~TillOnScreen() { till.reset(); }
-
-  std::unique_ptr<QObject> screen(const char* address, const QVariantMap& props) {
-    QQmlComponent component(view.engine(), QUrl(QString::fromLatin1(address)));
-    std::unique_ptr<QObject> made(component.createWithInitialProperties(props));
-    if (auto* item = qobject_cast<QQuickItem*>(made.get())) {
-      item->setParentItem(view.contentItem());
-      item->setSize(view.size());
-    }
-    return made;
-  }
-  // Waits for the next frame drawn; the time since `since`, in ms.
-  double untilDrawn(const QElapsedTimer& since) {
-    bool drawn = false;
-    const auto c = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { drawn = true; });
-    view.update();
-    waitUntil([&] { return drawn; }, 10000);
-    QObject::disconnect(c);
-    return double(since.nsecsElapsed()) / 1e6;
-  }
-};
 
 // The items shown under `item` whose name begins with `prefix`.
 int countShown(QQuickItem* item, const QString& prefix) {
@@ -195,7 +134,7 @@ static void BM_LogScreenWith200LinesASecond(benchmark::State& state) {
   int rows = 0;
   for (auto _ : state) {
     std::unique_ptr<QObject> screen =
-        t.screen("qrc:/Tavrin/Diagnostics/DevLogScreen.qml", {{"app", QVariant::fromValue<QObject*>(t.app)}});
+        t.screen(QStringLiteral("qrc:/Tavrin/Diagnostics/DevLogScreen.qml"), {{"app", QVariant::fromValue<QObject*>(t.app)}});
     QElapsedTimer since;
     since.start();
     t.untilDrawn(since);
@@ -217,7 +156,7 @@ static void BM_LogScreenWith200LinesASecond(benchmark::State& state) {
       perLine.push_back(double(line.nsecsElapsed()) / 1e6);
       ++logged;
     });
-    Probe probe;
+    UiProbe probe;
     feeder.start(5);
     waitUntil([&] { return logged >= 600; }, 20000);
     feeder.stop();
@@ -276,7 +215,7 @@ static void BM_ColdTabReadAndPainted(benchmark::State& state) {
   int tiles = 0;
   for (auto _ : state) {
     auto cold = std::make_unique<ColdChecksState>(*t.app->diagnostics());
-    std::unique_ptr<QObject> screen = t.screen("qrc:/Tavrin/Diagnostics/ChecksScreen.qml",
+    std::unique_ptr<QObject> screen = t.screen(QStringLiteral("qrc:/Tavrin/Diagnostics/ChecksScreen.qml"),
                                                {{"app", QVariant::fromValue<QObject*>(t.app)},
                                                 {"tabState", QVariant::fromValue<QObject*>(cold.get())}});
     waitUntil([&] { return !cold->waiting(); }, 20000);  // the read the opening started
@@ -285,7 +224,7 @@ static void BM_ColdTabReadAndPainted(benchmark::State& state) {
     t.untilDrawn(since);
     // A whole read against the loopback cloud (which answers on this thread too), with the probe on.
     {
-      Probe probe;
+      UiProbe probe;
       QElapsedTimer r;
       r.start();
       await(cold->loadNow());

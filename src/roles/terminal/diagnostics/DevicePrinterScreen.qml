@@ -152,7 +152,7 @@ Rectangle {
                 spacing: 12
                 AppButton {
                     objectName: "printer.find"
-                    text: st.looking ? "Looking…" : "⌕  Find a printer"
+                    text: st.looking ? "Looking…" : "⚲  Find a printer"
                     enabled: !st.looking
                     onClicked: st.find()
                 }
