@@ -131,6 +131,10 @@ class AppContext {
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
   const StarPrinting& starPrinting() const { return *starPrinting_; }
+  StarPrinting& starPrinting() { return *starPrinting_; }
+  // The Star bridge (its printer search) and the search for network printers.
+  StarXpand& star() { return *star_; }
+  const PrinterScan& printerScan() const { return *printerScan_; }
   const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
   ReceiptPrinter& receiptPrinter() { return *receiptPrinter_; }
   // The shop hub's objects: none until `makeSessions` has made them.

@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+<<<<<<<< HEAD:src/roles/terminal/frame/PosHomeButton.qml
 import Tavrin.TillFrame
+========
+>>>>>>>> printdiag:src/ui/PosHomeButton.qml
 
 // The home button the till's tab screens put in their headers: nothing where the tab rail is on view (840 px wide
 // and more), otherwise a home icon that takes the till back to its home screen.
@@ -23,11 +26,11 @@ Item {
         color: touch.pressed ? Qt.lighter(AppTheme.darkControl, 1.3) : "transparent"
     }
 
-    TillIcon {
+    Text {
         anchors.centerIn: parent
-        name: "Home"
-        size: 30
-        colour: AppTheme.readable(AppColors.primary, root.backdrop)
+        text: "⌂"
+        font.pixelSize: 30
+        color: AppTheme.readable(AppColors.primary, root.backdrop)
     }
 
     MouseArea {

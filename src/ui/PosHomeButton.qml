@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrin.Core
+<<<<<<<< HEAD:src/roles/terminal/frame/PosHomeButton.qml
+import Tavrin.TillFrame
+========
+>>>>>>>> printdiag:src/ui/PosHomeButton.qml
+
+// The home button the till's tab screens put in their headers: nothing where the tab rail is on view (840 px wide
+// and more), otherwise a home icon that takes the till back to its home screen.
+Item {
+    id: root
+
+    readonly property bool shown: !PosHome.railShown
+    // The colour of the header it stands on.
+    property color backdrop: AppTheme.darkSurface
+
+    objectName: "posHomeButton"
+    visible: shown
+    implicitWidth: shown ? 52 : 0
+    implicitHeight: shown ? 52 : 0
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: touch.pressed ? Qt.lighter(AppTheme.darkControl, 1.3) : "transparent"
+    }
+
+    Text {
+        anchors.centerIn: parent
+        text: "⌂"
+        font.pixelSize: 30
+        color: AppTheme.readable(AppColors.primary, root.backdrop)
+    }
+
+    MouseArea {
+        id: touch
+        objectName: "posHomeTouch"
+        anchors.fill: parent
+        enabled: root.shown
+        onClicked: PosHome.go()
+    }
+
+    ToolTip.visible: touch.containsMouse && root.shown
+    ToolTip.text: "Home"
+}
