@@ -1,10 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
-<<<<<<<< HEAD:src/roles/terminal/frame/PosHomeButton.qml
 import Tavrin.TillFrame
-========
->>>>>>>> printdiag:src/ui/PosHomeButton.qml
 
 // The home button the till's tab screens put in their headers: nothing where the tab rail is on view (840 px wide
 // and more), otherwise a home icon that takes the till back to its home screen.
@@ -26,11 +23,11 @@ Item {
         color: touch.pressed ? Qt.lighter(AppTheme.darkControl, 1.3) : "transparent"
     }
 
-    Text {
+    TillIcon {
         anchors.centerIn: parent
-        text: "⌂"
-        font.pixelSize: 30
-        color: AppTheme.readable(AppColors.primary, root.backdrop)
+        name: "Home"
+        size: 30
+        colour: AppTheme.readable(AppColors.primary, root.backdrop)
     }
 
     MouseArea {
