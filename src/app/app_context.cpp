@@ -251,10 +251,12 @@ void AppContext::makeSessions() {
   managerLogin_ = std::make_unique<ManagerLogin>(*manager_);
   elements_->setManagerSignIn(managerLogin_.get());
   DeviceSession* device = session_.get();
-  solin_ = std::make_unique<SolinStack>(SolinStackServices{
+  SolinStackServices solinServices{
       *prefs_, *secrets_, clock_, *log_, *http_, elements_->staffPin(), paths_.appSupport,
       ApiBases::of(device->config()), [device] { return device->installId(); },
-      [device] { return device->config().cloudBase(); }, [agent = agent_.get()] { agent->stop(); }, dojoBase()});
+      [device] { return device->config().cloudBase(); }, [agent = agent_.get()] { agent->stop(); }};
+  solinServices.dojoBase = dojoBase();
+  solin_ = std::make_unique<SolinStack>(std::move(solinServices));
   elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);
   hubTakings_ = std::make_unique<HubTakings>(store_.get(), hub_->registry, *log_);

@@ -42,6 +42,8 @@ void SolinTest::make() {
   s.apiOptions = apiOptions;
   s.sessionOptions.secretsTimeoutMs = 300;
   s.largestRestore = 8 * 1024 * 1024;
+  s.dojoBase = dojoBase;
+  s.dojoTimings.rereadPauseMs = 5;
   stack = std::make_unique<SolinStack>(s);
 }
 

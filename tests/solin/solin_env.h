@@ -55,6 +55,8 @@ class SolinTest : public DataTest {
   std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<SolinStack> stack;
   SolinApiOptions apiOptions;
+  // Dojo's API base for the stand-alone shop's card-terminal clients (a fake provider on 127.0.0.1); none: none.
+  std::optional<QString> dojoBase;
 };
 
 // A gzip file's JSON.

@@ -32,12 +32,13 @@ TEST_F(DojoClientTest, RequestsCarryTheKeyAndTheExactHeaders) {
   EXPECT_EQ(get.header("software-house-id"), "sh-1");
   EXPECT_EQ(get.header("reseller-id"), "rs-9");
 
-  ids = DojoIds{QString(), QStringLiteral("rs-9")};
+  ids = DojoIds{QStringLiteral("sh-1\r\nx-evil: 1"), QStringLiteral("rs-9")};
   clock.set(QDateTime::fromMSecsSinceEpoch(1768474800123));
   ASSERT_EQ(sale(12.5, "tm_1").status, 202);
   const RecordedRequest intent = api.server.requestsTo("POST", "/payment-intents").last();
   EXPECT_EQ(intent.header("content-type"), "application/json");
-  EXPECT_FALSE(intent.hasHeader("software-house-id"));
+  EXPECT_FALSE(intent.hasHeader("software-house-id")) << "an id that is no plain header value is not sent";
+  EXPECT_FALSE(intent.hasHeader("x-evil"));
   EXPECT_EQ(intent.json(), j(R"({"amount":{"value":1250,"currencyCode":"GBP"},"reference":"tavrin-1768474800123",
                                  "captureMode":"Auto"})"));
   EXPECT_EQ(api.server.requestsTo("POST", "/terminal-sessions").last().json(),
@@ -562,6 +563,10 @@ TEST_F(DojoClientTest, TheLocalBackendDoesNotWaitForAKeyReadTriedAgain) {
 }
 
 TEST_F(DojoClientTest, KeysAreSavedCleanedAndRemoved) {
+  // An entry that is no key is not sent anywhere.
+  storeKey(QStringLiteral("sk_sandbox_0123\r\nHost: evil.test"));
+  make();
+  EXPECT_FALSE(client->hasKey());
   secrets.inner = MemorySecureStore();
   make();
   EXPECT_FALSE(client->hasKey());

@@ -6,8 +6,7 @@
 // sales rows, the "taken" messages it keeps for the hub, the orders the shop stores (total, discount, service,
 // payments and their tips) and the shop's day report agree to the penny with one another and with the sale.
 
-#include "till_env.h"
-#include "till_staff.h"
+#include "solin_till.h"
 
 #include "checkout/checkout_core.h"
 #include "checkout/checkout_dialogs.h"
@@ -80,79 +79,19 @@ void add(Tenders& t, const QString& method, double amount) {
   return ::testing::AssertionSuccess();
 }
 
-class SaleKinds : public TillTest, public ::testing::WithParamInterface<SaleCase> {
+class SaleKinds : public SolinTillTest, public ::testing::WithParamInterface<SaleCase> {
  protected:
-  SaleKinds() : pins(prefs(), graph.http, [this] { return cloud.baseUrl(); }) {
-    prefs().setString(StaffPin::kBossStartKey, QStringLiteral("907580"));
-    account.id = QStringLiteral("acc-31");
-    account.businessName = QStringLiteral("Corner Bistro");
-    account.kind = QStringLiteral("restaurant");
-    account.email = QStringLiteral("boss@corner.test");
-    sales.asker = &staff;
-    sales.checkoutTimings.summarySecondMs = 5;
-    sales.checkoutTimings.noticeMs = 5;
-  }
-  ~SaleKinds() override {
-    reg = nullptr;
-    if (till) till->stop();
-    till.reset();
-    shop.reset();
-  }
-
   // The shop is set up as a new one is, its menu priced and its service charge set, and the till paired with it.
   void SetUp() override {
-    LocalShopSetup setup;
-    setup.folder = ShopDb::folderFor(data.support(), account.id);
-    setup.services.account = [this] { return std::optional<SolinAccount>(account); };
-    setup.menuChoice = QStringLiteral("empty");
-    setup.services.bases = ApiBases::fixed(cloud.baseUrl());
-    setup.services.clock = &clock;
-    setup.random = &random;
-    setup.services.log = &log();
-    setup.services.pins = &pins;
-    shop = LocalShop::install(graph.http, setup);
+    installShop({{"Burger", 9.0, "kitchen"}, {"Chips", 3.0, "kitchen"}, {"Cola", 2.5, "bar"}});
     ShopDb& db = shop->db();
-    const QString mains = db.newId();
-    db.put(QStringLiteral("foodcategories"),
-           Json{{"_id", jr::ss(mains)}, {"name", "Mains"}, {"sortOrder", 0}, {"status", true}, {"station", ""}});
-    for (const auto& [name, price, station] : {std::tuple{"Burger", 9.0, "kitchen"}, std::tuple{"Chips", 3.0, "kitchen"},
-                                               std::tuple{"Cola", 2.5, "bar"}})
-      db.put(QStringLiteral("fooditems"), Json{{"_id", jr::ss(db.newId())},
-                                               {"name", name},
-                                               {"categoryId", jr::ss(mains)},
-                                               {"price", price},
-                                               {"station", station},
-                                               {"options", Json::array()},
-                                               {"isActive", true}});
     Json branch = db.metaJson(QStringLiteral("branch"));
     branch["serviceCharge"] = Json{{"rate", 10}, {"services", Json::array({"dine-in"})}};
     db.setMetaJson(QStringLiteral("branch"), branch);
     db.bumpMenu(true);
-
-    pairBy([this] { await(session->pair(shop->deviceToken())); });
-    ASSERT_TRUE(session->isSolin());
-    till = newTill();
-    ASSERT_NE(till->sales(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return till->menu()->items().size() == 3; }));
-    ASSERT_TRUE(waitUntil([&] { return till->tables()->loaded(); }));
-    reg = till->sales()->registers().openFor(&screen, RegisterInputs{});
-    reg->setAsks(&registerStaff);
-    QObject::connect(reg, &RegisterState::toast, [this](const QString& text, bool error, int) {
-      toasts << (error ? QStringLiteral("!") + text : text);
-    });
+    openTill(3);
   }
 
-  MenuItem item(const QString& name) {
-    for (const MenuItem& m : till->menu()->items())
-      if (m.name == name) return m;
-    ADD_FAILURE() << "no " << name.toStdString() << " on the menu";
-    return {};
-  }
-  checkout::CheckoutHost& host() { return till->sales()->checkout(); }
-  checkout::CheckoutState* open() {
-    if (!waitUntil([&] { return host().current() != nullptr; })) return nullptr;
-    return qobject_cast<checkout::CheckoutState*>(host().current());
-  }
   bool has(int extra) const { return (GetParam().extras & extra) != 0; }
 
   // The extras of the case, given at the open checkout before any money is taken.
@@ -307,8 +246,6 @@ class SaleKinds : public TillTest, public ::testing::WithParamInterface<SaleCase
 
   // --- what each place keeps -----------------------------------------------------------------------------------------
 
-  std::vector<Json> sold() { return store->sales(0, std::numeric_limits<std::int64_t>::max()); }
-  std::vector<Json> orders() { return shop->db().all(QStringLiteral("orders")); }
   Json dayReport() {
     HttpRequest r;
     r.method = "GET";
@@ -319,16 +256,6 @@ class SaleKinds : public TillTest, public ::testing::WithParamInterface<SaleCase
     return Json::parse(answer.body.toStdString(), nullptr, false);
   }
 
-  StaffPin pins;
-  ShopRandom random{31};
-  SolinAccount account;
-  std::unique_ptr<LocalShop> shop;
-  Staff staff;
-  RegisterStaff registerStaff;
-  std::unique_ptr<TerminalRoleApp> till;
-  QQuickItem screen;
-  RegisterState* reg = nullptr;
-  QStringList toasts;
 };
 
 TEST_P(SaleKinds, TheTillTheShopAndTheDayReportAgreeToThePenny) {

@@ -4,8 +4,7 @@
 // card pays on the same intent when tried again; a cancel and a signature reach the machine; a basket is never
 // reported paid by an earlier sale of another amount; and a refund runs on the machine and is booked on the order.
 
-#include "till_env.h"
-#include "till_staff.h"
+#include "solin_till.h"
 
 #include "checkout/checkout_core.h"
 #include "checkout/checkout_host.h"
@@ -32,17 +31,11 @@ using namespace tavrin::test;
 
 namespace {
 
-class SolinCard : public TillTest {
+class SolinCard : public SolinTillTest {
  protected:
-  SolinCard() : pins(prefs(), graph.http, [this] { return cloud.baseUrl(); }) {
-    prefs().setString(StaffPin::kBossStartKey, QStringLiteral("907580"));
+  SolinCard() {
     account.id = QStringLiteral("acc-dojo");
-    account.businessName = QStringLiteral("Corner Bistro");
-    account.kind = QStringLiteral("restaurant");
     account.dojoMid = QStringLiteral("12345678");
-    sales.asker = &staff;
-    sales.checkoutTimings.summarySecondMs = 5;
-    sales.checkoutTimings.noticeMs = 5;
     sales.terminalTimings.pollEveryMs = 5;
     feedOptions.refundPollMs = 5;
   }
@@ -60,52 +53,13 @@ class SolinCard : public TillTest {
     t.rereadPauseMs = 5;
     dojo = std::make_shared<DojoClient>(
         DojoClientServices{graph.http, clock, keys, log(), [] { return DojoIds{}; }, api.base(), t}, account.id);
-    LocalShopSetup setup;
-    setup.folder = ShopDb::folderFor(data.support(), account.id);
-    setup.services.account = [this] { return std::optional<SolinAccount>(account); };
-    setup.services.dojo = dojo;
-    setup.services.bases = ApiBases::fixed(cloud.baseUrl());
-    setup.services.clock = &clock;
-    setup.random = &random;
-    setup.services.log = &log();
-    setup.services.pins = &pins;
-    shop = LocalShop::install(graph.http, setup);
+    installShop({{"Burger", 9.0, "kitchen"}, {"Chips", 3.0, "kitchen"}, {"Steak", 20.0, "kitchen"}}, dojo);
     ASSERT_TRUE(shop->dojoShop());
     shop->dojoShop()->chooseTerminal(QStringLiteral(" T100 "), QStringLiteral("tm_1"));
-    ShopDb& db = shop->db();
-    const QString mains = db.newId();
-    db.put(QStringLiteral("foodcategories"),
-           Json{{"_id", jr::ss(mains)}, {"name", "Mains"}, {"sortOrder", 0}, {"status", true}, {"station", ""}});
-    for (const auto& [name, price] : {std::pair{"Burger", 9.0}, std::pair{"Chips", 3.0}, std::pair{"Steak", 20.0}})
-      db.put(QStringLiteral("fooditems"), Json{{"_id", jr::ss(db.newId())},
-                                               {"name", name},
-                                               {"categoryId", jr::ss(mains)},
-                                               {"price", price},
-                                               {"station", "kitchen"},
-                                               {"options", Json::array()},
-                                               {"isActive", true}});
-    db.bumpMenu(true);
-
-    pairBy([this] { await(session->pair(shop->deviceToken())); });
+    openTill(3);
     ASSERT_EQ(session->terminalId(), "T100") << "the shop names its Dojo machine in the device profile";
-    till = newTill();
-    ASSERT_TRUE(waitUntil([&] { return till->menu()->items().size() == 3; }));
-    ASSERT_TRUE(waitUntil([&] { return till->tables()->loaded(); }));
-    reg = till->sales()->registers().openFor(&screen, RegisterInputs{});
-    reg->setAsks(&registerStaff);
   }
 
-  MenuItem item(const QString& name) {
-    for (const MenuItem& m : till->menu()->items())
-      if (m.name == name) return m;
-    ADD_FAILURE() << "no " << name.toStdString() << " on the menu";
-    return {};
-  }
-  checkout::CheckoutState* open() {
-    checkout::CheckoutHost& host = till->sales()->checkout();
-    if (!waitUntil([&] { return host.current() != nullptr; })) return nullptr;
-    return qobject_cast<checkout::CheckoutState*>(host.current());
-  }
   // Rings the items and presses Card; `during` runs while the card is on the machine. With `booked`, waits for the
   // sale to be booked; without, for the machine's refusal, and goes back from the checkout. Whether it was booked.
   bool chargeByCard(const QStringList& items, const std::function<void()>& during = {}, bool booked = true) {
@@ -128,8 +82,6 @@ class SolinCard : public TillTest {
     return sold().size() > before;
   }
 
-  std::vector<Json> sold() { return store->sales(0, std::numeric_limits<std::int64_t>::max()); }
-  std::vector<Json> orders() { return shop->db().all(QStringLiteral("orders")); }
   // The card payments of the shop's orders, by the machine's session.
   std::map<QString, int> cardPayments() {
     std::map<QString, int> out;
@@ -143,15 +95,6 @@ class SolinCard : public TillTest {
   FakeDojoApi api;
   SecureDojoKeyStore keys{secrets};
   std::shared_ptr<DojoClient> dojo;
-  StaffPin pins;
-  ShopRandom random{41};
-  SolinAccount account;
-  std::unique_ptr<LocalShop> shop;
-  Staff staff;
-  RegisterStaff registerStaff;
-  std::unique_ptr<TerminalRoleApp> till;
-  QQuickItem screen;
-  RegisterState* reg = nullptr;
 };
 
 TEST_F(SolinCard, ACardSaleIsTakenOnTheMachineAndBookedOnce) {

@@ -6,6 +6,7 @@
 
 #include "checkout/checkout_dialogs.h"
 #include "register/register_asks.h"
+#include "support/confirming_asker.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -15,7 +16,7 @@ namespace tavrin::test {
 
 // Staff at the checkout: every summary confirmed, a card taken on the machine by hand, the cash handed over exactly,
 // the discount "Family" of the amount (or percent) given, a tip of the amount given.
-class Staff : public checkout::CheckoutAsker {
+class Staff : public ConfirmingAsker {
  public:
   // The answer to the card machine's refusal ("cancel", "again", "cash", "manual"); the questions' texts.
   QString onCardFailed = QStringLiteral("cancel");
@@ -26,7 +27,6 @@ class Staff : public checkout::CheckoutAsker {
   double tip = 1.0;
   // Answers to the card-by-hand question, in order; "taken" once they are used up. An empty text dismisses it.
   std::deque<QString> byHand;
-  QStringList asked;
 
   QCoro::Task<std::optional<QVariant>> ask(checkout::Question q) override {
     asked << q.kind;
@@ -58,15 +58,8 @@ class Staff : public checkout::CheckoutAsker {
 
   void show(const QString& what, QObject* live) override {
     if (what == QLatin1String("cardWaiting")) cardWaiting = qobject_cast<checkout::CardWaiting*>(live);
-    QPointer<checkout::SaleSummary> summary = qobject_cast<checkout::SaleSummary*>(live);
-    if (!summary) return;
-    QTimer::singleShot(0, summary, [summary] {
-      if (summary) summary->confirm();
-    });
+    ConfirmingAsker::show(what, live);
   }
-  void hide(const QString&) override {}
-  void dismiss(const QString&) override {}
-  void dismissAll() override {}
 };
 
 // The register's questions: the keyboard's and the custom item's answers from a script.

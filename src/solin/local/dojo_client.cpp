@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <typeinfo>
 #if defined(__GNUG__)
@@ -116,7 +117,8 @@ QCoro::Task<> DojoClient::readKey() {
   if (reading_ == read) reading_.reset();
   if (generation == generation_) {
     if (read->done && !read->failed) {
-      key_ = read->key;
+      // Only what `saveKey` keeps is a key: anything else in the entry would go out in a header as it stands.
+      key_ = read->key && dojo::cleanKey(*read->key) == read->key ? read->key : std::nullopt;
       readFailed_ = false;
     } else {
       readFailed_ = true;
@@ -180,9 +182,13 @@ HttpHeaders DojoClient::headers(bool withBody) const {
   h.emplaceBack(QByteArrayLiteral("version"), QByteArray(dojo::kApiVersion));
   h.emplaceBack(QByteArrayLiteral("accept"), QByteArrayLiteral("application/json"));
   if (withBody) h.emplaceBack(QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json"));
+  // The account service's ids go out only as plain header values.
+  const auto plain = [](const QString& v) {
+    return !v.isEmpty() && std::all_of(v.cbegin(), v.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+  };
   const DojoIds ids = s_.ids ? s_.ids() : DojoIds();
-  if (!ids.softwareHouseId.isEmpty()) h.emplaceBack(QByteArrayLiteral("software-house-id"), ids.softwareHouseId.toUtf8());
-  if (!ids.resellerId.isEmpty()) h.emplaceBack(QByteArrayLiteral("reseller-id"), ids.resellerId.toUtf8());
+  if (plain(ids.softwareHouseId)) h.emplaceBack(QByteArrayLiteral("software-house-id"), ids.softwareHouseId.toUtf8());
+  if (plain(ids.resellerId)) h.emplaceBack(QByteArrayLiteral("reseller-id"), ids.resellerId.toUtf8());
   return h;
 }
 

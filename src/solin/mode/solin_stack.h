@@ -32,14 +32,14 @@ struct SolinStackServices {
   // The cloud base of the account service, read at each request.
   std::function<QString()> cloudBase;
   std::function<void()> stopRemoteJobs = {};
-  // Dojo's card-terminal API ("https://" and its host, `dojo::apiBase`); none: the shop has no card terminals.
-  std::optional<QString> dojoBase = std::nullopt;
-  DojoTimings dojoTimings = {};
   // None: the system's secure source.
   std::optional<quint64> randomSeed = std::nullopt;
   SolinApiOptions apiOptions = {};
   SolinSessionOptions sessionOptions = {};
   std::int64_t largestRestore = std::int64_t(1) << 30;
+  // Dojo's card-terminal API ("https://" and its host, `dojo::apiBase`); none: the shop has no card terminals.
+  std::optional<QString> dojoBase = std::nullopt;
+  DojoTimings dojoTimings = {};
 };
 
 class SolinStack {
