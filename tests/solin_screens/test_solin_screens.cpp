@@ -321,6 +321,14 @@ TEST_F(SolinScreens, CardMachine) {
     if (item->metaObject()->indexOfSignal("tapped()") >= 0) QMetaObject::invokeMethod(item, "tapped");
     else QMetaObject::invokeMethod(item, "clicked");
   };
+  // Scrolls the set-up so that the part is in view.
+  auto reveal = [&](const QString& name) {
+    QQuickItem* page = find("solin.cardMachinePage");
+    QQuickItem* part = find(name);
+    ASSERT_TRUE(page && part) << name.toStdString();
+    QMetaObject::invokeMethod(page, "reveal", Q_ARG(QVariant, QVariant::fromValue(part)));
+    nextTurn();
+  };
   auto idle = [&] { return waitUntil([&] { QQuickItem* done = find("solin.cardMachine.done"); return done && done->isEnabled(); }); };
 
   open("home");
@@ -328,6 +336,7 @@ TEST_F(SolinScreens, CardMachine) {
   press("solin.cardMachine");
   ASSERT_TRUE(shows("solin.card.dojo"));
   ASSERT_TRUE(shows("solin.dojoKey"));
+  reveal("solin.saveDojoKey");
   check("card-machine-new");
 
   bench->answer("PATCH", "/api/solin/account", 200, account("zettle", "12345678"));
@@ -358,13 +367,14 @@ TEST_F(SolinScreens, CardMachine) {
     QQuickItem* line = find("solin.card.chosenLine");
     return line && line->property("text").toString() == "Card payments go to machine T100.";
   }));
+  reveal("solin.card.removeKey");
   check("card-machine-machines");
 
   press("solin.card.removeKey");
-  ASSERT_TRUE(shows("solin.card.removeDialog"));
+  ASSERT_TRUE(shows("confirmOk"));
+  EXPECT_EQ(find("confirmTitle")->property("text").toString(), "Remove the Dojo key?");
   check("card-machine-remove");
-  QQuickItem* dialog = find("solin.card.removeDialog");
-  QMetaObject::invokeMethod(dialog, "answered", Q_ARG(QVariant, QVariant(true)));
+  press("confirmOk");
   ASSERT_TRUE(shows("solin.dojoKey"));
   EXPECT_FALSE(find("solin.card.chosenLine"));
 

@@ -25,8 +25,10 @@ Popup {
     padding: 0
     x: 0
     y: 0
-    width: parent ? parent.width : 800
-    height: parent ? parent.height : 600
+    // As large as the window it is opened in, whatever the size of the item it was opened over.
+    readonly property var shownIn: parent ? parent.Window.window : null
+    width: shownIn ? shownIn.width : 800
+    height: shownIn ? shownIn.height : 600
     background: Rectangle { color: SolinColors.page }
     onClosed: answered(true)
 
@@ -54,6 +56,7 @@ Popup {
 
         SolinStepPage {
             id: page
+            objectName: "solin.cardMachinePage"
             anchors.fill: parent
             focus: true
             showBack: true
