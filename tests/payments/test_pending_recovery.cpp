@@ -19,7 +19,7 @@ class RecoveryTest : public PaymentsTest {
  protected:
   PendingRecovery& recovery() {
     if (!recovery_) {
-      RecoveryServices s{pending(), ledger(), takings(), log(), clock, http, gateway.get()};
+      RecoveryServices s{pending(), ledger(), takings(), log(), clock, http, gateway.get(), {}, {}, {}, {}, {}, {}, {}};
       s.isSolin = [this] { return solin; };
       s.currency = [] { return QStringLiteral("GBP"); };
       s.writeBase = [this] { return cloud.baseUrl(); };
