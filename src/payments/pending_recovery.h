@@ -105,6 +105,10 @@ class PendingRecovery : public QObject {
   QCoro::Task<bool> settleDojo();
   QCoro::Task<> book(PendingTaking taking, std::optional<PaymentResult> payment, std::optional<TerminalPoll> sale);
   QCoro::Task<> bookOnDevice(PendingTaking taking);
+  // A card sale on the stand-alone shop's Dojo machine, `at` its handle, into the shop's takings as "dojo-" and
+  // its session id.
+  QCoro::Task<> bookDojoOnDevice(PendingTaking taking, QString at);
+  QCoro::Task<> postTaking(Json taking);
   void schedule(int ms);
 
   RecoveryServices s_;

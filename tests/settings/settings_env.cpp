@@ -85,6 +85,11 @@ QCoro::Task<> ScriptedAsks::managerMode() {
 
 QCoro::Task<TerminalPick> ScriptedAsks::pickTerminal(TerminalPicker*) { co_return TerminalPick::none(); }
 
+QCoro::Task<> ScriptedAsks::cardMachine() {
+  ++cardMachineOpened;
+  co_return;
+}
+
 SettingsTest::SettingsTest() {
   timings.pinChangeMs = 1500;
   timings.sensorKeyMs = 1500;

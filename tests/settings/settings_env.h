@@ -41,6 +41,7 @@ class ScriptedAsks : public SettingsAsks {
   std::optional<QString> managerPinAnswer;
   QStringList pinSheetFor;
   int managerModeAsked = 0;
+  int cardMachineOpened = 0;
 
   QCoro::Task<std::optional<int>> choose(QString title, QVariantList entries) override;
   QCoro::Task<std::optional<PinChangeAnswer>> changePin(QString name, int digits) override;
@@ -56,6 +57,7 @@ class ScriptedAsks : public SettingsAsks {
   QCoro::Task<std::optional<QString>> managerPin(StaffMember manager,
                                                  std::function<void(const QString&)> onNewHash) override;
   QCoro::Task<> managerMode() override;
+  QCoro::Task<> cardMachine() override;
   QCoro::Task<TerminalPick> pickTerminal(TerminalPicker* picker) override;
 };
 

@@ -1,3 +1,5 @@
+#include "solin/screens/card_machine_setup.h"
+#include "solin/screens/solin_link.h"
 #include "roles/terminal/settings/qml_settings_asks.h"
 
 #include "core/platform/tasks.h"
@@ -164,6 +166,14 @@ QCoro::Task<> QmlSettingsAsks::managerMode() {
   SharedElements* shared = elements();
   if (!shared) co_return;
   co_await manager_entry::openManagerMode(*shared, screen);
+}
+
+QCoro::Task<> QmlSettingsAsks::cardMachine() {
+  QPointer<QQuickItem> screen = screen_;
+  if (!screen) co_return;
+  QPointer<SolinLink> link = SolinLink::of(qmlEngine(screen.data()));
+  if (!link) co_return;
+  co_await openSolinCardMachine(link, screen);
 }
 
 QCoro::Task<TerminalPick> QmlSettingsAsks::pickTerminal(TerminalPicker* picker) {

@@ -111,8 +111,11 @@ QCoro::Task<> SettingsPayments::pickMachineNow() {
 
 QCoro::Task<> SettingsPayments::openCardMachineNow() {
   QPointer<SettingsPayments> self(this);
-  if (s().openCardMachine) s().openCardMachine();
-  co_await s().session.refreshMaster();
+  DeviceSession& session = s().session;
+  if (SettingsAsks* asks = ctx_.asks()) co_await asks->cardMachine();
+  if (!self) co_return;
+  // The set-up may have chosen another machine: the profile names it.
+  co_await session.refreshMaster();
   if (self) Q_EMIT changed();
 }
 
