@@ -10,6 +10,7 @@
 #include "support/shell/shell_bench.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QDir>
 #include <QImage>
 #include <QQmlComponent>
@@ -108,10 +109,35 @@ class SolinScreens : public ::testing::Test {
   }
   bool shows(const QString& name) { return waitUntil([&] { return find(name) != nullptr; }); }
 
-  // The look check, then the picture against the stored one.
+  // Where every shown item of the window stands and how large it is, with every scroller's position.
+  // Whether a page is still sliding in or out (it is not where it will stand).
+  static bool geometryOf(QQuickItem* item, QString& into) {
+    if (!item || !item->isVisible()) return false;
+    bool sliding = item->inherits("QQuickStackView") && item->property("busy").toBool();
+    const QPointF at = item->mapToScene(QPointF(0, 0));
+    into += QString::number(at.x()) + QLatin1Char(',') + QString::number(at.y()) + QLatin1Char(',') +
+            QString::number(item->width()) + QLatin1Char(',') + QString::number(item->height()) + QLatin1Char(';');
+    for (QQuickItem* child : item->childItems()) sliding = geometryOf(child, into) || sliding;
+    return sliding;
+  }
+  // Waits until the page has settled: pages have finished sliding, answers that were on their way have been shown
+  // and the layout (and any scrolling that keeps a part in view) has stood still for a tenth of a second.
+  bool settled() {
+    QString last;
+    QElapsedTimer still;
+    return waitUntil([&] {
+      QString now;
+      if (geometryOf(view.contentItem(), now)) now += QStringLiteral("sliding");
+      if (now != last || !still.isValid() || now.endsWith(QLatin1String("sliding"))) still.start();
+      last = now;
+      return still.elapsed() >= 100;
+    });
+  }
+
+  // The look check, then the picture against the stored one, once the page has settled.
   void check(const QString& name) {
     SCOPED_TRACE(name.toStdString());
-    ASSERT_TRUE(waitUntil([&] { return !view.contentItem()->window() || true; }));
+    ASSERT_TRUE(settled());
     LookCheck look(QStringLiteral(TAVRIN_SCREENSHOT_DIR) + QStringLiteral("/solin"));
     EXPECT_EQ(look.faults(root, name), QStringList());
     const QImage drawn = view.grabWindow().convertToFormat(QImage::Format_RGB32);
@@ -369,6 +395,7 @@ TEST_F(SolinScreens, CardMachine) {
     QQuickItem* line = find("solin.card.chosenLine");
     return line && line->property("text").toString() == "Card payments go to machine T100.";
   }));
+  ASSERT_TRUE(idle());
   reveal("solin.card.removeKey");
   check("card-machine-machines");
 
