@@ -18,6 +18,7 @@
 
 #include "register/register_host.h"
 #include "register/register_state.h"
+#include "register/till/till_register_tables.h"
 #include "register/rules/tap_rules.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
@@ -79,6 +80,7 @@ struct RegisterTill {
   SharedElements elements{ElementServices{till.prefs, till.log, till.clock, till.graph.http, till.graph.channels,
                                           till.graph.brand}};
   CustomerDisplay display{till.prefs, nullptr, nullptr};
+  TillRegisterTables registerTables{tables};
 
   explicit RegisterTill(int products = 2000) {
     Json message = bigMenu("s1700000000-1000000000-a", products);
@@ -87,7 +89,7 @@ struct RegisterTill {
   }
   ~RegisterTill() { menu.dispose(); }
   RegisterServices services() {
-    return RegisterServices{*till.session, tables, menu, till.prefs, till.log, till.clock,
+    return RegisterServices{*till.session, registerTables, menu, till.prefs, till.log, till.clock,
                             *elements.tillCustomise(), *elements.menuArrange(), till.graph.brand,
                             *till.graph.receiptPrinter, *till.graph.starPrinting, till.graph.printers.get(),
                             &display};
@@ -173,7 +175,7 @@ BENCHMARK(fastTapDecisions)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void keepTheTicketAsADraft(benchmark::State& state) {
   Register r;
-  for (int d = 0; d < 49; ++d) r.tables.saveDraft(QStringLiteral("tab-%1").arg(d), r.reg->core().lines);
+  for (int d = 0; d < 49; ++d) r.registerTables.saveDraft(QStringLiteral("tab-%1").arg(d), r.reg->core().lines);
   r.reg->ticket().parkDraft();
   r.till.prefs.flush();
   std::vector<double> uiMs;

@@ -3,7 +3,7 @@
 #include "core/domain/format.h"
 #include "register/rules/menu_rules.h"
 #include "register/rules/ticket_rules.h"
-#include "tables/tables_state.h"
+#include "register/register_tables.h"
 #include "core/platform/tasks.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -31,7 +31,7 @@ RegisterState::RegisterState(RegisterServices services, RegisterInputs inputs, Q
   c_.browse = &browse_;
   troubles_ = new PrintTroubles(c_.s.tables, c_.s.log, this);
   ticket_.start();
-  connect(&c_.s.tables, &TablesState::changed, this, [this] {
+  connect(&c_.s.tables, &RegisterTables::changed, this, [this] {
     ticket_.recoveredLater();
     notifyChanged();
   });

@@ -434,10 +434,7 @@ TEST_F(RegisterFlows, APaymentWhoseRecordingFailedIsNeverTakenAgain) {
   startTill();
   FlakyRecorder recorder(*tables);
   RegisterState& r = [&]() -> RegisterState& {
-    RegisterServices services{*session,        *tables,        *menu,     prefs(),   log(), clock, *customise,
-                              *arrange,        brand,          *receiptPrinter, *starPrinting,
-                              printers.get(),  display.get(),  &lanRegistry, &checkout, &recorder};
-    reg = std::make_unique<RegisterState>(services, RegisterInputs{});
+    reg = std::make_unique<RegisterState>(services(&checkout, &recorder), RegisterInputs{});
     reg->setAsks(&asks);
     QObject::connect(reg.get(), &RegisterState::toast, [this](const QString& text, bool error, int) {
       toasts.append(error ? QStringLiteral("!") + text : text);
@@ -555,12 +552,10 @@ TEST_F(RegisterFlows, OneQuestionPerKeyAcrossScreens) {
   restartTill();
   ASSERT_TRUE(waitUntil([&] { return tables->hasRecovered(tab.id) && tables->hasRecovered(QStringLiteral("__counter__")); }));
   // The question is held open while both screens of the counter ask.
-  RegisterServices services{*session, *tables, *menu, prefs(), log(), clock, *customise, *arrange, brand,
-                            *receiptPrinter, *starPrinting, printers.get(), display.get(), &lanRegistry, &checkout};
   EXPECT_TRUE(tables->claimRecoveryQuestion(QStringLiteral("__counter__")));
-  RegisterState table(services, RegisterInputs{.tab = tab});
+  RegisterState table(services(&checkout), RegisterInputs{.tab = tab});
   table.setAsks(&asks);
-  RegisterState counterScreen(services, RegisterInputs{});
+  RegisterState counterScreen(services(&checkout), RegisterInputs{});
   counterScreen.setAsks(&asks);
   ASSERT_TRUE(waitUntil([&] { return asks.leftOverAsked.size() == 1; }));
   EXPECT_TRUE(waitUntil([&] { return table.core().lines.size() == 1; }));

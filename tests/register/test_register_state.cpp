@@ -175,7 +175,7 @@ TEST_F(RegisterStateTest, WhichTableShowsRoomsDefinitionsAndStrays) {
   restartTill();
   const TableTab two = openTab(QStringLiteral("2"));
   openTab(QStringLiteral("12"));
-  WhichTableState sheet(*tables, clock, log());
+  WhichTableState sheet(*registerTables, clock, log());
   EXPECT_EQ(sheet.rooms(), (QStringList{QStringLiteral("Front"), QStringLiteral("Garden")}));
   auto keys = [&] {
     QStringList out;
@@ -193,7 +193,7 @@ TEST_F(RegisterStateTest, WhichTableShowsRoomsDefinitionsAndStrays) {
   await(sheet.openDefinedNow(numberTwo));
   ASSERT_EQ(answered.count(), 1);
   EXPECT_EQ(sheet.chosen()->id, two.id) << "a defined table with a tab gives that tab";
-  WhichTableState other(*tables, clock, log());
+  WhichTableState other(*registerTables, clock, log());
   await(other.openDefinedNow(numberThree));
   ASSERT_TRUE(other.chosen());
   EXPECT_EQ(other.chosen()->tableNumber.toStdString(), "3") << "one without a tab is opened";

@@ -2,8 +2,9 @@
 // Where the till rings and takes money: the register and the checkout as the till's role app makes them.
 //  - `TillSales`: the checkout host (every checkout the till opens, shown over the tab shell while one is open),
 //    the register host the Sales tab's screen asks for its register ("registerHost" in the screen tree), the
-//    checkout opener the register charges through, the till layout link the register opens ("tillLayout"), and
-//    the table store's payments as the checkout's openers use them;
+//    checkout opener the register charges through, the till layout link the register opens ("tillLayout"), the
+//    table store as the register's store of the counter's sales, and the table store's payments as the checkout's
+//    openers use them;
 //  - `RecoveringCardSlot`: the till's card-reader slot with the recovery of the payments a crash interrupted (the
 //    pending takings settled against the day book, the card-reader ledger, the hub's takings and the card machine).
 
@@ -39,6 +40,7 @@ class RegisterHost;
 class SharedElements;
 class StationPrinters;
 class TablesState;
+class TillRegisterTables;
 class ZettleLedger;
 struct FeedRoleServices;
 namespace checkout {
@@ -151,6 +153,7 @@ class TillSales {
   std::unique_ptr<TillCheckoutTables> tables_;
   std::unique_ptr<checkout::CheckoutHost> checkout_;
   std::unique_ptr<CheckoutHostOpener> opener_;
+  std::unique_ptr<TillRegisterTables> registerTables_;
   std::unique_ptr<RegisterHost> register_;
   std::unique_ptr<TillLayoutOpener> layout_;
   checkout::SaleBook* book_ = nullptr;  // the application's, handed the till's drawer
