@@ -8,9 +8,9 @@
 //  - on a real register screen drawn offscreen (1280 × 800, wide): a tap on a product tile with a 20-line ticket
 //    until the next frame, the tap adding one more of a line and adding a new line, against a floor window of its
 //    own (one Basic-style button whose tap changes a text, its QML compiled ahead like the application's) tapped in
-//    turn in the same run; medians and the ratios to the floor;
+//    turn in the same run; medians, the ratios to the floor, and each tap's handler alone;
 //  - the search over 5,000 products: each keystroke typed into the search field until the next frame, and the
-//    register's own part of it (p50 and p99).
+//    keystroke's handler alone (the field, the register and the bindings it wakes; p50 and p99).
 //
 // The windows ask for their frames as the application's do (the platform's own pace), in one process.
 
@@ -301,8 +301,23 @@ struct Floor {
     waitUntil([&] { return view.isExposed(); });
     settle(view);
   }
-  double tap() { return toNextFrame(view, [&] { tapAt(view, centreOf(button)); }); }
 };
+
+// A tap until the next frame, and the tap's handler alone.
+struct Tapped {
+  double frameMs = 0;
+  double handlerMs = 0;
+};
+Tapped tapTimed(QQuickWindow& window, QPointF at) {
+  Tapped out;
+  out.frameMs = toNextFrame(window, [&] {
+    QElapsedTimer handler;
+    handler.start();
+    tapAt(window, at);
+    out.handlerMs = double(handler.nsecsElapsed()) / 1e6;
+  });
+  return out;
+}
 
 double median(std::vector<double> ms) {
   if (ms.empty()) return 0;
@@ -324,32 +339,47 @@ void tapToNextFrame(benchmark::State& state) {
   s.reg->openPage(QStringLiteral("c7"));
   waitUntil([&] { return s.tile(QStringLiteral("i7")) && s.tile(QStringLiteral("i157")); });
   settle(s.view);
-  std::vector<double> floorMs, moreMs, newMs;
+  std::vector<double> floorMs, moreMs, newMs, floorHandlerMs, moreHandlerMs, newHandlerMs;
+  const QPointF button = centreOf(floor.button);
+  const QPointF more = centreOf(s.tile(QStringLiteral("i7")));
+  const QPointF added = centreOf(s.tile(QStringLiteral("i157")));
+  auto floorTap = [&] {
+    const Tapped t = tapTimed(floor.view, button);
+    floorMs.push_back(t.frameMs);
+    floorHandlerMs.push_back(t.handlerMs);
+    settle(floor.view);
+  };
   for (auto _ : state) {
     for (int round = 0; round < 40; ++round) {
-      floorMs.push_back(floor.tap());
-      settle(floor.view);
+      floorTap();
       // One more of the page's first product (its line is on the ticket).
-      moreMs.push_back(toNextFrame(s.view, [&] { tapAt(s.view, centreOf(s.tile(QStringLiteral("i7")))); }));
+      const Tapped m = tapTimed(s.view, more);
+      moreMs.push_back(m.frameMs);
+      moreHandlerMs.push_back(m.handlerMs);
       settle(s.view);
       s.reg->stepLine(4, -1);
       settle(s.view);
-      floorMs.push_back(floor.tap());
-      settle(floor.view);
+      floorTap();
       // A product not on the ticket: a 21st line, taken off again after the frame.
-      newMs.push_back(toNextFrame(s.view, [&] { tapAt(s.view, centreOf(s.tile(QStringLiteral("i157")))); }));
+      const Tapped n = tapTimed(s.view, added);
+      newMs.push_back(n.frameMs);
+      newHandlerMs.push_back(n.handlerMs);
       settle(s.view);
       s.reg->stepLine(20, -1);
       settle(s.view);
     }
   }
-  if (s.reg->core().lines.size() != 20) state.SkipWithError("the taps did not reach the ticket");
+  if (s.reg->core().lines.size() != 20 || s.reg->core().lines[4].qty != 2)
+    state.SkipWithError("the taps did not reach the ticket");
   const double f = median(floorMs);
   state.counters["floor_ms"] = f;
   state.counters["one_more_ms"] = median(moreMs);
   state.counters["new_line_ms"] = median(newMs);
   state.counters["one_more_ratio"] = f > 0 ? median(moreMs) / f : 0;
   state.counters["new_line_ratio"] = f > 0 ? median(newMs) / f : 0;
+  state.counters["floor_handler_ms"] = median(floorHandlerMs);
+  state.counters["one_more_handler_ms"] = median(moreHandlerMs);
+  state.counters["new_line_handler_ms"] = median(newHandlerMs);
 }
 BENCHMARK(tapToNextFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -371,23 +401,18 @@ void searchKeystrokes(benchmark::State& state) {
   }
   field->forceActiveFocus();
   settle(s.view);
-  std::vector<double> frameMs, stateMs;
-  QElapsedTimer inState;
-  qint64 stateNs = 0;
-  const QMetaObject::Connection timing = QObject::connect(s.reg, &RegisterState::changed, s.reg, [&] {
-    stateNs = inState.nsecsElapsed();
-  });
+  std::vector<double> frameMs, handlerMs;
   const QStringList words{QStringLiteral("cheese toastie"), QStringLiteral("product 12"), QStringLiteral("salad")};
   for (auto _ : state) {
     for (int round = 0; round < 4; ++round) {
       for (const QString& word : words) {
         auto stroke = [&](int key, const QString& text) {
-          stateNs = 0;
           frameMs.push_back(toNextFrame(s.view, [&] {
-            inState.start();
+            QElapsedTimer handler;
+            handler.start();
             keyInto(s.view, key, text);
+            handlerMs.push_back(double(handler.nsecsElapsed()) / 1e6);
           }));
-          stateMs.push_back(double(stateNs) / 1e6);
           settle(s.view);
         };
         for (const QChar c : word) stroke(c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
@@ -395,8 +420,7 @@ void searchKeystrokes(benchmark::State& state) {
       }
     }
   }
-  QObject::disconnect(timing);
-  if (!s.reg->searchText().isEmpty()) state.SkipWithError("the keystrokes did not reach the search");
+  if (!s.reg->core().search.isEmpty()) state.SkipWithError("the keystrokes did not reach the search");
   auto at = [](std::vector<double> ms, double q) {
     std::sort(ms.begin(), ms.end());
     return ms.empty() ? 0.0 : ms[std::size_t(q * double(ms.size() - 1))];
@@ -405,8 +429,8 @@ void searchKeystrokes(benchmark::State& state) {
   state.counters["keystrokes"] = double(frameMs.size());
   state.counters["frame_p50_ms"] = at(frameMs, 0.5);
   state.counters["frame_p99_ms"] = at(frameMs, 0.99);
-  state.counters["state_p50_ms"] = at(stateMs, 0.5);
-  state.counters["state_p99_ms"] = at(stateMs, 0.99);
+  state.counters["handler_p50_ms"] = at(handlerMs, 0.5);
+  state.counters["handler_p99_ms"] = at(handlerMs, 0.99);
 }
 BENCHMARK(searchKeystrokes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
