@@ -1,7 +1,7 @@
 // The register over a 2,000-product, 150-category menu (four ingredients each, every tenth with option groups):
-//  - one full refresh of the grid (the page products, or a search over the whole menu, with the counts on the
-//    ticket and the allergy flags of an order with Milk): the refresh a tap or a keystroke runs; and the first
-//    refresh after a new menu, which also works out the visible categories (once per menu);
+//  - one refresh of the register (the page products, or a search over the whole menu, with the counts on the ticket
+//    and the allergy flags of an order with Milk): the refresh a tap runs, and a keystroke that changes the search
+//    text; and the first refresh after a new menu, which also works out what is kept of the menu (once per menu);
 //  - the fast-tap decision with the default options over every product: decisions per second;
 //  - a change of the ticket kept as its draft while 50 drafts are kept: the user-interface thread's part (the change,
 //    the draft and the grid's refresh; p50 and p99) and the time until the preferences file on disk holds it;
@@ -123,10 +123,13 @@ void refresh(benchmark::State& state, bool search) {
     r.reg->openPage(QStringLiteral("c7"));
   }
   std::vector<double> ms;
+  int n = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
-    r.reg->notifyChanged();
+    // A keystroke changes the search text (one letter off and on again); a tap's refresh keeps the page.
+    if (search) r.reg->setSearch(++n % 2 ? QStringLiteral("produc") : QStringLiteral("product"));
+    else r.reg->notifyChanged();
     ms.push_back(double(timer.nsecsElapsed()) / 1e6);
   }
   state.counters["tiles"] = double(r.reg->browse().grid().rowCount());
@@ -151,6 +154,8 @@ void refreshAfterANewMenu(benchmark::State& state) {
     state.ResumeTiming();
     QElapsedTimer timer;
     timer.start();
+    // As the menu's change signal has it: what was worked out of the old menu goes, and the grid is worked out anew.
+    r.reg->browse().menuChanged();
     r.reg->notifyChanged();
     ms.push_back(double(timer.nsecsElapsed()) / 1e6);
   }

@@ -79,6 +79,11 @@ Item {
         model: grid.reg.grid.products
         cellWidth: grid.cell + 8
         cellHeight: (grid.narrow ? grid.cell * 1.3 : grid.cell) + 8
+        // The tiles stay in place as the products change; another page or search text shows its products from the
+        // top.
+        readonly property string shown: grid.reg.picker.searching ? "search:" + grid.reg.picker.searchText
+                                                                  : "page:" + grid.reg.picker.page
+        onShownChanged: positionViewAtBeginning()
         delegate: Item {
             id: product
             required property int index

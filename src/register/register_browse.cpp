@@ -45,7 +45,7 @@ QHash<int, QByteArray> ProductGridModel::roleNames() const {
 }
 
 void ProductGridModel::set(std::vector<ProductTile> tiles) {
-  syncRows(tiles_, std::move(tiles), [](const ProductTile& t) -> const QString& { return t.id; });
+  syncInPlace(tiles_, std::move(tiles));
 }
 
 QStringList ProductGridModel::ids() const {

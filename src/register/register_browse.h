@@ -38,8 +38,9 @@ struct ProductTile {
   bool operator==(const ProductTile&) const = default;
 };
 
-// The product grid's tiles for the screen; a refresh changes only the tiles that differ, removes the products that
-// left and inserts the new ones where they stand, so the grid keeps its place and its other tiles.
+// The product grid's tiles for the screen, kept in place: a refresh changes only the tiles that differ (a tap changes
+// one tile's count; another page or search text changes the tiles that show, in a run) and adds or takes tiles at the
+// end, so the grid builds no tile it already has.
 class ProductGridModel : public KeyedRowsModel {
   Q_OBJECT
 

@@ -2,7 +2,12 @@
 // A list model whose rows keep who they are from one list to the next. `syncRows` moves the model from its rows to
 // the next list: the rows whose key left are removed, the new ones inserted where they stand and only the rows that
 // differ changed, so a view keeps every delegate that still shows (and its place) and builds only the new ones. When
-// the kept rows come in another order, or two rows share a key, the model is reset instead.
+// the kept rows come in another order, two rows share a key, or the rows removed and inserted lie in more than a few
+// runs (each run costs a view a pass of its own), the model is reset instead.
+//
+// `syncInPlace` is the other way, for a long list whose rows have nothing of their own beyond what they show (a grid
+// of tiles): each row takes the next list's row at its place, only the rows that differ are changed (in runs), and
+// the rows past the shorter list are inserted or removed at the end, so a view builds no delegate it has already.
 //
 // A model keeps its rows in a std::vector of a row type with `operator==`, names its roles and answers `data`;
 // `count` is its number of rows.
@@ -11,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -31,9 +37,39 @@ class KeyedRowsModel : public QAbstractListModel {
   void countChanged();
 
  protected:
+  // More runs of rows removed and inserted than this: the model is reset instead.
+  static constexpr int kMaxRuns = 16;
   template <typename Row, typename KeyOf>
   void syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf);
+  template <typename Row>
+  void syncInPlace(std::vector<Row>& rows, std::vector<Row> next);
 };
+
+template <typename Row>
+void KeyedRowsModel::syncInPlace(std::vector<Row>& rows, std::vector<Row> next) {
+  const std::size_t before = rows.size();
+  const std::size_t shared = std::min(before, next.size());
+  for (std::size_t i = 0; i < shared;) {
+    if (rows[i] == next[i]) {
+      ++i;
+      continue;
+    }
+    const std::size_t first = i;
+    for (; i < shared && !(rows[i] == next[i]); ++i) rows[i] = std::move(next[i]);
+    Q_EMIT dataChanged(index(int(first)), index(int(i) - 1));
+  }
+  if (next.size() > before) {
+    beginInsertRows(QModelIndex(), int(before), int(next.size()) - 1);
+    rows.insert(rows.end(), std::make_move_iterator(next.begin() + std::ptrdiff_t(before)),
+                std::make_move_iterator(next.end()));
+    endInsertRows();
+  } else if (next.size() < before) {
+    beginRemoveRows(QModelIndex(), int(next.size()), int(before) - 1);
+    rows.erase(rows.begin() + std::ptrdiff_t(next.size()), rows.end());
+    endRemoveRows();
+  }
+  if (rows.size() != before) Q_EMIT countChanged();
+}
 
 template <typename Row, typename KeyOf>
 void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf) {
@@ -64,6 +100,24 @@ void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, Key
     }
     lastAt = *at;
     kept.insert(keyOf(r));
+  }
+  // Many scattered runs cost a view more than building its delegates again.
+  int runs = 0;
+  bool inRun = false;
+  for (const Row& r : rows) {
+    const bool leaves = !kept.contains(keyOf(r));
+    if (leaves && !inRun) ++runs;
+    inRun = leaves;
+  }
+  inRun = false;
+  for (const Row& r : next) {
+    const bool comes = !kept.contains(keyOf(r));
+    if (comes && !inRun) ++runs;
+    inRun = comes;
+  }
+  if (runs > kMaxRuns) {
+    reset();
+    return;
   }
   // The rows that left, from the back in runs.
   for (int i = int(rows.size()) - 1; i >= 0;) {
