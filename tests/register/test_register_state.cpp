@@ -345,6 +345,83 @@ TEST(RegisterBill, TheCheckoutsLinesAndCardBlocks) {
                                  QStringLiteral("Chip"), QStringLiteral("4242"), QStringLiteral("ref"), QStringLiteral("tvr")}));
 }
 
+// A tap changes the screens line by line: a new line inserts its row, one more of a line changes that row alone,
+// the grid changes the tapped tile alone, and the panels whose values stayed the same are not told.
+TEST_F(RegisterStateTest, ATapChangesOneRowAndTellsOnlyThePanelsItChanged) {
+  startTill();
+  RegisterState& r = open();
+  r.openPage(QStringLiteral("drinks"));
+  tap(QStringLiteral("cola"));
+  tap(QStringLiteral("chips"));
+  const std::vector<TicketGroupRow>& groups = r.ticketPanel().groupRows().rows();
+  ASSERT_EQ(groups.size(), 1u);
+  TicketLinesModel* lines = groups[0].lines;
+  ASSERT_EQ(lines->count(), 2);
+  auto* grid = &r.browse().grid();
+  QSignalSpy inserted(lines, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(lines, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changedRows(lines, &QAbstractItemModel::dataChanged);
+  QSignalSpy linesReset(lines, &QAbstractItemModel::modelReset);
+  QSignalSpy tiles(grid, &QAbstractItemModel::dataChanged);
+  QSignalSpy gridReset(grid, &QAbstractItemModel::modelReset);
+  QSignalSpy ticket(r.ticketPanelObject(), &RegisterTicketPanel::changed);
+  QSignalSpy picker(r.pickerObject(), &RegisterPicker::changed);
+  QSignalSpy bars(r.barsObject(), &RegisterBars::changed);
+  QSignalSpy grids(r.gridObject(), &RegisterGrid::changed);
+
+  tap(QStringLiteral("water"));
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 2) << "the new line's row, after the others";
+  EXPECT_EQ(changedRows.count(), 0);
+  tap(QStringLiteral("cola"));
+  EXPECT_EQ(inserted.count(), 1);
+  ASSERT_EQ(changedRows.count(), 1);
+  EXPECT_EQ(changedRows[0][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(changedRows[0][1].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(lines->data(lines->index(0), TicketLinesModel::QtyRole).toInt(), 2);
+  r.stepLine(1, -1);  // the chips go
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed[0][1].toInt(), 1);
+  EXPECT_EQ(lines->data(lines->index(1), TicketLinesModel::LineRole).toInt(), 1) << "the water is line 1 now";
+  EXPECT_EQ(linesReset.count(), 0);
+  EXPECT_EQ(r.ticketPanel().groupRows().rows()[0].lines, lines) << "the group keeps its lines";
+
+  EXPECT_EQ(ticket.count(), 3) << "each tap changed the ticket's count and total";
+  EXPECT_EQ(picker.count(), 0);
+  EXPECT_EQ(bars.count(), 0);
+  EXPECT_EQ(grids.count(), 0);
+  EXPECT_EQ(gridReset.count(), 0);
+  EXPECT_EQ(tiles.count(), 2) << "the water's tile and the cola's, each when tapped; the chips are not on this page";
+}
+
+// At a table each person's lines are a group of their own: a line for a new person adds that group, and the groups
+// already there keep their rows.
+TEST_F(RegisterStateTest, ANewPersonAddsAGroupAndKeepsTheOthers) {
+  startTill();
+  const TableTab tab = openTab(QStringLiteral("4"));
+  tables->setGuests(tab.id, 2);
+  RegisterState& r = open(RegisterInputs{.tab = tab});
+  r.setSeat(1);
+  tap(QStringLiteral("cola"));
+  r.setSeat(2);
+  tap(QStringLiteral("chips"));
+  const TicketGroupsModel& groups = r.ticketPanel().groupRows();
+  ASSERT_EQ(groups.rows().size(), 2u);
+  TicketLinesModel* first = groups.rows()[0].lines;
+  QSignalSpy groupInserted(&groups, &QAbstractItemModel::rowsInserted);
+  QSignalSpy groupChanged(&groups, &QAbstractItemModel::dataChanged);
+  QSignalSpy firstChanged(first, &QAbstractItemModel::dataChanged);
+  tables->setGuests(tab.id, 3);
+  r.setSeat(3);
+  tap(QStringLiteral("water"));
+  ASSERT_EQ(groupInserted.count(), 1);
+  EXPECT_EQ(groupInserted[0][1].toInt(), 2);
+  EXPECT_EQ(groups.rows()[2].title.toStdString(), "PERSON 3");
+  EXPECT_EQ(groups.rows()[0].lines, first);
+  EXPECT_EQ(firstChanged.count(), 0) << "person 1's line is as it was";
+  EXPECT_EQ(groupChanged.count(), 0) << "the other groups' titles and sums are as they were";
+}
+
 TEST_F(RegisterStateTest, TheCustomerSlipsValues) {
   Json profile = tillProfile();
   profile["branch"]["vat"] = Json{{"registered", true}, {"rate", 20}, {"number", "GB123"}};
