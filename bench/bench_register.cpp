@@ -344,47 +344,43 @@ void tapToNextFrame(benchmark::State& state) {
   s.reg->openPage(QStringLiteral("c7"));
   waitUntil([&] { return s.tile(QStringLiteral("i7")) && s.tile(QStringLiteral("i157")); });
   settle(s.view);
-  std::vector<double> floorMs, moreMs, newMs, floorHandlerMs, moreHandlerMs, newHandlerMs;
+  // Each kind of tap: its frames and its handler's times.
+  struct Taps {
+    std::vector<double> frameMs, handlerMs;
+    void add(const Tapped& t) {
+      frameMs.push_back(t.frameMs);
+      handlerMs.push_back(t.handlerMs);
+    }
+  } floorTaps, more, added;
   const QPointF button = centreOf(floor.button);
-  const QPointF more = centreOf(s.tile(QStringLiteral("i7")));
-  const QPointF added = centreOf(s.tile(QStringLiteral("i157")));
-  auto floorTap = [&] {
-    const Tapped t = tapTimed(floor.view, button);
-    floorMs.push_back(t.frameMs);
-    floorHandlerMs.push_back(t.handlerMs);
+  const QPointF moreAt = centreOf(s.tile(QStringLiteral("i7")));
+  const QPointF addedAt = centreOf(s.tile(QStringLiteral("i157")));
+  // A tap on the floor, then one on the register, whose line is stepped back after the frame.
+  auto inTurn = [&](Taps& taps, QPointF at, int line) {
+    floorTaps.add(tapTimed(floor.view, button));
     settle(floor.view);
+    taps.add(tapTimed(s.view, at));
+    settle(s.view);
+    s.reg->stepLine(line, -1);
+    settle(s.view);
   };
   for (auto _ : state) {
     for (int round = 0; round < 40; ++round) {
-      floorTap();
-      // One more of the page's first product (its line is on the ticket).
-      const Tapped m = tapTimed(s.view, more);
-      moreMs.push_back(m.frameMs);
-      moreHandlerMs.push_back(m.handlerMs);
-      settle(s.view);
-      s.reg->stepLine(4, -1);
-      settle(s.view);
-      floorTap();
-      // A product not on the ticket: a 21st line, taken off again after the frame.
-      const Tapped n = tapTimed(s.view, added);
-      newMs.push_back(n.frameMs);
-      newHandlerMs.push_back(n.handlerMs);
-      settle(s.view);
-      s.reg->stepLine(20, -1);
-      settle(s.view);
+      inTurn(more, moreAt, 4);     // one more of the page's first product (its line is on the ticket)
+      inTurn(added, addedAt, 20);  // a product not on the ticket: a 21st line
     }
   }
   if (s.reg->core().lines.size() != 20 || s.reg->core().lines[4].qty != 2)
     state.SkipWithError("the taps did not reach the ticket");
-  const double f = median(floorMs);
+  const double f = median(floorTaps.frameMs);
   state.counters["floor_ms"] = f;
-  state.counters["one_more_ms"] = median(moreMs);
-  state.counters["new_line_ms"] = median(newMs);
-  state.counters["one_more_ratio"] = f > 0 ? median(moreMs) / f : 0;
-  state.counters["new_line_ratio"] = f > 0 ? median(newMs) / f : 0;
-  state.counters["floor_handler_ms"] = median(floorHandlerMs);
-  state.counters["one_more_handler_ms"] = median(moreHandlerMs);
-  state.counters["new_line_handler_ms"] = median(newHandlerMs);
+  state.counters["one_more_ms"] = median(more.frameMs);
+  state.counters["new_line_ms"] = median(added.frameMs);
+  state.counters["one_more_ratio"] = f > 0 ? median(more.frameMs) / f : 0;
+  state.counters["new_line_ratio"] = f > 0 ? median(added.frameMs) / f : 0;
+  state.counters["floor_handler_ms"] = median(floorTaps.handlerMs);
+  state.counters["one_more_handler_ms"] = median(more.handlerMs);
+  state.counters["new_line_handler_ms"] = median(added.handlerMs);
 }
 BENCHMARK(tapToNextFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 

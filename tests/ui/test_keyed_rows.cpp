@@ -69,6 +69,20 @@ struct Case {
   const char* heard;
 };
 
+// Each case from its rows before to its rows after, by key or in place: what a view heard and the rows after.
+void check(const Case& c, bool inPlace) {
+  const std::vector<Row> before = rowsOf(QString::fromUtf8(c.before));
+  const std::vector<Row> after = rowsOf(QString::fromUtf8(c.after));
+  Rows model;
+  inPlace ? model.inPlace(before) : model.byKey(before);
+  Heard heard(model);
+  QSignalSpy counted(&model, &KeyedRowsModel::countChanged);
+  inPlace ? model.inPlace(after) : model.byKey(after);
+  EXPECT_EQ(heard.said.join(QLatin1Char(' ')).toStdString(), c.heard) << c.what;
+  EXPECT_EQ(model.text(), QString::fromUtf8(c.after)) << c.what;
+  EXPECT_EQ(counted.count(), before.size() == after.size() ? 0 : 1) << c.what;
+}
+
 // Rows with the keys 0 … n−1 (value 0), those with an odd key only when `oddOnly`.
 std::vector<Row> numbered(int n, bool oddOnly) {
   std::vector<Row> out;
@@ -91,18 +105,7 @@ TEST(KeyedRows, ByKeyARowKeepsWhoItIs) {
       {"the kept lines in another order", "a1 b1 c1", "c1 a1 b1", "reset"},
       {"a key twice", "a1 b1", "a1 a2", "reset"},
   };
-  for (const Case& c : cases) {
-    Rows model;
-    model.byKey(rowsOf(QString::fromUtf8(c.before)));
-    Heard heard(model);
-    QSignalSpy counted(&model, &KeyedRowsModel::countChanged);
-    model.byKey(rowsOf(QString::fromUtf8(c.after)));
-    EXPECT_EQ(heard.said.join(QLatin1Char(' ')).toStdString(), c.heard) << c.what;
-    EXPECT_EQ(model.text(), QString::fromUtf8(c.after)) << c.what;
-    EXPECT_EQ(model.count(), int(rowsOf(QString::fromUtf8(c.after)).size())) << c.what;
-    EXPECT_EQ(counted.count(), rowsOf(QString::fromUtf8(c.before)).size() == rowsOf(QString::fromUtf8(c.after)).size() ? 0 : 1)
-        << c.what;
-  }
+  for (const Case& c : cases) check(c, false);
 }
 
 TEST(KeyedRows, ByKeyChangesScatteredOverManyRunsResetTheModel) {
@@ -134,12 +137,5 @@ TEST(KeyedRows, InPlaceRowsTakeTheNextRowsAtTheirPlaces) {
       {"nothing changed", "a0 b0", "a0 b0", ""},
       {"no tiles", "a0 b0", "", "-0..1"},
   };
-  for (const Case& c : cases) {
-    Rows model;
-    model.inPlace(rowsOf(QString::fromUtf8(c.before)));
-    Heard heard(model);
-    model.inPlace(rowsOf(QString::fromUtf8(c.after)));
-    EXPECT_EQ(heard.said.join(QLatin1Char(' ')).toStdString(), c.heard) << c.what;
-    EXPECT_EQ(model.text(), QString::fromUtf8(c.after)) << c.what;
-  }
+  for (const Case& c : cases) check(c, true);
 }
