@@ -52,7 +52,7 @@ struct RecoveryServices {
   DevLog& log;
   const Clock& clock;
   HttpClient& http;
-  QPointer<PaymentGateway> gateway;  // may be absent
+  QPointer<PaymentGateway> gateway{};  // may be absent
   // The device session's values, read at every run.
   std::function<bool()> isSolin = {};
   std::function<QString()> currency = {};
