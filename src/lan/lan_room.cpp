@@ -66,10 +66,10 @@ LanRoom::LanRoom(QString branch, std::optional<QString> branchId, QString branch
   ordersTimer_->setSingleShot(true);
   ordersTimer_->setInterval(0);
   connect(ordersTimer_, &QTimer::timeout, this, [this] { flushOrders(); });
-  incomingTimer_ = new QTimer(this);
-  incomingTimer_->setSingleShot(true);
-  incomingTimer_->setInterval(0);
-  connect(incomingTimer_, &QTimer::timeout, this, &LanRoom::commitOrders);
+  turnTimer_ = new QTimer(this);
+  turnTimer_->setSingleShot(true);
+  turnTimer_->setInterval(0);
+  connect(turnTimer_, &QTimer::timeout, this, &LanRoom::commitOrders);
   outgoingTimer_ = new QTimer(this);
   outgoingTimer_->setSingleShot(true);
   outgoingTimer_->setInterval(0);
@@ -128,9 +128,14 @@ QCoro::Task<> LanRoom::start() {
 
 QCoro::Task<> LanRoom::stop() {
   if (stopped_) co_return;
-  if (!incoming_.empty()) commitOrders();  // what came in is written down and answered before the links close
+  // What came in is written down and answered before the links close; what is still held is not taken.
+  if (!incoming_.empty()) {
+    std::vector<Incoming> batch = std::move(incoming_);
+    incoming_.clear();
+    answer(batch);
+  }
   stopped_ = true;
-  incomingTimer_->stop();
+  turnTimer_->stop();
   if (beaconTimer_) beaconTimer_->stop();
   if (beaconSocket_) beaconSocket_->close();
   if (pingTimer_) pingTimer_->stop();
@@ -294,6 +299,9 @@ void LanRoom::onLinkOpened() {
       continue;
     }
     socket->setParent(this);
+    // Bytes are read off the socket a chunk at a time, so that a link sending a flood is read in turns with the
+    // others too.
+    socket->setReadBufferSize(settings_.readChunkBytes);
     socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(settings_.frame.maxBytes));
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings_.frame.maxBytes));
     auto link = std::make_unique<Link>();
@@ -558,19 +566,23 @@ bool LanRoom::onMessage(QWebSocket* socket, const QByteArray& text, bool held) {
   Link* link = linkOf(socket);
   if (!link) return true;
   link->spoke = true;
-  // While an order of this link is being written down, its next messages wait for the answer, in the order they
-  // came; more orders straight after it join the same writing (one sync for all, each answered in turn).
-  if (link->waiting && !held && !link->held.empty()) {
+  // Frames are handled in turns, at most `framesPerTurn` of one link in each: past its share, or behind frames of
+  // its own still held, a frame waits for a later turn, in the order it came.
+  if (!held && (!link->held.empty() || link->handled >= settings_.framesPerTurn)) {
     link->held.push_back(text);
+    turnSoon();
     return true;
   }
   Frame frame = readFrame(text, settings_.frame);
   const QString type = frame.fault == FrameFault::none ? jr::textOr(frame.message, {"type"}) : QString();
+  // While an order of this link is being written down, its next messages wait for the answer, in the order they
+  // came; more orders straight after it join the same writing (one sync for all, each answered in turn).
   if (link->waiting && !(link->proved && type == QLatin1String("order"))) {
     if (held) return false;  // it stays where it is
     link->held.push_back(text);
     return true;
   }
+  ++link->handled;
   if (frame.fault != FrameFault::none) {
     logOnce(*link, QStringLiteral("frame:%1").arg(static_cast<int>(frame.fault)),
             who(*link) + QStringLiteral(" sent ") + QString::fromLatin1(frameFaultText(frame.fault)) +

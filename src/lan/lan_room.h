@@ -74,6 +74,11 @@ struct LanRoomSettings {
   int maxPendingPerAddress = 32;  // the same from one address
   int headTimeoutMs = 3000;   // to send a whole request head
   int ordersEveryMs = 100;    // the order list goes out at most this often (the first at once)
+  // Frames are handled in turns, at most this many of each link in one turn, and the orders among them are written
+  // down together at the turn's end: a link handing over a flood keeps another link's answer waiting for a turn or
+  // two, not for the whole flood.
+  int framesPerTurn = 100;
+  qint64 readChunkBytes = 256 * 1024;  // read off a link's socket at a time
   qsizetype maxHeadBytes = 16 * 1024;
   FrameLimits frame;
 };
@@ -145,6 +150,7 @@ class LanRoom : public QObject {
   struct Link;
   struct Head;
   struct TurnedAway;
+  struct Incoming;
 
   // Connections and links
   void onTcpConnection();
@@ -187,15 +193,28 @@ class LanRoom : public QObject {
   Json entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const;
   void scheduleOrders();
   void flushOrders();
+  // Ends the turn: writes down the orders of the turn, answers each, and starts the next turn.
   void commitOrders();
+  void answer(std::vector<Incoming>& batch);
+  // Each link's share of a turn starts again, and the links take their held frames in turn, each at most its share.
+  void nextTurn();
+  void turnSoon();
   // The acknowledgement of an order already taken: its callout of today, or null for one of an earlier day.
   Json againOf(const QString& id) const;
   // Numbers an order taken here, journals it with its callout and queues it for the cloud, inside the caller's
   // transaction; its callout.
   QString journalNew(const QString& id, const Json& payload);
+  // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
+  // `unread` set.
+  bool takenBefore(const QString& id, char& unread);
   void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
                      const QString& source);
+  // The whole order list at once (for a link that has just joined).
   std::string ordersFrame();
+  struct ListMaking;
+  ListMaking startList() const;
+  // Writes out entries of the list until `bytes` more have been written or the list is whole: true when it is.
+  bool writeSlice(ListMaking& making, std::size_t bytes) const;
   void restore();
   void tieSale(const Json* saleRef, const QString& id);
   QStringList tableOrders(const QString& table);
@@ -246,18 +265,23 @@ class LanRoom : public QObject {
   std::shared_ptr<const QString> latestOrders_;
   QElapsedTimer ordersSentAt_;
   qint64 ordersCostMs_ = 0;  // what making and handing out the last list took
-  // Orders that arrived in one pass of the event loop, written down together (each in a savepoint of its own, one
-  // sync for all) before any of them is acknowledged. A link with an order waiting here holds its next messages
-  // until the order is answered, so that its messages are still handled in the order they came.
+  std::unique_ptr<ListMaking> making_;  // the list being written out, a slice per turn
+  qint64 makingNs_ = 0;
+  bool remake_ = false;  // orders changed while the list was being written out
+  // Orders that arrived in one turn, written down together at its end (each in a savepoint of its own, one sync for
+  // all) before any of them is acknowledged. A link with an order waiting here holds its next messages other than
+  // orders until the order is answered, so that its messages are still handled in the order they came.
   struct Incoming {
     QPointer<QWebSocket> socket;
     QString id;
     Json payload;
     QString from;
-    bool repeat = false;  // the same id as an earlier order of this pass
+    bool repeat = false;  // the same id as an earlier order of this turn
   };
   std::vector<Incoming> incoming_;
-  QTimer* incomingTimer_ = nullptr;
+  // A turn ends when this fires (at once, once the event loop has read what arrived): its orders are written down
+  // and answered, and the next turn starts with the links' held frames.
+  QTimer* turnTimer_ = nullptr;
   QByteArray beaconPayload_;
   QStringList beaconTargets_;
   std::vector<std::unique_ptr<Link>> links_;

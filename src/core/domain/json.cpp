@@ -176,12 +176,33 @@ static std::optional<QString> extendedFromBasic(const QString& s) {
   return out + zone;
 }
 
-std::optional<QDateTime> parseTime(const QString& raw) {
+// A time text in the extended format Qt reads: trimmed, the basic format written out, a blank between date and time
+// taken as the "T" separator.
+static QString isoText(const QString& raw) {
   QString s = raw.trimmed();
-  if (s.isEmpty()) return std::nullopt;
   if (auto extended = extendedFromBasic(s)) s = *extended;
-  // A blank between date and time is taken as the "T" separator.
   if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+  return s;
+}
+
+std::optional<QDateTime> parseWallTime(const QString& raw) {
+  const QString s = isoText(raw);
+  if (s.isEmpty()) return std::nullopt;
+  // Only a text without a zone still reads once one is added.
+  const QDateTime wall = QDateTime::fromString(s + QLatin1Char('Z'), Qt::ISODateWithMs);
+  if (!wall.isValid()) return std::nullopt;
+  return wall;
+}
+
+std::optional<QDateTime> wallTime(const Json& obj, Keys keys) {
+  const Json* v = first(obj, keys);
+  if (!v || !v->is_string()) return std::nullopt;
+  return parseWallTime(QString::fromStdString(v->get_ref<const std::string&>()));
+}
+
+std::optional<QDateTime> parseTime(const QString& raw) {
+  const QString s = isoText(raw);
+  if (s.isEmpty()) return std::nullopt;
   QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
   if (dt.isValid()) return dt;
   // A local time (no zone) in the hour skipped when the clocks go forward does not exist: it is read as a wall
