@@ -18,6 +18,7 @@
 #include <QWebSocketServer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace tavrin::lan {
 
@@ -31,6 +32,9 @@ QString RoomPeer::detail() const {
 }
 
 namespace {
+
+constexpr qint64 kReadChunk = 256 * 1024;  // read off a link's socket at a time
+constexpr qint64 kLargestHead = 14;        // a frame's head at its longest
 
 QString addressText(const QHostAddress& address) {
   if (address.isNull()) return QStringLiteral("unknown");
@@ -260,6 +264,11 @@ void LanRoom::onHeadBytes(QTcpSocket* socket) {
   heads_.remove(socket);
   socket->disconnect(this);
   if (upgrade) {
+    // Bytes are read off a link's socket a chunk at a time, so that a link sending a flood is read in turns with
+    // the others too (the link's reader is given the socket once the link opens).
+    socket->setReadBufferSize(kReadChunk);
+    upgrading_.removeAll(nullptr);
+    upgrading_.push_back(socket);
     // The WebSocket layer reads the request itself: it was only peeked at.
     upgrader_->handleConnection(socket);
   } else {
@@ -299,9 +308,7 @@ void LanRoom::onLinkOpened() {
       continue;
     }
     socket->setParent(this);
-    // Bytes are read off the socket a chunk at a time, so that a link sending a flood is read in turns with the
-    // others too.
-    socket->setReadBufferSize(settings_.readChunkBytes);
+    readInChunks(socket);
     socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(settings_.frame.maxBytes));
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings_.frame.maxBytes));
     auto link = std::make_unique<Link>();
@@ -351,6 +358,28 @@ void LanRoom::onLinkOpened() {
     send(socket, welcome(branch_, branchId_, l.nonce, port(), menu_->menuVersion(), menu_->disabled()));
     l.muteTimer->start(settings_.muteMs);
   }
+}
+
+void LanRoom::readInChunks(QWebSocket* link) {
+  // The socket's reader takes only whole frames out of the socket's buffer: a frame larger than a chunk needs a
+  // larger buffer, and has it until it is through. Watched after the reader has had each read.
+  const qint64 largest = qint64(settings_.frame.maxBytes) + kLargestHead;
+  upgrading_.removeAll(nullptr);
+  QTcpSocket* tcp = nullptr;
+  for (const QPointer<QTcpSocket>& s : std::as_const(upgrading_))
+    if (s->peerPort() == link->peerPort() && s->peerAddress() == link->peerAddress()) tcp = s.data();
+  if (!tcp) {
+    link->setReadBufferSize(largest);  // not found (never seen): bounded by the largest frame alone
+    return;
+  }
+  upgrading_.removeAll(tcp);
+  connect(tcp, &QIODevice::readyRead, this, [tcp, largest] {
+    const qint64 size = tcp->readBufferSize();
+    if (size < largest && tcp->bytesAvailable() >= size)
+      tcp->setReadBufferSize(largest);
+    else if (size == largest && tcp->bytesAvailable() < kReadChunk)
+      tcp->setReadBufferSize(kReadChunk);
+  });
 }
 
 LanRoom::Link* LanRoom::linkOf(QWebSocket* socket) const {
@@ -491,10 +520,17 @@ void LanRoom::deliverOrders(bool one) {
     QWebSocket* socket = link->socket;
     if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
     link->ordersOwed = false;
-    sendText(socket, *latestOrders_);
+    sendOrders(socket);
     if (one) break;
   }
   if (!ordersOwed()) latestOrders_.reset();  // a long day's list is not kept once every link has it
+}
+
+void LanRoom::sendOrders(QWebSocket* socket) {
+  QElapsedTimer t;
+  t.start();
+  sendText(socket, *latestOrders_);
+  listNs_ += t.nsecsElapsed();
 }
 
 void LanRoom::broadcastText(const QString& text, bool orders) {
@@ -536,7 +572,7 @@ void LanRoom::sendQueued() {
     if (Link* link = socket ? linkOf(socket) : nullptr) {
       if (link->ordersOwed && latestOrders_ && socket->bytesToWrite() <= kBacklogBytes) {
         link->ordersOwed = false;  // the list made before this broadcast goes first
-        sendText(socket, *latestOrders_);
+        sendOrders(socket);
       }
       sendText(socket, front.text);
       break;

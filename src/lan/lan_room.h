@@ -78,7 +78,6 @@ struct LanRoomSettings {
   // down together at the turn's end: a link handing over a flood keeps another link's answer waiting for a turn or
   // two, not for the whole flood.
   int framesPerTurn = 100;
-  qint64 readChunkBytes = 256 * 1024;  // read off a link's socket at a time
   qsizetype maxHeadBytes = 16 * 1024;
   FrameLimits frame;
 };
@@ -163,6 +162,8 @@ class LanRoom : public QObject {
   void dropHead(QTcpSocket* socket);
   void answerStatus(QTcpSocket* socket);
   void onLinkOpened();
+  // Reads the link's bytes a chunk at a time (more only while a frame larger than a chunk comes in).
+  void readInChunks(QWebSocket* link);
   // Handles a message (as UTF-8); one that was held (`held`) and must wait still is left where it is: false.
   bool onMessage(QWebSocket* socket, const QByteArray& text, bool held = false);
   void onMuteTime(QWebSocket* socket);
@@ -181,6 +182,8 @@ class LanRoom : public QObject {
   void sendQueued();
   // Hands the newest order list to links that owe it and have room in their sockets: every one, or the first.
   void deliverOrders(bool one);
+  // Hands the newest order list to one link, counting the time into the list's cost.
+  void sendOrders(QWebSocket* socket);
   bool ordersOwed() const;
   void startBeacon();
   void shout();
@@ -264,9 +267,8 @@ class LanRoom : public QObject {
   // link whose socket still holds more than a list's worth of unread bytes is sent the newest once it drains.
   std::shared_ptr<const QString> latestOrders_;
   QElapsedTimer ordersSentAt_;
-  qint64 ordersCostMs_ = 0;  // what making and handing out the last list took
+  qint64 listNs_ = 0;  // what making the newest list and handing it to the links has taken so far
   std::unique_ptr<ListMaking> making_;  // the list being written out, a slice per turn
-  qint64 makingNs_ = 0;
   bool remake_ = false;  // orders changed while the list was being written out
   // Orders that arrived in one turn, written down together at its end (each in a savepoint of its own, one sync for
   // all) before any of them is acknowledged. A link with an order waiting here holds its next messages other than
@@ -286,6 +288,7 @@ class LanRoom : public QObject {
   QStringList beaconTargets_;
   std::vector<std::unique_ptr<Link>> links_;
   QHash<QTcpSocket*, std::shared_ptr<Head>> heads_;
+  QList<QPointer<QTcpSocket>> upgrading_;  // connections handed to the WebSocket layer, until their link opens
   QHash<QString, TurnedAway> turnedAway_;
   bool started_ = false;
   bool stopped_ = false;

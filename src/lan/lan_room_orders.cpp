@@ -294,14 +294,14 @@ void LanRoom::scheduleOrders() {
   // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements; and a list
   // goes out at most every `ordersEveryMs` (the first at once), so that a steady stream of orders is not slowed
   // by a whole list made and sent for each.
-  // A day so long that its list takes a while to make waits a few times as long, so that making lists never takes
-  // more than a small share of the hub's time.
+  // A day so long that its list takes a while to make and hand out waits a few times as long, so that lists never
+  // take more than a small share of the hub's time.
   if (making_) {
     remake_ = true;  // the list on its way may have missed it: another follows
     return;
   }
   if (ordersTimer_->isActive()) return;
-  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * ordersCostMs_);
+  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * (listNs_ / 1'000'000));
   const qint64 since = ordersSentAt_.isValid() ? ordersSentAt_.elapsed() : std::numeric_limits<qint64>::max();
   ordersTimer_->start(since >= every ? 0 : int(every - since));
 }
@@ -316,10 +316,10 @@ void LanRoom::flushOrders() {
   if (!making_) {
     making_ = std::make_unique<ListMaking>(startList());
     ordersSentAt_.start();
-    makingNs_ = 0;
+    listNs_ = 0;
   }
   const bool whole = writeSlice(*making_, kSliceBytes);
-  makingNs_ += slice.nsecsElapsed();
+  listNs_ += slice.nsecsElapsed();
   if (!whole) {
     ordersTimer_->start(0);
     return;
@@ -327,8 +327,9 @@ void LanRoom::flushOrders() {
   const std::unique_ptr<ListMaking> made = std::move(making_);
   lastFrameBytes_ = made->text.size();
   slice.restart();
-  broadcastText(QString::fromStdString(made->text), true);
-  ordersCostMs_ = (makingNs_ + slice.nsecsElapsed()) / 1'000'000;
+  const QString text = QString::fromStdString(made->text);
+  listNs_ += slice.nsecsElapsed();
+  broadcastText(text, true);  // the links it is handed to add their time
   if (std::exchange(remake_, false)) scheduleOrders();
 }
 

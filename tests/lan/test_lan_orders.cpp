@@ -457,6 +457,22 @@ TEST_F(OrdersTest, AFloodFromOneLinkDoesNotKeepAnotherLinksOrderWaiting) {
   EXPECT_EQ(journalRows(), 2 * (kFlood + 2));
 }
 
+// The room reads a link's bytes a bounded amount at a time: an order as large as a frame may be is still taken whole,
+// and one larger still closes the link.
+TEST_F(OrdersTest, AnOrderAsLargeAsAFrameMayBeIsTakenWhole) {
+  startRoom();
+  auto& c = joined();
+  const std::string head = orderMessage("big", Json{{"note", ""}}).dump();
+  const std::string note(std::size_t(settings.frame.maxBytes) - head.size(), 'n');
+  c.sendJson(orderMessage("big", Json{{"note", note}}));
+  ASSERT_TRUE(c.waitFor("ack", 10000));
+  EXPECT_EQ((*store().payloadOf("big"))["note"], note);
+  c.sendJson(orderMessage("bigger", Json{{"note", note + "n"}}));
+  ASSERT_TRUE(c.waitClosed(10000));
+  EXPECT_EQ(c.closeCode(), 1009);
+  EXPECT_EQ(journalRows("bigger"), 0);
+}
+
 // An authorizer that refuses every read of the journal's payloads: the look-up for an earlier copy of an order
 // fails, while writing still works.
 int refusePayloadReads(void*, int action, const char* table, const char* column, const char*, const char*) {
