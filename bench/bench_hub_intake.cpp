@@ -3,7 +3,12 @@
 // second, with 0, 300, 500 and 1,000 orders already in the trading day. The hub runs as its own process
 // (tavrin_hub_host) on a fresh data folder, as on a till, writing each order to its journal with a synchronous
 // commit before it answers. In the same folder and the same run: SQLite's own rate of one-row transactions in WAL
-// mode with synchronous FULL, the ceiling that intake is measured against.
+// mode with synchronous FULL, the ceiling that intake is measured against. Then fairness and the gain of writing
+// down together the orders that arrive together: an honest till ordering one order after another while another
+// link hands over 100,000 at once (its acknowledgements p50/p99/worst, the links the hub dropped), and twenty tills
+// ordering at once against SQLite's one-row synced transaction in the same folder (orders and transactions per
+// second, their ratio); their links speak WebSocket by hand and skip the order lists undecoded, so that the hub is
+// measured, not its screens.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_hub_intake
 

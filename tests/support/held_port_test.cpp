@@ -2,6 +2,7 @@
 // it and let it go again as often as it likes.
 #include "support/held_port.h"
 
+#include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>

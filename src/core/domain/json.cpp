@@ -194,12 +194,6 @@ std::optional<QDateTime> parseWallTime(const QString& raw) {
   return wall;
 }
 
-std::optional<QDateTime> wallTime(const Json& obj, Keys keys) {
-  const Json* v = first(obj, keys);
-  if (!v || !v->is_string()) return std::nullopt;
-  return parseWallTime(QString::fromStdString(v->get_ref<const std::string&>()));
-}
-
 std::optional<QDateTime> parseTime(const QString& raw) {
   const QString s = isoText(raw);
   if (s.isEmpty()) return std::nullopt;
@@ -207,20 +201,31 @@ std::optional<QDateTime> parseTime(const QString& raw) {
   if (dt.isValid()) return dt;
   // A local time (no zone) in the hour skipped when the clocks go forward does not exist: it is read as a wall
   // clock would show it, the same distance past the change, at the offset that held before it.
-  const QDateTime wall = QDateTime::fromString(s + QLatin1Char('Z'), Qt::ISODateWithMs);
-  if (!wall.isValid()) return std::nullopt;
-  const QDateTime dayBefore(wall.date().addDays(-1), wall.time());
+  const std::optional<QDateTime> wall = parseWallTime(s);
+  if (!wall) return std::nullopt;
+  const QDateTime dayBefore(wall->date().addDays(-1), wall->time());
   if (!dayBefore.isValid()) return std::nullopt;
   const QDateTime moment =
-      QDateTime::fromMSecsSinceEpoch(wall.toMSecsSinceEpoch() - qint64(dayBefore.offsetFromUtc()) * 1000);
+      QDateTime::fromMSecsSinceEpoch(wall->toMSecsSinceEpoch() - qint64(dayBefore.offsetFromUtc()) * 1000);
   if (!moment.isValid()) return std::nullopt;
   return moment;
 }
 
-std::optional<QDateTime> time(const Json& obj, Keys keys) {
+// The text of a time field, or none when the field is absent or not a text.
+static std::optional<QString> timeText(const Json& obj, Keys keys) {
   const Json* v = first(obj, keys);
   if (!v || !v->is_string()) return std::nullopt;
-  return parseTime(QString::fromStdString(v->get_ref<const std::string&>()));
+  return QString::fromStdString(v->get_ref<const std::string&>());
+}
+
+std::optional<QDateTime> time(const Json& obj, Keys keys) {
+  const std::optional<QString> text = timeText(obj, keys);
+  return text ? parseTime(*text) : std::nullopt;
+}
+
+std::optional<QDateTime> wallTime(const Json& obj, Keys keys) {
+  const std::optional<QString> text = timeText(obj, keys);
+  return text ? parseWallTime(*text) : std::nullopt;
 }
 
 int nestingDepth(std::string_view text, int stopAt) {
