@@ -4,6 +4,8 @@
 
 #include "till_env.h"
 
+#include "support/held_port.h"
+
 #include "roles/terminal/settings/settings_asks.h"
 #include "roles/terminal/settings/settings_context.h"
 #include "roles/terminal/settings/settings_screen_state.h"
@@ -85,6 +87,8 @@ class SettingsTest : public TillTest {
   void cloudUp();
   // Whether a text reached the device log (message or detail).
   bool inLog(const QString& text);
+
+  HeldPort downPort;  // the port of the cloud that is down
 
   std::unique_ptr<TerminalRoleApp> till;
   ScriptedAsks asks;
