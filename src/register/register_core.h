@@ -74,8 +74,8 @@ struct RegisterServices {
 
 // What the screen is opened with, fixed for its life.
 struct RegisterInputs {
-  std::optional<TableTab> tab;     // a table's round
-  std::optional<Order> addingTo;   // lines added to a takeaway order
+  std::optional<TableTab> tab{};    // a table's round
+  std::optional<Order> addingTo{};  // lines added to a takeaway order
   bool orderOnly = false;          // order-taking only (the waiter)
 };
 

@@ -144,10 +144,13 @@ TEST_F(TerminalSaleTest, StartsThatDoNotStart) {
     const int before = int(cloud.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/sale")).size());
     const TerminalResult r = charge();
     EXPECT_EQ(r.outcome, c.outcome) << c.name;
-    if (!c.message.isEmpty()) EXPECT_EQ(r.message(), c.message) << c.name;
-    if (c.outcome == TerminalOutcome::notPaired)
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(r.message(), c.message) << c.name;
+    }
+    if (c.outcome == TerminalOutcome::notPaired) {
       EXPECT_EQ(cloud.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/sale")).size(), before)
           << c.name;
+    }
   }
 }
 

@@ -108,9 +108,13 @@ TEST_F(SolinApiTest, EachRequestGoesOutExactly) {
     EXPECT_EQ(r.body, c.body);
     EXPECT_EQ(r.header("accept"), QByteArray(c.accept));
     EXPECT_EQ(r.hasHeader("content-type"), c.contentType != nullptr);
-    if (c.contentType) EXPECT_EQ(r.header("content-type"), QByteArray(c.contentType));
+    if (c.contentType) {
+      EXPECT_EQ(r.header("content-type"), QByteArray(c.contentType));
+    }
     EXPECT_EQ(r.hasHeader("authorization"), c.token != nullptr);
-    if (c.token) EXPECT_EQ(r.header("authorization"), QByteArray("Bearer ") + c.token);
+    if (c.token) {
+      EXPECT_EQ(r.header("authorization"), QByteArray("Bearer ") + c.token);
+    }
   }
 }
 

@@ -186,7 +186,9 @@ TEST_F(Seed, EachKindGetsItsOwnShop) {
     EXPECT_EQ(db->count("foodcategories"), c.sections) << c.kind;
     EXPECT_EQ(db->count("fooditems"), c.items) << c.kind;
     EXPECT_EQ(db->count("tabledefs"), c.tables) << c.kind;
-    if (c.tables) EXPECT_EQ(db->all("tabledefs")[0]["seats"], c.seats);
+    if (c.tables) {
+      EXPECT_EQ(db->all("tabledefs")[0]["seats"], c.seats);
+    }
     const Json branch = db->metaJson("branch");
     EXPECT_EQ(branch["tableService"], c.tableService) << c.kind;
     const Json tabs = db->metaJson("device")["tabs"];

@@ -115,7 +115,9 @@ class SolinScreens : public ::testing::Test {
     const QImage drawn = view.grabWindow().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(drawn.isNull());
     const QString stored = QStringLiteral(TAVRIN_TEST_AREA_DIR) + QStringLiteral("/pictures/") + name + ".png";
-    if (qEnvironmentVariable("TAVRIN_UPDATE_GOLDEN") == QLatin1String("1")) ASSERT_TRUE(drawn.save(stored));
+    if (qEnvironmentVariable("TAVRIN_UPDATE_GOLDEN") == QLatin1String("1")) {
+      ASSERT_TRUE(drawn.save(stored));
+    }
     const QImage expected = QImage(stored).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << "no stored picture " << stored.toStdString()
                                     << " (TAVRIN_UPDATE_GOLDEN=1 stores it)";
