@@ -139,7 +139,7 @@ class TablePicker {
 };
 
 // The named inputs of the sending operations. Callers pass them (and every list) to the operations as named
-// values: this compiler destroys a braced temporary handed to a coroutine twice.
+// values: a braced temporary handed to a coroutine is destroyed twice (README, "Coroutines", rule 2).
 struct CounterSaleOptions {
   QStringList allergens{};
   double discount = 0;
