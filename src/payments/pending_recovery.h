@@ -54,16 +54,16 @@ struct RecoveryServices {
   HttpClient& http;
   QPointer<PaymentGateway> gateway{};  // may be absent
   // The device session's values, read at every run.
-  std::function<bool()> isSolin = {};
-  std::function<QString()> currency = {};
-  std::function<QString()> writeBase = {};
-  std::function<HttpHeaders()> headers = {};
+  std::function<bool()> isSolin{};
+  std::function<QString()> currency{};
+  std::function<QString()> writeBase{};
+  std::function<HttpHeaders()> headers{};
   // Staff's answer to the question: true only for "Yes, record it".
-  std::function<QCoro::Task<bool>(QString title, QString text, QString no, QString yes)> ask = {};
+  std::function<QCoro::Task<bool>(QString title, QString text, QString no, QString yes)> ask{};
   // Whether this till's day book holds a sale under the reference.
-  std::function<bool(const QString& saleRef)> saleRecorded = {};
+  std::function<bool(const QString& saleRef)> saleRecorded{};
   // How a sale on the network card machine ended; none when no usable answer came.
-  std::function<QCoro::Task<std::optional<TerminalPoll>>(QString at)> pollSale = {};
+  std::function<QCoro::Task<std::optional<TerminalPoll>>(QString at)> pollSale{};
 };
 
 class PendingRecovery : public QObject {
