@@ -22,7 +22,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -351,6 +353,38 @@ TEST_F(SettingsTest, ThisTillShowsDashesForWhatIsNotSetAndTheBuild) {
   EXPECT_TRUE(device.menuOffline());
 }
 
+// Holds the application's workers: the pool runs one task at a time, and that one waits until `letGo`.
+class WorkersHeld {
+ public:
+  WorkersHeld() : pool_(*QThreadPool::globalInstance()), max_(pool_.maxThreadCount()) {
+    pool_.setMaxThreadCount(1);
+    pool_.start([this] {
+      started_.release();
+      go_.acquire();
+    });
+  }
+  ~WorkersHeld() {
+    letGo();
+    pool_.setMaxThreadCount(max_);
+  }
+  // Whether the holding task runs (the pool's other tasks finished first).
+  bool holding() {
+    if (!held_) held_ = waitUntil([this] { return started_.tryAcquire(); });
+    return held_;
+  }
+  void letGo() {
+    if (!released_) go_.release();
+    released_ = true;
+  }
+
+ private:
+  QThreadPool& pool_;
+  const int max_;
+  QSemaphore started_, go_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
 TEST_F(SettingsTest, TheBooksCopyIsWrittenOnAWorkerAndTheScreenSaysWhereItWent) {
   open();
   SettingsDevice& device = *screen().device();
@@ -373,12 +407,18 @@ TEST_F(SettingsTest, TheBooksCopyIsWrittenOnAWorkerAndTheScreenSaysWhereItWent) 
     clock.advance(1000);  // each copy has a name of its own
     store->setExternalFolder(c.folder);
     const qsizetype before = notices.size();
-    device.copyBook();
-    if (c.folder) {
-      // The tap returns at once: the copy runs on a worker, the row shows it is busy and a second tap adds none.
+    if (!c.folder) {
+      device.copyBook();
+    } else {
+      // Every worker is held: the tap returns with the copy waiting for one (had it been made on this thread, it
+      // would be over), the row shows it is busy, and a second tap adds none. Let go, the copy is made.
+      WorkersHeld held;
+      ASSERT_TRUE(held.holding());
+      device.copyBook();
       EXPECT_TRUE(device.bookBusy());
       EXPECT_EQ(notices.size(), before);
       device.copyBook();
+      held.letGo();
       ASSERT_TRUE(waitUntil([&] { return !device.bookBusy(); }));
     }
     ASSERT_TRUE(waitUntil([&] { return notices.size() == before + 1; }));
