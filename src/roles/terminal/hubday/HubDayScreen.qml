@@ -1,0 +1,2 @@
+import QtQuick
+Rectangle { objectName: "hubDayScreen"; property QtObject app: null; property QtObject tabState: null }
