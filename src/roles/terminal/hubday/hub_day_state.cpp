@@ -113,7 +113,9 @@ QString HubDayState::screensLine() const {
   return QString::number(names.size()) + QStringLiteral(" screens: ") + names.join(QStringLiteral(", "));
 }
 
-int HubDayState::screenCount() const { return s_.roomScreens ? int(s_.roomScreens().size()) : 0; }
+int HubDayState::screenCount() const { return int(screenNames().size()); }
+
+QStringList HubDayState::screenNames() const { return s_.roomScreens ? s_.roomScreens() : QStringList(); }
 
 int HubDayState::heardLinks() const {
   return int(std::count_if(heard_.begin(), heard_.end(), [](const Heard& h) { return !h.client.isNull(); }));

@@ -105,6 +105,7 @@ class HubDayState : public QObject {
   Q_PROPERTY(QString lastChange READ lastChange NOTIFY changed)
   Q_PROPERTY(QString screensLine READ screensLine NOTIFY changed)
   Q_PROPERTY(int screenCount READ screenCount NOTIFY changed)
+  Q_PROPERTY(QStringList screenNames READ screenNames NOTIFY changed)
   Q_PROPERTY(QString narrowLine READ narrowLine NOTIFY changed)
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
   Q_PROPERTY(QObject* listModel READ listObject CONSTANT)
@@ -131,6 +132,7 @@ class HubDayState : public QObject {
   QString lastChange() const;
   QString screensLine() const;
   int screenCount() const;
+  QStringList screenNames() const;
   QString narrowLine() const { return narrowLine_; }
   QString emptyText() const { return emptyText_; }
   QObject* listObject() { return &list_; }
