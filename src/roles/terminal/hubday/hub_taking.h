@@ -43,8 +43,9 @@ struct Taking {
   bool isDojo() const { return provider == QLatin1String("dojo"); }
   // `amount` less what was refunded (and `unshown`, refunds made here that the hub does not show yet).
   double remaining(double unshown = 0) const { return amount - refunded - unshown; }
-  bool fullyRefunded(double unshown = 0) const { return remaining(unshown) <= 0.004; }
-  bool refundedSome(double unshown = 0) const { return refunded + unshown > 0.004; }
+  // The thresholds hold for the amounts as written (20 less 19.996 is 0.004), not for their binary error.
+  bool fullyRefunded(double unshown = 0) const { return remaining(unshown) <= 0.004 + 1e-9; }
+  bool refundedSome(double unshown = 0) const { return refunded + unshown > 0.004 + 1e-9; }
 };
 
 // The payments of a "takings" message, in its order (entries that are not maps skipped); none when the message is
