@@ -27,6 +27,12 @@ QString failureText(const std::exception& e) {
   return text;
 }
 
+QString call(const std::function<QString()>& f, const QString& fallback = {}) { return f ? f() : fallback; }
+
+Order billOf(const QList<Order>& orders, const std::function<Order(const QList<Order>&)>& combine) {
+  return orders.size() == 1 || !combine ? orders.first() : combine(orders);
+}
+
 QStringList marksOf(const QList<Order>& orders) {
   QStringList ids;
   for (const Order& o : orders) {
@@ -53,9 +59,9 @@ QCoro::Task<> HubDayState::printDayNow() {
   QString failure;
   try {
     DayListFacts facts;
-    facts.branchName = s_.branchName ? s_.branchName() : QString();
-    facts.deviceName = s_.deviceName ? s_.deviceName() : QString();
-    facts.currency = s_.currency ? s_.currency() : QStringLiteral("GBP");
+    facts.branchName = call(s_.branchName);
+    facts.deviceName = call(s_.deviceName);
+    facts.currency = call(s_.currency, QStringLiteral("GBP"));
     facts.orders = earliestFirst(day_);
     facts.totals = dayTotals(facts.orders);
     // The money of the listed day, counted from the tab's own 04:00.
@@ -79,7 +85,8 @@ QCoro::Task<> HubDayState::printDayNow() {
   if (!self) co_return;
   printing_ = false;
   Q_EMIT changed();
-  if (!failure.isEmpty()) Q_EMIT notice(QStringLiteral("Could not print: ") + failure);
+  const QString said = QStringLiteral("Could not print: ") + failure;
+  if (!failure.isEmpty()) Q_EMIT notice(said);
 }
 
 void HubDayState::reprint(const QString& key) {
@@ -119,8 +126,8 @@ void HubDayState::reprintSitting(const QString& sittingKey) {
 }
 
 QCoro::Task<> HubDayState::printPayment(Taking taking) {
-  const QList<Order> orders =
-      paymentReceiptOrders(taking, day_, s_.currency ? s_.currency() : QStringLiteral("GBP"), s_.clock.now());
+  const QString currency = call(s_.currency, QStringLiteral("GBP"));
+  const QList<Order> orders = paymentReceiptOrders(taking, day_, currency, s_.clock.now());
   const QString busyKey = QStringLiteral("pay:") + taking.id;
   busyPrints_.insert(busyKey);
   co_await reprintBillNow(orders, busyKey);
@@ -132,7 +139,7 @@ QCoro::Task<> HubDayState::reprintBillNow(QList<Order> orders, QString busyKey) 
   QString failure;
   try {
     if (orders.isEmpty() || !s_.receiptFor) throw PrintFailure("there is nothing to print");
-    const Order bill = orders.size() == 1 || !s_.billOf ? orders.first() : s_.billOf(orders);
+    const Order bill = billOf(orders, s_.billOf);
     const Receipt receipt = co_await s_.receiptFor(bill);
     if (!self) co_return;
     bool printed = false;
@@ -146,7 +153,8 @@ QCoro::Task<> HubDayState::reprintBillNow(QList<Order> orders, QString busyKey) 
   if (!self) co_return;
   busyPrints_.remove(busyKey);
   rebuild(true);
-  if (!failure.isEmpty()) Q_EMIT notice(QStringLiteral("Could not print: ") + failure);
+  const QString said = QStringLiteral("Could not print: ") + failure;
+  if (!failure.isEmpty()) Q_EMIT notice(said);
 }
 
 }  // namespace tavrin::hubday

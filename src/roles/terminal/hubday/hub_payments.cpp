@@ -79,6 +79,8 @@ QString HubPayments::money(double amount) const {
   return format::money(amount, s_.currency ? s_.currency() : format::kFallbackCurrency);
 }
 
+QString HubPayments::deviceName() const { return s_.deviceName ? s_.deviceName() : QString(); }
+
 bool HubPayments::refunding() const { return !refundingId_.isEmpty() || (s_.book && s_.book->busy()); }
 
 QString HubPayments::stage() const {
@@ -277,7 +279,8 @@ QCoro::Task<> HubPayments::printNow(QString id) {
   if (!self) co_return;
   printingId_.clear();
   rebuild();
-  if (!failure.isEmpty()) Q_EMIT notice(QStringLiteral("Could not print: ") + failure);
+  const QString said = QStringLiteral("Could not print: ") + failure;
+  if (!failure.isEmpty()) Q_EMIT notice(said);
 }
 
 void HubPayments::refund(const QString& id) {
@@ -299,7 +302,7 @@ QCoro::Task<> HubPayments::refundNow(QString id) {
   p.paidAt = found->at;
   p.refundable = left;
   p.amountText = money(left);
-  p.by = s_.deviceName ? s_.deviceName() : QString();
+  p.by = deviceName();
   QPointer<HubPayments> self(this);
   refundingId_ = id;
   rebuild();

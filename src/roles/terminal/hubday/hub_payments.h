@@ -100,6 +100,7 @@ class HubPayments : public QObject {
   const Taking* find(const QString& id) const;
   double unshown(const Taking& t) const;
   QString money(double amount) const;
+  QString deviceName() const;
   QVariantMap rowOf(const Taking& t) const;
 
   HubPaymentsServices s_;

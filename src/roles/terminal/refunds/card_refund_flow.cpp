@@ -17,6 +17,11 @@ namespace {
 
 const QString kPay = QStringLiteral("pay");
 
+// A sale's words for the question (kept out of the coroutine: a conditional that makes a temporary is not safe
+// there with this compiler).
+QString saleWords(const QString& label) { return label.isEmpty() ? QStringLiteral("This sale") : label; }
+QString baseOf(const FollowUpServices& s) { return s.apiBase ? s.apiBase() : QString(); }
+
 QString withoutException(const std::exception& e) {
   QString text = QString::fromUtf8(e.what());
   if (text.startsWith(QLatin1String("Exception: "))) text = text.mid(11);
@@ -41,14 +46,14 @@ QCoro::Task<TerminalResult> onTheMachine(std::shared_ptr<CardRefundMachine> mach
     const std::optional<bool> answer = co_await a->signature();
     co_return answer;
   };
+  // Named before the wait: a lambda made inside an awaited expression is not safe with this compiler.
+  std::function<bool()> cancelled = [shown] { return shown && shown->cancelling(); };
+  std::function<void(const QString&)> onStatus = [shown](const QString& line) {
+    if (shown) shown->setStatus(line);
+  };
   TerminalResult result;
   try {
-    result = co_await machine->refund(
-        orderId, orderRef, [shown] { return shown && shown->cancelling(); },
-        [shown](const QString& line) {
-          if (shown) shown->setStatus(line);
-        },
-        askSignature, amount);
+    result = co_await machine->refund(orderId, orderRef, cancelled, onStatus, askSignature, amount);
   } catch (const std::exception& e) {
     result.outcome = TerminalOutcome::networkError;
     result.detail = withoutException(e);
@@ -106,7 +111,8 @@ QCoro::Task<bool> runCardRefund(std::shared_ptr<CardRefundMachine> machine, std:
       } catch (const std::exception& e) {
         refusal = withoutException(e);
       }
-      asks->notice(QStringLiteral("Could not record the refund: ") + refusal, true);
+      const QString said = QStringLiteral("Could not record the refund: ") + refusal;
+      asks->notice(said, true);
       co_return false;
     }
     co_return false;
@@ -118,14 +124,16 @@ QCoro::Task<bool> refundHubPayment(RefundBook& bookRef, std::shared_ptr<CardRefu
   QPointer<RefundBook> book(&bookRef);
   if (payment.refundable <= 0.004 || bookRef.busy()) co_return false;
   const QString amountText = payment.amountText;
-  const QString what = payment.label.isEmpty() ? QStringLiteral("This sale") : payment.label;
-  const bool yes = co_await asks->confirm(
-      QStringLiteral("Refund ") + amountText + QStringLiteral(" to the card?"),
-      what + QStringLiteral(". The refund goes to this till's card machine; the customer presents the card it was "
-                            "paid with."),
-      QStringLiteral("Keep the payment"), QStringLiteral("Yes, refund ") + amountText, false);
+  const QString title = QStringLiteral("Refund ") + amountText + QStringLiteral(" to the card?");
+  const QString text = saleWords(payment.label) +
+                       QStringLiteral(". The refund goes to this till's card machine; the customer presents the card "
+                                      "it was paid with.");
+  const QString no = QStringLiteral("Keep the payment");
+  const QString yesText = QStringLiteral("Yes, refund ") + amountText;
+  const bool yes = co_await asks->confirm(title, text, no, yesText, false);
   if (!yes || !asks->shown()) co_return false;
-  const bool approved = co_await asks->askManager(QStringLiteral("Manager PIN to refund ") + amountText);
+  const QString reason = QStringLiteral("Manager PIN to refund ") + amountText;
+  const bool approved = co_await asks->askManager(reason);
   if (!approved || !asks->shown() || !book) co_return false;
 
   RefundNote note;
@@ -133,7 +141,8 @@ QCoro::Task<bool> refundHubPayment(RefundBook& bookRef, std::shared_ptr<CardRefu
   note.providerRef = payment.providerRef;
   note.amount = payment.refundable;
   note.by = payment.by;
-  const QString orderId = payment.orders.isEmpty() ? payment.paymentId : payment.orders.last();
+  QString orderId = payment.paymentId;
+  if (!payment.orders.isEmpty()) orderId = payment.orders.last();
   const std::optional<QString> refundId = co_await book->start(note, orderId, payment.paidAt);
   if (!refundId) {
     asks->notice(QStringLiteral("Another card refund is running on this till."), true);
@@ -150,7 +159,8 @@ QCoro::Task<bool> refundHubPayment(RefundBook& bookRef, std::shared_ptr<CardRefu
     co_await book->made(*refundId);
   else
     co_await book->notMade(*refundId);
-  if (went) asks->notice(amountText + QStringLiteral(" refunded to the card"), false);
+  const QString done = amountText + QStringLiteral(" refunded to the card");
+  if (went) asks->notice(done, false);
   co_return went;
 }
 
@@ -161,7 +171,7 @@ QCoro::Task<std::optional<bool>> followCardRefund(FollowUpServices s, QString or
   const int most = s.pollMs > 0 ? s.deadlineMs / s.pollMs + 1 : 1;
   for (int asked = 1;; ++asked) {
     HttpRequest poll;
-    poll.url = feed::orderUrl(s.apiBase ? s.apiBase() : QString(), orderId, QStringLiteral("terminal-status"));
+    poll.url = feed::orderUrl(baseOf(s), orderId, QStringLiteral("terminal-status"));
     if (s.headers) poll.headers = s.headers();
     poll.timeoutMs = s.requestTimeoutMs;
     std::optional<HttpResponse> answer;

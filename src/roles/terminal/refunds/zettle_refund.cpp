@@ -37,6 +37,8 @@ ReaderRefundQuestion questionOf(const ReaderPayment& p, const QDateTime& now) {
   return q;
 }
 
+QString cardWords(const QString& card) { return card.isEmpty() ? QStringLiteral("the card") : card; }
+
 QString confirmText(std::int64_t pence, const ReaderPayment& p) {
   QString text = zettleMoney(pence) + QStringLiteral(" goes back to ") +
                  (p.card.isEmpty() ? QStringLiteral("the card") : p.card);
@@ -45,6 +47,18 @@ QString confirmText(std::int64_t pence, const ReaderPayment& p) {
 }
 
 QCoro::Task<> slipTask(std::shared_ptr<ReaderRefundServices> s, RefundSlipFacts facts);
+
+// A slip the counter's printers were handed counts as printed only when one took it.
+PrintResult counterResult(bool taken) {
+  return taken ? PrintResult(PrintOutcome::printed, QStringLiteral("Sent to the counter printer"))
+               : PrintResult(PrintOutcome::notSent, QStringLiteral("No counter printer took it"));
+}
+
+void logSlip(DevLog& log, const PrintResult& result) {
+  const bool printed = result.printed();
+  log.add(kPrint, printed ? QStringLiteral("Refund slip printed") : QStringLiteral("Refund slip FAILED"), result.message,
+          printed ? LogLevel::info : LogLevel::warn);
+}
 
 }  // namespace
 
@@ -60,12 +74,10 @@ QCoro::Task<bool> printRefundSlip(std::shared_ptr<ReaderRefundServices> s, Refun
   // What the own roll may have printed without saying so is not printed again elsewhere.
   if (result.outcome == PrintOutcome::notSent && s->printers && !s->printers->printers().empty()) {
     const bool taken = co_await s->printers->printFor(QStringLiteral("counter"), receipt);
-    result = taken ? PrintResult(PrintOutcome::printed, QStringLiteral("Sent to the counter printer"))
-                   : PrintResult(PrintOutcome::notSent, QStringLiteral("No counter printer took it"));
+    result = counterResult(taken);
   }
   const bool printed = result.printed();
-  s->log.add(kPrint, printed ? QStringLiteral("Refund slip printed") : QStringLiteral("Refund slip FAILED"),
-             result.message, printed ? LogLevel::info : LogLevel::warn);
+  logSlip(s->log, result);
   co_return printed;
 }
 
@@ -92,11 +104,14 @@ QCoro::Task<std::optional<std::int64_t>> refundZettleCard(std::shared_ptr<Reader
     asks->notice(outOfRangeText(p.refundableMinor), true);
     co_return std::nullopt;
   }
-  const bool sure = co_await asks->confirm(QStringLiteral("Refund this card payment?"), confirmText(pence, p),
-                                           QStringLiteral("Cancel"), QStringLiteral("Yes, refund ") + zettleMoney(pence),
-                                           true);
+  const QString title = QStringLiteral("Refund this card payment?");
+  const QString text = confirmText(pence, p);
+  const QString no = QStringLiteral("Cancel");
+  const QString yes = QStringLiteral("Yes, refund ") + zettleMoney(pence);
+  const bool sure = co_await asks->confirm(title, text, no, yes, true);
   if (!sure || !asks->shown()) co_return std::nullopt;
-  const bool approved = co_await asks->askManager(QStringLiteral("Manager PIN to refund ") + zettleMoney(pence));
+  const QString why = QStringLiteral("Manager PIN to refund ") + zettleMoney(pence);
+  const bool approved = co_await asks->askManager(why);
   if (!approved || !asks->shown()) co_return std::nullopt;
   PaymentProvider* reader = s->gateway ? s->gateway->provider() : nullptr;
   if (!reader) co_return std::nullopt;
@@ -129,13 +144,13 @@ QCoro::Task<std::optional<std::int64_t>> refundZettleCard(std::shared_ptr<Reader
     }
     s->log.add(kTill, QStringLiteral("refunded ") + zettleMoney(pence) + QStringLiteral(" to a card"),
                p.label + QStringLiteral(" · ") + p.card + QStringLiteral(" · ") + reason, LogLevel::warn);
-    asks->notice(zettleMoney(pence) + QStringLiteral(" refunded to ") +
-                     (p.card.isEmpty() ? QStringLiteral("the card") : p.card),
-                 false);
+    const QString done = zettleMoney(pence) + QStringLiteral(" refunded to ") + cardWords(p.card);
+    asks->notice(done, false);
     co_return pence;
   }
   if (result.cancelled) co_return std::nullopt;
-  asks->notice(result.message.value_or(QStringLiteral("The refund did not go through.")), true);
+  const QString failed = result.message.value_or(QStringLiteral("The refund did not go through."));
+  asks->notice(failed, true);
   co_return std::nullopt;
 }
 
