@@ -10,6 +10,7 @@
 //    link dropped and made again every 5 minutes, the trading day turning over at 04:00: resident memory at the
 //    start and the end, the most links listened to at once, and the most order statuses remembered.
 
+#include "bench_held.h"
 #include "bench_memory.h"
 #include "core/domain/json.h"
 #include "core/platform/clock.h"
@@ -37,25 +38,6 @@ namespace {
 
 const QDateTime kNoon(QDate(2026, 3, 2), QTime(12, 0));
 const char* const kStatuses[] = {"received", "preparing", "ready", "completed"};
-
-// The longest the UI thread was held while `run` ran, in ms.
-template <typename Run>
-double heldWhile(Run run) {
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  clock.start();
-  probe.start(1);
-  run();
-  probe.stop();
-  return std::max(0.0, double(longest) / 1e6 - 1.0);
-}
 
 // The n-th order of a day from 06:00 on `day`: three rounds a sitting at a table, every seventh a takeaway,
 // `lines` lines each; `step` moves its stage on.
@@ -168,7 +150,7 @@ void BM_HubTab_ReadA2MbDayOnAWorker(benchmark::State& st) {
     st.PauseTiming();
     Json next = dayAnswer(orders, kNoon.date(), 12, ++step);
     st.ResumeTiming();
-    held.push_back(heldWhile([&] {
+    held.push_back(bench::heldWhile([&] {
       // The answer handed over (on the UI thread), then read on the worker and shown.
       QElapsedTimer took;
       took.start();
