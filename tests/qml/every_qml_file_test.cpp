@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_CashPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_HubDayPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_RefundsPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "lan/fake_hub.h"
 #include "lan/master_client.h"
 #include "roles/terminal/terminal_role_app.h"
+#include "runner/raw_printer_channel.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "support/await.h"
@@ -12,6 +13,7 @@
 #include "ui/qml_services.h"
 
 #include <QJSValue>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -23,9 +25,6 @@ TillBench::TillBench(ShellBench& shell, SharedElements& elements, QObject* paren
 
 TillBench::~TillBench() {
   stop();
-  if (hubLink_) await(hubLink_->stop());
-  hubLink_.reset();
-  hub_.reset();
   book_.reset();
   hubTakings_.reset();
 }
@@ -72,6 +71,23 @@ QObject* TillBench::start() {
   services.sales.hub = hubTakings_.get();
   services.sales.store = store_.get();
   services.sales.checkoutTimings.summarySecondMs = 20;  // the sale summary counts down quickly
+  if (!scan_) {
+    scan_ = std::make_unique<PrinterScan>(
+        *shell_.log, PrinterScanNetwork{.addresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; }});
+    share_ = std::make_unique<PrinterShare>(*shell_.log, *shell_.graph.raw, *shell_.graph.printers,
+                                            PrinterShareOptions{.port = 0, .listenAddress = QHostAddress::LocalHost});
+    spooler_ = std::make_shared<FakeSpooler>();
+    runner::installRawPrinterChannel(shell_.graph.channels, spooler_);
+  }
+  spooler_->printerNames.clear();
+  hub_ = {};
+  services.diagnostics.star = shell_.graph.starPrinting.get();
+  services.diagnostics.bridge = shell_.graph.star.get();
+  services.diagnostics.scan = scan_.get();
+  services.diagnostics.share = share_.get();
+  services.diagnostics.spooler = shell_.graph.raw.get();
+  services.diagnostics.options.searchPort = network_.port();
+  services.diagnostics.hub = [this] { return hub_; };
   const RoleEntry* entry = role_table::find(session->role());
   if (!entry) return nullptr;
   app_ = std::make_unique<TerminalRoleApp>(services, *session,
@@ -87,7 +103,38 @@ void TillBench::stop() {
   app_.reset();
   if (hubLink_) await(hubLink_->stop());
   hubLink_.reset();
-  hub_.reset();
+  fakeHub_.reset();
+  if (share_) share_->apply(false);
+}
+
+void TillBench::clearPrinters() {
+  if (StationPrinters* printers = shell_.graph.printers.get())
+    while (!printers->printers().empty()) printers->removeAt(int(printers->printers().size()) - 1);
+  if (shell_.graph.starPrinting) await(shell_.graph.starPrinting->forget());
+}
+
+void TillBench::setComputerPrinters(const QStringList& names) {
+  if (spooler_) spooler_->printerNames = names;
+}
+
+void TillBench::setHub(bool running, const QVariantList& peers) {
+  hub_.running = running;
+  hub_.peers.clear();
+  for (const QVariant& v : peers) {
+    const QVariantMap m = v.toMap();
+    lan::RoomPeer p;
+    p.name = m.value(QStringLiteral("name")).toString();
+    p.address = m.value(QStringLiteral("address")).toString();
+    p.role = m.value(QStringLiteral("role")).toString();
+    p.station = m.value(QStringLiteral("station")).toString();
+    hub_.peers.push_back(p);
+  }
+  if (app_ && app_->diagnostics()) Q_EMIT app_->diagnostics()->hubChanged();
+}
+
+void TillBench::addLog(const QString& channel, const QString& message, const QString& detail, int level) {
+  shell_.log->add(channel, message, detail.isEmpty() ? std::nullopt : std::optional<QString>(detail),
+                  static_cast<LogLevel>(std::clamp(level, 0, 2)));
 }
 
 namespace {
@@ -110,12 +157,12 @@ Json answerOf(const char* type, const char* field, const Json& list, const Json&
 void TillBench::linkHub(const QVariant& orders, const QVariant& takings) {
   hubOrders_ = jsonOf(orders);
   hubPayments_ = jsonOf(takings);
-  if (!hub_) {
-    hub_ = std::make_unique<FakeHub>();
-    hub_->onFrame = [this](std::size_t link, const Json& f) {
+  if (!fakeHub_) {
+    fakeHub_ = std::make_unique<FakeHub>();
+    fakeHub_->onFrame = [this](std::size_t link, const Json& f) {
       const QString type = jr::textOr(f, {"type"});
-      if (type == QLatin1String("dayOrdersGet")) hub_->send(link, answerOf("dayOrders", "orders", hubOrders_, f));
-      if (type == QLatin1String("takingsGet")) hub_->send(link, answerOf("takings", "takings", hubPayments_, f));
+      if (type == QLatin1String("dayOrdersGet")) fakeHub_->send(link, answerOf("dayOrders", "orders", hubOrders_, f));
+      if (type == QLatin1String("takingsGet")) fakeHub_->send(link, answerOf("takings", "takings", hubPayments_, f));
     };
   }
   if (hubLink_) return;
@@ -124,7 +171,7 @@ void TillBench::linkHub(const QVariant& orders, const QVariant& takings) {
   hubLink_ = std::make_unique<lan::MasterClient>(Json{{"name", "Front till"}, {"role", "pos"}}, nullptr, nullptr,
                                                  *shell_.log, shell_.clock, registry_, nullptr, nullptr, t);
   hubLink_->setBranch(QStringLiteral("shop-secret-key"), QStringLiteral("b1"));
-  await(hubLink_->start(hub_->url(), std::nullopt, false));
+  await(hubLink_->start(fakeHub_->url(), std::nullopt, false));
 }
 
 bool TillBench::hubLinked() const { return hubLink_ && hubLink_->greeted() && hubLink_->isOpen(); }

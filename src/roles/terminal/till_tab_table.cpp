@@ -11,6 +11,7 @@
 #include "printing/station_printers.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/cash/cash_tab_state.h"
+#include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
 #include "roles/terminal/hubday/hub_day_state.h"
 #include "roles/terminal/refunds/refund_book.h"
@@ -181,6 +182,12 @@ std::unique_ptr<QObject> hubState(TerminalRoleApp& till) {
   return state;
 }
 
+// The Cold tab's state over the till's diagnostics: the sensor service's readings.
+std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
+  if (!till.diagnostics()) return nullptr;
+  return std::make_unique<ColdChecksState>(*till.diagnostics());
+}
+
 const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
     {.label = "Orders", .badge = &ordersBadge},
@@ -191,7 +198,7 @@ const TillTab kTabs[] = {
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
     {.label = "Hub", .page = "qrc:/Tavrin/HubDay/HubDayScreen.qml", .manager = true, .makeState = &hubState},
     {.label = "Report", .page = "qrc:/Tavrin/Report/ReportScreen.qml", .manager = true, .makeState = &reportState},
-    {.label = "Cold"},
+    {.label = "Cold", .page = "qrc:/Tavrin/Diagnostics/ChecksScreen.qml", .makeState = &coldState},
 };
 
 }  // namespace

@@ -53,7 +53,6 @@ void HubDayState::printDay() {
 }
 
 QCoro::Task<> HubDayState::printDayNow() {
-  QPointer<HubDayState> self(this);
   printing_ = true;
   Q_EMIT changed();
   QString failure;
@@ -69,20 +68,16 @@ QCoro::Task<> HubDayState::printDayNow() {
     if (day_picked_) q.day = wantKey();
     q.dayStartsAt = kTabDayHour;
     q.timeoutMs = options_.hubTimeoutMs;
-    facts.book = co_await lan::hubBookToday(clients(), s_.clock, q);
-    if (!self) co_return;
+    facts.book = co_await scope_(lan::hubBookToday(clients(), s_.clock, q));
     facts.now = s_.clock.now();
     const Receipt receipt = dayListSlip(facts);
     bool printed = false;
-    if (s_.printStar) printed = co_await s_.printStar(receipt);
-    if (!self) co_return;
-    if (!printed && s_.printers) printed = co_await s_.printers->printFor(kCounter, receipt);
-    if (!self) co_return;
+    if (s_.printStar) printed = co_await scope_(s_.printStar(receipt));
+    if (!printed && s_.printers) printed = co_await scope_(s_.printers->printFor(kCounter, receipt));
     if (!printed) throw PrintFailure("no printer took the day list");
   } catch (const std::exception& e) {
     failure = failureText(e);
   }
-  if (!self) co_return;
   printing_ = false;
   Q_EMIT changed();
   const QString said = QStringLiteral("Could not print: ") + failure;
@@ -108,7 +103,7 @@ QCoro::Task<> HubDayState::reprintNow(QString key) {
   }
   QList<Order> one;
   one.push_back(*found);
-  co_await reprintBillNow(std::move(one), key);
+  co_await scope_(reprintBillNow(std::move(one), key));
 }
 
 void HubDayState::reprintSitting(const QString& sittingKey) {
@@ -130,27 +125,23 @@ QCoro::Task<> HubDayState::printPayment(Taking taking) {
   const QList<Order> orders = paymentReceiptOrders(taking, day_, currency, s_.clock.now());
   const QString busyKey = QStringLiteral("pay:") + taking.id;
   busyPrints_.insert(busyKey);
-  co_await reprintBillNow(orders, busyKey);
+  co_await scope_(reprintBillNow(orders, busyKey));
 }
 
 QCoro::Task<> HubDayState::reprintBillNow(QList<Order> orders, QString busyKey) {
-  QPointer<HubDayState> self(this);
   busyPrints_.insert(busyKey);
   QString failure;
   try {
     if (orders.isEmpty() || !s_.receiptFor) throw PrintFailure("there is nothing to print");
     const Order bill = billOf(orders, s_.billOf);
-    const Receipt receipt = co_await s_.receiptFor(bill);
-    if (!self) co_return;
+    const Receipt receipt = co_await scope_(s_.receiptFor(bill));
     bool printed = false;
-    if (s_.printers) printed = co_await s_.printers->printFor(kCounter, receipt);
-    if (!self) co_return;
+    if (s_.printers) printed = co_await scope_(s_.printers->printFor(kCounter, receipt));
     if (!printed) throw PrintFailure("no printer took the receipt");
     if (s_.markPrinted) s_.markPrinted(marksOf(orders));
   } catch (const std::exception& e) {
     failure = failureText(e);
   }
-  if (!self) co_return;
   busyPrints_.remove(busyKey);
   rebuild(true);
   const QString said = QStringLiteral("Could not print: ") + failure;

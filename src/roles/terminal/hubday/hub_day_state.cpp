@@ -173,13 +173,12 @@ void HubDayState::askDay() {
 }
 
 QCoro::Task<> HubDayState::askBook(QString key, std::optional<QString> day) {
-  QPointer<HubDayState> self(this);
   lan::HubBookQuestion q;
   q.day = day;
   q.dayStartsAt = s_.startHour ? s_.startHour() : 4;
   q.timeoutMs = options_.hubTimeoutMs;
-  const std::optional<lan::HubBookTotal> book = co_await lan::hubBookToday(clients(), s_.clock, q);
-  if (!self || !book || wantKey() != key) co_return;
+  const std::optional<lan::HubBookTotal> book = co_await scope_(lan::hubBookToday(clients(), s_.clock, q));
+  if (!book || wantKey() != key) co_return;
   hubBook_ = book;
   ++version_;
   rebuild();
@@ -219,10 +218,8 @@ void HubDayState::onDay(const Json& m) {
 }
 
 QCoro::Task<> HubDayState::readDay(std::shared_ptr<Json> list, std::uint64_t serial, QString want) {
-  QPointer<HubDayState> self(this);
   QFuture<QList<Order>> reading = readOnWorker(std::move(list));
-  QList<Order> orders = co_await reading;
-  if (!self) co_return;
+  QList<Order> orders = co_await scope_(reading);
   --reading_;
   // The newest answer to arrive is shown; one for a day no longer wanted is dropped.
   if (serial > applied_ && (!day_picked_ || wantKey() == want)) {
@@ -253,8 +250,7 @@ void HubDayState::applyDay(QList<Order> orders) {
 }
 
 QCoro::Task<> HubDayState::settled() {
-  QPointer<HubDayState> self(this);
-  while (self && reading_ > 0) co_await qCoro(self.data(), &HubDayState::dayRead);
+  while (reading_ > 0) co_await scope_(qCoro(this, &HubDayState::dayRead));
 }
 
 void HubDayState::liveChanged() {

@@ -11,6 +11,7 @@
 // Made once per till, with the tab's screen; everything runs on the user-interface thread.
 
 #include "core/domain/order.h"
+#include "core/platform/task_scope.h"
 #include "lan/hub_book.h"
 #include "printing/receipt.h"
 #include "roles/terminal/hubday/hub_day_rules.h"
@@ -252,6 +253,7 @@ class HubDayState : public QObject {
   // What the last build was made from, so a tick with nothing new builds nothing.
   std::uint64_t version_ = 1, builtVersion_ = 0;
   QSet<QString> tinted_;
+  TaskScope scope_;  // last: its tasks end before the members above go
 };
 
 }  // namespace hubday

@@ -267,16 +267,14 @@ QCoro::Task<> HubPayments::printNow(QString id) {
   const Taking* found = find(id);
   if (!found) co_return;
   const Taking taking = *found;
-  QPointer<HubPayments> self(this);
   printingId_ = id;
   rebuild();
   QString failure;
   try {
-    co_await s_.print(taking);
+    co_await scope_(s_.print(taking));
   } catch (const std::exception& e) {
     failure = failureText(e);
   }
-  if (!self) co_return;
   printingId_.clear();
   rebuild();
   const QString said = QStringLiteral("Could not print: ") + failure;
@@ -303,15 +301,14 @@ QCoro::Task<> HubPayments::refundNow(QString id) {
   p.refundable = left;
   p.amountText = money(left);
   p.by = deviceName();
-  QPointer<HubPayments> self(this);
   refundingId_ = id;
   rebuild();
   try {
-    co_await s_.refund(std::move(p));
+    // The refund itself runs to its end whatever happens to this view; this view goes on only while it is shown.
+    co_await scope_(s_.refund(std::move(p)));
   } catch (const std::exception& e) {
-    if (self) s_.log.add(QStringLiteral("pay"), QStringLiteral("a card refund failed"), failureText(e), LogLevel::warn);
+    s_.log.add(QStringLiteral("pay"), QStringLiteral("a card refund failed"), failureText(e), LogLevel::warn);
   }
-  if (!self) co_return;
   refundingId_.clear();
   rebuild();
 }

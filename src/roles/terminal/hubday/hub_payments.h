@@ -8,6 +8,7 @@
 // book), so the row never offers the money twice; one refund runs at a time on the till.
 
 #include "core/domain/order.h"
+#include "core/platform/task_scope.h"
 #include "roles/terminal/hubday/hub_rows_model.h"
 #include "roles/terminal/hubday/hub_taking.h"
 #include "roles/terminal/refunds/card_refund_flow.h"
@@ -116,6 +117,7 @@ class HubPayments : public QObject {
   QMetaObject::Connection sub_;
   QMetaObject::Connection link_;
   HubRowsModel rows_;
+  TaskScope scope_;  // last: its tasks end before the members above go
 };
 
 }  // namespace hubday

@@ -113,16 +113,14 @@ QCoro::Task<bool> RefundBook::save() {
   Json list = Json::array();
   for (const Entry& e : kept_) list.push_back(toJson(e));
   prefs_.setJson(kPrefsKey, std::move(list));
-  QPointer<RefundBook> self(this);
-  Preferences& prefs = prefs_;
-  const bool written = co_await prefs.written();
-  if (!written && self)
+  const bool written = co_await scope_(prefs_.written());
+  if (!written)
     log_.add(kHub, QStringLiteral("the refunds kept for the hub could not be written down"), std::nullopt,
              LogLevel::warn);
   co_return written;
 }
 
-QCoro::Task<> RefundBook::saveLater() { co_await save(); }
+QCoro::Task<> RefundBook::saveLater() { co_await scope_(save()); }
 
 RefundBook::Entry* RefundBook::find(const QString& refundId) {
   auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.note.refundId == refundId; });
@@ -132,7 +130,6 @@ RefundBook::Entry* RefundBook::find(const QString& refundId) {
 QCoro::Task<std::optional<QString>> RefundBook::start(RefundNote note, QString orderId,
                                                       std::optional<QDateTime> paidAt) {
   if (busy()) co_return std::nullopt;
-  QPointer<RefundBook> self(this);
   if (note.refundId.isEmpty()) note.refundId = newRefundId();
   const QString id = note.refundId;
   running_ = id;
@@ -144,8 +141,7 @@ QCoro::Task<std::optional<QString>> RefundBook::start(RefundNote note, QString o
   e.atMs = clock_.nowMs();
   kept_.push_back(std::move(e));
   Q_EMIT changed();
-  const bool written = co_await save();
-  if (!self) co_return std::nullopt;
+  const bool written = co_await scope_(save());
   if (!written) {
     kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const Entry& k) { return k.note.refundId == id; }),
                 kept_.end());
@@ -157,7 +153,6 @@ QCoro::Task<std::optional<QString>> RefundBook::start(RefundNote note, QString o
 }
 
 QCoro::Task<> RefundBook::made(QString refundId) {
-  QPointer<RefundBook> self(this);
   if (running_ == refundId) running_.clear();
   Entry* e = find(refundId);
   if (!e) {
@@ -166,25 +161,21 @@ QCoro::Task<> RefundBook::made(QString refundId) {
   }
   e->state = kMade;
   Q_EMIT changed();
-  co_await save();
-  if (!self) co_return;
+  co_await scope_(save());
   flush();
 }
 
 QCoro::Task<> RefundBook::notMade(QString refundId) {
-  QPointer<RefundBook> self(this);
   if (running_ == refundId) running_.clear();
   const auto before = kept_.size();
   kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
                              [&](const Entry& k) { return k.note.refundId == refundId && k.state == kStarted; }),
               kept_.end());
   Q_EMIT changed();
-  if (kept_.size() != before) co_await save();
-  if (!self) co_return;
+  if (kept_.size() != before) co_await scope_(save());
 }
 
 QCoro::Task<> RefundBook::add(RefundNote note, std::optional<QDateTime> paidAt) {
-  QPointer<RefundBook> self(this);
   if (note.refundId.isEmpty()) note.refundId = newRefundId();
   Entry e;
   e.note = std::move(note);
@@ -193,32 +184,28 @@ QCoro::Task<> RefundBook::add(RefundNote note, std::optional<QDateTime> paidAt) 
   e.atMs = clock_.nowMs();
   kept_.push_back(std::move(e));
   Q_EMIT changed();
-  co_await save();
-  if (!self) co_return;
+  co_await scope_(save());
   flush();
 }
 
 QCoro::Task<> RefundBook::recover(FollowUp followUp) {
-  QPointer<RefundBook> self(this);
   std::vector<Entry> started;
   for (const Entry& e : kept_)
     if (e.state == kStarted && e.note.refundId != running_) started.push_back(e);
   for (const Entry& e : started) {
     const QString id = e.note.refundId;
     std::optional<bool> went;
-    if (followUp) went = co_await followUp(e.orderId);
-    if (!self) co_return;
+    if (followUp) went = co_await scope_(followUp(e.orderId));
     if (went.value_or(false)) {
       log_.add(kHub, QStringLiteral("a card refund a restart interrupted went through"),
                moneyText(e.note.amount) + QStringLiteral(" · ") + e.orderId);
-      co_await made(id);
+      co_await scope_(made(id));
     } else {
       if (!went)
         log_.add(kHub, QStringLiteral("a card refund a restart interrupted could not be confirmed — check the card machine"),
                  moneyText(e.note.amount) + QStringLiteral(" · ") + e.orderId, LogLevel::warn);
-      co_await notMade(id);
+      co_await scope_(notMade(id));
     }
-    if (!self) co_return;
   }
 }
 

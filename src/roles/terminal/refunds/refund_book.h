@@ -14,6 +14,7 @@
 // Kept in the preferences under "hub.refundsToSend". Everything runs on the user-interface thread.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "roles/terminal/refunds/refund_rules.h"
 
 #include <QDateTime>
@@ -132,6 +133,7 @@ class RefundBook : public QObject {
   };
   QHash<QString, Offered> offered_;
   QTimer retry_;
+  TaskScope scope_;  // last: its tasks end before the members above go
 };
 
 }  // namespace refunds
