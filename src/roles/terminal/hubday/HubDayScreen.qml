@@ -121,7 +121,7 @@ Rectangle {
                 kind: "tonal"
                 backdrop: AppTheme.darkSurface
                 enabled: hubScreen.st !== null && !hubScreen.st.printing
-                text: hubScreen.st && hubScreen.st.printing ? "Printing…" : "⎙  Print day"
+                text: hubScreen.st && hubScreen.st.printing ? "Printing…" : "▤  Print day"
                 onClicked: hubScreen.st.printDay()
             }
         }

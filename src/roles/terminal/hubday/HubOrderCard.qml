@@ -191,7 +191,7 @@ Rectangle {
                     Text {
                         id: printLabel
                         anchors.centerIn: parent
-                        text: "⎙  Print receipt"
+                        text: "▤  Print receipt"
                         font.pixelSize: 16
                         font.bold: true
                         color: AppTheme.readable(root.card.busy ? "#9A9285" : AppColors.primary, printRect.color)

@@ -169,7 +169,7 @@ Rectangle {
             height: parent.height
             Text {
                 anchors.centerIn: parent
-                text: "⎙"
+                text: "▤"
                 font.pixelSize: 22
                 color: AppTheme.readable(root.row.busy ? "#9A9285" : AppColors.primary, "#FFFFFF")
             }

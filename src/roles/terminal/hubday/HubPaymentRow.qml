@@ -62,7 +62,7 @@ Rectangle {
             kind: "text"
             backdrop: root.color
             enabled: root.payment.printEnabled === true
-            text: root.payment.printing ? "…" : "⎙ Print"
+            text: root.payment.printing ? "…" : "▤ Print"
             onClicked: root.payments.print(root.payment.id)
         }
         Text {

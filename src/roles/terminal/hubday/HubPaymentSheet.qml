@@ -196,7 +196,7 @@ AppSheet {
                     objectName: "hub.paymentSheet.print"
                     kind: "tonal"
                     backdrop: AppTheme.darkSurface
-                    text: "⎙  Print Receipt"
+                    text: "▤  Print Receipt"
                     onClicked: {
                         const id = sheet.d.id
                         sheet.answer(true)

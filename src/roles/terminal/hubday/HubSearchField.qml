@@ -28,7 +28,7 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        text: "⌕"
+        text: "⚲"
         font.pixelSize: 18
         color: AppTheme.darkTextMuted
     }

@@ -119,7 +119,7 @@ Rectangle {
                 Text {
                     id: printLabel
                     anchors.centerIn: parent
-                    text: "⎙  " + (root.row.printText || "")
+                    text: "▤  " + (root.row.printText || "")
                     font.pixelSize: 16
                     font.bold: true
                     color: AppTheme.readable(root.row.busy ? "#9A9285" : AppColors.primary, printRect.color)
