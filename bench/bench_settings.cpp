@@ -138,6 +138,7 @@ class RunAsks : public SettingsAsks {
   }
   QCoro::Task<> managerMode() override { co_return; }
   QCoro::Task<TerminalPick> pickTerminal(TerminalPicker*) override { co_return TerminalPick::none(); }
+  QCoro::Task<> cardMachine() override { co_return; }
 };
 
 }  // namespace

@@ -46,20 +46,20 @@ class CashDrawer;
 struct TillRoleServices {
   FeedRoleServices feed;
   // A table store for this till, lent the feed's hub link through `lanOwner`.
-  std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables = {};
+  std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables{};
   ManagerSession* manager = nullptr;  // the till layout's saves
   int build = 0;                      // the application's build number, 0 when unknown
   // The card-reader slot; none: the slot over `sales`' payments that recovers interrupted ones (one that recovers
   // nothing when `sales` is not ready).
-  std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot = {};
+  std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot{};
   // What the register and the checkout use; not ready: the till rings nothing.
-  TillSaleServices sales = {};
+  TillSaleServices sales{};
   // The printer search, sharing, the spooler and the sensors heard here, for the diagnostics screens.
-  DiagnosticsParts diagnostics = {};
+  DiagnosticsParts diagnostics{};
   // The bookings book's intervals and time-outs.
-  bookings::BookTimings bookingTimings = {};
+  bookings::BookTimings bookingTimings{};
   // The camera barcode scanner of the loyalty camera page; none: the device has none.
-  bookings::CodeScanners::Maker makeCodeScanner = {};
+  bookings::CodeScanners::Maker makeCodeScanner{};
 };
 
 // The count of pages above the first on the till's root navigator, and of the dialogs and sheets over them. A

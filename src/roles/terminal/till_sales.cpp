@@ -15,6 +15,7 @@
 #include "checkout/sale_book.h"
 #include "feed/feed_role.h"
 #include "register/register_host.h"
+#include "register/till/till_register_tables.h"
 #include "tables/tables_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -231,8 +232,9 @@ TillSales::TillSales(const FeedRoleServices& feed, const TillSaleServices& servi
   });
   opener_ = std::make_unique<CheckoutHostOpener>(*checkout_);
 
+  registerTables_ = std::make_unique<TillRegisterTables>(tables);
   RegisterServices r{session,
-                     tables,
+                     *registerTables_,
                      menu,
                      f.prefs,
                      f.log,
@@ -256,6 +258,7 @@ TillSales::~TillSales() {
   // The screens' registers hold the opener: it goes after the register host, and the checkout host last.
   layout_.reset();
   register_.reset();
+  registerTables_.reset();
   opener_.reset();
   checkout_.reset();
   pages_.reset();

@@ -3,7 +3,8 @@
 //  - `TillSales`: the checkout host (every checkout the till opens, shown over the tab shell while one is open),
 //    the register host the Sales tab's screen asks for its register ("registerHost" in the screen tree), the
 //    checkout opener the register charges through, the till layout link the register opens ("tillLayout"), the
-//    pages the checkout opens over itself (the diagnostics log), and the table store's payments as the checkout's
+//    pages the checkout opens over itself (the diagnostics log), the table store as the register's store of the
+//    counter's sales, and the table store's payments as the checkout's
 //    openers use them;
 //  - `RecoveringCardSlot`: the till's card-reader slot with the recovery of the payments a crash interrupted (the
 //    pending takings settled against the day book, the card-reader ledger, the hub's takings and the card machine).
@@ -40,6 +41,7 @@ class RegisterHost;
 class SharedElements;
 class StationPrinters;
 class TablesState;
+class TillRegisterTables;
 class ZettleLedger;
 struct FeedRoleServices;
 namespace checkout {
@@ -179,6 +181,7 @@ class TillSales {
   std::unique_ptr<TillCheckoutPages> pages_;
   std::unique_ptr<checkout::CheckoutHost> checkout_;
   std::unique_ptr<CheckoutHostOpener> opener_;
+  std::unique_ptr<TillRegisterTables> registerTables_;
   std::unique_ptr<RegisterHost> register_;
   std::unique_ptr<TillLayoutOpener> layout_;
   checkout::SaleBook* book_ = nullptr;  // the application's, handed the till's drawer
