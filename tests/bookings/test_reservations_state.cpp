@@ -113,10 +113,12 @@ TEST_F(BookFlow, StartReadsTodayThenTheWeekInTwoGroupsAndNotAgainWithinThreeMinu
   EXPECT_EQ(gets[0].rawQuery, "date=2026-03-02");
   EXPECT_EQ(gets[0].header("x-device-token"), "tok");
   EXPECT_EQ(gets[0].header("x-branch"), "b1");
+  // The first six go out at once (in any order on the wire), the seventh after them.
   QStringList counted;
-  for (int i = 1; i < 8; ++i) counted << gets[i].query.value("date");
-  EXPECT_EQ(counted, (QStringList{"2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07",
-                                  "2026-03-08"}));
+  for (int i = 1; i < 7; ++i) counted << gets[i].query.value("date");
+  counted.sort();
+  EXPECT_EQ(counted, (QStringList{"2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07"}));
+  EXPECT_EQ(gets[7].query.value("date"), "2026-03-08");
   EXPECT_EQ(ids(book->list()), (QStringList{"a", "b"}));
   EXPECT_EQ(book->waiting(), 2);
   EXPECT_EQ(book->waitingOn(), "2026-03-04");
