@@ -16,9 +16,8 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/test_env.h"
+#include "ui_probe.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,25 +29,6 @@ namespace {
 
 const QDateTime kEvening(QDate(2026, 3, 2), QTime(17, 0));
 const char* const kStatuses[] = {"pending", "confirmed", "confirmed", "arrived", "seated", "completed", "cancelled"};
-
-// The longest the UI thread was held while `run` ran, in ms.
-template <typename Run>
-double heldWhile(Run run) {
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  clock.start();
-  probe.start(1);
-  run();
-  probe.stop();
-  return std::max(0.0, double(longest) / 1e6 - 1.0);
-}
 
 Json dayOf(int bookings) {
   Json list = Json::array();
@@ -127,7 +107,9 @@ void BM_RefreshADayOf300(benchmark::State& state) {
   test::await(bench.book->refreshNow());  // the connection made, the week counted once
   std::vector<double> held;
   for (auto _ : state) {
-    held.push_back(heldWhile([&] { test::await(bench.book->refreshNow()); }));
+    const test::UiProbe probe;
+    test::await(bench.book->refreshNow());
+    held.push_back(probe.heldMs());
     if (bench.view->rows().count() == 0) state.SkipWithError("no rows");
   }
   std::sort(held.begin(), held.end());

@@ -6,10 +6,17 @@
 
 #include "core/domain/scan_codes.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/tasks.h"
+#include "roles/terminal/bookings/arrival_card.h"
 #include "roles/terminal/bookings/booking_keys.h"
 #include "roles/terminal/bookings/camera_scan.h"
 #include "roles/terminal/bookings/loyalty_desk.h"
+#include "core/platform/secure_store.h"
+#include "printing/station_printer.h"
+#include "printing/station_printers.h"
 #include "roles/terminal/bookings/reservations_view.h"
+#include "support/fake_tcp_printer.h"
+#include "support/graph/service_graph.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/test_env.h"
@@ -305,6 +312,60 @@ TEST_F(Desk, TheWaitingDayAndTheSummary) {
   EXPECT_TRUE(asked.mid(opened + 1).contains("date=2026-03-02"));  // today's list for the reminders
 }
 
+TEST_F(Desk, LaterShowsTheNextArrivalAndEachIsInertAtFirst) {
+  server.respond("GET", kPath, ScriptedResponse::json(Json{{"date", "2026-03-02"},
+                                                           {"reservations", Json::array()},
+                                                           {"arrivals", Json::array({entry("w1", soon, "pending"),
+                                                                                     entry("w2", soon, "confirmed")})}}));
+  await(book->refreshNow());
+  ArrivalCardState card;
+  card.setBook(book.get());
+  ASSERT_EQ(card.shownId(), "w1");
+  EXPECT_EQ(card.answerLabel(), "Confirm");
+  card.putOff();  // inert while arming
+  EXPECT_EQ(card.shownId(), "w1");
+  ASSERT_TRUE(waitUntil([&] { return !card.arming(); }));
+  card.putOff();
+  EXPECT_EQ(card.shownId(), "w2");
+  EXPECT_TRUE(card.arming());
+  EXPECT_EQ(card.answerLabel(), "Got it");
+  EXPECT_EQ(book->putOff(), QSet<QString>{"w1"});
+}
+
+// The day list goes to the counter printer: "Printed" only when a printer took it.
+class DeskPrinting : public Desk {
+ protected:
+  DeskPrinting() {
+    PrinterTimeouts t;
+    t.connectMs = 1000;
+    t.writeMs = 1000;
+    graph.makeServices(t);
+    view = std::make_unique<ReservationsView>(BookingDesk{*book, log(), &tables, &bills, graph.printers.get(),
+                                                          [] { return QStringLiteral("The Crown"); }});
+    view->attachAsks(&asks);
+  }
+  ~DeskPrinting() override {
+    view.reset();
+    graph.dropServices();
+  }
+  MemorySecureStore secrets;
+  ServiceGraph graph{GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs(); },
+                                [this]() -> DevLog& { return log(); }}};
+};
+
+TEST_F(DeskPrinting, PrintedOnlyWhenAPrinterTookTheList) {
+  server.respond("GET", kPath, ScriptedResponse::json(Json{{"date", "2026-03-02"},
+                                                           {"reservations", Json::array({entry("b1", soon, "confirmed")})}}));
+  await(book->refreshNow());
+  await(view->printNow());
+  EXPECT_EQ(asks.notices, QStringList{"red: The list did not print — no printer took it."});
+  FakeTcpPrinter counter;
+  graph.printers->add(StationPrinter("counter", "127.0.0.1", false, StationPrinterOptions{.port = counter.port()}));
+  await(view->printNow());
+  EXPECT_EQ(asks.notices.back(), "Printed");
+  ASSERT_TRUE(waitUntil([&] { return !counter.jobs().isEmpty(); }));
+}
+
 // --- the loyalty desk ----------------------------------------------------------------------------------------------
 
 Json member(int stamps, bool ready = false) {
@@ -445,6 +506,23 @@ TEST_F(Loyalty, RefusalsAndTheCardTheyCarry) {
   await(desk.redeemNow());
   EXPECT_EQ(desk.successText(), "Reward given — hand over A coffee");
   EXPECT_EQ(posts("redeem").size(), 2);
+}
+
+TEST_F(Loyalty, AnAnswerAfterThePageHasGoneIsDropped) {
+  server.respond("POST", "/api/device/loyalty/card", ScriptedResponse::json(Json{{"member", member(3)}}).delay(200));
+  auto page = std::make_unique<LoyaltyDeskState>();
+  page->setLink(link.get());
+  int told = 0;
+  QObject::connect(page.get(), &LoyaltyDeskState::changed, [&] { ++told; });
+  QString failure;
+  runDetached(page->lookUp(card), [&](const QString& f) { failure = f; });
+  ASSERT_TRUE(server.waitForRequests(1));
+  const int before = told;
+  page.reset();
+  ASSERT_TRUE(waitUntil([&] { return http.underWay() == 0; }));
+  ASSERT_TRUE(nextTurn());
+  EXPECT_EQ(told, before);
+  EXPECT_TRUE(failure.isEmpty());  // the page going is no failure
 }
 
 // --- the camera page -----------------------------------------------------------------------------------------------

@@ -222,10 +222,19 @@ Item {
             child("reminderCard")
             compare(child("arrival.title").text.length > 0, true)
             look("reservation-popup")
-            mouseClick(child("arrival.later"))
-            tryVerify(function() { return item("arrivalCard") === null })
-            mouseClick(child("reminder.gotIt"))
-            tryVerify(function() { return item("reservationPopup") === null })
+            // Each card takes no tap for its first 900 ms.
+            tryVerify(function() {
+                const later = item("arrival.later")
+                if (later)
+                    mouseClick(later)
+                return item("arrivalCard") === null
+            }, 5000)
+            tryVerify(function() {
+                const gotIt = item("reminder.gotIt")
+                if (gotIt)
+                    mouseClick(gotIt)
+                return item("reservationPopup") === null
+            }, 5000)
         }
 
         function loyalty() {

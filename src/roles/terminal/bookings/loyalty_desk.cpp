@@ -140,7 +140,6 @@ QCoro::Task<LoyaltyDeskState::Answer> LoyaltyDeskState::post(QString call, Json 
 }
 
 QCoro::Task<> LoyaltyDeskState::lookUp(QString text) {
-  QPointer<LoyaltyDeskState> self(this);
   if (!link_) co_return;
   const LoyaltyServices& s = link_->services();
   QString host = textOf(s.partnerHost);
@@ -170,8 +169,8 @@ QCoro::Task<> LoyaltyDeskState::lookUp(QString text) {
   busy_ = true;
   Q_EMIT changed();
   const QString staff = textOf(s.staffName);
-  const Kept<Answer> answer = co_await keepingFailure(post(QStringLiteral("card"), loyaltyBody(*code, std::nullopt, staff)));
-  if (!self) co_return;
+  const Json body = loyaltyBody(*code, std::nullopt, staff);
+  const Kept<Answer> answer = co_await scope_(keepingFailure(post(QStringLiteral("card"), body)));
   if (answer.failed()) {
     error_ = QStringLiteral("No connection. Try again.");
   } else if (answer.value->refused) {
@@ -190,7 +189,6 @@ QCoro::Task<> LoyaltyDeskState::lookUp(QString text) {
 void LoyaltyDeskState::stamp() { detached(stampNow()); }
 
 QCoro::Task<> LoyaltyDeskState::stampNow() {
-  QPointer<LoyaltyDeskState> self(this);
   if (!link_ || !scan_ || busy_) co_return;
   if (!stampRef_) stampRef_ = newRef();
   busy_ = true;
@@ -200,8 +198,7 @@ QCoro::Task<> LoyaltyDeskState::stampNow() {
   DevLog& log = link_->services().log;
   QPointer<DevLog> logAlive(&log);
   const Json body = loyaltyBody(*scan_, stampRef_, textOf(link_->services().staffName));
-  const Kept<Answer> answer = co_await keepingFailure(post(QStringLiteral("stamp"), body));
-  if (!self) co_return;
+  const Kept<Answer> answer = co_await scope_(keepingFailure(post(QStringLiteral("stamp"), body)));
   if (answer.failed()) {
     error_ = QStringLiteral("No connection. Press again to retry.");
   } else if (answer.value->refused) {
@@ -220,12 +217,11 @@ QCoro::Task<> LoyaltyDeskState::stampNow() {
 void LoyaltyDeskState::redeem() { detached(redeemNow()); }
 
 QCoro::Task<> LoyaltyDeskState::redeemNow() {
-  QPointer<LoyaltyDeskState> self(this);
   if (!link_ || !scan_ || !card_ || busy_) co_return;
   BookingAsks* ask = asks();
   if (!ask) co_return;
-  const bool give = co_await ask->giveReward(rewardQuestion(*card_));
-  if (!self || !give || !link_ || !scan_ || !card_ || busy_) co_return;
+  const bool give = co_await scope_(ask->giveReward(rewardQuestion(*card_)));
+  if (!give || !link_ || !scan_ || !card_ || busy_) co_return;
   if (!redeemRef_) redeemRef_ = newRef();
   busy_ = true;
   error_.reset();
@@ -235,8 +231,7 @@ QCoro::Task<> LoyaltyDeskState::redeemNow() {
   DevLog& log = link_->services().log;
   QPointer<DevLog> logAlive(&log);
   const Json body = loyaltyBody(*scan_, redeemRef_, textOf(link_->services().staffName));
-  const Kept<Answer> answer = co_await keepingFailure(post(QStringLiteral("redeem"), body));
-  if (!self) co_return;
+  const Kept<Answer> answer = co_await scope_(keepingFailure(post(QStringLiteral("redeem"), body)));
   if (answer.failed()) {
     error_ = QStringLiteral("No connection. Press again to retry.");
   } else if (answer.value->refused) {

@@ -10,6 +10,7 @@
 // token and id, the staff member signed in and the partner pages' host.
 
 #include "core/domain/scan_codes.h"
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "roles/terminal/bookings/loyalty_rules.h"
 
@@ -158,6 +159,9 @@ class LoyaltyDeskState : public QObject, public QQmlParserStatus {
   bool busy_ = false;
   std::optional<QString> stampRef_;
   std::optional<QString> redeemRef_;
+  // Every wait of the page's calls goes through it: an answer that comes after the page has gone is dropped.
+  // Last member (README, "Coroutines").
+  TaskScope scope_;
 };
 
 }  // namespace bookings

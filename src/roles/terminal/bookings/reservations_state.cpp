@@ -169,7 +169,7 @@ HttpRequest ReservationsState::request(const QByteArray& method, const QString& 
 
 QCoro::Task<DayAnswer> ReservationsState::readOnWorker(QByteArray body) {
   QFuture<DayAnswer> reading = readLater(std::move(body));
-  DayAnswer answer = co_await reading;
+  DayAnswer answer = co_await scope_(reading);
   co_return answer;
 }
 
@@ -191,11 +191,9 @@ void ReservationsState::readLeadTimes() {
 }
 
 QCoro::Task<> ReservationsState::restoreToday() {
-  QPointer<ReservationsState> self(this);
   const std::optional<QString> kept = s_.prefs.getString(kDayKey);
   if (!kept) co_return;
-  const DayAnswer answer = co_await readOnWorker(kept->toUtf8());
-  if (!self || stopped_) co_return;
+  const DayAnswer answer = co_await scope_(readOnWorker(kept->toUtf8()));
   if (!answer.object || answer.date != day_) co_return;
   take(answer, true, true);
   takeToday(answer, day_);
@@ -203,19 +201,18 @@ QCoro::Task<> ReservationsState::restoreToday() {
 }
 
 QCoro::Task<> ReservationsState::startNow() {
-  QPointer<ReservationsState> self(this);
   if (stopped_) co_return;
   readLeadTimes();
-  co_await restoreToday();
-  if (!self || stopped_) co_return;
+  co_await scope_(restoreToday());
   if (!reminderTimer_.isActive()) reminderTimer_.start();
   if (!refreshTimer_.isActive()) refreshTimer_.start();
-  co_await refreshNow();
+  co_await scope_(refreshNow());
 }
 
 void ReservationsState::dispose() {
   if (stopped_) return;
   stopped_ = true;
+  scope_.close();
   refreshTimer_.stop();
   reminderTimer_.stop();
 }
@@ -264,7 +261,6 @@ void ReservationsState::keep(const QByteArray& body) {
 }
 
 QCoro::Task<> ReservationsState::refreshNow() {
-  QPointer<ReservationsState> self(this);
   if (stopped_ || !s_.enabled || !s_.enabled()) {
     if (!incoming_.isEmpty() || waiting_ > 0) {
       incoming_.clear();
@@ -280,14 +276,12 @@ QCoro::Task<> ReservationsState::refreshNow() {
   HttpClient& http = s_.http;
   const QString apiBase = textOf(s_.apiBase);
   try {
-    const HttpResponse answer = co_await http.send(request("GET", apiBase, dayQuery(asked)));
-    if (!self || stopped_) co_return;
+    const HttpResponse answer = co_await scope_(http.send(request("GET", apiBase, dayQuery(asked))));
     if (answer.status != 200) {
       offline_ = true;
       unsupported_ = answer.status == 404;
     } else {
-      const DayAnswer day = co_await readOnWorker(answer.body);
-      if (!self || stopped_) co_return;
+      const DayAnswer day = co_await scope_(readOnWorker(answer.body));
       if (!day.json) throw std::runtime_error("the day's answer is not JSON");
       take(day, false, asked == day_);
       if (day.count) counts_.insert(asked, *day.count);
@@ -299,21 +293,17 @@ QCoro::Task<> ReservationsState::refreshNow() {
         takeToday(day, asked);
         keep(answer.body);
       } else {
-        const HttpResponse todays = co_await http.send(request("GET", apiBase, dayQuery(today)));
-        if (!self || stopped_) co_return;
+        const HttpResponse todays = co_await scope_(http.send(request("GET", apiBase, dayQuery(today))));
         if (todays.status == 200) {
-          const DayAnswer todayAnswer = co_await readOnWorker(todays.body);
-          if (!self || stopped_) co_return;
+          const DayAnswer todayAnswer = co_await scope_(readOnWorker(todays.body));
           takeToday(todayAnswer, today);
         }
       }
     }
   } catch (const std::exception&) {
-    if (!self || stopped_) co_return;
     offline_ = true;
     unsupported_ = false;
   }
-  if (!self || stopped_) co_return;
   checkReminders();
   if (!offline_) countWeek();
   loading_ = false;
@@ -327,7 +317,7 @@ void ReservationsState::changed() {
 
 QCoro::Task<> ReservationsState::changedNow() {
   countedAt_.reset();
-  co_await refreshNow();
+  co_await scope_(refreshNow());
 }
 
 void ReservationsState::open(const QString& dayKey) {
@@ -341,7 +331,7 @@ QCoro::Task<> ReservationsState::openNow(QString dayKey) {
   followsToday_ = isToday();
   list_.clear();
   say();
-  co_await refreshNow();
+  co_await scope_(refreshNow());
 }
 
 void ReservationsState::countWeek() {
@@ -360,10 +350,10 @@ void ReservationsState::countDays(const QStringList& dayKeys) {
 }
 
 QCoro::Task<> ReservationsState::count(QStringList dayKeys) {
-  QPointer<ReservationsState> self(this);
+  QPointer<ReservationsState> self(this);  // handed to each day's request, which does not wait through the scope
   const int size = std::max(1, t_.countGroup);
   for (qsizetype from = 0; from < dayKeys.size(); from += size) {
-    if (!self || stopped_ || !s_.enabled || !s_.enabled()) co_return;
+    if (stopped_ || !s_.enabled || !s_.enabled()) co_return;
     const QStringList group = dayKeys.mid(from, size);
     auto into = std::make_shared<QHash<QString, DayCount>>();
     auto* waiting = new CountGroup(int(group.size()));
@@ -372,9 +362,8 @@ QCoro::Task<> ReservationsState::count(QStringList dayKeys) {
     for (const QString& key : group)
       runDetached(countDay(self, &s_.http, request("GET", apiBase, dayQuery(key)), key, into, pending),
                   [](const QString&) {});
-    if (!waiting->finished()) co_await qCoro(waiting, &CountGroup::done);
-    waiting->deleteLater();
-    if (!self || stopped_) co_return;
+    std::unique_ptr<CountGroup, void (*)(CountGroup*)> group_(waiting, [](CountGroup* g) { g->deleteLater(); });
+    if (!waiting->finished()) co_await scope_(qCoro(waiting, &CountGroup::done));
     for (auto it = into->cbegin(); it != into->cend(); ++it) counts_.insert(it.key(), it.value());
     say();
   }
@@ -383,7 +372,7 @@ QCoro::Task<> ReservationsState::count(QStringList dayKeys) {
 QCoro::Task<std::optional<QList<BookSlot>>> ReservationsState::slotsFor(QString dayKey, int guests) {
   HttpClient& http = s_.http;
   const HttpRequest asked = request("GET", textOf(s_.apiBase), slotsQuery(dayKey, guests));
-  const Kept<HttpResponse> answer = co_await keepingFailure(http.send(asked));
+  const Kept<HttpResponse> answer = co_await scope_(keepingFailure(http.send(asked)));
   if (answer.failed() || answer.value->status != 200) co_return std::nullopt;
   const std::optional<Json> json = bodyJson(answer.value->body);
   if (!json) co_return std::nullopt;

@@ -13,6 +13,7 @@
 // 15 s reminder check reads memory only. One per till, made and started by the till's role app.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "roles/terminal/bookings/book_reminders.h"
 #include "roles/terminal/bookings/reservation.h"
@@ -207,6 +208,9 @@ class ReservationsState : public QObject {
   QSet<QString> heard_;
   QSet<QString> oddDays_;  // "waitingOn" values that are no day key, logged once each
   int revision_ = 0;
+  // Reads wait through it: after `dispose` (or the book's end) none goes on. Writes do not: their callers are owed
+  // their results. Last member (README, "Coroutines").
+  TaskScope scope_;
 };
 
 }  // namespace bookings
