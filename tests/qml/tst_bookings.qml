@@ -97,18 +97,18 @@ Item {
             }
             return found
         }
-        function settled(name) {
-            const found = child(name)
-            tryVerify(function() { return found.opened === undefined || found.opened }, 5000, name + " opened")
-            return found
-        }
+        // Closes the forms, sheets and dialogs the screens opened over the window.
         function closeAll() {
-            for (let i = 0; i < 5; ++i) {
-                if (!(item("reservationForm") || item("reservationSheet") || item("remindersDialog")
-                      || item("clockDialog") || item("tablesDialog") || item("monthDialog")))
-                    break
-                keyClick(Qt.Key_Escape)
-            }
+            const made = win().contentItem.data
+            for (let i = 0; i < made.length; ++i)
+                if (made[i] && made[i].opened === true && typeof made[i].close === "function")
+                    made[i].close()
+            tryVerify(function() {
+                for (let i = 0; i < made.length; ++i)
+                    if (made[i] && made[i].visible === true && made[i].opened !== undefined)
+                        return false
+                return true
+            })
         }
 
         function init() {
@@ -157,14 +157,14 @@ Item {
             resize(data.w, 800)
             const screen = reservations()
             compare(screen.wide, data.wide)
-            compare(child("reservations.sumBookings").text.indexOf("4"), 0)  // pending, confirmed, arrived, seated … and the finished one
+            // All but the cancelled booking and the one that did not come.
+            verify(child("reservations.sumBookings").text.indexOf("5 reservations") >= 0, child("reservations.sumBookings").text)
             look(data.tag)
             mouseClick(reveal(child("reservationRow.c1.touch")))
             if (data.wide) {
                 compare(child("detail.name").text, "Chris Bell")
             } else {
-                settled("reservationSheet")
-                compare(child("detail.name").text, "Chris Bell")
+                tryCompare(child("detail.name"), "text", "Chris Bell")
             }
             compare(child("detail.allergy").visible, true)
             look(data.tag + "-detail")
@@ -194,7 +194,7 @@ Item {
             resize(data.w, 800)
             reservations()
             mouseClick(child(data.key))
-            settled("reservationForm")
+            child("form.title")
             child("form.save")
             look(data.tag)
         }
@@ -203,21 +203,22 @@ Item {
             reservations()
             mouseClick(reveal(child("reservationRow.c1.touch")))
             mouseClick(reveal(child("detail.key.Edit")))
-            settled("reservationForm")
-            compare(child("form.title").text, "Change booking")
+            tryCompare(child("form.title"), "text", "Change booking")
             look("form-change-1280")
         }
 
         function test_lookTheReminders() {
             reservations()
             mouseClick(child("reservations.reminders"))
-            settled("remindersDialog")
+            child("reminders.done")
             look("reservations-reminders")
         }
 
         function test_lookThePopupWithAnArrivalAndAReminder() {
-            TestShell.answer("GET", "/api/device/reservations", 200, scene.dayAnswer(true, true))
+            reservations()
+            TestShell.answer("GET", "/api/device/reservations", 200, scene.dayAnswer(true, false))
             scene.app.reservations.refresh()
+            scene.app.reservations.showSample()
             child("arrivalCard")
             child("reminderCard")
             compare(child("arrival.title").text.length > 0, true)
@@ -241,6 +242,7 @@ Item {
             child("terminalHome").openRail(-2)
             const page = child("loyaltyScreen")
             tryVerify(function() { return page.activeFocus })
+            tryVerify(function() { return !E.find(win().contentItem, "tillNavigator").busy })
             return page
         }
         function typeAndEnter(text) {

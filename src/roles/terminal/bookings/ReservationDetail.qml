@@ -16,7 +16,7 @@ Column {
     signal edit(string id)
 
     readonly property var booking: view && view.book ? (view.book.revision, view.book.booking(bookingId)) : ({})
-    readonly property bool found: booking && booking.id !== undefined
+    readonly property bool found: !!booking && booking.id !== undefined
 
     objectName: "reservationDetail"
     spacing: 12

@@ -14,7 +14,7 @@ Rectangle {
     property bool selected: false
     signal tapped(string id)
 
-    readonly property bool holds: booking && booking.holds === true
+    readonly property bool holds: !!booking && booking.holds === true
     readonly property color surface: holds ? AppTheme.darkSurface : "#15191E"
 
     objectName: "reservationRow." + (booking && booking.id ? booking.id : "")
@@ -76,21 +76,21 @@ Rectangle {
                 color: AppTheme.darkTextMuted
             }
             Text {
-                visible: row.booking && row.booking.hasTables === true
+                visible: !!row.booking && row.booking.hasTables === true
                 text: row.booking && row.booking.tablesWords ? row.booking.tablesWords : ""
                 font.pixelSize: 14
                 color: AppTheme.darkTextMuted
             }
             SourceBadge { booking: row.booking; backdrop: row.surface }
             BookingTag {
-                visible: row.booking && row.booking.allergies !== undefined && row.booking.allergies !== ""
+                visible: !!row.booking && row.booking.allergies !== undefined && row.booking.allergies !== ""
                 text: "Allergy"
                 colour: "#B91C1C"
                 backdrop: row.surface
             }
             BookingTag {
                 objectName: row.objectName + ".late"
-                visible: row.booking && row.booking.late === true
+                visible: !!row.booking && row.booking.late === true
                 text: "Late"
                 colour: "#B91C1C"
                 backdrop: row.surface

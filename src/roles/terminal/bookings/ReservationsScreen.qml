@@ -28,6 +28,17 @@ Rectangle {
 
     onViewChanged: if (view) view.screen = root
     Component.onCompleted: if (view) view.screen = root
+    // The forms, sheets and dialogs opened over the window go with the screen whose context they live in.
+    property var opened: []
+    function keep(made) {
+        opened = opened.filter(function(p) { return p !== null }).concat([made])
+        return made
+    }
+    Component.onDestruction: {
+        for (let i = 0; i < opened.length; ++i)
+            if (opened[i])
+                opened[i].destroy()
+    }
 
     ScreenFocus {}
 
@@ -39,7 +50,7 @@ Rectangle {
                                                                       walkIn: walkIn === true, opener: root })
         form.answered.connect(function() { form.destroy(1000) })
         form.open()
-        return form
+        return keep(form)
     }
     function openSheet(id) {
         const window = root.Window.window
@@ -48,7 +59,7 @@ Rectangle {
         const sheet = sheetComponent.createObject(window.contentItem, { view: root.view, bookingId: id, screen: root })
         sheet.answered.connect(function() { sheet.destroy(1000) })
         sheet.open()
-        return sheet
+        return keep(sheet)
     }
     function openReminders() {
         const window = root.Window.window
@@ -57,7 +68,7 @@ Rectangle {
         const dialog = remindersComponent.createObject(window.contentItem, { book: root.book })
         dialog.answered.connect(function() { dialog.destroy(1000) })
         dialog.open()
-        return dialog
+        return keep(dialog)
     }
 
     Component { id: formComponent; ReservationForm {} }
@@ -278,9 +289,9 @@ Rectangle {
                     Component {
                         id: bookingRow
                         ReservationRow {
-                            booking: parent ? parent.booking : ({})
+                            booking: parent && parent.booking ? parent.booking : ({})
                             view: root.view
-                            selected: root.wide && root.selected !== "" && booking.id === root.selected
+                            selected: root.wide && root.selected !== "" && !!booking && booking.id === root.selected
                             onTapped: id => {
                                 if (root.wide)
                                     root.selected = id

@@ -12,6 +12,9 @@ void BookReminders::takeToday(const QList<Reservation>& list, const QString& key
     due_.clear();
   }
   today_ = list;
+  startsMs_.clear();
+  startsMs_.reserve(std::size_t(today_.size()));
+  for (const Reservation& r : today_) startsMs_.push_back(r.at.toMSecsSinceEpoch());
   for (const Reservation& r : today_) {
     const bool seen = ids_.contains(r.id);
     ids_.insert(r.id);
@@ -24,9 +27,11 @@ void BookReminders::takeToday(const QList<Reservation>& list, const QString& key
 
 bool BookReminders::check(const QDateTime& now) {
   bool fired = false;
-  for (const Reservation& r : today_) {
+  const std::int64_t nowMs = now.toMSecsSinceEpoch();
+  for (qsizetype i = 0; i < today_.size(); ++i) {
+    const Reservation& r = today_[i];
     if (!r.remindable()) continue;
-    const auto t = threshold(r, now, lead);
+    const auto t = thresholdAt(startsMs_[std::size_t(i)] - nowMs, lead);
     if (!t) continue;
     const QString key = reminderKey(r);
     if (auto reached = reminded_.find(key); reached != reminded_.end() && *reached <= *t) continue;
@@ -40,9 +45,12 @@ bool BookReminders::check(const QDateTime& now) {
 QList<Reservation> BookReminders::due(const QDateTime& now) const {
   QList<Reservation> out;
   if (sample_) out << *sample_;
-  const QDateTime cutoff = now.addSecs(-600);
-  for (const Reservation& r : today_)
-    if (r.remindable() && r.at > cutoff && due_.contains(reminderKey(r))) out << r;
+  if (due_.isEmpty()) return out;
+  const std::int64_t cutoff = now.toMSecsSinceEpoch() - 600'000;
+  for (qsizetype i = 0; i < today_.size(); ++i) {
+    const Reservation& r = today_[i];
+    if (r.remindable() && startsMs_[std::size_t(i)] > cutoff && due_.contains(reminderKey(r))) out << r;
+  }
   return out;
 }
 
@@ -72,8 +80,11 @@ void BookReminders::showSample(const QDateTime& now) {
 }
 
 void BookReminders::replace(const Reservation& saved) {
-  for (Reservation& r : today_)
-    if (r.id == saved.id) r = saved;
+  for (qsizetype i = 0; i < today_.size(); ++i) {
+    if (today_[i].id != saved.id) continue;
+    today_[i] = saved;
+    startsMs_[std::size_t(i)] = saved.at.toMSecsSinceEpoch();
+  }
 }
 
 }  // namespace tavrin::bookings

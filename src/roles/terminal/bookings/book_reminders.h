@@ -14,7 +14,9 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tavrin::bookings {
 
@@ -45,6 +47,9 @@ class BookReminders {
 
  private:
   QList<Reservation> today_;
+  // Each of today's starts in milliseconds since the epoch, beside `today_`: the 15 s check compares numbers, not
+  // local times.
+  std::vector<std::int64_t> startsMs_;
   QString todayKey_;
   bool primed_ = false;
   QSet<QString> ids_;

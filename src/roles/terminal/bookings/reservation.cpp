@@ -212,7 +212,10 @@ QDate dateOfKey(const QString& key) {
 QString reminderKey(const Reservation& r) { return r.id + QLatin1Char('@') + QString::number(r.at.toMSecsSinceEpoch()); }
 
 std::optional<int> threshold(const Reservation& r, const QDateTime& now, const QList<int>& leadMinutes) {
-  const std::int64_t d = now.msecsTo(r.at);
+  return thresholdAt(now.msecsTo(r.at), leadMinutes);
+}
+
+std::optional<int> thresholdAt(std::int64_t d, const QList<int>& leadMinutes) {
   if (d < 0) return std::nullopt;
   std::optional<int> best;
   for (int m : leadMinutes) {

@@ -114,6 +114,8 @@ QString reminderKey(const Reservation& r);
 // The smallest lead time above 0 whose minutes reach the start from `now`; none when the start has passed or no
 // lead time reaches it.
 std::optional<int> threshold(const Reservation& r, const QDateTime& now, const QList<int>& leadMinutes);
+// The same for a start `msAway` milliseconds from now.
+std::optional<int> thresholdAt(std::int64_t msAway, const QList<int>& leadMinutes);
 
 // A local moment on `date` at `hour`:`minute`. A clock time the spring change skips is read as a wall clock shows
 // it, that far past the change (02:30 on that night is 03:30), so the moment and its words always agree.
