@@ -142,7 +142,8 @@ void TerminalRoleApp::onStart() {
   if (!payments_) payments_ = std::make_unique<TillCardSlot>();
 
   // 9. The cash drawer, whose cash-ups go to the office through the session (a refusal is the office's answer;
-  // the drawer keeps the cash-up and offers the next one waiting).
+  // the drawer keeps the cash-up and offers the next one waiting); those still waiting go again whenever the
+  // session reaches the office.
   QPointer<DeviceSession> alive(&session);
   cash_ = std::make_unique<cash::CashDrawer>(cash::CashDrawer::Services{
       f.feed.prefs, f.feed.log, f.feed.clock, [alive](Json record) -> QCoro::Task<> {
@@ -151,6 +152,7 @@ void TerminalRoleApp::onStart() {
         if (auto refused = sent.failureAs<SessionError>()) throw cash::CashUpRefused(refused->what());
         sent.rethrow();
       }});
+  connect(&session, &DeviceSession::officeAnswered, cash_.get(), &cash::CashDrawer::offerWaiting);
   cash_->load();
 
   // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till); it
