@@ -4,6 +4,8 @@
 #include "core/domain/order.h"
 #include "feed/terminal_state.h"
 #include "roles/terminal/terminal_role_app.h"
+#include "roles/terminal/bookings/reservations_view.h"
+#include "roles/terminal/till_bookings.h"
 #include "roles/terminal/till_parts.h"
 #include "tables/tables_state.h"
 #include "core/storage/local_store.h"
@@ -182,6 +184,19 @@ std::unique_ptr<QObject> hubState(TerminalRoleApp& till) {
   return state;
 }
 
+// The Reservations tab's state over the till's bookings book, table store, bill screen and printers.
+std::unique_ptr<QObject> reservationsState(TerminalRoleApp& till) {
+  if (!till.reservations()) return nullptr;
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  bookings::BookingDesk desk{*till.reservations(), f.feed.log};
+  desk.tables = till.bookingTables();
+  desk.bills = till.billOpener();
+  desk.printers = &f.printers;
+  desk.shopName = [session] { return session ? session->branchName() : QString(); };
+  return std::make_unique<bookings::ReservationsView>(std::move(desk));
+}
+
 // The Cold tab's state over the till's diagnostics: the sensor service's readings.
 std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
   if (!till.diagnostics()) return nullptr;
@@ -192,7 +207,10 @@ const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
     {.label = "Orders", .badge = &ordersBadge},
     {.label = "Tables"},
-    {.label = "Reservations", .badge = &reservationsBadge},
+    {.label = "Reservations",
+     .page = "qrc:/Tavrin/Bookings/ReservationsScreen.qml",
+     .badge = &reservationsBadge,
+     .makeState = &reservationsState},
     {.label = "Collections", .badge = &collectionsBadge},
     {.label = "Cash", .page = "qrc:/Tavrin/Cash/CashScreen.qml", .makeState = &cashState},
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
