@@ -34,7 +34,7 @@ Order paid(Order o) {
   return o;
 }
 
-class JourneyFlows : public DataTest {
+class JourneyFlows : public tavrin::test::DataTest {
  protected:
   JourneyFlows() : links(log()) {}
   std::unique_ptr<JourneyButton> button(const QString& kind, const Order& o) {
@@ -215,6 +215,7 @@ TEST_F(JourneyFlows, CollectAndMove) {
   // A failure is shown and leaves the sheet open.
   links.calls.clear();
   links.failOn = QStringLiteral("status");
+  collect = button("collect", order("41", "collection", "ready"));
   await(collect->run());
   EXPECT_EQ(links.notes, QStringList{"refused"});
   EXPECT_FALSE(collect->busy());
@@ -287,6 +288,7 @@ TEST_F(ShelfFlows, ListsAndCounts) {
   a1.addTo = QStringLiteral("41");
   Order a2 = a1;
   a2.id = QStringLiteral("43");
+  a2.orderNumber = QStringLiteral("B7-43");
   links.awaiting = {fresh};
   CollectionsState shelf(links);
   EXPECT_EQ(shelf.title(), "Collections · 1");
@@ -298,7 +300,7 @@ TEST_F(ShelfFlows, ListsAndCounts) {
   EXPECT_EQ(shelf.chips(), (QVariantList{"To confirm", "Waiting · 1", "Collected"}));
   shelf.setTab(1);
   ASSERT_EQ(shelf.cards().size(), 1);
-  EXPECT_EQ(shelf.cards()[0].toMap().value("title"), "#41 + #42 + #43");
+  EXPECT_EQ(shelf.cards()[0].toMap().value("title").toString(), "#41 + #42 + #43");
   shelf.setTab(2);
   EXPECT_EQ(shelf.emptyText(), "Nothing collected yet today.");
 }
@@ -306,6 +308,7 @@ TEST_F(ShelfFlows, ListsAndCounts) {
 TEST_F(ShelfFlows, HandOver) {
   Order paidOne = paid(order("41"));
   Order unpaid = order("42");
+  unpaid.source = QStringLiteral("pos");
   unpaid.addTo = QStringLiteral("41");
   links.awaiting = {paidOne, unpaid};
   links.staffName.reset();
@@ -315,6 +318,7 @@ TEST_F(ShelfFlows, HandOver) {
   await(shelf.run("41", "handOver", {}));
   EXPECT_EQ(links.calls.join("|"),
             "collected 41|collected 42 note=HANDED OVER UNPAID · Staff meal · by unknown");
+  ASSERT_FALSE(links.scripted.asked.isEmpty());
   EXPECT_EQ(links.scripted.asked.front().data.value("text").toString(), "#41 + #42 still owes £10.00.");
   EXPECT_EQ(links.notes, QStringList{"#41 + #42 handed over"});
   EXPECT_TRUE(logged("handed over unpaid: Staff meal"));
@@ -349,7 +353,7 @@ TEST_F(ShelfFlows, OneActionAtATimePerCard) {
 }
 
 TEST_F(ShelfFlows, PaidOnMachineSeatAndCancel) {
-  Order card = online("41");
+  Order card = order("41", "collection", "accepted");
   card.cardUnconfirmed = Json{{"amount", 10}};
   Order paidTwo = paid(order("42"));
   paidTwo.addTo = QStringLiteral("41");

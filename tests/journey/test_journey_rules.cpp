@@ -55,14 +55,14 @@ TEST(JourneyTimeline, StepsAndBar) {
                            DurCase{-30, "0s"}})
     EXPECT_EQ(dur(c.secs), c.text) << c.secs;
 
-  // A delivered order: no running span; 60 s then 240 s weigh 250 and 750.
+  // A delivered order with steps at +60 s and +240 s: no running span, weights 250 and 750.
   Order delivered = order(QStringLiteral("collection"), QStringLiteral("delivered"));
-  delivered.history = {at(0, "accepted"), at(60, "preparing"), at(300, "ready"), at(300, "delivered")};
+  delivered.history = {at(0, "accepted"), at(60, "preparing"), at(240, "ready"), at(240, "delivered")};
   const QList<Segment> segs = segments(delivered, kT0.addSecs(9000));
-  ASSERT_EQ(segs, (QList<Segment>{{60, "preparing"}, {240, "ready"}}));
+  ASSERT_EQ(segs, (QList<Segment>{{60, "preparing"}, {180, "ready"}}));
   EXPECT_EQ(weights(segs), (QList<int>{250, 750}));
   EXPECT_EQ(segTip(segs[0]), "Waiting to start · 1m");
-  EXPECT_EQ(segTip(segs[1]), "Cooking · 4m");
+  EXPECT_EQ(segTip(segs[1]), "Cooking · 3m");
 
   // One live entry: one open span across the bar; a step in the future gives no negative span.
   Order live = order();

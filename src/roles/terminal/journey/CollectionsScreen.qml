@@ -6,8 +6,8 @@ import Tavrin.TillFrame
 
 // The till's Collections tab: takeaways to confirm, waiting on the shelf and collected today, one card per group,
 // the Manual / Auto switch, a refresh and the home button. Its state (`tabState`) is the till's order journey:
-// `collections` (the lists and the cards' actions), `host` (the sheets and the notes) and `dialogs` (the questions
-// the flows ask, answered here).
+// `collections` (the lists and the cards' actions) and `host` (the sheets); the till's shell shows the sheets, the
+// dialogs and the notes over every tab (`JourneyOverlay`).
 Rectangle {
     id: collectionsScreen
 
@@ -16,24 +16,16 @@ Rectangle {
     readonly property QtObject shelf: tabState ? tabState.collections : null
     readonly property QtObject host: tabState ? tabState.host : null
 
-    // Opens the journey sheet of an order over this screen.
+    // Opens the journey sheet of an order over the till.
     function showOrder(orderId) {
-        if (!host)
-            return
-        const sheet = host.openSheet(orderId)
-        if (sheet)
-            sheetLoader.show(sheet)
+        if (host)
+            host.showOrder(orderId)
     }
 
     objectName: "collectionsScreen"
     color: AppTheme.darkBackground
 
     ScreenFocus {}
-
-    Connections {
-        target: collectionsScreen.host
-        function onNotice(text, colour, ms) { notice.show(text, colour, ms) }
-    }
 
     Rectangle {
         id: header
@@ -137,15 +129,4 @@ Rectangle {
         font.pixelSize: 16
     }
 
-    JourneySheetLoader {
-        id: sheetLoader
-        anchors.fill: parent
-    }
-    JourneyDialogs {
-        anchors.fill: parent
-        dialogs: collectionsScreen.tabState ? collectionsScreen.tabState.dialogs : null
-    }
-    JourneyNotice {
-        id: notice
-    }
 }

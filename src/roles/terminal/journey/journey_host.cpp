@@ -45,4 +45,8 @@ QObject* JourneyHost::openSheet(const QString& orderId) {
   return sheet;
 }
 
+void JourneyHost::showOrder(const QString& orderId) {
+  if (QObject* sheet = openSheet(orderId)) Q_EMIT showSheet(sheet);
+}
+
 }  // namespace tavrin::journey

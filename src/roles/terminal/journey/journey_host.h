@@ -60,6 +60,8 @@ class JourneyHost : public QObject {
   // the till does not know.
   Q_INVOKABLE QObject* openSheet(const QString& orderId);
   JourneySheet* sheetFor(const Order& order);
+  // Opens the order's sheet over the till (`showSheet`); nothing for an order the till does not know.
+  Q_INVOKABLE void showOrder(const QString& orderId);
   RefundGuard& refunds() { return refunds_; }
 
   // Shows a note (the links send theirs here).
@@ -67,6 +69,7 @@ class JourneyHost : public QObject {
 
  Q_SIGNALS:
   void notice(const QString& text, const QString& colour, int ms);
+  void showSheet(QObject* sheet);
 
  private:
   JourneyLinks& links_;
