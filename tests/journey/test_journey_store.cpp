@@ -36,6 +36,7 @@ TEST_F(JourneyStore, AGroupsPaymentsAreKeptTogetherAndLeaveOnTheirAnswers) {
   // A restart finds all three.
   restart();
   EXPECT_EQ(tables->actions().size(), 3u);
+  ASSERT_TRUE(waitUntil([&] { return !tables->drainingActions(); }));
 
   // Anything that is no status or payment: none of the group is queued.
   std::vector<TablesActions::Queued> mixed = payments({"p5"});

@@ -33,28 +33,29 @@ Item {
         staff: [{ _id: "s1", name: "Ana", role: "staff" }]
     })
 
-    function ago(minutes) { return new Date(Date.now() - minutes * 60000).toISOString() }
+    // A time on the bench's clock (which stands at 12:00 on 2 March 2026), `minutes` before it.
+    function ago(minutes) { return "2026-03-02T11:" + (60 - minutes < 10 ? "0" : "") + (60 - minutes) + ":00" }
     function orders() {
         const line = [{ name: "Burger", quantity: 2, price: 8, subtotal: 16 }, { name: "Chips", quantity: 1, price: 3, subtotal: 3 }]
         return [
             { _id: "w1", orderNumber: "WEB-101", status: "received", orderType: "collection", source: "online",
-              total: 19, items: line, createdAt: ago(4), customerName: "Ann Smith", customerPhone: "07700 900123",
-              payments: [{ method: "card", amount: 19, status: "succeeded", cardholderName: "Bob Jones" }],
+              totalAmount: 19, items: line, createdAt: ago(4), customerDetails: { name: "Ann Smith", phone: "07700 900123" },
+              payments: [{ method: "card", amount: 19, isSuccess: true, response: { cardName: "Bob Jones" } }],
               paymentStatus: "unpaid",
               statusHistory: [{ status: "received", at: ago(4) }] },
             { _id: "p1", orderNumber: "POS-201", status: "ready", orderType: "collection", source: "pos", takenBy: "Ana",
-              total: 16, items: line.slice(0, 1), createdAt: ago(12), paymentStatus: "paid", paymentMethod: "cash",
+              totalAmount: 16, items: line.slice(0, 1), createdAt: ago(12), paymentStatus: "paid", paymentMethod: "cash",
               statusHistory: [{ status: "received", at: ago(12) }, { status: "preparing", at: ago(10) },
                               { status: "ready", at: ago(3) }] },
             { _id: "p2", orderNumber: "POS-202", status: "preparing", orderType: "collection", source: "pos",
-              takenBy: "Ana", total: 3, items: line.slice(1), createdAt: ago(8), addTo: "p1" },
+              takenBy: "Ana", totalAmount: 3, items: line.slice(1), createdAt: ago(8), addTo: "p1" },
             { _id: "p3", orderNumber: "POS-203", status: "accepted", orderType: "collection", source: "pos",
-              takenBy: "Ana", total: 3, items: line.slice(1), createdAt: ago(6), addTo: "p1" },
+              takenBy: "Ana", totalAmount: 3, items: line.slice(1), createdAt: ago(6), addTo: "p1" },
             { _id: "l1", orderNumber: "POS-301", status: "accepted", orderType: "collection", source: "pos",
-              takenBy: "Ana", total: 8, items: line.slice(0, 1), createdAt: ago(26),
+              takenBy: "Ana", totalAmount: 8, items: line.slice(0, 1), createdAt: ago(26),
               cardUnconfirmed: { device: "Front", amount: 8, at: ago(20), terminalId: "T1" } },
             { _id: "f1", orderNumber: "POS-401", status: "ready", orderType: "collection", source: "pos",
-              takenBy: "Ana", total: 0, items: line.slice(1), createdAt: ago(2), paymentStatus: "paid",
+              takenBy: "Ana", totalAmount: 0, items: line.slice(1), createdAt: ago(2), paymentStatus: "paid",
               paymentMethod: "card", cardRef: "free_reward" }
         ]
     }
@@ -77,6 +78,22 @@ Item {
             compare(faults.length, 0, name + ":\n    " + faults.join("\n    "))
         }
 
+        // The journey's open question of that kind, once its dialog is open.
+        function dialog(kind) {
+            const host = child("journeyDialogs")
+            let shown = null
+            tryVerify(function() {
+                shown = null
+                if (host.q.kind !== kind)
+                    return false
+                for (let i = 0; i < host.children.length; ++i)
+                    if (host.children[i].item && host.children[i].item.opened)
+                        shown = host.children[i].item
+                return shown !== null
+            }, 5000, kind)
+            return shown
+        }
+
         function init() {
             TestShell.unpair()
             verify(TestShell.pairAs("pos"))
@@ -90,7 +107,7 @@ Item {
 
         function cleanup() {
             for (let i = 0; i < 4; ++i) {
-                if (!(item("confirmTitle") || item("orderJourneySheet")))
+                if (!(item("confirmTitle") || item("journey.ref") || child("journeyDialogs").q.id !== undefined))
                     break
                 keyClick(Qt.Key_Escape)
             }
@@ -109,8 +126,8 @@ Item {
 
         function test_shelfViews() {
             const screen = shelf()
-            compare(child("collections.title").text, "Collections · 5")
-            compare(screen.shelf.chips, ["To confirm · 1", "Waiting · 2", "Collected"])
+            compare(child("collections.title").text, "Collections · 6")
+            compare(screen.shelf.chips, ["To confirm · 1", "Waiting · 3", "Collected"])
             child("collectionCard.w1")
             look("collections-to-confirm")
             mouseClick(child("collections.chip.1"))
@@ -127,15 +144,23 @@ Item {
         function test_dialogs() {
             shelf()
             mouseClick(child("card.accept"))
-            child("journeyDialog.confirm")
+            const confirm = dialog("confirmCollection")
+            compare(confirm.title, "Confirm #101?")
             look("collections-confirm-dialog")
-            keyClick(Qt.Key_Escape)
+            confirm.answer(undefined)
+            tryVerify(function() { return child("journeyDialogs").q.id === undefined })
             mouseClick(child("collections.chip.1"))
             const late = child("collectionCard.l1")
-            mouseClick(E.findShown(late, "card.handOver"))
-            child("journeyDialog.notPaid")
+            waitForItemPolished(child("collections.list"))
+            const hand = E.findShown(late, "card.handOver")
+            verify(hand !== null)
+            mouseClick(hand)
+            const notPaid = dialog("notPaid")
+            compare(notPaid.title, "Not paid for")
+            compare(notPaid.text, "#301 still owes £8.00.")
             look("collections-not-paid-dialog")
-            keyClick(Qt.Key_Escape)
+            notPaid.answer(undefined)
+            tryVerify(function() { return child("journeyDialogs").q.id === undefined })
         }
 
         function test_sheets_data() {
@@ -145,8 +170,8 @@ Item {
         function test_sheets(data) {
             shelf()
             child("posTabs").showOrderDetails(data.id)
-            const sheet = child("orderJourneySheet")
-            tryCompare(sheet, "opened", true)
+            const ref = child("journey.ref")
+            compare(ref.text, data.id === "w1" ? "#101" : data.id === "f1" ? "#401" : "#201")
             if (data.id === "w1")
                 verify(child("customer.warning").visible)
             if (data.id === "f1")
@@ -154,7 +179,7 @@ Item {
             look(data.tag)
             if (data.id === "w1") {
                 mouseClick(child("journey.button.cancel"))
-                child("journeyDialog.cancel")
+                tryCompare(child("confirmTitle"), "text", "Cancel #101")
                 look("journey-cancel-dialog")
                 keyClick(Qt.Key_Escape)
             }

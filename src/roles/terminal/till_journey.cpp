@@ -4,6 +4,7 @@
 
 #include "checkout/checkout_host.h"
 #include "core/domain/format.h"
+#include "core/platform/clock.h"
 #include "core/platform/tasks.h"
 #include "feed/order_receipt.h"
 #include "feed/order_slip.h"
@@ -54,7 +55,6 @@ TillJourney::TillJourney(TerminalRoleApp& till, QObject* parent) : QObject(paren
     connect(feed, &TerminalState::changed, host_->collections(), &journey::CollectionsState::rebuild);
   // The preferences are the device's own, read at start: the switch takes the stored value at once.
   host_->collections()->setPrefs(&till_.services().feed.feed.prefs);
-  webArrivalsSeen();
 }
 
 TillJourney::~TillJourney() = default;

@@ -96,7 +96,7 @@ Rectangle {
                     width: parent.width - 20
                     wrapMode: Text.WordWrap
                     text: "⊘  " + modelData
-                    color: AppTheme.readable("#FFC2410C", AppTheme.darkSurface)
+                    color: AppTheme.readable("#FFC2410C", Qt.tint(AppTheme.darkSurface, parent.color))
                     font.pixelSize: 14
                 }
             }

@@ -26,6 +26,9 @@ Rectangle {
     color: AppTheme.darkBackground
 
     ScreenFocus {}
+    // Shown: the online orders that brought staff here count as seen.
+    onVisibleChanged: if (visible && shelf) shelf.shown()
+    Component.onCompleted: if (visible && shelf) shelf.shown()
 
     Rectangle {
         id: header

@@ -35,6 +35,8 @@ Rectangle {
                 visible: (block.customer[modelData.key] || "") !== ""
                 spacing: 10
                 Text {
+                    height: 48
+                    verticalAlignment: Text.AlignVCenter
                     text: modelData.glyph
                     color: AppTheme.darkTextMuted
                     font.pixelSize: 16
@@ -43,6 +45,8 @@ Rectangle {
                     objectName: "customer." + modelData.key
                     readOnly: true
                     selectByMouse: true
+                    height: 48
+                    verticalAlignment: TextEdit.AlignVCenter
                     text: block.customer[modelData.key] || ""
                     color: AppTheme.darkText
                     font.pixelSize: modelData.big ? 18 : 15

@@ -13,7 +13,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        text: "🎁  Free — loyalty reward. Nothing to refund."
+        text: "★  Free — loyalty reward. Nothing to refund."
         color: AppTheme.readable(AppTheme.success, AppTheme.darkSurface)
         font.pixelSize: 16
         font.bold: true

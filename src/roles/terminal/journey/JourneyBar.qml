@@ -40,12 +40,9 @@ Item {
                 radius: 1.5
                 color: journeyBar.colourOf(modelData.colour)
                 ToolTip.text: modelData.tip
-                ToolTip.visible: tipArea.containsMouse
-                MouseArea {
-                    id: tipArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    acceptedButtons: Qt.NoButton
+                ToolTip.visible: tipHover.hovered
+                HoverHandler {
+                    id: tipHover
                 }
             }
         }

@@ -259,7 +259,8 @@ AppSheet {
                                 Text {
                                     anchors.centerIn: parent
                                     text: journeySheet.glyphOf(modelData.icon)
-                                    color: AppTheme.readable(journeySheet.colourOf(modelData.colour), AppTheme.darkSurface)
+                                    color: AppTheme.readable(journeySheet.colourOf(modelData.colour),
+                                                             Qt.tint(AppTheme.darkSurface, dot.color))
                                     font.pixelSize: 15
                                 }
                             }

@@ -49,6 +49,8 @@ class CollectionsState : public QObject {
   QStringList busyCards() const { return QStringList(busy_.begin(), busy_.end()); }
 
   Q_INVOKABLE void setAuto(bool on);
+  // The tab is on screen: the feed's new online orders count as seen.
+  Q_INVOKABLE void shown() { links_.webArrivalsSeen(); }
   Q_INVOKABLE void refresh();
   // A card's element ("accept", "handOver", "takePayment", "paidOnMachine", "toTable", "addItems", "cancel" with
   // the More menu's value) on the card whose first order is `key`.
