@@ -100,6 +100,11 @@ bool TablesActions::queueActions(std::vector<Queued> changes) {
   return true;
 }
 
+QCoro::Task<bool> TablesActions::kept() {
+  const bool written = co_await c_.s.prefs.written();
+  co_return written;
+}
+
 bool TablesActions::paymentQueued(const QString& orderSegment) const {
   const std::string path = jr::ss(QStringLiteral("/api/device/orders/") + orderSegment + QStringLiteral("/payment"));
   return std::any_of(actions_.begin(), actions_.end(), [&](const Json& a) {

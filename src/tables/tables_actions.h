@@ -41,6 +41,8 @@ class TablesActions : public TablesPart {
   // queue. A refused payment is logged at error level with its note. False when one is no status or payment (then
   // nothing is queued).
   bool queueActions(std::vector<Queued> changes);
+  // Once the queue as it stands is on disk; false when the write failed (the queue still holds it and sends it).
+  QCoro::Task<bool> kept();
   // A payment change of that order waits in the queue.
   bool paymentQueued(const QString& orderSegment) const;
   QCoro::Task<> drainActions();

@@ -113,7 +113,12 @@ QCoro::Task<> TillJourney::queueSettlements(QList<journey::Settlement> settlemen
                            format::money(s.order.total, s.order.currency)});
   if (!tables->actionQueue().queueActions(std::move(changes)))
     throw std::runtime_error("The payment could not be kept on this till.");
-  co_return;
+  // Answered once the queue is on disk: a till that stops now sends the payments when it starts again.
+  QPointer<TablesState> store(tables);
+  const bool onDisk = co_await tables->actionQueue().kept();
+  if (!onDisk && store)
+    log().add(kTill, QStringLiteral("the payments kept could not be written to disk; they are sent from memory"),
+              QString::number(settlements.size()) + QStringLiteral(" order(s)"), LogLevel::error);
 }
 
 bool TillJourney::settlementQueued(const QString& orderId) {

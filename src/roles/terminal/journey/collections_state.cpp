@@ -261,12 +261,8 @@ QCoro::Task<> CollectionsState::settle(Order order) {
   // Not through the scope: money the checkout took is recorded whatever became of the tab.
   std::optional<checkout::CheckoutResult> result = co_await links->checkout(std::move(inputs));
   if (!result) co_return;
-  const QList<double> discounts = checkout::pay_together::shareOver(group, result->discount);
-  const QList<double> services = checkout::pay_together::shareOver(group, result->service);
-  QList<Settlement> settlements;
-  const QString method = result->method == QLatin1String("card") ? QStringLiteral("card_online") : QStringLiteral("cash");
-  for (qsizetype i = 0; i < group.size(); ++i)
-    settlements.push_back(Settlement{group[i], method, result->discountReason, discounts.value(i), services.value(i)});
+  // The shelf's orders are takeaways: a card payment is "card_online".
+  QList<Settlement> settlements = settlementsOf(group, *result, order);
   co_await links->queueSettlements(std::move(settlements));
   links->notice(refs(group) + QStringLiteral(" paid"), QString(), 4000);
   const Order bill = checkout::pay_together::billOrderOf(group);

@@ -72,6 +72,12 @@ QString pickNote() {
                         "the table's bill. A free table is opened.");
 }
 
+QString servedByOf(const Order& bill, const QString& device) {
+  return bill.takenBy && !bill.takenBy->trimmed().isEmpty() ? bill.takenBy->trimmed() : device;
+}
+
+}  // namespace
+
 QList<Settlement> settlementsOf(const QList<Order>& group, const checkout::CheckoutResult& r, const Order& chosen) {
   const QList<double> discounts = checkout::pay_together::shareOver(group, r.discount);
   const QList<double> services = checkout::pay_together::shareOver(group, r.service);
@@ -81,12 +87,6 @@ QList<Settlement> settlementsOf(const QList<Order>& group, const checkout::Check
     out.push_back(Settlement{group[i], method, r.discountReason, discounts.value(i), services.value(i)});
   return out;
 }
-
-QString servedByOf(const Order& bill, const QString& device) {
-  return bill.takenBy && !bill.takenBy->trimmed().isEmpty() ? bill.takenBy->trimmed() : device;
-}
-
-}  // namespace
 
 bool RefundGuard::claim(const QString& orderId) {
   if (running_.contains(orderId)) return false;

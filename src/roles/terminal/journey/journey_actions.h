@@ -70,6 +70,10 @@ class JourneyButton : public QObject {
   TaskScope scope_;
 };
 
+// Each order's payment of a checkout's result: the method as sent for the chosen order, the discount and the service
+// charge shared over the group in whole pence, the remainder on the last.
+QList<Settlement> settlementsOf(const QList<Order>& group, const checkout::CheckoutResult& result, const Order& chosen);
+
 // The failure's text as staff see it: less a leading "Exception: ".
 QString failureText(const std::exception& e);
 
