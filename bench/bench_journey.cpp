@@ -55,13 +55,15 @@ void BM_SheetView(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetView)->Unit(benchmark::kMillisecond);
 
+// A data folder, preferences and a device log, as the tests have them.
 struct Bench : tavrin::test::DataTest {
   void TestBody() override {}
+  using tavrin::test::DataTest::log;
 };
 
 void BM_ShelfRebuild(benchmark::State& state) {
   Bench env;
-  test::FakeLinks links(env.log());
+  tavrin::journey::test::FakeLinks links(env.log());
   for (int g = 0; g < 100; ++g)
     for (int k = 0; k < 3; ++k) {
       Order o = bigOrder();
@@ -75,6 +77,7 @@ void BM_ShelfRebuild(benchmark::State& state) {
       links.awaiting.push_back(o);
     }
   CollectionsState shelf(links);
+  shelf.setTab(1);  // the shelf's "Waiting": every group is there
   for (auto _ : state) shelf.rebuild();
   state.counters["cards"] = double(shelf.cards().size());
 }
@@ -82,12 +85,12 @@ BENCHMARK(BM_ShelfRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndClose(benchmark::State& state) {
   Bench env;
-  test::FakeLinks links(env.log());
+  tavrin::journey::test::FakeLinks links(env.log());
   RefundGuard refunds;
   Order o = bigOrder();
   o.cardRefundable = 5;
   o.paymentStatus = QStringLiteral("paid");
-  const long before = rssKiB();
+  const long before = tavrin::bench::rssKiB();
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
       auto sheet = std::make_unique<JourneySheet>(o, links, refunds);
@@ -99,7 +102,7 @@ void BM_OpenAndClose(benchmark::State& state) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  state.counters["rss_growth_KiB"] = double(rssKiB() - before);
+  state.counters["rss_growth_KiB"] = double(tavrin::bench::rssKiB() - before);
   state.counters["questions"] = double(links.scripted.asked.size());
   state.counters["timers_left"] = double(QCoreApplication::instance()->findChildren<QTimer*>().size());
 }

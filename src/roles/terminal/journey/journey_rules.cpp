@@ -179,7 +179,7 @@ QString color(const QString& status) {
 }
 
 QString stepLine(const std::optional<StatusStep>& previous, const StatusStep& entry) {
-  QString line = format::hhmm(entry.at.toLocalTime());
+  QString line = format::hhmm(entry.at);
   if (previous) line += QStringLiteral("   (+") + dur(secsBetween(previous->at, entry.at)) + QLatin1Char(')');
   if (const std::optional<QString> name = who(entry.by)) line += QStringLiteral("   ·  ") + *name;
   return line;
@@ -204,7 +204,7 @@ QList<PayRow> payRows(const Order& order) {
     for (const OrderPayment& p : order.payments) {
       QStringList words{payWords(p.method)};
       if (!p.card.isEmpty()) words << p.card;
-      if (p.at) words << format::hhmm(p.at->toLocalTime());
+      if (p.at) words << format::hhmm(*p.at);
       out.push_back({words.join(kDot), format::money(p.amount, order.currency)});
     }
     return out;
@@ -213,7 +213,7 @@ QList<PayRow> payRows(const Order& order) {
   QStringList words{hasTable(order) ? QStringLiteral("Paid with Table ") + order.tableNumber->trimmed()
                                     : QStringLiteral("Paid")};
   if (order.paymentMethod && !order.paymentMethod->isEmpty()) words << payWords(*order.paymentMethod);
-  if (order.paidAt) words << format::hhmm(order.paidAt->toLocalTime());
+  if (order.paidAt) words << format::hhmm(*order.paidAt);
   out.push_back({words.join(kDot), QString()});
   return out;
 }
@@ -382,7 +382,7 @@ QString cardUnconfirmedLine(const Order& order) {
       if (std::isfinite(a)) parts << format::money(a, order.currency);
     }
     if (const std::optional<QDateTime> at = jr::time(r, {"at"}); at && at->isValid())
-      parts << format::hhmm(at->toLocalTime());
+      parts << format::hhmm(*at);
     const QString terminal = jr::textOr(r, {"terminalId"}).trimmed();
     if (!terminal.isEmpty()) parts << QStringLiteral("machine ") + terminal;
   }
