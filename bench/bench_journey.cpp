@@ -21,7 +21,8 @@ using namespace tavrin::journey;
 
 namespace {
 
-const QDateTime kNoon(QDate(2026, 3, 2), QTime(12, 0), Qt::LocalTime);
+// As the cloud writes its times ("…Z").
+const QDateTime kNoon(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC);
 
 Order bigOrder() {
   Order o;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tavrin::journey {
 
@@ -44,32 +46,39 @@ const QList<QString>& ladder() {
   return l;
 }
 
+// The readable steps, oldest first, each with its time in ms read once (comparing local times converts them).
+std::vector<std::pair<std::int64_t, const StatusStep*>> sortedSteps(const QList<StatusStep>& history) {
+  std::vector<std::pair<std::int64_t, const StatusStep*>> out;
+  out.reserve(std::size_t(history.size()));
+  for (const StatusStep& s : history)
+    if (readable(s.at)) out.emplace_back(s.at.toMSecsSinceEpoch(), &s);
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+std::int64_t secsBetweenMs(std::int64_t from, std::int64_t to) { return std::max<std::int64_t>(0, (to - from) / 1000); }
+
 }  // namespace
 
 // --- timeline and bar ------------------------------------------------------------------------------------------------
 
 QList<StatusStep> timeline(const Order& order) {
   QList<StatusStep> out;
-  for (const StatusStep& s : order.history)
-    if (readable(s.at)) out.push_back(s);
-  std::stable_sort(out.begin(), out.end(), [](const StatusStep& a, const StatusStep& b) { return a.at < b.at; });
+  for (const auto& [ms, step] : sortedSteps(order.history)) out.push_back(*step);
   if (out.isEmpty() && order.history.isEmpty() && order.createdAt)
     out.push_back(StatusStep{*order.createdAt, order.takenBy, QStringLiteral("received")});
   return out;
 }
 
 QList<Segment> segments(const Order& order, const QDateTime& now) {
-  QList<StatusStep> steps;
-  for (const StatusStep& s : order.history)
-    if (readable(s.at)) steps.push_back(s);
-  std::stable_sort(steps.begin(), steps.end(), [](const StatusStep& a, const StatusStep& b) { return a.at < b.at; });
+  const auto steps = sortedSteps(order.history);
   QList<Segment> out;
-  for (qsizetype i = 1; i < steps.size(); ++i) {
-    const std::int64_t span = secsBetween(steps[i - 1].at, steps[i].at);
-    if (span >= 1) out.push_back({span, steps[i].status});
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    const std::int64_t span = secsBetweenMs(steps[i - 1].first, steps[i].first);
+    if (span >= 1) out.push_back({span, steps[i].second->status});
   }
-  if (!steps.isEmpty() && !order.nextStatuses().isEmpty()) {
-    const std::int64_t span = secsBetween(steps.back().at, now);
+  if (!steps.empty() && !order.nextStatuses().isEmpty()) {
+    const std::int64_t span = secsBetweenMs(steps.back().first, now.toMSecsSinceEpoch());
     if (span >= 1) out.push_back({span, kOpen});
   }
   return out;
