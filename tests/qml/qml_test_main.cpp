@@ -22,6 +22,8 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ReportPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CashPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_JourneyPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_HubDayPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_RefundsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
 
 class Setup : public QObject {

@@ -6,6 +6,10 @@
 #include "printing/station_printers.h"
 #include "roles/manager/manager_session.h"
 #include "roles/terminal/cash/cash_drawer.h"
+#include "roles/terminal/refunds/card_refund_flow.h"
+#include "roles/terminal/refunds/refund_book.h"
+#include "lan/lan_session.h"
+#include "lan/master_client.h"
 #include "roles/terminal/till_parts.h"
 #include "roles/terminal/till_tab_table.h"
 #include "services/menu_cache_store.h"
@@ -134,7 +138,8 @@ void TerminalRoleApp::onStart() {
   if (!payments_) payments_ = std::make_unique<TillCardSlot>();
 
   // 9. The cash drawer, whose cash-ups go to the office through the session (a refusal is the office's answer;
-  // the drawer keeps the cash-up and offers the next one waiting).
+  // the drawer keeps the cash-up and offers the next one waiting); those still waiting go again whenever the
+  // session reaches the office.
   QPointer<DeviceSession> alive(&session);
   cash_ = std::make_unique<cash::CashDrawer>(cash::CashDrawer::Services{
       f.feed.prefs, f.feed.log, f.feed.clock, [alive](Json record) -> QCoro::Task<> {
@@ -143,6 +148,7 @@ void TerminalRoleApp::onStart() {
         if (auto refused = sent.failureAs<SessionError>()) throw cash::CashUpRefused(refused->what());
         sent.rethrow();
       }});
+  connect(&session, &DeviceSession::officeAnswered, cash_.get(), &cash::CashDrawer::offerWaiting);
   cash_->load();
 
   // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till).
@@ -156,7 +162,29 @@ void TerminalRoleApp::onStart() {
   });
   reservations_->start();
 
-  // 11. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
+  // 11. The card refunds kept for the hub until its book shows them, over every hub link the till holds; those a
+  // restart interrupted on the card machine are settled by its last word.
+  {
+    QPointer<TerminalState> feedLink(feed_.get());
+    QPointer<TablesState> tablesLink(tables_.get());
+    lan::LanRegistry* registry = f.lan;
+    refunds_ = std::make_unique<refunds::RefundBook>(
+        f.feed.prefs, f.feed.log, f.feed.clock, [feedLink, tablesLink, registry] {
+          return std::vector<lan::MasterClient*>{feedLink ? feedLink->hubClient() : nullptr,
+                                                 tablesLink ? tablesLink->masterClient() : nullptr,
+                                                 registry ? registry->currentClient() : nullptr};
+        });
+    refundMachine_ = std::make_shared<refunds::FeedRefundMachine>(feed_.get());
+    QPointer<DeviceSession> on(&session);
+    refunds::FollowUpServices follow{f.feed.http, f.feed.clock,
+                                     [on] { return on ? on->config().apiBase() : QString(); },
+                                     [on] { return on ? on->headers() : HttpHeaders{}; }};
+    runDetached(refunds_->recover([follow](QString orderId) { return refunds::followCardRefund(follow, orderId); }),
+                log, QStringLiteral("pay"), QStringLiteral("settling the card refunds a restart interrupted"));
+    refunds_->flush();
+  }
+
+  // 12. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
   // till layout link.
   if (tables_ && s_.sales.ready())
     sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway, cash_.get());
@@ -186,6 +214,8 @@ void TerminalRoleApp::onStop() {
   s_.feed.menuCache.clearOnDownloaded();
   if (payments_) payments_->stopRecovery();
   sales_.reset();
+  refundMachine_.reset();
+  refunds_.reset();
   if (tables_) tables_->dispose();
   if (reservations_) reservations_->dispose();
   if (menu_) menu_->dispose();

@@ -5,7 +5,8 @@
 // drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
 // the till layout link) and what its diagnostics screens work with (`TillDiagnostics`); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
-// the register and the checkout, the table store, the bookings book, then the menu. Its screens
+// the register and the checkout, the table store, the bookings book, then the menu. The card refunds kept for
+// the hub are made with the feed and settled (those a restart interrupted) as the till starts. Its screens
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
 // "registerHost", "tillLayout", "checkoutHost").
 
@@ -32,6 +33,10 @@ class TillBookings;
 class TillCardSlot;
 namespace cash {
 class CashDrawer;
+}
+namespace refunds {
+class CardRefundMachine;
+class RefundBook;
 }
 
 // What the till gets of the application besides what the feed and the menu get; all of it outlives the till.
@@ -111,6 +116,9 @@ class TerminalRoleApp : public RoleApp {
   TillBookings* reservations() const { return reservations_.get(); }
   // The register and the checkout; none when the till rings nothing.
   TillSales* sales() const { return sales_.get(); }
+  // The card refunds this till made that the hub's book does not show yet, and the card machine they run on.
+  refunds::RefundBook* refundBook() const { return refunds_.get(); }
+  std::shared_ptr<refunds::CardRefundMachine> refundMachine() const { return refundMachine_; }
   // What the printer screen, the diagnostics log and the Cold tab work with; none while the till is not running.
   TillDiagnostics* diagnostics() const { return diagnostics_.get(); }
   RouteDepth& routeDepth() { return depth_; }
@@ -136,6 +144,8 @@ class TerminalRoleApp : public RoleApp {
 
   // The till's page, over which the till asks its own questions (an interrupted payment).
   Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
+  // The till's screen, once shown (the dialogs of flows that outlive a sheet open over it).
+  QQuickItem* screen() const { return screen_; }
 
   // Something tried to close the till body (the back key at the root of the tab shell): refused, and logged with
   // the first lines of `stack` (the script's call stack).
@@ -167,6 +177,8 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<cash::CashDrawer> cash_;
   std::unique_ptr<TillBookings> reservations_;
   std::unique_ptr<TillSales> sales_;
+  std::unique_ptr<refunds::RefundBook> refunds_;
+  std::shared_ptr<refunds::CardRefundMachine> refundMachine_;
   std::unique_ptr<TillDiagnostics> diagnostics_;
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;

@@ -15,6 +15,8 @@
 #include "printing/star_printing.h"
 #include "printing/station_printers.h"
 #include "register/register_host.h"
+#include "roles/terminal/refunds/card_refund_flow.h"
+#include "roles/terminal/refunds/qml_refund_asks.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "roles/terminal/till_sales.h"
 #include "session/device_session.h"
@@ -162,17 +164,11 @@ QCoro::Task<> TillJourney::markCollected(Order order, std::optional<QString> not
 QCoro::Task<bool> TillJourney::refundCard(Order order, QString amountText, QString label, double amount) {
   TerminalState* feed = till_.feed();
   if (!feed) throw NoFeed();
-  const QPointer<TillJourney> self(this);
-  log().add(kTill, QStringLiteral("card refund of ") + amountText + QStringLiteral(" for ") + label);
-  std::function<bool()> never = [] { return false; };
-  std::function<void(const QString&)> onStatus = [self](const QString& text) {
-    if (self) self->notice(text, QString(), 4000);
-  };
-  TerminalState::SignatureQuestion noSignature = []() -> QCoro::Task<std::optional<bool>> { co_return std::nullopt; };
-  const TerminalResult r = co_await feed->refundCardById(order.id, order.shortRef(), never, onStatus, noSignature, amount);
-  if (r.outcome == TerminalOutcome::approved) co_return true;
-  if (self) notice(r.message(), journey::kRedNote, 4000);
-  co_return false;
+  // The card refund flow: its progress, signature and failure dialogs over the till's screen.
+  auto machine = std::make_shared<refunds::FeedRefundMachine>(feed);
+  auto asks = std::make_shared<refunds::QmlRefundAsks>(till_.screen());
+  const bool refunded = co_await refunds::runCardRefund(machine, asks, log(), order.id, amountText, label, amount);
+  co_return refunded;
 }
 
 void TillJourney::printSlip(Order bill, QString servedBy) {

@@ -5,8 +5,7 @@
 // for an order through it (`PosTabs.showOrderDetails`).
 //
 // Payments the checkout took go into the table store's durable action queue in one step, and leave it on the
-// records' answer. The card refund runs the feed's refund on the card machine (`refundCardById`) until the card
-// refund flow of the hub day book is on this till; it is the one place to change then.
+// records' answer. The card refund is the card refund flow (`runCardRefund`) on the feed's card machine.
 
 #include "checkout/checkout_dialogs.h"
 #include "roles/terminal/journey/journey_host.h"
