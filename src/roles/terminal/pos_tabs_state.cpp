@@ -9,6 +9,7 @@
 #include "roles/terminal/till_parts.h"
 #include "tables/tables_state.h"
 #include "session/device_session.h"
+#include "shell/shell.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
 #include "ui/staff_gate.h"
@@ -153,6 +154,9 @@ void PosTabsState::startRecoveryAfterFirstFrame() {
     return;
   }
   recoveryStarted_ = true;
+  if (home_)
+    if (QQmlEngine* engine = qmlEngine(this))
+      if (Shell* shell = Shell::of(*engine)) shell->tillHomeShown(window);
   connect(
       window, &QQuickWindow::frameSwapped, this,
       [this] {
