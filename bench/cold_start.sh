@@ -12,6 +12,8 @@
 #               the first frame of its home screen.
 # Prints every run, both medians and the ratio of the application's to the floor's.
 set -u
+# The stand-alone shop answers the till's requests to the cloud's address on loopback; the support service is told
+# apart from it by its host name alone (a closed port on loopback under another name).
 build="${1:-build}"
 runs="${2:-15}"
 app="$build/bin/tavrin_app"
@@ -44,7 +46,7 @@ time_to_line() {
   mkfifo "$fifo"
   local start end found=0
   start=$(date +%s%N)
-  TAVRIN_SUPPORT_BASE="http://127.0.0.1:9" TAVRIN_CLOUD_BASE="http://127.0.0.1:9" HOME="$home" \
+  TAVRIN_SUPPORT_BASE="http://localhost:9" TAVRIN_CLOUD_BASE="http://127.0.0.1:9" HOME="$home" \
   XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
   QT_QPA_PLATFORM=offscreen USER="tavrin-bench-$$-$tag" "$@" > "$fifo" 2>&1 &
   local pid=$!
