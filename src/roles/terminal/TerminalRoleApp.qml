@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
-import Tavrin.Checkout
 import Tavrin.Terminal
 
 // The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the bookings
@@ -22,6 +21,10 @@ Rectangle {
 
     // The depth last reported.
     property int reportedDepth: 0
+    // A checkout is open; the checkout's screens are loaded when the first one opens, and kept.
+    readonly property bool checkoutOpen: checkoutHost !== null && checkoutHost.current !== null
+    property bool checkoutUsed: false
+    onCheckoutOpenChanged: if (checkoutOpen) checkoutUsed = true
 
     objectName: "terminalRoleApp"
     color: AppTheme.darkBackground
@@ -53,7 +56,7 @@ Rectangle {
             objectName: "tillNavigator"
             anchors.fill: parent
             // Hidden while a checkout covers it, so that no touch or key reaches the register beneath.
-            visible: !checkoutPage.visible
+            visible: !page.checkoutOpen
             initialItem: PosTabs {
                 app: page.app
                 navigator: page
@@ -62,10 +65,17 @@ Rectangle {
         }
 
         // The open checkout, over the tab shell and every page on it.
-        CheckoutPage {
-            id: checkoutPage
+        Loader {
+            id: checkout
             anchors.fill: parent
-            host: page.checkoutHost
+            active: page.checkoutOpen || page.checkoutUsed
+            Component.onCompleted: setSource("qrc:/Tavrin/Checkout/CheckoutPage.qml", { "host": page.checkoutHost })
+        }
+        Binding {
+            target: checkout.item
+            property: "host"
+            value: page.checkoutHost
+            when: checkout.item !== null
         }
 
         ReservationPopup {

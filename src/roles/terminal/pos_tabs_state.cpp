@@ -101,6 +101,11 @@ QString PosTabsState::tabPage(const QString& label) {
   return tab && tab->page ? QString::fromLatin1(tab->page) : QString();
 }
 
+bool PosTabsState::tabEarly(const QString& label) {
+  const TillTab* tab = till_tab_table::find(label);
+  return tab && tab->early;
+}
+
 QString PosTabsState::arrivalTitle() const {
   auto* till = qobject_cast<TerminalRoleApp*>(app_.data());
   if (!till || !till->feed()) return {};
@@ -160,6 +165,10 @@ void PosTabsState::startRecoveryAfterFirstFrame() {
   connect(
       window, &QQuickWindow::frameSwapped, this,
       [this] {
+        if (!firstFrameDrawn_) {
+          firstFrameDrawn_ = true;
+          Q_EMIT firstFrameDrawnChanged();
+        }
         if (!shell_ || !shell_->isVisible()) return;
         if (auto* app = qobject_cast<TerminalRoleApp*>(app_.data())) {
           app->services().feed.feed.log.add(QStringLiteral("till"),
