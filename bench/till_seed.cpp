@@ -1,9 +1,10 @@
 // Makes a stand-alone till in the application's data folder (the one `HOME`/`XDG_DATA_HOME` give), as the
 // stand-alone set-up leaves it: a signed-in shop with the starter menu, installed on this device and paired with
-// it, its secrets in the device's own file. With a number, the shop also holds that many orders of the current
-// trading day, so that a till started on the folder shows a busy day.
+// it, its secrets in the device's own file, and the device database. With a number, the shop also holds that many
+// orders of the current trading day (or of the day that many days before, with a second number), so that a till
+// started on the folder shows a busy day.
 //
-//   build/bench/tavrin_till_seed [orders today]
+//   build/bench/tavrin_till_seed [orders] [days back]
 //
 // The cold-start measurement (bench/cold_start.sh) and the till's memory measurement (bench/till_memory.sh) start
 // tavrin_app on copies of this folder.
@@ -14,6 +15,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
+#include "core/storage/local_store.h"
 #include "net/zone_client.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
@@ -59,7 +61,7 @@ Json orderDoc(int serial, const QDateTime& at) {
               {"paymentStatus", "paid"}};
 }
 
-QCoro::Task<int> seed(int ordersToday) {
+QCoro::Task<int> seed(int orders, int daysBack) {
   const Paths paths = Paths::system();
   QDir().mkpath(paths.appSupport);
   QDir().mkpath(paths.documents);
@@ -93,15 +95,25 @@ QCoro::Task<int> seed(int ordersToday) {
     std::fprintf(stderr, "the till did not pair with its shop\n");
     co_return 1;
   }
-  if (ordersToday > 0) {
-    const std::shared_ptr<ShopDb> db = stack.mode.db();
-    const QDateTime dayStart = trading_day::dayStart(QDateTime::currentDateTime());
-    const qint64 span = std::max<qint64>(1, dayStart.secsTo(QDateTime::currentDateTime()));
+  if (orders > 0) {
+    // Each order written at its own time, as the till would have written it.
+    FakeClock at;
+    ShopRandom random(1);
+    const std::shared_ptr<ShopDb> db = ShopDb::openIn(stack.mode.folderFor(account.id), at, random);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime dayStart = trading_day::dayStart(now).addDays(-daysBack);
+    const qint64 span = daysBack == 0 ? std::max<qint64>(1, dayStart.secsTo(now)) : 20 * 3600;
     db->tx([&] {
-      for (int i = 0; i < ordersToday; ++i)
-        db->put("orders", orderDoc(i, dayStart.addSecs(span * i / ordersToday)));
+      for (int i = 0; i < orders; ++i) {
+        const QDateTime t = dayStart.addSecs(span * i / orders);
+        at.set(t);
+        db->put("orders", orderDoc(i, t));
+      }
+      db->setMeta("orderSeq", QString::number(orders));
     });
   }
+  // The device database, as the till's first run leaves it.
+  LocalStore(paths.supportFile(QString::fromLatin1(LocalStore::kFileName)), prefs, log, clock);
   co_await prefs.written();
   log.flushPending();
   co_return 0;
@@ -114,9 +126,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Tavrin"));
   QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
   const int orders = argc > 1 ? std::max(0, std::atoi(argv[1])) : 0;
+  const int daysBack = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
   int code = 1;
   try {
-    code = QCoro::waitFor(seed(orders));
+    code = QCoro::waitFor(seed(orders, daysBack));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the till could not be made: %s\n", e.what());
   }

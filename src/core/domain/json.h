@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -105,8 +106,20 @@ struct Parsed {
 Parsed read(std::string_view text, ParseLimits limits = kFileLimits);
 // The same without the reason: malformed or refused input gives nullopt.
 std::optional<Json> parse(std::string_view text, ParseLimits limits = kFileLimits);
+// A JSON list read one entry at a time (`readList`): the text's size, why it was refused, and whether it was a list.
+struct ListParsed {
+  Refusal refusal = Refusal::none;
+  bool list = false;  // the text was a JSON list, and every entry of it went to the caller
+  std::size_t bytes = 0;
+};
+// Parses a JSON list within the limits, handing every entry of it to `each` as soon as that entry is decoded and
+// dropping it before the next: a long list never stands decoded whole. Never throws (but what `each` throws). A
+// text that is JSON but no list hands nothing on and says so (`list` false).
+ListParsed readList(std::string_view text, const std::function<void(Json&& entry)>& each,
+                    ParseLimits limits = kFileLimits);
 // "larger than this device reads (N bytes)", "nested deeper than this device reads", "not JSON".
 QString refusalText(const Parsed& parsed);
+QString refusalText(Refusal refusal, std::size_t bytes);
 // The deepest nesting of lists and maps in a JSON text (strings skipped); stops counting past `stopAt`.
 int nestingDepth(std::string_view text, int stopAt);
 int nestingDepth(const QByteArray& utf8, int stopAt);

@@ -12,4 +12,10 @@ void keepLargeBuffersApart() {
 #endif
 }
 
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace tavrin

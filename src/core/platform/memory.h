@@ -9,4 +9,10 @@ namespace tavrin {
 // once at the start of a program; nothing on other C libraries.
 void keepLargeBuffersApart();
 
+// Hands the pages the process's heaps hold free back to the system. The C library keeps what is freed for later,
+// so the many small pieces a large list was read into (and the texts it came in) would keep the memory of the
+// largest list met ever after; called once such a list has been read and its pieces are gone. Costs a walk over
+// the heaps (a few milliseconds); nothing on other C libraries.
+void releaseFreedMemory();
+
 }  // namespace tavrin
