@@ -149,7 +149,7 @@ static void BM_MenuItems2000ReadOnWorker(benchmark::State& state) {
   const QByteArray body = itemsBody(2000);
   for (auto _ : state) {
     const auto json = jr::parse(std::string_view(body.constData(), size_t(body.size())));
-    benchmark::DoNotOptimize(manager_rules::readItems(*json));
+    benchmark::DoNotOptimize(manager_rules::readItems(*json, QStringLiteral("GBP")));
   }
 }
 BENCHMARK(BM_MenuItems2000ReadOnWorker)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -191,7 +191,7 @@ static void BM_Today5000ReadOnWorker(benchmark::State& state) {
   const QByteArray body = ordersBody(5000, 800);
   for (auto _ : state) {
     const auto json = jr::parse(std::string_view(body.constData(), size_t(body.size())));
-    benchmark::DoNotOptimize(manager_rules::todayOf(*json, QDate(2026, 1, 15)));
+    benchmark::DoNotOptimize(manager_rules::todayOf(*json, QDate(2026, 1, 15), QStringLiteral("GBP")));
   }
 }
 BENCHMARK(BM_Today5000ReadOnWorker)->Unit(benchmark::kMillisecond)->Iterations(10);

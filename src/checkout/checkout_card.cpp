@@ -139,7 +139,7 @@ QCoro::Task<bool> Tenders::readerCharge(double amount) {
     co_await c_.ask.ask(std::move(q));
     co_return false;
   }
-  const QString id = QString::number(uniqueStamp(c_.sv.clock.nowMs()));
+  const QString id = QString::number(uniqueStamp(c_.sv.clock.nowMs(), StampScale::millis));
   co_await pendingPut(id, QStringLiteral("card"), amount);
   if (!*alive) co_return false;
   PaymentResult r = PaymentResult::fail(QStringLiteral("No card terminal is set up."));
@@ -202,7 +202,8 @@ QCoro::Task<std::optional<QString>> Tenders::cardFailed(QString title, QString t
 QCoro::Task<bool> Tenders::terminalCharge(double amount) {
   auto alive = c_.alive;
   // Kept on disk before the sale starts: a crash from here on leaves it to the recovery.
-  const QString id = c_.saleRef() + QStringLiteral("-card-") + QString::number(uniqueStamp(c_.sv.clock.nowMs()));
+  const QString id = c_.saleRef() + QStringLiteral("-card-") +
+                     QString::number(uniqueStamp(c_.sv.clock.nowMs(), StampScale::millis));
   co_await pendingPut(id, QStringLiteral("card"), amount);
   if (!*alive) co_return false;
   auto waiting = std::make_unique<CardWaiting>(QStringLiteral("Card · ") + c_.m(amount));

@@ -37,15 +37,17 @@ CheckoutCore::CheckoutCore(CheckoutInputs inputs, CheckoutServices services, Che
       device(sv.device.fields()),
       bill(makeBill(in, sv, device)) {}
 
-std::int64_t uniqueStamp(std::int64_t now) {
-  // Two stamps of one process never repeat, also when the clock reads the same twice.
-  static std::int64_t last = 0;
+std::int64_t uniqueStamp(std::int64_t now, StampScale scale) {
+  // Two stamps of one process on one scale never repeat, also when the clock reads the same twice.
+  static std::int64_t lastMillis = 0;
+  static std::int64_t lastMicros = 0;
+  std::int64_t& last = scale == StampScale::millis ? lastMillis : lastMicros;
   last = std::max(now, last + 1);
   return last;
 }
 
 const QString& CheckoutCore::saleRef() const {
-  if (!saleRef_) saleRef_ = saleRefFor(in.orderIds, uniqueStamp(sv.clock.nowMicros()));
+  if (!saleRef_) saleRef_ = saleRefFor(in.orderIds, uniqueStamp(sv.clock.nowMicros(), StampScale::micros));
   return *saleRef_;
 }
 

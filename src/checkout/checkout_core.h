@@ -42,8 +42,12 @@ class Finisher;
 class Papers;
 class SaleSummary;
 
-// A stamp from a clock reading that no earlier stamp of this process has had.
-std::int64_t uniqueStamp(std::int64_t now);
+// The scale of a clock reading stamped by `uniqueStamp`.
+enum class StampScale { millis, micros };
+
+// A stamp from a clock reading that no earlier stamp of this process on the same scale has had: each scale keeps
+// its own last stamp, so a reading in milliseconds stays one after a reading in microseconds.
+std::int64_t uniqueStamp(std::int64_t now, StampScale scale);
 
 struct CheckoutCore {
   CheckoutCore(CheckoutInputs inputs, CheckoutServices services, CheckoutAsker& asker, CheckoutState& state);

@@ -26,8 +26,8 @@ inline constexpr int kScanBufferMax = 200;
 std::optional<double> parseAmount(const QString& text);
 
 // The pad after a key: "<" drops the last character, "C" clears, "." starts or adds the point once, a digit is
-// appended ("0" alone is replaced). A key that would make the text longer than 12 characters, give more than two
-// decimals or an amount above `kMaxAmount` is ignored.
+// appended ("0" alone is replaced). A key that would make the text longer than 12 characters or an amount above
+// `kMaxAmount` is ignored; the number of decimals is not limited (the amount taken is rounded to pence).
 QString padPress(const QString& pad, const QString& key);
 
 // The scanner's buffer after a typed character: appended while it holds fewer than 200 characters.

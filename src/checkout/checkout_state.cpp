@@ -156,7 +156,11 @@ void CheckoutState::shown() {
 
 QCoro::Task<std::optional<CheckoutResult>> CheckoutState::result() {
   auto alive = core_->alive;
-  if (closed()) co_return core_->result;
+  // A copy: the result is read again by later callers and the view (see the README's coroutine notes).
+  if (closed()) {
+    std::optional<CheckoutResult> out = core_->result;
+    co_return out;
+  }
   QPointer<CheckoutState> self(this);
   lan::OneShot<bool> shot;
   auto connection = std::make_shared<QMetaObject::Connection>();
@@ -165,7 +169,8 @@ QCoro::Task<std::optional<CheckoutResult>> CheckoutState::result() {
   co_await shot.wait(std::numeric_limits<int>::max());
   if (!self || !*alive) co_return std::nullopt;
   QObject::disconnect(*connection);
-  co_return core_->result;
+  std::optional<CheckoutResult> out = core_->result;
+  co_return out;
 }
 
 const std::optional<CheckoutResult>& CheckoutState::resultIfClosed() const { return core_->result; }

@@ -1,5 +1,6 @@
 #include "feed/feed_rows.h"
 #include "core/domain/order_status.h"
+#include "core/domain/json_list.h"
 
 #include <QMap>
 
@@ -64,7 +65,7 @@ BoardRead readBoard(const QByteArray& body, bool keepRows) {
       },
       jr::kFileLimits);
   if (parsed.refusal != jr::Refusal::none)
-    throw JsonError("the order board is " + jr::refusalText(parsed.refusal, parsed.bytes).toStdString());
+    throw JsonError("the order board is " + jr::refusalText(parsed).toStdString());
   if (!parsed.list) throw JsonError("the order board is not a list");
   return read;
 }

@@ -159,9 +159,12 @@ QCoro::Task<std::optional<QByteArray>> NetworkHttpStream::next() {
     if (!self || cancelled_ || !reply_) co_return std::nullopt;
     if (reply_->bytesAvailable() > 0) co_return reply_->readAll();
     if (reply_->isFinished()) {
-      // Qt reports an answer of 400 as an invalid operation; its body is whole.
-      const bool answered400 = reply_->error() == QNetworkReply::ProtocolInvalidOperationError && status_ == 400;
-      if (brokenConnection(reply_->error()) && !answered400) throw HttpError(reply_->errorString().toStdString());
+      // Qt reports an answer of 400 as an invalid operation, and a redirect without a usable Location as an
+      // unknown protocol: both are whole answers with their status.
+      const QNetworkReply::NetworkError error = reply_->error();
+      const bool answered400 = error == QNetworkReply::ProtocolInvalidOperationError && status_ == 400;
+      const bool unfollowed = error == QNetworkReply::ProtocolUnknownError && status_ >= 300 && status_ <= 399;
+      if (brokenConnection(error) && !answered400 && !unfollowed) throw HttpError(reply_->errorString().toStdString());
       co_return std::nullopt;
     }
     co_await wake_.wait();

@@ -66,7 +66,10 @@ std::vector<Json> HubTakings::keptPayments() const {
   if (store_) {
     try {
       for (Json& p : store_->pending(QString::fromLatin1(kQueueKind))) out.push_back(std::move(p));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      if (log_)
+        log_->addLimited(QStringLiteral("pay"), QStringLiteral("the payments kept for the hub could not be read"),
+                         QString::fromUtf8(e.what()));
     }
   }
   return out;

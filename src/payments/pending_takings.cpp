@@ -27,6 +27,7 @@ std::int64_t wholeOf(const Json& m, const char* key) {
 struct ReadResult {
   QList<PendingTaking> list;
   std::optional<QString> movedAside;
+  QStringList leftOut;
 };
 
 // Reads the file on the worker. A file that exists but is not a JSON array of entries is moved aside whole.
@@ -43,11 +44,16 @@ ReadResult readFile(const QString& path) {
       readable = true;
       for (const Json& e : *doc) {
         if (!e.is_object()) continue;
+        std::optional<PendingTaking> t;
         try {
-          if (auto t = PendingTaking::fromJson(e)) out.list.push_back(std::move(*t));
+          t = PendingTaking::fromJson(e);
         } catch (const std::exception&) {
-          // an element of the wrong shape is skipped
+          // an element of the wrong shape is left out as well
         }
+        if (t)
+          out.list.push_back(std::move(*t));
+        else
+          out.leftOut << QStringLiteral("id \"%1\", at \"%2\"").arg(jr::textOr(e, {"id"}), jr::textOr(e, {"at"}));
       }
     }
   }
@@ -100,7 +106,7 @@ std::optional<PendingTaking> PendingTaking::fromJson(const Json& m) {
   if (!m.is_object()) return std::nullopt;
   const std::optional<QDateTime> at = jr::parseTime(jr::textOr(m, {"at"}));
   const QString id = jr::textOr(m, {"id"});
-  if (!at || id.isEmpty()) return std::nullopt;
+  if (!at || id.isEmpty() || jr::parseTime(utcText(*at)) != at) return std::nullopt;
   PendingTaking t;
   t.id = id;
   if (const Json* method = jr::field(m, "method")) t.method = jr::textOf(*method);
@@ -136,13 +142,19 @@ void PendingTakings::report(const Outcome& o) {
   if (o.writeError)
     log_->add(kTill, QStringLiteral("The file of payments being taken could not be written"), *o.writeError,
               LogLevel::error);
+  for (const QString& entry : o.leftOut) {
+    if (toldLeftOut_.contains(entry)) continue;
+    toldLeftOut_.insert(entry);
+    log_->add(kTill, QStringLiteral("A payment being taken could not be read — left out of the file"), entry,
+              LogLevel::error);
+  }
 }
 
 QCoro::Task<QList<PendingTaking>> PendingTakings::all() {
   const QString path = filePath();
   QFuture<Outcome> f = QtConcurrent::run(&pool_, [path] {
     ReadResult r = readFile(path);
-    return Outcome{std::move(r.list), r.movedAside, std::nullopt};
+    return Outcome{std::move(r.list), r.movedAside, std::nullopt, std::move(r.leftOut)};
   });
   auto alive = alive_;
   const Outcome o = co_await f;
@@ -161,7 +173,7 @@ QCoro::Task<> PendingTakings::put(PendingTaking taking) {
     list.push_back(taking);
     QDir().mkpath(folder);
     std::optional<QString> error = writeFile(path, list);
-    return Outcome{std::move(list), r.movedAside, std::move(error)};
+    return Outcome{std::move(list), r.movedAside, std::move(error), std::move(r.leftOut)};
   });
   auto alive = alive_;
   const Outcome o = co_await f;
@@ -178,7 +190,7 @@ QCoro::Task<> PendingTakings::drop(QString id) {
       if (t.id != id) list.push_back(std::move(t));
     std::optional<QString> error;
     if (list.size() != r.list.size()) error = writeFile(path, list);
-    return Outcome{std::move(list), r.movedAside, std::move(error)};
+    return Outcome{std::move(list), r.movedAside, std::move(error), std::move(r.leftOut)};
   });
   auto alive = alive_;
   const Outcome o = co_await f;

@@ -45,7 +45,8 @@ struct PendingTaking {
 
   // {"id", "method", "amountMinor", "at" (UTC, "Z"), "label", "table", "staff", "orders", "what"[, "sale"]}
   Json toJson() const;
-  // None for an element without an id or with an unreadable time.
+  // None for an element without an id or with an unreadable time. A time this file could not hold again (past the
+  // year 9999 in UTC, or before the year 1) counts as unreadable: written back, nothing would read it.
   static std::optional<PendingTaking> fromJson(const Json& m);
   // The time form of the file: UTC "YYYY-MM-DDTHH:MM:SS.mmmZ".
   static QString utcText(const QDateTime& at);
@@ -81,6 +82,7 @@ class PendingTakings {
     QList<PendingTaking> list;
     std::optional<QString> movedAside;  // the unreadable file's new name
     std::optional<QString> writeError;
+    QStringList leftOut;  // the entries that could not be read (their id and time as the file has them)
   };
 
  private:
@@ -91,6 +93,7 @@ class PendingTakings {
   QThreadPool pool_;  // one thread: the steps run one after another, in the order asked for
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QSet<QString> held_;
+  QSet<QString> toldLeftOut_;  // each entry left out is logged once
 };
 
 }  // namespace tavrin

@@ -108,7 +108,11 @@ TerminalPicker::~TerminalPicker() {
 }
 
 QCoro::Task<TerminalPick> TerminalPicker::answerWhenGiven() {
-  if (answered_) co_return answer_;
+  if (answered_) {
+    // A copy: a later caller reads the answer again (see the README's coroutine notes).
+    TerminalPick out = answer_;
+    co_return out;
+  }
   lan::OneShot<TerminalPick> shot = shot_;
   const std::optional<TerminalPick> pick = co_await shot.wait(std::numeric_limits<int>::max());
   co_return pick.value_or(TerminalPick::none());

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -22,6 +23,8 @@ QByteArray bodyOf(const Json& j) { return QByteArray::fromStdString(j.dump()); }
 
 // A machine's receipt is printed and passed on to the hub; a list longer than any real slip is cut here.
 constexpr std::size_t kReceiptLinesKept = 200;
+// A status read that failed is told at most once a minute: the sale polls every second or so.
+constexpr std::int64_t kPollFailureLogEveryMs = 60'000;
 
 std::optional<Json> jsonOf(const QByteArray& body) {
   return jr::parse(std::string_view(body.constData(), std::size_t(body.size())), jr::kPeerLimits);
@@ -31,6 +34,19 @@ std::optional<Json> jsonOf(const QByteArray& body) {
 std::optional<QString> textAt(const Json& m, const char* key) {
   if (const Json* v = jr::field(m, key)) return jr::textOf(*v);
   return std::nullopt;
+}
+
+// An answer that the basket was already paid names what was paid; it stands for this basket only when that is
+// the amount asked, to half a penny. An answer that says "alreadyPaid" without a readable amount proves nothing.
+bool paidFor(const Json& body, double asked) {
+  std::optional<double> paid;
+  try {
+    paid = jr::numberLoose(body, {"paidAmount"});
+  } catch (const JsonError&) {
+    return false;
+  }
+  if (!paid) return !jr::trueOnly(body, {"alreadyPaid"}) && !jr::has(body, {"paidAmount"});
+  return std::fabs(*paid - asked) <= 0.005;
 }
 
 QString plainAmount(double amount) {
@@ -218,6 +234,16 @@ QCoro::Task<TerminalStart> TerminalSale::start(QString currency, double amount) 
       log.add(kPay, QStringLiteral("the terminal took it — waiting for the customer"));
       co_return TerminalStart{at, std::nullopt, id};
     }
+    if (response.status == 409 && at && !paidFor(*body, amount)) {
+      // The machine's earlier payment was not this basket's amount: following it would report this basket paid.
+      const QString reason = textAt(*body, "message").value_or(QStringLiteral("pay_would_not_start"));
+      log.add(kPay, QStringLiteral("the terminal's earlier payment was for another amount — this basket is not paid"),
+              QStringLiteral("at=") + *at + QStringLiteral("  paid=") +
+                  textAt(*body, "paidAmount").value_or(QStringLiteral("?")) + QStringLiteral("  asked=") +
+                  plainAmount(amount),
+              LogLevel::warn);
+      co_return TerminalStart{std::nullopt, reason, id};
+    }
     if (response.status == 409 && at) {
       const QString paid = textAt(*body, "paidAmount").value_or(QStringLiteral("?"));
       log.add(kPay, QStringLiteral("this basket was already paid for — recovering"),
@@ -245,9 +271,19 @@ QCoro::Task<std::optional<TerminalPoll>> TerminalSale::poll(QString at) {
   DevLog& log = log_;
   try {
     const HttpResponse response = co_await http_.send(std::move(request));
-    if (response.status != 200) co_return std::nullopt;
+    // A machine that answered badly is not one that has not answered yet: both are asked again, but the first is
+    // told in the log.
+    if (response.status != 200) {
+      log.addLimited(kPay, QStringLiteral("the card machine's status could not be read"),
+                     QStringLiteral("http=%1").arg(response.status), LogLevel::warn, kPollFailureLogEveryMs);
+      co_return std::nullopt;
+    }
     const std::optional<Json> body = jsonOf(response.body);
-    if (!body || !body->is_object()) co_return std::nullopt;
+    if (!body || !body->is_object()) {
+      log.addLimited(kPay, QStringLiteral("the card machine's status could not be read"),
+                     QStringLiteral("the answer was not a JSON object"), LogLevel::warn, kPollFailureLogEveryMs);
+      co_return std::nullopt;
+    }
     TerminalPoll p;
     p.finished = jr::trueOnly(*body, {"finished"});
     p.ok = jr::trueOnly(*body, {"ok"});
@@ -270,7 +306,9 @@ QCoro::Task<std::optional<TerminalPoll>> TerminalSale::poll(QString at) {
               p.ok ? LogLevel::info : LogLevel::warn);
     }
     co_return p;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    log.addLimited(kPay, QStringLiteral("the card machine's status could not be read"), QString::fromUtf8(e.what()),
+                   LogLevel::warn, kPollFailureLogEveryMs);
   }
   co_return std::nullopt;
 }

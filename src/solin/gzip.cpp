@@ -77,40 +77,74 @@ QByteArray compress(QByteArrayView data) {
   return w.finish();
 }
 
-QByteArray decompress(QByteArrayView file, std::int64_t limit) {
-  if (file.size() < 18 || uchar(file[0]) != 0x1f || uchar(file[1]) != 0x8b) throw GzipError("This is not a gzip file.");
+struct Reader::State {
   z_stream z{};
-  if (inflateInit2(&z, kGzipWindow) != Z_OK) throw GzipError("the decompressor could not start");
-  struct End {
-    z_stream& z;
-    ~End() { inflateEnd(&z); }
-  } end{z};
-  QByteArray out;
-  const char* data = file.data();
-  qsizetype left = file.size();
+  const char* data = nullptr;
+  qsizetype left = 0;
+  std::int64_t limit = 0;
+  bool ended = false;
+  ~State() { inflateEnd(&z); }
+};
+
+Reader::Reader(QByteArrayView file, std::int64_t limit) : s_(std::make_unique<State>()) {
+  if (file.size() < 18 || uchar(file[0]) != 0x1f || uchar(file[1]) != 0x8b) throw GzipError("This is not a gzip file.");
+  // The trailer's last four bytes: the data's size modulo 4 GiB, little-endian.
+  const auto* end = reinterpret_cast<const uchar*>(file.data() + file.size() - 4);
+  const std::uint32_t stated = std::uint32_t(end[0]) | std::uint32_t(end[1]) << 8 | std::uint32_t(end[2]) << 16 |
+                               std::uint32_t(end[3]) << 24;
+  // (A file cut short ends in other bytes, hence the words.)
+  if (std::int64_t(stated) > limit) throw GzipError("The gzip file says it is larger than any shop's backup.");
+  if (inflateInit2(&s_->z, kGzipWindow) != Z_OK) throw GzipError("the decompressor could not start");
+  s_->data = file.data();
+  s_->left = file.size();
+  s_->limit = limit;
+}
+
+Reader::~Reader() = default;
+
+qsizetype Reader::read(char* out, qsizetype room) {
+  State& s = *s_;
+  z_stream& z = s.z;
+  if (s.ended) return 0;
+  // Never more than one byte past the limit, which is enough to tell.
+  room = std::max<qsizetype>(1, std::min<std::int64_t>({room, qsizetype(kLargestIn), s.limit + 1 - delivered_}));
+  z.next_out = reinterpret_cast<Bytef*>(out);
+  z.avail_out = uInt(room);
   int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
+  while (z.avail_out == uInt(room) && rc != Z_STREAM_END) {
     if (z.avail_in == 0) {
-      if (left == 0) throw GzipError("The gzip file is cut short.");
-      const uInt take = uInt(std::min<qsizetype>(left, kLargestIn));
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+      if (s.left == 0) throw GzipError("The gzip file is cut short.");
+      const uInt take = uInt(std::min<qsizetype>(s.left, kLargestIn));
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data));
       z.avail_in = take;
-      data += take;
-      left -= take;
+      s.data += take;
+      s.left -= take;
     }
-    const qsizetype at = out.size();
-    const qsizetype block = std::min<qsizetype>(kOutBlock, std::max<std::int64_t>(1, limit + 1 - at));
-    out.resize(at + block);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
-    z.avail_out = uInt(block);
     rc = inflate(&z, Z_NO_FLUSH);
-    out.resize(at + block - z.avail_out);
     if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
       throw GzipError("The gzip file is damaged.");
-    if (out.size() > limit) throw GzipError("The backup is larger than any shop's.");
-    if (rc == Z_BUF_ERROR && z.avail_in == 0 && left == 0) throw GzipError("The gzip file is cut short.");
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && s.left == 0) throw GzipError("The gzip file is cut short.");
   }
-  if (z.avail_in > 0 || left > 0) throw GzipError("The gzip file carries more than one file.");
+  const qsizetype got = room - qsizetype(z.avail_out);
+  delivered_ += got;
+  if (delivered_ > s.limit) throw GzipError("The backup is larger than any shop's.");
+  if (rc == Z_STREAM_END) {
+    if (z.avail_in > 0 || s.left > 0) throw GzipError("The gzip file carries more than one file.");
+    s.ended = true;
+  }
+  return got;
+}
+
+QByteArray decompress(QByteArrayView file, std::int64_t limit) {
+  Reader reader(file, limit);
+  QByteArray out;
+  for (;;) {
+    const qsizetype at = out.size();
+    out.resize(at + kOutBlock);
+    const qsizetype got = reader.read(out.data() + at, kOutBlock);
+    out.resize(at + got);
+    if (got == 0) break;
+  }
   out.squeeze();
   return out;
 }

@@ -9,6 +9,8 @@ QString textAt(const Json& m, std::string_view key) {
   return v ? jr::textOf(*v) : QString();
 }
 
+QString createdAtText(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+
 }  // namespace
 
 SolinAccount SolinAccount::fromJson(const Json& m) {
@@ -27,8 +29,9 @@ SolinAccount SolinAccount::fromJson(const Json& m) {
     a.cardProvider = provider;
   else if (a.usesDojo)
     a.cardProvider = *a.usesDojo ? QStringLiteral("dojo") : QStringLiteral("other");
+  // Only a time `toJson` can write back: past the year 9999 in UTC it would write a text nothing reads.
   if (const Json* v = jr::field(m, "createdAt"))
-    if (auto t = jr::parseTime(jr::textOf(*v))) a.createdAt = *t;
+    if (auto t = jr::parseTime(jr::textOf(*v)); t && jr::parseTime(createdAtText(*t)) == t) a.createdAt = *t;
   return a;
 }
 
@@ -43,7 +46,7 @@ Json SolinAccount::toJson() const {
   j["usesDojo"] = usesDojo ? Json(*usesDojo) : Json(nullptr);
   j["dojoMid"] = dojoMid ? Json(dojoMid->toStdString()) : Json(nullptr);
   j["cardProvider"] = cardProvider ? Json(cardProvider->toStdString()) : Json(nullptr);
-  j["createdAt"] = createdAt ? Json(createdAt->toUTC().toString(Qt::ISODateWithMs).toStdString()) : Json(nullptr);
+  j["createdAt"] = createdAt ? Json(createdAtText(*createdAt).toStdString()) : Json(nullptr);
   return j;
 }
 

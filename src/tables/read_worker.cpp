@@ -1,5 +1,7 @@
 #include "tables/read_worker.h"
 
+#include "core/domain/json_list.h"
+
 namespace tavrin {
 
 namespace {

@@ -1,16 +1,25 @@
 // A table's bill: the records' tab and orders with the rounds only this till knows, the amount due with the
 // service charge, what it learnt written back into the local document, and what the till knows when the records
-// cannot answer. Beside it, the terms the bill screen hands to the checkout, the table discount and taking lines
-// off a sent round.
+// cannot answer. Beside it, the terms the bill screen hands to the checkout, the table discount, taking lines off a
+// sent round, the tab's ledger and the due a floor tile shows.
 
-#include "tables/tables_state.h"
+#include "tables/tables_bill.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "net/http_client.h"
 #include "session/device_session.h"
 #include "session/json_of.h"
+#include "tables/domain/day_orders.h"
+#include "tables/domain/tab_rules.h"
+#include "tables/ready_orders.h"
+#include "tables/tables_book.h"
+#include "tables/tables_context.h"
+#include "tables/tables_floor.h"
+#include "tables/tables_outbox.h"
+#include "tables/tables_records.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -69,7 +78,11 @@ BillLine lineOfRoundItem(const Json& item) {
 
 }  // namespace
 
-RoundView TablesState::roundViewFromDoc(const Json& round) const {
+TableBills::TableBills(TablesContext& context, TableBook& book, TableFloor& floor, TablesOutbox& outbox,
+                       TablesRecords& records, ReadyOrders& ready)
+    : TablesPart(context), book_(book), floor_(floor), outbox_(outbox), records_(records), ready_(ready) {}
+
+RoundView TableBills::roundViewFromDoc(const Json& round) const {
   RoundView r;
   r.at = QDateTime::fromMSecsSinceEpoch(jr::integerOr(round, {"atMs"}, 0));
   r.mergedFrom = jr::textOr(round, {"mergedFrom"}).trimmed();
@@ -82,7 +95,7 @@ RoundView TablesState::roundViewFromDoc(const Json& round) const {
   return r;
 }
 
-RoundView TablesState::roundOfOrder(const Order& o, bool synced) const {
+RoundView TableBills::roundOfOrder(const Order& o, bool synced) const {
   RoundView r;
   r.at = o.createdAt;
   r.status = o.status;
@@ -98,19 +111,19 @@ RoundView TablesState::roundOfOrder(const Order& o, bool synced) const {
 
 // --- the table's documents -------------------------------------------------------------------------------------------
 
-std::optional<Json> TablesState::tableDocOf(const TableTab& tab) const {
-  if (Doc d = find(tab.id)) return *d;
-  if (Doc d = find(tab.tableNumber)) return *d;
-  if (auto r = findLan(tab.id)) return r;
-  return findLan(tab.tableNumber);
+std::optional<Json> TableBills::tableDocOf(const TableTab& tab) const {
+  if (TableBook::Doc d = book_.find(tab.id)) return *d;
+  if (TableBook::Doc d = book_.find(tab.tableNumber)) return *d;
+  if (auto r = book_.findLan(tab.id)) return r;
+  return book_.findLan(tab.tableNumber);
 }
 
-std::optional<Json> TablesState::roomDocOfTab(const TableTab& tab) const {
-  if (auto r = findLan(tab.id)) return r;
-  return findLan(tab.tableNumber);
+std::optional<Json> TableBills::roomDocOfTab(const TableTab& tab) const {
+  if (auto r = book_.findLan(tab.id)) return r;
+  return book_.findLan(tab.tableNumber);
 }
 
-std::optional<bool> TablesState::serviceStillOn(const TableTab& tab) const {
+std::optional<bool> TableBills::serviceStillOn(const TableTab& tab) const {
   const std::optional<Json> doc = tableDocOf(tab);
   if (!doc) return std::nullopt;
   const Json* share = jr::field(*doc, "serviceShare");
@@ -118,7 +131,7 @@ std::optional<bool> TablesState::serviceStillOn(const TableTab& tab) const {
   return share->get<double>() > 0;
 }
 
-SplitTerms TablesState::splitTermsOf(const TableTab& tab) const {
+SplitTerms TableBills::splitTermsOf(const TableTab& tab) const {
   SplitTerms t;
   const std::optional<Json> room = roomDocOfTab(tab);
   if (!room) return t;
@@ -132,7 +145,7 @@ SplitTerms TablesState::splitTermsOf(const TableTab& tab) const {
   return t;
 }
 
-PaidPlates TablesState::paidPlatesOf(const TableTab& tab) const {
+PaidPlates TableBills::paidPlatesOf(const TableTab& tab) const {
   PaidPlates p;
   const std::optional<Json> room = roomDocOfTab(tab);
   if (!room) return p;
@@ -144,14 +157,14 @@ PaidPlates TablesState::paidPlatesOf(const TableTab& tab) const {
   return p;
 }
 
-double TablesState::serviceWaivedOf(const TableTab& tab) const {
+double TableBills::serviceWaivedOf(const TableTab& tab) const {
   const std::optional<Json> doc = tableDocOf(tab);
   if (!doc) return 0;
   const Json* waived = jr::field(*doc, "serviceWaived");
   return waived && waived->is_number() ? waived->get<double>() : 0;
 }
 
-std::optional<Json> TablesState::tableDiscountOf(const TableTab& tab) const {
+std::optional<Json> TableBills::tableDiscountOf(const TableTab& tab) const {
   const std::optional<Json> room = roomDocOfTab(tab);
   if (!room) return std::nullopt;
   const Json* discount = jr::field(*room, "tableDiscount");
@@ -161,19 +174,19 @@ std::optional<Json> TablesState::tableDiscountOf(const TableTab& tab) const {
 
 // --- the bill ----------------------------------------------------------------------------------------------------------
 
-QCoro::Task<TableBill> TablesState::bill(QString key) {
-  QPointer<TablesState> self(this);
-  Doc local = find(key);
-  std::optional<Json> doc = local ? std::optional<Json>(*local) : findLan(key);
-  const bool hub = hubIsSource();
+QCoro::Task<TableBill> TableBills::bill(QString key) {
+  QPointer<TableBills> self(this);
+  TableBook::Doc local = book_.find(key);
+  std::optional<Json> doc = local ? std::optional<Json>(*local) : book_.findLan(key);
+  const bool hub = book_.hubIsSource();
   QString ref = doc ? jr::textOr(*doc, {"serverId"}) : QString();
   if (ref.isEmpty() && doc) ref = jr::textOr(*doc, {"tableNumber"});
   if (ref.isEmpty()) ref = key;
 
   std::optional<TableBill> fromRecords;
   try {
-    const HttpResponse response = co_await s_.http.send(request(
-        "GET", apiBase() + QStringLiteral("/api/device/tables/") + segment(ref), std::nullopt, options_.billTimeoutMs));
+    const HttpResponse response = co_await c_.s.http.send(c_.request(
+        "GET", c_.apiBase() + QStringLiteral("/api/device/tables/") + c_.segment(ref), std::nullopt, c_.options.billTimeoutMs));
     if (!self) co_return TableBill{};
     if (response.status != 200) throw TablesError(QStringLiteral("HTTP ") + QString::number(response.status));
     const Json body = jsonOf(response);
@@ -182,11 +195,11 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
     if (const Json* plates = jr::field(*session, "paidPlates"); plates && plates->is_array()) {
       const QString sid = jr::textOr(*session, {"clientSessionId", "_id"});
       if (!sid.isEmpty()) {
-        if (Json* held = hubDocs_.find(sid)) {
+        if (Json* held = book_.room().find(sid)) {
           (*held)["paidPlates"] = *plates;
           (*held)["paidPlatesAmount"] = jr::numberOr(*session, {"paidPlatesAmount"}, 0.0);
         } else {
-          hubDocs_.put(sid, *session);
+          book_.room().put(sid, *session);
         }
       }
     }
@@ -215,7 +228,7 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
             if (const QString cid = jr::textOr(r, {"clientOrderId"}); !cid.isEmpty()) docCids.insert(cid);
     }
     QList<Order> candidates = hub ? QList<Order>{} : ready_.activeOrders();
-    candidates += pendingLocalOrders();
+    candidates += outbox_.pendingLocalOrders();
     QList<Order> extra;
     for (const Order& o : candidates) {
       if (!o.clientOrderId || o.clientOrderId->isEmpty() || serverCids.contains(*o.clientOrderId) || !o.isUnpaid())
@@ -290,9 +303,9 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
       const Json before = jr::field(d, "rounds") ? d["rounds"] : Json::array();
       d["rounds"] = tabs::roundsAfterBill(before, serverRounds, localOnly);
       d.erase("totalAmount");
-      co_await save();
+      co_await book_.save();
       if (!self) co_return TableBill{};
-      refreshHubAlert();
+      outbox_.refreshHubAlert();
     }
 
     const double paid = hub ? tab.paidAmount : std::max(tab.paidAmount, doc ? jr::numberOr(*doc, {"paidAmount"}, 0) : 0.0);
@@ -305,7 +318,7 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
     }
     const double plain = std::max(food - eatIn, 0.0);
     const bool serviceOff = splitTermsOf(tab).serviceOff || serviceStillOn(tab) == std::optional<bool>(false);
-    double rate = serviceRule().rate(serviceOff);
+    double rate = floor_.serviceRule().rate(serviceOff);
     std::optional<double> share = jr::number(*session, {"serviceShare"});
     if (!share && doc) share = jr::number(*doc, {"serviceShare"});
     if (share && *share > 0 && *share < 1) rate = *share;
@@ -327,7 +340,7 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
     if (local) {
       (*local)["totalAmount"] = due;
       (*local)["serviceShare"] = rate;
-      co_await save();
+      co_await book_.save();
       if (!self) co_return TableBill{};
     }
     fromRecords = TableBill{rounds, result};
@@ -341,12 +354,12 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
   }
 
   // What the till knows.
-  local = find(key);
-  doc = local ? std::optional<Json>(*local) : findLan(key);
+  local = book_.find(key);
+  doc = local ? std::optional<Json>(*local) : book_.findLan(key);
   TableBill fallback;
   if (!doc) {
     QList<Order> orders;
-    for (const Order& o : ready_.activeOrders() + pendingLocalOrders())
+    for (const Order& o : ready_.activeOrders() + outbox_.pendingLocalOrders())
       if (o.tableNumber == key || o.clientOrderId == key || o.id == key) orders.push_back(o);
     if (!orders.isEmpty()) {
       double total = 0;
@@ -358,7 +371,7 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
         fallback.rounds.push_back(std::move(r));
         total += o.total;
       }
-      fallback.tab.currency = s_.session.currency();
+      fallback.tab.currency = c_.s.session.currency();
       fallback.tab.id = key;
       fallback.tab.tableNumber = orders.front().tableNumber.value_or(key);
       fallback.tab.total = total;
@@ -366,7 +379,7 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
       co_return fallback;
     }
     if (hub) throw HubBillMissing();
-    fallback.tab.currency = s_.session.currency();
+    fallback.tab.currency = c_.s.session.currency();
     fallback.tab.id = key;
     fallback.tab.tableNumber = key.size() <= 6 ? key : QStringLiteral("Table");
     fallback.tab.isLocal = true;
@@ -375,23 +388,23 @@ QCoro::Task<TableBill> TablesState::bill(QString key) {
   if (const Json* rounds = jr::field(*doc, "rounds"); rounds && rounds->is_array())
     for (const Json& r : *rounds)
       if (r.is_object()) fallback.rounds.push_back(roundViewFromDoc(r));
-  fallback.tab = local ? view(*local) : lanView(*doc);
+  fallback.tab = local ? floor_.view(*local) : floor_.lanView(*doc);
   co_return fallback;
 }
 
 // --- requests ------------------------------------------------------------------------------------------------------------
 
-QCoro::Task<> TablesState::setTableDiscount(TableTab tab, std::optional<Json> discount) {
+QCoro::Task<> TableBills::setTableDiscount(TableTab tab, std::optional<Json> discount) {
   Json body = Json::object();
   body["tableDiscount"] = discount ? *discount : Json(nullptr);
-  const HttpResponse response = co_await s_.http.send(
-      request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/discount"),
-              body, options_.discountTimeoutMs));
+  const HttpResponse response = co_await c_.s.http.send(
+      c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(tab.id) + QStringLiteral("/discount"),
+              body, c_.options.discountTimeoutMs));
   if (response.status != 200) throw TablesError(QStringLiteral("HTTP ") + QString::number(response.status));
 }
 
-QCoro::Task<> TablesState::removeLines(QString orderId, QList<LineRemoval> removals, QString by, QString reason) {
-  QPointer<TablesState> self(this);
+QCoro::Task<> TableBills::removeLines(QString orderId, QList<LineRemoval> removals, QString by, QString reason) {
+  QPointer<TableBills> self(this);
   Json remove = Json::array();
   QStringList said;
   for (const LineRemoval& r : removals) {
@@ -402,16 +415,43 @@ QCoro::Task<> TablesState::removeLines(QString orderId, QList<LineRemoval> remov
   body["remove"] = std::move(remove);
   body["reason"] = jr::ss(reason);
   if (!by.isEmpty()) body["by"] = jr::ss(by);
-  const HttpResponse response = co_await s_.http.send(
-      request("PATCH", writeBase() + QStringLiteral("/api/device/orders/") + segment(orderId) + QStringLiteral("/lines"),
-              body, options_.removeLinesTimeoutMs));
+  const HttpResponse response = co_await c_.s.http.send(
+      c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/orders/") + c_.segment(orderId) + QStringLiteral("/lines"),
+              body, c_.options.removeLinesTimeoutMs));
   if (!self) co_return;
   if (response.status != 200)
     throw TablesError(
         messageOf(response, QStringLiteral("Could not take it off (") + QString::number(response.status) + QLatin1Char(')')));
-  s_.log.add(QStringLiteral("till"), QStringLiteral("taken off an order"),
+  c_.s.log.add(QStringLiteral("till"), QStringLiteral("taken off an order"),
              said.join(QStringLiteral(", ")) + QStringLiteral(" — ") + reason);
-  co_await refresh();
+  co_await records_.refresh();
+}
+
+// --- what the floor and the checkout ask ------------------------------------------------------------------------------
+
+double TableBills::effectiveDueOf(const std::optional<TableTab>& tab) {
+  if (!tab) return 0;
+  const bool serviceOff = splitTermsOf(*tab).serviceOff || serviceStillOn(*tab) == std::optional<bool>(false);
+  const bool hasDocument =
+      book_.find(tab->id) || book_.find(tab->tableNumber) || book_.findLan(tab->id) || book_.findLan(tab->tableNumber);
+  return tabs::effectiveDue(*tab, floor_.serviceRule(), serviceOff, hasDocument,
+                            floor_.ordersOfTable(tabs::tableKey(tab->tableNumber)));
+}
+
+QCoro::Task<Json> TableBills::tableLedger(TableTab tab) {
+  const HttpResponse response = co_await c_.s.http.send(
+      c_.request("GET", c_.apiBase() + QStringLiteral("/api/device/tables/") + c_.segment(tab.id) + QStringLiteral("/payments"),
+              std::nullopt, c_.options.ledgerTimeoutMs));
+  if (response.status != 200) throw TablesError(messageOf(response, QStringLiteral("Could not read the ledger.")));
+  Json ledger = jsonOf(response);
+  co_return ledger;
+}
+
+QList<Order> TableBills::payTogether(const Order& order) {
+  QList<Order> known = ready_.activeOrders();
+  known += outbox_.pendingLocalOrders();
+  for (const Order& o : ready_.dayOrders()) known.push_back(o);
+  return day_orders::payTogether(order, known, c_.s.addOns, c_.s.clock.now());
 }
 
 }  // namespace tavrin

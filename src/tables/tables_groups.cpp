@@ -2,11 +2,16 @@
 // kept in "tables.mergedGroups", written into the members' tab documents ("linked") and told to the hub, and
 // brought in line with what the hub's documents say.
 
-#include "tables/tables_state.h"
+#include "tables/tables_groups.h"
 
 #include "core/platform/preferences.h"
 #include "lan/lan_hub.h"
+#include "tables/domain/tab_rules.h"
+#include "tables/domain/table_tab.h"
 #include "tables/stored_json.h"
+#include "tables/tables_book.h"
+#include "tables/tables_context.h"
+#include "tables/tables_link.h"
 
 #include <algorithm>
 
@@ -26,7 +31,10 @@ bool sameTable(const QString& key, const QString& member) {
 
 }  // namespace
 
-QSet<QString> TablesState::linkedOf(const Json& doc) {
+TableGroups::TableGroups(TablesContext& context, TableBook& book, TablesLink& link)
+    : TablesPart(context), book_(book), link_(link) {}
+
+QSet<QString> TableGroups::linkedOf(const Json& doc) {
   QSet<QString> out;
   if (const Json* linked = jr::field(doc, "linked"); linked && linked->is_array())
     for (const Json& t : *linked)
@@ -34,7 +42,7 @@ QSet<QString> TablesState::linkedOf(const Json& doc) {
   return out;
 }
 
-void TablesState::linkTables(const QStringList& tables) {
+void TableGroups::linkTables(const QStringList& tables) {
   QStringList members;
   for (const QString& t : tables) {
     const QString clean = tabs::cleanTableNumber(t);
@@ -43,19 +51,19 @@ void TablesState::linkTables(const QStringList& tables) {
   if (members.size() < 2) return;
   const QSet<QString> group(members.begin(), members.end());
   for (const QString& m : members) mergedGroups_.put(m, group);
-  saveMergedGroups();
+  save();
   publishLinks(group, false);
   notify();
 }
 
-void TablesState::dropGroup(const QSet<QString>& group) {
+void TableGroups::dropGroup(const QSet<QString>& group) {
   for (const QString& name : group) {
     mergedGroups_.remove(name);
     mergedGroups_.remove(tabs::cleanTableNumber(name));
   }
 }
 
-void TablesState::unlinkTable(const QString& table) {
+void TableGroups::unlinkTable(const QString& table) {
   const QString key = tabs::tableKey(table);
   const QString clean = tabs::cleanTableNumber(table);
   QSet<QString> group;
@@ -67,12 +75,12 @@ void TablesState::unlinkTable(const QString& table) {
   }
   dropGroup(group);
   dropGroup({key, clean});
-  saveMergedGroups();
+  save();
   if (!group.isEmpty()) publishLinks(group, true);
   notify();
 }
 
-QStringList TablesState::mergedWith(const QString& table) {
+QStringList TableGroups::mergedWith(const QString& table) {
   const QString key = tabs::tableKey(table);
   const QString clean = tabs::cleanTableNumber(table);
   const QSet<QString>* group = mergedGroups_.find(key);
@@ -81,7 +89,7 @@ QStringList TablesState::mergedWith(const QString& table) {
     const QSet<QString> found = *group;
     if (hasActiveTabInGroup(found)) return sortedOf(found);
     dropGroup(found);
-    saveMergedGroups();
+    save();
     return {};
   }
   // The room's documents in their order (open local ones, the hub here's, the hub's), read where they are.
@@ -91,32 +99,32 @@ QStringList TablesState::mergedWith(const QString& table) {
     if (linked.size() < 2 || (!linked.contains(key) && !linked.contains(clean))) return std::nullopt;
     return hasActiveTabInGroup(linked) ? sortedOf(linked) : QStringList{};
   };
-  for (const Doc& d : localTabs_)
+  for (const TableBook::Doc& d : book_.docs())
     if (tabs::isOpenDoc(*d))
       if (auto found = decide(*d)) return *found;
-  for (const Json& d : roomOwnTabs())
+  for (const Json& d : book_.roomOwnTabs())
     if (auto found = decide(d)) return *found;
-  for (const auto& [k, d] : hubDocs_)
+  for (const auto& [k, d] : book_.room())
     if (auto found = decide(d)) return *found;
   return {};
 }
 
-bool TablesState::hasActiveTabInGroup(const QSet<QString>& group) {
+bool TableGroups::hasActiveTabInGroup(const QSet<QString>& group) {
   // The tables shown on the floor and those with an open room document, worked out without drawing the floor:
   // open room documents (local ones included), and the records' tabs that the floor would show.
   QSet<QString> open;
   QSet<QString> roomServerIds;
-  for (const Json& d : roomDocs())
+  for (const Json& d : book_.roomDocs())
     if (tabs::isOpenDoc(d)) open.insert(tabs::tableKeyOf(d));
-  for (const auto& [k, d] : hubDocs_)
+  for (const auto& [k, d] : book_.room())
     if (const QString id = jr::textOr(d, {"serverId"}); !id.isEmpty()) roomServerIds.insert(id);
-  if (!hubIsSource()) {
+  if (!book_.hubIsSource()) {
     QSet<QString> closing;
-    for (const Doc& c : pendingCloses_) closing.insert(jr::textOr(*c, {"serverId"}));
+    for (const TableBook::Doc& c : book_.closes()) closing.insert(jr::textOr(*c, {"serverId"}));
     QSet<QString> localServerIds;
-    for (const Doc& d : localTabs_) localServerIds.insert(jr::textOr(*d, {"serverId"}));
-    for (const TableTab& t : cloudTabs_) {
-      if (isJustClosed(t.tableNumber, t.id, t.openedAt) || closedInRoom(t)) continue;
+    for (const TableBook::Doc& d : book_.docs()) localServerIds.insert(jr::textOr(*d, {"serverId"}));
+    for (const TableTab& t : book_.cloudTabs()) {
+      if (book_.isJustClosed(t.tableNumber, t.id, t.openedAt) || book_.closedInRoom(t)) continue;
       if (closing.contains(t.id) || roomServerIds.contains(t.id) || localServerIds.contains(t.id)) continue;
       open.insert(tabs::tableKey(t.tableNumber));
     }
@@ -130,36 +138,36 @@ bool TablesState::hasActiveTabInGroup(const QSet<QString>& group) {
   return false;
 }
 
-void TablesState::publishLinks(const QSet<QString>& group, bool clear) {
+void TableGroups::publishLinks(const QSet<QString>& group, bool clear) {
   Json list = Json::array();
   if (!clear)
     for (const QString& m : sortedOf(group)) list.push_back(jr::ss(m));
   bool localChanged = false;
   for (const QString& member : group) {
     Json* target = nullptr;
-    for (const Doc& d : localTabs_)
+    for (const TableBook::Doc& d : book_.docs())
       if (!target && tabs::isOpenDoc(*d) && sameTable(tabs::tableKeyOf(*d), member)) {
         target = d.get();
         localChanged = true;
       }
     std::optional<Json> ownRoom;
     if (!target)
-      for (Json& d : roomOwnTabs())
+      for (Json& d : book_.roomOwnTabs())
         if (!ownRoom && sameTable(tabs::tableKeyOf(d), member)) ownRoom = d;
     if (!target && ownRoom) target = &*ownRoom;
     if (!target)
-      for (auto& [key, d] : hubDocs_)
+      for (auto& [key, d] : book_.room())
         if (!target && sameTable(tabs::tableKeyOf(d), member)) target = &d;
     if (!target) continue;
     (*target)["linked"] = list;
-    sendOnLink(Json{{"type", "tab"}, {"tab", *target}});
-    if (lan::LanHub* hub = hubHere()) hub->pushTab(*target);
+    link_.send(Json{{"type", "tab"}, {"tab", *target}});
+    if (lan::LanHub* hub = c_.hubHere()) hub->pushTab(*target);
   }
-  if (localChanged) spawn(save(), "writing the table book");
+  if (localChanged) c_.spawn(book_.save(), "writing the table book");
 }
 
-void TablesState::reconcileGroups() {
-  const std::vector<Json> docs = roomDocs();
+void TableGroups::reconcile() {
+  const std::vector<Json> docs = book_.roomDocs();
   auto docOf = [&](const QString& member) -> const Json* {
     for (const Json& d : docs)
       if (sameTable(tabs::tableKeyOf(d), member)) return &d;
@@ -195,11 +203,10 @@ void TablesState::reconcileGroups() {
     if (std::any_of(memberDocs.begin(), memberDocs.end(), [](const Json* d) { return !d->contains("linked"); }))
       publishLinks(group, false);
   }
-  if (removed) saveMergedGroups();
+  if (removed) save();
 }
 
-void TablesState::saveMergedGroups() {
-  if (!prefsOpen_) return;
+void TableGroups::save() {
   try {
     Json stored = Json::object();
     for (const auto& [name, group] : mergedGroups_) {
@@ -207,14 +214,14 @@ void TablesState::saveMergedGroups() {
       for (const QString& m : sortedOf(group)) list.push_back(jr::ss(m));
       stored[jr::ss(name)] = std::move(list);
     }
-    tables::writeStored(s_.prefs, kMergedGroupsKey, stored);
+    tables::writeStored(c_.s.prefs, kMergedGroupsKey, stored);
   } catch (const std::exception&) {
     // The groups stay in memory; the next change writes them again.
   }
 }
 
-void TablesState::loadMergedGroups() {
-  const std::optional<Json> stored = tables::readStored(s_.prefs, kMergedGroupsKey);
+void TableGroups::load() {
+  const std::optional<Json> stored = tables::readStored(c_.s.prefs, kMergedGroupsKey);
   if (!stored || !stored->is_object()) return;
   tables::OrderedMap<QSet<QString>> read;
   for (const auto& [name, members] : stored->items()) {

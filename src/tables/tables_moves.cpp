@@ -1,13 +1,26 @@
 // Which tab sits at which table: opening a tab at a free table, merging one table's tab into another's, moving a
-// tab to another table and asking the user for a table; and the orders to pay together with one order.
+// tab to another table and asking the user for a table.
 
-#include "tables/tables_state.h"
+#include "tables/tables_moves.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "lan/lan_hub.h"
 #include "net/http_client.h"
 #include "session/device_session.h"
+#include "tables/domain/order_payload.h"
+#include "tables/domain/tab_rules.h"
+#include "tables/ready_orders.h"
+#include "tables/table_drafts.h"
+#include "tables/tables_book.h"
+#include "tables/tables_context.h"
+#include "tables/tables_floor.h"
+#include "tables/tables_groups.h"
+#include "tables/tables_link.h"
+#include "tables/tables_outbox.h"
+#include "tables/tables_records.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -19,40 +32,53 @@ const QString kTill = QStringLiteral("till");
 
 }  // namespace
 
-void TablesState::retableOrders(const std::function<bool(const Order&)>& ofTab, const QString& table) {
+TableMoves::TableMoves(TablesContext& context, TableBook& book, TableFloor& floor, TablesLink& link,
+                       TablesOutbox& outbox, TablesRecords& records, TableGroups& groups, TableDrafts& drafts,
+                       ReadyOrders& ready)
+    : TablesPart(context),
+      book_(book),
+      floor_(floor),
+      link_(link),
+      outbox_(outbox),
+      records_(records),
+      groups_(groups),
+      drafts_(drafts),
+      ready_(ready) {}
+
+void TableMoves::retableOrders(const std::function<bool(const Order&)>& ofTab, const QString& table) {
   for (QList<Order>* list : {&ready_.mine(), &ready_.activeOrders()})
     for (Order& o : *list)
       if (ofTab(o)) o.tableNumber = table;
 }
 
-QCoro::Task<TableTab> TablesState::openTable(QString tableNumber) {
-  QPointer<TablesState> self(this);
+QCoro::Task<TableTab> TableMoves::openTable(QString tableNumber) {
+  QPointer<TableMoves> self(this);
   const QString wanted = tableNumber.toUpper();
-  for (const TableTab& t : tabs())
+  for (const TableTab& t : floor_.tabs())
     if (t.tableNumber.toUpper() == wanted)
       throw TablesError(QStringLiteral("Table ") + tableNumber + QStringLiteral(" already has an open tab."));
   Json doc = Json::object();
-  doc["clientSessionId"] = jr::ss(payload::makeId(QStringLiteral("tab"), s_.clock.nowMs()));
+  doc["clientSessionId"] = jr::ss(payload::makeId(QStringLiteral("tab"), c_.s.clock.nowMs()));
   doc["serverId"] = nullptr;
   doc["tableNumber"] = jr::ss(tableNumber);
   doc["status"] = "open";
-  doc["currency"] = jr::ss(s_.session.currency());
+  doc["currency"] = jr::ss(c_.s.session.currency());
   const std::optional<QString> staff = drafts_.currentStaff();
   doc["staff"] = staff ? Json(jr::ss(*staff)) : Json(nullptr);
-  doc["openedAtMs"] = s_.clock.nowMs();
+  doc["openedAtMs"] = c_.s.clock.nowMs();
   doc["rounds"] = Json::array();
   doc["closeSynced"] = false;
   auto made = std::make_shared<Json>(std::move(doc));
-  localTabs_.push_back(made);
-  co_await save();
+  book_.add(made);
+  co_await book_.save();
   if (!self) co_return TableTab{};
   notify();
-  spawn(kickSync(), "synchronising the tables");
-  TableTab opened = view(*made);
+  c_.spawn(records_.kickSync(), "synchronising the tables");
+  TableTab opened = floor_.view(*made);
   co_return opened;
 }
 
-QCoro::Task<std::optional<QString>> TablesState::pickTable(QString note, QString title) {
+QCoro::Task<std::optional<QString>> TableMoves::pickTable(QString note, QString title) {
   if (!picker_) co_return std::nullopt;
   std::optional<QString> table = co_await picker_->pick(std::move(note), std::move(title));
   co_return table;
@@ -60,11 +86,11 @@ QCoro::Task<std::optional<QString>> TablesState::pickTable(QString note, QString
 
 // --- merging -----------------------------------------------------------------------------------------------------------
 
-QCoro::Task<> TablesState::mergeTable(TableTab source, TableTab target) {
-  QPointer<TablesState> self(this);
+QCoro::Task<> TableMoves::mergeTable(TableTab source, TableTab target) {
+  QPointer<TableMoves> self(this);
   {
-    const Doc sourceDoc = find(source.id);
-    const Doc targetDoc = find(target.id);
+    const TableBook::Doc sourceDoc = book_.find(source.id);
+    const TableBook::Doc targetDoc = book_.find(target.id);
     QString sourceRef = sourceDoc ? jr::textOr(*sourceDoc, {"serverId"}) : QString();
     if (sourceRef.isEmpty()) sourceRef = source.id;
     QString targetRef = targetDoc ? jr::textOr(*targetDoc, {"serverId"}) : QString();
@@ -75,39 +101,39 @@ QCoro::Task<> TablesState::mergeTable(TableTab source, TableTab target) {
     Json byTable = Json::object();
     byTable["targetId"] = jr::ss(target.tableNumber);
     try {
-      const HttpResponse first = co_await s_.http.send(request(
-          "POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(sourceRef) + QStringLiteral("/merge"),
-          byId, options_.mergeTimeoutMs));
+      const HttpResponse first = co_await c_.s.http.send(c_.request(
+          "POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(sourceRef) + QStringLiteral("/merge"),
+          byId, c_.options.mergeTimeoutMs));
       if (!self) co_return;
       if (first.status != 200) {
-        const HttpResponse second = co_await s_.http.send(
-            request("POST",
-                    writeBase() + QStringLiteral("/api/device/tables/") + segment(source.tableNumber) +
+        const HttpResponse second = co_await c_.s.http.send(
+            c_.request("POST",
+                    c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(source.tableNumber) +
                         QStringLiteral("/merge"),
-                    byTable, options_.mergeTimeoutMs));
+                    byTable, c_.options.mergeTimeoutMs));
         if (!self) co_return;
         if (second.status != 200) refusedWith = first.status;
       }
     } catch (const std::exception& e) {
       if (!self) co_return;
-      s_.log.add(kTill, QStringLiteral("the records did not hear of the merge of table ") + source.tableNumber +
+      c_.s.log.add(kTill, QStringLiteral("the records did not hear of the merge of table ") + source.tableNumber +
                             QStringLiteral(" into table ") + target.tableNumber,
                  QString::fromUtf8(e.what()), LogLevel::warn);
     }
     if (refusedWith)
-      s_.log.add(kTill, QStringLiteral("the records refused the merge of table ") + source.tableNumber +
+      c_.s.log.add(kTill, QStringLiteral("the records refused the merge of table ") + source.tableNumber +
                             QStringLiteral(" into table ") + target.tableNumber,
                  QStringLiteral("HTTP ") + QString::number(refusedWith), LogLevel::warn);
   }
-  noteJustClosed(source);
-  const QStringList group = mergedWith(source.tableNumber);
-  unlinkTable(source.tableNumber);
-  for (const QString& member : group) unlinkTable(member);
+  book_.noteJustClosed(source);
+  const QStringList group = groups_.mergedWith(source.tableNumber);
+  groups_.unlinkTable(source.tableNumber);
+  for (const QString& member : group) groups_.unlinkTable(member);
 
-  Doc sourceLocal = find(source.id);
-  if (!sourceLocal) sourceLocal = find(source.tableNumber);
-  std::optional<Json> sourceRoom = findLan(source.id);
-  if (!sourceRoom) sourceRoom = findLan(source.tableNumber);
+  TableBook::Doc sourceLocal = book_.find(source.id);
+  if (!sourceLocal) sourceLocal = book_.find(source.tableNumber);
+  std::optional<Json> sourceRoom = book_.findLan(source.id);
+  if (!sourceRoom) sourceRoom = book_.findLan(source.tableNumber);
   Json rounds = Json::array();
   if (sourceLocal && jr::field(*sourceLocal, "rounds") && (*sourceLocal)["rounds"].is_array()) rounds = (*sourceLocal)["rounds"];
   else if (sourceRoom && jr::field(*sourceRoom, "rounds") && (*sourceRoom)["rounds"].is_array()) rounds = (*sourceRoom)["rounds"];
@@ -115,11 +141,11 @@ QCoro::Task<> TablesState::mergeTable(TableTab source, TableTab target) {
   if (sourceLocal && jr::field(*sourceLocal, "paidAmount")) paid = jr::numberOr(*sourceLocal, {"paidAmount"}, 0);
   else if (sourceRoom) paid = jr::numberOr(*sourceRoom, {"paidAmount"}, 0);
 
-  Doc targetLocal = find(target.id);
-  if (!targetLocal) targetLocal = find(target.tableNumber);
+  TableBook::Doc targetLocal = book_.find(target.id);
+  if (!targetLocal) targetLocal = book_.find(target.tableNumber);
   if (!targetLocal) {
-    std::optional<Json> targetRoom = findLan(target.id);
-    if (!targetRoom) targetRoom = findLan(target.tableNumber);
+    std::optional<Json> targetRoom = book_.findLan(target.id);
+    if (!targetRoom) targetRoom = book_.findLan(target.tableNumber);
     if (targetRoom) {
       targetLocal = std::make_shared<Json>(*targetRoom);
     } else {
@@ -128,13 +154,13 @@ QCoro::Task<> TablesState::mergeTable(TableTab source, TableTab target) {
       made["serverId"] = jr::ss(target.id);
       made["tableNumber"] = jr::ss(target.tableNumber);
       made["status"] = "open";
-      made["openedAtMs"] = s_.clock.nowMs();
+      made["openedAtMs"] = c_.s.clock.nowMs();
       made["currency"] = jr::ss(source.currency);
       made["rounds"] = Json::array();
       made["paidAmount"] = 0.0;
       targetLocal = std::make_shared<Json>(std::move(made));
     }
-    localTabs_.push_back(targetLocal);
+    book_.add(targetLocal);
   }
   Json& t = *targetLocal;
   if (!t.contains("rounds") || !t["rounds"].is_array()) t["rounds"] = Json::array();
@@ -145,22 +171,22 @@ QCoro::Task<> TablesState::mergeTable(TableTab source, TableTab target) {
     t["rounds"].push_back(std::move(copy));
   }
   t["paidAmount"] = jr::numberOr(t, {"paidAmount"}, 0) + paid;
-  co_await save();
+  co_await book_.save();
   if (!self) co_return;
 
   const Json targetCopy = *targetLocal;
-  if (senderUp()) {
-    sendOnLink(Json{{"type", "tab"}, {"tab", targetCopy}});
+  if (link_.senderUp()) {
+    link_.send(Json{{"type", "tab"}, {"tab", targetCopy}});
     Json merge = Json::object();
     merge["type"] = "mergeTables";
     merge["source"] = jr::ss(source.tableNumber);
     merge["target"] = jr::ss(target.tableNumber);
     merge["sourceId"] = jr::ss(source.id);
     merge["targetId"] = jr::ss(target.id);
-    sendOnLink(merge);
+    link_.send(merge);
   }
-  if (lan::LanHub* hub = hubHere()) hub->pushTab(targetCopy);
-  const std::int64_t closedAt = s_.clock.nowMs();
+  if (lan::LanHub* hub = c_.hubHere()) hub->pushTab(targetCopy);
+  const std::int64_t closedAt = c_.s.clock.nowMs();
   Json closing = Json::object();
   closing["clientSessionId"] = jr::ss(source.id);
   closing["serverId"] = jr::ss(source.id);
@@ -168,20 +194,20 @@ QCoro::Task<> TablesState::mergeTable(TableTab source, TableTab target) {
   closing["status"] = "closed";
   closing["method"] = "merged";
   closing["closedAtMs"] = closedAt;
-  sendOnLink(Json{{"type", "tab"}, {"tab", closing}});
-  if (lan::LanHub* hub = hubHere()) hub->pushTab(closing);
+  link_.send(Json{{"type", "tab"}, {"tab", closing}});
+  if (lan::LanHub* hub = c_.hubHere()) hub->pushTab(closing);
 
   if (sourceLocal) {
     (*sourceLocal)["status"] = "closed";
     (*sourceLocal)["payment"] = "merged";
     (*sourceLocal)["closedAtMs"] = closedAt;
-    localTabs_.erase(std::remove(localTabs_.begin(), localTabs_.end(), sourceLocal), localTabs_.end());
-    co_await save();
+    book_.remove(sourceLocal);
+    co_await book_.save();
     if (!self) co_return;
-    refreshHubAlert();
+    outbox_.refreshHubAlert();
   }
-  hubDocs_.remove(source.id);
-  hubDocs_.remove(source.tableNumber);
+  book_.room().remove(source.id);
+  book_.room().remove(source.tableNumber);
   const QString sourceKey = tabs::tableKey(source.tableNumber);
   const QString sourceId = source.id;
   retableOrders(
@@ -190,21 +216,21 @@ QCoro::Task<> TablesState::mergeTable(TableTab source, TableTab target) {
                o.clientOrderId == sourceId;
       },
       target.tableNumber.trimmed());
-  co_await refresh();
+  co_await records_.refresh();
   if (!self) co_return;
   notify();
 }
 
 // --- moving ------------------------------------------------------------------------------------------------------------
 
-QCoro::Task<> TablesState::moveTable(TableTab tab, QString table) {
-  QPointer<TablesState> self(this);
+QCoro::Task<> TableMoves::moveTable(TableTab tab, QString table) {
+  QPointer<TableMoves> self(this);
   const QString name = table.trimmed();
   const QString old = tab.tableNumber;
   if (name.toUpper() == old.trimmed().toUpper()) co_return;
-  Doc doc = find(tab.id);
-  if (!doc) doc = find(old);
-  lan::MasterClient* link = sender();
+  TableBook::Doc doc = book_.find(tab.id);
+  if (!doc) doc = book_.find(old);
+  lan::MasterClient* link = link_.sender();
   const bool linkUp = link && link->greeted();
   const bool hubMoves = linkUp && link->hubCapabilities().contains(QStringLiteral("tabMove"));
   if (!hubMoves) {
@@ -214,35 +240,35 @@ QCoro::Task<> TablesState::moveTable(TableTab tab, QString table) {
     body["tableNumber"] = jr::ss(name);
     int refusedWith = 0;
     try {
-      const HttpResponse first = co_await s_.http.send(
-          request("PATCH", writeBase() + QStringLiteral("/api/device/tables/") + segment(ref), body, options_.moveTimeoutMs));
+      const HttpResponse first = co_await c_.s.http.send(
+          c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(ref), body, c_.options.moveTimeoutMs));
       if (!self) co_return;
       if (first.status != 200) {
-        const HttpResponse second = co_await s_.http.send(
-            request("PATCH", writeBase() + QStringLiteral("/api/device/tables/") + segment(old), body, options_.moveTimeoutMs));
+        const HttpResponse second = co_await c_.s.http.send(
+            c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(old), body, c_.options.moveTimeoutMs));
         if (!self) co_return;
         if (second.status != 200) refusedWith = first.status;
       }
     } catch (const std::exception& e) {
       if (!self) co_return;
-      s_.log.add(kTill, QStringLiteral("the records did not hear of the move of table ") + old + QStringLiteral(" to ") + name,
+      c_.s.log.add(kTill, QStringLiteral("the records did not hear of the move of table ") + old + QStringLiteral(" to ") + name,
                  QString::fromUtf8(e.what()), LogLevel::warn);
     }
     if (refusedWith)
-      s_.log.add(kTill, QStringLiteral("the records refused the move of table ") + old + QStringLiteral(" to ") + name,
+      c_.s.log.add(kTill, QStringLiteral("the records refused the move of table ") + old + QStringLiteral(" to ") + name,
                  QStringLiteral("HTTP ") + QString::number(refusedWith), LogLevel::warn);
   }
-  const std::int64_t now = s_.clock.nowMs();
+  const std::int64_t now = c_.s.clock.nowMs();
   if (doc) {
     (*doc)["tableNumber"] = jr::ss(name);
     (*doc)["movedAtMs"] = now;
-    co_await save();
+    co_await book_.save();
     if (!self) co_return;
   }
   Json* roomDoc = nullptr;
-  for (auto& [key, d] : hubDocs_)
+  for (auto& [key, d] : book_.room())
     if (!roomDoc && (jr::textOr(d, {"clientSessionId"}) == tab.id || jr::textOr(d, {"serverId"}) == tab.id)) roomDoc = &d;
-  for (auto& [key, d] : hubDocs_)
+  for (auto& [key, d] : book_.room())
     if (!roomDoc && jr::textOr(d, {"tableNumber"}) == old) roomDoc = &d;
   if (roomDoc) {
     (*roomDoc)["tableNumber"] = jr::ss(name);
@@ -266,11 +292,11 @@ QCoro::Task<> TablesState::moveTable(TableTab tab, QString table) {
   }
   announce["tableNumber"] = jr::ss(name);
   announce["movedAtMs"] = now;
-  s_.log.add(kTill, QStringLiteral("table ") + old + QStringLiteral(" moved to ") + name,
+  c_.s.log.add(kTill, QStringLiteral("table ") + old + QStringLiteral(" moved to ") + name,
              hubMoves ? QStringLiteral("told the hub")
                       : (linkUp ? QStringLiteral("told the hub and the records") : QStringLiteral("no hub — told the records")));
-  if (linkUp) sendOnLink(Json{{"type", "tab"}, {"tab", announce}});
-  if (lan::LanHub* hub = hubHere()) hub->pushTab(announce);
+  if (linkUp) link_.send(Json{{"type", "tab"}, {"tab", announce}});
+  if (lan::LanHub* hub = c_.hubHere()) hub->pushTab(announce);
   drafts_.moveDraft(old, name);
   const QString oldKey = tabs::tableKey(old);
   const QString id = tab.id;
@@ -279,18 +305,9 @@ QCoro::Task<> TablesState::moveTable(TableTab tab, QString table) {
         return tabs::tableKey(o.tableNumber.value_or(QString())) == oldKey || o.sessionId == id || o.clientOrderId == id;
       },
       name);
-  co_await refresh();
+  co_await records_.refresh();
   if (!self) co_return;
   notify();
-}
-
-// --- paying together ----------------------------------------------------------------------------------------------------
-
-QList<Order> TablesState::payTogether(const Order& order) {
-  QList<Order> known = ready_.activeOrders();
-  known += pendingLocalOrders();
-  for (const Order& o : ready_.dayOrders()) known.push_back(o);
-  return day_orders::payTogether(order, known, s_.addOns, s_.clock.now());
 }
 
 }  // namespace tavrin

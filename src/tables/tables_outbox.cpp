@@ -1,30 +1,40 @@
-// The order outbox and the action queue. An order is numbered when nobody else will number it, written to the
-// device database as one row (committed before the caller hears back), offered to the shop hub first and posted
-// to the records when no hub takes it. It leaves the queue (one DELETE) when it is delivered, or when it is set
-// aside for good, which keeps it as a dead letter with the answer that set it aside. The action queue keeps PATCH
-// requests on existing orders until the records answer them.
+// The order outbox. An order is numbered when nobody else will number it, written to the device database as one
+// row (committed before the caller hears back), offered to the shop hub first and posted to the records when no
+// hub takes it. It leaves the queue (one DELETE) when it is delivered, or when it is set aside for good, which
+// keeps it as a dead letter with the answer that set it aside. Beside it: handing an order to the hub, the rounds
+// this till sent that the day's orders do not list yet, and what waits for the hub.
 
-#include "tables/tables_state.h"
+#include "tables/tables_outbox.h"
 
 #include "core/domain/trading_day.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
-#include "core/platform/preferences.h"
 #include "core/platform/tasks.h"
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
+#include "lan/lan_hub.h"
+#include "lan/lan_room.h"
 #include "net/http_client.h"
-#include "tables/stored_json.h"
+#include "tables/domain/order_payload.h"
+#include "tables/domain/tab_rules.h"
+#include "tables/ready_orders.h"
+#include "tables/table_drafts.h"
+#include "tables/tables_book.h"
+#include "tables/tables_context.h"
+#include "tables/tables_link.h"
 #include "session/device_session.h"
 #include "session/json_of.h"
 
-#include <QRegularExpression>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace tavrin {
 
 namespace {
 
 const QString kOrders = QStringLiteral("orders");
+const QString kOrder = QStringLiteral("order");
 const QString kOrderKind = QStringLiteral("order");
 constexpr int kHubRefusalLimit = 12;
 constexpr std::int64_t kHourMs = 3'600'000;
@@ -34,19 +44,31 @@ bool waitsOn(int status) { return status < 200 || (status >= 300 && status < 400
 
 }  // namespace
 
+const QString TablesOutbox::kHubAlert =
+    QStringLiteral("The hub has not taken this sale yet — it is not in the records and the kitchen may not have it");
+
+TablesOutbox::TablesOutbox(TablesContext& context, TableBook& book, TablesLink& link, TableDrafts& drafts,
+                           ReadyOrders& ready, std::function<QCoro::Task<>()> readTables)
+    : TablesPart(context), book_(book), link_(link), drafts_(drafts), ready_(ready), readTables_(std::move(readTables)) {
+  retryTimer_.setSingleShot(true);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] {
+    if (!c_.disposed) c_.spawn(drainOutbox(), "retrying the order queue");
+  });
+}
+
 // --- queueing ------------------------------------------------------------------------------------------------------------
 
-QCoro::Task<Json> TablesState::queueOrder(Json payload) {
-  QPointer<TablesState> self(this);
-  payload["branchRungAt"] = jr::ss(s_.session.branchSubdomain());
-  lan::MasterClient* link = sender();
-  const bool hubNumbers = hubServerInUse() && link && link->greeted();
+QCoro::Task<Json> TablesOutbox::queueOrder(Json payload) {
+  QPointer<TablesOutbox> self(this);
+  payload["branchRungAt"] = jr::ss(c_.s.session.branchSubdomain());
+  lan::MasterClient* link = link_.sender();
+  const bool hubNumbers = c_.hubServerInUse() && link && link->greeted();
   if (!payload.contains("callout") && !hubNumbers) {
-    const bool standby = hubServerKnown();
-    std::optional<QString> callout = co_await s_.callout.issue(standby);
+    const bool standby = c_.hubServerKnown();
+    std::optional<QString> callout = co_await c_.s.callout.issue(standby);
     if (!self) co_return payload;
     if (callout) payload["callout"] = jr::ss(*callout);
-    payload["tradingDay"] = jr::ss(trading_day::dayOf(s_.clock.now()).toString(QStringLiteral("yyyyMMdd")));
+    payload["tradingDay"] = jr::ss(trading_day::dayOf(c_.s.clock.now()).toString(QStringLiteral("yyyyMMdd")));
   }
   const QString cid = jr::textOr(payload, {"clientOrderId"});
   outbox_.push_back(payload);
@@ -56,30 +78,30 @@ QCoro::Task<Json> TablesState::queueOrder(Json payload) {
     persistOutbox();
   }
   if (!cid.isEmpty() && unsaved_.contains(cid)) {
-    setOutboxAlert(QStringLiteral("A sale could not be saved on this till — it is still being sent; keep the till on "
-                                  "until it has gone"));
+    outboxAlert_ = QStringLiteral("A sale could not be saved on this till — it is still being sent; keep the till on "
+                                  "until it has gone");
     notify();
   }
-  spawn(drainOutbox(), "sending the queued orders");
+  c_.spawn(drainOutbox(), "sending the queued orders");
   co_return payload;
 }
 
-void TablesState::persistOutbox() {
+void TablesOutbox::persistOutbox() {
   if (unsaved_.isEmpty()) return;
   const QSet<QString> waiting = unsaved_;
   for (const Json& p : outbox_) {
     const QString cid = jr::textOr(p, {"clientOrderId"});
     if (!waiting.contains(cid)) continue;
-    if (!s_.store) {
-      s_.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
+    if (!c_.s.store) {
+      c_.s.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
                  QStringLiteral("cid=") + cid + QStringLiteral(": there is no device database"), LogLevel::error);
       continue;
     }
     try {
-      s_.store->enqueue(kOrderKind, cid, p);
+      c_.s.store->enqueue(kOrderKind, cid, p);
       unsaved_.remove(cid);
     } catch (const std::exception& e) {
-      s_.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
+      c_.s.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
                  QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::error);
     }
   }
@@ -92,57 +114,48 @@ void TablesState::persistOutbox() {
   }
 }
 
-void TablesState::loadOutbox() {
-  if (!s_.store) return;
+void TablesOutbox::loadOutbox() {
+  if (!c_.s.store) return;
   try {
-    s_.store->adopt();
+    c_.s.store->adopt();
     QSet<QString> inMemory;
     for (const Json& p : outbox_) inMemory.insert(jr::textOr(p, {"clientOrderId"}));
     std::vector<Json> loaded;
-    for (Json& p : s_.store->pending(kOrderKind))
+    for (Json& p : c_.s.store->pending(kOrderKind))
       if (!inMemory.contains(jr::textOr(p, {"clientOrderId"}))) loaded.push_back(std::move(p));
     for (Json& p : outbox_) loaded.push_back(std::move(p));
     outbox_ = std::move(loaded);
   } catch (const std::exception& e) {
-    s_.log.add(kOrders, QStringLiteral("the queued orders could not be read"), QString::fromUtf8(e.what()),
+    c_.s.log.add(kOrders, QStringLiteral("the queued orders could not be read"), QString::fromUtf8(e.what()),
                LogLevel::error);
   }
 }
 
-void TablesState::setOutboxAlert(std::optional<QString> text) { outboxAlert_ = std::move(text); }
+void TablesOutbox::clear() {
+  outbox_.clear();
+  unsaved_.clear();
+  persistOutbox();
+}
 
-void TablesState::clearOutboxAlert() {
+void TablesOutbox::clearAlert() {
   outboxAlert_.reset();
   notify();
 }
 
-void TablesState::clearActionAlert() {
-  if (!actionAlert_) return;
-  actionAlert_.reset();
-  notify();
-}
-
-void TablesState::clearPrintAlert() {
-  kitchenReprints_.clear();
-  if (!printAlert_) return;
-  printAlert_.reset();
-  notify();
-}
-
-void TablesState::bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
+void TablesOutbox::bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
                        bool queued) {
-  if (!s_.store) return;
+  if (!c_.s.store) return;
   try {
-    s_.store->bury(kind, ref, status, message, row, queued ? std::optional<QString>(kOrderKind) : std::nullopt);
+    c_.s.store->bury(kind, ref, status, message, row, queued ? std::optional<QString>(kOrderKind) : std::nullopt);
   } catch (const std::exception& e) {
-    s_.log.add(kOrders, QStringLiteral("a set-aside ") + kind + QStringLiteral(" could not be kept"),
+    c_.s.log.add(kOrders, QStringLiteral("a set-aside ") + kind + QStringLiteral(" could not be kept"),
                ref + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::error);
   }
 }
 
 // --- draining ------------------------------------------------------------------------------------------------------------
 
-void TablesState::dropQueued(int status, const QString& why) {
+void TablesOutbox::dropQueued(int status, const QString& why) {
   // The order at the front leaves for good: kept as a dead letter, its queue row removed in the same write.
   if (outbox_.empty()) return;
   const Json payload = outbox_.front();
@@ -153,12 +166,12 @@ void TablesState::dropQueued(int status, const QString& why) {
   unsaved_.remove(cid);
   if (!cid.isEmpty()) bury(kOrderKind, cid, status, why, payload, true);
   refreshHubAlert();
-  spawn(refresh(), "reading the tables");
+  c_.spawn(readTables_(), "reading the tables");
 }
 
-QCoro::Task<> TablesState::drainOutbox() {
-  if (draining_ || outbox_.empty() || disposed_) co_return;
-  QPointer<TablesState> self(this);
+QCoro::Task<> TablesOutbox::drainOutbox() {
+  if (draining_ || outbox_.empty() || c_.disposed) co_return;
+  QPointer<TablesOutbox> self(this);
   draining_ = true;
   persistOutbox();  // rows that could not be written before are tried again
   const Kept<void> run = co_await keepingFailure(drainLoop());
@@ -171,39 +184,39 @@ QCoro::Task<> TablesState::drainOutbox() {
 }
 
 // The order at the front left the queue for the hub or the records: its row goes with it.
-void TablesState::leftQueue(const QString& cid) {
+void TablesOutbox::leftQueue(const QString& cid) {
   if (!outbox_.empty() && jr::textOr(outbox_.front(), {"clientOrderId"}) == cid) outbox_.erase(outbox_.begin());
   unsaved_.remove(cid);
   retryStep_ = 0;
   if (outboxAlert_ && *outboxAlert_ != kHubAlert) outboxAlert_.reset();
-  if (s_.store && !cid.isEmpty()) {
+  if (c_.s.store && !cid.isEmpty()) {
     try {
-      s_.store->dequeue(kOrderKind, cid);
+      c_.s.store->dequeue(kOrderKind, cid);
     } catch (const std::exception& e) {
-      s_.log.add(kOrders, QStringLiteral("a delivered order could not be taken off the device database"),
+      c_.s.log.add(kOrders, QStringLiteral("a delivered order could not be taken off the device database"),
                  QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
     }
   }
   refreshHubAlert();
-  spawn(refresh(), "reading the tables");
+  c_.spawn(readTables_(), "reading the tables");
 }
 
-QCoro::Task<> TablesState::drainLoop() {
-  QPointer<TablesState> self(this);
-  while (!outbox_.empty() && !disposed_) {
+QCoro::Task<> TablesOutbox::drainLoop() {
+  QPointer<TablesOutbox> self(this);
+  while (!outbox_.empty() && !c_.disposed) {
     const Json payload = outbox_.front();
     const QString cid = jr::textOr(payload, {"clientOrderId"});
     const QString rungAt = jr::textOr(payload, {"branchRungAt"});
-    const QString here = s_.session.branchSubdomain();
+    const QString here = c_.s.session.branchSubdomain();
     if (!rungAt.isEmpty() && !here.isEmpty() && rungAt != here) {
-      s_.log.add(kOrders, QStringLiteral("a queued round from another shop was dropped rather than posted here"),
+      c_.s.log.add(kOrders, QStringLiteral("a queued round from another shop was dropped rather than posted here"),
                  QStringLiteral("rung at ") + rungAt + QStringLiteral(", this device is ") + here, LogLevel::warn);
       dropQueued(0, QStringLiteral("rung in another shop (") + rungAt + QLatin1Char(')'));
       continue;
     }
     if (rungAt.isEmpty()) {
-      if (const auto madeAt = payload::idTimeMs(cid); madeAt && (s_.clock.nowMs() - *madeAt) / kHourMs > 12) {
-        s_.log.add(kOrders,
+      if (const auto madeAt = payload::idTimeMs(cid); madeAt && (c_.s.clock.nowMs() - *madeAt) / kHourMs > 12) {
+        c_.s.log.add(kOrders,
                    QStringLiteral("a round older than half a day, from before rounds said which shop they were "
                                   "rung in, was dropped rather than posted"),
                    cid, LogLevel::warn);
@@ -211,7 +224,7 @@ QCoro::Task<> TablesState::drainLoop() {
         continue;
       }
     }
-    const bool taken = co_await viaMaster(payload);
+    const bool taken = co_await offerToHub(payload);
     if (!self) co_return;
     if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;  // emptied meanwhile
     if (taken) {
@@ -222,7 +235,7 @@ QCoro::Task<> TablesState::drainLoop() {
       const int refusals = ++hubRefusals_[cid];
       if (refusals >= kHubRefusalLimit) {
         hubRefusals_.remove(cid);
-        s_.log.add(kOrders,
+        c_.s.log.add(kOrders,
                    QStringLiteral("the hub refused a round ") + QString::number(refusals) +
                        QStringLiteral(" times and it was taken off the queue"),
                    cid, LogLevel::error);
@@ -233,12 +246,12 @@ QCoro::Task<> TablesState::drainLoop() {
         continue;
       }
     }
-    if (s_.session.lanOnly()) break;
+    if (c_.s.session.lanOnly()) break;
 
     HttpResponse response;
     try {
-      response = co_await s_.http.send(request("POST", writeBase() + QStringLiteral("/api/device/orders"), payload,
-                                               options_.orderPostTimeoutMs));
+      response = co_await c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), payload,
+                                               c_.options.orderPostTimeoutMs));
     } catch (const HttpError&) {
       if (!self) co_return;
       break;
@@ -248,7 +261,7 @@ QCoro::Task<> TablesState::drainLoop() {
     const int status = response.status;
     if (status >= 200 && status < 300) {
       if (!cid.isEmpty()) {
-        orderRoad_.insert(cid, hubServerInUse() ? QStringLiteral("hub") : QStringLiteral("cloud"));
+        orderRoad_.insert(cid, c_.hubServerInUse() ? QStringLiteral("hub") : QStringLiteral("cloud"));
         hubRefusals_.remove(cid);
       }
       leftQueue(cid);
@@ -264,7 +277,7 @@ QCoro::Task<> TablesState::drainLoop() {
     const QString fallback =
         QStringLiteral("An order was rejected (") + QString::number(status) + QStringLiteral(") and removed from the queue");
     const QString message = messageOf(response, fallback);
-    s_.log.add(kOrders, QStringLiteral("the records refused an order and it was taken off the queue"),
+    c_.s.log.add(kOrders, QStringLiteral("the records refused an order and it was taken off the queue"),
                QStringLiteral("cid=") + cid + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") +
                    message,
                LogLevel::error);
@@ -274,24 +287,24 @@ QCoro::Task<> TablesState::drainLoop() {
   }
 }
 
-void TablesState::retrySoonIfWaiting() {
+void TablesOutbox::retrySoonIfWaiting() {
   retryTimer_.stop();
-  if (disposed_ || outbox_.empty()) {
+  if (c_.disposed || outbox_.empty()) {
     retryStep_ = 0;
     return;
   }
-  const int last = int(options_.retryDelaysMs.size()) - 1;
-  retryTimer_.start(options_.retryDelaysMs[std::clamp(retryStep_, 0, last)]);
+  const int last = int(c_.options.retryDelaysMs.size()) - 1;
+  retryTimer_.start(c_.options.retryDelaysMs[std::clamp(retryStep_, 0, last)]);
   retryStep_ = std::min(retryStep_ + 1, last);
 }
 
-int TablesState::retryIntervalMs() const { return retryTimer_.isActive() ? retryTimer_.interval() : 0; }
+int TablesOutbox::retryIntervalMs() const { return retryTimer_.isActive() ? retryTimer_.interval() : 0; }
 
 // --- counter sales left in the table book ------------------------------------------------------------------------------------
 
-QCoro::Task<> TablesState::rescueCounterSales() {
+QCoro::Task<> TablesOutbox::rescueCounterSales() {
   if (rescuing_) co_return;
-  QPointer<TablesState> self(this);
+  QPointer<TablesOutbox> self(this);
   rescuing_ = true;
   const Kept<void> run = co_await keepingFailure(rescueStuck());
   if (!self) co_return;
@@ -299,16 +312,16 @@ QCoro::Task<> TablesState::rescueCounterSales() {
   run.rethrow();
 }
 
-QCoro::Task<> TablesState::rescueStuck() {
-  QPointer<TablesState> self(this);
-  std::vector<Doc> stuck;
-  for (const Doc& d : localTabs_) {
+QCoro::Task<> TablesOutbox::rescueStuck() {
+  QPointer<TablesOutbox> self(this);
+  std::vector<TableBook::Doc> stuck;
+  for (const TableBook::Doc& d : book_.docs()) {
     const QString table = jr::textOr(*d, {"tableNumber"});
     if (tabs::isClosedDoc(*d) && (table == QLatin1String("Counter") || table == QLatin1String("?"))) stuck.push_back(d);
   }
   if (stuck.empty()) co_return;
   int queued = 0;
-  for (const Doc& d : stuck) {
+  for (const TableBook::Doc& d : stuck) {
     const QString table = jr::textOr(*d, {"tableNumber"});
     const Json* rounds = jr::field(*d, "rounds");
     if (!rounds || !rounds->is_array()) continue;
@@ -316,7 +329,7 @@ QCoro::Task<> TablesState::rescueStuck() {
       Json& round = (*d)["rounds"][i];
       if (!round.is_object() || jr::trueOnly(round, {"synced"})) continue;
       QString cid = jr::textOr(round, {"clientOrderId"});
-      if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), s_.clock.nowMs());
+      if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
       const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
       const Json items = jr::field(round, "items") ? round["items"] : Json::array();
       payload::PayloadOptions o;
@@ -341,14 +354,12 @@ QCoro::Task<> TablesState::rescueStuck() {
       ++queued;
     }
   }
-  localTabs_.erase(std::remove_if(localTabs_.begin(), localTabs_.end(),
-                                  [&](const Doc& d) { return std::find(stuck.begin(), stuck.end(), d) != stuck.end(); }),
-                   localTabs_.end());
-  co_await save();
+  book_.removeIf([&](const TableBook::Doc& d) { return std::find(stuck.begin(), stuck.end(), d) != stuck.end(); });
+  co_await book_.save();
   if (!self) co_return;
   refreshHubAlert();
   if (queued > 0)
-    s_.log.add(kOrders,
+    c_.s.log.add(kOrders,
                QString::number(queued) +
                    QStringLiteral(" paid counter sale(s) found waiting in the table book — sent to the hub by the order queue"),
                std::nullopt, LogLevel::warn);
@@ -356,8 +367,8 @@ QCoro::Task<> TablesState::rescueStuck() {
 
 // --- this till's orders not listed yet -----------------------------------------------------------------------------------------
 
-QList<Order> TablesState::pendingLocalOrders() {
-  const std::int64_t cutoff = s_.clock.nowMs() - 12 * kHourMs;
+QList<Order> TablesOutbox::pendingLocalOrders() {
+  const std::int64_t cutoff = c_.s.clock.nowMs() - 12 * kHourMs;
   QSet<QString> known;
   for (const Order& o : ready_.activeOrders())
     if (o.clientOrderId && !o.clientOrderId->isEmpty()) known.insert(*o.clientOrderId);
@@ -389,7 +400,7 @@ QList<Order> TablesState::pendingLocalOrders() {
     if (const Json* t = jr::field(p, "tableNumber")) row["tableNumber"] = *t;
     if (const Json* sid = jr::field(p, "sessionId")) row["sessionId"] = *sid;
     row["totalAmount"] = jr::numberOr(p, {"totalAmount"}, 0);
-    row["currency"] = jr::ss(s_.session.currency());
+    row["currency"] = jr::ss(c_.s.session.currency());
     row["items"] = jr::field(p, "items") ? p["items"] : Json::array();
     row["createdAt"] = isoOf(jr::integerOr(p, {"atMs"}, 0));
     row["source"] = "pos";
@@ -397,7 +408,7 @@ QList<Order> TablesState::pendingLocalOrders() {
     row["allergens"] = jr::field(p, "allergens") ? p["allergens"] : Json::array();
     add(row);
   }
-  for (const Doc& d : localTabs_) {
+  for (const TableBook::Doc& d : book_.docs()) {
     const Json* rounds = jr::field(*d, "rounds");
     if (!rounds || !rounds->is_array()) continue;
     for (const Json& r : *rounds) {
@@ -410,12 +421,12 @@ QList<Order> TablesState::pendingLocalOrders() {
       row["_id"] = jr::ss(cid);
       row["clientOrderId"] = jr::ss(cid);
       row["orderNumber"] = jr::ss(callout.isEmpty() ? QStringLiteral("QUEUED-") + payload::idTail(cid)
-                                                     : s_.session.branchCode() + QLatin1Char('-') + callout);
+                                                     : c_.s.session.branchCode() + QLatin1Char('-') + callout);
       row["status"] = "received";
       row["orderType"] = "table";
       row["tableNumber"] = jr::ss(jr::textOr(*d, {"tableNumber"}));
       row["totalAmount"] = jr::numberOr(r, {"total"}, 0);
-      row["currency"] = jr::ss(jr::textOr(*d, {"currency"}, s_.session.currency()));
+      row["currency"] = jr::ss(jr::textOr(*d, {"currency"}, c_.s.session.currency()));
       row["items"] = jr::field(r, "items") ? r["items"] : Json::array();
       row["createdAt"] = isoOf(at);
       row["source"] = "pos";
@@ -427,95 +438,81 @@ QList<Order> TablesState::pendingLocalOrders() {
   return out;
 }
 
-// --- the action queue --------------------------------------------------------------------------------------------------------
+// --- handing an order to the shop hub -----------------------------------------------------------------------------------------
 
-bool TablesState::replayable(const QString& path) {
-  static const QRegularExpression allowed(QStringLiteral("^/api/device/orders/[^/?#]+/(status|payment)$"));
-  return allowed.match(path).hasMatch();
-}
-
-void TablesState::loadActions() {
-  actions_.clear();
-  const std::optional<Json> stored = tables::readStored(s_.prefs, kActionQueueKey);
-  if (!stored || !stored->is_array()) return;
-  for (const Json& a : *stored) {
-    if (!a.is_object()) continue;
-    const QString path = jr::textOr(a, {"path"});
-    if (!replayable(path)) {
-      s_.log.add(kOrders, QStringLiteral("a queued order change that is not a status or a payment was left out"),
-                 path.left(120), LogLevel::warn);
-      continue;
+QCoro::Task<bool> TablesOutbox::offerToHub(Json payload) {
+  QPointer<TablesOutbox> self(this);
+  hubAbsent_ = false;
+  const QString cid = jr::textOr(payload, {"clientOrderId"});
+  if (cid.isEmpty()) co_return false;
+  if (c_.s.session.shouldHostMaster())
+    if (lan::LanHub* hub = c_.hubHere()) {
+      if (hub->submitLocal(payload, cid)) {
+        orderRoad_.insert(cid, QStringLiteral("lan"));
+        hubHereTook_.insert(cid);
+        // The number the hub here gave the order (no acknowledgement carries it back on this road).
+        if (const QString number = hub->room()->calloutOf(cid); !number.isEmpty()) hubCallouts_.insert(cid, number);
+        co_return true;
+      }
     }
-    actions_.push_back(a);
+  QPointer<lan::MasterClient> link(link_.sender());
+  if (link && !link->greeted() && link_.wokeRecently()) {
+    co_await link->waitConnected();
+    if (!self) co_return false;
+    link = link_.sender();
   }
-}
-
-void TablesState::saveActions() {
-  Json list = Json::array();
-  for (const Json& a : actions_) list.push_back(a);
-  tables::writeStored(s_.prefs, kActionQueueKey, list);
-}
-
-QCoro::Task<> TablesState::queueAction(QString path, Json body) {
-  if (!replayable(path)) {
-    s_.log.add(kOrders, QStringLiteral("a queued order change that is not a status or a payment was left out"),
-               path.left(120), LogLevel::warn);
-    co_return;
-  }
-  Json action = Json::object();
-  action["path"] = jr::ss(path);
-  action["body"] = std::move(body);
-  actions_.push_back(std::move(action));
-  saveActions();
-  notify();
-  spawn(drainActions(), "sending the queued order changes");
-}
-
-QCoro::Task<> TablesState::drainActions() {
-  if (drainingActions_ || actions_.empty() || disposed_) co_return;
-  QPointer<TablesState> self(this);
-  drainingActions_ = true;
-  try {
-    while (!actions_.empty()) {
-      const Json action = actions_.front();
-      const QString path = jr::textOr(action, {"path"});
-      const Json body = jr::field(action, "body") ? action["body"] : Json::object();
-      HttpResponse response;
-      try {
-        response = co_await s_.http.send(request("PATCH", apiBase() + path, body, options_.actionTimeoutMs));
-      } catch (const HttpError&) {
-        if (!self) co_return;
-        break;
+  if (link && link->greeted()) {
+    try {
+      const bool taken = co_await link->submitOrder(payload, cid);
+      if (!self) co_return false;
+      if (taken) {
+        orderRoad_.insert(cid, QStringLiteral("lan"));
+        if (link)
+          if (const QString number = link->takeCallout(cid); !number.isEmpty()) hubCallouts_.insert(cid, number);
+        co_return true;
       }
-      if (!self) co_return;
-      if (actions_.empty() || actions_.front() != action) continue;
-      const int status = response.status;
-      if (status == 200) {
-        actions_.erase(actions_.begin());
-        continue;
-      }
-      if (status >= 400 && status < 500 && status != 408 && status != 429) {
-        const QString message =
-            messageOf(response, QStringLiteral("That did not go through (") + QString::number(status) + QLatin1Char(')'));
-        actionAlert_ = message;
-        s_.log.add(kOrders, QStringLiteral("the records refused an order change"),
-                   path + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") + message,
+      c_.s.log.add(kOrder, QStringLiteral("the hub did not take the round"),
+                   QStringLiteral("cid=") + cid + QStringLiteral(" — no acknowledgement inside four seconds"),
                    LogLevel::warn);
-        bury(QStringLiteral("action"), path, status, message, action, false);
-        actions_.erase(actions_.begin());
-        continue;
-      }
-      break;
+      co_return false;
+    } catch (const std::exception& e) {
+      if (!self) co_return false;
+      c_.s.log.add(kOrder, QStringLiteral("handing the round to the hub failed"),
+                   QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
+      co_return false;
     }
-  } catch (const std::exception& e) {
-    s_.log.add(kOrders, QStringLiteral("sending the queued order changes failed"), QString::fromUtf8(e.what()),
-               LogLevel::warn);
   }
-  if (!self) co_return;
-  drainingActions_ = false;
-  saveActions();
-  notify();
-  spawn(refresh(), "reading the tables");
+  c_.s.log.add(kOrder, QStringLiteral("the hub was not there to take the round"),
+               QStringLiteral("cid=") + cid + QStringLiteral(", socket=") +
+                   (link ? QStringLiteral("closed") : QStringLiteral("none")),
+               LogLevel::warn);
+  hubAbsent_ = true;
+  co_return false;
+}
+
+void TablesOutbox::notePosted(const QString& clientOrderId) {
+  orderRoad_.insert(clientOrderId, c_.hubServerInUse() ? QStringLiteral("hub") : QStringLiteral("cloud"));
+}
+
+int TablesOutbox::heldForHub() const {
+  if (!c_.s.session.lanOnly() || link_.up()) return 0;
+  int n = int(outbox_.size());
+  for (const TableBook::Doc& d : book_.docs())
+    if (const Json* rounds = jr::field(*d, "rounds"); rounds && rounds->is_array())
+      for (const Json& r : *rounds)
+        if (r.is_object() && !jr::trueOnly(r, {"synced"}) && !tabs::isOrphanRound(r)) ++n;
+  return n;
+}
+
+// --- what waits -----------------------------------------------------------------------------------------------------------
+
+bool TablesOutbox::hasUnsentRounds() const { return !outbox_.empty() || book_.hasUnsentRounds(); }
+
+void TablesOutbox::refreshHubAlert() {
+  if (outboxAlert_ == kHubAlert && !hasUnsentRounds()) {
+    outboxAlert_.reset();
+    notify();
+  }
 }
 
 }  // namespace tavrin

@@ -3,7 +3,7 @@
 // records what happened on the local document first, tells the hub over the hub link and the records over the
 // device API, then lets the store refresh itself.
 
-#include "tables/tables_state.h"
+#include "tables/tables_pay.h"
 
 #include "core/domain/format.h"
 #include "core/platform/clock.h"
@@ -11,6 +11,18 @@
 #include "net/http_client.h"
 #include "session/device_session.h"
 #include "session/json_of.h"
+#include "tables/domain/order_payload.h"
+#include "tables/domain/tab_rules.h"
+#include "tables/ready_orders.h"
+#include "tables/table_drafts.h"
+#include "tables/tables_book.h"
+#include "tables/tables_context.h"
+#include "tables/tables_groups.h"
+#include "tables/tables_link.h"
+#include "tables/tables_outbox.h"
+#include "tables/tables_records.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -29,27 +41,32 @@ bool noNetwork(const std::exception& e) {
 
 }  // namespace
 
-void TablesState::noteJustClosed(const TableTab& tab) {
-  const std::int64_t now = s_.clock.nowMs();
-  justClosed_.insert(tabs::tableKey(tab.tableNumber), now);
-  justClosed_.insert(tab.id, now);
-}
+TablePay::TablePay(TablesContext& context, TableBook& book, TablesLink& link, TablesOutbox& outbox,
+                   TablesRecords& records, TableGroups& groups, TableDrafts& drafts, ReadyOrders& ready)
+    : TablesPart(context),
+      book_(book),
+      link_(link),
+      outbox_(outbox),
+      records_(records),
+      groups_(groups),
+      drafts_(drafts),
+      ready_(ready) {}
 
 // --- part payments ---------------------------------------------------------------------------------------------------
 
-QCoro::Task<> TablesState::payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
+QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
                                       double serviceShare, PartialOptions options) {
-  QPointer<TablesState> self(this);
+  QPointer<TablePay> self(this);
   const QString currency = tab.currency;
   const QString table = tab.tableNumber;
   QString said = QStringLiteral("Took ") + format::money(amount, currency) + QStringLiteral(" by ") + method +
                  QStringLiteral(" towards table ") + table;
   if (person) said += QStringLiteral(" from person ") + *person;
   if (options.tip > 0.001) said += QStringLiteral(", including a ") + format::money(options.tip, currency) + QStringLiteral(" tip");
-  s_.log.add(kTill, said);
+  c_.s.log.add(kTill, said);
 
-  Doc doc = find(tab.id);
-  if (!doc) doc = find(table);
+  TableBook::Doc doc = book_.find(tab.id);
+  if (!doc) doc = book_.find(table);
   if (!doc) {
     Json made = Json::object();
     made["clientSessionId"] = jr::ss(tab.id);
@@ -68,9 +85,9 @@ QCoro::Task<> TablesState::payPartial(TableTab tab, QString method, std::optiona
     }
     made["payments"] = std::move(payments);
     made["rounds"] = Json::array();
-    made["openedAtMs"] = tab.openedAt ? tab.openedAt->toMSecsSinceEpoch() : s_.clock.nowMs();
+    made["openedAtMs"] = tab.openedAt ? tab.openedAt->toMSecsSinceEpoch() : c_.s.clock.nowMs();
     doc = std::make_shared<Json>(std::move(made));
-    localTabs_.push_back(doc);
+    book_.add(doc);
   }
   Json& d = *doc;
   const double paid = jr::numberOr(d, {"paidAmount"}, 0) + amount;
@@ -94,11 +111,11 @@ QCoro::Task<> TablesState::payPartial(TableTab tab, QString method, std::optiona
   Json payment = Json::object();
   payment["amount"] = amount;
   payment["method"] = jr::ss(method);
-  payment["at"] = jr::ss(payload::isoLocal(s_.clock.now()));
+  payment["at"] = jr::ss(payload::isoLocal(c_.s.clock.now()));
   d["payments"].push_back(std::move(payment));
   // Within a penny, and no closer than the sums of binary amounts can say (49.98 + 0.01 is a hair below 49.99).
   d["status"] = total > 0.001 && paid >= total - 0.01 - 1e-9 ? "closed" : "open";
-  co_await save();
+  co_await book_.save();
   if (!self) co_return;
   notify();
 
@@ -113,41 +130,41 @@ QCoro::Task<> TablesState::payPartial(TableTab tab, QString method, std::optiona
 
   // Tries the path under the tab's id, then under its table number; true when either answered 200.
   auto post = [this, key, table, body](QString base) -> QCoro::Task<bool> {
-    QPointer<TablesState> self(this);
+    QPointer<TablePay> self(this);
     int firstStatus = 0;
     for (const QString& which : {key, table}) {
-      const HttpResponse r = co_await s_.http.send(request(
-          "POST", base + QStringLiteral("/api/device/tables/") + segment(which) + QStringLiteral("/partial-payment"),
-          body, options_.partialTimeoutMs));
+      const HttpResponse r = co_await c_.s.http.send(c_.request(
+          "POST", base + QStringLiteral("/api/device/tables/") + c_.segment(which) + QStringLiteral("/partial-payment"),
+          body, c_.options.partialTimeoutMs));
       if (!self) co_return false;
       if (r.status == 200) co_return true;
       if (firstStatus == 0) firstStatus = r.status;
     }
-    s_.log.add(kTill, QStringLiteral("The records refused a part payment on table ") + table,
+    c_.s.log.add(kTill, QStringLiteral("The records refused a part payment on table ") + table,
                QStringLiteral("HTTP ") + QString::number(firstStatus), LogLevel::warn);
     co_return false;
   };
 
   bool told = false;
-  if (hubServerInUse()) {
+  if (c_.hubServerInUse()) {
     try {
-      const bool answered = co_await post(writeBase());
+      const bool answered = co_await post(c_.writeBase());
       told = answered;
     } catch (const std::exception& e) {
       if (!self) co_return;
-      s_.log.add(kTill, QStringLiteral("The hub did not answer a part payment on table ") + table,
+      c_.s.log.add(kTill, QStringLiteral("The hub did not answer a part payment on table ") + table,
                  QString::fromUtf8(e.what()), LogLevel::warn);
     }
     if (!self) co_return;
   }
-  const bool linkUp = senderUp();
+  const bool linkUp = link_.senderUp();
   if (!linkUp && !told) {
     try {
-      const bool answered = co_await post(cloudBase());
+      const bool answered = co_await post(c_.cloudBase());
       told = answered;
     } catch (const std::exception& e) {
       if (!self) co_return;
-      s_.log.add(kTill,
+      c_.s.log.add(kTill,
                  QStringLiteral("Part payment of ") + format::money(amount, currency) + QStringLiteral(" on table ") +
                      table + QStringLiteral(" fallback to cloud failed: ") + QString::fromUtf8(e.what()),
                  std::nullopt, LogLevel::error);
@@ -156,49 +173,49 @@ QCoro::Task<> TablesState::payPartial(TableTab tab, QString method, std::optiona
   }
   if (linkUp && !options.inRoomBook) {
     Json taken = Json::object();
-    taken["id"] = jr::ss(QStringLiteral("part-") + tab.id + QLatin1Char('-') + QString::number(s_.clock.nowMicros()));
-    taken["at"] = jr::ss(s_.clock.now().toUTC().toString(Qt::ISODateWithMs));
+    taken["id"] = jr::ss(QStringLiteral("part-") + tab.id + QLatin1Char('-') + QString::number(c_.s.clock.nowMicros()));
+    taken["at"] = jr::ss(c_.s.clock.now().toUTC().toString(Qt::ISODateWithMs));
     taken["amount"] = amount;
     taken["method"] = jr::ss(method);
     taken["label"] = jr::ss(QStringLiteral("Table ") + table);
     taken["table"] = jr::ss(table);
     taken["staff"] = jr::ss(drafts_.currentStaff().value_or(QString()));
     taken["alone"] = true;
-    sendOnLink(Json{{"type", "taken"}, {"payment", std::move(taken)}});
+    link_.send(Json{{"type", "taken"}, {"payment", std::move(taken)}});
   }
   if (!told && !linkUp) {
     // The money is on the till's own record only: staff must know it reached nobody else.
-    outboxAlert_ = QStringLiteral("A part payment of ") + format::money(amount, currency) + QStringLiteral(" on table ") +
-                   table + QStringLiteral(" reached neither the hub nor the records — it is kept on this till only");
+    outbox_.setAlert(QStringLiteral("A part payment of ") + format::money(amount, currency) + QStringLiteral(" on table ") +
+                   table + QStringLiteral(" reached neither the hub nor the records — it is kept on this till only"));
     notify();
   }
-  co_await refresh();
+  co_await records_.refresh();
 }
 
 // --- closing -----------------------------------------------------------------------------------------------------------
 
-QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, CloseOptions options) {
-  QPointer<TablesState> self(this);
+QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, CloseOptions options) {
+  QPointer<TablePay> self(this);
   const bool discountCounts = std::fabs(options.discount) > 0.004;
   const QString reason =
       options.discount > 0.004 ? options.discountReason.value_or(QString()).trimmed() : QString();
   const bool serviceCounts = options.service > 0.004;
   const bool tipCounts = options.tip > 0.004;
-  s_.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" paid up and closed — ") +
+  c_.s.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" paid up and closed — ") +
                         format::money(tab.total, tab.currency) + QStringLiteral(" by ") + method);
   drafts_.forgetDraft(tab.id);
   drafts_.forgetDraft(tab.tableNumber);
-  const std::int64_t closedAt = s_.clock.nowMs();
-  noteJustClosed(tab);
-  unlinkTable(tab.tableNumber);
+  const std::int64_t closedAt = c_.s.clock.nowMs();
+  book_.noteJustClosed(tab);
+  groups_.unlinkTable(tab.tableNumber);
   auto ofTab = [&](const Order& o) {
     return o.tableNumber == tab.tableNumber || o.clientOrderId == tab.id || o.id == tab.id;
   };
   ready_.activeOrders().removeIf(ofTab);
   ready_.mine().removeIf(ofTab);
 
-  Doc doc = find(tab.id);
-  if (!doc) doc = find(tab.tableNumber);
+  TableBook::Doc doc = book_.find(tab.id);
+  if (!doc) doc = book_.find(tab.tableNumber);
   Json closing = Json::object();
   const QString docSession = doc ? jr::textOr(*doc, {"clientSessionId"}).trimmed() : QString();
   const QString docServer = doc ? jr::textOr(*doc, {"serverId"}).trimmed() : QString();
@@ -214,8 +231,8 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
   if (discountCounts) closing["discount"] = options.discount;
   if (!reason.isEmpty()) closing["discountReason"] = jr::ss(reason);
   closing["closedAtMs"] = closedAt;
-  const bool linkUp = senderUp();
-  if (linkUp) sendOnLink(Json{{"type", "tab"}, {"tab", closing}});
+  const bool linkUp = link_.senderUp();
+  if (linkUp) link_.send(Json{{"type", "tab"}, {"tab", closing}});
 
   Json body = Json::object();
   body["method"] = jr::ss(method);
@@ -225,9 +242,9 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
   if (!reason.isEmpty()) body["discountReason"] = jr::ss(reason);
 
   if (!doc) {
-    hubDocs_.remove(tab.id);
+    book_.room().remove(tab.id);
     const QString key = tabs::tableKey(tab.tableNumber);
-    cloudTabs_.removeIf([&](const TableTab& t) { return t.id == tab.id || tabs::tableKey(t.tableNumber) == key; });
+    book_.cloudTabs().removeIf([&](const TableTab& t) { return t.id == tab.id || tabs::tableKey(t.tableNumber) == key; });
     notify();
     if (linkUp) co_return CloseResult::closed;
     std::optional<HttpResponse> first;
@@ -235,9 +252,9 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
     bool accepted = false;
     try {
       for (const QString& which : {tab.id, tab.tableNumber}) {
-        const HttpResponse r = co_await s_.http.send(request(
-            "POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(which) + QStringLiteral("/close"), body,
-            options_.closeTimeoutMs));
+        const HttpResponse r = co_await c_.s.http.send(c_.request(
+            "POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(which) + QStringLiteral("/close"), body,
+            c_.options.closeTimeoutMs));
         if (!self) co_return CloseResult::closed;
         if (r.status == 200) {
           accepted = true;
@@ -259,17 +276,17 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
       if (discountCounts) pending["discount"] = options.discount;
       if (!reason.isEmpty()) pending["discountReason"] = jr::ss(reason);
       pending["atMs"] = closedAt;
-      pendingCloses_.push_back(std::make_shared<Json>(std::move(pending)));
-      s_.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber +
+      book_.addClose(std::make_shared<Json>(std::move(pending)));
+      c_.s.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber +
                             QStringLiteral(" closed while the records could not be reached — the close waits on this till"),
                  *unreachable, LogLevel::warn);
-      co_await save();
+      co_await book_.save();
       if (!self) co_return CloseResult::queued;
       notify();
       co_return CloseResult::queued;
     }
     if (accepted) {
-      co_await refresh();
+      co_await records_.refresh();
       co_return CloseResult::closed;
     }
     // Both refused: the first answer says why.
@@ -293,25 +310,25 @@ QCoro::Task<CloseResult> TablesState::closeTable(TableTab tab, QString method, C
     d["roomTold"] = true;
     d["closeSynced"] = true;
   }
-  co_await save();
+  co_await book_.save();
   if (!self) co_return CloseResult::closed;
   notify();
-  spawn(kickSync(), "synchronising the tables");
+  c_.spawn(records_.kickSync(), "synchronising the tables");
   co_return CloseResult::closed;
 }
 
-QCoro::Task<> TablesState::forceCloseTable(TableTab tab, QString by, QString reason) {
-  QPointer<TablesState> self(this);
-  s_.log.add(kTill,
+QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason) {
+  QPointer<TablePay> self(this);
+  c_.s.log.add(kTill,
              QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" let go still owing ") +
                  format::money(tab.total, tab.currency) + QStringLiteral(" — ") + reason + QStringLiteral(", allowed by ") + by,
              std::nullopt, LogLevel::error);
-  noteJustClosed(tab);
+  book_.noteJustClosed(tab);
   notify();
   std::optional<Json> doc;
-  if (Doc local = find(tab.id)) doc = *local;
-  else doc = findLan(tab.id);
-  lan::MasterClient* link = sender();
+  if (TableBook::Doc local = book_.find(tab.id)) doc = *local;
+  else doc = book_.findLan(tab.id);
+  lan::MasterClient* link = link_.sender();
   if (link && link->greeted() && link->hubCapabilities().contains(QStringLiteral("forceClose"))) {
     Json t = doc ? *doc : Json::object();
     t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
@@ -330,45 +347,42 @@ QCoro::Task<> TablesState::forceCloseTable(TableTab tab, QString by, QString rea
     body["force"] = true;
     body["reason"] = jr::ss(reason);
     body["by"] = jr::ss(by);
-    const HttpResponse r = co_await s_.http.send(
-        request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/close"),
-                body, options_.forceCloseTimeoutMs));
+    const HttpResponse r = co_await c_.s.http.send(
+        c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(tab.id) + QStringLiteral("/close"),
+                body, c_.options.forceCloseTimeoutMs));
     if (!self) co_return;
     if (r.status != 200)
       throw TablesError(messageOf(r, QStringLiteral("Could not close the table (") + QString::number(r.status) + QLatin1Char(')')));
   }
-  localTabs_.erase(std::remove_if(localTabs_.begin(), localTabs_.end(),
-                                  [&](const Doc& d) {
-                                    return jr::textOr(*d, {"clientSessionId"}) == tab.id ||
-                                           jr::textOr(*d, {"serverId"}) == tab.id;
-                                  }),
-                   localTabs_.end());
-  co_await save();
+  book_.removeIf([&](const TableBook::Doc& d) {
+    return jr::textOr(*d, {"clientSessionId"}) == tab.id || jr::textOr(*d, {"serverId"}) == tab.id;
+  });
+  co_await book_.save();
   if (!self) co_return;
-  refreshHubAlert();
-  co_await refresh();
+  outbox_.refreshHubAlert();
+  co_await records_.refresh();
 }
 
-QCoro::Task<> TablesState::voidPayment(QString orderId, QString paymentId, QString reason) {
-  s_.log.add(kTill, QStringLiteral("Cancelled a payment already taken — ") + reason,
+QCoro::Task<> TablePay::voidPayment(QString orderId, QString paymentId, QString reason) {
+  c_.s.log.add(kTill, QStringLiteral("Cancelled a payment already taken — ") + reason,
              QStringLiteral("order ") + orderId + QStringLiteral(" payment ") + paymentId, LogLevel::warn);
   Json body = Json::object();
   body["reason"] = jr::ss(reason);
   body["by"] = jr::ss(drafts_.currentStaff().value_or(QStringLiteral("till")));
-  const HttpResponse r = co_await s_.http.send(
-      request("POST",
-              writeBase() + QStringLiteral("/api/device/orders/") + segment(orderId) + QStringLiteral("/payments/") +
-                  segment(paymentId) + QStringLiteral("/void"),
-              body, options_.voidTimeoutMs));
+  const HttpResponse r = co_await c_.s.http.send(
+      c_.request("POST",
+              c_.writeBase() + QStringLiteral("/api/device/orders/") + c_.segment(orderId) + QStringLiteral("/payments/") +
+                  c_.segment(paymentId) + QStringLiteral("/void"),
+              body, c_.options.voidTimeoutMs));
   if (r.status >= 400) throw TablesError(messageOf(r, QStringLiteral("Could not void it.")));
 }
 
-QCoro::Task<> TablesState::lockTable(QString table, bool locked) {
-  if (Doc d = find(table)) {
+QCoro::Task<> TablePay::lockTable(QString table, bool locked) {
+  if (TableBook::Doc d = book_.find(table)) {
     if (locked) {
       const std::optional<QString> staff = drafts_.currentStaff();
       (*d)["lockedByStaff"] = staff ? Json(jr::ss(*staff)) : Json(nullptr);
-      (*d)["lockedAtMs"] = s_.clock.nowMs();
+      (*d)["lockedAtMs"] = c_.s.clock.nowMs();
     } else {
       (*d)["lockedByStaff"] = nullptr;
       (*d)["lockedAtMs"] = nullptr;
@@ -380,9 +394,9 @@ QCoro::Task<> TablesState::lockTable(QString table, bool locked) {
   const std::optional<QString> staff = drafts_.currentStaff();
   body["staffName"] = staff ? Json(jr::ss(*staff)) : Json(nullptr);
   try {
-    co_await s_.http.send(request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(table) +
+    co_await c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(table) +
                                               QStringLiteral("/lock"),
-                                  body, options_.lockTimeoutMs));
+                                  body, c_.options.lockTimeoutMs));
   } catch (const std::exception&) {
     // The lock is a hint to the other tills; nothing waits on it.
   }
@@ -390,7 +404,7 @@ QCoro::Task<> TablesState::lockTable(QString table, bool locked) {
 
 // --- splitting ---------------------------------------------------------------------------------------------------------
 
-QCoro::Task<SplitOutcome> TablesState::splitOut(TableTab tab, Json plates, QString discountReason, bool serviceOff,
+QCoro::Task<SplitOutcome> TablePay::splitOut(TableTab tab, Json plates, QString discountReason, bool serviceOff,
                                                 std::optional<Json> tableDiscount, double discount) {
   Json body = Json::object();
   body["plates"] = std::move(plates);
@@ -399,9 +413,9 @@ QCoro::Task<SplitOutcome> TablesState::splitOut(TableTab tab, Json plates, QStri
   body["discountReason"] = jr::ss(discountReason);
   body["serviceOff"] = serviceOff;
   body["tableDiscount"] = tableDiscount ? *tableDiscount : Json(nullptr);
-  const HttpResponse r = co_await s_.http.send(
-      request("POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/split-out"),
-              body, options_.splitOutTimeoutMs));
+  const HttpResponse r = co_await c_.s.http.send(
+      c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(tab.id) + QStringLiteral("/split-out"),
+              body, c_.options.splitOutTimeoutMs));
   Json answer = Json::object();
   if (auto decoded = jr::parse(std::string_view(r.body.constData(), std::size_t(r.body.size())), jr::kPeerLimits);
       decoded && decoded->is_object())
@@ -413,11 +427,11 @@ QCoro::Task<SplitOutcome> TablesState::splitOut(TableTab tab, Json plates, QStri
   throw TablesError(jr::textOr(answer, {"error"}, QStringLiteral("The hub could not split the table.")));
 }
 
-QCoro::Task<bool> TablesState::splitBack(QString tabId) {
+QCoro::Task<bool> TablePay::splitBack(QString tabId) {
   try {
-    const HttpResponse r = co_await s_.http.send(request(
-        "POST", writeBase() + QStringLiteral("/api/device/tables/") + segment(tabId) + QStringLiteral("/split-back"),
-        std::nullopt, options_.splitBackTimeoutMs));
+    const HttpResponse r = co_await c_.s.http.send(c_.request(
+        "POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(tabId) + QStringLiteral("/split-back"),
+        std::nullopt, c_.options.splitBackTimeoutMs));
     co_return r.status == 200;
   } catch (const std::exception&) {
     co_return false;

@@ -3,6 +3,7 @@
 // hub's takings (now, or once the hub is back) and the drawer's sale.
 
 #include "checkout_env.h"
+#include "support/await.h"
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -128,7 +129,7 @@ TEST_F(CheckoutTest, ATipOnTheBill) {
   EXPECT_EQ(q->data.value("title").toString(), QStringLiteral("Tip on £23.40"));
   EXPECT_EQ(q->data.value("choices").toList().size(), 6);
   EXPECT_EQ(said.last(), QStringLiteral("Tip £2.93 — to take £26.33"));
-  EXPECT_EQ(s.view().value("box").toMap().value("label").toString(), QStringLiteral("INCL. £2.93 TIP"));
+  EXPECT_EQ(s.view().box.label, QStringLiteral("INCL. £2.93 TIP"));
   // Exact cash with the tip: the tip goes with the cash payment to the hub.
   connectHub();
   asker.answers[QStringLiteral("cash")].push_back(QVariant(26.33));
@@ -170,6 +171,21 @@ TEST_F(CheckoutTest, ADayBookThatCannotBeWrittenIsTriedAgain) {
   store().db().exec("ALTER TABLE sales_away RENAME TO sales");
   ASSERT_TRUE(waitUntil([this] { return sales().size() == 1; }));
   ASSERT_TRUE(waitUntil([this] { return pendingIds().isEmpty(); }));
+}
+
+TEST_F(CheckoutTest, TheResultOfAClosedCheckoutReadsTheSameForEveryCaller) {
+  CheckoutState& s = open(counterSale({billLine(QStringLiteral("Tea"), 3.00)}));
+  asker.answers[QStringLiteral("cash")].push_back(QVariant(3.00));
+  s.cashKey();
+  ASSERT_TRUE(closedWith());
+  for (int reader = 0; reader < 2; ++reader) {
+    const std::optional<CheckoutResult> r = test::await(s.result());
+    ASSERT_TRUE(r) << reader;
+    EXPECT_EQ(r->method, QStringLiteral("cash")) << reader;
+    EXPECT_TRUE(r->saleRef.startsWith(QStringLiteral("sale-"))) << reader;
+  }
+  ASSERT_TRUE(s.resultIfClosed());
+  EXPECT_TRUE(s.resultIfClosed()->saleRef.startsWith(QStringLiteral("sale-")));
 }
 
 TEST_F(CheckoutTest, EverySaleHasAReferenceOfItsOwn) {

@@ -2,6 +2,7 @@
 // tip list, tender kinds, the part-payment threshold, references and texts; and paying several orders together.
 
 #include "core/domain/format.h"
+#include "checkout/checkout_core.h"
 #include "checkout/checkout_rules.h"
 #include "checkout/pay_together.h"
 
@@ -112,6 +113,17 @@ TEST(CheckoutRules, PartPaymentThresholdWithFourPeople) {
   EXPECT_FALSE(isPartPayment(0.001, 42.50, 2));
   EXPECT_NEAR(pennySlack(3), 0.021, 1e-9);
   EXPECT_NEAR(pennySlack(1), 0.011, 1e-9);
+}
+
+TEST(CheckoutRules, StampsStayUniqueOnTheirOwnScale) {
+  // A sale reference stamped in microseconds leaves the card reader's millisecond stamps in milliseconds.
+  const std::int64_t micros = 1'700'000'000'123'456;
+  const std::int64_t first = uniqueStamp(micros, StampScale::micros);
+  EXPECT_GE(first, micros);
+  EXPECT_GT(uniqueStamp(micros, StampScale::micros), first);
+  const std::int64_t ms = uniqueStamp(1'700'000'000'123, StampScale::millis);
+  EXPECT_LT(ms, 100'000'000'000'000);  // still an epoch time in milliseconds
+  EXPECT_GT(uniqueStamp(1'700'000'000'123, StampScale::millis), ms);
 }
 
 TEST(CheckoutRules, ReferencesAndSummaries) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tavrin;
 using namespace tavrin::manager_rules;
 
@@ -28,6 +30,7 @@ TEST(ManagerRules, DisplayName) {
 
 // The tests run in Europe/Berlin: one hour ahead of UTC in January.
 const QDate kToday(2026, 1, 15);
+const QString kShop = QStringLiteral("GBP");
 
 TEST(ManagerRules, TodayCountsTheLocalDateAndReadsZonedTimesInUtc) {
   const Json orders = parsed(R"([
@@ -38,7 +41,7 @@ TEST(ManagerRules, TodayCountsTheLocalDateAndReadsZonedTimesInUtc) {
     {"createdAt":"garbage","totalAmount":7},
     "not an order"
   ])");
-  const TodayFigures day = todayOf(orders, kToday);
+  const TodayFigures day = todayOf(orders, kToday, kShop);
   EXPECT_EQ(day.orders, 2);
   EXPECT_DOUBLE_EQ(day.revenue, 20);
   EXPECT_DOUBLE_EQ(day.average, 10);
@@ -47,31 +50,48 @@ TEST(ManagerRules, TodayCountsTheLocalDateAndReadsZonedTimesInUtc) {
   ASSERT_EQ(day.rows.size(), 2);
   EXPECT_EQ(day.rows[1].time, "11:00");
   // The order stamped 23:30 in UTC yesterday is 00:30 here, and not today's.
-  EXPECT_EQ(orderRow(orders[1]).time, "00:30");
+  EXPECT_EQ(orderRow(orders[1], kShop).time, "00:30");
   EXPECT_FALSE(createdToday(orders[1], kToday));
 
   // A bare list and {"orders": [...]} are the same day; anything else cannot be read.
-  const TodayFigures wrapped = todayOf(Json{{"orders", orders}}, kToday);
+  const TodayFigures wrapped = todayOf(Json{{"orders", orders}}, kToday, kShop);
   EXPECT_EQ(wrapped.orders, day.orders);
-  EXPECT_EQ(todayOf(Json::object(), kToday).orders, 0);
-  EXPECT_EQ(todayOf(Json::object(), kToday).currency, "GBP");
-  EXPECT_THROW(todayOf(Json("x"), kToday), JsonError);
-  EXPECT_THROW(todayOf(Json{{"orders", "x"}}, kToday), JsonError);
+  EXPECT_EQ(todayOf(Json::object(), kToday, kShop).orders, 0);
+  EXPECT_EQ(todayOf(Json::object(), kToday, kShop).currency, "GBP");
+  EXPECT_EQ(todayOf(Json::object(), kToday, QStringLiteral("CHF")).currency, "CHF");
+  EXPECT_THROW(todayOf(Json("x"), kToday, kShop), JsonError);
+  EXPECT_THROW(todayOf(Json{{"orders", "x"}}, kToday, kShop), JsonError);
 }
 
 TEST(ManagerRules, TodayShowsFortyRowsAndSkipsOrdersItCannotRead) {
   Json orders = Json::array();
   for (int i = 0; i < 55; ++i) orders.push_back({{"createdAt", "2026-01-15T08:00:00"}, {"totalAmount", 1}});
   orders.push_back({{"createdAt", "2026-01-15T08:00:00"}, {"totalAmount", "lots"}});
-  const TodayFigures day = todayOf(orders, kToday);
+  const TodayFigures day = todayOf(orders, kToday, kShop);
   EXPECT_EQ(day.orders, 55);
   EXPECT_EQ(day.rows.size(), 40);
+}
+
+TEST(ManagerRules, TotalsWithoutFinitePenceCountNowhere) {
+  // 1e308 has no finite pence, and two of 1e306 would take the sum past them.
+  const Json orders = parsed(R"([
+    {"createdAt":"2026-01-15T08:00:00","totalAmount":1e308,"status":"ready"},
+    {"createdAt":"2026-01-15T08:00:00","totalAmount":-1e308,"status":"ready"},
+    {"createdAt":"2026-01-15T08:00:00","totalAmount":1e306,"status":"ready"},
+    {"createdAt":"2026-01-15T08:00:00","totalAmount":1e306,"status":"ready"},
+    {"createdAt":"2026-01-15T08:00:00","totalAmount":12.5,"status":"ready"}
+  ])");
+  const TodayFigures day = todayOf(orders, kToday, kShop);
+  EXPECT_EQ(day.orders, 2);
+  EXPECT_DOUBLE_EQ(day.revenue, 1e306 + 12.5);
+  EXPECT_EQ(day.rows.size(), 2);
+  EXPECT_TRUE(std::isfinite(day.revenue * 100));
 }
 
 TEST(ManagerRules, OrderRowTexts) {
   const OrderRow row = orderRow(parsed(R"({"createdAt":"2026-01-15T09:05:00","orderNumber":"POS-2026-117",
       "allergens":["nuts","",3],"orderType":"dine_in","tableNumber":"12","takenBy":"Sam",
-      "status":"preparing","totalAmount":12.5,"currency":"EUR"})"));
+      "status":"preparing","totalAmount":12.5,"currency":"EUR"})"), kShop);
   EXPECT_EQ(row.time, "09:05");
   EXPECT_EQ(row.number, "#117");
   EXPECT_EQ(row.allergens, "NUTS, 3");
@@ -79,12 +99,14 @@ TEST(ManagerRules, OrderRowTexts) {
   EXPECT_EQ(row.status, "PREPARING");
   EXPECT_EQ(row.statusKey, "preparing");
   EXPECT_EQ(row.amount, "€12.50");
-  const OrderRow bare = orderRow(parsed(R"({"orderNumber":"A17","status":"received"})"));
+  const OrderRow bare = orderRow(parsed(R"({"orderNumber":"A17","status":"received"})"), kShop);
   EXPECT_EQ(bare.time, "—");
   EXPECT_EQ(bare.number, "#A17");
   EXPECT_EQ(bare.statusKey, "other");
   EXPECT_EQ(bare.amount, "£0.00");
-  EXPECT_EQ(orderRow(Json::object()).number, "#");
+  EXPECT_EQ(orderRow(parsed(R"({"totalAmount":3})"), QStringLiteral("CHF")).amount, "CHF 3.00");
+  EXPECT_EQ(orderRow(parsed(R"({"totalAmount":1e308})"), kShop).amount, "—");
+  EXPECT_EQ(orderRow(Json::object(), kShop).number, "#");
 }
 
 TEST(ManagerRules, ItemsSortByCharacterCodeAndTheSearchTrimsAndIgnoresCase) {
@@ -93,7 +115,7 @@ TEST(ManagerRules, ItemsSortByCharacterCodeAndTheSearchTrimsAndIgnoresCase) {
     {"_id":"2","name":"apple tart","price":4.5,"takeawayPrice":4,"ingredients":["apple"," pastry ",""]},
     {"_id":"3","name":"Apple pie"},
     7
-  ])"));
+  ])"), kShop);
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0].name, "Apple pie");
   EXPECT_EQ(items[1].name, "apple tart");
@@ -103,7 +125,10 @@ TEST(ManagerRules, ItemsSortByCharacterCodeAndTheSearchTrimsAndIgnoresCase) {
   EXPECT_EQ(items[0].priceLine, "£0.00");
   EXPECT_EQ(filterItems(items, QStringLiteral("APPLE ")), (QList<int>{0, 1}));
   EXPECT_EQ(filterItems(items, QStringLiteral("  ")).size(), 3);
-  EXPECT_THROW(readItems(Json::object()), JsonError);
+  EXPECT_THROW(readItems(Json::object(), kShop), JsonError);
+  // Prices in the shop's currency.
+  EXPECT_EQ(readItems(parsed(R"([{"name":"tart","price":4.5,"takeawayPrice":4}])"), QStringLiteral("EUR"))[0].priceLine,
+            "€4.50  ·  takeaway €4.00");
   EXPECT_TRUE(onSale(parsed(R"({})")));
   EXPECT_TRUE(onSale(parsed(R"({"isActive":"no"})")));
   EXPECT_FALSE(onSale(parsed(R"({"isActive":false})")));
@@ -162,8 +187,9 @@ TEST(ManagerRules, GroupBodyAndLabels) {
   EXPECT_EQ(std::get<Json>(groupBody(QStringLiteral("M"), true, {{QStringLiteral("x"), 0}}))["displayType"], "radio");
   EXPECT_EQ(std::get<QString>(groupBody(QStringLiteral("Milk"), false, {})), kGroupRefused);
   EXPECT_EQ(std::get<QString>(groupBody(QStringLiteral(" "), false, {{QStringLiteral("x"), 0}})), kGroupRefused);
-  EXPECT_EQ(valueLabel(parsed(R"({"value":"Oat","price":0})")), "Oat");
-  EXPECT_EQ(valueLabel(parsed(R"({"value":"Oat","price":0.5})")), "Oat +£0.50");
+  EXPECT_EQ(valueLabel(parsed(R"({"value":"Oat","price":0})"), kShop), "Oat");
+  EXPECT_EQ(valueLabel(parsed(R"({"value":"Oat","price":0.5})"), kShop), "Oat +£0.50");
+  EXPECT_EQ(valueLabel(parsed(R"({"value":"Oat","price":0.5})"), QStringLiteral("CHF")), "Oat +CHF 0.50");
 }
 
 TEST(ManagerRules, TableSeats) {

@@ -190,6 +190,13 @@ TEST_F(MenuTest, SavingKeepsTheRequiredGroupAndAddsNewOnesAsOptional) {
             R"({"price":4.5,"takeawayPrice":null,"ingredients":[],"options":[{"optionId":"g1","required":true},)"
             R"({"optionId":"g2","required":false}]})");
   EXPECT_EQ(menu.record(QStringLiteral("i/1 a"))->priceLine, "£4.50");
+  // Given the shop's currency, the menu is read again and shown in it.
+  const int reads = count(QStringLiteral("GET"), QStringLiteral("/api/admin/menu/items"));
+  menu.setCurrency(QStringLiteral("EUR"));
+  EXPECT_EQ(menu.currencySymbol(), "€");
+  ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), QStringLiteral("/api/admin/menu/items")) > reads; }));
+  ASSERT_TRUE(waitUntil([&] { return !menu.loading(); }));
+  EXPECT_TRUE(menu.record(QStringLiteral("i/1 a"))->priceLine.startsWith(QStringLiteral("€")));
 }
 
 TEST_F(MenuTest, LibraryDiscardsThePriceChangeAndUploadsAJpeg) {

@@ -2,6 +2,7 @@
 // kept aside), the card reader's ledger (three days, refunds, one change at a time, a damaged value kept aside),
 // and the reader slot that is never ready.
 
+#include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "payments/payment_gateway.h"
 #include "payments/pending_takings.h"
@@ -102,6 +103,28 @@ TEST_F(PendingTest, ReadingIsForgivingAndADamagedFileIsKeptAside) {
   EXPECT_EQ(kept.readAll(), QByteArray(R"({"id":"not a list"})"));
   EXPECT_EQ(await(pending().all()).size(), 1);
   EXPECT_TRUE(logged(QStringLiteral("could not be read — kept aside")));
+}
+
+// A time past the year 9999 in UTC was read, then written back as a text nothing reads: the payment vanished from
+// the file at the next write without a word. It is unreadable from the first read, and told once.
+TEST_F(PendingTest, ATimeTheFileCouldNotHoldAgainIsUnreadableAndTold) {
+  writeFile(R"([{"id":"far","at":"9999-12-31T23:30:00-05:00","amountMinor":500},)"
+            R"({"id":"last","at":"9999-12-31T23:59:59.999Z","amountMinor":600},)"
+            R"({"id":"first","at":"0001-01-01T00:30:00+01:00","amountMinor":700}])");
+  const QList<PendingTaking> read = await(pending().all());
+  ASSERT_EQ(read.size(), 1);
+  EXPECT_EQ(read[0].id, QStringLiteral("last"));
+  const QString told = QStringLiteral("A payment being taken could not be read — left out of the file");
+  EXPECT_EQ(logCount(told), 2);
+  EXPECT_EQ(logLine(told)->detail, std::optional<QString>(R"(id "first", at "0001-01-01T00:30:00+01:00")"));
+  EXPECT_EQ(logLine(told)->level, LogLevel::error);
+
+  // What can be read is written back so that it reads again; each entry left out is told once.
+  await(pending().put(taking(QStringLiteral("new"))));
+  EXPECT_EQ(logCount(told), 2);
+  const QList<PendingTaking> again = await(pending().all());
+  ASSERT_EQ(again.size(), 2);
+  EXPECT_EQ(again[0].at, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
 }
 
 TEST_F(PendingTest, TheReaderLedgerKeepsThreeDaysAndOneEntryPerReference) {

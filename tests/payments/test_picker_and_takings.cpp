@@ -63,6 +63,10 @@ TEST_F(PickerTest, FetchesSortsAndRemembersWithoutStatuses) {
   EXPECT_FALSE(p->answeredYet());
   p->pick(QStringLiteral("t2"));
   EXPECT_EQ(p->answer().tpi, QStringLiteral("t2"));
+  // Every reader of the answer gets the same machine, the sheet's own answer included.
+  EXPECT_EQ(await(p->answerWhenGiven()).tpi, QStringLiteral("t2"));
+  EXPECT_EQ(await(p->answerWhenGiven()).tpi, QStringLiteral("t2"));
+  EXPECT_EQ(p->answer().tpi, QStringLiteral("t2"));
 
   // The next sheet opens from memory, without a request and without statuses.
   const int requests = cloud.requestCount();
@@ -130,6 +134,16 @@ TEST_F(PaymentsTest, TakenMessagesWaitForTheHubAcrossARestartAndGoInOrder) {
   takings().send(Json{{"id", "c"}});
   EXPECT_EQ(taken().size(), 2u);  // sent, not yet heard
   ASSERT_TRUE(waitUntil([this] { return taken().size() == 3; }));
+}
+
+TEST_F(PaymentsTest, KeptPaymentsThatCannotBeReadAreToldNotLeftOutSilently) {
+  HubTakings kept(&store(), registry, log(), HubTakingsOptions{50});
+  kept.send(Json{{"id", "a"}, {"amount", 1}});
+  store().db().exec("ALTER TABLE queue RENAME TO queue_away");
+  EXPECT_EQ(kept.waiting(), 0);
+  EXPECT_TRUE(logged(QStringLiteral("the payments kept for the hub could not be read")));
+  store().db().exec("ALTER TABLE queue_away RENAME TO queue");
+  EXPECT_EQ(kept.waiting(), 1);
 }
 
 TEST_F(PaymentsTest, ATakenMessageIsKeptUntilTheHubShowsItAndOfferedAgainMeanwhile) {

@@ -2,6 +2,7 @@
 
 #include "core/platform/dev_log.h"
 #include "roles/terminal/terminal_role_app.h"
+#include "runner/raw_printer_channel.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "support/await.h"
@@ -10,6 +11,7 @@
 #include "ui/qml_services.h"
 
 #include <QJSValue>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -67,6 +69,23 @@ QObject* TillBench::start() {
   services.sales.hub = hubTakings_.get();
   services.sales.store = store_.get();
   services.sales.checkoutTimings.summarySecondMs = 20;  // the sale summary counts down quickly
+  if (!scan_) {
+    scan_ = std::make_unique<PrinterScan>(
+        *shell_.log, PrinterScanNetwork{.addresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; }});
+    share_ = std::make_unique<PrinterShare>(*shell_.log, *shell_.graph.raw, *shell_.graph.printers,
+                                            PrinterShareOptions{.port = 0, .listenAddress = QHostAddress::LocalHost});
+    spooler_ = std::make_shared<FakeSpooler>();
+    runner::installRawPrinterChannel(shell_.graph.channels, spooler_);
+  }
+  spooler_->printerNames.clear();
+  hub_ = {};
+  services.diagnostics.star = shell_.graph.starPrinting.get();
+  services.diagnostics.bridge = shell_.graph.star.get();
+  services.diagnostics.scan = scan_.get();
+  services.diagnostics.share = share_.get();
+  services.diagnostics.spooler = shell_.graph.raw.get();
+  services.diagnostics.options.searchPort = network_.port();
+  services.diagnostics.hub = [this] { return hub_; };
   const RoleEntry* entry = role_table::find(session->role());
   if (!entry) return nullptr;
   app_ = std::make_unique<TerminalRoleApp>(services, *session,
@@ -80,6 +99,37 @@ QObject* TillBench::start() {
 void TillBench::stop() {
   if (app_) app_->stop();
   app_.reset();
+  if (share_) share_->apply(false);
+}
+
+void TillBench::clearPrinters() {
+  if (StationPrinters* printers = shell_.graph.printers.get())
+    while (!printers->printers().empty()) printers->removeAt(int(printers->printers().size()) - 1);
+  if (shell_.graph.starPrinting) await(shell_.graph.starPrinting->forget());
+}
+
+void TillBench::setComputerPrinters(const QStringList& names) {
+  if (spooler_) spooler_->printerNames = names;
+}
+
+void TillBench::setHub(bool running, const QVariantList& peers) {
+  hub_.running = running;
+  hub_.peers.clear();
+  for (const QVariant& v : peers) {
+    const QVariantMap m = v.toMap();
+    lan::RoomPeer p;
+    p.name = m.value(QStringLiteral("name")).toString();
+    p.address = m.value(QStringLiteral("address")).toString();
+    p.role = m.value(QStringLiteral("role")).toString();
+    p.station = m.value(QStringLiteral("station")).toString();
+    hub_.peers.push_back(p);
+  }
+  if (app_ && app_->diagnostics()) Q_EMIT app_->diagnostics()->hubChanged();
+}
+
+void TillBench::addLog(const QString& channel, const QString& message, const QString& detail, int level) {
+  shell_.log->add(channel, message, detail.isEmpty() ? std::nullopt : std::optional<QString>(detail),
+                  static_cast<LogLevel>(std::clamp(level, 0, 2)));
 }
 
 bool TillBench::offerMenu(const QVariant& message) {

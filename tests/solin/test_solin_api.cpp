@@ -108,9 +108,13 @@ TEST_F(SolinApiTest, EachRequestGoesOutExactly) {
     EXPECT_EQ(r.body, c.body);
     EXPECT_EQ(r.header("accept"), QByteArray(c.accept));
     EXPECT_EQ(r.hasHeader("content-type"), c.contentType != nullptr);
-    if (c.contentType) EXPECT_EQ(r.header("content-type"), QByteArray(c.contentType));
+    if (c.contentType) {
+      EXPECT_EQ(r.header("content-type"), QByteArray(c.contentType));
+    }
     EXPECT_EQ(r.hasHeader("authorization"), c.token != nullptr);
-    if (c.token) EXPECT_EQ(r.header("authorization"), QByteArray("Bearer ") + c.token);
+    if (c.token) {
+      EXPECT_EQ(r.header("authorization"), QByteArray("Bearer ") + c.token);
+    }
   }
 }
 
@@ -162,6 +166,22 @@ TEST_F(SolinApiTest, AnswersAreReadIntoRecords) {
 
   cloud.queue(ScriptedResponse::json({{"error", "No backup yet."}, {"code", "no_backup"}}, 404));
   EXPECT_EQ(await(api().latestBackup("t")), std::nullopt);
+}
+
+// A time past the year 9999 in UTC was read and then written back as an empty text: only a time the account can
+// write back is read.
+TEST(SolinAccountTest, OnlyATimeTheAccountCanWriteBackIsRead) {
+  const std::vector<std::pair<const char*, std::optional<QDateTime>>> cases = {
+      {"2026-01-01T10:00:00Z", QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC)},
+      {"9999-12-31T23:59:59.999Z", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)},
+      {"9999-12-31T23:30:00-05:00", std::nullopt},
+      {"0001-01-01T00:30:00+01:00", std::nullopt},
+  };
+  for (const auto& [text, at] : cases) {
+    const SolinAccount a = SolinAccount::fromJson(Json{{"id", "a"}, {"createdAt", text}});
+    EXPECT_EQ(a.createdAt, at) << text;
+    EXPECT_EQ(SolinAccount::fromJson(a.toJson()).createdAt, at) << text;
+  }
 }
 
 // --- failures -------------------------------------------------------------------------------------------------------
@@ -219,6 +239,11 @@ TEST_F(SolinApiTest, EveryFailureIsOneExceptionWithTheTextTheScreenShows) {
        std::nullopt},
       {"no_backup without an error text", ScriptedResponse::json({{"code", "no_backup"}}, 404),
        [](const SolinApi& a) { return done(a.latestBackup("t")); }, ours404, "", 404, std::nullopt},
+      // Qt ends a redirect it cannot follow with a protocol error after its head: still the service's answer.
+      {"a redirect without a Location", ScriptedResponse::make(302), signIn,
+       "Something went wrong on our side (302). Please try again.", "", 302, std::nullopt},
+      {"a permanent redirect without a Location", ScriptedResponse::make(308, "moved", "text/plain"), signIn,
+       "Something went wrong on our side (308). Please try again.", "", 308, std::nullopt},
       {"an answer larger than any the service sends",
        ScriptedResponse::make(200, QByteArray(5 * 1024 * 1024, ' '), "application/json"), signIn,
        "Could not reach Tavrin. Check the internet connection and try again.", "network", 0, std::nullopt},

@@ -173,6 +173,48 @@ TEST_F(SolinRestoreTest, AFileThatIsNoBackupIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(mode().openDb("acc-1")->exportAll()["collections"], kept);
 }
 
+// Found by generated files: a long text was held many times over (a 408 KB file whose meta holds a text of 400 MB
+// took 3 GB), and a key that came twice was read once by the check and the other time by the import.
+TEST_F(SolinRestoreTest, AFileBeyondAnyShopsIsRefusedAndTheShopLeftAsItWas) {
+  const QByteArray good = backedUpShop();
+  signIn();
+  restore(good);
+  auto shopNow = [this] {
+    Json all = mode().openDb("acc-1")->exportAll();
+    all.erase("exportedAt");
+    return all;
+  };
+  const Json kept = shopNow();
+  // The limit a till has.
+  largestRestore = std::int64_t(1) << 30;
+  restart();
+  signIn();
+
+  gzip::Writer longMeta;
+  longMeta.add(R"({"format":"tavrin-solin-backup.v1","photos":[],"shop":{"format":"tavrin-solin-shop.v1","meta":{"note":")");
+  const QByteArray block(1024 * 1024, 'a');
+  for (int mb = 0; mb < 400; ++mb) longMeta.add(block);
+  longMeta.add(R"("},"collections":{}}})");
+  const QByteArray longFile = longMeta.finish();
+  EXPECT_LT(longFile.size(), 420 * 1024);
+
+  Json otherShop = before;
+  otherShop["collections"]["orders"] = Json::array({Json{{"_id", "o-other"}}});
+  const std::string shopText = before.dump();
+  const std::string otherText = otherShop.dump();
+  const QByteArray twice = gzip::compress(QByteArray::fromStdString(
+      R"({"format":"tavrin-solin-backup.v1","photos":[],"shop":)" + shopText + R"(,"shop":)" + otherText + "}"));
+  const std::vector<std::pair<QByteArray, QString>> cases = {
+      {longFile, "The backup holds a text longer than any shop's."},
+      {twice, "The backup names the same key twice in one place."},
+  };
+  for (const auto& [file, refusal] : cases) {
+    SCOPED_TRACE(refusal.toStdString());
+    EXPECT_EQ(failureOf(file), refusal);
+    EXPECT_EQ(shopNow(), kept);
+  }
+}
+
 TEST_F(SolinRestoreTest, AFailureAfterTheImportLeavesAConsistentStoreAndARetrySucceeds) {
   const QByteArray file = backedUpShop();
   signIn();

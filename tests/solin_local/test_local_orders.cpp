@@ -87,6 +87,79 @@ TEST_F(Orders, NumbersWithoutLettersInTheSubdomain) {
   EXPECT_EQ(post("/api/device/orders", orderPayload("b"))["orderNumber"], "QUEN-2");
 }
 
+TEST_F(Orders, AnOrderSequenceOutOfRangeStartsAgainAtOne) {
+  db().setMeta("orderSeq", "9223372036854775807");
+  EXPECT_EQ(post("/api/device/orders", orderPayload("a"))["orderNumber"], "JOES-1");
+  EXPECT_EQ(db().meta("orderSeq"), "1");
+}
+
+// Every route that stores an amount refuses one too large to round to pence (its pence are not finite) with a
+// 400, and keeps nothing of the request.
+TEST_F(Orders, AnAmountTooLargeForPenceIsRefusedAndNothingIsStored) {
+  open("7", "tab-7");
+  post("/api/device/orders", orderPayload("at-7", 4, 1, "7"));
+  post("/api/device/orders", orderPayload("unpaid"));
+  auto order = [](const char* id, const char* field, const Json& value) {
+    Json o = orderPayload(id, 5, 1);
+    o[field] = value;
+    return o;
+  };
+  auto line = [](const char* id, const char* field, const Json& value) {
+    Json o = orderPayload(id, 5, 1);
+    o["items"][0][field] = value;
+    return o;
+  };
+  Json paidWhole = order("paid-whole", "totalAmount", 1e307);
+  paidWhole["alreadyPaid"] = true;
+  paidWhole["paidWith"] = Json::parse(R"([{"method": "cash", "amount": 1e307}])");
+  // Each part can be kept, their sum cannot.
+  Json paidParts = order("paid-parts", "totalAmount", 10);
+  paidParts["alreadyPaid"] = true;
+  paidParts["paidWith"] = Json::parse(R"([{"method": "cash", "amount": 1e306}, {"method": "card", "amount": 1e306}])");
+  Json paidTip = order("paid-tip", "totalAmount", 5);
+  paidTip["alreadyPaid"] = true;
+  paidTip["tipAmount"] = 1e308;
+  struct Case {
+    const char* name;
+    const char* method;
+    QString path;
+    Json body;
+  };
+  const std::vector<Case> cases = {
+      {"a taking", "POST", "/api/device/takings", Json{{"id", "t"}, {"amount", 1e307}}},
+      {"a taking as text", "POST", "/api/device/takings", Json{{"id", "t"}, {"amount", "1e307"}}},
+      {"a part payment", "POST", "/api/device/tables/tab-7/partial-payment", Json{{"amount", 1e308}, {"method", "cash"}}},
+      {"a part payment's tip", "POST", "/api/device/tables/tab-7/partial-payment", Json{{"amount", 1}, {"tip", 1e308}}},
+      {"an order's posted total", "POST", "/api/device/orders", order("big-total", "totalAmount", 1e308)},
+      {"an order's service charge", "POST", "/api/device/orders", order("big-service", "serviceCharge", 1e308)},
+      {"an order's discount", "POST", "/api/device/orders", order("big-discount", "discountAmount", -1e308)},
+      {"a line's unit price", "POST", "/api/device/orders", line("big-unit", "unitPrice", 1e308)},
+      {"a line's price", "POST", "/api/device/orders", order("big-price", "items", Json::parse(R"([{"name": "x", "price": 1e307}])"))},
+      {"a line's quantity times its price", "POST", "/api/device/orders",
+       order("big-times", "items", Json::parse(R"([{"name": "x", "unitPrice": 1e306, "quantity": 1000}])"))},
+      {"an option's price", "POST", "/api/device/orders",
+       line("big-option", "selectedOptions", Json::array({Json{{"value", "x"}, {"price", 1e307}}}))},
+      {"a sale paid whole at the till", "POST", "/api/device/orders", paidWhole},
+      {"a sale paid in parts at the till", "POST", "/api/device/orders", paidParts},
+      {"a sale's tip", "POST", "/api/device/orders", paidTip},
+      {"a payment's service charge", "PATCH", "/api/device/orders/unpaid/payment", Json{{"serviceCharge", 1e308}}},
+      {"a payment's discount", "PATCH", "/api/device/orders/unpaid/payment", Json{{"discount", 1e308}}},
+      {"a closing service charge", "POST", "/api/device/tables/tab-7/close", Json{{"method", "cash"}, {"service", 1e308}}},
+      {"a closing tip", "POST", "/api/device/tables/tab-7/close", Json{{"method", "cash"}, {"tip", 1e308}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json before = snapshot();
+    const Answer a = call(c.method, c.path, c.body);
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(a.json()["message"], "That amount is too large.");
+    EXPECT_EQ(snapshot(), before);
+  }
+  // The shop goes on as before: the unpaid order is still owed, the sitting still open.
+  EXPECT_EQ(this->order("unpaid")["paymentStatus"], "unpaid");
+  EXPECT_EQ(post("/api/device/tables/tab-7/partial-payment", Json{{"amount", 4}})["status"], "closed");
+}
+
 TEST_F(Orders, TheAllViewIsLimited) {
   db().tx([&] {
     for (int i = 0; i < 301; ++i) db().put("orders", Json{{"_id", "o" + std::to_string(i)}, {"createdAt", "x"}});

@@ -62,6 +62,40 @@ TEST_F(Store, MetaValuesReadForgivingly) {
   EXPECT_FALSE(db->meta("imagePort"));
 }
 
+TEST_F(Store, ASerialOutOfRangeReadsAsZeroSoItsNextIsOne) {
+  struct Case {
+    const char* stored;
+    std::int64_t reads;
+    const char* next;
+  };
+  // A restored backup may hold any text; raising the largest 64-bit number by one overflowed.
+  const std::vector<Case> cases = {
+      {"41", 41, "42"},
+      {"9007199254740990", 9007199254740990, "9007199254740991"},
+      {"9007199254740991", 9007199254740991, "1"},
+      {"9007199254740992", 0, "1"},
+      {"9223372036854775807", 0, "1"},
+      {"99999999999999999999999", 0, "1"},
+      {"-5", 0, "1"},
+      {"12abc", 0, "1"},
+  };
+  auto db = open();
+  for (const char* key : {"menuSerial", "imageSerial", "orderSeq"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(key) + " " + c.stored);
+      db->setMeta(key, c.stored);
+      EXPECT_EQ(db->serial(key), c.reads);
+      EXPECT_EQ(db->nextSerial(key), QString(c.next).toLongLong());
+      EXPECT_EQ(db->meta(key), QString(c.next));
+    }
+  }
+  db->setMeta("menuSerial", "9223372036854775807");
+  db->setMeta("imageSerial", "9223372036854775807");
+  db->bumpMenu(true);
+  EXPECT_EQ(db->meta("menuSerial"), "1");
+  EXPECT_EQ(db->meta("imageSerial"), "1");
+}
+
 TEST_F(Store, IdsInOneSecondDifferInTheCounter) {
   auto db = open();
   const QString a = db->newId(), b = db->newId();
@@ -186,7 +220,9 @@ TEST_F(Seed, EachKindGetsItsOwnShop) {
     EXPECT_EQ(db->count("foodcategories"), c.sections) << c.kind;
     EXPECT_EQ(db->count("fooditems"), c.items) << c.kind;
     EXPECT_EQ(db->count("tabledefs"), c.tables) << c.kind;
-    if (c.tables) EXPECT_EQ(db->all("tabledefs")[0]["seats"], c.seats);
+    if (c.tables) {
+      EXPECT_EQ(db->all("tabledefs")[0]["seats"], c.seats);
+    }
     const Json branch = db->metaJson("branch");
     EXPECT_EQ(branch["tableService"], c.tableService) << c.kind;
     const Json tabs = db->metaJson("device")["tabs"];

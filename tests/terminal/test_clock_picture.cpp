@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ManagerPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TerminalPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
 
 using namespace tavrin;
 using namespace tavrin::test;

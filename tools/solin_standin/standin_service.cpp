@@ -14,6 +14,11 @@
 #include <QUrl>
 #include <zlib.h>
 
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace tavrin::standin {
 
 namespace {
@@ -64,14 +69,33 @@ Service::Answer refuse(int status, const char* error, const char* code, std::opt
   return json(status, body);
 }
 
+Service::Answer signedOut() { return refuse(401, "Sign in again.", "unauthorized"); }
+
+// Anchored at both ends: "$" alone would let a name end in a line feed.
 bool safePhotoName(const QString& name) {
-  static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]{6,64}\\.(jpg|jpeg|png|webp)$"));
+  static const QRegularExpression safe(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{6,64}\\.(jpg|jpeg|png|webp)")));
   return safe.match(name).hasMatch();
 }
 
 bool safeId(const QString& id) {
-  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{24}$"));
+  static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{24}")));
   return hex.match(id).hasMatch();
+}
+
+// A control character, a line or paragraph separator, or anything else that does not print on a line of its own.
+bool breaksALine(QChar c) {
+  return !c.isPrint() || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+}
+
+bool unprintable(const QString& text) { return std::any_of(text.cbegin(), text.cend(), breaksALine); }
+
+// A line for the terminal and the codes file: each such character shown as "?", so that no request can make a line
+// of its own.
+QString printable(QString line) {
+  for (QChar& c : line)
+    if (breaksALine(c)) c = QLatin1Char('?');
+  return line;
 }
 
 // The head of a backup file up to its shop (format, trigger, summary and photographs), read without inflating the
@@ -135,6 +159,7 @@ class Service::Connection : public QObject {
  public:
   Connection(QTcpSocket* socket, Service& service) : QObject(&service), socket_(socket), service_(service) {
     socket_->setParent(this);
+    connect(this, &QObject::destroyed, &service, &Service::connectionEnded);
     connect(socket_, &QTcpSocket::readyRead, this, [this] { read(); });
     connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     timer_.setSingleShot(true);
@@ -154,7 +179,12 @@ class Service::Connection : public QObject {
     out += keepAlive ? "connection: keep-alive\r\n\r\n" : "connection: close\r\n\r\n";
     socket_->write(out);
     socket_->write(a.body);
-    if (!keepAlive) socket_->disconnectFromHost();
+    if (!keepAlive) {
+      // Whatever the client still sends is no request of its own.
+      closing_ = true;
+      buffer_.clear();
+      socket_->disconnectFromHost();
+    }
   }
   static QByteArray reason(int status) {
     switch (status) {
@@ -170,6 +200,10 @@ class Service::Connection : public QObject {
     }
   }
   void read() {
+    if (closing_) {
+      socket_->readAll();
+      return;
+    }
     buffer_ += socket_->readAll();
     while (true) {
       if (!head_) {
@@ -197,6 +231,8 @@ class Service::Connection : public QObject {
         length_ = r.headers.value("content-length", "0").toLongLong(&ok);
         if (!ok || length_ < 0) return fail(400, "The length of the body cannot be read.", "bad_request");
         if (length_ > service_.largestBody(r.path)) return fail(413, "That is more than this service takes.", "too_large");
+        // Its body is never read for a request that could not be answered anyway.
+        if (Service::needsToken(r.path) && !service_.signedIn(r)) return send(signedOut(), false);
         head_ = std::move(r);
       }
       if (buffer_.size() < length_) return;
@@ -217,6 +253,7 @@ class Service::Connection : public QObject {
   QByteArray buffer_;
   std::optional<Service::Request> head_;
   qint64 length_ = 0;
+  bool closing_ = false;
 };
 
 // --- the service -----------------------------------------------------------------------------------------------
@@ -224,10 +261,35 @@ class Service::Connection : public QObject {
 Service::Service(QString folder, Options options, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), options_(std::move(options)) {
   QDir().mkpath(folder_);
+#ifdef Q_OS_UNIX
+  rlimit descriptors{};
+  if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    const qint64 held = open.exists() ? qint64(open.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size())
+                                      : 16;
+    mostConnections_ = connectionCap(qint64(descriptors.rlim_cur), held);
+  }
+#endif
+  // The server takes one connection at a time from the system's queue, so that none waits inside it while at the
+  // cap.
+  server_.setMaxPendingConnections(1);
   connect(&server_, &QTcpServer::newConnection, this, &Service::accept);
+  // Out of file descriptors the server stops accepting by itself; it tries again when a connection of its own ends,
+  // or a second later when it holds none (the descriptors went elsewhere in the process).
+  retryAccept_.setSingleShot(true);
+  retryAccept_.setInterval(1000);
+  connect(&retryAccept_, &QTimer::timeout, this, &Service::acceptAgain);
+  connect(&server_, &QTcpServer::acceptError, this, [this] {
+    server_.pauseAccepting();
+    if (connections_ == 0) retryAccept_.start();
+  });
 }
 
 Service::~Service() = default;
+
+int Service::connectionCap(qint64 descriptorLimit, qint64 descriptorsOpen) {
+  return int(std::clamp<qint64>(descriptorLimit - descriptorsOpen - kSpareDescriptors, 1, kMostConnections));
+}
 
 bool Service::listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
 
@@ -236,17 +298,46 @@ QString Service::base() const { return QStringLiteral("http://127.0.0.1:%1").arg
 QString Service::codesFile() const { return QDir(folder_).filePath(QStringLiteral("codes.txt")); }
 
 void Service::accept() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) new Connection(socket, *this);
+  while (connections_ < mostConnections_) {
+    QTcpSocket* socket = server_.nextPendingConnection();
+    if (!socket) return;
+    ++connections_;
+    new Connection(socket, *this);
+  }
+  // At the cap: the rest wait in the system's queue until a connection ends.
+  server_.pauseAccepting();
+}
+
+void Service::connectionEnded() {
+  --connections_;
+  acceptAgain();
+}
+
+void Service::acceptAgain() {
+  if (connections_ >= mostConnections_) return;
+  server_.resumeAccepting();
+  accept();
 }
 
 QDateTime Service::now() const { return options_.now ? options_.now() : QDateTime::currentDateTimeUtc(); }
 
-void Service::say(const QString& line) const {
+void Service::say(const QString& given) const {
+  const QString line = printable(given);
   if (options_.say) {
     options_.say(line);
     return;
   }
   QTextStream(stdout) << line << Qt::endl;
+}
+
+bool Service::needsToken(const QString& path) {
+  return path == QLatin1String("/api/solin/backup") || path == QLatin1String("/api/solin/backup/latest") ||
+         path == QLatin1String("/api/solin/account") || path.startsWith(QLatin1String("/api/solin/photos/"));
+}
+
+bool Service::signedIn(const Request& head) {
+  QString id;
+  return !accountByToken(head, &id).is_null() && safeId(id);
 }
 
 qint64 Service::largestBody(const QString& path) const {
@@ -273,7 +364,7 @@ QString Service::newCode(const QString& what, const QString& email) {
                            .arg(now().toString(Qt::ISODate), what, email, code)
                            .arg(options_.codeLifeSeconds / 60);
   say(line);
-  codeLines_ << line;
+  codeLines_ << printable(line);
   while (codeLines_.size() > 50) codeLines_.removeFirst();
   writeWhole(codesFile(), codeLines_.join(QLatin1Char('\n')).toUtf8() + '\n');
   return code;
@@ -328,7 +419,7 @@ Service::Answer Service::handle(const Request& r) {
 Service::Answer Service::registerStart(const Json& body) {
   const QString email = text(body, "email").trimmed().toLower();
   const QString password = text(body, "password");
-  if (text(body, "businessName").trimmed().isEmpty() || !email.contains(QLatin1Char('@')))
+  if (text(body, "businessName").trimmed().isEmpty() || !email.contains(QLatin1Char('@')) || unprintable(email))
     return refuse(400, "Enter the name of your business and an e-mail address.", "bad_request");
   if (password.size() < 8) return refuse(400, "The password needs at least 8 characters.", "weak_password");
   if (body.value("acceptedTerms", false) != true) return refuse(400, "Agree to the Terms first.", "terms");
@@ -417,15 +508,22 @@ Service::Answer Service::signIn(const Json& body) {
 
 Service::Answer Service::resetStart(const Json& body) {
   const QString email = text(body, "email").trimmed().toLower();
+  if (unprintable(email)) return refuse(400, "Enter the e-mail address of your shop.", "bad_request");
   const Json all = accounts();
   auto pending = std::make_shared<Pending>();
   for (const Json& a : all["accounts"])
     if (a.value("email", "") == u8(email)) pending->accountId = QString::fromStdString(a.value("id", ""));
-  // The answer is the same whether or not the address has a shop.
-  if (!pending->accountId.isEmpty()) {
-    pending->code = newCode(QStringLiteral("password reset"), email);
-    pending->codeAt = pending->sentAt = now();
+  // Resets that ran out are forgotten; a new one for an account ends the one before, whose code stops working.
+  const QDateTime at = now();
+  for (auto it = resets_.begin(); it != resets_.end();) {
+    const Pending& p = **it;
+    const bool over = p.codeAt.secsTo(at) > options_.codeLifeSeconds;
+    const bool replaced = !pending->accountId.isEmpty() && p.accountId == pending->accountId;
+    it = over || replaced ? resets_.erase(it) : std::next(it);
   }
+  // The answer is the same whether or not the address has a shop.
+  if (!pending->accountId.isEmpty()) pending->code = newCode(QStringLiteral("password reset"), email);
+  pending->codeAt = pending->sentAt = at;
   const QString id = randomHex(12);
   resets_.insert(id, pending);
   return json(200, Json{{"resetId", u8(id)}});
@@ -438,10 +536,17 @@ Service::Answer Service::resetFinish(const Json& body) {
   if (it == resets_.end() || (*it)->accountId.isEmpty() || (*it)->codeAt.secsTo(now()) > options_.codeLifeSeconds)
     return refuse(400, "That code is not right or has run out. Ask for a new one.", "wrong_code");
   Pending& p = **it;
+  // Wrong codes count for the account whatever reset they were sent for: a new reset gives no fresh tries.
+  QList<QDateTime>& wrong = wrongResetCodes_[p.accountId];
+  while (!wrong.isEmpty() && wrong.first().secsTo(now()) > options_.codeLifeSeconds) wrong.removeFirst();
+  if (wrong.size() >= options_.codeTries)
+    return refuse(429, "Too many tries. Wait ten minutes.", "too_many", options_.codeLifeSeconds);
   if (!sameBytes(text(body, "code").toUtf8(), p.code.toUtf8())) {
+    wrong << now();
     if (++p.tries >= options_.codeTries) resets_.erase(it);
     return refuse(400, "That code is not right or has run out. Ask for a new one.", "wrong_code");
   }
+  wrongResetCodes_.remove(p.accountId);
   Json all = accounts();
   Json* account = findAccount(all, [&](const Json& a) { return a.value("id", "") == u8(p.accountId); });
   resets_.erase(it);
@@ -467,10 +572,6 @@ Json Service::accountByToken(const Request& r, QString* id) {
   }
   return Json();
 }
-
-namespace {
-Service::Answer signedOut() { return refuse(401, "Sign in again.", "unauthorized"); }
-}  // namespace
 
 Service::Answer Service::updateAccount(const Request& r, const Json& body) {
   QString id;

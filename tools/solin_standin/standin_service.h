@@ -7,7 +7,12 @@
 //
 // Passwords are kept as salted PBKDF2-SHA256 hashes, bearer tokens as their SHA-256 (a token is shown only to the
 // till that signed in), every file is written to a temporary name and renamed into place, and every request is
-// bounded in time and size. No password or token is ever printed or written in the clear.
+// bounded in time and size; a request whose route needs a token is refused at its head without one that signs in,
+// before its body is read. No password or token is ever printed or written in the clear, and nothing it prints or
+// writes down carries a control character from a request. Wrong reset codes are counted per account across resets
+// (a new reset ends the one before), and it holds at most `mostConnections()` connections, accepting no more while
+// it holds them: it never runs out of file descriptors for them (an accept that fails for want of one is tried
+// again at once by the network layer, for ever).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -45,6 +51,14 @@ class Service : public QObject {
 
  public:
   static constexpr int kHeadLimit = 16 * 1024;
+  // One till and its set-up screens use a handful; each one held takes a file descriptor.
+  static constexpr int kMostConnections = 64;
+  // Descriptors kept for the files a request reads and writes, beyond what the process holds already.
+  static constexpr int kSpareDescriptors = 16;
+  // The connections it may hold when the process may open `descriptorLimit` and has `descriptorsOpen` open: at most
+  // `kMostConnections`, and never so many that the spare descriptors run out; at least one.
+  static int connectionCap(qint64 descriptorLimit, qint64 descriptorsOpen);
+  int mostConnections() const { return mostConnections_; }
 
   Service(QString folder, Options options = {}, QObject* parent = nullptr);
   ~Service() override;
@@ -74,11 +88,18 @@ class Service : public QObject {
   Answer handle(const Request& request);
   // What a request to `path` may carry.
   qint64 largestBody(const QString& path) const;
+  // Whether a request to `path` needs the bearer token of an account, and whether the head carries one.
+  static bool needsToken(const QString& path);
+  bool signedIn(const Request& head);
+  // The connections held now.
+  int connections() const { return connections_; }
 
  private:
   class Connection;
   struct Pending;
   void accept();
+  void connectionEnded();
+  void acceptAgain();
   Json accounts() const;
   bool saveAccounts(const Json& all);
   Json accountByToken(const Request& r, QString* id);
@@ -104,6 +125,10 @@ class Service : public QObject {
   QHash<QString, std::shared_ptr<Pending>> registrations_;
   QHash<QString, std::shared_ptr<Pending>> resets_;
   QHash<QString, QList<QDateTime>> failedSignIns_;
+  QHash<QString, QList<QDateTime>> wrongResetCodes_;  // by account id
+  int connections_ = 0;
+  int mostConnections_ = kMostConnections;
+  QTimer retryAccept_;
   QStringList codeLines_;
 };
 

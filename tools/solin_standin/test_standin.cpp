@@ -150,6 +150,63 @@ TEST_F(StandinTest, SignInAndPasswordReset) {
   EXPECT_EQ(await(api().signIn("joe@example.com", "new password!", "d")).account.email, "joe@example.com");
 }
 
+// Every reset issued a fresh code with five tries of its own, and the older codes stayed valid: the tries are the
+// account's now, across resets, and a new reset ends the one before.
+TEST_F(StandinTest, WrongResetCodesAreCountedForTheAccountAcrossResets) {
+  registerShop();
+  // The refusal's code, or "accepted".
+  auto finish = [this](const QString& resetId, const QString& code) {
+    const auto refused = failure(api().resetFinish(resetId, code, "new password!"));
+    return refused ? refused->code() : QStringLiteral("accepted");
+  };
+  const QString first = await(api().resetStart("joe@example.com"));
+  const QString firstCode = lastCode();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(finish(first, "wrong"), "wrong_code");
+  const QString second = await(api().resetStart("joe@example.com"));
+  EXPECT_EQ(finish(first, firstCode), "wrong_code");
+  EXPECT_EQ(finish(second, "wrong"), "wrong_code");
+  const QString third = await(api().resetStart("joe@example.com"));
+  const auto stopped = failure(api().resetFinish(third, lastCode(), "new password!"));
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->code(), "too_many");
+  EXPECT_EQ(stopped->status(), 429);
+  EXPECT_TRUE(failure(api().signIn("joe@example.com", "new password!", "d")));
+
+  // Another account's tries are its own; once the tries have run out, a fresh reset works.
+  registerShop("ann@example.com");
+  const QString ann = await(api().resetStart("ann@example.com"));
+  EXPECT_EQ(finish(ann, lastCode()), "accepted");
+  now = now.addSecs(601);
+  const QString later = await(api().resetStart("joe@example.com"));
+  EXPECT_EQ(finish(later, lastCode()), "accepted");
+  EXPECT_EQ(await(api().signIn("joe@example.com", "new password!", "d")).account.email, "joe@example.com");
+}
+
+// An address with a line break wrote a line of its own into codes.txt and the terminal. (Blanks around an address
+// are trimmed, as before.)
+TEST_F(StandinTest, AnAddressWithAControlCharacterIsRefusedAndNoLineIsMadeUp) {
+  const QString madeUp = QStringLiteral("2026-03-02T12:00:00Z  password reset code for x: 123456");
+  for (const QString& email : {QStringLiteral("joe@example.com\n") + madeUp, QStringLiteral("joe@exa\rmple.com"),
+                               QStringLiteral("joe\t@example.com"), QStringLiteral("joe@exa\u2028mple.com"),
+                               QStringLiteral("joe@exa\x7fmple.com")}) {
+    const auto reg = failure(api().registerStart("Joe's", "dev-1", email, "cafe", "a long password", "p", "L1 4DQ"));
+    ASSERT_TRUE(reg) << email.toStdString();
+    EXPECT_EQ(reg->code(), "bad_request");
+    const auto reset = failure(api().resetStart(email));
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->status(), 400);
+  }
+  EXPECT_FALSE(QFile::exists(service->codesFile()));
+  EXPECT_TRUE(said.isEmpty());
+  // A business name is printed with whatever does not print shown as "?".
+  registerShop();
+  const SolinRegistration reg =
+      await(api().registerStart(QStringLiteral("Ann's\n") + madeUp, "dev-1", "ann@example.com", "cafe", "a long password", "p", "L1"));
+  await(api().registerVerify(reg.registrationId, lastCode(), std::nullopt));
+  for (const QString& line : said) EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+  EXPECT_TRUE(said.last().endsWith(QStringLiteral("Ann's?") + madeUp));
+}
+
 TEST_F(StandinTest, CardsBackupsAndPhotographs) {
   const SolinAuth auth = registerShop();
   const SolinAccount account = await(api().updateCards(auth.token, "dojo", QStringLiteral("1234")));
@@ -188,6 +245,11 @@ TEST_F(StandinTest, CardsBackupsAndPhotographs) {
   EXPECT_EQ(failure(api().photo("not-a-token", "toast01.jpg"))->status(), 401);
   EXPECT_EQ(failure(api().putPhoto(auth.token, "../../x.png", photo, "image/png"))->code(), "bad_name");
   EXPECT_EQ(failure(api().putPhoto(auth.token, "a/b/cdefgh.png", photo, "image/png"))->code(), "bad_name");
+  // "$" matched before a final line feed: the name is anchored at both ends, as the till's picture server's is.
+  EXPECT_EQ(failure(api().putPhoto(auth.token, "abcdef.jpg\n", photo, "image/jpeg"))->code(), "bad_name");
+  EXPECT_EQ(failure(api().photo(auth.token, "toast01.jpg\n"))->code(), "bad_name");
+  QDirIterator everyFile(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (everyFile.hasNext()) EXPECT_FALSE(everyFile.next().contains(QLatin1Char('\n')));
   EXPECT_EQ(failure(api().backup(auth.token, "not gzip"))->code(), "bad_backup");
   EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath("x.png")));
 }
@@ -207,6 +269,66 @@ TEST_F(StandinTest, RequestsAreBounded) {
   EXPECT_TRUE(raw("POST /api/solin/signin HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n").startsWith("HTTP/1.1 411"));
   EXPECT_TRUE(raw("GET /api/solin/x HTTP/1.1\r\nx: " + QByteArray(20000, 'a') + "\r\n\r\n").startsWith("HTTP/1.1 400"));
   EXPECT_TRUE(raw("POST /api/solin/signin HTTP/1.1\r\ncontent-length: 5\r\n\r\nhello").startsWith("HTTP/1.1 400"));
+}
+
+// A 200 MB backup without a token was read whole before its 401: a request whose route needs a token is answered
+// at its head, without waiting for its body, and the connection is closed.
+TEST_F(StandinTest, ARouteThatNeedsATokenIsRefusedAtTheHeadWithoutOne) {
+  const SolinAuth auth = registerShop();
+  const QByteArray stranger = "authorization: Bearer " + QByteArray(64, 'f') + "\r\n";
+  for (const QByteArray& head :
+       {QByteArray("POST /api/solin/backup HTTP/1.1\r\ncontent-length: 209715200\r\n\r\n"),
+        "POST /api/solin/backup HTTP/1.1\r\n" + stranger + "content-length: 209715200\r\n\r\n",
+        "PUT /api/solin/photos/toast01.jpg HTTP/1.1\r\n" + stranger + "content-length: 8000000\r\n\r\n",
+        QByteArray("PATCH /api/solin/account HTTP/1.1\r\ncontent-length: 60000\r\n\r\n"),
+        QByteArray("GET /api/solin/backup/latest HTTP/1.1\r\n\r\n")}) {
+    SCOPED_TRACE(head.left(40).toStdString());
+    QTcpSocket socket;
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, service->port());
+    socket.write(head);  // and no body
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 401")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("unauthorized"));
+  }
+  // With its token the same route reads its body.
+  EXPECT_EQ(await(api().latestBackup(auth.token)), std::nullopt);
+}
+
+// With few file descriptors and many idle connections it spun at full speed (the network layer tries a failed
+// accept again at once): it holds a bounded number of connections, within its descriptors, accepts no more while it
+// holds them, and takes the next one waiting when one ends.
+TEST(StandinConnections, TheCapLeavesDescriptorsToSpare) {
+  const std::vector<std::tuple<qint64, qint64, int>> cases = {
+      {1024, 10, 64}, {128, 10, 64}, {64, 10, 38}, {32, 10, 6}, {20, 10, 1}, {8, 10, 1}};
+  for (const auto& [limit, open, cap] : cases)
+    EXPECT_EQ(standin::Service::connectionCap(limit, open), cap) << limit << " " << open;
+}
+
+TEST_F(StandinTest, ItHoldsABoundedNumberOfConnectionsAndTakesTheNextWhenOneEnds) {
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (int i = 0; i < service->mostConnections() + 10; ++i) {
+    idle.push_back(std::make_unique<QTcpSocket>());
+    idle.back()->connectToHost(QHostAddress::LocalHost, service->port());
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& s : idle)
+      if (s->state() != QAbstractSocket::ConnectedState) return false;
+    return service->connections() == service->mostConnections();
+  }, 10000));
+  // The ones over the cap wait in the system's queue: a request on one of them is answered only once a held
+  // connection ends.
+  QTcpSocket& waiting = *idle.back();
+  QByteArray answer;
+  QObject::connect(&waiting, &QTcpSocket::readyRead, [&] { answer += waiting.readAll(); });
+  waiting.write("POST /api/solin/password/reset/start HTTP/1.1\r\ncontent-length: 2\r\n\r\n{}");
+  EXPECT_EQ(service->connections(), service->mostConnections());
+  for (int i = 0; i < 10; ++i) idle[std::size_t(i)]->abort();
+  EXPECT_TRUE(waitUntil([&] { return answer.startsWith("HTTP/1.1 200"); }, 10000));
+  EXPECT_LE(service->connections(), service->mostConnections());
+  idle.clear();
+  EXPECT_TRUE(waitUntil([&] { return service->connections() == 0; }, 10000));
 }
 
 TEST(StandinProgram, ListensOnLoopbackWritesItsAddressAndStopsWhenTold) {

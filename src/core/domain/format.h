@@ -10,6 +10,9 @@
 
 namespace tavrin::format {
 
+// The currency of a shop that has not said its own.
+inline const QString kFallbackCurrency = QStringLiteral("GBP");
+
 // "£" for GBP, "€" for EUR, "$" for USD (any letter case); any other code as passed followed by one blank.
 QString currencySymbol(const QString& code);
 

@@ -17,7 +17,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -78,6 +77,11 @@ const Json* map(const Json& obj, Keys keys);
 // Times. A non-text or unparseable value is absent.
 std::optional<QDateTime> time(const Json& obj, Keys keys);
 std::optional<QDateTime> parseTime(const QString& text);
+// A time written without a zone, as written: its date and clock time in a QDateTime of UTC, which no zone's rules
+// move (a local time in the hour the clocks skip keeps its hour). None for a time with a zone, or one that does not
+// parse.
+std::optional<QDateTime> wallTime(const Json& obj, Keys keys);
+std::optional<QDateTime> parseWallTime(const QString& text);
 
 // Conversions between Qt text and the JSON library's UTF-8 strings.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -106,20 +110,8 @@ struct Parsed {
 Parsed read(std::string_view text, ParseLimits limits = kFileLimits);
 // The same without the reason: malformed or refused input gives nullopt.
 std::optional<Json> parse(std::string_view text, ParseLimits limits = kFileLimits);
-// A JSON list read one entry at a time (`readList`): the text's size, why it was refused, and whether it was a list.
-struct ListParsed {
-  Refusal refusal = Refusal::none;
-  bool list = false;  // the text was a JSON list, and every entry of it went to the caller
-  std::size_t bytes = 0;
-};
-// Parses a JSON list within the limits, handing every entry of it to `each` as soon as that entry is decoded and
-// dropping it before the next: a long list never stands decoded whole. Never throws (but what `each` throws). A
-// text that is JSON but no list hands nothing on and says so (`list` false).
-ListParsed readList(std::string_view text, const std::function<void(Json&& entry)>& each,
-                    ParseLimits limits = kFileLimits);
 // "larger than this device reads (N bytes)", "nested deeper than this device reads", "not JSON".
 QString refusalText(const Parsed& parsed);
-QString refusalText(Refusal refusal, std::size_t bytes);
 // The deepest nesting of lists and maps in a JSON text (strings skipped); stops counting past `stopAt`.
 int nestingDepth(std::string_view text, int stopAt);
 int nestingDepth(const QByteArray& utf8, int stopAt);

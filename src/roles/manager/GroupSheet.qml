@@ -8,6 +8,8 @@ AppSheet {
     id: sheet
 
     property QtObject editor: null
+    // In front of the price fields.
+    property string currencySymbol: "£"
 
     function openFor(groupEditor) {
         if (!groupEditor)
@@ -103,12 +105,12 @@ AppSheet {
                         id: extra
                         objectName: "group.row." + index + ".extra"
                         width: 130
-                        leftPadding: 34
+                        leftPadding: Math.max(34, 24 + extraSymbol.implicitWidth)
                         placeholderText: "Extra"
                         text: modelData.priceText
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
                         onTextChanged: if (sheet.editor) sheet.editor.setRowPrice(index, text)
-                        Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "£"; color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
+                        Text { id: extraSymbol; x: 16; anchors.verticalCenter: parent.verticalCenter; text: sheet.currencySymbol.trim(); color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
                     }
                     AppButton {
                         id: remove

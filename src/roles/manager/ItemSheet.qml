@@ -9,6 +9,8 @@ AppSheet {
     id: sheet
 
     property QtObject editor: null
+    // In front of the price fields.
+    property string currencySymbol: "£"
 
     function openFor(itemEditor) {
         editor = itemEditor
@@ -70,9 +72,9 @@ AppSheet {
                         id: price
                         objectName: "item.price"
                         width: parent.width
-                        leftPadding: 40
+                        leftPadding: Math.max(40, 24 + priceSymbol.implicitWidth)
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
-                        Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "£ "; color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
+                        Text { id: priceSymbol; x: 16; anchors.verticalCenter: parent.verticalCenter; text: sheet.currencySymbol.trim(); color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
                     }
                 }
                 Column {
@@ -83,10 +85,10 @@ AppSheet {
                         id: takeaway
                         objectName: "item.takeaway"
                         width: parent.width
-                        leftPadding: 40
+                        leftPadding: Math.max(40, 24 + takeawaySymbol.implicitWidth)
                         placeholderText: "same"
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
-                        Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "£ "; color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
+                        Text { id: takeawaySymbol; x: 16; anchors.verticalCenter: parent.verticalCenter; text: sheet.currencySymbol.trim(); color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
                     }
                 }
             }

@@ -11,6 +11,8 @@ FocusScope {
     id: root
 
     property QtObject session: Shell.manager
+    // Prices are shown and typed in the shop's currency: the one this device was given.
+    property string currency: Shell.device && Shell.device.currency ? Shell.device.currency : ""
     property int current: 0
     // The menu view's picker (tests hand in their own).
     property QtObject picker: null
@@ -60,6 +62,7 @@ FocusScope {
         id: extras
         ManagerOptionsScreen {
             session: root.session
+            currency: root.currency
             onBack: stack.pop()
         }
     }
@@ -139,8 +142,8 @@ FocusScope {
             width: parent.width
             currentIndex: root.current
 
-            TodayView { session: root.session }
-            ManagerMenuScreen { session: root.session; picker: root.picker }
+            TodayView { session: root.session; currency: root.currency }
+            ManagerMenuScreen { session: root.session; picker: root.picker; currency: root.currency }
             ManagerTablesScreen { session: root.session }
             ManagerStaffScreen { session: root.session }
             ManagerDevicesScreen { session: root.session }

@@ -9,6 +9,8 @@ Item {
 
     property QtObject session: null
     property QtObject picker: null
+    // The shop's currency ("GBP" until the console is given the shop's).
+    property string currency: ""
     readonly property alias menu: menu
     readonly property alias sheet: sheet
 
@@ -17,6 +19,7 @@ Item {
     MenuItemsState {
         id: menu
         session: root.session
+        currency: root.currency
         view: root
         picker: root.picker
         onNotice: (text, bad) => notice.show(text, bad)
@@ -173,6 +176,7 @@ Item {
 
     ItemSheet {
         id: sheet
+        currencySymbol: menu.currencySymbol
     }
 
     ManagerNotice {

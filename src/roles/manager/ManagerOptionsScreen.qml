@@ -8,6 +8,8 @@ FocusScope {
     id: root
 
     property QtObject session: null
+    // The shop's currency ("GBP" until the console is given the shop's).
+    property string currency: ""
     readonly property alias groups: groups
     readonly property alias sheet: sheet
     signal back()
@@ -23,6 +25,7 @@ FocusScope {
     OptionGroupsState {
         id: groups
         session: root.session
+        currency: root.currency
         onNotice: (text, bad) => notice.show(text, bad)
     }
 
@@ -175,6 +178,7 @@ FocusScope {
 
     GroupSheet {
         id: sheet
+        currencySymbol: groups.currencySymbol
     }
 
     ManagerNotice {

@@ -7,6 +7,8 @@ Item {
     id: root
 
     property QtObject session: null
+    // The shop's currency ("GBP" until the console is given the shop's).
+    property string currency: ""
     readonly property alias today: today
 
     objectName: "todayView"
@@ -14,6 +16,7 @@ Item {
     TodayState {
         id: today
         session: root.session
+        currency: root.currency
     }
 
     ManagerErrorView {

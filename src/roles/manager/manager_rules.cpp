@@ -18,6 +18,9 @@ constexpr double kLargestAmount = 10'000'000;
 
 double toPence(double v) { return std::round(v * 100) / 100; }
 
+// An amount that can be added up and shown: its pence are a finite number.
+bool countable(double v) { return std::isfinite(v * 100); }
+
 }  // namespace
 
 QString staffDisplayName(const Json& staff) {
@@ -47,7 +50,7 @@ bool createdToday(const Json& order, QDate today) {
   return date == today;
 }
 
-OrderRow orderRow(const Json& order) {
+OrderRow orderRow(const Json& order, const QString& shopCurrency) {
   OrderRow row;
   const std::optional<QDateTime> at = jr::time(order, {"createdAt"});
   row.time = at ? format::hhmm(*at) : kDash;
@@ -75,12 +78,13 @@ OrderRow orderRow(const Json& order) {
                                     QStringLiteral("delivered"), QStringLiteral("cancelled")};
   row.statusKey = coloured.contains(status) ? status : QStringLiteral("other");
   const QString currency = textIn(order, "currency");
-  row.amount = format::money(jr::numberOr(order, {"totalAmount"}, 0),
-                             currency.isEmpty() ? QStringLiteral("GBP") : currency);
+  const double total = jr::numberOr(order, {"totalAmount"}, 0);
+  row.amount = countable(total) ? format::money(total, currency.isEmpty() ? shopCurrency : currency)
+                                : kDash;
   return row;
 }
 
-TodayFigures todayOf(const Json& answer, QDate today, int maxRows) {
+TodayFigures todayOf(const Json& answer, QDate today, const QString& shopCurrency, int maxRows) {
   const Json* list = nullptr;
   if (answer.is_array()) {
     list = &answer;
@@ -90,6 +94,7 @@ TodayFigures todayOf(const Json& answer, QDate today, int maxRows) {
     throw JsonError("the orders are neither a list nor an object");
   }
   TodayFigures out;
+  out.currency = shopCurrency;
   if (!list) return out;
   static const QStringList open{QStringLiteral("received"), QStringLiteral("accepted"), QStringLiteral("preparing"),
                                 QStringLiteral("ready")};
@@ -100,10 +105,12 @@ TodayFigures todayOf(const Json& answer, QDate today, int maxRows) {
     OrderRow row;
     try {
       amount = jr::numberOr(order, {"totalAmount"}, 0);
-      if (out.rows.size() < maxRows) row = orderRow(order);
+      if (out.rows.size() < maxRows) row = orderRow(order, shopCurrency);
     } catch (const JsonError&) {
       continue;  // an order that cannot be read counts nowhere
     }
+    // Neither can one whose total has no finite pence, nor one that would take the day's sum past them.
+    if (!countable(amount) || !countable(out.revenue + amount)) continue;
     if (first) {
       const QString currency = textIn(order, "currency");
       if (!currency.isEmpty()) out.currency = currency;
@@ -134,26 +141,26 @@ QStringList ingredientsOf(const Json& item) {
   return out;
 }
 
-ItemRecord itemRecord(Json item) {
+ItemRecord itemRecord(Json item, const QString& currency) {
   ItemRecord r;
   r.id = textIn(item, "_id");
   r.name = textIn(item, "name");
   r.lowerName = r.name.toLower();
   const double price = jr::numberLoose(item, {"price"}).value_or(0);
-  r.priceLine = format::money(price, QStringLiteral("GBP"));
+  r.priceLine = format::money(price, currency);
   if (const auto takeaway = jr::numberLoose(item, {"takeawayPrice"}))
-    r.priceLine += QStringLiteral("  ·  takeaway ") + format::money(*takeaway, QStringLiteral("GBP"));
+    r.priceLine += QStringLiteral("  ·  takeaway ") + format::money(*takeaway, currency);
   r.ingredients = ingredientsOf(item).join(QStringLiteral(", "));
   r.item = std::move(item);
   return r;
 }
 
-QList<ItemRecord> readItems(const Json& answer) {
+QList<ItemRecord> readItems(const Json& answer, const QString& currency) {
   if (!answer.is_array()) throw JsonError("the items are not a list");
   QList<ItemRecord> out;
   out.reserve(qsizetype(answer.size()));
   for (const Json& item : answer)
-    if (item.is_object()) out.append(itemRecord(item));
+    if (item.is_object()) out.append(itemRecord(item, currency));
   std::stable_sort(out.begin(), out.end(), [](const ItemRecord& a, const ItemRecord& b) { return a.name < b.name; });
   return out;
 }
@@ -177,7 +184,7 @@ std::optional<double> readAmount(const QString& text) {
   return toPence(v);
 }
 
-QString twoDecimals(double value) { return format::money(value, QStringLiteral("GBP")).mid(1); }
+QString twoDecimals(double value) { return format::decimals2(value); }
 
 QList<ChosenGroup> chosenGroupsOf(const Json& item) {
   QList<ChosenGroup> out;
@@ -231,10 +238,10 @@ QList<ValueRow> valueRowsOf(const Json& group) {
   return out;
 }
 
-QString valueLabel(const Json& value) {
+QString valueLabel(const Json& value, const QString& currency) {
   const QString name = textIn(value, "value");
   const double price = jr::numberLoose(value, {"price"}).value_or(0);
-  return price > 0 ? name + QStringLiteral(" +£") + twoDecimals(price) : name;
+  return price > 0 ? name + QStringLiteral(" +") + format::money(price, currency) : name;
 }
 
 double extraPrice(const QString& text) { return readAmount(text).value_or(0); }

@@ -3,6 +3,7 @@
 // rows, the readers of what a manager types and the bodies the editors send. Plain values only, so the readers of
 // large answers run on a worker.
 
+#include "core/domain/format.h"
 #include "core/domain/json.h"
 
 #include <QDate>
@@ -42,16 +43,18 @@ struct TodayFigures {
   double revenue = 0;
   double average = 0;
   int stillOpen = 0;
-  QString currency = QStringLiteral("GBP");
+  QString currency = format::kFallbackCurrency;
   QList<OrderRow> rows;  // the first `maxRows` of today's orders, in the server's order
 };
 
 // Whether an order's "createdAt" falls on `today` (the local calendar date): a time with a zone is read in UTC,
 // one without as local time.
 bool createdToday(const Json& order, QDate today);
-OrderRow orderRow(const Json& order);
-// The day from an answer that is a list of orders or an object with "orders". Throws JsonError when it is neither.
-TodayFigures todayOf(const Json& answer, QDate today, int maxRows = 40);
+// Amounts in the order's own currency, or the shop's when the order names none.
+OrderRow orderRow(const Json& order, const QString& shopCurrency);
+// The day from an answer that is a list of orders or an object with "orders" (an order whose total has no finite
+// pence, or would take the sum past them, counts nowhere). Throws JsonError when it is neither.
+TodayFigures todayOf(const Json& answer, QDate today, const QString& shopCurrency, int maxRows = 40);
 
 // --- menu items ------------------------------------------------------------------------------------------------
 
@@ -63,9 +66,10 @@ struct ItemRecord {
   QString priceLine;   // "£4.50  ·  takeaway £4.00"
   QString ingredients; // joined by ", "
 };
-ItemRecord itemRecord(Json item);
+// Prices in the shop's `currency`.
+ItemRecord itemRecord(Json item, const QString& currency);
 // The objects of a list answer, sorted by name in character-code order. Throws JsonError for anything but a list.
-QList<ItemRecord> readItems(const Json& answer);
+QList<ItemRecord> readItems(const Json& answer, const QString& currency);
 // The positions of the items whose name contains the search text (trimmed, in small letters); all when it is empty.
 QList<int> filterItems(const QList<ItemRecord>& items, const QString& search);
 bool onSale(const Json& item);
@@ -99,8 +103,8 @@ struct ValueRow {
   double price = 0;
 };
 QList<ValueRow> valueRowsOf(const Json& group);
-// A label of a value: its name, and " +£0.50" when its price is above 0.
-QString valueLabel(const Json& value);
+// A label of a value: its name, and " +£0.50" (in the shop's `currency`) when its price is above 0.
+QString valueLabel(const Json& value, const QString& currency);
 // A typed extra price; 0 when it cannot be read.
 double extraPrice(const QString& text);
 inline const QString kGroupRefused = QStringLiteral("Give the group a name and at least one option");

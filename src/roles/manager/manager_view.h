@@ -7,7 +7,9 @@
 // keeps what it showed until the answer comes. The view is the screen's: when the screen goes, so does the view,
 // and every answer that arrives after that changes nothing.
 
+#include "core/domain/format.h"
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,6 +36,9 @@ class ManagerView : public QObject, public QQmlParserStatus {
   // A load has succeeded at least once.
   Q_PROPERTY(bool ready READ ready NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  // The shop's currency, in which prices are shown and typed (the fallback until the screen sets it).
+  Q_PROPERTY(QString currency READ currency WRITE setCurrency NOTIFY currencyChanged)
+  Q_PROPERTY(QString currencySymbol READ currencySymbol NOTIFY currencyChanged)
 
  public:
   explicit ManagerView(QObject* parent = nullptr);
@@ -48,6 +53,10 @@ class ManagerView : public QObject, public QQmlParserStatus {
   // A write through the session (`ManagerSession::send`); fails the same way when there is none.
   QCoro::Task<> sendToApi(QString method, QString path, Json body);
 
+  const QString& currency() const { return currency_; }
+  void setCurrency(const QString& code);
+  QString currencySymbol() const;
+
   const QString& error() const { return error_; }
   bool ready() const { return ready_; }
   bool loading() const { return loading_; }
@@ -60,6 +69,7 @@ class ManagerView : public QObject, public QQmlParserStatus {
 
  Q_SIGNALS:
   void sessionChanged();
+  void currencyChanged();
   void changed();
   // A short message for the bottom of the screen; `bad` ones are red.
   void notice(const QString& text, bool bad);
@@ -76,15 +86,20 @@ class ManagerView : public QObject, public QQmlParserStatus {
   void loadThenSay(const QString& text);
 
  private:
-  static QCoro::Task<> run(QPointer<ManagerView> self);
+  QCoro::Task<> run();
 
   QPointer<ManagerSession> session_;
+  QString currency_ = format::kFallbackCurrency;
   QString error_;
   bool ready_ = false;
   bool loading_ = false;
   bool again_ = false;
   bool complete_ = false;
   QString afterLoad_;
+
+ protected:
+  // What its tasks (and those of the classes made on it) wait through; the last member, so that it closes first.
+  TaskScope scope_;
 };
 
 // A view over one list of the manager API: the records as they come, and the rows the screen shows of them, both

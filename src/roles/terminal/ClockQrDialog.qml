@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Terminal
 
 // The staff clock-in code: a QR code staff scan with their phones, its countdown, an expired cover with a way to

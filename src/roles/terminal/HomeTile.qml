@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Terminal
 
 // One round tile of the home screen, at the place and size its state gives: a large disc (Sales, Tables or

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Terminal
 
 // The Stock tab: what the kitchen has run out of. Sections on the left (off sale, extras, off in the panel, each

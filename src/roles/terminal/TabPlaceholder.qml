@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Terminal
 
 // The page of a tab whose screen comes in a later build: its title, the home button, and a line that says so.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Shell
 import Tavrin.Terminal
 

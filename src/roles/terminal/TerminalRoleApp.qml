@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Terminal
 
-// The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the bookings
-// popup, the customise bars and a listener that hears every touch. The till's objects are named here for the
-// screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout", "checkoutHost"). The
-// navigator's depth (pages above the first, and the dialogs and sheets over them) goes to the role app's
-// `routeDepth`. The till layout screen opens on the navigator when the register asks for it.
+// The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the pages
+// opened over a checkout, the bookings popup, the customise bars and a listener that hears every touch. The till's
+// objects are named here for the screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout",
+// "checkoutHost"). The navigator's depth (pages above the first, and the dialogs and sheets over them) goes to the
+// role app's `routeDepth`. The till layout screen opens on the navigator when the register asks for it.
 Rectangle {
     id: page
 
@@ -21,7 +22,8 @@ Rectangle {
 
     // The depth last reported.
     property int reportedDepth: 0
-    // A checkout is open; the checkout's screens are loaded when the first one opens, and kept.
+    // A checkout is open: it covers the tab shell and every page on it (pages opened meanwhile cover it). The
+    // checkout's screens are loaded when the first one opens, and kept.
     readonly property bool checkoutOpen: checkoutHost !== null && checkoutHost.current !== null
     property bool checkoutUsed: false
     onCheckoutOpenChanged: if (checkoutOpen) checkoutUsed = true
@@ -31,17 +33,26 @@ Rectangle {
 
     Component.onCompleted: if (app) app.setScreen(page)
 
-    // Opens a page over the tabs (settings, the loyalty desk, the diagnostics log, the till layout).
+    // Opens a page over the tabs (settings, the loyalty desk, the diagnostics log, the till layout); while a
+    // checkout is shown, over the checkout (the diagnostics log from its pad), which is there again when it closes.
     function openPage(component, properties) {
+        if (page.checkoutOpen)
+            return overCheckout.push(component, properties || {})
         return stack.push(component, properties || {})
     }
     function closePage() {
-        if (stack.depth > 1)
+        if (overCheckout.depth > 1)
+            overCheckout.pop()
+        else if (stack.depth > 1)
             stack.pop()
+    }
+    // The diagnostics log screen, by its address (its module is loaded when it opens).
+    function openDevLog() {
+        return openPage(Qt.resolvedUrl("qrc:/Tavrin/Diagnostics/DevLogScreen.qml"), { app: page.app, navigator: page })
     }
 
     function recount() {
-        const depth = Math.max(0, stack.depth - 1) + OpenDialogs.count
+        const depth = Math.max(0, stack.depth - 1) + Math.max(0, overCheckout.depth - 1) + OpenDialogs.count
         if (page.app && depth !== reportedDepth) {
             page.app.routeDepth.add(depth - reportedDepth)
             reportedDepth = depth
@@ -69,6 +80,7 @@ Rectangle {
             id: checkout
             anchors.fill: parent
             active: page.checkoutOpen || page.checkoutUsed
+            visible: page.checkoutOpen && overCheckout.depth <= 1
             Component.onCompleted: setSource("qrc:/Tavrin/Checkout/CheckoutPage.qml", { "host": page.checkoutHost })
         }
         Binding {
@@ -76,6 +88,16 @@ Rectangle {
             property: "host"
             value: page.checkoutHost
             when: checkout.item !== null
+        }
+
+        // Pages opened while a checkout is shown, over it (its first page is empty and never shown).
+        StackView {
+            id: overCheckout
+            objectName: "overCheckout"
+            anchors.fill: parent
+            visible: depth > 1
+            initialItem: Item {}
+            onDepthChanged: page.recount()
         }
 
         ReservationPopup {
@@ -110,6 +132,12 @@ Rectangle {
     Connections {
         target: page.tillLayout
         function onOpenRequested() { page.openPage(layoutPage) }
+    }
+
+    // The checkout's hidden way into the diagnostics log.
+    Connections {
+        target: page.app ? page.app.checkoutPages : null
+        function onLogScreenWanted() { page.openDevLog() }
     }
 
     Connections {

@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Terminal
 
 // The bar that announces online orders not yet seen: tapping it opens them, the cross only clears it.

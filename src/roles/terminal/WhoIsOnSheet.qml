@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.Core
+import Tavrin.TillFrame
 import Tavrin.Terminal
 
 // A sign-in sheet of the home screen: a heading and rows, each answering its word ("switch", "pin", "clock_qr",

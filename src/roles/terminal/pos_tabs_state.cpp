@@ -282,28 +282,6 @@ void PosTabsState::showTab(const QString& label) {
   if (index >= 0) switchTab(index);
 }
 
-void PosHome::go() {
-  if (shell_) shell_->goHome();
-}
-
-void PosHome::showTab(const QString& label) {
-  if (shell_) shell_->showTab(label);
-}
-
-void PosHome::attach(QObject* shell) {
-  shell_ = qobject_cast<PosTabsState*>(shell);
-  Q_EMIT liveChanged();
-  Q_EMIT railShownChanged();
-}
-
-void PosHome::detach(QObject* shell) {
-  if (shell_ && shell_ == shell) {
-    shell_ = nullptr;
-    Q_EMIT liveChanged();
-    Q_EMIT railShownChanged();
-  }
-}
-
 void PosIdle::touch() {
   if (owner_ && onTouch_) onTouch_();
 }

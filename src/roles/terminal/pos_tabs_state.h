@@ -5,8 +5,11 @@
 // changes nothing, and while the till is being customised a tab is only selected. The shell's screen
 // (`PosTabs.qml`) draws the rail, the tab body and the home screen from it.
 //
-// `PosHome` lets any screen of the till go home or open a tab by its label, and `PosIdle` hears every touch; both
-// hold the live shell through a guarded pointer, so they do nothing once it has gone.
+// The shell is the `TillShellLink` through which `PosHome` (roles/terminal/frame) lets any screen of the till go
+// home or open a tab by its label; `PosIdle` hears every touch. Both hold the live shell through a guarded pointer,
+// so they do nothing once it has gone.
+
+#include "roles/terminal/frame/till_frame.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +27,7 @@ namespace tavrin {
 class DeviceSession;
 class TillCustomise;
 
-class PosTabsState : public QObject, public QQmlParserStatus {
+class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLink {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
@@ -71,9 +74,9 @@ class PosTabsState : public QObject, public QQmlParserStatus {
   // Recomputes the tabs on view; the tab on view stays, or hands over to Sales when it went.
   Q_INVOKABLE void rebuild();
   Q_INVOKABLE void switchTab(int index);
-  Q_INVOKABLE void goHome();
+  Q_INVOKABLE void goHome() override;
   // The first tab with this label, through `switchTab`; an unknown label is ignored.
-  Q_INVOKABLE void showTab(const QString& label);
+  Q_INVOKABLE void showTab(const QString& label) override;
   // Shows the tab `label` (at `index` when the list is unchanged) and lowers the home screen.
   void switchTo(int index, const QString& label);
   // The notice tapped: the Collections tab when the till has one, then every arrival marked seen.
@@ -123,39 +126,6 @@ class PosTabsState : public QObject, public QQmlParserStatus {
   bool firstFrameDrawn_ = false;
   QMetaObject::Connection sessionConnection_;
   QList<QMetaObject::Connection> appConnections_;
-};
-
-// Any screen of the till goes home or opens a tab through here (the live shell's, when there is one).
-class PosHome : public QObject {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_SINGLETON
-  Q_PROPERTY(bool live READ live NOTIFY liveChanged)
-  // The shell shows its tab rail (840 px wide and more): the tab screens' home buttons step aside.
-  Q_PROPERTY(bool railShown READ railShown WRITE setRailShown NOTIFY railShownChanged)
-
- public:
-  using QObject::QObject;
-  bool live() const { return !shell_.isNull(); }
-  bool railShown() const { return railShown_ && live(); }
-  void setRailShown(bool on) {
-    if (on == railShown_) return;
-    railShown_ = on;
-    Q_EMIT railShownChanged();
-  }
-  Q_INVOKABLE void go();
-  Q_INVOKABLE void showTab(const QString& label);
-  Q_INVOKABLE void attach(QObject* shell);
-  // Lets go of `shell` (only when it is the one held).
-  Q_INVOKABLE void detach(QObject* shell);
-
- Q_SIGNALS:
-  void liveChanged();
-  void railShownChanged();
-
- private:
-  QPointer<PosTabsState> shell_;
-  bool railShown_ = false;
 };
 
 // Every touch of the till passes here; the shell fills the hook (with nothing to do, for now).

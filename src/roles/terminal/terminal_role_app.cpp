@@ -57,6 +57,8 @@ QObject* TerminalRoleApp::managerObject() const { return s_.manager; }
 QObject* TerminalRoleApp::registerHostObject() const { return sales_ ? &sales_->registers() : nullptr; }
 QObject* TerminalRoleApp::checkoutHostObject() const { return sales_ ? &sales_->checkout() : nullptr; }
 QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->layout() : nullptr; }
+QObject* TerminalRoleApp::diagnosticsObject() const { return diagnostics_.get(); }
+QObject* TerminalRoleApp::checkoutPagesObject() const { return sales_ ? &sales_->pages() : nullptr; }
 
 void TerminalRoleApp::onStart() {
   if (feed_) return;
@@ -166,10 +168,19 @@ void TerminalRoleApp::onStart() {
   // till layout link.
   if (tables_ && s_.sales.ready())
     sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway, cash_.get());
+
+  // 12. What the printer screen, the diagnostics log and the Cold tab work with.
+  DiagnosticsServices d{session, f.feed.http, f.feed.log, f.feed.clock, printers};
+  d.printerSettings = &f.feed.printerSettings;
+  d.parts = s_.diagnostics;
+  d.feed = feed_.get();
+  d.tables = tables_.get();
+  diagnostics_ = std::make_unique<TillDiagnostics>(std::move(d));
 }
 
 void TerminalRoleApp::onStop() {
   tabStates_.clear();
+  diagnostics_.reset();
   if (!feed_ && !tables_ && !reservations_ && !menu_) return;
   // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
   // bookings book: in this order. Then the menu, whose version check would otherwise keep running after the till

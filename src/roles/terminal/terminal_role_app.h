@@ -3,13 +3,14 @@
 // ("mobile-till"). It creates the till's shared state objects when it starts, in this order: the printers, the
 // live order feed, the table store (which borrows the feed's hub link), the menu, the card-reader slot, the cash
 // drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
-// the till layout link); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
+// the till layout link) and what its diagnostics screens work with (`TillDiagnostics`); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
 // the register and the checkout, the table store, the bookings book, then the menu. Its screens
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
 // "registerHost", "tillLayout", "checkoutHost").
 
 #include "feed/feed_role.h"
+#include "roles/terminal/diagnostics/till_diagnostics.h"
 #include "tables/tables_state.h"
 #include "roles/terminal/till_sales.h"
 #include "shell/role_app.h"
@@ -37,14 +38,16 @@ class CashDrawer;
 struct TillRoleServices {
   FeedRoleServices feed;
   // A table store for this till, lent the feed's hub link through `lanOwner`.
-  std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables;
+  std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables{};
   ManagerSession* manager = nullptr;  // the till layout's saves
   int build = 0;                      // the application's build number, 0 when unknown
   // The card-reader slot; none: the slot over `sales`' payments that recovers interrupted ones (one that recovers
   // nothing when `sales` is not ready).
-  std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot;
+  std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot{};
   // What the register and the checkout use; not ready: the till rings nothing.
-  TillSaleServices sales;
+  TillSaleServices sales{};
+  // The printer search, sharing, the spooler and the sensors heard here, for the diagnostics screens.
+  DiagnosticsParts diagnostics{};
 };
 
 // The count of pages above the first on the till's root navigator, and of the dialogs and sheets over them. A
@@ -83,6 +86,8 @@ class TerminalRoleApp : public RoleApp {
   Q_PROPERTY(QObject* registerHost READ registerHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* checkoutHost READ checkoutHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* tillLayout READ tillLayoutObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* diagnostics READ diagnosticsObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* checkoutPages READ checkoutPagesObject NOTIFY runningChanged)
 
  public:
   static constexpr const char* kPage = "qrc:/Tavrin/Terminal/TerminalRoleApp.qml";
@@ -106,6 +111,8 @@ class TerminalRoleApp : public RoleApp {
   TillBookings* reservations() const { return reservations_.get(); }
   // The register and the checkout; none when the till rings nothing.
   TillSales* sales() const { return sales_.get(); }
+  // What the printer screen, the diagnostics log and the Cold tab work with; none while the till is not running.
+  TillDiagnostics* diagnostics() const { return diagnostics_.get(); }
   RouteDepth& routeDepth() { return depth_; }
   ManagerSession* manager() const { return s_.manager; }
   const TillRoleServices& services() const { return s_; }
@@ -124,6 +131,8 @@ class TerminalRoleApp : public RoleApp {
   QObject* registerHostObject() const;
   QObject* checkoutHostObject() const;
   QObject* tillLayoutObject() const;
+  QObject* diagnosticsObject() const;
+  QObject* checkoutPagesObject() const;
 
   // The till's page, over which the till asks its own questions (an interrupted payment).
   Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
@@ -158,6 +167,7 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<cash::CashDrawer> cash_;
   std::unique_ptr<TillBookings> reservations_;
   std::unique_ptr<TillSales> sales_;
+  std::unique_ptr<TillDiagnostics> diagnostics_;
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;
   QPointer<QQuickItem> screen_;

@@ -11,6 +11,7 @@
 #include "printing/station_printers.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/cash/cash_tab_state.h"
+#include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -101,6 +102,12 @@ std::unique_ptr<QObject> cashState(TerminalRoleApp& till) {
   return state;
 }
 
+// The Cold tab's state over the till's diagnostics: the sensor service's readings.
+std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
+  if (!till.diagnostics()) return nullptr;
+  return std::make_unique<ColdChecksState>(*till.diagnostics());
+}
+
 const TillTab kTabs[] = {
     // The register keeps the ticket's draft, tells the customer display and asks about lines left unsent from the
     // start, not only once Sales is first opened.
@@ -113,7 +120,7 @@ const TillTab kTabs[] = {
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
     {.label = "Hub", .manager = true},
     {.label = "Report", .page = "qrc:/Tavrin/Report/ReportScreen.qml", .manager = true, .makeState = &reportState},
-    {.label = "Cold"},
+    {.label = "Cold", .page = "qrc:/Tavrin/Diagnostics/ChecksScreen.qml", .makeState = &coldState},
 };
 
 }  // namespace

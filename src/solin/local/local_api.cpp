@@ -147,6 +147,8 @@ QCoro::Task<std::unique_ptr<HttpStream>> Core::serve(std::shared_ptr<Core> self,
       Res answer = co_await self->dispatch(req);
       res = std::move(answer);
     }
+  } catch (const local::NotMoney& e) {
+    res = Res::bad(QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   } catch (...) {

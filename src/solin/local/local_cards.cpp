@@ -151,7 +151,7 @@ QCoro::Task<Res> sale(std::shared_ptr<Core> c, Req req) {
   if (!c->dojo()) co_return noKey();
   const Json body = req.map();
   const QString terminal = s(body, "terminalId");
-  const double amount = n(body, "amount");
+  const double amount = keepable(body, "amount");
   QString currency = s(body, "currency");
   if (currency.isEmpty()) currency = QStringLiteral("GBP");
   const QString reference = s(body, "reference");

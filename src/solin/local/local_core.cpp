@@ -179,9 +179,9 @@ Json Core::line(const Json& posted) {
   Json l = mapOf(posted);
   const Json& q = at(l, "quantity");
   const std::int64_t quantity = q.is_number() ? whole(q.get<double>()) : 1;
-  const double unit = has(l, "unitPrice") && !at(l, "unitPrice").is_null() ? n(l, "unitPrice") : n(l, "price");
+  const double unit = keepable(has(l, "unitPrice") && !at(l, "unitPrice").is_null() ? n(l, "unitPrice") : n(l, "price"));
   double options = 0;
-  for (const Json& o : mapsOf(at(l, "selectedOptions"))) options += n(o, "price");
+  for (const Json& o : mapsOf(at(l, "selectedOptions"))) options += keepable(o, "price");
   l["quantity"] = quantity;
   l["unitPrice"] = unit;
   l["subtotal"] = money((unit + options) * double(quantity));
@@ -239,8 +239,7 @@ std::optional<Json> Core::openSessionAt(const QString& number) {
 }
 
 QString Core::nextNumber() {
-  const std::int64_t seq = db().metaInt(QStringLiteral("orderSeq")) + 1;
-  db().setMeta(QStringLiteral("orderSeq"), QString::number(seq));
+  const std::int64_t seq = db().nextSerial(QStringLiteral("orderSeq"));
   QString prefix;
   for (QChar c : subdomain()) {
     const char16_t u = c.unicode();

@@ -147,7 +147,7 @@ Json menuOf(const MenuInputs& in) {
 }
 
 QString imageVersion(Core& c) {
-  return QStringLiteral("i") + QString::number(c.db().metaInt(QStringLiteral("imageSerial"))) + QLatin1Char('-') +
+  return QStringLiteral("i") + QString::number(c.db().serial(QStringLiteral("imageSerial"))) + QLatin1Char('-') +
          QString::number(c.pictureServerPort());
 }
 
@@ -239,7 +239,7 @@ Json me(Core& c) {
 QString menuVersion(Core& c) {
   const QString at = c.db().meta(QStringLiteral("menuAt")).value_or(QStringLiteral("0"));
   return QStringLiteral("s4-") + at.rightJustified(13, QLatin1Char('0')) + QLatin1Char('-') +
-         QString::number(c.db().metaInt(QStringLiteral("menuSerial"))) + QLatin1Char('-') + c.subdomain();
+         QString::number(c.db().serial(QStringLiteral("menuSerial"))) + QLatin1Char('-') + c.subdomain();
 }
 
 // The bootstrap around its menu: everything but "menu", which `menu` is put in place of.

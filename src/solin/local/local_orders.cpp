@@ -57,7 +57,7 @@ bool isActive(const Json& order, const QDateTime& now, const QDateTime& dayStart
 
 // The payments of a sale paid at the till ("paidWith": {"method", "amount", "tip"} each) when every one names its
 // tender and an amount of 0 or more (and a tip of 0 or more) and together they make up `total` to the penny;
-// otherwise none.
+// otherwise none. Throws NotMoney for an amount, a tip or a sum whose pence are not finite.
 std::vector<Json> paidParts(const Json& body, double total) {
   std::vector<Json> parts;
   double sum = 0;
@@ -65,11 +65,12 @@ std::vector<Json> paidParts(const Json& body, double total) {
     const Json& amount = at(p, "amount");
     const Json& tip = at(p, "tip");
     if (s(p, "method").isEmpty() || !amount.is_number() || !(tip.is_null() || tip.is_number())) return {};
-    if (!(n(amount) >= 0) || !(n(p, "tip") >= 0)) return {};
+    if (!(keepable(n(amount)) >= 0) || !(keepable(p, "tip") >= 0)) return {};
     sum += n(amount);
     parts.push_back(p);
   }
-  if (parts.empty() || std::abs(money(sum) - money(total)) > 0.005) return {};
+  // A sum too large to keep in pence is refused by `money`; written so that no NaN could pass either.
+  if (parts.empty() || !(std::abs(money(sum) - money(total)) <= 0.005)) return {};
   return parts;
 }
 
@@ -124,7 +125,7 @@ Res create(Core& c, Req& req) {
     doc["payments"] = Json::array();
     doc["paymentStatus"] = "unpaid";
     for (const char* key : {"discountAmount", "serviceCharge"})
-      if (!at(body, key).is_null()) doc[key] = n(body, key);
+      if (!at(body, key).is_null()) doc[key] = keepable(body, key);
     if (at(body, "totalAmount").is_number())
       doc["totalAmount"] = money(n(body, "totalAmount"));
     else
@@ -269,9 +270,9 @@ Res pay(Core& c, Req& req) {
   if (method.isEmpty()) method = QStringLiteral("cash");
   const bool service = at(body, "serviceCharge").is_number();
   const bool discount = at(body, "discount").is_number();
-  if (service) doc["serviceCharge"] = n(body, "serviceCharge");
+  if (service) doc["serviceCharge"] = keepable(body, "serviceCharge");
   if (discount) {
-    doc["discountAmount"] = n(body, "discount");
+    doc["discountAmount"] = keepable(body, "discount");
     if (const QString reason = s(body, "discountReason"); !reason.isEmpty()) doc["discountReason"] = u8(reason);
   }
   if (service || discount) Core::recount(doc);

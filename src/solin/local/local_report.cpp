@@ -126,8 +126,8 @@ DayResult addUp(const DayInputs& in) {
       items.push_back(Json{{"name", at(l, "name")}, {"qty", qty.is_number() ? qty : Json()}, {"subtotal", n(l, "subtotal")}});
     }
     sales.push_back(Json{{"at", u8(latest.toLocalTime().toString(Qt::ISODateWithMs))},
-                         {"total", money(total)},
-                         {"tip", money(tips)},
+                         {"total", shownMoney(total)},
+                         {"tip", shownMoney(tips)},
                          {"service", n(o, "serviceCharge")},
                          {"discount", n(o, "discountAmount")},
                          {"discountReason", at(o, "discountReason")},
@@ -171,18 +171,18 @@ DayResult addUp(const DayInputs& in) {
   map["currency"] = "GBP";
   map["dayStartsAt"] = in.hour;
   map["tradingDayStartHour"] = in.shopHour;
-  map["refunds"] = Json{{"count", refundCount}, {"amount", money(refundAmount)}};
+  map["refunds"] = Json{{"count", refundCount}, {"amount", shownMoney(refundAmount)}};
   map["unpaidTables"] = in.unpaidTables;
-  map["bank"] = Json{{"cashGross", money(cashGross)},
-                     {"cashNet", money(cashGross)},
+  map["bank"] = Json{{"cashGross", shownMoney(cashGross)},
+                     {"cashNet", shownMoney(cashGross)},
                      {"cashCount", cashCount},
                      {"cashRefunds", 0.0},
-                     {"cardGross", money(cardGross)},
-                     {"cardNet", money(cardGross - cardRefunds)},
+                     {"cardGross", shownMoney(cardGross)},
+                     {"cardNet", shownMoney(cardGross - cardRefunds)},
                      {"cardCount", cardCount},
-                     {"cardRefunds", money(cardRefunds)},
-                     {"cardTips", money(cardTips)},
-                     {"totalNet", money(cashGross + cardGross - cardRefunds)}};
+                     {"cardRefunds", shownMoney(cardRefunds)},
+                     {"cardTips", shownMoney(cardTips)},
+                     {"totalNet", shownMoney(cashGross + cardGross - cardRefunds)}};
   Json list = Json::array();
   for (Json& p : sorted) list.push_back(std::move(p));
   map["payments"] = std::move(list);
@@ -228,11 +228,11 @@ QCoro::Task<Res> day(std::shared_ptr<Core> c, Req req) {
     double owed = 0;
     for (const Json& o : c->db().where(QStringLiteral("orders"), QStringLiteral("sessionId"), s(session, "_id"))) {
       if (Core::dead(o)) continue;
-      const double left = money(n(o, "totalAmount") - Core::paidOf(o));
+      const double left = shownMoney(n(o, "totalAmount") - Core::paidOf(o));
       if (left > 0) owed += left;
     }
     in.unpaidTables.push_back(Json{{"table", at(session, "tableNumber")},
-                                   {"owed", money(owed)},
+                                   {"owed", shownMoney(owed)},
                                    {"reason", at(session, "forcedReason")},
                                    {"by", at(session, "forcedBy")}});
   }

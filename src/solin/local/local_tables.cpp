@@ -371,8 +371,8 @@ Res close(Core& c, Req& req) {
     const Json& discount = at(body, "discount");
     Json& first = unpaid.front();
     // Only what is recorded on the order moves its total: a service charge or discount above 0.
-    const double added = service.is_number() && n(service) > 0 ? n(service) : 0;
-    const double taken = discount.is_number() && n(discount) > 0 ? n(discount) : 0;
+    const double added = service.is_number() && n(service) > 0 ? keepable(n(service)) : 0;
+    const double taken = discount.is_number() && n(discount) > 0 ? keepable(n(discount)) : 0;
     if (added > 0) first["serviceCharge"] = n(first, "serviceCharge") + added;
     if (taken > 0) first["discountAmount"] = n(first, "discountAmount") + taken;
     if (service.is_number() || discount.is_number()) first["totalAmount"] = money(n(first, "totalAmount") + added - taken);

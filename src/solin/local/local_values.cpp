@@ -94,7 +94,14 @@ bool isTrue(const Json& v) { return v.is_boolean() && v.get<bool>(); }
 bool isFalse(const Json& v) { return v.is_boolean() && !v.get<bool>(); }
 bool isBool(const Json& v) { return v.is_boolean(); }
 
-double money(double v) { return std::round(v * 100) / 100; }
+double keepable(double v) {
+  if (!std::isfinite(v * 100)) throw NotMoney();
+  return v;
+}
+
+double money(double v) { return std::round(keepable(v) * 100) / 100; }
+
+double shownMoney(double v) { return std::isfinite(v * 100) ? std::round(v * 100) / 100 : 0; }
 
 Json& listAt(Json& doc, const char* key) {
   if (!doc[key].is_array()) doc[key] = Json::array();

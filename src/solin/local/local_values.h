@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -75,8 +76,18 @@ std::vector<Json> mapsOf(const Json& v);
 bool isTrue(const Json& v);
 bool isFalse(const Json& v);
 bool isBool(const Json& v);
-// Money rounded to pence (half away from zero on the binary value).
+// An amount too large to be kept in pence: its request is refused with a 400 and nothing of it is stored.
+class NotMoney : public std::runtime_error {
+ public:
+  NotMoney() : std::runtime_error("That amount is too large.") {}
+};
+// The amount as it is, when its pence are finite; throws NotMoney otherwise.
+double keepable(double v);
+inline double keepable(const Json& obj, std::string_view key) { return keepable(n(obj, key)); }
+// Money rounded to pence (half away from zero on the binary value); throws NotMoney when the pence are not finite.
 double money(double v);
+// The same for a figure an answer only shows (a sum of what is stored): 0 when the pence are not finite.
+double shownMoney(double v);
 
 inline std::string u8(const QString& s) { return s.toStdString(); }
 inline Json text(const QString& s) { return Json(s.toStdString()); }

@@ -208,14 +208,20 @@ void ShopDb::put(const QString& coll, const Json& doc) {
   const Json* id = doc.is_object() ? jr::field(doc, "_id") : nullptr;
   const QString key = id ? jr::textOf(*id) : QString();
   if (key.isEmpty()) throw ShopDbError("a document needs an _id");
+  putText(coll, key, dump(doc));
+}
+
+void ShopDb::putText(const QString& coll, const QString& id, const std::string& json) {
+  if (id.isEmpty()) throw ShopDbError("a document needs an _id");
   SQLite::Statement& st = statement(
       "INSERT INTO docs (coll, id, updatedAt, json) VALUES (?, ?, ?, ?) ON CONFLICT(coll, id) DO UPDATE SET "
       "updatedAt = excluded.updatedAt, json = excluded.json");
   Done done{st};
   st.bind(1, coll.toStdString());
-  st.bind(2, key.toStdString());
+  st.bind(2, id.toStdString());
   st.bind(3, static_cast<int64_t>(clock_.nowMs()));
-  st.bind(4, dump(doc));
+  // Bound without a copy: the text outlives the statement's step.
+  st.bindNoCopy(4, json);
   st.exec();
 }
 
@@ -388,10 +394,21 @@ void ShopDb::deleteMeta() {
   st.exec();
 }
 
+std::int64_t ShopDb::serial(const QString& key) {
+  const std::int64_t n = metaInt(key);
+  return n >= 0 && n <= kLargestSerial ? n : 0;
+}
+
+std::int64_t ShopDb::nextSerial(const QString& key) {
+  const std::int64_t next = serial(key) % kLargestSerial + 1;
+  setMeta(key, QString::number(next));
+  return next;
+}
+
 void ShopDb::bumpMenu(bool images) {
-  setMeta(QStringLiteral("menuSerial"), QString::number(metaInt(QStringLiteral("menuSerial")) + 1));
+  nextSerial(QStringLiteral("menuSerial"));
   setMeta(QStringLiteral("menuAt"), QString::number(clock_.nowMs()));
-  if (images) setMeta(QStringLiteral("imageSerial"), QString::number(metaInt(QStringLiteral("imageSerial")) + 1));
+  if (images) nextSerial(QStringLiteral("imageSerial"));
 }
 
 QString ShopDb::newId() {

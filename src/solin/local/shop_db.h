@@ -132,6 +132,8 @@ class ShopDb {
   // Inserts or replaces by the document's "_id" (its text form), keeping a replaced row's place. Throws on a
   // document without "_id".
   void put(const QString& coll, const Json& doc);
+  // The same for a document's text as it is, under `id`: for text already read as a JSON map (a backup's).
+  void putText(const QString& coll, const QString& id, const std::string& json);
   void remove(const QString& coll, const QString& id);
   std::vector<Json> all(const QString& coll);
   std::int64_t count(const QString& coll);
@@ -167,6 +169,13 @@ class ShopDb {
   // Forgets "imagePort", so that the picture server picks a port afresh.
   void deleteMeta();
 
+  // A counter kept in meta ("menuSerial", "imageSerial", "orderSeq"): a whole number from 0 to `kLargestSerial`.
+  // Any other text (out of range, negative, not a whole number; a restored backup can hold anything) reads as 0,
+  // so that the next one is 1 and a version made of it still changes.
+  static constexpr std::int64_t kLargestSerial = (std::int64_t(1) << 53) - 1;
+  std::int64_t serial(const QString& key);
+  // Raises that counter by one (from `kLargestSerial` it goes round to 1), writes it and gives it.
+  std::int64_t nextSerial(const QString& key);
   // Raises the menu serial (and the picture serial when `images`) and stamps the change's time.
   void bumpMenu(bool images = false);
 

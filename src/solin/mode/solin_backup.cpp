@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "solin/gzip.h"
+#include "solin/mode/backup_file.h"
 #include "solin/local/shop_db.h"
 #include "solin/local/solin_image_server.h"
 #include "solin/mode/backup_summary.h"
@@ -27,8 +28,6 @@ namespace {
 const QString kSolin = QStringLiteral("solin");
 constexpr std::string_view kRef = "solinimg/";
 constexpr std::array<std::string_view, 4> kExtensions{"jpg", "jpeg", "png", "webp"};
-// A backup's JSON nests a few levels beyond the documents'; anything deeper is not a backup.
-constexpr int kDeepestBackup = 96;
 
 bool nameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -375,235 +374,31 @@ struct Imported {
   std::vector<Photo> photos;
 };
 
-// One JSON value built from parser events (a document, a meta value, a photograph's entry).
-class Tree {
- public:
-  bool building() const { return building_; }
-  void start() {
-    building_ = true;
-    stack_.clear();
-    root_ = Json();
-  }
-  // Each returns true when the value is complete.
-  bool value(Json v) {
-    if (stack_.empty()) {
-      root_ = std::move(v);
-      building_ = false;
-      return true;
-    }
-    Json& top = *stack_.back();
-    if (top.is_array()) top.push_back(std::move(v));
-    else top[key_] = std::move(v);
-    return false;
-  }
-  void open(Json empty) {
-    if (stack_.empty()) {
-      root_ = std::move(empty);
-      stack_.push_back(&root_);
-      return;
-    }
-    Json& top = *stack_.back();
-    if (top.is_array()) {
-      top.push_back(std::move(empty));
-      stack_.push_back(&top.back());
-    } else {
-      top[key_] = std::move(empty);
-      stack_.push_back(&top[key_]);
-    }
-  }
-  void key(const std::string& k) { key_ = k; }
-  bool close() {
-    stack_.pop_back();
-    if (!stack_.empty()) return false;
-    building_ = false;
-    return true;
-  }
-  Json take() { return std::move(root_); }
-
- private:
-  bool building_ = false;
-  Json root_;
-  std::vector<Json*> stack_;
-  std::string key_;
-};
-
-// Reads a backup file's text as a stream of parser events, so that a shop of any size is never held decoded at
-// once: checking it gives its format, the shop's format, meta values and photographs (all small); importing it
-// hands each document of the shop's collections to `onDocument`, one at a time.
-class BackupReader : public nlohmann::json_sax<Json> {
- public:
-  enum class Pass { check, import };
-  explicit BackupReader(Pass pass) : pass_(pass) {}
-
-  std::optional<std::string> format, shopFormat;
-  bool shopIsObject = false;
-  std::optional<Json> meta;         // when the shop's "meta" is an object
-  bool collectionsIsObject = false;
-  std::optional<Json> photos;       // when "photos" is a list
-  std::function<void(const std::string& collection, Json doc)> onDocument;
-
-  bool null() override { return scalar(Json(nullptr)); }
-  bool boolean(bool v) override { return scalar(Json(v)); }
-  bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return scalar(Json(v)); }
-  bool string(string_t& v) override { return scalar(Json(v)); }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return open(Json::object()); }
-  bool start_array(std::size_t) override { return open(Json::array()); }
-  bool key(string_t& k) override {
-    if (tree_.building()) tree_.key(k);
-    else if (!frames_.empty()) frames_.back().key = k;
-    return true;
-  }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  enum class Spot { none, format, photos, photo, shop, shopFormat, meta, metaValue, collections, collection, document };
-  struct Frame {
-    Spot spot;
-    std::string key;
-  };
-
-  // Where a value that starts now stands.
-  Spot spot() const {
-    const std::size_t depth = frames_.size();
-    if (depth == 1) {
-      const std::string& k = frames_[0].key;
-      return k == "format" ? Spot::format : k == "photos" ? Spot::photos : k == "shop" ? Spot::shop : Spot::none;
-    }
-    const Spot parent = frames_.back().spot;
-    const std::string& k = frames_.back().key;
-    switch (parent) {
-      case Spot::photos: return Spot::photo;
-      case Spot::shop: return k == "format" ? Spot::shopFormat : k == "meta" ? Spot::meta
-                                                                  : k == "collections" ? Spot::collections : Spot::none;
-      case Spot::meta: return Spot::metaValue;
-      case Spot::collections: return Spot::collection;
-      case Spot::collection: return Spot::document;
-      default: return Spot::none;
-    }
-  }
-  bool wanted(Spot s) const {
-    if (pass_ == Pass::import) return s == Spot::document;
-    return s == Spot::photo || s == Spot::metaValue;
-  }
-  bool scalar(Json v) {
-    if (tree_.building()) {
-      if (tree_.value(std::move(v))) finish();
-      return true;
-    }
-    if (frames_.empty()) return true;  // a file that is no object: the check finds it out
-    const Spot s = spot();
-    if (wanted(s)) {
-      captured_ = s;
-      tree_.start();
-      if (tree_.value(std::move(v))) finish();
-      return true;
-    }
-    if (pass_ == Pass::check && v.is_string()) {
-      if (s == Spot::format) format = v.get<std::string>();
-      if (s == Spot::shopFormat) shopFormat = v.get<std::string>();
-    }
-    return true;
-  }
-  bool open(Json empty) {
-    if (tree_.building()) {
-      tree_.open(std::move(empty));
-      return true;
-    }
-    const Spot s = frames_.empty() ? Spot::none : spot();
-    if (wanted(s)) {
-      captured_ = s;
-      tree_.start();
-      tree_.open(std::move(empty));
-      return true;
-    }
-    if (pass_ == Pass::check) {
-      if (s == Spot::shop && empty.is_object()) shopIsObject = true;
-      if (s == Spot::meta && empty.is_object()) meta = Json::object();
-      if (s == Spot::collections && empty.is_object()) collectionsIsObject = true;
-      if (s == Spot::photos && empty.is_array()) photos = Json::array();
-    }
-    // Only the places a backup defines count: the same key in a place of another kind leads nowhere.
-    const bool fits = (s == Spot::shop || s == Spot::meta || s == Spot::collections) ? empty.is_object()
-                      : (s == Spot::photos || s == Spot::collection)              ? empty.is_array()
-                                                                                  : true;
-    frames_.push_back(Frame{frames_.empty() ? Spot::none : (fits ? s : Spot::none), std::string()});
-    return true;
-  }
-  bool close() {
-    if (tree_.building()) {
-      if (tree_.close()) finish();
-      return true;
-    }
-    if (!frames_.empty()) frames_.pop_back();
-    return true;
-  }
-  void finish() {
-    Json value = tree_.take();
-    switch (captured_) {
-      case Spot::photo:
-        if (photos) photos->push_back(std::move(value));
-        break;
-      case Spot::metaValue:
-        if (meta) (*meta)[frames_.back().key] = std::move(value);
-        break;
-      case Spot::document:
-        if (onDocument) onDocument(frames_[frames_.size() - 2].key, std::move(value));
-        break;
-      default: break;
-    }
-  }
-
-  Pass pass_;
-  std::vector<Frame> frames_;
-  Tree tree_;
-  Spot captured_ = Spot::none;
-};
-
 // Everything of a restore that touches the file and the store, on a worker: nothing is written before the whole
 // file has been read and checked; the import and this till's keys go in one transaction. The shop's documents are
 // read from the file one at a time as they are written.
 Imported importBackup(const QByteArray& bytes, std::int64_t largest, const QString& folder, const Clock& clock,
                       ShopRandom& random, const QString& accountId, const QString& deviceId,
                       const QString& deviceToken, const QString& branchKey) {
-  const QByteArray text = gzip::decompress(bytes, largest);
-  const std::string notBackup = "This is not a Tavrin Solin backup.";
-  if (jr::nestingDepth(text, kDeepestBackup + 1) > kDeepestBackup) throw ShopFormatError(notBackup);
-  const std::string_view json(text.constData(), std::size_t(text.size()));
-  BackupReader check(BackupReader::Pass::check);
-  if (!Json::sax_parse(json, &check) || !check.format || *check.format != SolinBackup::kFormat || !check.shopIsObject)
-    throw ShopFormatError(notBackup);
+  const backup_file::Checked check = backup_file::check(bytes, largest);
+  if (!check.format || *check.format != SolinBackup::kFormat || !check.shopIsObject)
+    throw ShopFormatError("This is not a Tavrin Solin backup.");
   // The shop without its documents, which are streamed in below: the store's own check of an export.
   Json shop = Json::object();
   if (check.shopFormat) shop["format"] = *check.shopFormat;
-  if (check.meta) shop["meta"] = *check.meta;
+  if (check.meta) shop["meta"] = std::move(*check.meta);
   if (check.collectionsIsObject) shop["collections"] = Json::object();
   ShopDb::checkImportable(shop);
 
   Imported out;
-  if (check.photos) {
-    for (const Json& p : *check.photos) {
-      if (!p.is_object()) continue;
-      const Json* name = jr::field(p, "name");
-      const Json* sha = jr::field(p, "sha256");
-      out.photos.push_back({name ? jr::textOf(*name) : QString(), sha ? jr::textOf(*sha) : QString()});
-    }
-  }
+  for (const backup_file::Photo& p : check.photos) out.photos.push_back({p.name, p.sha256});
 
   auto store = ShopDb::openIn(folder, clock, random);
   store->importAll(shop, [&] {
-    BackupReader documents(BackupReader::Pass::import);
-    documents.onDocument = [&store](const std::string& collection, Json doc) {
-      if (!doc.is_object()) return;
-      const Json* id = jr::field(doc, "_id");
-      if (!id || jr::textOf(*id).isEmpty()) return;
-      store->put(QString::fromStdString(collection), doc);
-    };
-    if (!Json::sax_parse(json, &documents)) throw ShopFormatError(notBackup);
+    backup_file::readDocuments(bytes, largest, [&store](const std::string& collection, const QString& id,
+                                                        const std::string& text) {
+      store->putText(QString::fromStdString(collection), id, text);
+    });
     store->setMeta(QStringLiteral("accountId"), accountId);
     store->setMeta(QStringLiteral("deviceId"), deviceId);
     store->setMeta(QStringLiteral("deviceToken"), deviceToken);

@@ -8,8 +8,9 @@
 // The file is read, encoded, summarised, hashed and compressed on a worker, through a read-only connection of its
 // own that sees one moment of the store while the till goes on selling; only the plain bytes come back, so the
 // screen is never held. A restore is checked whole before anything is written (gzip, a size no shop reaches, the
-// format), then imported and made this till's in one transaction, also on a worker; photographs come after, each
-// written under a temporary name and renamed into place.
+// format and the bounds of `backup_file`), then imported and made this till's in one transaction, also on a worker,
+// reading the file as it is inflated both times (it is never held inflated); photographs come after, each written
+// under a temporary name and renamed into place.
 
 #include "core/domain/json.h"
 #include "solin/solin_api.h"

@@ -1,5 +1,6 @@
 // The JSON reading conventions that every reader relies on.
 #include "core/domain/json.h"
+#include "core/domain/json_list.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -163,5 +164,5 @@ TEST(Json, AListIsReadOneEntryAtATime) {
   }
   const jr::ListParsed big = jr::readList("[1,2,3]", [](Json&&) {}, jr::ParseLimits{4, 3});
   EXPECT_EQ(big.refusal, jr::Refusal::tooBig);
-  EXPECT_EQ(jr::refusalText(big.refusal, big.bytes), "larger than this device reads (7 bytes)");
+  EXPECT_EQ(jr::refusalText(big), "larger than this device reads (7 bytes)");
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
-import Tavrin.Terminal
+import Tavrin.TillFrame
 
 // The Cash tab: the till's cash drawer through a shift. Closed, it offers "Start a shift" with the counted float;
 // open, it shows what should be in the drawer, the shift's figures, the four movements (paid out, paid in, safe

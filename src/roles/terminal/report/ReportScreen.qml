@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
-import Tavrin.Terminal
+import Tavrin.TillFrame
 
 // The Report tab: what a day brought in, for this till or the whole shop, as the trading day, the bank day
 // (00:00–24:00) or picked hours. The top bar steps through the days and switches the view and the scope, prints the

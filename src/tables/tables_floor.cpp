@@ -1,14 +1,15 @@
 // Which tabs are open and what each still owes: the merged tab list of local, room and cloud tabs, the amount due
-// on a tab document, the due a floor tile shows, the lookup of a local document, the diagnostics text and the
-// ledger request.
+// on a tab document, the floor from the room, and the diagnostics text.
 
-#include "tables/tables_state.h"
+#include "tables/tables_floor.h"
 
 #include "core/domain/format.h"
 #include "core/platform/clock.h"
-#include "net/http_client.h"
 #include "session/device_session.h"
-#include "session/json_of.h"
+#include "tables/ready_orders.h"
+#include "tables/tables_book.h"
+#include "tables/tables_context.h"
+#include "tables/tables_outbox.h"
 
 #include <algorithm>
 
@@ -20,35 +21,12 @@ double paidOf(const Json& doc) { return jr::numberOr(doc, {"paidAmount"}, 0); }
 
 }  // namespace
 
-void TablesState::buildIndex(LookIndex& index) {
-  index.pending = pendingLocalOrders();
-  for (const QList<Order>* list : {&ready_.activeOrders(), &index.pending})
-    for (const Order& o : *list) index.ordersByKey[tabs::tableKey(o.tableNumber.value_or(QString()))].push_back(&o);
-  index.ownRoom = roomOwnTabs();
-  auto add = [&](const Json& d) {
-    for (const QString& id : {jr::textOr(d, {"clientSessionId"}), jr::textOr(d, {"serverId"})})
-      if (!id.isEmpty() && !index.roomById.contains(id)) index.roomById.insert(id, &d);
-  };
-  for (const Json& d : index.ownRoom) add(d);
-  for (const auto& [key, d] : hubDocs_) add(d);
-  auto addTable = [&](const Json& d) {
-    const QString table = jr::textOr(d, {"tableNumber"});
-    if (!index.roomByTable.contains(table)) index.roomByTable.insert(table, &d);
-  };
-  for (const Json& d : index.ownRoom) addTable(d);
-  for (const auto& [key, d] : hubDocs_) addTable(d);
-  for (int i = 0; i < int(localTabs_.size()); ++i) {
-    const Doc& d = localTabs_[i];
-    for (const QString& id : {jr::textOr(*d, {"clientSessionId"}), jr::textOr(*d, {"serverId"})})
-      if (!id.isEmpty() && !index.localById.contains(id)) index.localById.insert(id, {i, d});
-    const QString table = tabs::tableKeyOf(*d);
-    if (!index.localByTable.contains(table)) index.localByTable.insert(table, {i, d});
-  }
-}
+TableFloor::TableFloor(TablesContext& context, TableBook& book, TablesOutbox& outbox, ReadyOrders& ready)
+    : c_(context), book_(book), outbox_(outbox), ready_(ready) {}
 
-QList<const Order*> TablesState::ordersOfTable(const QString& key) {
-  if (index_) return index_->ordersByKey.value(key);
-  pendingHeld_ = pendingLocalOrders();
+QList<const Order*> TableFloor::ordersOfTable(const QString& key) {
+  if (orders_) return orders_->byKey.value(key);
+  pendingHeld_ = outbox_.pendingLocalOrders();
   QList<const Order*> out;
   for (const QList<Order>* list : {&ready_.activeOrders(), &pendingHeld_})
     for (const Order& o : *list)
@@ -56,83 +34,60 @@ QList<const Order*> TablesState::ordersOfTable(const QString& key) {
   return out;
 }
 
-QList<Order> TablesState::tableOrders() { return ready_.activeOrders() + pendingLocalOrders(); }
+QList<Order> TableFloor::tableOrders() { return ready_.activeOrders() + outbox_.pendingLocalOrders(); }
 
-tabs::ServiceRule TablesState::serviceRule() const {
-  return tabs::ServiceRule{s_.session.serviceChargeRate(), s_.session.fields().serviceChargeServices};
+tabs::ServiceRule TableFloor::serviceRule() const {
+  return tabs::ServiceRule{c_.s.session.serviceChargeRate(), c_.s.session.fields().serviceChargeServices};
 }
 
 // --- finding and viewing ---------------------------------------------------------------------------------------------
 
-TablesState::Doc TablesState::find(const QString& key) const {
-  if (key.isEmpty()) return nullptr;
-  const QString k = tabs::tableKey(key);
-  const QString tableK = QStringLiteral("TABLE ") + k;
-  if (index_) {
-    if (auto it = index_->localById.constFind(key); it != index_->localById.constEnd()) return it->second;
-    // The first in the book of the tables written k, "TABLE " + k, or k without a leading "TABLE ".
-    std::optional<std::pair<int, Doc>> best;
-    auto consider = [&](const QString& t) {
-      if (auto it = index_->localByTable.constFind(t); it != index_->localByTable.constEnd())
-        if (!best || it->first < best->first) best = *it;
-    };
-    consider(k);
-    consider(tableK);
-    if (k.startsWith(QLatin1String("TABLE "))) consider(k.mid(6));
-    return best ? best->second : nullptr;
-  }
-  for (const Doc& d : localTabs_)
-    if (jr::textOr(*d, {"clientSessionId"}) == key || jr::textOr(*d, {"serverId"}) == key) return d;
-  for (const Doc& d : localTabs_) {
-    const QString t = tabs::tableKeyOf(*d);
-    if (t == k || QStringLiteral("TABLE ") + t == k || t == tableK) return d;
-  }
-  return nullptr;
+double TableFloor::tabTotal(const Json& doc) {
+  return tabs::tabTotal(doc, ordersOfTable(tabs::tableKeyOf(doc)), serviceRule(), book_.roomSum(doc));
 }
 
-double TablesState::tabTotal(const Json& doc) {
-  return tabs::tabTotal(doc, ordersOfTable(tabs::tableKeyOf(doc)), serviceRule(), roomSum(doc));
-}
-
-TableTab TablesState::docView(const Json& doc) {
+TableTab TableFloor::docView(const Json& doc) {
   TableTab t;
   t.id = jr::textOr(doc, {"serverId", "clientSessionId"});
   t.tableNumber = jr::textOr(doc, {"tableNumber"});
   t.status = jr::textOr(doc, {"status"}, QStringLiteral("open"));
   t.total = tabTotal(doc);
   t.paidAmount = paidOf(doc);
-  t.currency = jr::textOr(doc, {"currency"}, s_.session.currency());
-  t.lockedByStaff = liveLock(doc);
+  t.currency = jr::textOr(doc, {"currency"}, c_.s.session.currency());
+  t.lockedByStaff = book_.liveLock(doc);
   return t;
 }
 
-TableTab TablesState::view(const Json& doc) {
+TableTab TableFloor::view(const Json& doc) {
   TableTab t = docView(doc);
   t.openedAt = QDateTime::fromMSecsSinceEpoch(jr::integerOr(doc, {"openedAtMs"}, 0));
   t.isLocal = true;
-  t.pendingSync = needsSync(doc);
+  t.pendingSync = TableBook::needsSync(doc);
   return t;
 }
 
 // --- the tab list ----------------------------------------------------------------------------------------------------
 
-QList<TableTab> TablesState::tabs() {
-  LookIndex index;
-  buildIndex(index);
-  index_ = &index;
+QList<TableTab> TableFloor::tabs() {
+  Orders orders;
+  orders.pending = outbox_.pendingLocalOrders();
+  for (const QList<Order>* list : {&ready_.activeOrders(), &orders.pending})
+    for (const Order& o : *list) orders.byKey[tabs::tableKey(o.tableNumber.value_or(QString()))].push_back(&o);
+  orders_ = &orders;
   struct Reset {
-    LookIndex*& held;
+    Orders*& held;
     ~Reset() { held = nullptr; }
-  } reset{index_};
+  } reset{orders_};
+  const TableBook::Look look(book_);
 
-  if (hubIsSource()) return tabsFromRoom();
+  if (book_.hubIsSource()) return tabsFromRoom();
 
   // Local views: one per table, the better-paid (else the later) document of a table in the first one's place.
-  tables::OrderedMap<Doc> byTable;
-  for (const Doc& d : localTabs_) {
+  tables::OrderedMap<TableBook::Doc> byTable;
+  for (const TableBook::Doc& d : book_.docs()) {
     if (!tabs::isOpenDoc(*d)) continue;
     const QString key = tabs::tableKeyOf(*d);
-    if (const Doc* kept = byTable.find(key)) {
+    if (const TableBook::Doc* kept = byTable.find(key)) {
       if (paidOf(*d) >= paidOf(**kept)) byTable.put(key, d);
     } else {
       byTable.put(key, d);
@@ -143,18 +98,18 @@ QList<TableTab> TablesState::tabs() {
   for (const auto& [key, d] : byTable) {
     try {
       TableTab v = view(*d);
-      if (isJustClosed(v.tableNumber, v.id, v.openedAt)) continue;
+      if (book_.isJustClosed(v.tableNumber, v.id, v.openedAt)) continue;
       localTables.insert(tabs::tableKey(v.tableNumber));
       out.push_back(std::move(v));
     } catch (const std::exception& e) {
-      sayUnreadable(*d, QString::fromUtf8(e.what()));
+      book_.sayUnreadable(*d, QString::fromUtf8(e.what()));
     }
   }
   QSet<QString> localServerIds;
   QSet<QString> localSessionIds;
   // Server id → (table key, session id) of the local documents, for the shadow test.
   QMultiHash<QString, std::pair<QString, QString>> shadows;
-  for (const Doc& d : localTabs_) {
+  for (const TableBook::Doc& d : book_.docs()) {
     const QString serverId = jr::textOr(*d, {"serverId"});
     const QString sessionId = jr::textOr(*d, {"clientSessionId"});
     localServerIds.insert(serverId);
@@ -172,7 +127,7 @@ QList<TableTab> TablesState::tabs() {
   // Room views.
   QSet<QString> roomServerIds;
   QSet<QString> roomTables;
-  for (const auto& [key, d] : hubDocs_) {
+  for (const auto& [key, d] : book_.room()) {
     if (const QString id = jr::textOr(d, {"serverId"}); !id.isEmpty()) roomServerIds.insert(id);
     if (!tabs::isOpenDoc(d)) continue;
     if (localSessionIds.contains(jr::textOr(d, {"clientSessionId"}))) continue;
@@ -181,27 +136,27 @@ QList<TableTab> TablesState::tabs() {
     if (localTables.contains(tabs::tableKeyOf(d))) continue;
     try {
       TableTab v = lanView(d);
-      if (isJustClosed(v.tableNumber, v.id, v.openedAt)) continue;
+      if (book_.isJustClosed(v.tableNumber, v.id, v.openedAt)) continue;
       roomTables.insert(tabs::tableKey(v.tableNumber));
       out.push_back(std::move(v));
     } catch (const std::exception& e) {
-      sayUnreadable(d, QString::fromUtf8(e.what()));
+      book_.sayUnreadable(d, QString::fromUtf8(e.what()));
     }
   }
 
   // Cloud tabs.
   QSet<QString> closing;
-  for (const Doc& c : pendingCloses_) closing.insert(jr::textOr(*c, {"serverId"}));
-  for (const TableTab& t : cloudTabs_) {
+  for (const TableBook::Doc& c : book_.closes()) closing.insert(jr::textOr(*c, {"serverId"}));
+  for (const TableTab& t : book_.cloudTabs()) {
     const QString key = tabs::tableKey(t.tableNumber);
-    if (isJustClosed(t.tableNumber, t.id, t.openedAt) || closedInRoom(t)) continue;
+    if (book_.isJustClosed(t.tableNumber, t.id, t.openedAt) || book_.closedInRoom(t)) continue;
     if (shadowed(t.id, t.tableNumber, t.clientSessionId)) continue;
     if (localTables.contains(key) || closing.contains(t.id) || roomServerIds.contains(t.id) || roomTables.contains(key))
       continue;
-    Doc local = find(t.id);
-    if (!local) local = find(key);
-    const Json* room = findLanRef(t.id);
-    if (!room) room = findLanRef(key);
+    TableBook::Doc local = book_.find(t.id);
+    if (!local) local = book_.find(key);
+    const Json* room = book_.findLanRef(t.id);
+    if (!room) room = book_.findLanRef(key);
     double paid = t.paidAmount;
     if (local) paid = std::max(paid, paidOf(*local));
     if (room) paid = std::max(paid, paidOf(*room));
@@ -224,29 +179,13 @@ QList<TableTab> TablesState::tabs() {
   return out;
 }
 
-double TablesState::effectiveDueOf(const std::optional<TableTab>& tab) {
-  if (!tab) return 0;
-  const bool serviceOff = splitTermsOf(*tab).serviceOff || serviceStillOn(*tab) == std::optional<bool>(false);
-  const bool hasDocument = find(tab->id) || find(tab->tableNumber) || findLan(tab->id) || findLan(tab->tableNumber);
-  return tabs::effectiveDue(*tab, serviceRule(), serviceOff, hasDocument, ordersOfTable(tabs::tableKey(tab->tableNumber)));
-}
-
-bool TablesState::hasUnsentRounds() const {
-  if (!outbox_.empty()) return true;
-  for (const Doc& d : localTabs_)
-    if (const Json* rounds = jr::field(*d, "rounds"); rounds && rounds->is_array())
-      for (const Json& r : *rounds)
-        if (r.is_object() && !jr::trueOnly(r, {"synced"}) && !tabs::isOrphanRound(r)) return true;
-  return false;
-}
-
 // --- diagnostics -----------------------------------------------------------------------------------------------------
 
-QStringList TablesState::tabDiagnostics() {
+QStringList TableFloor::tabDiagnostics() {
   QStringList out;
   const QString pound = QStringLiteral("GBP");
   auto clockOf = [](const QDateTime& t) { return t.toString(Qt::ISODateWithMs).mid(11, 8); };
-  for (const Doc& d : localTabs_) {
+  for (const TableBook::Doc& d : book_.docs()) {
     if (!tabs::isOpenDoc(*d)) continue;
     const QString table = jr::textOr(*d, {"tableNumber"});
     const QDateTime opened = QDateTime::fromMSecsSinceEpoch(jr::integerOr(*d, {"openedAtMs"}, 0));
@@ -276,13 +215,60 @@ QStringList TablesState::tabDiagnostics() {
   return out;
 }
 
-QCoro::Task<Json> TablesState::tableLedger(TableTab tab) {
-  const HttpResponse response = co_await s_.http.send(
-      request("GET", apiBase() + QStringLiteral("/api/device/tables/") + segment(tab.id) + QStringLiteral("/payments"),
-              std::nullopt, options_.ledgerTimeoutMs));
-  if (response.status != 200) throw TablesError(messageOf(response, QStringLiteral("Could not read the ledger.")));
-  Json ledger = jsonOf(response);
-  co_return ledger;
+// --- the floor from the room ---------------------------------------------------------------------------------------------
+
+QList<TableTab> TableFloor::tabsFromRoom() {
+  // The room's documents by session key, the hub here's first; a later one of the same key wins.
+  const std::vector<Json>* held = book_.lookingOwnRoom();
+  const std::vector<Json> own = held ? std::vector<Json>{} : book_.roomOwnTabs();
+  const std::vector<Json>& ownRoom = held ? *held : own;
+  tables::OrderedMap<const Json*> gathered;
+  for (const Json& d : ownRoom)
+    if (const QString key = tabs::sessionKey(d); !key.isEmpty()) gathered.put(key, &d);
+  for (const auto& [key, d] : book_.room())
+    if (!key.isEmpty()) gathered.put(key, &d);
+  QSet<QString> closedLocal;
+  for (const TableBook::Doc& d : book_.docs())
+    if (tabs::isClosedDoc(*d))
+      if (const QString key = tabs::sessionKey(*d); !key.isEmpty()) closedLocal.insert(key);
+  QSet<QString> ids;
+  for (const auto& [key, d] : gathered)
+    for (const QString& id : {jr::textOr(*d, {"clientSessionId"}), jr::textOr(*d, {"serverId"})})
+      if (!id.isEmpty()) ids.insert(id);
+  QList<TableTab> out;
+  for (const auto& [key, d] : gathered) {
+    if (!tabs::isOpenDoc(*d) || closedLocal.contains(key)) continue;
+    try {
+      TableTab v = lanView(*d);
+      if (!book_.isJustClosed(v.tableNumber, v.id, v.openedAt)) out.push_back(std::move(v));
+    } catch (const std::exception& e) {
+      book_.sayUnreadable(*d, QString::fromUtf8(e.what()));
+    }
+  }
+  for (const TableBook::Doc& d : book_.docs()) {
+    if (!tabs::isOpenDoc(*d) || jr::trueOnly(*d, {"roomSeen"})) continue;
+    if (ids.contains(jr::textOr(*d, {"clientSessionId"})) || ids.contains(jr::textOr(*d, {"serverId"}))) continue;
+    try {
+      TableTab v = view(*d);
+      if (!book_.isJustClosed(v.tableNumber, v.id, v.openedAt)) out.push_back(std::move(v));
+    } catch (const std::exception& e) {
+      book_.sayUnreadable(*d, QString::fromUtf8(e.what()));
+    }
+  }
+  return out;
+}
+
+TableTab TableFloor::lanView(const Json& room) {
+  TableTab t = docView(room);
+  const Json* opened = jr::field(room, "openedAtMs");
+  if (opened && !opened->is_number_integer()) throw JsonError("\"openedAtMs\" is not a whole number");
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(opened ? jr::integerOr(room, {"openedAtMs"}, 0) : 0);
+  if (!at.isValid()) throw JsonError("\"openedAtMs\" is out of range");
+  t.openedAt = at;
+  if (const Json* payments = jr::field(room, "payments"); payments && payments->is_array())
+    for (const Json& p : *payments)
+      if (p.is_object()) t.payments.push_back(TablePayment::fromJson(p));
+  return t;
 }
 
 }  // namespace tavrin

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
-import Tavrin.Terminal
+import Tavrin.TillFrame
 
 // The home button the till's tab screens put in their headers: nothing where the tab rail is on view (840 px wide
 // and more), otherwise a home icon that takes the till back to its home screen.

@@ -1,0 +1,238 @@
+// The counter's sales: sales paid on the spot, takeaways and their kitchen tickets, parked tickets, and takeaways
+// paid and handed over.
+
+#include "tables/counter_sales.h"
+
+#include "core/platform/clock.h"
+#include "core/storage/printed_registry.h"
+#include "lan/master_client.h"
+#include "session/device_session.h"
+#include "tables/ready_orders.h"
+#include "tables/table_drafts.h"
+#include "tables/tables_actions.h"
+#include "tables/tables_context.h"
+#include "tables/tables_kitchen.h"
+#include "tables/tables_link.h"
+#include "tables/tables_outbox.h"
+#include "tables/tables_records.h"
+#include "tables/tables_rounds.h"
+
+#include <QPointer>
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+
+namespace tavrin {
+
+CounterSales::CounterSales(TablesContext& context, TableRounds& rounds, TablesOutbox& outbox, TablesActions& actions,
+                           TablesRecords& records, TablesKitchen& kitchen, TablesLink& link, TableDrafts& drafts,
+                           ReadyOrders& ready)
+    : TablesPart(context),
+      rounds_(rounds),
+      outbox_(outbox),
+      actions_(actions),
+      records_(records),
+      kitchen_(kitchen),
+      link_(link),
+      drafts_(drafts),
+      ready_(ready) {}
+
+// --- a counter sale ---------------------------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lines, QString paidMethod,
+                                                             std::optional<QString> cardRef, QString orderType,
+                                                             QString saleRef, double tip, CounterSaleOptions options) {
+  QPointer<CounterSales> self(this);
+  QString table = QStringLiteral("Counter");
+  if (orderType == QLatin1String("eatin")) {
+    const QString given = options.tableNumber.value_or(QString()).trimmed();
+    table = given.isEmpty() ? QStringLiteral("?") : given;
+  }
+  payload::RoundOptions ro;
+  ro.serviceCharge = options.serviceCharge;
+  ro.discount = options.discount;
+  ro.discountReason = options.discountReason;
+  ro.tip = tip;
+  Json round = co_await rounds_.makeRoundDoc(lines, options.allergens, ro);
+  if (!self) co_return std::nullopt;
+  const QStringList allergens = options.allergens;
+  round["items"] = payload::wireItems(
+      lines, [allergens](int) { return allergens; }, kitchen_.stationLookup());
+  const QString cid = jr::textOr(round, {"clientOrderId"});
+
+  payload::PayloadOptions o;
+  o.callout = jr::textOr(round, {"callout"});
+  o.tableNumber = table;
+  o.serviceCharge = jr::number(round, {"serviceCharge"});
+  o.discountAmount = jr::number(round, {"discount"});
+  o.tip = jr::number(round, {"tip"});
+  o.discountReason = jr::textOr(round, {"discountReason"});
+  o.paidMethod = paidMethod;
+  o.cardRef = cardRef;
+  o.paidWith = options.paidWith;
+  if (!saleRef.isEmpty()) o.saleRef = saleRef;
+  o.discountBy = drafts_.currentStaff();
+  Json p = payload::buildOrderPayload(round["items"], table == QLatin1String("Counter") ? QStringLiteral("collection")
+                                                                                         : QStringLiteral("table"),
+                                      cid, allergens, drafts_.currentStaff(), o);
+  const Json queued = co_await outbox_.queueOrder(std::move(p));
+  if (!self) co_return std::nullopt;
+  notify();
+
+  // The hand-over: watched until the order has left the outbox, for at most 8 s on the clock.
+  auto waiting = [this, cid] {
+    const std::vector<Json>& queued = outbox_.entries();
+    return std::any_of(queued.begin(), queued.end(),
+                       [&](const Json& q) { return jr::textOr(q, {"clientOrderId"}) == cid; });
+  };
+  const std::int64_t started = c_.s.clock.monotonicMs();
+  while (waiting() && c_.s.clock.monotonicMs() - started < c_.options.counterWatchMs) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(c_.options.counterLookMs));
+    if (!self) co_return std::nullopt;
+  }
+  std::optional<QString> result;
+  if (const QString hub = outbox_.takeHubCallout(cid); !hub.isEmpty()) result = hub;
+  else if (const QString own = jr::textOr(queued, {"callout"}); !own.isEmpty()) result = own;
+
+  // A stand-alone shop is this till alone: no hub and no other device prints what its shop took, so the till does.
+  if (waiting() || c_.s.session.isSolin()) {
+    c_.s.printed.add(cid);
+    Json printDoc = Json::object();
+    printDoc["clientSessionId"] = jr::ss(payload::makeId(QStringLiteral("tab"), c_.s.clock.nowMs()));
+    printDoc["tableNumber"] = jr::ss(table);
+    printDoc["status"] = "closed";
+    printDoc["payment"] = jr::ss(paidMethod);
+    printDoc["currency"] = jr::ss(c_.s.session.currency());
+    printDoc["staff"] = drafts_.currentStaff() ? Json(jr::ss(*drafts_.currentStaff())) : Json(nullptr);
+    printDoc["rounds"] = Json::array({round});
+    co_await kitchen_.printRound(std::move(printDoc), 1, lines);
+    if (!self) co_return result;
+  }
+  c_.spawn(records_.refresh(), "reading the tables");
+  co_return result;
+}
+
+// --- a takeaway -------------------------------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> CounterSales::takeawayTicket(QList<PosLine> lines, std::optional<Order> addTo,
+                                                                QStringList allergens,
+                                                                std::optional<QDateTime> pickupAt) {
+  QPointer<CounterSales> self(this);
+  const Json items = payload::wireItems(
+      lines, [allergens](int) { return allergens; }, kitchen_.stationLookup());
+  const QString cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
+  payload::PayloadOptions o;
+  if (pickupAt) o.pickupAtIso = payload::isoLocal(*pickupAt);
+  o.discountBy = drafts_.currentStaff();
+  Json p = payload::buildOrderPayload(items, QStringLiteral("collection"), cid, allergens, drafts_.currentStaff(), o);
+  if (addTo) {
+    const QString parent = addTo->clientOrderId && !addTo->clientOrderId->isEmpty() ? *addTo->clientOrderId : addTo->id;
+    p["addTo"] = jr::ss(parent);
+    p["comment"] = jr::ss(QStringLiteral("ADD TO #") + addTo->shortRef());
+  }
+  lastTakeaway_ = cid;
+  const Json queued = co_await outbox_.queueOrder(std::move(p));
+  if (!self) co_return std::nullopt;
+  c_.spawn(records_.refresh(), "reading the tables");
+  // The number the order goes under: the hub's when it has given one already, else the till's own.
+  std::optional<QString> number;
+  if (const QString hub = outbox_.hubCallout(cid); !hub.isEmpty()) number = hub;
+  else if (const QString own = jr::textOr(queued, {"callout"}); !own.isEmpty()) number = own;
+  co_return number;
+}
+
+QCoro::Task<> CounterSales::printKitchenFor(QList<PosLine> lines, QStringList allergens) {
+  if (!kitchen_.printsHere()) co_return;
+  // The takeaway just queued went to the hub this till runs, which prints it as it takes it.
+  if (lastTakeaway_ && outbox_.takenByHubHere(*lastTakeaway_)) co_return;
+  co_await kitchen_.printRound(TablesKitchen::printDocFor(QStringLiteral("Counter"), nullptr, allergens), 1,
+                               std::move(lines));
+}
+
+// --- parked tickets -----------------------------------------------------------------------------------------------------------
+
+void CounterSales::holdTicket(QStringList allergens, bool eatIn, QString label, QList<PosLine> lines) {
+  held_.push_back(HeldTicket{payload::makeId(QStringLiteral("held"), c_.s.clock.nowMs()), std::move(label), eatIn,
+                             std::move(allergens), std::move(lines), c_.s.clock.now()});
+  drafts_.saveHeld(held_);
+  notify();
+}
+
+void CounterSales::removeHeld(const QString& id) {
+  held_.removeIf([&](const HeldTicket& t) { return t.id == id; });
+  drafts_.saveHeld(held_);
+  notify();
+}
+
+// --- takeaways paid and handed over ---------------------------------------------------------------------------------------------
+
+QCoro::Task<> CounterSales::settleTakeaway(Order order, QString paymentMethod, SettleOptions options) {
+  Json body = Json::object();
+  body["paymentMethod"] = jr::ss(paymentMethod);
+  if (options.serviceCharge > 0) body["serviceCharge"] = options.serviceCharge;
+  if (options.discount > 0.004) {
+    body["discount"] = options.discount;
+    if (options.discountReason && !options.discountReason->isEmpty())
+      body["discountReason"] = jr::ss(*options.discountReason);
+  }
+  co_await actions_.queueAction(QStringLiteral("/api/device/orders/") + c_.segment(order.id) + QStringLiteral("/payment"),
+                       std::move(body));
+}
+
+QCoro::Task<> CounterSales::markCollected(Order order, std::optional<QString> note) {
+  const QString id = order.id;
+  auto same = [&](const Order& o) { return o.id == id; };
+  ready_.activeOrders().removeIf(same);
+  ready_.mine().removeIf(same);
+  ready_.readyAlert().removeIf(same);
+  QList<Order>& collected = ready_.collected();
+  if (std::none_of(collected.begin(), collected.end(), same)) collected.push_front(order);
+  notify();
+  const bool unpaid = note && !note->isEmpty();
+  if (lan::MasterClient* link = link_.sender(); link && link->greeted()) {
+    lan::StatusFlags flags;
+    flags.allowUnpaid = unpaid;
+    const QString cid = order.clientOrderId && !order.clientOrderId->isEmpty() ? *order.clientOrderId : order.id;
+    link->sendStatus(cid, QStringLiteral("delivered"), flags);
+  }
+  Json body = Json::object();
+  body["status"] = "delivered";
+  if (unpaid) {
+    body["note"] = jr::ss(*note);
+    body["allowUnpaid"] = true;
+  }
+  co_await actions_.queueAction(QStringLiteral("/api/device/orders/") + c_.segment(order.id) + QStringLiteral("/status"),
+                       std::move(body));
+}
+
+QList<Order> CounterSales::collectedToday() const {
+  const QDateTime start = ready_.tradingDayStart();
+  QList<Order> out;
+  for (const Order& o : ready_.collected())
+    if (!o.createdAt || *o.createdAt > start) out.push_back(o);
+  return out;
+}
+
+QList<Order> CounterSales::awaitingCollection() {
+  QList<Order> out;
+  QSet<QString> seen;
+  auto take = [&](const QList<Order>& list) {
+    for (const Order& o : list) {
+      if (o.orderType != QLatin1String("collection")) continue;
+      if (o.status == QLatin1String("delivered") || o.status == QLatin1String("cancelled") ||
+          o.status == QLatin1String("refunded"))
+        continue;
+      if (seen.contains(o.id)) continue;
+      seen.insert(o.id);
+      out.push_back(o);
+    }
+  };
+  take(ready_.activeOrders());
+  take(outbox_.pendingLocalOrders());
+  const QDateTime now = c_.s.clock.now();
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const Order& a, const Order& b) { return a.createdAt.value_or(now) < b.createdAt.value_or(now); });
+  return out;
+}
+
+}  // namespace tavrin
