@@ -212,7 +212,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
   c_.lastSync = s_.clock.now();
   if (lan::LanHub* h = c_.hosting->hub()) h->broadcastOrders(feed::rowDocuments(c_.boardRows));
   // What a busy day's list was read into is gone: its pages go back to the system.
-  if (bodySize >= kLargeBoardBytes) releaseFreedMemory();
+  if (bodySize >= kLargeBoardBytes) releaseFreedMemorySoon();
   co_return true;
 }
 

@@ -114,7 +114,7 @@ QCoro::Task<> ReadyOrders::pollActive() {
       hooks_.unreadable(QStringLiteral("of the day's orders"), read.unreadable, read.firstProblem);
     co_await ringForReady(std::move(read.orders));
     // What a busy day's list was read into is gone: its pages go back to the system.
-    if (large) releaseFreedMemory();
+    if (large) releaseFreedMemorySoon();
   } catch (const std::exception&) {
     // A poll that fails leaves the lists as they are until the next batch.
   }
