@@ -132,6 +132,23 @@ void TillBench::addLog(const QString& channel, const QString& message, const QSt
                   static_cast<LogLevel>(std::clamp(level, 0, 2)));
 }
 
+bool TillBench::showOrders(const QVariant& orders) {
+  if (!app_ || !app_->feed()) return false;
+  QVariant v = orders;
+  if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
+  const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
+  const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  if (!json || !json->is_array()) return false;
+  QList<Order> list;
+  try {
+    for (const Json& row : *json) list << Order::fromJson(row);
+  } catch (const std::exception&) {
+    return false;
+  }
+  await(app_->feed()->applyOrders(list));
+  return true;
+}
+
 bool TillBench::offerMenu(const QVariant& message) {
   if (!app_ || !app_->menu()) return false;
   QVariant v = message;

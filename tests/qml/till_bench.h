@@ -52,6 +52,9 @@ class TillBench : public QObject {
   // The cloud answers the till's next menu check with this bootstrap ({menuVersion, menu: {categories, items},
   // staff}), and the till checks; true once the menu and the staff are in.
   Q_INVOKABLE bool offerMenu(const QVariant& message);
+  // The live order feed shows these orders (cloud order maps), as a read of the cloud's board delivers them; false
+  // when the list does not read.
+  Q_INVOKABLE bool showOrders(const QVariant& orders);
   // Signs a member in at the till (or nobody with "").
   Q_INVOKABLE void setStaff(const QString& name);
   // Ends every shift at the till.

@@ -147,6 +147,11 @@ class TerminalRoleApp : public RoleApp {
   // Reservations tab).
   Q_INVOKABLE void openBookingDay(const QString& day);
 
+  // The order details a tab opens for an order ("Details" on the Orders tab): the order journey sheet, through the
+  // hook its area sets; false while none is set (the tab then shows its own short sheet).
+  void setOrderDetailsHook(std::function<bool(const Order&)> hook) { orderDetails_ = std::move(hook); }
+  bool showOrderDetails(const Order& order) const { return orderDetails_ && orderDetails_(order); }
+
   // The log line's detail of a refused close: the stack's lines less the first, at most eight, joined by " | ".
   static QString stackDetail(const QString& stack);
 
@@ -171,6 +176,7 @@ class TerminalRoleApp : public RoleApp {
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;
   QPointer<QQuickItem> screen_;
+  std::function<bool(const Order&)> orderDetails_;
 };
 
 // Registers the till ("TerminalRoleApp") with the role gate's factory; `services` gives what each new till gets.

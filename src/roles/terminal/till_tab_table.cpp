@@ -13,6 +13,7 @@
 #include "roles/terminal/cash/cash_tab_state.h"
 #include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
+#include "roles/terminal/board/orders_screen_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
 
@@ -108,9 +109,26 @@ std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
   return std::make_unique<ColdChecksState>(*till.diagnostics());
 }
 
+// The Orders tab's state over the till's feed, its own orders waiting for the hub or the cloud, and its session.
+std::unique_ptr<QObject> ordersState(TerminalRoleApp& till) {
+  TerminalState* feed = till.feed();
+  if (!feed) return nullptr;
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  QPointer<TablesState> tables(till.tables());
+  board::BoardServices b{*feed, f.feed.clock, &f.feed.log};
+  b.pendingLocal = [tables] { return tables ? tables->pendingLocalOrders() : QList<Order>{}; };
+  b.masterUrl = [session] { return session ? session->masterUrl() : std::nullopt; };
+  b.startHour = [session] { return session ? session->tradingDayStartHour() : 4; };
+  b.showOrderDetails = [&till](const Order& order) { return till.showOrderDetails(order); };
+  auto state = std::make_unique<board::OrdersScreenState>(std::move(b));
+  if (tables) QObject::connect(tables, &TablesState::changed, state.get(), &board::OrdersScreenState::rebuild);
+  return state;
+}
+
 const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
-    {.label = "Orders", .badge = &ordersBadge},
+    {.label = "Orders", .page = "qrc:/Tavrin/Board/OrdersScreen.qml", .badge = &ordersBadge, .makeState = &ordersState},
     {.label = "Tables"},
     {.label = "Reservations", .badge = &reservationsBadge},
     {.label = "Collections", .badge = &collectionsBadge},
