@@ -151,9 +151,11 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       QElapsedTimer since;
       since.start();
       await(feed->applyOrders(list.mid(0, 200)));
+      Q_EMIT feed->changed();
       notify.push_back(t.untilDrawn(since));
     }
     await(feed->applyOrders(list));
+    Q_EMIT feed->changed();
     QElapsedTimer first;
     first.start();
     t.untilDrawn(first);
@@ -176,6 +178,7 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       QElapsedTimer change;
       change.start();
       runDetached(feed->applyOrders(list), [](const QString&) {});
+      Q_EMIT feed->changed();  // as the feed's read does once the list is applied
       perChange.push_back(double(change.nsecsElapsed()) / 1e6);
       ++changed;
       t.view.update();

@@ -146,6 +146,8 @@ bool TillBench::showOrders(const QVariant& orders) {
     return false;
   }
   await(app_->feed()->applyOrders(list));
+  // As the feed's own read does once the list is applied.
+  Q_EMIT app_->feed()->changed();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "roles/terminal/cash/cash_tab_state.h"
 #include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
+#include "roles/terminal/board/live_map_state.h"
 #include "roles/terminal/board/orders_screen_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -126,6 +127,20 @@ std::unique_ptr<QObject> ordersState(TerminalRoleApp& till) {
   return state;
 }
 
+// The live room map over the till's feed, its session's token, tenders and card machine, and the cloud.
+std::unique_ptr<QObject> liveMapState(TerminalRoleApp& till) {
+  TerminalState* feed = till.feed();
+  if (!feed) return nullptr;
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  board::LiveMapServices m{*feed, f.feed.clock, f.feed.http, &f.feed.log};
+  m.token = [session] { return session ? session->fields().deviceToken : std::nullopt; };
+  m.apiBase = [session] { return session ? session->config().apiBase() : QString(); };
+  m.tenders = [session] { return session ? session->fields().tenders : QStringList(); };
+  m.terminalId = [session] { return session ? session->terminalId() : QString(); };
+  return std::make_unique<board::LiveMapState>(std::move(m));
+}
+
 const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
     {.label = "Orders", .page = "qrc:/Tavrin/Board/OrdersScreen.qml", .badge = &ordersBadge, .makeState = &ordersState},
@@ -134,7 +149,7 @@ const TillTab kTabs[] = {
     {.label = "Collections", .badge = &collectionsBadge},
     {.label = "Cash", .page = "qrc:/Tavrin/Cash/CashScreen.qml", .makeState = &cashState},
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
-    {.label = "Hub", .manager = true},
+    {.label = "Hub", .page = "qrc:/Tavrin/Board/LiveMap.qml", .manager = true, .makeState = &liveMapState},
     {.label = "Report", .page = "qrc:/Tavrin/Report/ReportScreen.qml", .manager = true, .makeState = &reportState},
     {.label = "Cold", .page = "qrc:/Tavrin/Diagnostics/ChecksScreen.qml", .makeState = &coldState},
 };
