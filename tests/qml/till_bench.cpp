@@ -132,12 +132,21 @@ void TillBench::addLog(const QString& channel, const QString& message, const QSt
                   static_cast<LogLevel>(std::clamp(level, 0, 2)));
 }
 
-bool TillBench::showOrders(const QVariant& orders) {
-  if (!app_ || !app_->feed()) return false;
-  QVariant v = orders;
+namespace {
+
+// A value a QML test hands over (a script object or a variant), as JSON.
+std::optional<Json> jsonOf(const QVariant& value) {
+  QVariant v = value;
   if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
   const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
-  const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  return jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+}
+
+}  // namespace
+
+bool TillBench::showOrders(const QVariant& orders) {
+  if (!app_ || !app_->feed()) return false;
+  const auto json = jsonOf(orders);
   if (!json || !json->is_array()) return false;
   QList<Order> list;
   try {
@@ -153,10 +162,7 @@ bool TillBench::showOrders(const QVariant& orders) {
 
 bool TillBench::offerMenu(const QVariant& message) {
   if (!app_ || !app_->menu()) return false;
-  QVariant v = message;
-  if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
-  const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
-  const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  const auto json = jsonOf(message);
   if (!json || !json->is_object()) return false;
   // The cloud's bootstrap, as a version check downloads it: the menu and the staff.
   Json version = Json::object();

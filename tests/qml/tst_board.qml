@@ -40,7 +40,7 @@ Item {
         const hh = Math.floor(minutes / 60), mm = minutes % 60
         const o = { _id: id, orderNumber: "CROW-" + id, status: stations[Object.keys(stations)[0]],
                     orderType: "collection", source: "pos", paymentStatus: "unpaid", items: items,
-                    stationStatus: status, total: 9.5, currency: "GBP",
+                    stationStatus: status, totalAmount: 9.5, currency: "GBP",
                     createdAt: "2026-03-02T" + (hh < 10 ? "0" : "") + hh + ":" + (mm < 10 ? "0" : "") + mm + ":00" }
         for (const k in (extra || {}))
             o[k] = extra[k]
@@ -59,15 +59,15 @@ Item {
     }
     function history() {
         return [
-            order("201", 5, { kitchen: "delivered" }, { takenBy: "Ada", total: 12, paymentStatus: "paid",
+            order("201", 5, { kitchen: "delivered" }, { takenBy: "Ada", totalAmount: 12, paymentStatus: "paid",
                                                         paidAt: "2026-03-02T11:58:10", tableNumber: "4",
                                                         paymentMethod: "card" }),
-            order("202", 6, { kitchen: "delivered" }, { takenBy: "Ada ", total: 7.5, paymentStatus: "paid",
+            order("202", 6, { kitchen: "delivered" }, { takenBy: "Ada ", totalAmount: 7.5, paymentStatus: "paid",
                                                         paidAt: "2026-03-02T11:58:40", tableNumber: "4",
                                                         paymentMethod: "card" }),
-            order("203", 40, { kitchen: "out_for_delivery" }, { takenBy: "Bo", total: 21 }),
-            order("204", 70, { kitchen: "cancelled" }, { takenBy: "Bo", total: 3 }),
-            order("205", 90, { kitchen: "ready" }, { total: 4 })
+            order("203", 40, { kitchen: "out_for_delivery" }, { takenBy: "Bo", totalAmount: 21 }),
+            order("204", 70, { kitchen: "cancelled" }, { takenBy: "Bo", totalAmount: 3 }),
+            order("205", 90, { kitchen: "ready" }, { totalAmount: 4 })
         ]
     }
 
@@ -93,6 +93,10 @@ Item {
             tryCompare(win(), "height", h)
             win().contentItem.width = w
             win().contentItem.height = h
+        }
+        // A frame drawn, so the rows and positioners have laid out what a tap is aimed at.
+        function settled(item) {
+            waitForRendering(item, 5000)
         }
         function look(name) {
             const faults = Look.faults(scene, name)
@@ -135,6 +139,7 @@ Item {
             const screen = child("ordersScreen")
             verify(TestTill.showOrders(list))
             tryVerify(function() { return screen.st !== null && screen.st.shownCount > 0 }, 5000)
+            settled(screen)
             return screen
         }
 
@@ -184,7 +189,7 @@ Item {
             verify(TestTill.showOrders(scene.history()))
             tryVerify(function() { return item("historyGroup.201") !== null })
             compare(child("historyGroupSum.201").text, "2 orders · £19.50")
-            compare(child("historyChip.203").text, "ON THE WAY")
+            compare(child("historyChipText.203").text, "ON THE WAY")
             compare(item("historyChip.201"), null)
             compare(child("historyCount").text, "5 orders")
             look("orders-history-1280")
@@ -196,21 +201,51 @@ Item {
         }
 
         function test_tapMovesTheOrderOnAndTheStripsWarn() {
+            resize(1600, 1400)
             TestShell.answer("PATCH", "/api/device/orders/101/status", 503, "{}")
-            TestShell.answer("PATCH", "/api/device/orders/106/status", 503, "{}")
+            TestShell.answer("PATCH", "/api/device/orders/105/status", 503, "{}")
             const screen = orders(scene.busyBoard())
-            // Alone, with nothing waiting: the amber strip says so.
-            compare(child("workingStrip.text").text, "Working on this till alone — not attached to the shop hub.")
+            screen.st.setLayout("grid")
+            tryCompare(screen.st, "layout", "grid")
+            settled(screen)
+            // Alone: the amber strip says so. What the close dialog's test left in the queue is taken by the records
+            // with the next change sent.
+            const alone = "Working on this till alone — not attached to the shop hub."
+            verify(child("workingStrip.text").text.indexOf(alone) === 0)
+            TestShell.answer("PATCH", "/api/device/orders/104/status", 200, "{}")
+            // Two stations of one order and one of another, which the records cannot take yet.
             mouseClick(child("advance.101"))
-            mouseClick(child("tileTouch.106"))
-            tryVerify(function() { return screen.st.stripText.indexOf(" 3 waiting.") > 0 }, 5000)
+            mouseClick(child("tileTouch.105"))
+            tryCompare(child("workingStrip.text"), "text", alone + " 3 waiting.", 5000)
             look("orders-strip-amber")
-            TestShell.answer("PATCH", "/api/device/orders/103/status", 400, "{\"message\":\"No such order\"}")
+            // The records refuse them for good: the three waiting and the next are set aside, and the strip turns red.
+            for (const id of ["101", "103", "105"])
+                TestShell.answer("PATCH", "/api/device/orders/" + id + "/status", 400, "{\"message\":\"No such order\"}")
             mouseClick(child("advance.103"))
             tryVerify(function() { return screen.st.stripRed }, 5000)
-            compare(child("workingStrip.text").text,
-                    "1 change(s) the records would not take. Check those orders before they go out.")
+            tryCompare(child("workingStrip.text"), "text",
+                       "4 change(s) the records would not take. Check those orders before they go out.", 5000)
             look("orders-strip-red")
+        }
+
+        function test_liveMap() {
+            TestManager.setSignedIn(true)
+            TestShell.answer("GET", "/api/device/room", 200, JSON.stringify({ roomFresh: true, attached: [
+                { name: "Kiosk 1", role: "kiosk" }, { name: "Pass", role: "kitchen" }, { name: "Bar", role: "kitchen" }] }))
+            tabs().showTab("Hub")
+            tryCompare(tabs(), "home", false)
+            const map = child("liveMap")
+            tryVerify(function() { return map.st !== null && map.st.barCounts === "1 kiosks · 3 screens" }, 5000)
+            compare(child("liveMap.title").text, "Not on the shop network")
+            // The bar leaves the kitchen screen out once it drops; it stays on the map, struck through.
+            TestShell.answer("GET", "/api/device/room", 200, JSON.stringify({ roomFresh: true, attached: [
+                { name: "Kiosk 1", role: "kiosk" }, { name: "Bar", role: "kitchen" }] }))
+            map.st.reloadRoom()
+            tryVerify(function() { return map.st.barCounts === "1 kiosks · 2 screens" }, 5000)
+            verify(TestTill.showOrders([scene.order("301", 1, { kitchen: "received" }, { paymentStatus: "paid" })]))
+            tryCompare(child("liveMap.orders"), "text", "1 on the way")
+            look("live-map-1280x800")
+            TestManager.setSignedIn(false)
         }
 
         function test_dialogs() {
@@ -226,6 +261,7 @@ Item {
             tryVerify(function() { return item("confirmTitle") !== null }, 5000)
             mouseRelease(child("advance.104"))
             popup("orders.closeDialog")
+            TestShell.answer("PATCH", "/api/device/orders/104/status", 200, "{}")
             compare(child("confirmTitle").text, "Close CROW-104?")
             look("orders-close-dialog")
             mouseClick(child("orders.closeServed"))

@@ -21,7 +21,7 @@ Item {
     property real glow: 1.0
 
     objectName: "connectionDot"
-    implicitWidth: Math.max(48, row.implicitWidth + 12)
+    implicitWidth: Math.max(48, row.width + 12)
     implicitHeight: 48
 
     SequentialAnimation {

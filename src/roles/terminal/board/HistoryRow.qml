@@ -16,7 +16,7 @@ Rectangle {
     readonly property color face: group ? "#F8FAFC" : "white"
 
     objectName: (group ? "historyGroup." : "historyRow.") + (row.orderId || "")
-    implicitHeight: group ? 40 : 56
+    implicitHeight: group ? 48 : 56
     color: face
     border.width: row.inGroup === true ? 1 : 0
     border.color: "#E6E3DE"
@@ -114,6 +114,7 @@ Rectangle {
             color: tint
             Text {
                 id: chipText
+                objectName: "historyChipText." + (historyRow.row.orderId || "")
                 anchors.centerIn: parent
                 text: historyRow.row.chipLabel || ""
                 color: AppTheme.readable(chip.tone, chip.tint)

@@ -22,7 +22,7 @@ Item {
 
     objectName: "tile." + (row.orderId || "")
     implicitWidth: full ? 320 : 148
-    implicitHeight: body.implicitHeight + 16
+    implicitHeight: body.implicitHeight + button.implicitHeight + 16
 
     AllergyPulse {
         anchors.fill: parent
@@ -45,162 +45,173 @@ Item {
                 onPressAndHold: tile.details(tile.row.orderId)
             }
 
-            Column {
-                id: body
+            // What does not fit a compact tile is cut; its button stays at the bottom.
+            Item {
                 x: 8
                 y: 8
                 width: parent.width - 16
-                spacing: 3
+                height: parent.height - 16 - button.implicitHeight
+                clip: true
 
-                Item {
+                Column {
+                    id: body
                     width: parent.width
-                    height: 26
+                    spacing: 3
+
+                    Item {
+                        width: parent.width
+                        height: 26
+                        Text {
+                            id: ref
+                            width: (parent.width - link.width - warn.width - 8) * 3 / 5
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tile.row.ref || ""
+                            color: "#1A1A1A"
+                            font.pixelSize: 17
+                            font.weight: Font.Black
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            id: warn
+                            anchors.left: ref.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: tile.row.allergens === true ? implicitWidth + 4 : 0
+                            visible: tile.row.allergens === true
+                            text: "⚠"
+                            color: AppTheme.readable("#DC2626", tile.face)
+                            font.pixelSize: 15
+                        }
+                        DetailsLink {
+                            id: link
+                            anchors.left: warn.right
+                            anchors.leftMargin: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            orderId: tile.row.orderId || ""
+                            backdrop: tile.face
+                            onOpened: id => tile.details(id)
+                        }
+                        Text {
+                            objectName: "tileWait." + (tile.row.orderId || "")
+                            anchors.right: parent.right
+                            anchors.left: link.right
+                            anchors.leftMargin: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            horizontalAlignment: Text.AlignRight
+                            text: tile.row.wait || ""
+                            color: AppTheme.readable(tile.waitColour, tile.face)
+                            font.pixelSize: 13
+                            font.weight: Font.Black
+                            elide: Text.ElideLeft
+                        }
+                    }
                     Text {
-                        id: ref
-                        width: (parent.width - link.width - warn.width - 8) * 3 / 5
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: tile.row.ref || ""
-                        color: "#1A1A1A"
-                        font.pixelSize: 17
-                        font.weight: Font.Black
+                        width: parent.width
+                        text: tile.row.typeLabel || ""
+                        color: AppTheme.readable(tile.row.heatText || "#1A1A1A", tile.face)
+                        font.pixelSize: 13
+                        font.bold: true
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
                     Text {
-                        id: warn
-                        anchors.left: ref.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: tile.row.allergens === true ? implicitWidth + 4 : 0
-                        visible: tile.row.allergens === true
-                        text: "⚠"
-                        color: "#DC2626"
-                        font.pixelSize: 15
-                    }
-                    DetailsLink {
-                        id: link
-                        anchors.left: warn.right
-                        anchors.leftMargin: 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        orderId: tile.row.orderId || ""
-                        backdrop: tile.face
-                        onOpened: id => tile.details(id)
+                        width: parent.width
+                        text: tile.row.items || ""
+                        color: AppTheme.readable("#6B7280", tile.face)
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                     }
                     Text {
-                        objectName: "tileWait." + (tile.row.orderId || "")
-                        anchors.right: parent.right
-                        anchors.left: link.right
-                        anchors.leftMargin: 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        horizontalAlignment: Text.AlignRight
-                        text: tile.row.wait || ""
-                        color: AppTheme.readable(tile.waitColour, tile.face)
-                        font.pixelSize: 13
-                        font.weight: Font.Black
-                        elide: Text.ElideLeft
+                        objectName: "tileNote." + (tile.row.orderId || "")
+                        width: parent.width
+                        visible: text !== ""
+                        text: tile.row.note || ""
+                        color: AppTheme.readable("#B45309", tile.face)
+                        font.pixelSize: 12
+                        font.bold: true
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
                     }
-                }
-                Text {
-                    width: parent.width
-                    text: tile.row.typeLabel || ""
-                    color: AppTheme.readable(tile.row.heatText || "#1A1A1A", tile.face)
-                    font.pixelSize: 13
-                    font.bold: true
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Text {
-                    width: parent.width
-                    text: tile.row.items || ""
-                    color: AppTheme.readable("#6B7280", tile.face)
-                    font.pixelSize: 12
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Text {
-                    objectName: "tileNote." + (tile.row.orderId || "")
-                    width: parent.width
-                    visible: text !== ""
-                    text: tile.row.note || ""
-                    color: AppTheme.readable("#B45309", tile.face)
-                    font.pixelSize: 12
-                    font.bold: true
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-                Repeater {
-                    model: tile.full ? (tile.row.lines || []) : []
-                    delegate: Item {
-                        required property var modelData
-                        width: body.width
-                        height: lineColumn.implicitHeight
-                        Text {
-                            width: 24
-                            text: modelData.qty
-                            color: "#1A1A1A"
-                            font.pixelSize: 13
-                            font.bold: true
-                        }
-                        Column {
-                            id: lineColumn
-                            x: 24
-                            width: parent.width - 24
+                    Repeater {
+                        model: tile.full ? (tile.row.lines || []) : []
+                        delegate: Item {
+                            required property var modelData
+                            width: body.width
+                            height: lineColumn.implicitHeight
                             Text {
-                                width: parent.width
-                                text: modelData.name
+                                width: 24
+                                text: modelData.qty
                                 color: "#1A1A1A"
                                 font.pixelSize: 13
-                                wrapMode: Text.Wrap
+                                font.bold: true
                             }
-                            Text {
-                                width: parent.width
-                                visible: text !== ""
-                                text: modelData.detail
-                                color: AppTheme.readable("#6B7280", tile.face)
-                                font.pixelSize: 12
-                                wrapMode: Text.Wrap
-                            }
-                            Text {
-                                width: parent.width
-                                visible: text !== ""
-                                text: modelData.notes
-                                color: AppTheme.readable("#B45309", tile.face)
-                                font.pixelSize: 12
-                                font.italic: true
-                                wrapMode: Text.Wrap
-                                maximumLineCount: 4
-                                elide: Text.ElideRight
+                            Column {
+                                id: lineColumn
+                                x: 24
+                                width: parent.width - 24
+                                Text {
+                                    width: parent.width
+                                    text: modelData.name
+                                    color: "#1A1A1A"
+                                    font.pixelSize: 13
+                                    wrapMode: Text.Wrap
+                                }
+                                Text {
+                                    width: parent.width
+                                    visible: text !== ""
+                                    text: modelData.detail
+                                    color: AppTheme.readable("#6B7280", tile.face)
+                                    font.pixelSize: 12
+                                    wrapMode: Text.Wrap
+                                }
+                                Text {
+                                    width: parent.width
+                                    visible: text !== ""
+                                    text: modelData.notes
+                                    color: AppTheme.readable("#B45309", tile.face)
+                                    font.pixelSize: 12
+                                    font.italic: true
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 4
+                                    elide: Text.ElideRight
+                                }
                             }
                         }
                     }
-                }
-                Repeater {
-                    model: tile.row.strips || []
-                    delegate: StationStrip {
-                        required property var modelData
-                        width: body.width
-                        name: modelData.name
-                        stationColour: modelData.colour
-                        stageColour: modelData.stageColour
-                        word: modelData.word
-                        done: modelData.done
+                    Repeater {
+                        model: tile.row.strips || []
+                        delegate: StationStrip {
+                            required property var modelData
+                            width: body.width
+                            name: modelData.name
+                            stationColour: modelData.colour
+                            stageColour: modelData.stageColour
+                            word: modelData.word
+                            done: modelData.done
+                        }
+                    }
+                    Stamps {
+                        width: parent.width
+                        visible: tile.full && text !== ""
+                        line: tile.row.stamps || ""
+                        backdrop: tile.face
                     }
                 }
-                Stamps {
-                    width: parent.width
-                    visible: tile.full && text !== ""
-                    line: tile.row.stamps || ""
-                    backdrop: tile.face
-                }
-                AdvanceButton {
-                    width: parent.width
-                    can: tile.row.canAdvance === true
-                    label: tile.row.advanceLabel || ""
-                    green: tile.row.advanceGreen === true
-                    orderId: tile.row.orderId || ""
-                    onAdvance: id => tile.advance(id)
-                    onCloseAsked: id => tile.closeAsked(id)
-                }
+            }
+            AdvanceButton {
+                id: button
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 8
+                can: tile.row.canAdvance === true
+                label: tile.row.advanceLabel || ""
+                green: tile.row.advanceGreen === true
+                orderId: tile.row.orderId || ""
+                onAdvance: id => tile.advance(id)
+                onCloseAsked: id => tile.closeAsked(id)
             }
         }
     }

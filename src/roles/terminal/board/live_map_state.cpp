@@ -35,8 +35,7 @@ LiveMapState::LiveMapState(LiveMapServices services, QObject* parent)
   ticker_.setTimerType(Qt::PreciseTimer);
   connect(&ticker_, &QTimer::timeout, this, &LiveMapState::onFrame);
   reload_.setInterval(s_.reloadMs);
-  connect(&reload_, &QTimer::timeout, this,
-          [this] { runDetached(loadRoom(), s_.log, QStringLiteral("lan"), QStringLiteral("reading the room")); });
+  connect(&reload_, &QTimer::timeout, this, &LiveMapState::reloadRoom);
   feedConnection_ = connect(feed_.data(), &TerminalState::changed, this, [this] {
     if (shown_) rebuild();
   });
@@ -60,6 +59,11 @@ void LiveMapState::opened() {
   reload_.start();
   ticker_.start();
   rebuild();
+  reloadRoom();
+}
+
+void LiveMapState::reloadRoom() {
+  if (disposed_) return;
   runDetached(loadRoom(), s_.log, QStringLiteral("lan"), QStringLiteral("reading the room"));
 }
 

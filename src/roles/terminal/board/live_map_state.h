@@ -82,6 +82,8 @@ class LiveMapState : public QObject {
   void rebuild();
   // Loads the cloud's room; the previous list stays on any failure.
   QCoro::Task<> loadRoom();
+  // The same without waiting (the reload timer; a screen's "read it again").
+  Q_INVOKABLE void reloadRoom();
   // One frame of the ticker: pulses past their life dropped, the map asked to be drawn.
   void onFrame();
 
