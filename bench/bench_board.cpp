@@ -6,15 +6,20 @@
 //  - a busy day on a real till drawn offscreen at 1280 x 800: 300 live orders on the board and 20 status changes a
 //    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
 //    the board's rebuild), each frame's own work, the longest between two frames, and the longest the UI thread was
-//    held (a 1 ms probe timer); and a feed notify with 200 orders until the next frame.
+//    held (a 1 ms probe timer); and a feed notify with 200 orders until the next frame;
+//  - the live room map drawn at 1920 x 1080 with 20 kiosks, 30 screens and 40 pulses (one frame, median and worst).
 #include "bench_till_screen.h"
 #include "core/domain/order_rules.h"
 #include "feed/terminal_state.h"
 #include "roles/terminal/board/board_rules.h"
 #include "roles/terminal/board/board_view.h"
+#include "roles/terminal/board/live_map_state.h"
+#include "roles/terminal/board/live_map_view.h"
 #include "roles/terminal/board/orders_screen_state.h"
 #include "support/await.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
@@ -206,5 +211,49 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["notify_200_to_frame_ms_p50"] = median(notify);
 }
 BENCHMARK(BM_BusyDayOnTheBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The live room map drawn at 1920 x 1080: 20 kiosks, 30 screens (the cloud's room) and 40 pulses in flight.
+static void BM_LiveMapPaint(benchmark::State& state) {
+  TillOnScreen t;
+  Json attached = Json::array();
+  for (int i = 0; i < 20; ++i) attached.push_back({{"name", "Kiosk " + std::to_string(i)}, {"role", "kiosk"}});
+  for (int i = 0; i < 30; ++i) attached.push_back({{"name", "Screen " + std::to_string(i)}, {"role", "kitchen"}});
+  const Json room{{"roomFresh", true}, {"attached", attached}};
+  t.shell->answer("GET", "/api/device/room", 200, QString::fromStdString(room.dump()));
+  auto* map = qobject_cast<board::LiveMapState*>(t.app->tabState(QStringLiteral("Hub")));
+  if (!map) {
+    state.SkipWithError("no map");
+    return;
+  }
+  map->opened();
+  waitUntil([&] { return map->room().size() == 50; }, 10000);
+  // 20 new paid orders: 60 pulses, of which the 40 that have started are drawn.
+  const QDateTime now = QDateTime::currentDateTime();
+  QList<Order> list;
+  for (int i = 0; i < 20; ++i) {
+    Order o = busyOrder(1000 + i, now);
+    o.paymentStatus = QStringLiteral("paid");
+    list << o;
+  }
+  await(t.app->feed()->applyOrders(list));
+  Q_EMIT t.app->feed()->changed();
+  board::LiveMapView view;
+  view.setSize(QSizeF(1920, 1080));
+  view.setMapState(map);
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> times;
+  for (auto _ : state) {
+    QPainter painter(&image);
+    QElapsedTimer timer;
+    timer.start();
+    view.paint(&painter);
+    times.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  map->closed();
+  state.counters["pulses"] = double(map->pulses().size());
+  state.counters["paint_ms_p50"] = median(times);
+  state.counters["paint_ms_max"] = most(times);
+}
+BENCHMARK(BM_LiveMapPaint)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

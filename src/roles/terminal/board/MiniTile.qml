@@ -63,7 +63,10 @@ Item {
                         height: 26
                         Text {
                             id: ref
-                            width: (parent.width - link.width - warn.width - 8) * 3 / 5
+                            // Its three parts of the row, or all it needs when the wait leaves room for it.
+                            width: Math.max((parent.width - link.width - warn.width - 8) * 3 / 5,
+                                            Math.min(implicitWidth,
+                                                     parent.width - link.width - warn.width - 8 - waitText.implicitWidth))
                             anchors.verticalCenter: parent.verticalCenter
                             text: tile.row.ref || ""
                             color: "#1A1A1A"
@@ -92,6 +95,7 @@ Item {
                             onOpened: id => tile.details(id)
                         }
                         Text {
+                            id: waitText
                             objectName: "tileWait." + (tile.row.orderId || "")
                             anchors.right: parent.right
                             anchors.left: link.right
