@@ -89,10 +89,13 @@ static void BM_BoardRowsOf200Orders(benchmark::State& state) {
   const QList<Order> feed = busyDay(200, now);
   std::size_t rows = 0;
   for (auto _ : state) {
+    // A first build: nothing worked out before.
+    board::OrderViews views;
     const QList<Order> chosen = orders::chooseOrders({}, feed, QStringLiteral("active"), now, 4);
     rows = 0;
-    for (const orders::Lane& lane : orders::lanes()) rows += board::tileRows(chosen, lane, now).size();
-    rows += board::listRows(chosen, now).size();
+    for (std::size_t lane = 0; lane < orders::lanes().size(); ++lane)
+      rows += board::tileRows(chosen, lane, now, views).size();
+    rows += board::listRows(chosen, now, views).size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = double(rows);
@@ -108,11 +111,12 @@ static void BM_TickRecomputeOf200Orders(benchmark::State& state) {
   for (std::size_t i = 0; i < orders::lanes().size(); ++i)
     lanes.push_back(std::make_unique<board::BoardRowsModel>(board::tileRoles()));
   board::BoardRowsModel list(board::listRoles());
-  for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i]->sync(board::tileRows(chosen, orders::lanes()[i], now));
+  board::OrderViews views;
+  for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i]->sync(board::tileRows(chosen, i, now, views));
   for (auto _ : state) {
     now = now.addSecs(20);
-    for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i]->sync(board::tileRows(chosen, orders::lanes()[i], now));
-    list.sync(board::listRows(chosen, now));
+    for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i]->sync(board::tileRows(chosen, i, now, views));
+    list.sync(board::listRows(chosen, now, views));
   }
 }
 BENCHMARK(BM_TickRecomputeOf200Orders)->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -130,8 +134,9 @@ static void BM_HistoryOf1000Orders(benchmark::State& state) {
   }
   std::size_t rows = 0;
   for (auto _ : state) {
+    board::OrderViews views;  // a first build
     const QVariantList chips = board::staffChips(day, std::nullopt, QStringLiteral("GBP"));
-    rows = board::historyRows(orders::listedOrders(day, std::nullopt), QStringLiteral("GBP")).size();
+    rows = board::historyRows(orders::listedOrders(day, std::nullopt), QStringLiteral("GBP"), views).size();
     benchmark::DoNotOptimize(chips);
   }
   state.counters["rows"] = double(rows);

@@ -402,3 +402,25 @@ TEST(BoardRules, BadInputNeitherCrashesNorMisleads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoardViews, WhatIsKeptOfAnOrderFollowsEveryNewVersionOfIt) {
+  board::OrderViews views;
+  Order o = boardOrder("v", {{"kitchen", "received"}, {"bar", "received"}});
+  EXPECT_TRUE(views.of(o).strips[0].isValid());
+  EXPECT_FALSE(views.of(o).strips[1].isValid());
+  // The feed's next copy: the kitchen is preparing, and a note came.
+  Order next = o;
+  next.stationStatus.insert("kitchen", "preparing");
+  next.note = "no salt";
+  EXPECT_TRUE(views.of(next).strips[1].isValid());
+  EXPECT_EQ(views.of(next).note.toString(), "Note: no salt");
+  Order moreLines = next;
+  moreLines.items << moreLines.items.front();
+  EXPECT_EQ(views.of(moreLines).items.toString(), "3 items");
+  views.keepOnly({});
+  EXPECT_EQ(views.size(), 0);
+}
+
+}  // namespace

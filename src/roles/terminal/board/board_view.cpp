@@ -4,6 +4,7 @@
 #include "core/domain/format.h"
 
 #include <QColor>
+#include <QSet>
 #include <QVariantMap>
 
 namespace tavrin::board {
@@ -89,48 +90,117 @@ const QByteArrayList& historyRoles() {
   return roles;
 }
 
-std::vector<BoardRow> tileRows(const QList<Order>& list, const orders::Lane& lane, const QDateTime& now) {
+namespace {
+
+// Whether two copies of an order show the same on the board (lists, maps and texts the feed hands on unchanged
+// share their data, so an order the feed did not touch compares in a few steps).
+bool sameVersion(const Order& a, const Order& b) {
+  return a.status == b.status && a.stationStatus == b.stationStatus && a.items.constData() == b.items.constData() &&
+         a.items.size() == b.items.size() && a.history.constData() == b.history.constData() &&
+         a.history.size() == b.history.size() && a.note == b.note && a.takenBy == b.takenBy &&
+         a.orderNumber == b.orderNumber && a.pickupAt == b.pickupAt && a.tableNumber == b.tableNumber &&
+         a.allergens == b.allergens && a.paymentStatus == b.paymentStatus && a.paidAt == b.paidAt &&
+         a.total == b.total && a.paymentMethod == b.paymentMethod && a.createdAt == b.createdAt &&
+         a.source == b.source && a.orderType == b.orderType && a.customerName == b.customerName &&
+         a.cardName == b.cardName && a.currency == b.currency && a.deviceName == b.deviceName;
+}
+
+}  // namespace
+
+const OrderViews::View& OrderViews::of(const Order& o) {
+  auto it = views_.find(o.id);
+  if (it != views_.end() && sameVersion(it->order, o)) return it->view;
+  View v;
+  v.stations = kitchen_summary::stationRows(o);
+  v.ref = QStringLiteral("#") + o.shortRef();
+  v.typeLabel = orders::orderTypeLabel(o);
+  v.items = orders::tileItems(o);
+  v.note = orders::tileNote(o);
+  v.lines = linesOf(o);
+  v.stamps = orders::stamps(o);
+  v.allergens = o.hasAllergens();
+  const AdvanceView advance = advanceOf(v.stations);
+  v.canAdvance = advance.can;
+  v.advanceLabel = advance.label;
+  v.advanceGreen = advance.green;
+  v.waiting = orders::waitingAnywhere(v.stations);
+  for (std::size_t i = 0; i < orders::lanes().size(); ++i) {
+    const QList<StationRow> here = orders::laneRows(v.stations, orders::lanes()[i]);
+    if (!here.isEmpty()) v.strips[i] = stripsOf(here);
+  }
+  if (it == views_.end()) it = views_.insert(o.id, Entry{o, std::move(v)});
+  else *it = Entry{o, std::move(v)};
+  return it->view;
+}
+
+const QVariantList& OrderViews::historyOf(const Order& o) {
+  auto it = history_.find(o.id);
+  if (it != history_.end() && sameVersion(it->order, o)) return it->values;
+  QVariantList values = orderRow(o, false, false).values;
+  if (it == history_.end()) it = history_.insert(o.id, HistoryEntry{o, std::move(values)});
+  else *it = HistoryEntry{o, std::move(values)};
+  return it->values;
+}
+
+void OrderViews::keepOnly(const QList<Order>& shown) {
+  QSet<QString> ids;
+  ids.reserve(shown.size());
+  for (const Order& o : shown) ids.insert(o.id);
+  for (auto it = views_.begin(); it != views_.end();) it = ids.contains(it.key()) ? std::next(it) : views_.erase(it);
+  for (auto it = history_.begin(); it != history_.end();)
+    it = ids.contains(it.key()) ? std::next(it) : history_.erase(it);
+}
+
+std::vector<BoardRow> tileRows(const QList<Order>& list, std::size_t lane, const QDateTime& now, OrderViews& views) {
   std::vector<BoardRow> rows;
   for (const Order& o : list) {
-    const QList<StationRow> stations = kitchen_summary::stationRows(o);
-    const QList<StationRow> here = orders::laneRows(stations, lane);
-    if (here.isEmpty()) continue;
+    const OrderViews::View& v = views.of(o);
+    if (!v.strips[lane].isValid()) continue;
     const orders::Heat heat = orders::heat(o, now);
-    const AdvanceView advance = advanceOf(stations);
-    rows.push_back(BoardRow{
-        o.id,
-        {o.id, QStringLiteral("#") + o.shortRef(), orders::waitLabel(o, now), heat.hot(), colour(heat.border),
-         colour(heat.fill), colour(heat.text), heat.width, orders::orderTypeLabel(o), orders::tileItems(o),
-         orders::tileNote(o), o.hasAllergens(), linesOf(o), stripsOf(here), orders::stamps(o), advance.can,
-         advance.label, advance.green}});
+    rows.push_back(BoardRow{o.id,
+                            {o.id, v.ref, orders::waitLabel(o, now), heat.hot(), colour(heat.border),
+                             colour(heat.fill), colour(heat.text), heat.width, v.typeLabel, v.items, v.note,
+                             v.allergens, v.lines, v.strips[lane], v.stamps, v.canAdvance, v.advanceLabel,
+                             v.advanceGreen}});
+  }
+  return rows;
+}
+
+std::vector<BoardRow> tileRows(const QList<Order>& list, const orders::Lane& lane, const QDateTime& now) {
+  OrderViews views;
+  return tileRows(list, std::size_t(&lane - orders::lanes().data()), now, views);
+}
+
+std::vector<BoardRow> listRows(const QList<Order>& list, const QDateTime& now, OrderViews& views) {
+  std::vector<BoardRow> rows;
+  for (const Order& o : list) {
+    const OrderViews::View& v = views.of(o);
+    if (!v.waiting) continue;
+    const auto age = orders::rowAge(o, now);
+    const bool late = orders::rowLate(age);
+    QString status = orders::rowStatusWord(o.status);
+    if (age) status += QStringLiteral("  ·  ") + orders::ageLabel(*age);
+    rows.push_back(BoardRow{o.id,
+                            {o.id, v.ref, orders::rowLine(o), status,
+                             colour(orders::rowStatusColour(o.status, late)), late, v.canAdvance, v.advanceLabel,
+                             v.advanceGreen}});
   }
   return rows;
 }
 
 std::vector<BoardRow> listRows(const QList<Order>& list, const QDateTime& now) {
-  std::vector<BoardRow> rows;
-  for (const Order& o : list) {
-    const QList<StationRow> stations = kitchen_summary::stationRows(o);
-    if (!orders::waitingAnywhere(stations)) continue;
-    const auto age = orders::rowAge(o, now);
-    const bool late = orders::rowLate(age);
-    QString status = orders::rowStatusWord(o.status);
-    if (age) status += QStringLiteral("  ·  ") + orders::ageLabel(*age);
-    const AdvanceView advance = advanceOf(stations);
-    rows.push_back(BoardRow{o.id,
-                            {o.id, QStringLiteral("#") + o.shortRef(), orders::rowLine(o), status,
-                             colour(orders::rowStatusColour(o.status, late)), late, advance.can, advance.label,
-                             advance.green}});
-  }
-  return rows;
+  OrderViews views;
+  return listRows(list, now, views);
 }
 
-std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& currency) {
+std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& currency, OrderViews& views) {
   std::vector<BoardRow> rows;
   rows.reserve(std::size_t(listed.size()));
+  const int inGroup = int(historyRoles().indexOf("inGroup"));
+  const int groupEnd = int(historyRoles().indexOf("groupEnd"));
   for (const QList<Order>& entry : orders::paidTogether(listed)) {
     if (entry.size() == 1) {
-      rows.push_back(orderRow(entry.front(), false, false));
+      rows.push_back(BoardRow{QStringLiteral("o:") + entry.front().id, views.historyOf(entry.front())});
       continue;
     }
     double sum = 0;
@@ -140,9 +210,19 @@ std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& cur
                      QString(), QColor(), QString(), true, false, orders::paidTogetherTitle(entry),
                      QString::number(entry.size()) + QStringLiteral(" orders · ") + format::money(sum, currency)}};
     rows.push_back(std::move(header));
-    for (qsizetype i = 0; i < entry.size(); ++i) rows.push_back(orderRow(entry[i], true, i == entry.size() - 1));
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+      BoardRow row{QStringLiteral("o:") + entry[i].id, views.historyOf(entry[i])};
+      row.values[inGroup] = true;
+      row.values[groupEnd] = i == entry.size() - 1;
+      rows.push_back(std::move(row));
+    }
   }
   return rows;
+}
+
+std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& currency) {
+  OrderViews views;
+  return historyRows(listed, currency, views);
 }
 
 QVariantList staffChips(const QList<Order>& list, const std::optional<QString>& filter, const QString& currency) {

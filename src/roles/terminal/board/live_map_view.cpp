@@ -2,6 +2,7 @@
 #include "roles/terminal/board/live_map_view.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,11 +20,19 @@ const QColor kDropped(0xA6, 0x40, 0x2E);
 const QColor kPathColours[] = {QColor(0xB0, 0x73, 0x1A), QColor(0x2B, 0x54, 0x70), QColor(0x2E, 0x7D, 0x57),
                                QColor(0x5B, 0x51, 0xB5)};
 
-QFont fontOf(double size, int weight) {
-  QFont f;
-  f.setPixelSize(std::max(1, int(size * 1.0 + 0.5)));
-  f.setWeight(QFont::Weight(weight));
-  return f;
+// The few fonts the map uses, made once.
+const QFont& fontOf(double size, int weight) {
+  static QHash<int, QFont> made;
+  const int px = std::max(1, int(size + 0.5));
+  const int key = px * 1000 + weight;
+  auto it = made.find(key);
+  if (it == made.end()) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    it = made.insert(key, f);
+  }
+  return *it;
 }
 
 // A text laid out left to right, centred on `at`.

@@ -78,6 +78,7 @@ void OrdersScreenState::rebuild() {
   const QList<Order> pending = s_.pendingLocal ? s_.pendingLocal() : QList<Order>{};
   shown_ = orders::chooseOrders(pending, feed_->orders(), feed_->view(), now, s_.startHour ? s_.startHour() : 4);
 
+  views_.keepOnly(shown_);
   kitchen_ = 0;
   ready_ = 0;
   for (const Order& o : shown_) (o.status == QLatin1String("ready") ? ready_ : kitchen_) += 1;
@@ -91,12 +92,12 @@ void OrdersScreenState::rebuild() {
     for (const Order& o : listed) total += o.total;
     listedCount_ = orders::orderCount(int(listed.size()));
     listedTotal_ = format::money(total, currency);
-    history_.sync(historyRows(listed, currency));
+    history_.sync(historyRows(listed, currency, views_));
     for (BoardLane* lane : lanes_) lane->model().sync({});
     list_.sync({});
   } else {
-    for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i]->model().sync(tileRows(shown_, orders::lanes()[i], now));
-    list_.sync(board::listRows(shown_, now));
+    for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i]->model().sync(tileRows(shown_, i, now, views_));
+    list_.sync(board::listRows(shown_, now, views_));
     history_.sync({});
   }
 

@@ -17,6 +17,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "roles/terminal/board/board_rows.h"
+#include "roles/terminal/board/board_view.h"
 
 #include <QColor>
 #include <QList>
@@ -202,6 +203,7 @@ class OrdersScreenState : public QObject {
   std::array<BoardLane*, 3> lanes_{};
   BoardRowsModel list_;
   BoardRowsModel history_;
+  OrderViews views_;
   QVariantList chips_;
   bool chipsShown_ = false;
   QString listedCount_;
