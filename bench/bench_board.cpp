@@ -225,7 +225,7 @@ static void BM_LiveMapPaint(benchmark::State& state) {
   for (int i = 0; i < 30; ++i) attached.push_back({{"name", "Screen " + std::to_string(i)}, {"role", "kitchen"}});
   const Json room{{"roomFresh", true}, {"attached", attached}};
   t.shell->answer("GET", "/api/device/room", 200, QString::fromStdString(room.dump()));
-  auto* map = qobject_cast<board::LiveMapState*>(t.app->tabState(QStringLiteral("Hub")));
+  auto* map = qobject_cast<board::LiveMapState*>(t.app->roomMap());
   if (!map) {
     state.SkipWithError("no map");
     return;

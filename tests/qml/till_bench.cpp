@@ -1,6 +1,8 @@
 #include "till_bench.h"
 
 #include "core/platform/dev_log.h"
+#include "lan/fake_hub.h"
+#include "lan/master_client.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "runner/raw_printer_channel.h"
 #include "services/menu_cache_store.h"
@@ -99,6 +101,9 @@ QObject* TillBench::start() {
 void TillBench::stop() {
   if (app_) app_->stop();
   app_.reset();
+  if (hubLink_) await(hubLink_->stop());
+  hubLink_.reset();
+  fakeHub_.reset();
   if (share_) share_->apply(false);
 }
 
@@ -134,23 +139,50 @@ void TillBench::addLog(const QString& channel, const QString& message, const QSt
 
 namespace {
 
-// A value a QML test hands over (a script object or a variant), as JSON.
-std::optional<Json> jsonOf(const QVariant& value) {
-  QVariant v = value;
+Json jsonOf(QVariant v) {
   if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
   const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
-  return jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  return jr::parse(std::string_view(text.constData(), std::size_t(text.size()))).value_or(Json());
+}
+
+// The answer to an ask, for the day it named.
+Json answerOf(const char* type, const char* field, const Json& list, const Json& ask) {
+  Json m{{"type", type}, {field, list.is_array() ? list : Json::array()}};
+  if (ask.contains("day")) m["day"] = ask["day"];
+  return m;
 }
 
 }  // namespace
 
+void TillBench::linkHub(const QVariant& orders, const QVariant& takings) {
+  hubOrders_ = jsonOf(orders);
+  hubPayments_ = jsonOf(takings);
+  if (!fakeHub_) {
+    fakeHub_ = std::make_unique<FakeHub>();
+    fakeHub_->onFrame = [this](std::size_t link, const Json& f) {
+      const QString type = jr::textOr(f, {"type"});
+      if (type == QLatin1String("dayOrdersGet")) fakeHub_->send(link, answerOf("dayOrders", "orders", hubOrders_, f));
+      if (type == QLatin1String("takingsGet")) fakeHub_->send(link, answerOf("takings", "takings", hubPayments_, f));
+    };
+  }
+  if (hubLink_) return;
+  lan::MasterClientTimings t;
+  t.beaconPort = 0;
+  hubLink_ = std::make_unique<lan::MasterClient>(Json{{"name", "Front till"}, {"role", "pos"}}, nullptr, nullptr,
+                                                 *shell_.log, shell_.clock, registry_, nullptr, nullptr, t);
+  hubLink_->setBranch(QStringLiteral("shop-secret-key"), QStringLiteral("b1"));
+  await(hubLink_->start(fakeHub_->url(), std::nullopt, false));
+}
+
+bool TillBench::hubLinked() const { return hubLink_ && hubLink_->greeted() && hubLink_->isOpen(); }
+
 bool TillBench::showOrders(const QVariant& orders) {
   if (!app_ || !app_->feed()) return false;
-  const auto json = jsonOf(orders);
-  if (!json || !json->is_array()) return false;
+  const Json json = jsonOf(orders);
+  if (!json.is_array()) return false;
   QList<Order> list;
   try {
-    for (const Json& row : *json) list << Order::fromJson(row);
+    for (const Json& row : json) list << Order::fromJson(row);
   } catch (const std::exception&) {
     return false;
   }
@@ -162,13 +194,13 @@ bool TillBench::showOrders(const QVariant& orders) {
 
 bool TillBench::offerMenu(const QVariant& message) {
   if (!app_ || !app_->menu()) return false;
-  const auto json = jsonOf(message);
-  if (!json || !json->is_object()) return false;
+  const Json json = jsonOf(message);
+  if (!json.is_object()) return false;
   // The cloud's bootstrap, as a version check downloads it: the menu and the staff.
   Json version = Json::object();
-  version["menuVersion"] = json->value("menuVersion", "");
+  version["menuVersion"] = json.value("menuVersion", "");
   shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/menu-version"), ScriptedResponse::json(version));
-  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/bootstrap"), ScriptedResponse::json(*json));
+  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/bootstrap"), ScriptedResponse::json(json));
   await(app_->menu()->forceRefresh());
   return app_->menu()->hasMenu() && !app_->menu()->staff().isEmpty();
 }

@@ -234,6 +234,10 @@ Item {
                 { name: "Kiosk 1", role: "kiosk" }, { name: "Pass", role: "kitchen" }, { name: "Bar", role: "kitchen" }] }))
             tabs().showTab("Hub")
             tryCompare(tabs(), "home", false)
+            // The Hub tab's room view draws the map.
+            const hub = child("hubDayScreen")
+            tryVerify(function() { return hub.st !== null }, 5000)
+            hub.st.choose("live")
             const map = child("liveMap")
             tryVerify(function() { return map.st !== null && map.st.barCounts === "1 kiosks · 3 screens" }, 5000)
             compare(child("liveMap.title").text, "Not on the shop network")

@@ -3,10 +3,12 @@ import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.TillFrame
 import Tavrin.Checkout
+import Tavrin.Bookings
 import Tavrin.Terminal
 
 // The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the pages
-// opened over a checkout, the bookings popup, the customise bars and a listener that hears every touch. The till's
+// opened over a checkout, the bookings popup (new bookings and due reminders), the customise bars and a listener
+// that hears every touch. Seating a booking opens the table's bill as a page. The till's
 // objects are named here for the screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout",
 // "checkoutHost"). The navigator's depth (pages above the first, and the dialogs and sheets over them) goes to the
 // role app's `routeDepth`. The till layout screen opens on the navigator when the register asks for it.
@@ -93,6 +95,7 @@ Rectangle {
 
         ReservationPopup {
             anchors.fill: parent
+            book: page.app ? page.app.reservations : null
             depth: page.app ? page.app.routeDepth.depth : 0
             onOpened: day => {
                 if (page.app)
@@ -123,6 +126,18 @@ Rectangle {
     Connections {
         target: page.tillLayout
         function onOpenRequested() { page.openPage(layoutPage) }
+    }
+
+    // The bill screen of a table's tab that seating opened.
+    Component {
+        id: billPage
+        TableBillStandIn {
+            onCloseRequested: page.closePage()
+        }
+    }
+    Connections {
+        target: page.app ? page.app.billOpener : null
+        function onBillWanted(tabId) { page.openPage(billPage, { tabId: tabId }) }
     }
 
     // The checkout's hidden way into the diagnostics log.

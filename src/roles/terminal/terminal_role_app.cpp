@@ -6,6 +6,12 @@
 #include "printing/station_printers.h"
 #include "roles/manager/manager_session.h"
 #include "roles/terminal/cash/cash_drawer.h"
+#include "roles/terminal/refunds/card_refund_flow.h"
+#include "roles/terminal/refunds/refund_book.h"
+#include "lan/lan_session.h"
+#include "lan/master_client.h"
+#include "roles/terminal/bookings/loyalty_desk.h"
+#include "roles/terminal/till_bookings.h"
 #include "roles/terminal/till_parts.h"
 #include "roles/terminal/till_tab_table.h"
 #include "services/menu_cache_store.h"
@@ -13,6 +19,9 @@
 #include "session/device_session.h"
 #include "checkout/checkout_host.h"
 #include "register/register_host.h"
+#include "core/domain/scan_codes.h"
+#include "core/platform/preferences.h"
+#include "ui/bell.h"
 #include "ui/sheets.h"
 
 #include <QQmlEngine>
@@ -59,6 +68,9 @@ QObject* TerminalRoleApp::checkoutHostObject() const { return sales_ ? &sales_->
 QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->layout() : nullptr; }
 QObject* TerminalRoleApp::diagnosticsObject() const { return diagnostics_.get(); }
 QObject* TerminalRoleApp::checkoutPagesObject() const { return sales_ ? &sales_->pages() : nullptr; }
+QObject* TerminalRoleApp::loyaltyObject() const { return loyalty_.get(); }
+QObject* TerminalRoleApp::codeScannersObject() const { return scanners_.get(); }
+QObject* TerminalRoleApp::billOpenerObject() const { return bills_.get(); }
 
 void TerminalRoleApp::onStart() {
   if (feed_) return;
@@ -134,7 +146,8 @@ void TerminalRoleApp::onStart() {
   if (!payments_) payments_ = std::make_unique<TillCardSlot>();
 
   // 9. The cash drawer, whose cash-ups go to the office through the session (a refusal is the office's answer;
-  // the drawer keeps the cash-up and offers the next one waiting).
+  // the drawer keeps the cash-up and offers the next one waiting); those still waiting go again whenever the
+  // session reaches the office.
   QPointer<DeviceSession> alive(&session);
   cash_ = std::make_unique<cash::CashDrawer>(cash::CashDrawer::Services{
       f.feed.prefs, f.feed.log, f.feed.clock, [alive](Json record) -> QCoro::Task<> {
@@ -143,23 +156,72 @@ void TerminalRoleApp::onStart() {
         if (auto refused = sent.failureAs<SessionError>()) throw cash::CashUpRefused(refused->what());
         sent.rethrow();
       }});
+  connect(&session, &DeviceSession::officeAnswered, cash_.get(), &cash::CashDrawer::offerWaiting);
   cash_->load();
 
-  // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till).
+  // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till); it
+  // rings the till's bell and reads the base addresses and headers at each request.
   QPointer<TablesState> tables(tables_.get());
-  reservations_ = std::make_unique<TillBookings>(TillBookings::Sources{
-      [alive] { return alive && alive->fields().deviceToken.has_value() && alive->reservationsEnabled(); },
-      [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); }});
-  QPointer<TillBookings> bookings(reservations_.get());
+  QPointer<Bell> bell(f.bell);
+  bookings::BookServices b{f.feed.http, f.feed.prefs, f.feed.clock, f.feed.log};
+  b.enabled = [alive] { return alive && alive->fields().deviceToken.has_value() && alive->reservationsEnabled(); };
+  b.headers = [alive] { return alive ? alive->headers() : HttpHeaders{}; };
+  b.staffName = [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); };
+  b.apiBase = [alive] { return alive ? alive->config().apiBase() : QString(); };
+  b.writeBase = [alive] { return alive ? alive->config().writeBase() : QString(); };
+  b.ring = [bell, log](int times) {
+    if (bell) runDetached(bell->ring(times, false), log, QStringLiteral("till"), QStringLiteral("ringing for bookings"));
+  };
+  reservations_ = std::make_unique<bookings::ReservationsState>(std::move(b), s_.bookingTimings);
+  QPointer<bookings::ReservationsState> bookings(reservations_.get());
   feed_->setReservationsHook([bookings] {
     if (bookings) bookings->changed();
   });
   reservations_->start();
+  if (tables_) bookingTables_ = std::make_unique<TillBookingTables>(*tables_);
+  bills_ = std::make_unique<TillBillOpener>();
+  Preferences* prefs = &f.feed.prefs;
+  const auto partnerHost = [prefs] { return PartnerScan::linkHostFrom(prefs->getString(PartnerScan::kLinkHostKey)); };
+  bookings::LoyaltyServices l{f.feed.http, f.feed.log, f.feed.clock};
+  l.writeBase = [alive] { return alive ? alive->config().writeBase() : QString(); };
+  l.deviceToken = [alive] { return alive ? alive->fields().deviceToken.value_or(QString()) : QString(); };
+  l.deviceId = [alive] { return alive ? alive->deviceId() : QString(); };
+  l.staffName = [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); };
+  l.partnerHost = partnerHost;
+  loyalty_ = std::make_unique<bookings::LoyaltyLink>(std::move(l));
+  scanners_ = std::make_unique<bookings::CodeScanners>(s_.makeCodeScanner, partnerHost);
 
-  // 11. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
+  // 11. The card refunds kept for the hub until its book shows them, over every hub link the till holds; those a
+  // restart interrupted on the card machine are settled by its last word.
+  {
+    QPointer<TerminalState> feedLink(feed_.get());
+    QPointer<TablesState> tablesLink(tables_.get());
+    lan::LanRegistry* registry = f.lan;
+    refunds_ = std::make_unique<refunds::RefundBook>(
+        f.feed.prefs, f.feed.log, f.feed.clock, [feedLink, tablesLink, registry] {
+          return std::vector<lan::MasterClient*>{feedLink ? feedLink->hubClient() : nullptr,
+                                                 tablesLink ? tablesLink->masterClient() : nullptr,
+                                                 registry ? registry->currentClient() : nullptr};
+        });
+    refundMachine_ = std::make_shared<refunds::FeedRefundMachine>(feed_.get());
+    QPointer<DeviceSession> on(&session);
+    refunds::FollowUpServices follow{f.feed.http, f.feed.clock,
+                                     [on] { return on ? on->config().apiBase() : QString(); },
+                                     [on] { return on ? on->headers() : HttpHeaders{}; }};
+    runDetached(refunds_->recover([follow](QString orderId) { return refunds::followCardRefund(follow, orderId); }),
+                log, QStringLiteral("pay"), QStringLiteral("settling the card refunds a restart interrupted"));
+    refunds_->flush();
+  }
+
+  // 12. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
   // till layout link.
-  if (tables_ && s_.sales.ready())
+  if (tables_ && s_.sales.ready()) {
     sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway, cash_.get());
+    // The checkout's camera scan opens the loyalty camera page over the till's page.
+    QPointer<TerminalRoleApp> self(this);
+    sales_->pages().setCamera([self]() -> QPointer<QQuickItem> { return self ? self->screen_ : nullptr; },
+                              scanners_.get());
+  }
 
   // 12. What the printer screen, the diagnostics log and the Cold tab work with.
   DiagnosticsServices d{session, f.feed.http, f.feed.log, f.feed.clock, printers};
@@ -172,6 +234,7 @@ void TerminalRoleApp::onStart() {
 
 void TerminalRoleApp::onStop() {
   tabStates_.clear();
+  roomMap_.reset();
   diagnostics_.reset();
   if (!feed_ && !tables_ && !reservations_ && !menu_) return;
   // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
@@ -186,10 +249,16 @@ void TerminalRoleApp::onStop() {
   s_.feed.menuCache.clearOnDownloaded();
   if (payments_) payments_->stopRecovery();
   sales_.reset();
+  refundMachine_.reset();
+  refunds_.reset();
   if (tables_) tables_->dispose();
   if (reservations_) reservations_->dispose();
   if (menu_) menu_->dispose();
+  bookingTables_.reset();
   reservations_.reset();
+  bills_.reset();
+  loyalty_.reset();
+  scanners_.reset();
   cash_.reset();
   payments_.reset();
   menuLink_.reset();
@@ -210,6 +279,12 @@ QString TerminalRoleApp::stackDetail(const QString& stack) {
 void TerminalRoleApp::refusePop(const QString& stack) {
   s_.feed.feed.log.add(kShell, QStringLiteral("something tried to close the till body — refused"),
                        stackDetail(stack), LogLevel::error);
+}
+
+QObject* TerminalRoleApp::roomMap() {
+  if (!feed_) return nullptr;
+  if (!roomMap_) roomMap_ = till_tab_table::makeRoomMap(*this);
+  return roomMap_.get();
 }
 
 QObject* TerminalRoleApp::tabState(const QString& label) {

@@ -5,11 +5,14 @@
 // drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
 // the till layout link) and what its diagnostics screens work with (`TillDiagnostics`); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
-// the register and the checkout, the table store, the bookings book, then the menu. Its screens
+// the register and the checkout, the table store, the bookings book, then the menu. The card refunds kept for
+// the hub are made with the feed and settled (those a restart interrupted) as the till starts. Its screens
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
 // "registerHost", "tillLayout", "checkoutHost").
 
 #include "feed/feed_role.h"
+#include "roles/terminal/bookings/camera_scan.h"
+#include "roles/terminal/bookings/reservations_state.h"
 #include "roles/terminal/diagnostics/till_diagnostics.h"
 #include "tables/tables_state.h"
 #include "roles/terminal/till_sales.h"
@@ -28,10 +31,20 @@ namespace tavrin {
 
 class ManagerSession;
 class MenuRepoForScreens;
-class TillBookings;
+class TillBillOpener;
+class TillBookingTables;
 class TillCardSlot;
+namespace bookings {
+class CodeScanners;
+class LoyaltyLink;
+class ReservationsState;
+}  // namespace bookings
 namespace cash {
 class CashDrawer;
+}
+namespace refunds {
+class CardRefundMachine;
+class RefundBook;
 }
 
 // What the till gets of the application besides what the feed and the menu get; all of it outlives the till.
@@ -48,6 +61,10 @@ struct TillRoleServices {
   TillSaleServices sales{};
   // The printer search, sharing, the spooler and the sensors heard here, for the diagnostics screens.
   DiagnosticsParts diagnostics{};
+  // The bookings book's intervals and time-outs.
+  bookings::BookTimings bookingTimings{};
+  // The camera barcode scanner of the loyalty camera page; none: the device has none.
+  bookings::CodeScanners::Maker makeCodeScanner{};
 };
 
 // The count of pages above the first on the till's root navigator, and of the dialogs and sheets over them. A
@@ -88,6 +105,9 @@ class TerminalRoleApp : public RoleApp {
   Q_PROPERTY(QObject* tillLayout READ tillLayoutObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* diagnostics READ diagnosticsObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* checkoutPages READ checkoutPagesObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* loyalty READ loyaltyObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* codeScanners READ codeScannersObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* billOpener READ billOpenerObject NOTIFY runningChanged)
 
  public:
   static constexpr const char* kPage = "qrc:/Tavrin/Terminal/TerminalRoleApp.qml";
@@ -108,9 +128,17 @@ class TerminalRoleApp : public RoleApp {
   StationPrinters& printers() const { return s_.feed.printers; }
   TillCardSlot* payments() const { return payments_.get(); }
   cash::CashDrawer* cash() const { return cash_.get(); }
-  TillBookings* reservations() const { return reservations_.get(); }
+  bookings::ReservationsState* reservations() const { return reservations_.get(); }
+  // The loyalty desk's link, the camera scanners and the table bill opener of the bookings screens.
+  bookings::LoyaltyLink* loyalty() const { return loyalty_.get(); }
+  bookings::CodeScanners* codeScanners() const { return scanners_.get(); }
+  TillBillOpener* billOpener() const { return bills_.get(); }
+  TillBookingTables* bookingTables() const { return bookingTables_.get(); }
   // The register and the checkout; none when the till rings nothing.
   TillSales* sales() const { return sales_.get(); }
+  // The card refunds this till made that the hub's book does not show yet, and the card machine they run on.
+  refunds::RefundBook* refundBook() const { return refunds_.get(); }
+  std::shared_ptr<refunds::CardRefundMachine> refundMachine() const { return refundMachine_; }
   // What the printer screen, the diagnostics log and the Cold tab work with; none while the till is not running.
   TillDiagnostics* diagnostics() const { return diagnostics_.get(); }
   RouteDepth& routeDepth() { return depth_; }
@@ -133,6 +161,9 @@ class TerminalRoleApp : public RoleApp {
   QObject* tillLayoutObject() const;
   QObject* diagnosticsObject() const;
   QObject* checkoutPagesObject() const;
+  QObject* loyaltyObject() const;
+  QObject* codeScannersObject() const;
+  QObject* billOpenerObject() const;
 
   // The till's page, over which the till asks its own questions (an interrupted payment).
   Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
@@ -143,6 +174,9 @@ class TerminalRoleApp : public RoleApp {
   // The state object of the tab `label`, made by its entry of the tab table the first time it is asked for and
   // kept until the till stops; none for a tab without one, or while the till is not running.
   Q_INVOKABLE QObject* tabState(const QString& label);
+  // The live room map's state, made the first time it is asked for and kept until the till stops; none while the
+  // till is not running.
+  Q_INVOKABLE QObject* roomMap();
   // The bookings popup opened a booking of `day` ("YYYY-MM-DD"): the book turns to it (the page then shows the
   // Reservations tab).
   Q_INVOKABLE void openBookingDay(const QString& day);
@@ -170,11 +204,18 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<MenuRepoForScreens> menuLink_;
   std::unique_ptr<TillCardSlot> payments_;
   std::unique_ptr<cash::CashDrawer> cash_;
-  std::unique_ptr<TillBookings> reservations_;
+  std::unique_ptr<bookings::ReservationsState> reservations_;
+  std::unique_ptr<TillBookingTables> bookingTables_;
+  std::unique_ptr<TillBillOpener> bills_;
+  std::unique_ptr<bookings::LoyaltyLink> loyalty_;
+  std::unique_ptr<bookings::CodeScanners> scanners_;
   std::unique_ptr<TillSales> sales_;
+  std::unique_ptr<refunds::RefundBook> refunds_;
+  std::shared_ptr<refunds::CardRefundMachine> refundMachine_;
   std::unique_ptr<TillDiagnostics> diagnostics_;
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;
+  std::unique_ptr<QObject> roomMap_;
   QPointer<QQuickItem> screen_;
   std::function<bool(const Order&)> orderDetails_;
 };

@@ -12,6 +12,8 @@ Rectangle {
 
     property QtObject app: null
     property QtObject tabState: null
+    // Off where the screen around it has its own.
+    property bool homeButton: true
     readonly property QtObject st: tabState
 
     objectName: "liveMap"
@@ -30,7 +32,6 @@ Rectangle {
     Component.onCompleted: follow()
     Component.onDestruction: if (tabState) tabState.closed()
 
-    ScreenFocus {}
 
     Rectangle {
         id: bar
@@ -46,6 +47,7 @@ Rectangle {
             spacing: 10
             PosHomeButton {
                 anchors.verticalCenter: parent.verticalCenter
+                visible: map.homeButton && shown
                 backdrop: "white"
             }
             Rectangle {
