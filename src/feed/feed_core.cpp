@@ -46,7 +46,10 @@ FeedCore::FeedCore(TerminalState& owner, FeedServices services, FeedLinks links,
 
 FeedCore::~FeedCore() = default;
 
-void FeedCore::notify() { Q_EMIT owner.changed(); }
+// After the teardown no listener is told anything.
+void FeedCore::notify() {
+  if (!disposed) Q_EMIT owner.changed();
+}
 
 void FeedCore::spawn(QCoro::Task<> task, const char* what) {
   runDetached(std::move(task), reportOf(QPointer<DevLog>(&s.log), QString::fromLatin1(what), false));

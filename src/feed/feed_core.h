@@ -190,6 +190,8 @@ class FeedCore {
 
   StationPrinters* printers = nullptr;  // the role app's
   bool disposed = false;
+  // The settings were read from the preferences store (`load`); a choice made before then is not stored.
+  bool loaded = false;
 
   void notify();
   // Runs a task nobody awaits; what it throws is logged.

@@ -79,6 +79,7 @@ QCoro::Task<> TerminalState::load(DeviceSession& session) {
   c_.bellOn = session.bell();
 
   c_.showProducts = prefs.getBool(kShowProductsKey).value_or(true);
+  c_.loaded = true;
 
   const QString console = session.ordersAsList() ? QStringLiteral("list") : QStringLiteral("grid");
   if (prefs.getString(kConsoleLayoutKey).value_or(QString()) == console) {
@@ -152,7 +153,7 @@ QCoro::Task<> TerminalState::setBellEnabled(bool on) {
 
 QCoro::Task<> TerminalState::setShowProducts(bool on) {
   c_.showProducts = on;
-  c_.s.prefs.setBool(kShowProductsKey, on);
+  if (c_.loaded) c_.s.prefs.setBool(kShowProductsKey, on);
   c_.notify();
   co_return;
 }

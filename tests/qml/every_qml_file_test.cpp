@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_HubDayPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_RefundsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_BoardPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_BookingsPlugin)
 
 namespace {

@@ -190,18 +190,31 @@ void TillBench::linkHub(const QVariant& orders, const QVariant& takings) {
 
 bool TillBench::hubLinked() const { return hubLink_ && hubLink_->greeted() && hubLink_->isOpen(); }
 
+bool TillBench::showOrders(const QVariant& orders) {
+  if (!app_ || !app_->feed()) return false;
+  const Json json = jsonOf(orders);
+  if (!json.is_array()) return false;
+  QList<Order> list;
+  try {
+    for (const Json& row : json) list << Order::fromJson(row);
+  } catch (const std::exception&) {
+    return false;
+  }
+  await(app_->feed()->applyOrders(list));
+  // As the feed's own read does once the list is applied.
+  Q_EMIT app_->feed()->changed();
+  return true;
+}
+
 bool TillBench::offerMenu(const QVariant& message) {
   if (!app_ || !app_->menu()) return false;
-  QVariant v = message;
-  if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
-  const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
-  const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
-  if (!json || !json->is_object()) return false;
+  const Json json = jsonOf(message);
+  if (!json.is_object()) return false;
   // The cloud's bootstrap, as a version check downloads it: the menu and the staff.
   Json version = Json::object();
-  version["menuVersion"] = json->value("menuVersion", "");
+  version["menuVersion"] = json.value("menuVersion", "");
   shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/menu-version"), ScriptedResponse::json(version));
-  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/bootstrap"), ScriptedResponse::json(*json));
+  shell_.cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/bootstrap"), ScriptedResponse::json(json));
   await(app_->menu()->forceRefresh());
   return app_->menu()->hasMenu() && !app_->menu()->staff().isEmpty();
 }

@@ -63,6 +63,9 @@ class TillBench : public QObject {
   // The day's orders as the records list them, handed to the till's table store (the shelf and the sheets read
   // them there).
   Q_INVOKABLE bool offerOrders(const QVariant& orders);
+  // The live order feed shows these orders (cloud order maps), as a read of the cloud's board delivers them; false
+  // when the list does not read.
+  Q_INVOKABLE bool showOrders(const QVariant& orders);
   // Signs a member in at the till (or nobody with "").
   Q_INVOKABLE void setStaff(const QString& name);
   // Ends every shift at the till.

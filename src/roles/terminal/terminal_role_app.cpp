@@ -242,6 +242,7 @@ void TerminalRoleApp::onStart() {
 
 void TerminalRoleApp::onStop() {
   tabStates_.clear();
+  roomMap_.reset();
   diagnostics_.reset();
   if (!feed_ && !tables_ && !reservations_ && !menu_) return;
   // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
@@ -287,6 +288,12 @@ QString TerminalRoleApp::stackDetail(const QString& stack) {
 void TerminalRoleApp::refusePop(const QString& stack) {
   s_.feed.feed.log.add(kShell, QStringLiteral("something tried to close the till body — refused"),
                        stackDetail(stack), LogLevel::error);
+}
+
+QObject* TerminalRoleApp::roomMap() {
+  if (!feed_) return nullptr;
+  if (!roomMap_) roomMap_ = till_tab_table::makeRoomMap(*this);
+  return roomMap_.get();
 }
 
 QObject* TerminalRoleApp::tabState(const QString& label) {

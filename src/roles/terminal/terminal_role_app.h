@@ -176,6 +176,9 @@ class TerminalRoleApp : public RoleApp {
   // The state object of the tab `label`, made by its entry of the tab table the first time it is asked for and
   // kept until the till stops; none for a tab without one, or while the till is not running.
   Q_INVOKABLE QObject* tabState(const QString& label);
+  // The live room map's state, made the first time it is asked for and kept until the till stops; none while the
+  // till is not running.
+  Q_INVOKABLE QObject* roomMap();
   // The bookings popup opened a booking of `day` ("YYYY-MM-DD"): the book turns to it (the page then shows the
   // Reservations tab).
   Q_INVOKABLE void openBookingDay(const QString& day);
@@ -209,6 +212,7 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<TillDiagnostics> diagnostics_;
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;
+  std::unique_ptr<QObject> roomMap_;
   QPointer<QQuickItem> screen_;
 };
 

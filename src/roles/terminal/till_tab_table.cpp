@@ -17,6 +17,8 @@
 #include "roles/terminal/cash/cash_tab_state.h"
 #include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
+#include "roles/terminal/board/live_map_state.h"
+#include "roles/terminal/board/orders_screen_state.h"
 #include "roles/terminal/hubday/hub_day_state.h"
 #include "roles/terminal/refunds/refund_book.h"
 #include "checkout/pay_together.h"
@@ -204,11 +206,56 @@ std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
   return std::make_unique<ColdChecksState>(*till.diagnostics());
 }
 
+// The Orders tab's state over the till's feed, its own orders waiting for the hub or the cloud, and its session.
+std::unique_ptr<QObject> ordersState(TerminalRoleApp& till) {
+  TerminalState* feed = till.feed();
+  if (!feed) return nullptr;
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  QPointer<TablesState> tables(till.tables());
+  board::BoardServices b{*feed, f.feed.clock, &f.feed.log};
+  b.pendingLocal = [tables] { return tables ? tables->pendingLocalOrders() : QList<Order>{}; };
+  b.masterUrl = [session] { return session ? session->masterUrl() : std::nullopt; };
+  b.startHour = [session] { return session ? session->tradingDayStartHour() : 4; };
+  // "Details" opens the order's journey sheet over the tabs; an order the journey cannot find (one still waiting to
+  // leave this till) gets the board's own short sheet.
+  b.showOrderDetails = [&till](const Order& order) {
+    auto* journey = qobject_cast<TillJourney*>(till.tabState(QStringLiteral("Collections")));
+    auto* host = journey ? qobject_cast<journey::JourneyHost*>(journey->hostObject()) : nullptr;
+    return host && host->showOrder(order.id);
+  };
+  auto state = std::make_unique<board::OrdersScreenState>(std::move(b));
+  if (tables) QObject::connect(tables, &TablesState::changed, state.get(), &board::OrdersScreenState::rebuild);
+  return state;
+}
+
+}  // namespace
+
+namespace till_tab_table {
+
+// The live room map over the till's feed, its session's token, tenders and card machine, and the cloud.
+std::unique_ptr<QObject> makeRoomMap(TerminalRoleApp& till) {
+  TerminalState* feed = till.feed();
+  if (!feed) return nullptr;
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  board::LiveMapServices m{*feed, f.feed.clock, f.feed.http, &f.feed.log};
+  m.token = [session] { return session ? session->fields().deviceToken : std::nullopt; };
+  m.apiBase = [session] { return session ? session->config().apiBase() : QString(); };
+  m.tenders = [session] { return session ? session->fields().tenders : QStringList(); };
+  m.terminalId = [session] { return session ? session->terminalId() : QString(); };
+  return std::make_unique<board::LiveMapState>(std::move(m));
+}
+
+}  // namespace till_tab_table
+
+namespace {
+
 const TillTab kTabs[] = {
     // The register keeps the ticket's draft, tells the customer display and asks about lines left unsent from the
     // start, not only once Sales is first opened.
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage, .early = true},
-    {.label = "Orders", .badge = &ordersBadge},
+    {.label = "Orders", .page = "qrc:/Tavrin/Board/OrdersScreen.qml", .badge = &ordersBadge, .makeState = &ordersState},
     {.label = "Tables"},
     {.label = "Reservations",
      .page = "qrc:/Tavrin/Bookings/ReservationsScreen.qml",

@@ -38,6 +38,8 @@ namespace till_tab_table {
 std::span<const TillTab> all();
 // The tab labelled `label`; none for a label no till shows.
 const TillTab* find(const QString& label);
+// The live room map's state, which the Hub tab's room view draws.
+std::unique_ptr<QObject> makeRoomMap(TerminalRoleApp& till);
 
 }  // namespace till_tab_table
 

@@ -13,6 +13,8 @@ Rectangle {
     property QtObject app: null
     property QtObject tabState: null
     readonly property QtObject st: tabState
+    // The live room map's state, which the room view draws.
+    readonly property QtObject roomMap: app && app.roomMap ? app.roomMap() : null
     readonly property bool narrow: width < 700
     readonly property string chosen: st ? st.chosen : "list"
     readonly property bool cards: narrow && (chosen === "list" || chosen === "live")
@@ -52,6 +54,7 @@ Rectangle {
         anchors.fill: parent
         visible: hubScreen.cards
         st: hubScreen.st
+        map: hubScreen.roomMap
     }
 
     // The top strip.
@@ -149,6 +152,7 @@ Rectangle {
             anchors.fill: parent
             visible: hubScreen.chosen === "live"
             st: hubScreen.st
+            map: hubScreen.roomMap
         }
         Loader {
             anchors.fill: parent

@@ -1,17 +1,27 @@
 import QtQuick
 import Tavrin.Core
+import Tavrin.Board
 
-// The Live view: the room as the hub last named it (whether this till reads it, when it last changed, and every
-// screen attached to the hub). It stands where the orders board's room map will go.
+// The Live view: the live room map of the orders board (`map`, the till's map state); without one, the room as the
+// hub last named it (whether this till reads it, when it last changed, and every screen attached to the hub).
 Rectangle {
     id: root
 
     property QtObject st: null
+    property QtObject map: null
 
     objectName: "hub.live"
     color: "#FAF9F6"
 
+    LiveMap {
+        anchors.fill: parent
+        visible: root.map !== null
+        tabState: root.map
+        homeButton: false
+    }
+
     Column {
+        visible: root.map === null
         x: 24
         y: 24
         width: parent.width - 48

@@ -10,6 +10,7 @@ Rectangle {
     id: root
 
     property QtObject st: null
+    property QtObject map: null
     readonly property color strip: "#FAF8F4"
 
     color: "#FAF9F6"
@@ -72,6 +73,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         visible: root.st !== null && root.st.showLive
         st: root.st
+        map: root.map
     }
 
     Item {

@@ -45,8 +45,10 @@ QObject* JourneyHost::openSheet(const QString& orderId) {
   return sheet;
 }
 
-void JourneyHost::showOrder(const QString& orderId) {
-  if (QObject* sheet = openSheet(orderId)) Q_EMIT showSheet(sheet);
+bool JourneyHost::showOrder(const QString& orderId) {
+  QObject* sheet = openSheet(orderId);
+  if (sheet) Q_EMIT showSheet(sheet);
+  return sheet != nullptr;
 }
 
 }  // namespace tavrin::journey

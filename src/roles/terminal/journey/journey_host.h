@@ -61,7 +61,7 @@ class JourneyHost : public QObject {
   Q_INVOKABLE QObject* openSheet(const QString& orderId);
   JourneySheet* sheetFor(const Order& order);
   // Opens the order's sheet over the till (`showSheet`); nothing for an order the till does not know.
-  Q_INVOKABLE void showOrder(const QString& orderId);
+  Q_INVOKABLE bool showOrder(const QString& orderId);
   RefundGuard& refunds() { return refunds_; }
 
   // Shows a note (the links send theirs here).

@@ -1,0 +1,264 @@
+// The Orders tab:
+//  - the board's rows for 200 active orders of three stations each (the choice and sort, the three lanes with heat,
+//    advance targets and stamps, the list rows) worked out, and the same handed to the lanes' models as the 20 s
+//    tick does when nothing but the clock moved;
+//  - today's history of 1,000 orders (the staff chips and the rows with the orders paid together);
+//  - a busy day on a real till drawn offscreen at 1280 x 800: 300 live orders on the board and 20 status changes a
+//    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
+//    the board's rebuild), each frame's own work, the longest between two frames, and the longest the UI thread was
+//    held (a 1 ms probe timer); and a feed notify with 200 orders until the next frame;
+//  - the live room map drawn at 1920 x 1080 with 20 kiosks, 30 screens and 40 pulses (one frame, median and worst).
+#include "bench_till_screen.h"
+#include "core/domain/order_rules.h"
+#include "feed/terminal_state.h"
+#include "roles/terminal/board/board_rules.h"
+#include "roles/terminal/board/board_view.h"
+#include "roles/terminal/board/live_map_state.h"
+#include "roles/terminal/board/live_map_view.h"
+#include "roles/terminal/board/orders_screen_state.h"
+#include "support/await.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtQml/qqmlextensionplugin.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_BoardPlugin)
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+const char* const kStages[] = {"received", "accepted", "preparing", "ready"};
+const char* const kStations[] = {"bar", "grill", "kitchen"};
+
+// Order `i` of a busy day: three stations at stages spread over the board, created over the last hour.
+Order busyOrder(int i, const QDateTime& now, int step = 0) {
+  Order o;
+  o.id = QStringLiteral("o-%1").arg(i);
+  o.orderNumber = QStringLiteral("CROW-%1").arg(100 + i);
+  o.source = QStringLiteral("pos");
+  o.orderType = QStringLiteral("collection");
+  o.createdAt = now.addSecs(-((i * 37) % 3600));
+  o.takenBy = QStringLiteral("Server %1").arg(i % 5);
+  o.total = 4.5 + i % 17;
+  o.note = i % 4 ? QStringLiteral("no onions on the burger") : QStringLiteral("take away");
+  if (i % 9 == 0) o.allergens = {QStringLiteral("Milk")};
+  for (int s = 0; s < 3; ++s) {
+    OrderItem item;
+    item.name = QStringLiteral("Dish %1 of %2").arg(s).arg(i);
+    item.quantity = 1 + (i + s) % 3;
+    item.station = QString::fromLatin1(kStations[s]);
+    item.optionLabels = {QStringLiteral("Large")};
+    item.pricedOptions = {{QStringLiteral("Large"), 0.5}};
+    o.items << item;
+    o.stationStatus.insert(item.station, QString::fromLatin1(kStages[std::min(3, (i + s + step) % 4)]));
+  }
+  o.status = o.stationStatus.value(QStringLiteral("kitchen"));
+  o.history = {{*o.createdAt, std::nullopt, QStringLiteral("received")},
+               {o.createdAt->addSecs(120), std::nullopt, QStringLiteral("preparing")}};
+  return o;
+}
+
+QList<Order> busyDay(int n, const QDateTime& now) {
+  QList<Order> list;
+  for (int i = 0; i < n; ++i) list << busyOrder(i, now);
+  return list;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+double most(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+double p99(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() * 99 / 100];
+}
+
+// The board's rows for 200 orders, from the chosen list to the lanes and the list layout.
+static void BM_BoardRowsOf200Orders(benchmark::State& state) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QList<Order> feed = busyDay(200, now);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    // A first build: nothing worked out before.
+    board::OrderViews views;
+    const QList<Order> chosen = orders::chooseOrders({}, feed, QStringLiteral("active"), now, 4);
+    rows = 0;
+    for (std::size_t lane = 0; lane < orders::lanes().size(); ++lane)
+      rows += board::tileRows(chosen, lane, now, views).size();
+    rows += board::listRows(chosen, now, views).size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_BoardRowsOf200Orders)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The 20 s tick when only the clock moved: the rows worked out again and handed to the lanes' models, which change
+// only the tiles whose wait or heat moved.
+static void BM_TickRecomputeOf200Orders(benchmark::State& state) {
+  QDateTime now = QDateTime::currentDateTime();
+  const QList<Order> chosen = orders::chooseOrders({}, busyDay(200, now), QStringLiteral("active"), now, 4);
+  std::vector<std::unique_ptr<board::BoardRowsModel>> lanes;
+  for (std::size_t i = 0; i < orders::lanes().size(); ++i)
+    lanes.push_back(std::make_unique<board::BoardRowsModel>(board::tileRoles()));
+  board::BoardRowsModel list(board::listRoles());
+  board::OrderViews views;
+  for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i]->sync(board::tileRows(chosen, i, now, views));
+  for (auto _ : state) {
+    now = now.addSecs(20);
+    for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i]->sync(board::tileRows(chosen, i, now, views));
+    list.sync(board::listRows(chosen, now, views));
+  }
+}
+BENCHMARK(BM_TickRecomputeOf200Orders)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Today's history of 1,000 orders, a quarter of them paid together in fours.
+static void BM_HistoryOf1000Orders(benchmark::State& state) {
+  const QDateTime now = QDateTime::currentDateTime();
+  QList<Order> day = busyDay(1000, now);
+  for (int i = 0; i < day.size(); ++i) {
+    day[i].status = QStringLiteral("delivered");
+    if (i % 4 == 0) continue;
+    day[i].tableNumber = QString::number(i / 4);
+    day[i].paymentStatus = QStringLiteral("paid");
+    day[i].paidAt = now.addSecs(-(i / 4) * 60);
+  }
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    board::OrderViews views;  // a first build
+    const QVariantList chips = board::staffChips(day, std::nullopt, QStringLiteral("GBP"));
+    rows = board::historyRows(orders::listedOrders(day, std::nullopt), QStringLiteral("GBP"), views).size();
+    benchmark::DoNotOptimize(chips);
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_HistoryOf1000Orders)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A busy day on the till's Orders tab drawn offscreen.
+static void BM_BusyDayOnTheBoard(benchmark::State& state) {
+  TillOnScreen t;
+  TerminalState* feed = t.app->feed();
+  QObject* tabState = t.app->tabState(QStringLiteral("Orders"));
+  std::vector<double> perChange, frames, gaps, notify;
+  double held = 0;
+  for (auto _ : state) {
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<Order> list = busyDay(300, now);
+    std::unique_ptr<QObject> screen = t.screen(QStringLiteral("qrc:/Tavrin/Board/OrdersScreen.qml"),
+                                               {{"app", QVariant::fromValue<QObject*>(t.app)},
+                                                {"tabState", QVariant::fromValue<QObject*>(tabState)}});
+    // The first list: 200 orders, a notify until the next frame.
+    {
+      QElapsedTimer since;
+      since.start();
+      await(feed->applyOrders(list.mid(0, 200)));
+      Q_EMIT feed->changed();
+      notify.push_back(t.untilDrawn(since));
+    }
+    await(feed->applyOrders(list));
+    Q_EMIT feed->changed();
+    QElapsedTimer first;
+    first.start();
+    t.untilDrawn(first);
+
+    QElapsedTimer frame, between;
+    const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
+                                        [&] { frame.start(); }, Qt::DirectConnection);
+    const auto ended = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+      if (frame.isValid()) frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+      if (between.isValid()) gaps.push_back(double(between.nsecsElapsed()) / 1e6);
+      between.start();
+    });
+    // 20 status changes a second for three seconds: each one order's stations a step on, delivered by the feed.
+    int changed = 0;
+    QTimer feeder;
+    feeder.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+      const int i = (changed * 53) % int(list.size());
+      list[i] = busyOrder(i, now, 1 + changed / int(list.size()));
+      QElapsedTimer change;
+      change.start();
+      runDetached(feed->applyOrders(list), [](const QString&) {});
+      Q_EMIT feed->changed();  // as the feed's read does once the list is applied
+      perChange.push_back(double(change.nsecsElapsed()) / 1e6);
+      ++changed;
+      t.view.update();
+    });
+    UiProbe probe;
+    feeder.start(50);
+    waitUntil([&] { return changed >= 60; }, 30000);
+    feeder.stop();
+    held = std::max(held, probe.heldMs());
+    QObject::disconnect(began);
+    QObject::disconnect(ended);
+    screen.reset();
+    await(feed->applyOrders({}));
+  }
+  auto* board = qobject_cast<board::OrdersScreenState*>(tabState);
+  state.counters["orders"] = board ? double(board->shownCount()) : 0.0;
+  state.counters["change_ui_ms_p50"] = median(perChange);
+  state.counters["change_ui_ms_p99"] = p99(perChange);
+  state.counters["change_ui_ms_max"] = most(perChange);
+  state.counters["frame_ms_p50"] = median(frames);
+  state.counters["frame_ms_max"] = most(frames);
+  state.counters["between_frames_ms_max"] = most(gaps);
+  state.counters["frames"] = double(frames.size());
+  state.counters["ui_held_ms_max"] = held;
+  state.counters["notify_200_to_frame_ms_p50"] = median(notify);
+}
+BENCHMARK(BM_BusyDayOnTheBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The live room map drawn at 1920 x 1080: 20 kiosks, 30 screens (the cloud's room) and 40 pulses in flight.
+static void BM_LiveMapPaint(benchmark::State& state) {
+  TillOnScreen t;
+  Json attached = Json::array();
+  for (int i = 0; i < 20; ++i) attached.push_back({{"name", "Kiosk " + std::to_string(i)}, {"role", "kiosk"}});
+  for (int i = 0; i < 30; ++i) attached.push_back({{"name", "Screen " + std::to_string(i)}, {"role", "kitchen"}});
+  const Json room{{"roomFresh", true}, {"attached", attached}};
+  t.shell->answer("GET", "/api/device/room", 200, QString::fromStdString(room.dump()));
+  auto* map = qobject_cast<board::LiveMapState*>(t.app->roomMap());
+  if (!map) {
+    state.SkipWithError("no map");
+    return;
+  }
+  map->opened();
+  waitUntil([&] { return map->room().size() == 50; }, 10000);
+  // 20 new paid orders: 60 pulses, of which the 40 that have started are drawn.
+  const QDateTime now = QDateTime::currentDateTime();
+  QList<Order> list;
+  for (int i = 0; i < 20; ++i) {
+    Order o = busyOrder(1000 + i, now);
+    o.paymentStatus = QStringLiteral("paid");
+    list << o;
+  }
+  await(t.app->feed()->applyOrders(list));
+  Q_EMIT t.app->feed()->changed();
+  board::LiveMapView view;
+  view.setSize(QSizeF(1920, 1080));
+  view.setMapState(map);
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> times;
+  for (auto _ : state) {
+    QPainter painter(&image);
+    QElapsedTimer timer;
+    timer.start();
+    view.paint(&painter);
+    times.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  map->closed();
+  state.counters["pulses"] = double(map->pulses().size());
+  state.counters["paint_ms_p50"] = median(times);
+  state.counters["paint_ms_max"] = most(times);
+}
+BENCHMARK(BM_LiveMapPaint)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// What the Orders tab's lists show, worked out from the chosen orders and the clock: a lane's tiles, the list
+// layout's rows, today's history rows and the staff chips. Plain functions; the state hands their rows to its
+// models.
+
+#include "roles/terminal/board/board_rows.h"
+#include "roles/terminal/board/board_rules.h"
+
+#include <QByteArrayList>
+#include <QDateTime>
+#include <QList>
+#include <QVariantList>
+
+#include <QHash>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tavrin::board {
+
+// The roles of a lane's tiles.
+const QByteArrayList& tileRoles();
+// The roles of the list layout's rows.
+const QByteArrayList& listRoles();
+// The roles of today's history: each row is an order ("order") or the header of orders paid together ("group").
+const QByteArrayList& historyRoles();
+
+// What the board shows of an order that does not move with the clock (its stations, texts, lines, stamps, the
+// strips of each lane, the advance step, its history row), worked out once per version of the order and kept
+// while the order is shown: the 20 s tick and a change of one order work out only what moved.
+class OrderViews {
+ public:
+  struct View {
+    QList<StationRow> stations;
+    QVariant ref, typeLabel, items, note, lines, stamps;
+    bool allergens = false;
+    bool canAdvance = false;
+    QVariant advanceLabel;
+    bool advanceGreen = false;
+    bool waiting = false;  // a station still to make or hand over
+    std::array<QVariant, 3> strips;  // per lane; invalid where the lane holds none of its stations
+  };
+  const View& of(const Order& order);
+  // The history row's values of the order.
+  const QVariantList& historyOf(const Order& order);
+  // Forgets the orders not in `shown`.
+  void keepOnly(const QList<Order>& shown);
+  int size() const { return int(views_.size() + history_.size()); }
+
+ private:
+  struct Entry {
+    Order order;  // the version the view was made of
+    View view;
+  };
+  struct HistoryEntry {
+    Order order;
+    QVariantList values;
+  };
+  QHash<QString, Entry> views_;
+  QHash<QString, HistoryEntry> history_;
+};
+
+// The tiles of the orders that have a station at one of the lane's stages, in the board's order; each tile shows
+// those stations only.
+std::vector<BoardRow> tileRows(const QList<Order>& orders, const orders::Lane& lane, const QDateTime& now);
+std::vector<BoardRow> tileRows(const QList<Order>& orders, std::size_t lane, const QDateTime& now, OrderViews& views);
+// One row per order with a station still to make or hand over.
+std::vector<BoardRow> listRows(const QList<Order>& orders, const QDateTime& now);
+std::vector<BoardRow> listRows(const QList<Order>& orders, const QDateTime& now, OrderViews& views);
+// The entries of the listed orders, those paid together under their header.
+std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& currency);
+std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& currency, OrderViews& views);
+// "Everyone" first (its key empty), then one chip per server.
+QVariantList staffChips(const QList<Order>& orders, const std::optional<QString>& filter, const QString& currency);
+
+}  // namespace tavrin::board

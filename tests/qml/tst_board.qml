@@ -1,0 +1,280 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Tavrin.Core
+import Tavrin.Shell
+import Tavrin.Terminal
+import "elements.js" as E
+
+// The Orders tab of a paired counter till, drawn offscreen over the till's bench and its fake cloud, with orders
+// the feed delivers: the board in lanes at 1280 x 800 and 800 x 1280, the list layout, 519 and 520 px wide, today's
+// history with staff chips and a paid-together row, the working strip amber and red, the connected displays
+// dialog, the "Close …?" dialog and the details sheet. A tap moves an order on through the feed's status queue.
+// Each is checked for the touch look (48 px, 16 px action text, 4.5:1) and its picture written to
+// build/screenshots/.
+Item {
+    id: scene
+    width: 1280
+    height: 800
+
+    property QtObject app: null
+
+    Loader {
+        id: till
+        anchors.fill: parent
+        active: false
+        sourceComponent: TerminalRoleApp {
+            app: scene.app
+        }
+    }
+
+    // An order of the day at 12:00 on 2 March 2026 (the bench's clock), created `ago` minutes before.
+    function order(id, ago, stations, extra) {
+        const items = []
+        const status = {}
+        for (const s in stations) {
+            items.push({ name: "Dish of the " + s, quantity: 1 + items.length, subtotal: 4.5, station: s })
+            status[s] = stations[s]
+        }
+        const minutes = 12 * 60 - ago
+        const hh = Math.floor(minutes / 60), mm = minutes % 60
+        const o = { _id: id, orderNumber: "CROW-" + id, status: stations[Object.keys(stations)[0]],
+                    orderType: "collection", source: "pos", paymentStatus: "unpaid", items: items,
+                    stationStatus: status, totalAmount: 9.5, currency: "GBP",
+                    createdAt: "2026-03-02T" + (hh < 10 ? "0" : "") + hh + ":" + (mm < 10 ? "0" : "") + mm + ":00" }
+        for (const k in (extra || {}))
+            o[k] = extra[k]
+        return o
+    }
+    function busyBoard() {
+        return [
+            order("101", 2, { kitchen: "received", bar: "received" }, { takenBy: "Ada" }),
+            order("102", 7, { kitchen: "preparing", bar: "ready" }, { note: "No onions, sauce on the side",
+                                                                     takenBy: "Bo" }),
+            order("103", 12, { kitchen: "accepted" }, { allergens: ["Milk"], tableNumber: "4" }),
+            order("104", 18, { grill: "preparing", pastry: "received", bar: "ready" }),
+            order("105", 30, { kitchen: "ready" }, { note: "take away" }),
+            order("106", 1, { kitchen: "received" }, { note: "x".repeat(400) })
+        ]
+    }
+    function history() {
+        return [
+            order("201", 5, { kitchen: "delivered" }, { takenBy: "Ada", totalAmount: 12, paymentStatus: "paid",
+                                                        paidAt: "2026-03-02T11:58:10", tableNumber: "4",
+                                                        paymentMethod: "card" }),
+            order("202", 6, { kitchen: "delivered" }, { takenBy: "Ada ", totalAmount: 7.5, paymentStatus: "paid",
+                                                        paidAt: "2026-03-02T11:58:40", tableNumber: "4",
+                                                        paymentMethod: "card" }),
+            order("203", 40, { kitchen: "out_for_delivery" }, { takenBy: "Bo", totalAmount: 21 }),
+            order("204", 70, { kitchen: "cancelled" }, { takenBy: "Bo", totalAmount: 3 }),
+            order("205", 90, { kitchen: "ready" }, { totalAmount: 4 })
+        ]
+    }
+
+    TestCase {
+        id: test
+        name: "OrdersBoard"
+        when: windowShown
+
+        function win() { return scene.Window.window }
+        function item(name) { return E.findShown(win().contentItem, name) }
+        function child(name) {
+            let found = null
+            tryVerify(function() { found = item(name); return found !== null }, 5000, name)
+            return found
+        }
+        function tabs() { return child("posTabs").tabsState }
+        function resize(w, h) {
+            scene.width = w
+            scene.height = h
+            win().width = w
+            win().height = h
+            tryCompare(win(), "width", w)
+            tryCompare(win(), "height", h)
+            win().contentItem.width = w
+            win().contentItem.height = h
+        }
+        // A frame drawn, so the rows and positioners have laid out what a tap is aimed at.
+        function settled(item) {
+            waitForRendering(item, 5000)
+        }
+        function look(name) {
+            const faults = Look.faults(scene, name)
+            compare(faults.length, 0, name + ":\n    " + faults.join("\n    "))
+        }
+        function popup(name) {
+            const owner = item("ordersScreen")
+            let found = null
+            for (let i = 0; owner && i < owner.resources.length; ++i)
+                if (owner.resources[i].objectName === name)
+                    found = owner.resources[i]
+            verify(found !== null, name)
+            tryCompare(found, "opened", true, 5000, name + " opened")
+            return found
+        }
+
+        function init() {
+            TestShell.unpair()
+            verify(TestShell.pairAs("pos"))
+            scene.app = TestTill.start()
+            verify(scene.app !== null)
+            resize(1280, 800)
+            till.active = true
+            child("posTabs")
+        }
+        function cleanup() {
+            for (let i = 0; i < 3; ++i) {
+                if (!(item("confirmTitle") || item("orderDetails.title")))
+                    break
+                keyClick(Qt.Key_Escape)
+            }
+            till.active = false
+            TestTill.stop()
+            scene.app = null
+        }
+
+        function orders(list) {
+            tabs().showTab("Orders")
+            tryCompare(tabs(), "home", false)
+            const screen = child("ordersScreen")
+            verify(TestTill.showOrders(list))
+            tryVerify(function() { return screen.st !== null && screen.st.shownCount > 0 }, 5000)
+            settled(screen)
+            return screen
+        }
+
+        function test_board_data() {
+            return [{ tag: "orders-board-1280x800", w: 1280, h: 800, list: false },
+                    { tag: "orders-board-800x1280", w: 800, h: 1280, list: false },
+                    { tag: "orders-list-1280x800", w: 1280, h: 800, list: true },
+                    { tag: "orders-list-800x1280", w: 800, h: 1280, list: true }]
+        }
+        function test_board(data) {
+            resize(data.w, data.h)
+            const screen = orders(scene.busyBoard())
+            screen.st.setLayout(data.list ? "list" : "grid")
+            tryCompare(screen.st, "layout", data.list ? "list" : "grid")
+            if (data.list) {
+                child("listRow.101")
+                compare(child("listStatus.103").text.indexOf("ACCEPTED  ·  12m"), 0)
+            } else {
+                compare(child("laneCount.WAITING").text, "4")
+                compare(child("laneCount.PREPARING").text, "2")
+                compare(child("laneCount.TO SERVE").text, "3")
+                compare(child("tileWait.105").text, "30m")
+            }
+            look(data.tag)
+        }
+
+        function test_narrowAndWide_data() {
+            return [{ tag: "orders-519", w: 519, narrow: true }, { tag: "orders-520", w: 520, narrow: false }]
+        }
+        function test_narrowAndWide(data) {
+            resize(data.w, 900)
+            const screen = orders(scene.busyBoard())
+            compare(screen.narrow, data.narrow)
+            compare(item("barSegments") !== null, data.narrow)
+            const label = item("connectionDot.label")
+            compare(label !== null, !data.narrow)
+            if (!data.narrow)
+                compare(label.text, "ON ITS OWN")
+            look(data.tag)
+        }
+
+        function test_history() {
+            const screen = orders(scene.history())
+            screen.st.setView("all")
+            tryCompare(screen.st, "view", "all")
+            // The feed's read of the "all" view answers nothing here: the day's orders stay as they were delivered.
+            verify(TestTill.showOrders(scene.history()))
+            tryVerify(function() { return item("historyGroup.201") !== null })
+            compare(child("historyGroupSum.201").text, "2 orders · £19.50")
+            compare(child("historyChipText.203").text, "ON THE WAY")
+            compare(item("historyChip.201"), null)
+            compare(child("historyCount").text, "5 orders")
+            look("orders-history-1280")
+            mouseClick(child("staffChip.Bo"))
+            tryCompare(child("historyCount"), "text", "2 orders")
+            look("orders-history-filtered")
+            mouseClick(child("staffChip.Bo"))
+            tryCompare(child("historyCount"), "text", "5 orders")
+        }
+
+        function test_tapMovesTheOrderOnAndTheStripsWarn() {
+            resize(1600, 1400)
+            TestShell.answer("PATCH", "/api/device/orders/101/status", 503, "{}")
+            TestShell.answer("PATCH", "/api/device/orders/105/status", 503, "{}")
+            const screen = orders(scene.busyBoard())
+            screen.st.setLayout("grid")
+            tryCompare(screen.st, "layout", "grid")
+            settled(screen)
+            // Alone: the amber strip says so. What the close dialog's test left in the queue is taken by the records
+            // with the next change sent.
+            const alone = "Working on this till alone — not attached to the shop hub."
+            verify(child("workingStrip.text").text.indexOf(alone) === 0)
+            TestShell.answer("PATCH", "/api/device/orders/104/status", 200, "{}")
+            // Two stations of one order and one of another, which the records cannot take yet.
+            mouseClick(child("advance.101"))
+            mouseClick(child("tileTouch.105"))
+            tryCompare(child("workingStrip.text"), "text", alone + " 3 waiting.", 5000)
+            look("orders-strip-amber")
+            // The records refuse them for good: the three waiting and the next are set aside, and the strip turns red.
+            for (const id of ["101", "103", "105"])
+                TestShell.answer("PATCH", "/api/device/orders/" + id + "/status", 400, "{\"message\":\"No such order\"}")
+            mouseClick(child("advance.103"))
+            tryVerify(function() { return screen.st.stripRed }, 5000)
+            tryCompare(child("workingStrip.text"), "text",
+                       "4 change(s) the records would not take. Check those orders before they go out.", 5000)
+            look("orders-strip-red")
+        }
+
+        function test_liveMap() {
+            TestManager.setSignedIn(true)
+            TestShell.answer("GET", "/api/device/room", 200, JSON.stringify({ roomFresh: true, attached: [
+                { name: "Kiosk 1", role: "kiosk" }, { name: "Pass", role: "kitchen" }, { name: "Bar", role: "kitchen" }] }))
+            tabs().showTab("Hub")
+            tryCompare(tabs(), "home", false)
+            // The Hub tab's room view draws the map.
+            const hub = child("hubDayScreen")
+            tryVerify(function() { return hub.st !== null }, 5000)
+            hub.st.choose("live")
+            const map = child("liveMap")
+            tryVerify(function() { return map.st !== null && map.st.barCounts === "1 kiosks · 3 screens" }, 5000)
+            compare(child("liveMap.title").text, "Not on the shop network")
+            // The bar leaves the kitchen screen out once it drops; it stays on the map, struck through.
+            TestShell.answer("GET", "/api/device/room", 200, JSON.stringify({ roomFresh: true, attached: [
+                { name: "Kiosk 1", role: "kiosk" }, { name: "Bar", role: "kitchen" }] }))
+            map.st.reloadRoom()
+            tryVerify(function() { return map.st.barCounts === "1 kiosks · 2 screens" }, 5000)
+            verify(TestTill.showOrders([scene.order("301", 1, { kitchen: "received" }, { paymentStatus: "paid" })]))
+            tryCompare(child("liveMap.orders"), "text", "1 on the way")
+            look("live-map-1280x800")
+            TestManager.setSignedIn(false)
+        }
+
+        function test_dialogs() {
+            const screen = orders(scene.busyBoard())
+            mouseClick(child("connectionDot.touch"))
+            popup("connectedDisplays")
+            compare(child("confirmTitle").text, "Not the branch master")
+            look("orders-displays-not-hosting")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return item("confirmTitle") === null })
+
+            mousePress(child("advance.104"))
+            tryVerify(function() { return item("confirmTitle") !== null }, 5000)
+            mouseRelease(child("advance.104"))
+            popup("orders.closeDialog")
+            TestShell.answer("PATCH", "/api/device/orders/104/status", 200, "{}")
+            compare(child("confirmTitle").text, "Close CROW-104?")
+            look("orders-close-dialog")
+            mouseClick(child("orders.closeServed"))
+            tryVerify(function() { return item("confirmTitle") === null })
+
+            mouseClick(child("details.102"))
+            popup("orderDetailsStandIn")
+            compare(child("orderDetails.title").text, "#102  PREPARING")
+            look("orders-details")
+        }
+    }
+}
