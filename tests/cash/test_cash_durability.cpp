@@ -9,14 +9,13 @@
 #include "core/platform/preferences.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "support/fake_http_server.h"
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <iostream>
 #include <map>
 #include <set>
@@ -33,51 +32,36 @@ struct Said {
   int moves = 0;
 };
 
-class Host : public QObject {
+// One run of the drawer, its lines read as they come.
+class Host : public KilledHost {
  public:
-  Host(const QString& folder, const QString& office, quint32 seed, bool drain, Said& said) : said_(said) {
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-    QStringList args{"--data", folder, "--office", office, "--seed", QString::number(seed)};
-    if (drain) args << "--drain";
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(TAVRIN_CASH_HOST), args);
-  }
-  ~Host() override {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  void kill() {
-    if (process_.state() == QProcess::Running) ::kill(pid_t(process_.processId()), SIGKILL);
-  }
-  bool ended() const { return process_.state() == QProcess::NotRunning; }
+  Host(const QString& folder, const QString& office, quint32 seed, bool drain, Said& said)
+      : KilledHost(QStringLiteral(TAVRIN_CASH_HOST), arguments(folder, office, seed, drain),
+                   [this](const QString& line) { read(line); }),
+        said_(said) {}
   bool ready = false;
   bool idle = false;
   int lines = 0;
 
  private:
-  void read() {
-    buffer_ += process_.readAllStandardOutput();
-    qsizetype end;
-    while ((end = buffer_.indexOf('\n')) >= 0) {
-      const QString line = QString::fromUtf8(buffer_.left(end)).trimmed();
-      buffer_.remove(0, end + 1);
-      ++lines;
-      if (line == "READY") ready = true;
-      else if (line == "IDLE") idle = true;
-      else if (line.startsWith("MOVE ")) {
-        const QStringList parts = line.split(' ');
-        std::size_t& most = said_.moved[parts.value(1)];
-        most = std::max(most, std::size_t(parts.value(2).toUInt()));
-        ++said_.moves;
-      } else if (line.startsWith("CLOSED ")) {
-        said_.closed.insert(line.mid(7));
-      }
+  static QStringList arguments(const QString& folder, const QString& office, quint32 seed, bool drain) {
+    QStringList args{"--data", folder, "--office", office, "--seed", QString::number(seed)};
+    if (drain) args << "--drain";
+    return args;
+  }
+  void read(const QString& line) {
+    ++lines;
+    if (line == "READY") ready = true;
+    else if (line == "IDLE") idle = true;
+    else if (line.startsWith("MOVE ")) {
+      const QStringList parts = line.split(' ');
+      std::size_t& most = said_.moved[parts.value(1)];
+      most = std::max(most, std::size_t(parts.value(2).toUInt()));
+      ++said_.moves;
+    } else if (line.startsWith("CLOSED ")) {
+      said_.closed.insert(line.mid(7));
     }
   }
-  QProcess process_;
-  QByteArray buffer_;
   Said& said_;
 };
 

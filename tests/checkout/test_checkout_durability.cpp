@@ -11,13 +11,13 @@
 #include "support/fake_card_terminal.h"
 #include "support/fake_http_server.h"
 #include "support/fake_hub_book.h"
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <set>
@@ -40,30 +40,35 @@ class CheckoutDurability : public ::testing::Test {
     }
   }
 
-  void start(QProcess& till, int sales) {
-    till.setProgram(QStringLiteral(TAVRIN_CHECKOUT_HOST));
-    till.setArguments({"--data", dir.filePath("till"), "--cloud", cloud.baseUrl(), "--hub", hub.url(), "--sales",
-                       QString::number(sales)});
-    till.setProcessChannelMode(QProcess::SeparateChannels);
-    till.start();
-    ASSERT_TRUE(till.waitForStarted(5000));
+  // Starts the till; its lines wait in `out` for lineWith.
+  void start(std::unique_ptr<KilledHost>& till, int sales) {
+    out.clear();
+    till = std::make_unique<KilledHost>(
+        QStringLiteral(TAVRIN_CHECKOUT_HOST),
+        QStringList{"--data", dir.filePath("till"), "--cloud", cloud.baseUrl(), "--hub", hub.url(), "--sales",
+                    QString::number(sales)},
+        [this](const QString& line) { out.push_back(line); });
+    ASSERT_TRUE(till->started(5000));
   }
 
   // Reads the till's lines until one begins with `word`; false when the till ended or the time ran out.
-  bool lineWith(QProcess& till, const QByteArray& word, int timeoutMs = 20000) {
+  bool lineWith(KilledHost& till, const QString& word, int timeoutMs = 20000) {
     return waitUntil(
         [&] {
-          out += till.readAllStandardOutput();
-          for (;;) {
-            const int eol = out.indexOf('\n');
-            if (eol < 0) break;
-            const QByteArray line = out.left(eol);
-            out.remove(0, eol + 1);
+          while (!out.empty()) {
+            const QString line = out.front();
+            out.pop_front();
             if (line.startsWith(word)) return true;
           }
-          return till.state() == QProcess::NotRunning;
+          return till.ended();
         },
         timeoutMs);
+  }
+  // The lines not read yet.
+  std::string unread() const {
+    std::string text;
+    for (const QString& line : out) text += line.toStdString() + "\n";
+    return text;
   }
 
   QTemporaryDir dir;
@@ -71,7 +76,7 @@ class CheckoutDurability : public ::testing::Test {
   FakeCardTerminal machine{cloud};
   FakeHub hub;
   FakeHubBook book{hub};
-  QByteArray out;
+  std::deque<QString> out;
 };
 
 TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
@@ -79,10 +84,9 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
       qEnvironmentVariableIsSet("TAVRIN_CHECKOUT_KILLS") ? qEnvironmentVariableIntValue("TAVRIN_CHECKOUT_KILLS") : 20;
   QRandomGenerator random(20261218);
   for (int round = 0; round < kills; ++round) {
-    QProcess till;
-    out.clear();
+    std::unique_ptr<KilledHost> till;
     start(till, 1000000);
-    ASSERT_TRUE(lineWith(till, "RECOVERED")) << till.readAllStandardError().toStdString();
+    ASSERT_TRUE(lineWith(*till, "RECOVERED"));
     // A random moment of a random sale: as it reaches the machine, after a few questions to the machine, or
     // just after the till finished it.
     const std::size_t sale = machine.sales.size() + random.bounded(3);
@@ -90,7 +94,7 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
     const int polls = int(random.bounded(4));
     ASSERT_TRUE(waitUntil(
         [&] {
-          if (till.state() == QProcess::NotRunning) return true;
+          if (till->ended()) return true;
           if (machine.sales.size() <= sale) return false;
           const TerminalSaleRecord& s = machine.sales[sale];
           if (moment == 0) return true;
@@ -98,18 +102,16 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
           return s.finished;
         },
         20000))
-        << "the till took no sale: " << out.toStdString() << till.readAllStandardOutput().toStdString()
-        << till.readAllStandardError().toStdString();
-    if (moment == 2) lineWith(till, "SOLD", 5000);
-    ::kill(static_cast<pid_t>(till.processId()), SIGKILL);
-    ASSERT_TRUE(till.waitForFinished(5000));
+        << "the till took no sale: " << unread();
+    if (moment == 2) lineWith(*till, "SOLD", 5000);
+    till->kill();
+    ASSERT_TRUE(waitUntil([&] { return till->ended(); }, 5000));
   }
   // The last start settles what the last crash left, and ends.
-  QProcess last;
-  out.clear();
+  std::unique_ptr<KilledHost> last;
   start(last, 0);
-  ASSERT_TRUE(lineWith(last, "DONE", 60000)) << last.readAllStandardError().toStdString();
-  ASSERT_TRUE(last.waitForFinished(10000));
+  ASSERT_TRUE(lineWith(*last, "DONE", 60000));
+  ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
 
   std::map<QString, std::set<QString>> bookedUnder;  // the machine's reference → the hub's payment ids
   for (const Json& p : book.takings) bookedUnder[jr::textOr(p, {"providerRef"})].insert(jr::textOr(p, {"id"}));

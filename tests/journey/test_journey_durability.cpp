@@ -9,14 +9,13 @@
 // bench/journey_kill_bench.sh runs 100.
 
 #include "support/fake_http_server.h"
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <iostream>
 #include <map>
 #include <set>
@@ -32,48 +31,26 @@ const Json kProfile = Json::parse(R"({
 })");
 
 // One run of the headless store, its lines read as they come.
-class PayHost : public QObject {
+class PayHost : public KilledHost {
  public:
-  PayHost(const QString& folder, const QString& cloud, quint32 seed, bool drain, std::set<QString>& paid) : paid_(paid) {
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-    QStringList args{"--data", folder, "--cloud", cloud, "--seed", QString::number(seed), drain ? "--drain" : "--pay"};
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(env);
-    process_.start(QStringLiteral(TAVRIN_TABLES_HOST), args);
-  }
-  ~PayHost() override {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  void kill() {
-    if (process_.state() == QProcess::Running) ::kill(pid_t(process_.processId()), SIGKILL);
-  }
-  bool ended() const { return process_.state() == QProcess::NotRunning; }
+  PayHost(const QString& folder, const QString& cloud, quint32 seed, bool drain, std::set<QString>& paid)
+      : KilledHost(QStringLiteral(TAVRIN_TABLES_HOST),
+                   {"--data", folder, "--cloud", cloud, "--seed", QString::number(seed), drain ? "--drain" : "--pay"},
+                   [this](const QString& line) { read(line); }, withoutScreen()),
+        paid_(paid) {}
   bool ready = false;
   bool idle = false;
   int paidHere = 0;
 
  private:
-  void read() {
-    buffer_ += process_.readAllStandardOutput();
-    qsizetype end;
-    while ((end = buffer_.indexOf('\n')) >= 0) {
-      const QString line = QString::fromUtf8(buffer_.left(end)).trimmed();
-      buffer_.remove(0, end + 1);
-      if (line == "READY") ready = true;
-      else if (line == "IDLE") idle = true;
-      else if (line.startsWith("PAID ")) {
-        paid_.insert(line.mid(5));
-        ++paidHere;
-      }
+  void read(const QString& line) {
+    if (line == "READY") ready = true;
+    else if (line == "IDLE") idle = true;
+    else if (line.startsWith("PAID ")) {
+      paid_.insert(line.mid(5));
+      ++paidHere;
     }
   }
-  QProcess process_;
-  QByteArray buffer_;
   std::set<QString>& paid_;
 };
 

@@ -10,15 +10,14 @@
 #include "lan/lan_wire.h"
 #include "room_fixture.h"
 #include "support/fake_http_server.h"
+#include "support/killed_host.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <csignal>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -109,21 +108,18 @@ class HubDurability : public ::testing::Test {
   }
 
   // Starts the hub process; its port, or 0 when it did not come up.
-  quint16 startHub(QProcess& hub) {
-    hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
-    hub.setArguments({"--data", dir.filePath("room"), "--port", "0", "--branch-id", kBranchId, "--key", kKey, "--cloud",
-                      cloud.baseUrl(), "--quiet"});
-    hub.setProcessChannelMode(QProcess::SeparateChannels);
-    hub.start();
-    if (!hub.waitForStarted(5000)) return 0;
-    QByteArray out;
-    waitUntil(
-        [&] {
-          out += hub.readAllStandardOutput();
-          return out.contains('\n') || hub.state() == QProcess::NotRunning;
-        },
-        10000);
-    const QList<QByteArray> words = out.trimmed().split(' ');
+  quint16 startHub(std::unique_ptr<KilledHost>& hub) {
+    hubSaid.reset();
+    hub = std::make_unique<KilledHost>(
+        QStringLiteral(TAVRIN_HUB_HOST),
+        QStringList{"--data", dir.filePath("room"), "--port", "0", "--branch-id", kBranchId, "--key", kKey, "--cloud",
+                    cloud.baseUrl(), "--quiet"},
+        [this](const QString& line) {
+          if (!hubSaid) hubSaid = line;
+        });
+    if (!hub->started(5000)) return 0;
+    waitUntil([&] { return hubSaid || hub->ended(); }, 10000);
+    const QStringList words = hubSaid.value_or(QString()).split(' ');
     return words.size() == 2 && words[0] == "READY" ? static_cast<quint16>(words[1].toUInt()) : 0;
   }
 
@@ -188,6 +184,7 @@ class HubDurability : public ::testing::Test {
   FakeHttpServer cloud;
   QSet<QString> reachedCloud;
   std::map<QString, QString> acked;  // client order id -> the callout its first acknowledgement carried
+  std::optional<QString> hubSaid;    // the first line of the running hub
 };
 
 TEST_F(HubDurability, NoAcknowledgedOrderIsLostAcrossKills) {
@@ -199,9 +196,9 @@ TEST_F(HubDurability, NoAcknowledgedOrderIsLostAcrossKills) {
   int serial = 0;
   Figures f;
   for (int round = 0; round < kills; ++round) {
-    QProcess hub;
+    std::unique_ptr<KilledHost> hub;
     const quint16 port = startHub(hub);
-    ASSERT_NE(port, 0) << "the hub did not start: " << hub.readAllStandardError().toStdString();
+    ASSERT_NE(port, 0) << "the hub did not start";
     std::vector<std::unique_ptr<Submitter>> subs;
     for (int i = 0; i < screens; ++i) {
       auto s = std::make_unique<Submitter>(port, QStringLiteral("screen-%1").arg(i), unacked[i]);
@@ -222,8 +219,8 @@ TEST_F(HubDurability, NoAcknowledgedOrderIsLostAcrossKills) {
     // The kill comes at a random moment: after a random number of further acknowledgements.
     const std::size_t killAfter = acked.size() + 1 + random.bounded(12);
     ASSERT_TRUE(waitUntil([&] { return acked.size() >= killAfter; }, 20000));
-    ::kill(static_cast<pid_t>(hub.processId()), SIGKILL);
-    ASSERT_TRUE(hub.waitForFinished(5000));
+    hub->kill();
+    ASSERT_TRUE(waitUntil([&] { return hub->ended(); }, 5000));
     ++f.kills;
     for (int i = 0; i < screens; ++i) {
       unacked[i] = subs[i]->rest();

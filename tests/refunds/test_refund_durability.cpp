@@ -13,16 +13,16 @@
 #include "lan/master_client.h"
 #include "support/await.h"
 #include "support/fake_refund_machine.h"
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
 #include "feed_env.h"
 
 #include <QHostAddress>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <set>
@@ -73,33 +73,35 @@ class RefundDurability : public ::testing::Test {
     room.reset();
   }
 
-  void start(QProcess& till, int refunds) {
-    till.setProgram(QStringLiteral(TAVRIN_REFUNDS_HOST));
-    till.setArguments({"--data", dir.filePath("till"), "--cloud", cloud.baseUrl(), "--hub",
-                       QStringLiteral("ws://127.0.0.1:%1").arg(room->port()), "--refunds", QString::number(refunds)});
-    till.setProcessChannelMode(QProcess::SeparateChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    till.setProcessEnvironment(env);
-    till.start();
-    ASSERT_TRUE(till.waitForStarted(5000));
+  // Starts the till without a screen; its lines wait in `out` for lineWith.
+  void start(std::unique_ptr<KilledHost>& till, int refunds) {
+    out.clear();
+    till = std::make_unique<KilledHost>(
+        QStringLiteral(TAVRIN_REFUNDS_HOST),
+        QStringList{"--data", dir.filePath("till"), "--cloud", cloud.baseUrl(), "--hub",
+                    QStringLiteral("ws://127.0.0.1:%1").arg(room->port()), "--refunds", QString::number(refunds)},
+        [this](const QString& line) { out.push_back(line); }, KilledHost::withoutScreen());
+    ASSERT_TRUE(till->started(5000));
   }
 
   // Reads the till's lines until one begins with `word`; false when the till ended or the time ran out.
-  bool lineWith(QProcess& till, const QByteArray& word, int timeoutMs = 30000) {
+  bool lineWith(KilledHost& till, const QString& word, int timeoutMs = 30000) {
     return waitUntil(
         [&] {
-          out += till.readAllStandardOutput();
-          for (;;) {
-            const int eol = out.indexOf('\n');
-            if (eol < 0) break;
-            const QByteArray line = out.left(eol);
-            out.remove(0, eol + 1);
+          while (!out.empty()) {
+            const QString line = out.front();
+            out.pop_front();
             if (line.startsWith(word)) return true;
           }
-          return till.state() == QProcess::NotRunning;
+          return till.ended();
         },
         timeoutMs);
+  }
+  // The lines not read yet.
+  std::string unread() const {
+    std::string text;
+    for (const QString& line : out) text += line.toStdString() + "\n";
+    return text;
   }
 
   FakeClock clock;
@@ -108,7 +110,7 @@ class RefundDurability : public ::testing::Test {
   FakeRefundMachine machine{cloud};
   std::unique_ptr<lan::LanStore> store;
   std::unique_ptr<lan::LanRoom> room;
-  QByteArray out;
+  std::deque<QString> out;
 };
 
 TEST_F(RefundDurability, EveryApprovedRefundReachesTheHubsBookOnce) {
@@ -116,10 +118,9 @@ TEST_F(RefundDurability, EveryApprovedRefundReachesTheHubsBookOnce) {
       qEnvironmentVariableIsSet("TAVRIN_REFUND_KILLS") ? qEnvironmentVariableIntValue("TAVRIN_REFUND_KILLS") : 20;
   QRandomGenerator random(20260302);
   for (int round = 0; round < kills; ++round) {
-    QProcess till;
-    out.clear();
+    std::unique_ptr<KilledHost> till;
     start(till, 1000000);
-    ASSERT_TRUE(lineWith(till, "RECOVERED")) << till.readAllStandardError().toStdString();
+    ASSERT_TRUE(lineWith(*till, "RECOVERED"));
     // A random moment of a random refund: as it reaches the machine, after some questions to the machine, or just
     // after the till heard the approval (the hub's message may or may not be out).
     const std::size_t refund = machine.refunds.size() + random.bounded(3);
@@ -127,7 +128,7 @@ TEST_F(RefundDurability, EveryApprovedRefundReachesTheHubsBookOnce) {
     const int polls = int(random.bounded(3));
     ASSERT_TRUE(waitUntil(
         [&] {
-          if (till.state() == QProcess::NotRunning) return true;
+          if (till->ended()) return true;
           if (machine.refunds.size() <= refund) return false;
           const RefundRecord& r = machine.refunds[refund];
           if (moment == 0) return true;
@@ -135,17 +136,16 @@ TEST_F(RefundDurability, EveryApprovedRefundReachesTheHubsBookOnce) {
           return r.finished;
         },
         30000))
-        << "the till made no refund: " << out.toStdString() << till.readAllStandardError().toStdString();
-    if (moment == 2 && random.bounded(2) == 1) lineWith(till, "APPROVED", 5000);
-    ::kill(static_cast<pid_t>(till.processId()), SIGKILL);
-    ASSERT_TRUE(till.waitForFinished(5000));
+        << "the till made no refund: " << unread();
+    if (moment == 2 && random.bounded(2) == 1) lineWith(*till, "APPROVED", 5000);
+    till->kill();
+    ASSERT_TRUE(waitUntil([&] { return till->ended(); }, 5000));
   }
   // The last start settles what the last crash left, delivers it, and ends.
-  QProcess last;
-  out.clear();
+  std::unique_ptr<KilledHost> last;
   start(last, 0);
-  ASSERT_TRUE(lineWith(last, "DONE", 60000)) << last.readAllStandardError().toStdString();
-  ASSERT_TRUE(last.waitForFinished(10000));
+  ASSERT_TRUE(lineWith(*last, "DONE", 60000));
+  ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
 
   int approved = 0, booked = 0, duplicates = 0, lost = 0, beyond = 0;
   for (int i = 0; i < kPayments; ++i) {

@@ -11,13 +11,13 @@
 #include "core/platform/clock.h"
 #include "solin/local/shop_db.h"
 #include "support/fake_dojo_api.h"
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <deque>
 #include <iostream>
 #include <map>
 
@@ -38,40 +38,37 @@ class DojoDurability : public ::testing::Test {
     api.expireAfterMs = 4000;
   }
 
-  void start(QProcess& till, int sales, qint64 aheadMs = 0) {
-    till.setProgram(QStringLiteral(TAVRIN_DOJO_HOST));
-    till.setArguments({"--data", dir.path(), "--dojo", api.base(), "--ca", FakeHttpServer::testAuthorityFile(),
-                       "--key", FakeDojoApi::kKey, "--sales", QString::number(sales), "--ahead-ms",
-                       QString::number(aheadMs)});
-    till.setProcessChannelMode(QProcess::SeparateChannels);
-    till.start();
-    ASSERT_TRUE(till.waitForStarted(5000));
+  // Starts the till; its lines wait in `out` for take.
+  void start(std::unique_ptr<KilledHost>& till, int sales, qint64 aheadMs = 0) {
+    till = std::make_unique<KilledHost>(
+        QStringLiteral(TAVRIN_DOJO_HOST),
+        QStringList{"--data", dir.path(), "--dojo", api.base(), "--ca", FakeHttpServer::testAuthorityFile(), "--key",
+                    FakeDojoApi::kKey, "--sales", QString::number(sales), "--ahead-ms", QString::number(aheadMs)},
+        [this](const QString& line) { out.push_back(line); });
+    ASSERT_TRUE(till->started(5000));
   }
 
   // Takes the till's whole lines printed so far; whether one begins with `word`.
-  bool take(QProcess& till, const QByteArray& word) {
-    out += till.readAllStandardOutput();
+  bool take(const QString& word) {
     bool seen = false;
-    for (;;) {
-      const int eol = out.indexOf('\n');
-      if (eol < 0) break;
-      const QByteArray line = out.left(eol);
-      out.remove(0, eol + 1);
-      if (line.startsWith("SOLD ")) sold.push_back(line);
+    while (!out.empty()) {
+      const QString line = out.front();
+      out.pop_front();
+      if (line.startsWith("SOLD ")) sold.push_back(line.toUtf8());
       if (!word.isEmpty() && line.startsWith(word)) seen = true;
     }
     return seen;
   }
   // Reads the till's lines until one begins with `word`; false when the till ended or the time ran out.
-  bool lineWith(QProcess& till, const QByteArray& word, int timeoutMs = 30000) {
+  bool lineWith(KilledHost& till, const QString& word, int timeoutMs = 30000) {
     bool seen = false;
-    waitUntil([&] { return (seen = take(till, word)) || till.state() == QProcess::NotRunning; }, timeoutMs);
-    return seen || take(till, word);
+    waitUntil([&] { return (seen = take(word)) || till.ended(); }, timeoutMs);
+    return seen || take(word);
   }
 
   QTemporaryDir dir;
   FakeDojoApi api;
-  QByteArray out;
+  std::deque<QString> out;
   std::vector<QByteArray> sold;
 };
 
@@ -79,16 +76,16 @@ TEST_F(DojoDurability, EveryCapturedCardIsBookedOnceAcrossKills) {
   const int kills = qEnvironmentVariableIsSet("TAVRIN_DOJO_KILLS") ? qEnvironmentVariableIntValue("TAVRIN_DOJO_KILLS") : 20;
   QRandomGenerator random(20261219);
   for (int round = 0; round < kills; ++round) {
-    QProcess till;
+    std::unique_ptr<KilledHost> till;
     start(till, 1000000);
-    ASSERT_TRUE(lineWith(till, "RECOVERED")) << till.readAllStandardError().toStdString();
+    ASSERT_TRUE(lineWith(*till, "RECOVERED"));
     const std::size_t session = api.sessions.size() + random.bounded(3);
     const int moment = int(random.bounded(3));
     const int reads = 1 + int(random.bounded(3));
     ASSERT_TRUE(waitUntil(
         [&] {
-          take(till, {});
-          if (till.state() == QProcess::NotRunning) return true;
+          take({});
+          if (till->ended()) return true;
           if (api.sessions.size() <= session) return false;
           const DojoSession& s = api.sessions[session];
           if (moment == 0) return true;
@@ -96,17 +93,17 @@ TEST_F(DojoDurability, EveryCapturedCardIsBookedOnceAcrossKills) {
           return s.ended();
         },
         30000))
-        << "the till took no sale: " << till.readAllStandardError().toStdString();
-    if (moment == 2) lineWith(till, "SOLD", 3000);
-    ::kill(static_cast<pid_t>(till.processId()), SIGKILL);
-    ASSERT_TRUE(till.waitForFinished(5000));
-    take(till, {});
+        << "the till took no sale";
+    if (moment == 2) lineWith(*till, "SOLD", 3000);
+    till->kill();
+    ASSERT_TRUE(waitUntil([&] { return till->ended(); }, 5000));
+    take({});
   }
   // The last start settles what the last crash left, its shop's clock ahead, and ends.
-  QProcess last;
+  std::unique_ptr<KilledHost> last;
   start(last, 0, 600'000);
-  ASSERT_TRUE(lineWith(last, "DONE", 60000)) << last.readAllStandardError().toStdString();
-  ASSERT_TRUE(last.waitForFinished(10000));
+  ASSERT_TRUE(lineWith(*last, "DONE", 60000));
+  ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
 
   // What the shop booked, by the machine's session.
   FakeClock clock;

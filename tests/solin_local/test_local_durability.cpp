@@ -4,10 +4,10 @@
 //
 // TAVRIN_SHOP_KILLS sets the number of kills (20 unless set; bench/shop_kill_bench.sh runs 100).
 
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -36,17 +35,15 @@ double money(double v) { return std::round(v * 100) / 100; }
 
 class ShopDurability : public ::testing::Test {
  protected:
-  // Reads the answers a run printed.
-  void take(const QByteArray& out) {
-    for (const QByteArray& raw : out.split('\n')) {
-      const QList<QByteArray> w = raw.trimmed().split(' ');
-      if (w.isEmpty() || w[0].isEmpty() || w[0] == "READY") continue;
-      ++answered.writes;
-      if (w[0] == "ORDER" && w.size() == 5) {
-        answered.orders[w[1].toStdString()] = {w[2].toStdString(), {w[3].toDouble(), std::size_t(w[4].toUInt())}};
-      } else if (w[0] == "TAKING" && w.size() == 3) {
-        answered.takings.insert(w[1].toStdString());
-      }
+  // Reads an answer a run printed.
+  void take(const QString& line) {
+    const QList<QByteArray> w = line.toUtf8().split(' ');
+    if (w.isEmpty() || w[0].isEmpty() || w[0] == "READY") return;
+    ++answered.writes;
+    if (w[0] == "ORDER" && w.size() == 5) {
+      answered.orders[w[1].toStdString()] = {w[2].toStdString(), {w[3].toDouble(), std::size_t(w[4].toUInt())}};
+    } else if (w[0] == "TAKING" && w.size() == 3) {
+      answered.takings.insert(w[1].toStdString());
     }
   }
 
@@ -111,23 +108,19 @@ TEST_F(ShopDurability, NoAnsweredWriteIsLostAcrossKills) {
   QRandomGenerator random(20260115);
   int lost = 0;
   for (int run = 0; run < kills; ++run) {
-    QProcess shop;
-    shop.setProgram(QStringLiteral(TAVRIN_SHOP_HOST));
-    shop.setArguments({"--data", dir.path(), "--run", QString::number(run)});
-    shop.start();
-    ASSERT_TRUE(shop.waitForStarted(5000));
-    QByteArray out;
+    int lines = 0;
+    KilledHost shop(QStringLiteral(TAVRIN_SHOP_HOST), {"--data", dir.path(), "--run", QString::number(run)},
+                    [&](const QString& line) {
+                      ++lines;
+                      take(line);
+                    });
+    ASSERT_TRUE(shop.started(5000));
     // Killed after a random number of answers, while it goes on writing.
     const int answers = 1 + int(random.bounded(60));
-    ASSERT_TRUE(waitUntil([&] {
-      out += shop.readAllStandardOutput();
-      return out.count('\n') > answers || shop.state() == QProcess::NotRunning;
-    }, 30000)) << "run " << run << ": " << shop.readAllStandardError().toStdString();
-    ASSERT_EQ(shop.state(), QProcess::Running) << shop.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(shop.processId()), SIGKILL);
-    ASSERT_TRUE(shop.waitForFinished(5000));
-    out += shop.readAllStandardOutput();
-    take(out);
+    ASSERT_TRUE(waitUntil([&] { return lines > answers || shop.ended(); }, 30000)) << "run " << run;
+    ASSERT_FALSE(shop.ended());
+    shop.kill();
+    ASSERT_TRUE(waitUntil([&] { return shop.ended(); }, 5000));
     lost += check();
     ASSERT_EQ(lost, 0) << "after kill " << run + 1;
   }

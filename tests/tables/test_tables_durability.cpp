@@ -9,13 +9,12 @@
 
 #include "lan/fake_hub.h"
 #include "support/fake_http_server.h"
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <iostream>
 #include <map>
 #include <set>
@@ -35,50 +34,30 @@ Json profileWithHub(int hubPort) {
 }
 
 // One run of the headless store, its lines read as they come.
-class Host : public QObject {
+class Host : public KilledHost {
  public:
   Host(const QString& folder, const QString& cloud, quint32 seed, bool drain, std::set<QString>& rung)
-      : rung_(rung) {
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-    QStringList args{"--data", folder, "--cloud", cloud, "--seed", QString::number(seed)};
-    if (drain) args << "--drain";
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(env);
-    process_.start(QStringLiteral(TAVRIN_TABLES_HOST), args);
-  }
-  ~Host() override {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  void kill() {
-    if (process_.state() == QProcess::Running) ::kill(pid_t(process_.processId()), SIGKILL);
-  }
-  bool ended() const { return process_.state() == QProcess::NotRunning; }
+      : KilledHost(QStringLiteral(TAVRIN_TABLES_HOST), arguments(folder, cloud, seed, drain),
+                   [this](const QString& line) { read(line); }, withoutScreen()),
+        rung_(rung) {}
   bool ready = false;
   bool idle = false;
   int rungHere = 0;
 
  private:
-  void read() {
-    buffer_ += process_.readAllStandardOutput();
-    qsizetype end;
-    while ((end = buffer_.indexOf('\n')) >= 0) {
-      const QString line = QString::fromUtf8(buffer_.left(end)).trimmed();
-      buffer_.remove(0, end + 1);
-      if (line == "READY") ready = true;
-      else if (line == "IDLE") idle = true;
-      else if (line.startsWith("RUNG ")) {
-        rung_.insert(line.mid(5));
-        ++rungHere;
-      }
+  static QStringList arguments(const QString& folder, const QString& cloud, quint32 seed, bool drain) {
+    QStringList args{"--data", folder, "--cloud", cloud, "--seed", QString::number(seed)};
+    if (drain) args << "--drain";
+    return args;
+  }
+  void read(const QString& line) {
+    if (line == "READY") ready = true;
+    else if (line == "IDLE") idle = true;
+    else if (line.startsWith("RUNG ")) {
+      rung_.insert(line.mid(5));
+      ++rungHere;
     }
   }
-  QProcess process_;
-  QByteArray buffer_;
   std::set<QString>& rung_;
 };
 

@@ -4,12 +4,10 @@
 // extras, seats, serve modes and allergens.
 
 #include "support/fake_http_server.h"
+#include "support/killed_host.h"
 #include "support/test_env.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <csignal>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -17,26 +15,11 @@ using namespace tavrin::test;
 namespace {
 
 // One run of the headless store in a mode, its lines read as they come.
-class HostRun : public QObject {
+class HostRun : public KilledHost {
  public:
-  HostRun(const QString& folder, const QString& cloud, const QString& mode) {
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { read(); });
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(env);
-    process_.start(QStringLiteral(TAVRIN_TABLES_HOST), {"--data", folder, "--cloud", cloud, "--" + mode});
-  }
-  ~HostRun() override {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  void kill() {
-    if (process_.state() == QProcess::Running) ::kill(pid_t(process_.processId()), SIGKILL);
-  }
-  bool ended() const { return process_.state() == QProcess::NotRunning; }
+  HostRun(const QString& folder, const QString& cloud, const QString& mode)
+      : KilledHost(QStringLiteral(TAVRIN_TABLES_HOST), {"--data", folder, "--cloud", cloud, "--" + mode},
+                   [this](const QString& line) { lines << line; }, withoutScreen()) {}
   bool said(const QString& word) const { return lines.contains(word); }
   // The JSON after the first line that starts with `word` and a blank.
   Json after(const QString& word) const {
@@ -45,18 +28,6 @@ class HostRun : public QObject {
     return Json();
   }
   QStringList lines;
-
- private:
-  void read() {
-    buffer_ += process_.readAllStandardOutput();
-    qsizetype end;
-    while ((end = buffer_.indexOf('\n')) >= 0) {
-      lines << QString::fromUtf8(buffer_.left(end)).trimmed();
-      buffer_.remove(0, end + 1);
-    }
-  }
-  QProcess process_;
-  QByteArray buffer_;
 };
 
 // What the store's lines are expected to be, as the host writes them (its draft form, the name and the unit price).
