@@ -271,9 +271,10 @@ Item {
             mouseClick(child("orders.closeServed"))
             tryVerify(function() { return item("confirmTitle") === null })
 
+            // "Details" opens the order's journey sheet over the tabs.
             mouseClick(child("details.102"))
-            popup("orderDetailsStandIn")
-            compare(child("orderDetails.title").text, "#102  PREPARING")
+            tryVerify(function() { return item("journey.ref") !== null }, 5000)
+            compare(child("journey.ref").text, "#102")
             look("orders-details")
         }
     }
