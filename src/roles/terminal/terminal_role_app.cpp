@@ -6,6 +6,7 @@
 #include "printing/station_printers.h"
 #include "roles/manager/manager_session.h"
 #include "roles/terminal/cash/cash_drawer.h"
+#include "roles/terminal/floor/floor_host.h"
 #include "roles/terminal/till_parts.h"
 #include "roles/terminal/till_tab_table.h"
 #include "services/menu_cache_store.h"
@@ -57,6 +58,7 @@ QObject* TerminalRoleApp::managerObject() const { return s_.manager; }
 QObject* TerminalRoleApp::registerHostObject() const { return sales_ ? &sales_->registers() : nullptr; }
 QObject* TerminalRoleApp::checkoutHostObject() const { return sales_ ? &sales_->checkout() : nullptr; }
 QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->layout() : nullptr; }
+QObject* TerminalRoleApp::floorHostObject() const { return floor_.get(); }
 
 void TerminalRoleApp::onStart() {
   if (feed_) return;
@@ -158,11 +160,35 @@ void TerminalRoleApp::onStart() {
   // till layout link.
   if (tables_ && s_.sales.ready())
     sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway, cash_.get());
+
+  // 12. The floor plan, the tables' bills and the close screens, paid through the checkout; the table store's
+  // picker is the floor plan in pick mode.
+  if (tables_) {
+    floorplan::FloorServices fs{*tables_, session, f.feed.log, f.feed.clock, f.feed.brand};
+    fs.ownRoll = s_.sales.ownRoll;
+    fs.printers = &printers;
+    fs.templates = &f.feed.templates;
+    fs.lan = f.lan;
+    fs.checkoutTables = sales_ ? &sales_->tables() : nullptr;
+    fs.roster = [menu]() { return menu ? menu->staff() : QList<StaffMember>{}; };
+    fs.asker = s_.floorAsker;
+    floorplan::OpenCheckout open;
+    if (sales_) {
+      QPointer<checkout::CheckoutHost> host(&sales_->checkout());
+      open = [host](checkout::CheckoutInputs inputs) -> QCoro::Task<std::optional<checkout::CheckoutResult>> {
+        if (!host) co_return std::nullopt;
+        const std::optional<checkout::CheckoutResult> result = co_await host->open(std::move(inputs));
+        co_return result;
+      };
+    }
+    floor_ = std::make_unique<floorplan::FloorHost>(std::move(fs), std::move(open));
+    tables_->moves().setTablePicker(floor_.get());
+  }
 }
 
 void TerminalRoleApp::onStop() {
   tabStates_.clear();
-  if (!feed_ && !tables_ && !reservations_ && !menu_) return;
+  if (!feed_ && !tables_ && !reservations_ && !menu_ && !floor_) return;
   // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
   // bookings book: in this order. Then the menu, whose version check would otherwise keep running after the till
   // has gone.
@@ -174,6 +200,8 @@ void TerminalRoleApp::onStop() {
   }
   s_.feed.menuCache.clearOnDownloaded();
   if (payments_) payments_->stopRecovery();
+  if (tables_) tables_->moves().setTablePicker(nullptr);
+  floor_.reset();
   sales_.reset();
   if (tables_) tables_->dispose();
   if (reservations_) reservations_->dispose();

@@ -3,11 +3,11 @@
 // ("mobile-till"). It creates the till's shared state objects when it starts, in this order: the printers, the
 // live order feed, the table store (which borrows the feed's hub link), the menu, the card-reader slot, the cash
 // drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
-// the till layout link); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
+// the till layout link) and the floor's host; fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
 // the register and the checkout, the table store, the bookings book, then the menu. Its screens
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
-// "registerHost", "tillLayout", "checkoutHost").
+// "registerHost", "tillLayout", "checkoutHost", "floorHost").
 
 #include "feed/feed_role.h"
 #include "tables/tables_state.h"
@@ -32,6 +32,9 @@ class TillCardSlot;
 namespace cash {
 class CashDrawer;
 }
+namespace floorplan {
+class FloorHost;
+}
 
 // What the till gets of the application besides what the feed and the menu get; all of it outlives the till.
 struct TillRoleServices {
@@ -45,6 +48,8 @@ struct TillRoleServices {
   std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot;
   // What the register and the checkout use; not ready: the till rings nothing.
   TillSaleServices sales;
+  // The floor's questions; none: the screens' own dialogs (tests answer them from a script).
+  checkout::CheckoutAsker* floorAsker = nullptr;
 };
 
 // The count of pages above the first on the till's root navigator, and of the dialogs and sheets over them. A
@@ -83,6 +88,7 @@ class TerminalRoleApp : public RoleApp {
   Q_PROPERTY(QObject* registerHost READ registerHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* checkoutHost READ checkoutHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* tillLayout READ tillLayoutObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* floorHost READ floorHostObject NOTIFY runningChanged)
 
  public:
   static constexpr const char* kPage = "qrc:/Tavrin/Terminal/TerminalRoleApp.qml";
@@ -106,6 +112,8 @@ class TerminalRoleApp : public RoleApp {
   TillBookings* reservations() const { return reservations_.get(); }
   // The register and the checkout; none when the till rings nothing.
   TillSales* sales() const { return sales_.get(); }
+  // The floor plan's, the table bills' and the close screens' host (also the table picker); none while stopped.
+  floorplan::FloorHost* floorHost() const { return floor_.get(); }
   RouteDepth& routeDepth() { return depth_; }
   ManagerSession* manager() const { return s_.manager; }
   const TillRoleServices& services() const { return s_; }
@@ -124,6 +132,7 @@ class TerminalRoleApp : public RoleApp {
   QObject* registerHostObject() const;
   QObject* checkoutHostObject() const;
   QObject* tillLayoutObject() const;
+  QObject* floorHostObject() const;
 
   // The till's page, over which the till asks its own questions (an interrupted payment).
   Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
@@ -158,6 +167,7 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<cash::CashDrawer> cash_;
   std::unique_ptr<TillBookings> reservations_;
   std::unique_ptr<TillSales> sales_;
+  std::unique_ptr<floorplan::FloorHost> floor_;
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;
   QPointer<QQuickItem> screen_;

@@ -11,6 +11,7 @@
 #include "printing/station_printers.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/cash/cash_tab_state.h"
+#include "roles/terminal/floor/floor_host.h"
 #include "roles/terminal/report/report_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -101,10 +102,16 @@ std::unique_ptr<QObject> cashState(TerminalRoleApp& till) {
   return state;
 }
 
+// The Tables tab's floor plan, kept while the till runs.
+std::unique_ptr<QObject> tablesState(TerminalRoleApp& till) {
+  if (!till.floorHost()) return nullptr;
+  return till.floorHost()->makeFloor(false);
+}
+
 const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
     {.label = "Orders", .badge = &ordersBadge},
-    {.label = "Tables"},
+    {.label = "Tables", .page = "qrc:/Tavrin/Floor/TablesScreen.qml", .makeState = &tablesState},
     {.label = "Reservations", .badge = &reservationsBadge},
     {.label = "Collections", .badge = &collectionsBadge},
     {.label = "Cash", .page = "qrc:/Tavrin/Cash/CashScreen.qml", .makeState = &cashState},

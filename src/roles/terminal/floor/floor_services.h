@@ -82,8 +82,8 @@ struct FloorServices {
   DevLog& log;
   const Clock& clock;
   const BrandState& brand;
-  ReceiptPrinter& ownRoll;
-  FloorPages& pages;
+  ReceiptPrinter* ownRoll = nullptr;         // none: copies go to the counter's printers
+  FloorPages* pages = nullptr;               // none: nothing opens (a bill, the close screen or the register)
   StationPrinters* printers = nullptr;       // none: only the own roll prints
   PrintTemplates* templates = nullptr;       // none: the built-in bill
   lan::LanRegistry* lan = nullptr;           // the hub link a printed receipt is told to; none: nobody
@@ -92,6 +92,9 @@ struct FloorServices {
   checkout::CheckoutAsker* asker = nullptr;  // none: each screen's own dialogs
   FloorTimings timings{};
 };
+
+// Pages that open nothing: a bill or the register is gone at once, the close screen and the checkout answer none.
+FloorPages& noPages();
 
 // The failure's text without a leading "Exception: ".
 QString failureText(const QString& text);

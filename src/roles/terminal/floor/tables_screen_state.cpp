@@ -11,14 +11,8 @@
 
 namespace tavrin::floorplan {
 
-QString failureText(const QString& text) {
-  static const QString prefix = QStringLiteral("Exception: ");
-  return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
-}
-
 TablesScreenState::TablesScreenState(FloorServices services, bool orderOnly, bool picking, QObject* parent)
-    : QObject(parent), s_(std::move(services)), orderOnly_(orderOnly), picking_(picking) {
-  if (!s_.asker) ownAsker_ = std::make_unique<checkout::QmlCheckoutAsker>();
+    : FloorScreen(std::move(services), parent), orderOnly_(orderOnly), picking_(picking) {
   ticker_.setInterval(s_.timings.tickerMs);
   connect(&ticker_, &QTimer::timeout, this, [this] { rebuild(); });
   connect(&s_.tables, &TablesState::changed, this, [this] { scheduleRebuild(); });
@@ -29,28 +23,11 @@ TablesScreenState::TablesScreenState(FloorServices services, bool orderOnly, boo
 TablesScreenState::~TablesScreenState() { dispose(); }
 
 void TablesScreenState::dispose() {
-  if (disposed_) return;
-  disposed_ = true;
+  if (disposed()) return;
   ticker_.stop();
   disconnect(&s_.tables, nullptr, this, nullptr);
   disconnect(&s_.session, nullptr, this, nullptr);
-  if (ownAsker_) ownAsker_->dismissAll();
-}
-
-checkout::CheckoutAsker& TablesScreenState::asker() { return s_.asker ? *s_.asker : *ownAsker_; }
-
-QCoro::Task<std::optional<QVariant>> TablesScreenState::ask(QString kind, QVariantMap data) {
-  checkout::Question q{std::move(kind), std::move(data)};
-  return asker().ask(std::move(q));
-}
-
-void TablesScreenState::say(const QString& text, bool error) {
-  if (!disposed_) Q_EMIT toast(text, error);
-}
-
-void TablesScreenState::run(QCoro::Task<> task, const char* what) {
-  runDetached(std::move(task), QPointer<DevLog>(&s_.log), QStringLiteral("till"), QString::fromLatin1(what),
-              LogLevel::warn);
+  FloorScreen::dispose();
 }
 
 void TablesScreenState::setScreenWidth(double width) {
@@ -219,7 +196,7 @@ void TablesScreenState::openBill(const QString& tabId) {
   BillArgs args;
   args.tabId = tabId;
   args.readOnly = orderOnly_;
-  run(s_.pages.bill(args), "opening a table's bill");
+  run(pages().bill(args), "opening a table's bill");
 }
 
 QCoro::Task<> TablesScreenState::tapNow(int row) {

@@ -9,9 +9,9 @@
 // handset make their own. Every question goes through the services' asker (or the screen's own dialogs), and every
 // step after a wait goes on only while the state is alive.
 
-#include "checkout/checkout_dialogs.h"
 #include "roles/terminal/floor/floor_grid.h"
 #include "roles/terminal/floor/floor_rules.h"
+#include "roles/terminal/floor/floor_screen.h"
 #include "roles/terminal/floor/floor_services.h"
 
 #include <QObject>
@@ -26,10 +26,9 @@
 
 namespace tavrin::floorplan {
 
-class TablesScreenState : public QObject {
+class TablesScreenState : public FloorScreen {
   Q_OBJECT
   Q_PROPERTY(QObject* grid READ gridObject CONSTANT)
-  Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
   Q_PROPERTY(bool orderOnly READ orderOnly CONSTANT)
   Q_PROPERTY(bool picking READ picking CONSTANT)
   Q_PROPERTY(QString floor READ floorText NOTIFY changed)
@@ -56,7 +55,6 @@ class TablesScreenState : public QObject {
 
   QObject* gridObject() { return &grid_; }
   FloorGrid& grid() { return grid_; }
-  QObject* dialogsObject() { return ownAsker_.get(); }
   bool orderOnly() const { return orderOnly_; }
   bool picking() const { return picking_; }
   QString floorText() const { return floor_.value_or(QString()); }
@@ -108,30 +106,21 @@ class TablesScreenState : public QObject {
 
   // Builds the grid again from the store now (a notification or the redraw does this).
   void rebuild();
-  void dispose();
+  void dispose() override;
 
  Q_SIGNALS:
   void changed();
   void layoutChanged();
   void activeChanged();
-  // A short message at the bottom of the screen, red when `error`.
-  void toast(const QString& text, bool error);
   // Pick mode: the table tapped.
   void picked(const QString& number);
 
  private:
-  checkout::CheckoutAsker& asker();
-  QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap data);
-  void say(const QString& text, bool error = false);
   void openBill(const QString& tabId);
-  void run(QCoro::Task<> task, const char* what);
   void scheduleRebuild();
 
-  FloorServices s_;
   bool orderOnly_ = false;
   bool picking_ = false;
-  bool disposed_ = false;
-  std::unique_ptr<checkout::QmlCheckoutAsker> ownAsker_;
   FloorGrid grid_;
   GroupColours colours_;
   QTimer ticker_;
