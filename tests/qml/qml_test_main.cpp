@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_CheckoutPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_PaymentsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ReportPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CashPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_FloorPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
 
 class Setup : public QObject {

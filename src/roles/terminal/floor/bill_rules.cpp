@@ -38,7 +38,8 @@ bool serviceOff(const BillTerms& terms) {
 
 BillFigures billFigures(const TableTab& tab, const QList<RoundView>& rounds, const BillTerms& terms) {
   BillFigures f;
-  for (const RoundView& r : rounds) f.lines += finiteOr0(r.total());
+  for (const RoundView& r : rounds)
+    for (const BillLine& l : r.lines) f.lines += finiteOr0(l.subtotal);
   const double sessionRate = std::max(finiteOr0(terms.sessionRate), 0.0);
   if (terms.sessionServices.contains(QStringLiteral("dine-in")) && !serviceOff(terms)) f.rate = sessionRate;
   if (terms.serviceStillOn == std::optional<bool>(true) && sessionRate > 0) f.rate = sessionRate;

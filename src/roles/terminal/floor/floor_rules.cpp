@@ -53,7 +53,8 @@ QString groupKey(const QStringList& members) {
 }
 
 QString groupText(const QStringList& members) {
-  QStringList sorted = members;
+  QStringList sorted;
+  for (const QString& m : members) sorted << m.trimmed();
   sorted.sort();
   return sorted.join(QStringLiteral(" + "));
 }
