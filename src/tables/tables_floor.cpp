@@ -55,6 +55,10 @@ TableTab TableFloor::docView(const Json& doc) {
   t.paidAmount = paidOf(doc);
   t.currency = jr::textOr(doc, {"currency"}, c_.s.session.currency());
   t.lockedByStaff = book_.liveLock(doc);
+  // The payments taken here so far: the close screen and the checkout show them as the table's earlier payments.
+  if (const Json* payments = jr::field(doc, "payments"); payments && payments->is_array())
+    for (const Json& p : *payments)
+      if (p.is_object()) t.payments.push_back(TablePayment::fromJson(p));
   return t;
 }
 

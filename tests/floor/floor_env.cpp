@@ -125,4 +125,21 @@ std::optional<TableTab> FloorTest::tabAt(const QString& number) {
   return std::nullopt;
 }
 
+TableTab FloorTest::seat(const QString& number, const QList<std::tuple<QString, double, int>>& lines) {
+  static int next = 0;
+  const TableTab tab = await(tables->openTable(number));
+  QList<PosLine> round;
+  for (const auto& [name, price, qty] : lines)
+    round << line(menuItem(QStringLiteral("m%1").arg(++next), name, price), qty);
+  sendRound(tab, round);
+  // Sent and taken: every round of the bill is synchronised.
+  const bool taken = waitUntil([&] {
+    if (tables->draining() || tables->syncing()) return false;
+    const std::optional<TableTab> now = tabAt(number);
+    return now && now->total > 0;
+  });
+  if (!taken) ADD_FAILURE() << "the round of table " << number.toStdString() << " was not taken";
+  return tabAt(number).value_or(tab);
+}
+
 }  // namespace tavrin::test
