@@ -5,6 +5,7 @@
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "support/await.h"
+#include "tables/tables_state.h"
 #include "support/quiet_tables.h"
 #include "support/shell/shell_bench.h"
 #include "ui/qml_services.h"
@@ -127,6 +128,39 @@ QStringList TillBench::sales() const {
 }
 
 bool TillBench::hasSale(const QString& ref) const { return store_ && store_->hasSale(ref); }
+
+QString TillBench::seat(const QString& number, const QString& name, double price, int qty) {
+  if (!app_ || !app_->tables()) return {};
+  TablesState& tables = *app_->tables();
+  try {
+    const TableTab tab = await(tables.openTable(number));
+    Json item = Json::object();
+    item["_id"] = jr::ss(QStringLiteral("seat-") + number + QLatin1Char('-') + name);
+    item["name"] = jr::ss(name);
+    item["price"] = price;
+    QList<PosLine> lines{PosLine{.item = MenuItem::fromJson(item), .qty = qty}};
+    lines[0].eatIn = true;
+    const std::optional<QDateTime> pickup;
+    await(tables.sendRound(tab, lines, pickup));
+    return tab.id;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool TillBench::payPart(const QString& number, double amount) {
+  if (!app_ || !app_->tables()) return false;
+  for (const TableTab& t : app_->tables()->tabs())
+    if (t.tableNumber == number) {
+      try {
+        await(app_->tables()->payPartial(t, QStringLiteral("card"), std::nullopt, amount, 0));
+        return true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+  return false;
+}
 
 void attachTillBench(QQmlEngine& engine) {
   auto* shell = qobject_cast<ShellBench*>(engine.rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());

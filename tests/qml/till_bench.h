@@ -58,6 +58,11 @@ class TillBench : public QObject {
   // The references of the sales in the till's day book, and whether the day book holds one.
   Q_INVOKABLE QStringList sales() const;
   Q_INVOKABLE bool hasSale(const QString& ref) const;
+  // Seats a table with one round of `qty` × `name` at `price`, sent (the cloud answers as the test told it); the
+  // tab's id, or "" when the store refused.
+  Q_INVOKABLE QString seat(const QString& number, const QString& name, double price, int qty = 1);
+  // A part payment by card on the table's tab; whether the store took it.
+  Q_INVOKABLE bool payPart(const QString& number, double amount);
 
  private:
   ShellBench& shell_;

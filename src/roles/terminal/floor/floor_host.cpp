@@ -1,6 +1,11 @@
 // The floor's host: the screen states it makes and the pages it asks the role's navigator for.
 #include "roles/terminal/floor/floor_host.h"
 
+#include "core/platform/tasks.h"
+#include "roles/terminal/floor/floor_rules.h"
+#include "tables/tables_state.h"
+#include "ui/qml_answer.h"
+
 #include <QQmlEngine>
 
 #include <limits>
@@ -71,6 +76,56 @@ QCoro::Task<QVariant> FloorHost::request(QString kind, QVariantMap args, std::sh
   Q_EMIT pageRequested(id, kind, args);
   const std::optional<QVariant> answer = co_await shot.wait(kNoLimitMs);
   co_return answer.value_or(QVariant());
+}
+
+void FloorHost::openBill(const QString& tabId) {
+  if (tabId.trimmed().isEmpty()) return;
+  BillArgs args;
+  args.tabId = tabId;
+  runDetached(bill(args), QPointer<DevLog>(&s_.log), QStringLiteral("till"), QStringLiteral("opening a table's bill"),
+              LogLevel::warn);
+}
+
+void FloorHost::openTableBill(const QString& number) {
+  runDetached(billOf(number), QPointer<DevLog>(&s_.log), QStringLiteral("till"),
+              QStringLiteral("opening the bill of Table ") + number, LogLevel::warn);
+}
+
+namespace {
+// The open tab of a table, by its key.
+std::optional<TableTab> openTabOf(TablesState& tables, const QString& number) {
+  const QString key = tableKey(number);
+  for (const TableTab& t : tables.tabs())
+    if (tableKey(t.tableNumber) == key) return t;
+  return std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<> FloorHost::billOf(QString number) {
+  if (tableKey(number).isEmpty()) co_return;
+  BillArgs args;
+  if (const std::optional<TableTab> open = openTabOf(s_.tables, number)) {
+    args.tabId = open->id;
+  } else {
+    const TableTab opened = co_await scope_(s_.tables.openTable(number));
+    args.tabId = opened.id;
+  }
+  co_await scope_(bill(args));
+}
+
+namespace {
+QCoro::Task<QVariant> pickedOf(QPointer<FloorHost> host, QString note, QString title) {
+  if (!host) co_return QVariant();
+  const std::optional<QString> picked = co_await host->pick(std::move(note), std::move(title));
+  if (!picked) co_return QVariant();
+  co_return QVariant(*picked);
+}
+}  // namespace
+
+QObject* FloorHost::pickTable(QQuickItem* screen, const QString& title, const QString& note) {
+  QQmlEngine* engine = screen ? qmlEngine(screen) : nullptr;
+  if (!engine) return nullptr;
+  return QmlAnswer::of(engine, pickedOf(QPointer<FloorHost>(this), note, title));
 }
 
 QCoro::Task<> FloorHost::bill(BillArgs args) {

@@ -6,6 +6,13 @@
 // hands back its answer (`pageClosed`), which the waiting flow receives. It is also the floor plan's pick mode,
 // which the table store's `pickTable` asks (a role sets it with `TableMoves::setTablePicker`).
 //
+// Other screens of the till reach the floor through two entry points here (the till's role app hands the host out
+// as `TerminalRoleApp::floorHost()` in C++ and "floorHost" in its screen tree):
+//   - a table's bill opened from outside (bookings' "seat"): `openBill(tabId)`, or `openTableBill(number)`, which
+//     opens the table first when nobody sits at it; in C++ `billOf(number)` awaits the bill until it has gone;
+//   - the table picker: in C++ the table store's `pickTable(note, title)` (this host is its `TablePicker`); in QML
+//     `floorHost.pickTable(screen, title, note).then(function(number) { … })`, undefined when nothing was picked.
+//
 // A page's state belongs to its screen; the host disposes every state still alive when it goes, and answers every
 // page still open with nothing.
 
@@ -55,6 +62,16 @@ class FloorHost : public QObject, public FloorPages, public TablePicker {
   // The page has gone with its answer (a close screen's word, a picked table), or nothing.
   Q_INVOKABLE void pageClosed(int pageId, const QVariant& answer);
   int openPages() const { return int(pages_.size()); }
+
+  // --- the entry points of the till's other screens ------------------------------------------------------------
+  // The bill of the tab over the till; nothing happens without a navigator.
+  Q_INVOKABLE void openBill(const QString& tabId);
+  // The bill of the table `number`: its open tab's, else a tab opened on it first. A failure is said on the
+  // floor's log ("till") and nothing opens.
+  Q_INVOKABLE void openTableBill(const QString& number);
+  QCoro::Task<> billOf(QString number);
+  // The floor plan in pick mode; the answer is the table tapped (undefined: none).
+  Q_INVOKABLE QObject* pickTable(QQuickItem* screen, const QString& title, const QString& note);
 
   // --- the pages ---------------------------------------------------------------------------------------------------
   QCoro::Task<> bill(BillArgs args) override;
