@@ -3,7 +3,12 @@
 // second, with 0, 300, 500 and 1,000 orders already in the trading day. The hub runs as its own process
 // (tavrin_hub_host) on a fresh data folder, as on a till, writing each order to its journal with a synchronous
 // commit before it answers. In the same folder and the same run: SQLite's own rate of one-row transactions in WAL
-// mode with synchronous FULL, the ceiling that intake is measured against.
+// mode with synchronous FULL, the ceiling that intake is measured against. Then fairness and the gain of writing
+// down together the orders that arrive together: an honest till ordering one order after another while another
+// link hands over 100,000 at once (its acknowledgements p50/p99/worst, the links the hub dropped), and twenty tills
+// ordering at once against SQLite's one-row synced transaction in the same folder (orders and transactions per
+// second, their ratio); their links speak WebSocket by hand and skip the order lists undecoded, so that the hub is
+// measured, not its screens.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_hub_intake
 
@@ -29,8 +34,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -75,9 +82,11 @@ class Screen : public QObject {
  public:
   Screen(quint16 port, int index) : index_(index) {
     connect(&ws_, &QWebSocket::textMessageReceived, this, [this](const QString& text) { onText(text); });
+    connect(&ws_, &QWebSocket::disconnected, this, [this] { closed = true; });
     ws_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
   }
   bool admitted = false;
+  bool closed = false;  // the hub closed the link
   bool waiting = false;
   Clock::time_point sentAt;
   std::vector<double>* latencies = nullptr;
@@ -133,11 +142,15 @@ class Screen : public QObject {
   QString pending_;
 };
 
-// Starts the headless hub on a fresh folder; its port, or 0.
-quint16 startHub(QProcess& hub, const QString& data, int prefill) {
+// Starts the headless hub on a fresh folder; its port, or 0. A hub that is not quiet writes its log to its standard
+// error.
+quint16 startHub(QProcess& hub, const QString& data, int prefill, bool quiet = true) {
   hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
-  hub.setArguments({"--data", data, "--port", "0", "--branch-id", kBranch, "--key", kKey, "--prefill",
-                    QString::number(prefill), "--quiet"});
+  QStringList arguments = {"--data", data, "--port", "0", "--branch-id", kBranch, "--key", kKey, "--prefill",
+                           QString::number(prefill)};
+  if (quiet) arguments << QStringLiteral("--quiet");
+  hub.setArguments(arguments);
+  hub.setProcessChannelMode(QProcess::SeparateChannels);
   hub.start();
   if (!hub.waitForStarted(5000) || !hub.waitForReadyRead(60000)) return 0;
   const QList<QByteArray> ready = hub.readLine().trimmed().split(' ');
@@ -319,10 +332,14 @@ BENCHMARK(OneTillAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(300)->Use
     benchmark::kMillisecond);
 
 // A WebSocket link spoken by hand over a plain TCP socket: it says a signed hello, waits for the first order list,
-// and from then on reads only to throw away what comes (answering pings, as any screen's socket does).
-class DeafLink {
+// and from then on reads only the acknowledgements and throws away the rest of what comes (answering pings, as any
+// screen's socket does). The order lists the hub broadcasts are skipped over without being decoded, so that a
+// benchmark with many such links in one process measures the hub, not its own screens.
+class RawLink {
+  static constexpr quint64 kWhole = std::numeric_limits<quint64>::max();
+
  public:
-  explicit DeafLink(quint16 port) {
+  explicit RawLink(quint16 port, QString name = QStringLiteral("Deaf")) : name_(std::move(name)) {
     socket_.connectToHost(QHostAddress::LocalHost, port);
     socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
@@ -334,20 +351,21 @@ class DeafLink {
     bool greeted = false;
     while (t.elapsed() < ms) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      buffer_ += socket_.readAll();
+      take();
       if (!headDone_) {
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) continue;
         buffer_.remove(0, end + 4);
         headDone_ = true;
       }
-      while (auto text = nextFrame()) {
+      for (auto text = nextFrame(kWhole); text; text = nextFrame(kWhole)) {
         if (!greeted && text->contains("\"welcome\"")) {
           auto m = jr::parse(text->toStdString());
           const QString nonce = m ? jr::textOr(*m, {"nonce"}) : QString();
-          Json hello = {{"type", "hello"}, {"id", "dev-deaf"}, {"name", "Deaf"}, {"branch", kBranch.toStdString()},
-                        {"nonce", nonce.toStdString()}};
-          hello["sig"] = lan::signature(kKey, kBranch, QStringLiteral("dev-deaf"), nonce).toStdString();
+          const QString id = QStringLiteral("dev-") + name_;
+          Json hello = {{"type", "hello"}, {"id", id.toStdString()}, {"name", name_.toStdString()},
+                        {"branch", kBranch.toStdString()}, {"nonce", nonce.toStdString()}};
+          hello["sig"] = lan::signature(kKey, kBranch, id, nonce).toStdString();
           send(QByteArray::fromStdString(hello.dump()));
           greeted = true;
         } else if (greeted && text->startsWith("{\"type\":\"orders\"")) {
@@ -359,6 +377,11 @@ class DeafLink {
   }
   void send(const QByteArray& payload) {
     QByteArray frame;
+    appendFrame(frame, payload);
+    socket_.write(frame);
+  }
+  // A masked text frame carrying `payload`, appended to `out` (for many frames handed over in one write).
+  static void appendFrame(QByteArray& frame, const QByteArray& payload) {
     frame.append(char(0x81));
     const quint64 n = quint64(payload.size());
     if (n < 126) {
@@ -371,36 +394,77 @@ class DeafLink {
     }
     frame.append(QByteArray(4, '\0'));  // a mask of zeros leaves the payload as it is
     frame.append(payload);
-    socket_.write(frame);
   }
+  void write(const QByteArray& frames) { socket_.write(frames); }
   qint64 unsent() const { return socket_.bytesToWrite(); }
-  // Throws away what has come; a ping is answered.
-  void drain() {
-    buffer_ += socket_.readAll();
-    while (nextFrame()) {
-    }
+  bool open() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+  // Hands over an order and waits for its acknowledgement (from the moment its text is made).
+  void submit(const QString& cid) {
+    const QByteArray text = QByteArray::fromStdString(orderText(cid));
+    pending_ = "\"clientOrderId\":\"" + cid.toUtf8() + '"';
+    sentAt_ = Clock::now();
+    send(text);
   }
+  bool waiting() const { return !pending_.isEmpty(); }
+  // Where the time from each order's hand-over to its acknowledgement goes, in milliseconds.
+  std::vector<double>* latencies = nullptr;
+  // Throws away what has come, counting the acknowledgements; a ping is answered.
+  void drain() {
+    take();
+    while (auto text = nextFrame()) {
+      if (!text->startsWith("{\"type\":\"ack\"")) continue;
+      ++acks_;
+      if (!pending_.isEmpty() && text->contains(pending_)) {
+        pending_.clear();
+        if (latencies) latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+      }
+    }
+    compact();
+  }
+  int acks() const { return acks_; }
 
  private:
-  // The payload of the next whole frame the hub sent (the hub does not mask); a ping is answered with a pong.
-  std::optional<QByteArray> nextFrame() {
-    if (buffer_.size() < 2) return std::nullopt;
-    const int opcode = quint8(buffer_[0]) & 0x0f;
-    quint64 n = quint8(buffer_[1]) & 0x7f;
+  // What has arrived, past the rest of a large frame being skipped.
+  void take() {
+    const QByteArray in = socket_.readAll();
+    const qsizetype skipped = qsizetype(std::min<quint64>(skip_, quint64(in.size())));
+    skip_ -= quint64(skipped);
+    buffer_.append(in.constData() + skipped, in.size() - skipped);
+  }
+  // The payload of the next frame the hub sent (the hub does not mask); a ping is answered with a pong. What was
+  // read stays in the buffer until `compact`: many small frames cost one move, not one each. Only the first `keep`
+  // bytes of a data frame are handed back; a large frame (an order list) is handed back by its first bytes as soon as
+  // they are here, and the rest of it is skipped as it comes, never kept.
+  std::optional<QByteArray> nextFrame(quint64 keep = 256) {
+    const qsizetype left = buffer_.size() - read_;
+    const char* b = buffer_.constData() + read_;
+    if (left < 2) return std::nullopt;
+    const int opcode = quint8(b[0]) & 0x0f;
+    quint64 n = quint8(b[1]) & 0x7f;
     qsizetype at = 2;
     if (n == 126) {
-      if (buffer_.size() < 4) return std::nullopt;
-      n = (quint64(quint8(buffer_[2])) << 8) | quint8(buffer_[3]);
+      if (left < 4) return std::nullopt;
+      n = (quint64(quint8(b[2])) << 8) | quint8(b[3]);
       at = 4;
     } else if (n == 127) {
-      if (buffer_.size() < 10) return std::nullopt;
+      if (left < 10) return std::nullopt;
       n = 0;
-      for (int i = 0; i < 8; ++i) n = (n << 8) | quint8(buffer_[2 + i]);
+      for (int i = 0; i < 8; ++i) n = (n << 8) | quint8(b[2 + i]);
       at = 10;
     }
-    if (quint64(buffer_.size() - at) < n) return std::nullopt;
-    QByteArray text = buffer_.mid(at, qsizetype(n));
-    buffer_.remove(0, at + qsizetype(n));
+    constexpr quint64 kLarge = 64 * 1024;
+    const quint64 here = quint64(left - at);
+    if (n > kLarge && opcode != 0x9) {
+      if (here < std::min<quint64>(n, 64)) return std::nullopt;
+      QByteArray head = buffer_.mid(read_ + at, qsizetype(std::min({n, keep, here})));
+      const quint64 inBuffer = std::min(n, here);
+      read_ += at + qsizetype(inBuffer);
+      skip_ = n - inBuffer;
+      return head;
+    }
+    if (here < n) return std::nullopt;
+    QByteArray text = buffer_.mid(read_ + at, qsizetype(opcode == 0x9 ? n : std::min(n, keep)));
+    read_ += at + qsizetype(n);
     if (opcode == 0x9) {
       QByteArray pong;
       pong.append(char(0x8A)).append(char(0x80 | text.size())).append(QByteArray(4, '\0')).append(text);
@@ -408,10 +472,27 @@ class DeafLink {
     }
     return text;
   }
+  void compact() {
+    buffer_.remove(0, read_);
+    read_ = 0;
+  }
+  QString name_;
   QTcpSocket socket_;
   QByteArray buffer_;
+  qsizetype read_ = 0;
+  quint64 skip_ = 0;  // bytes of a large frame still to come and be thrown away
   bool headDone_ = false;
+  int acks_ = 0;
+  QByteArray pending_;  // how the acknowledgement awaited names its order
+  Clock::time_point sentAt_;
 };
+
+// A small order of the burst.
+QByteArray burstOrder(int i) {
+  Json m = {{"type", "order"}, {"clientOrderId", "burst-" + std::to_string(i)},
+            {"payload", {{"orderType", "takeaway"}, {"items", Json::array({{{"name", "Tea"}, {"quantity", 1}}})}}}};
+  return QByteArray::fromStdString(m.dump());
+}
 
 // One admitted link that hands over 100,000 small orders as fast as it can write them (not waiting for their
 // acknowledgements): the hub's peak resident memory once it has taken them all, and how long that took.
@@ -426,16 +507,14 @@ void BurstFromOneLink(benchmark::State& state) {
       return;
     }
     const double before = peakMb(hub.processId());
-    DeafLink link(port);
+    RawLink link(port);
     if (!link.join(5000)) {
       state.SkipWithError("the link was not admitted");
       return;
     }
     const auto t0 = Clock::now();
     for (int i = 0; i < orders; ++i) {
-      Json m = {{"type", "order"}, {"clientOrderId", "burst-" + std::to_string(i)},
-                {"payload", {{"orderType", "takeaway"}, {"items", Json::array({{{"name", "Tea"}, {"quantity", 1}}})}}}};
-      link.send(QByteArray::fromStdString(m.dump()));
+      link.send(burstOrder(i));
       if (i % 500 == 0) {
         QCoreApplication::processEvents();
         link.drain();
@@ -475,5 +554,145 @@ void BurstFromOneLink(benchmark::State& state) {
   }
 }
 BENCHMARK(BurstFromOneLink)->Arg(30000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+namespace {
+
+// While one admitted link hands over 100,000 small orders in one write (not waiting for their acknowledgements),
+// an honest till orders one after another, each once the last was acknowledged: the honest till's acknowledgements
+// (p50, p99, the worst and how many took longer than 2 s) until the hub has acknowledged the whole burst, how long
+// the burst took, and the links the hub dropped meanwhile (the hub's reason is printed). Both links read the order
+// lists without decoding them.
+void HonestTillDuringABurst(benchmark::State& state) {
+  const int orders = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const QString data = folder().filePath(QStringLiteral("honest-%1").arg(orders));
+    QProcess hub;
+    const quint16 port = startHub(hub, data, 0, false);
+    if (port == 0) {
+      state.SkipWithError("the hub did not start");
+      return;
+    }
+    RawLink link(port);
+    RawLink honest(port, QStringLiteral("Honest"));
+    if (!link.join(5000) || !honest.join(5000)) {
+      state.SkipWithError("a link was not admitted");
+      return;
+    }
+    std::vector<double> latencies;
+    honest.latencies = &latencies;
+    QByteArray burst;
+    burst.reserve(qsizetype(orders) * 110);
+    for (int i = 0; i < orders; ++i) RawLink::appendFrame(burst, burstOrder(i));
+    int serial = 0;
+    const auto t0 = Clock::now();
+    link.write(burst);
+    burst = QByteArray();
+    // Until the whole burst is acknowledged, or either link has been closed by the hub.
+    const bool all = runUntil([&] {
+      link.drain();
+      honest.drain();
+      if (!honest.waiting() && honest.open())
+        honest.submit(QStringLiteral("honest-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial++));
+      return link.acks() >= orders || !link.open() || !honest.open();
+    }, 1'200'000) && link.acks() >= orders;
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    // The honest till's last order, still out when the burst ended, is answered too.
+    runUntil([&] {
+      link.drain();
+      honest.drain();
+      return !honest.waiting() || !honest.open();
+    }, 10000);
+    state.counters["burst_acks"] = link.acks();
+    state.counters["burst_whole"] = all;
+    state.counters["burst_seconds"] = seconds;
+    // A link the hub dropped (a ping it did not see answered while it was busy, say) is told with the hub's reason.
+    int dropped = 0;
+    for (const QByteArray& line : hub.readAllStandardError().split('\n')) {
+      if (!line.contains(" dropped off ")) continue;
+      if (dropped++ == 0) std::fprintf(stderr, "the hub dropped a link: %s\n", line.constData());
+    }
+    state.counters["links_dropped"] = dropped;
+    state.counters["honest_orders"] = double(latencies.size());
+    state.counters["honest_p50_ms"] = percentile(latencies, 0.50);
+    state.counters["honest_p99_ms"] = percentile(latencies, 0.99);
+    state.counters["honest_max_ms"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+    state.counters["honest_over_2s"] =
+        double(std::count_if(latencies.begin(), latencies.end(), [](double ms) { return ms > 2000; }));
+    state.counters["honest_unanswered"] = honest.waiting();
+    hub.terminate();
+    hub.waitForFinished(5000);
+  }
+}
+BENCHMARK(HonestTillDuringABurst)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Twenty tills each handing over one order at the same moment, again and again, against SQLite's own one-row synced
+// transactions in the same folder, taken in turn with the rounds so that both meet the disk as it is at that
+// moment: orders per second, transactions per second and their ratio (what committing the orders that arrive
+// together in one transaction buys). The tills read the order lists without decoding them.
+void TwentyTillsAgainstOneTransaction(benchmark::State& state) {
+  const int prefill = static_cast<int>(state.range(0));
+  const int tills = 20;
+  const int rowsPerRound = 10;
+  const QString data = folder().filePath(QStringLiteral("twenty-%1").arg(prefill));
+  QDir().mkpath(data);
+  OwnSqlite own(QDir(data).filePath(QStringLiteral("sqlite-twenty.db")));
+  QProcess hub;
+  const quint16 port = startHub(hub, data + QStringLiteral("/hub"), prefill);
+  if (port == 0) {
+    state.SkipWithError("the hub did not start");
+    return;
+  }
+  std::vector<std::unique_ptr<RawLink>> all;
+  std::vector<double> latencies;
+  for (int i = 0; i < tills; ++i) {
+    all.push_back(std::make_unique<RawLink>(port, QStringLiteral("Till-%1").arg(i)));
+    all.back()->latencies = &latencies;
+    if (!all.back()->join(10000)) {
+      state.SkipWithError("a till was not admitted");
+      return;
+    }
+  }
+  auto drainAll = [&] {
+    for (auto& t : all) t->drain();
+  };
+  runUntil([&] {
+    drainAll();
+    return false;
+  }, 200);  // the lists of the admissions go by
+  int serial = 0;
+  double orderSeconds = 0, sqliteSeconds = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    const auto s0 = Clock::now();
+    for (int i = 0; i < rowsPerRound; ++i) own.oneRow();
+    sqliteSeconds += std::chrono::duration<double>(Clock::now() - s0).count();
+    rows += rowsPerRound;
+    const auto t0 = Clock::now();
+    for (auto& t : all) t->submit(QStringLiteral("twenty-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial++));
+    if (!runUntil([&] {
+          drainAll();
+          return std::none_of(all.begin(), all.end(), [](const auto& t) { return t->waiting(); });
+        }, 10000)) {
+      state.SkipWithError("an order was not acknowledged within 10 s");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    orderSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double ordersPerS = orderSeconds > 0 ? double(latencies.size()) / orderSeconds : 0;
+  const double txnsPerS = sqliteSeconds > 0 ? rows / sqliteSeconds : 0;
+  state.counters["orders_per_s"] = ordersPerS;
+  state.counters["sqlite_txn_per_s"] = txnsPerS;
+  state.counters["ratio"] = txnsPerS > 0 ? ordersPerS / txnsPerS : 0;
+  state.counters["p99_ms"] = percentile(latencies, 0.99);
+  all.clear();
+  hub.terminate();
+  hub.waitForFinished(5000);
+}
+BENCHMARK(TwentyTillsAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(100)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/await.h"
 #include "support/shell/shell_bench.h"
 #include "till_bench.h"
+#include "bench_till_screen.h"
 #include "ui/qml_services.h"
 
 #include <QElapsedTimer>
@@ -50,21 +51,8 @@ QVariantMap menuWithStaff(int staff) {
 }
 
 // A till over the shell's bench with the roster, the hub's screens and the feed's orders in.
-struct TillWithSettings {
-  QQuickView view;
-  ShellBench* shell = nullptr;
-  std::unique_ptr<TillBench> till;
-  TerminalRoleApp* app = nullptr;
-
+struct TillWithSettings : TillOnScreen {
   TillWithSettings() {
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    attachTestServices(*view.engine());
-    shell = qobject_cast<ShellBench*>(
-        view.engine()->rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());
-    shell->pairAs(QStringLiteral("pos"));
-    shell->answer("GET", "/api/device/table-defs", 200, "[]");
-    till = std::make_unique<TillBench>(*shell, qml_services::elementsOf(*view.engine()));
-    app = qobject_cast<TerminalRoleApp*>(till->start());
     till->offerMenu(menuWithStaff(200));
     Json screens = Json::array();
     for (int i = 0; i < 60; ++i)
@@ -81,19 +69,6 @@ struct TillWithSettings {
                                      {"deviceName", "screen " + std::to_string(i % 60)},
                                      {"items", Json::array()}});
     await(app->feed()->applyOrders(orders));
-    view.resize(1280, 800);
-    view.show();
-  }
-  ~TillWithSettings() { till.reset(); }
-
-  // Waits for the next frame the window draws; the time it took, in ms.
-  static double untilDrawn(QQuickView& view, const QElapsedTimer& since) {
-    bool drawn = false;
-    const auto c = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { drawn = true; });
-    view.update();
-    waitUntil([&] { return drawn; }, 10000);
-    QObject::disconnect(c);
-    return double(since.nsecsElapsed()) / 1e6;
   }
 };
 
@@ -114,7 +89,7 @@ static void BM_SettingsOpenAndSectionSwitches(benchmark::State& state) {
     screen->polish();
     QCoreApplication::sendPostedEvents();
     opening.push_back(double(clock.nsecsElapsed()) / 1e6);
-    openFrame.push_back(TillWithSettings::untilDrawn(t.view, clock));
+    openFrame.push_back(t.untilDrawn(clock));
     QObject* settings = screen->property("settings").value<QObject*>();
     for (int section : {1, 2, 3, 4, 5, 0}) {
       QElapsedTimer s;
@@ -122,7 +97,7 @@ static void BM_SettingsOpenAndSectionSwitches(benchmark::State& state) {
       settings->setProperty("section", section);
       QCoreApplication::sendPostedEvents();
       switching.push_back(double(s.nsecsElapsed()) / 1e6);
-      switchFrame.push_back(TillWithSettings::untilDrawn(t.view, s));
+      switchFrame.push_back(t.untilDrawn(s));
     }
   }
   auto median = [](std::vector<double> v) {
@@ -163,6 +138,7 @@ class RunAsks : public SettingsAsks {
   }
   QCoro::Task<> managerMode() override { co_return; }
   QCoro::Task<TerminalPick> pickTerminal(TerminalPicker*) override { co_return TerminalPick::none(); }
+  QCoro::Task<> cardMachine() override { co_return; }
 };
 
 }  // namespace
@@ -187,20 +163,15 @@ static void BM_RunOf200Tables(benchmark::State& state) {
     waitUntil([&] { return !floor.loading(); }, 10000);
     const int before = int(bench.cloud.requestsTo("POST", "/api/staff/table-defs").size());
     QElapsedTimer clock;
-    qint64 last = 0, gap = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      gap = std::max(gap, now - last);
-      last = now;
-    });
     clock.start();
-    probe.start(1);
-    await(floor.addTablesNow());
+    double held = 0;
+    {
+      UiProbe probe;
+      await(floor.addTablesNow());
+      held = probe.heldMs();
+    }
     total = std::max(total, double(clock.nsecsElapsed()) / 1e6);
-    probe.stop();
-    longest = std::max(longest, std::max(0.0, double(gap) / 1e6 - 1.0));
+    longest = std::max(longest, held);
     posted = int(bench.cloud.requestsTo("POST", "/api/staff/table-defs").size()) - before;
   }
   state.counters["tables_posted"] = posted;

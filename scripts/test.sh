@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest; with --sanitize, the same on the
-# AddressSanitizer and UndefinedBehaviorSanitizer build (./build-sanitize).
+# Installs what is missing, builds (any compiler warning fails the build), and runs every test through CTest; with
+# --sanitize, the same on the AddressSanitizer and UndefinedBehaviorSanitizer build (./build-sanitize).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --tests
 if [[ "${1:-}" == "--sanitize" ]]; then
-  "$root/scripts/build.sh" --sanitize
+  "$root/scripts/build.sh" --sanitize --werror
   cd "$root/build-sanitize"
   # Qt and its plugins keep what they allocate until the process ends: leaks are not what this run looks for.
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 else
-  "$root/scripts/build.sh"
+  "$root/scripts/build.sh" --werror
   cd "$root/build"
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 fi

@@ -28,6 +28,7 @@
 #include "printing/printer_share.h"
 #include "shell/failure_hooks.h"
 #include "shell/side_sessions.h"
+#include "solin/local/dojo_rules.h"
 #include "solin/mode/solin_stack.h"
 #include "ui/staff_pin.h"
 #include "roles/manager/manager_entry.h"
@@ -58,6 +59,8 @@ AppContext::AppContext(Paths paths, NativeChannels& channels)
   const QString given = qEnvironmentVariable("TAVRIN_SUPPORT_BASE").trimmed();
   supportBase_ = given.isEmpty() ? QString::fromLatin1(TAVRIN_SUPPORT_BASE) : given;
   while (supportBase_.endsWith(QLatin1Char('/'))) supportBase_.chop(1);
+  dojoBase_ = qEnvironmentVariable("TAVRIN_DOJO_BASE").trimmed();
+  if (dojoBase_.isEmpty()) dojoBase_ = QString::fromLatin1(TAVRIN_DOJO_BASE);
   defaultCloudBase_ = qEnvironmentVariable("TAVRIN_CLOUD_BASE").trimmed();
   if (defaultCloudBase_.isEmpty()) defaultCloudBase_ = QString::fromLatin1(Config::kBuiltInCloudBase);
   while (defaultCloudBase_.endsWith(QLatin1Char('/'))) defaultCloudBase_.chop(1);
@@ -89,6 +92,15 @@ AppContext::~AppContext() {
 }
 
 HttpClient& AppContext::http() { return *http_; }
+
+std::optional<QString> AppContext::dojoBase() {
+  if (auto base = dojo::apiBase(dojoBase_)) return base;
+  // The key would go to whatever the setting names: anything but "https://" and a host is refused.
+  if (log_)
+    log_->add(QStringLiteral("solin"), QStringLiteral("the Dojo API address is not https and a host; card machines are off"),
+              dojoBase_, LogLevel::error);
+  return std::nullopt;
+}
 SolinSession* AppContext::solin() { return solin_ ? &solin_->session : nullptr; }
 HttpClient& AppContext::pictureClient() { return *pictureClient_; }
 MenuHubRoute* AppContext::menuHubRoute() { return hub_ ? &hub_->menuRoute : nullptr; }
@@ -239,10 +251,12 @@ void AppContext::makeSessions() {
   managerLogin_ = std::make_unique<ManagerLogin>(*manager_);
   elements_->setManagerSignIn(managerLogin_.get());
   DeviceSession* device = session_.get();
-  solin_ = std::make_unique<SolinStack>(SolinStackServices{
+  SolinStackServices solinServices{
       *prefs_, *secrets_, clock_, *log_, *http_, elements_->staffPin(), paths_.appSupport,
       ApiBases::of(device->config()), [device] { return device->installId(); },
-      [device] { return device->config().cloudBase(); }, [agent = agent_.get()] { agent->stop(); }});
+      [device] { return device->config().cloudBase(); }, [agent = agent_.get()] { agent->stop(); }};
+  solinServices.dojoBase = dojoBase();
+  solin_ = std::make_unique<SolinStack>(std::move(solinServices));
   elements_->setSession(session_.get());
   hub_ = std::make_unique<HubWiring>(*this, *session_);
   hubTakings_ = std::make_unique<HubTakings>(store_.get(), hub_->registry, *log_);

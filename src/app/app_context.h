@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrin {
 
@@ -131,6 +132,10 @@ class AppContext {
   StationPrinters& printers() { return *printers_; }
   const RawPrinter& rawPrinter() const { return *rawPrinter_; }
   const StarPrinting& starPrinting() const { return *starPrinting_; }
+  StarPrinting& starPrinting() { return *starPrinting_; }
+  // The Star bridge (its printer search) and the search for network printers.
+  StarXpand& star() { return *star_; }
+  const PrinterScan& printerScan() const { return *printerScan_; }
   const ReceiptPrinter& receiptPrinter() const { return *receiptPrinter_; }
   ReceiptPrinter& receiptPrinter() { return *receiptPrinter_; }
   // The shop hub's objects: none until `makeSessions` has made them.
@@ -175,6 +180,9 @@ class AppContext {
   // The cloud's base address when nothing is stored on the device: the environment's "TAVRIN_CLOUD_BASE" when
   // that is set (a stand-in account service on this machine, or tests), else the built-in one.
   const QString& defaultCloudBase() const { return defaultCloudBase_; }
+  // Dojo's card-terminal API: the build's setting, or the environment's "TAVRIN_DOJO_BASE" when that is set; none
+  // (logged) when it is not "https://" and a host.
+  std::optional<QString> dojoBase();
 
  private:
   Paths paths_;
@@ -228,6 +236,7 @@ class AppContext {
   std::unique_ptr<day_orders::AddOnLinks> addOns_;
   QString supportBase_;
   QString defaultCloudBase_;
+  QString dojoBase_;
 };
 
 }  // namespace tavrin

@@ -207,7 +207,9 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
                                     host->customerDisplay.get(), &host->questions, &app.log()});
   SolinStack& solin = *app.solinStack();
   host->solin.setServices(SolinScreenServices{&solin.session, &solin.mode, &solin.backup, &session, &app.prefs(),
-                                              &app.clock(), &app.log()});
+                                              &app.clock(), &app.log(), [&solin](const QString& accountId) {
+                                                return std::shared_ptr<DojoLocal>(solin.makeDojo(accountId));
+                                              }});
 
   // The manager and stand-alone sessions load (the device log is loaded already).
   co_await app.manager()->load();

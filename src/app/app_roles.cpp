@@ -77,6 +77,13 @@ void till(RoleAppFactory& factory, const RoleWiring& wiring) {
     s.sales.store = app->store();
     s.sales.partners = &app->partners();
     s.sales.allowances = &app->allowances();
+    // The diagnostics screens: the Star bridge, the printer search, sharing, the spooler, the sensors heard here.
+    s.diagnostics.star = &app->starPrinting();
+    s.diagnostics.bridge = &app->star();
+    s.diagnostics.scan = &app->printerScan();
+    s.diagnostics.share = &app->printerShare();
+    s.diagnostics.spooler = &app->rawPrinter();
+    s.diagnostics.sensors = &app->sensors();
     return s;
   });
 }

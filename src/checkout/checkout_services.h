@@ -176,17 +176,17 @@ struct CheckoutServices {
   StationPrinters* printers = nullptr;
   PrintTemplates* templates = nullptr;
   lan::LanRegistry* registry = nullptr;
-  QPointer<PaymentGateway> gateway;
+  QPointer<PaymentGateway> gateway{};
   CardMachines* machines = nullptr;
   CheckoutPages* pages = nullptr;
   // The lower-case category, parent and group names of the menu item named as a bill line.
-  std::function<QSet<QString>(const QString& lineName)> categoryNames;
+  std::function<QSet<QString>(const QString& lineName)> categoryNames{};
   // The host of the partner pages (the setting "partner.linkHost"); none: the built-in one.
-  std::function<QString()> partnerLinkHost;
+  std::function<QString()> partnerLinkHost{};
   // Runs a card sale on the network card machine; none: this device's sale through the device API.
-  TerminalCharge terminalCharge;
-  TerminalSaleTimings terminalTimings;
-  CheckoutTimings timings;
+  TerminalCharge terminalCharge{};
+  TerminalSaleTimings terminalTimings{};
+  CheckoutTimings timings{};
 };
 
 // The category names of the first menu item of that name (trimmed, any case): its category's and group's, and its

@@ -4,10 +4,12 @@
 // left open, or ticked plates moved to a table of their own. Going back before any money was taken answers none.
 //
 // It is a thin object over the checkout's parts (checkout_core.h): the screens bind to `view` (every figure and
-// list the screen shows, rebuilt once per change), the notice, the dialogs and the actions below.
+// list the screen shows as typed values, checkout_view.h, made once per change), the notice, the dialogs and the
+// actions below.
 
 #include "checkout/checkout_types.h"
 #include "checkout/checkout_services.h"
+#include "checkout/checkout_view.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +28,7 @@ class QmlCheckoutAsker;
 
 class CheckoutState : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QVariantMap view READ view NOTIFY changed)
+  Q_PROPERTY(tavrin::checkout::CheckoutView view READ view NOTIFY changed)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   Q_PROPERTY(bool noticeError READ noticeError NOTIFY noticeChanged)
   Q_PROPERTY(QObject* dialogs READ dialogs CONSTANT)
@@ -49,7 +51,7 @@ class CheckoutState : public QObject {
   const CheckoutCore& core() const { return *core_; }
 
   // --- what the screens read -------------------------------------------------------------------------------------
-  QVariantMap view() const;
+  CheckoutView view() const;
   QString notice() const { return notice_; }
   bool noticeError() const { return noticeError_; }
   QObject* dialogs() const;

@@ -134,6 +134,11 @@ void FeedStandby::onScreenAnswer(QWebSocket* socket, const Json& answer) {
 QCoro::Task<std::optional<Json>> FeedStandby::awaitRecap(QWebSocket* socket, QString type) {
   lan::OneShot<Json> shot;
   waiting_.insert(socket, Waiting{type, shot});
+  // A screen whose link goes gives no answer: the wait ends then, and its entry with it, so that none is left under
+  // the address of a socket that is no more.
+  const std::unique_ptr<QObject> watch = std::make_unique<QObject>();
+  QObject::connect(socket, &QWebSocket::disconnected, watch.get(), [shot] { shot.close(); });
+  QObject::connect(socket, &QObject::destroyed, watch.get(), [shot] { shot.close(); });
   QPointer<FeedStandby> self(this);
   std::optional<Json> answer = co_await shot.wait(options_.recapWaitMs);
   if (self) {

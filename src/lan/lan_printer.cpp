@@ -287,14 +287,15 @@ QString headerText(const QString& shop, const QString& from) {
 }
 
 QString placedAt(const Json& order, const QDateTime& now) {
-  std::optional<QDateTime> t = jr::time(order, {"createdAt", "at"});
+  // A time without a zone is printed as written, also on the nights the clocks change: the kitchen reads what the
+  // order says. One with a zone prints in UTC.
   QDateTime shown;
-  if (!t)
-    shown = now.toLocalTime();
-  else if (t->timeSpec() == Qt::LocalTime)
-    shown = *t;
-  else
+  if (const std::optional<QDateTime> wall = jr::wallTime(order, {"createdAt", "at"}))
+    shown = *wall;
+  else if (const std::optional<QDateTime> t = jr::time(order, {"createdAt", "at"}))
     shown = t->toUTC();
+  else
+    shown = now.toLocalTime();
   static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int h = shown.time().hour();
   const int h12 = h % 12 == 0 ? 12 : h % 12;

@@ -18,6 +18,7 @@
 #include <QWebSocketServer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace tavrin::lan {
 
@@ -31,6 +32,9 @@ QString RoomPeer::detail() const {
 }
 
 namespace {
+
+constexpr qint64 kReadChunk = 256 * 1024;  // read off a link's socket at a time
+constexpr qint64 kLargestHead = 14;        // a frame's head at its longest
 
 QString addressText(const QHostAddress& address) {
   if (address.isNull()) return QStringLiteral("unknown");
@@ -66,10 +70,10 @@ LanRoom::LanRoom(QString branch, std::optional<QString> branchId, QString branch
   ordersTimer_->setSingleShot(true);
   ordersTimer_->setInterval(0);
   connect(ordersTimer_, &QTimer::timeout, this, [this] { flushOrders(); });
-  incomingTimer_ = new QTimer(this);
-  incomingTimer_->setSingleShot(true);
-  incomingTimer_->setInterval(0);
-  connect(incomingTimer_, &QTimer::timeout, this, &LanRoom::commitOrders);
+  turnTimer_ = new QTimer(this);
+  turnTimer_->setSingleShot(true);
+  turnTimer_->setInterval(0);
+  connect(turnTimer_, &QTimer::timeout, this, &LanRoom::commitOrders);
   outgoingTimer_ = new QTimer(this);
   outgoingTimer_->setSingleShot(true);
   outgoingTimer_->setInterval(0);
@@ -128,9 +132,14 @@ QCoro::Task<> LanRoom::start() {
 
 QCoro::Task<> LanRoom::stop() {
   if (stopped_) co_return;
-  if (!incoming_.empty()) commitOrders();  // what came in is written down and answered before the links close
+  // What came in is written down and answered before the links close; what is still held is not taken.
+  if (!incoming_.empty()) {
+    std::vector<Incoming> batch = std::move(incoming_);
+    incoming_.clear();
+    answer(batch);
+  }
   stopped_ = true;
-  incomingTimer_->stop();
+  turnTimer_->stop();
   if (beaconTimer_) beaconTimer_->stop();
   if (beaconSocket_) beaconSocket_->close();
   if (pingTimer_) pingTimer_->stop();
@@ -255,6 +264,11 @@ void LanRoom::onHeadBytes(QTcpSocket* socket) {
   heads_.remove(socket);
   socket->disconnect(this);
   if (upgrade) {
+    // Bytes are read off a link's socket a chunk at a time, so that a link sending a flood is read in turns with
+    // the others too (the link's reader is given the socket once the link opens).
+    socket->setReadBufferSize(kReadChunk);
+    upgrading_.removeAll(nullptr);
+    upgrading_.push_back(socket);
     // The WebSocket layer reads the request itself: it was only peeked at.
     upgrader_->handleConnection(socket);
   } else {
@@ -294,6 +308,7 @@ void LanRoom::onLinkOpened() {
       continue;
     }
     socket->setParent(this);
+    readInChunks(socket);
     socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(settings_.frame.maxBytes));
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings_.frame.maxBytes));
     auto link = std::make_unique<Link>();
@@ -343,6 +358,28 @@ void LanRoom::onLinkOpened() {
     send(socket, welcome(branch_, branchId_, l.nonce, port(), menu_->menuVersion(), menu_->disabled()));
     l.muteTimer->start(settings_.muteMs);
   }
+}
+
+void LanRoom::readInChunks(QWebSocket* link) {
+  // The socket's reader takes only whole frames out of the socket's buffer: a frame larger than a chunk needs a
+  // larger buffer, and has it until it is through. Watched after the reader has had each read.
+  const qint64 largest = qint64(settings_.frame.maxBytes) + kLargestHead;
+  upgrading_.removeAll(nullptr);
+  QTcpSocket* tcp = nullptr;
+  for (const QPointer<QTcpSocket>& s : std::as_const(upgrading_))
+    if (s->peerPort() == link->peerPort() && s->peerAddress() == link->peerAddress()) tcp = s.data();
+  if (!tcp) {
+    link->setReadBufferSize(largest);  // not found (never seen): bounded by the largest frame alone
+    return;
+  }
+  upgrading_.removeAll(tcp);
+  connect(tcp, &QIODevice::readyRead, this, [tcp, largest] {
+    const qint64 size = tcp->readBufferSize();
+    if (size < largest && tcp->bytesAvailable() >= size)
+      tcp->setReadBufferSize(largest);
+    else if (size == largest && tcp->bytesAvailable() < kReadChunk)
+      tcp->setReadBufferSize(kReadChunk);
+  });
 }
 
 LanRoom::Link* LanRoom::linkOf(QWebSocket* socket) const {
@@ -483,10 +520,17 @@ void LanRoom::deliverOrders(bool one) {
     QWebSocket* socket = link->socket;
     if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
     link->ordersOwed = false;
-    sendText(socket, *latestOrders_);
+    sendOrders(socket);
     if (one) break;
   }
   if (!ordersOwed()) latestOrders_.reset();  // a long day's list is not kept once every link has it
+}
+
+void LanRoom::sendOrders(QWebSocket* socket) {
+  QElapsedTimer t;
+  t.start();
+  sendText(socket, *latestOrders_);
+  listNs_ += t.nsecsElapsed();
 }
 
 void LanRoom::broadcastText(const QString& text, bool orders) {
@@ -528,7 +572,7 @@ void LanRoom::sendQueued() {
     if (Link* link = socket ? linkOf(socket) : nullptr) {
       if (link->ordersOwed && latestOrders_ && socket->bytesToWrite() <= kBacklogBytes) {
         link->ordersOwed = false;  // the list made before this broadcast goes first
-        sendText(socket, *latestOrders_);
+        sendOrders(socket);
       }
       sendText(socket, front.text);
       break;
@@ -558,19 +602,23 @@ bool LanRoom::onMessage(QWebSocket* socket, const QByteArray& text, bool held) {
   Link* link = linkOf(socket);
   if (!link) return true;
   link->spoke = true;
-  // While an order of this link is being written down, its next messages wait for the answer, in the order they
-  // came; more orders straight after it join the same writing (one sync for all, each answered in turn).
-  if (link->waiting && !held && !link->held.empty()) {
+  // Frames are handled in turns, at most `framesPerTurn` of one link in each: past its share, or behind frames of
+  // its own still held, a frame waits for a later turn, in the order it came.
+  if (!held && (!link->held.empty() || link->handled >= settings_.framesPerTurn)) {
     link->held.push_back(text);
+    turnSoon();
     return true;
   }
   Frame frame = readFrame(text, settings_.frame);
   const QString type = frame.fault == FrameFault::none ? jr::textOr(frame.message, {"type"}) : QString();
+  // While an order of this link is being written down, its next messages wait for the answer, in the order they
+  // came; more orders straight after it join the same writing (one sync for all, each answered in turn).
   if (link->waiting && !(link->proved && type == QLatin1String("order"))) {
     if (held) return false;  // it stays where it is
     link->held.push_back(text);
     return true;
   }
+  ++link->handled;
   if (frame.fault != FrameFault::none) {
     logOnce(*link, QStringLiteral("frame:%1").arg(static_cast<int>(frame.fault)),
             who(*link) + QStringLiteral(" sent ") + QString::fromLatin1(frameFaultText(frame.fault)) +

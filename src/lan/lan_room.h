@@ -74,6 +74,10 @@ struct LanRoomSettings {
   int maxPendingPerAddress = 32;  // the same from one address
   int headTimeoutMs = 3000;   // to send a whole request head
   int ordersEveryMs = 100;    // the order list goes out at most this often (the first at once)
+  // Frames are handled in turns, at most this many of each link in one turn, and the orders among them are written
+  // down together at the turn's end: a link handing over a flood keeps another link's answer waiting for a turn or
+  // two, not for the whole flood.
+  int framesPerTurn = 100;
   qsizetype maxHeadBytes = 16 * 1024;
   FrameLimits frame;
 };
@@ -145,6 +149,7 @@ class LanRoom : public QObject {
   struct Link;
   struct Head;
   struct TurnedAway;
+  struct Incoming;
 
   // Connections and links
   void onTcpConnection();
@@ -157,6 +162,8 @@ class LanRoom : public QObject {
   void dropHead(QTcpSocket* socket);
   void answerStatus(QTcpSocket* socket);
   void onLinkOpened();
+  // Reads the link's bytes a chunk at a time (more only while a frame larger than a chunk comes in).
+  void readInChunks(QWebSocket* link);
   // Handles a message (as UTF-8); one that was held (`held`) and must wait still is left where it is: false.
   bool onMessage(QWebSocket* socket, const QByteArray& text, bool held = false);
   void onMuteTime(QWebSocket* socket);
@@ -175,6 +182,8 @@ class LanRoom : public QObject {
   void sendQueued();
   // Hands the newest order list to links that owe it and have room in their sockets: every one, or the first.
   void deliverOrders(bool one);
+  // Hands the newest order list to one link, counting the time into the list's cost.
+  void sendOrders(QWebSocket* socket);
   bool ordersOwed() const;
   void startBeacon();
   void shout();
@@ -187,15 +196,28 @@ class LanRoom : public QObject {
   Json entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const;
   void scheduleOrders();
   void flushOrders();
+  // Ends the turn: writes down the orders of the turn, answers each, and starts the next turn.
   void commitOrders();
+  void answer(std::vector<Incoming>& batch);
+  // Each link's share of a turn starts again, and the links take their held frames in turn, each at most its share.
+  void nextTurn();
+  void turnSoon();
   // The acknowledgement of an order already taken: its callout of today, or null for one of an earlier day.
   Json againOf(const QString& id) const;
   // Numbers an order taken here, journals it with its callout and queues it for the cloud, inside the caller's
   // transaction; its callout.
   QString journalNew(const QString& id, const Json& payload);
+  // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
+  // `unread` set.
+  bool takenBefore(const QString& id, char& unread);
   void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
                      const QString& source);
+  // The whole order list at once (for a link that has just joined).
   std::string ordersFrame();
+  struct ListMaking;
+  ListMaking startList() const;
+  // Writes out entries of the list until `bytes` more have been written or the list is whole: true when it is.
+  bool writeSlice(ListMaking& making, std::size_t bytes) const;
   void restore();
   void tieSale(const Json* saleRef, const QString& id);
   QStringList tableOrders(const QString& table);
@@ -245,23 +267,28 @@ class LanRoom : public QObject {
   // link whose socket still holds more than a list's worth of unread bytes is sent the newest once it drains.
   std::shared_ptr<const QString> latestOrders_;
   QElapsedTimer ordersSentAt_;
-  qint64 ordersCostMs_ = 0;  // what making and handing out the last list took
-  // Orders that arrived in one pass of the event loop, written down together (each in a savepoint of its own, one
-  // sync for all) before any of them is acknowledged. A link with an order waiting here holds its next messages
-  // until the order is answered, so that its messages are still handled in the order they came.
+  qint64 listNs_ = 0;  // what making the newest list and handing it to the links has taken so far
+  std::unique_ptr<ListMaking> making_;  // the list being written out, a slice per turn
+  bool remake_ = false;  // orders changed while the list was being written out
+  // Orders that arrived in one turn, written down together at its end (each in a savepoint of its own, one sync for
+  // all) before any of them is acknowledged. A link with an order waiting here holds its next messages other than
+  // orders until the order is answered, so that its messages are still handled in the order they came.
   struct Incoming {
     QPointer<QWebSocket> socket;
     QString id;
     Json payload;
     QString from;
-    bool repeat = false;  // the same id as an earlier order of this pass
+    bool repeat = false;  // the same id as an earlier order of this turn
   };
   std::vector<Incoming> incoming_;
-  QTimer* incomingTimer_ = nullptr;
+  // A turn ends when this fires (at once, once the event loop has read what arrived): its orders are written down
+  // and answered, and the next turn starts with the links' held frames.
+  QTimer* turnTimer_ = nullptr;
   QByteArray beaconPayload_;
   QStringList beaconTargets_;
   std::vector<std::unique_ptr<Link>> links_;
   QHash<QTcpSocket*, std::shared_ptr<Head>> heads_;
+  QList<QPointer<QTcpSocket>> upgrading_;  // connections handed to the WebSocket layer, until their link opens
   QHash<QString, TurnedAway> turnedAway_;
   bool started_ = false;
   bool stopped_ = false;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <QWebSocket>
 
 namespace tavrin::lan {
@@ -24,6 +25,13 @@ namespace {
 std::string dumpOf(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 QString idOf(const Json& order) { return jr::textOr(order, {"clientOrderId"}); }
+
+// An order whose look-up for an earlier copy failed is not taken: taken as new, it might be taken twice. Its screen
+// has no acknowledgement and sends it again.
+QString notLookedUp(const QString& id, const QString& why) {
+  return QStringLiteral("could not look ") + id + QStringLiteral(" up in the journal (") + why +
+         QStringLiteral(") — not taken, so that it is not taken twice; it is taken when it comes again");
+}
 
 }  // namespace
 
@@ -88,22 +96,31 @@ void LanRoom::order(Link& link, Json& m) {
   const bool repeat = std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; });
   incoming_.push_back(Incoming{socket, id, std::move(payload), link.name.isEmpty() ? link.address : link.name, repeat});
   link.waiting = true;
-  if (!incomingTimer_->isActive()) incomingTimer_->start();
+  turnSoon();
+}
+
+void LanRoom::turnSoon() {
+  if (!stopped_ && !turnTimer_->isActive()) turnTimer_->start();
 }
 
 void LanRoom::commitOrders() {
   std::vector<Incoming> batch = std::move(incoming_);
   incoming_.clear();
-  if (batch.empty()) return;
+  if (!batch.empty()) answer(batch);
+  nextTurn();
+}
+
+void LanRoom::answer(std::vector<Incoming>& batch) {
   std::vector<QString> callouts(batch.size());
   std::vector<char> earlier(batch.size(), 0);  // taken on an earlier trading day: a repeat, nothing is written
+  std::vector<char> unread(batch.size(), 0);   // the look-up for an earlier copy failed
   std::vector<std::function<void()>> actions;
   std::vector<std::size_t> actionOf(batch.size(), SIZE_MAX);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (batch[i].repeat) continue;
     actionOf[i] = actions.size();
-    actions.push_back([this, &batch, &callouts, &earlier, i] {
-      if (store_.hasOrder(batch[i].id))
+    actions.push_back([this, &batch, &callouts, &earlier, &unread, i] {
+      if (takenBefore(batch[i].id, unread[i]))
         earlier[i] = 1;
       else
         callouts[i] = journalNew(batch[i].id, batch[i].payload);
@@ -130,7 +147,8 @@ void LanRoom::commitOrders() {
       continue;
     }
     if (const auto& failure = failures[actionOf[i]]) {
-      say(QStringLiteral("could not write ") + in.id + QStringLiteral(" down: ") + *failure);
+      say(unread[i] ? notLookedUp(in.id, *failure)
+                    : QStringLiteral("could not write ") + in.id + QStringLiteral(" down: ") + *failure);
       if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
       continue;
     }
@@ -168,23 +186,31 @@ void LanRoom::commitOrders() {
       }
     }
   }
+}
 
-  // The links that waited go on with the messages they sent meanwhile.
-  std::vector<QPointer<QWebSocket>> waited;
-  for (const auto& link : links_)
-    if (link->waiting) waited.emplace_back(link->socket);
-  for (const auto& socket : waited) {
-    Link* link = socket ? linkOf(socket) : nullptr;
-    if (!link) continue;
+void LanRoom::nextTurn() {
+  if (stopped_) return;
+  // Every order of the turn has been answered: the links that waited go on with the messages they sent meanwhile,
+  // each link at most its share of the new turn, so that a long backlog of one is taken over many turns while the
+  // others' new messages are taken in each.
+  std::vector<QPointer<QWebSocket>> queued;
+  for (const auto& link : links_) {
     link->waiting = false;
-    while (!link->held.empty()) {
-      const QByteArray text = link->held.front();
-      if (!onMessage(socket, text, true)) break;  // it waits for the orders just taken from before it
-      link = socket ? linkOf(socket) : nullptr;
-      if (!link) break;
-      link->held.pop_front();
-    }
+    link->handled = 0;
+    if (!link->held.empty()) queued.emplace_back(link->socket);
   }
+  bool more = false;
+  for (const auto& socket : queued) {
+    Link* link = socket ? linkOf(socket) : nullptr;
+    while (link && !link->held.empty() && link->handled < settings_.framesPerTurn) {
+      const QByteArray text = link->held.front();
+      if (!onMessage(socket, text, true)) break;  // it waits for an order taken from before it
+      link = socket ? linkOf(socket) : nullptr;
+      if (link) link->held.pop_front();
+    }
+    if (link && !link->held.empty()) more = true;
+  }
+  if (more || !incoming_.empty()) turnSoon();
 }
 
 void LanRoom::takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
@@ -199,24 +225,37 @@ void LanRoom::takeCommitted(const QString& id, const Json& payload, const QStrin
   takenIds_.push_back(id);
 }
 
+bool LanRoom::takenBefore(const QString& id, char& unread) {
+  try {
+    return store_.hasOrder(id);
+  } catch (...) {
+    unread = 1;
+    throw;
+  }
+}
+
 bool LanRoom::takeLocal(Json payload, const QString& id) {
   if (id.isEmpty()) return false;
   if (seen_.contains(id)) return true;
   if (std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; })) return true;
-  try {
-    if (store_.hasOrder(id)) {
-      seen_.insert(id);
-      return true;
-    }
-  } catch (const std::exception&) {
-  }
   if (!payload.is_object()) payload = Json::object();
+  // The look-up of an earlier copy and the write in one transaction, as for the orders of the links.
   QString callout;
+  bool earlier = false;
+  char unread = 0;
   try {
-    store_.inOne([&] { callout = journalNew(id, payload); });
+    store_.inOne([&] {
+      earlier = takenBefore(id, unread);
+      if (!earlier) callout = journalNew(id, payload);
+    });
   } catch (const std::exception& e) {
-    say(QStringLiteral("could not write ") + id + QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
+    const QString why = QString::fromUtf8(e.what());
+    say(unread ? notLookedUp(id, why) : QStringLiteral("could not write ") + id + QStringLiteral(" down: ") + why);
     return false;
+  }
+  if (earlier) {
+    seen_.insert(id);
+    return true;
   }
   takeCommitted(id, payload, callout, QStringLiteral("this till"), QStringLiteral("pos"));
   scheduleOrders();
@@ -255,55 +294,92 @@ void LanRoom::scheduleOrders() {
   // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements; and a list
   // goes out at most every `ordersEveryMs` (the first at once), so that a steady stream of orders is not slowed
   // by a whole list made and sent for each.
-  // A day so long that its list takes a while to make waits a few times as long, so that making lists never takes
-  // more than a small share of the hub's time.
+  // A day so long that its list takes a while to make and hand out waits a few times as long, so that lists never
+  // take more than a small share of the hub's time.
+  if (making_) {
+    remake_ = true;  // the list on its way may have missed it: another follows
+    return;
+  }
   if (ordersTimer_->isActive()) return;
-  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * ordersCostMs_);
+  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * (listNs_ / 1'000'000));
   const qint64 since = ordersSentAt_.isValid() ? ordersSentAt_.elapsed() : std::numeric_limits<qint64>::max();
   ordersTimer_->start(since >= every ? 0 : int(every - since));
 }
 
 void LanRoom::flushOrders() {
   if (stopped_) return;
-  ordersSentAt_.start();
-  broadcastText(QString::fromStdString(ordersFrame()), true);
-  ordersCostMs_ = ordersSentAt_.elapsed();
+  // A long day's list is written out a slice per turn, so that the orders that arrive meanwhile are taken and
+  // answered between the slices; it goes out once it is whole.
+  constexpr std::size_t kSliceBytes = 512 * 1024;
+  QElapsedTimer slice;
+  slice.start();
+  if (!making_) {
+    making_ = std::make_unique<ListMaking>(startList());
+    ordersSentAt_.start();
+    listNs_ = 0;
+  }
+  const bool whole = writeSlice(*making_, kSliceBytes);
+  listNs_ += slice.nsecsElapsed();
+  if (!whole) {
+    ordersTimer_->start(0);
+    return;
+  }
+  const std::unique_ptr<ListMaking> made = std::move(making_);
+  lastFrameBytes_ = made->text.size();
+  slice.restart();
+  const QString text = QString::fromStdString(made->text);
+  listNs_ += slice.nsecsElapsed();
+  broadcastText(text, true);  // the links it is handed to add their time
+  if (std::exchange(remake_, false)) scheduleOrders();
 }
 
-std::string LanRoom::ordersFrame() {
+LanRoom::ListMaking LanRoom::startList() const {
   // The published orders first, each replaced in its place by the taken order of the same key; then the taken
   // orders no published one stands for. Written out afresh each time: a long day keeps no second copy as text.
-  std::vector<const Json*> places;
-  places.reserve(published_.size() + taken_.size());
+  ListMaking m;
+  m.places.reserve(published_.size() + taken_.size());
   if (published_.empty()) {
-    for (const Json& e : taken_) places.push_back(&e);
+    for (std::size_t i = 0; i < taken_.size(); ++i) m.places.push_back({nullptr, i});
   } else {
     QHash<QString, std::size_t> at;
-    for (auto& [key, order] : published_) {
-      at.insert(key, places.size());
-      places.push_back(order.get());
+    for (const auto& [key, order] : published_) {
+      at.insert(key, m.places.size());
+      m.places.push_back({order, 0});
     }
     for (std::size_t i = 0; i < taken_.size(); ++i) {
       if (auto it = at.constFind(takenIds_[i]); it != at.cend()) {
-        places[*it] = &taken_[i];
+        m.places[*it] = {nullptr, i};
       } else {
-        at.insert(takenIds_[i], places.size());
-        places.push_back(&taken_[i]);
+        at.insert(takenIds_[i], m.places.size());
+        m.places.push_back({nullptr, i});
       }
     }
   }
-  std::string out;
-  out.reserve(lastFrameBytes_ + lastFrameBytes_ / 8 + 64);
-  out += R"({"type":"orders","orders":[)";
-  bool first = true;
-  for (const Json* j : places) {
-    if (!first) out += ',';
-    first = false;
-    out += dumpOf(*j);
+  m.text.reserve(lastFrameBytes_ + lastFrameBytes_ / 8 + 64);
+  m.text += R"({"type":"orders","orders":[)";
+  return m;
+}
+
+bool LanRoom::writeSlice(ListMaking& m, std::size_t bytes) const {
+  // Each entry as it is now: one that changes after its slice is written goes out in the list that follows.
+  const std::size_t stop = bytes > std::numeric_limits<std::size_t>::max() - m.text.size()
+                               ? std::numeric_limits<std::size_t>::max()
+                               : m.text.size() + bytes;
+  while (m.next < m.places.size() && m.text.size() < stop) {
+    const ListMaking::Place& p = m.places[m.next];
+    if (m.next++ > 0) m.text += ',';
+    m.text += dumpOf(p.published ? *p.published : taken_[p.taken]);
   }
-  out += "]}";
-  lastFrameBytes_ = out.size();
-  return out;
+  if (m.next < m.places.size()) return false;
+  m.text += "]}";
+  return true;
+}
+
+std::string LanRoom::ordersFrame() {
+  ListMaking m = startList();
+  writeSlice(m, std::numeric_limits<std::size_t>::max());
+  lastFrameBytes_ = m.text.size();
+  return std::move(m.text);
 }
 
 Json LanRoom::everything() const {

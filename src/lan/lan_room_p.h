@@ -37,9 +37,23 @@ struct LanRoom::Link {
   TimerPtr muteTimer;
   bool pongDue = false;
   bool waiting = false;      // an order of this link is being written down
-  std::deque<QByteArray> held;  // messages that came while it was (as UTF-8: half the room of a QString)
+  // Messages that came while it was, or past the link's share of a turn, in the order they came (as UTF-8: half
+  // the room of a QString).
+  std::deque<QByteArray> held;
+  int handled = 0;           // frames handled in this turn
   QSet<QString> logged;      // the kinds of bad input already logged for this link
   bool ordersOwed = false;   // the newest order list has not gone out to it yet
+};
+
+// The order list being written out: where each entry comes from, how far the writing has come, and the text so far.
+struct LanRoom::ListMaking {
+  struct Place {
+    std::shared_ptr<Json> published;  // null for a taken order
+    std::size_t taken = 0;            // its index in the taken orders
+  };
+  std::vector<Place> places;
+  std::size_t next = 0;
+  std::string text;
 };
 
 struct LanRoom::Head {

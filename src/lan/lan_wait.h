@@ -45,6 +45,13 @@ class OneShot {
     finish(*state_);
     return true;
   }
+  // Ends the wait with no answer, as its time-out would; false when it had ended already.
+  bool close() const {
+    if (state_->closed) return false;
+    state_->closed = true;
+    finish(*state_);
+    return true;
+  }
   bool open() const { return !state_->closed; }
   bool same(const OneShot& other) const { return state_ == other.state_; }
 

@@ -178,6 +178,34 @@ QCoro::Task<> PendingRecovery::book(PendingTaking taking, std::optional<PaymentR
   s_.hub.send(m);
 }
 
+QCoro::Task<> PendingRecovery::bookDojoOnDevice(PendingTaking taking, QString at) {
+  const QString session = at.mid(at.indexOf(QLatin1Char('#')) + 1);
+  Json m = Json::object();
+  m["id"] = jr::ss(QStringLiteral("dojo-") + session);
+  m["at"] = jr::ss(PendingTaking::utcText(taking.at));
+  m["amount"] = double(taking.amountMinor) / 100.0;
+  m["method"] = "card";
+  m["provider"] = "dojo";
+  m["providerRef"] = jr::ss(session);
+  m["label"] = jr::ss(bookedLabel(taking));
+  m["table"] = jr::ss(taking.table);
+  m["staff"] = jr::ss(taking.staff);
+  if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
+  co_await postTaking(std::move(m));
+}
+
+QCoro::Task<> PendingRecovery::postTaking(Json m) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = QUrl(s_.writeBase() + QStringLiteral("/api/device/takings"));
+  request.headers = withJsonType(s_.headers ? s_.headers() : HttpHeaders{});
+  request.body = QByteArray::fromStdString(m.dump());
+  request.timeoutMs = t_.takingsTimeoutMs;
+  const HttpResponse response = co_await s_.http.send(std::move(request));
+  if (response.status != 200)
+    throw std::runtime_error("the till's own book answered " + std::to_string(response.status));
+}
+
 QCoro::Task<> PendingRecovery::bookOnDevice(PendingTaking taking) {
   const bool card = taking.method == QLatin1String("card");
   Json m = Json::object();
@@ -189,15 +217,7 @@ QCoro::Task<> PendingRecovery::bookOnDevice(PendingTaking taking) {
   m["table"] = jr::ss(taking.table);
   m["staff"] = jr::ss(taking.staff);
   if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
-  HttpRequest request;
-  request.method = "POST";
-  request.url = QUrl(s_.writeBase() + QStringLiteral("/api/device/takings"));
-  request.headers = withJsonType(s_.headers ? s_.headers() : HttpHeaders{});
-  request.body = QByteArray::fromStdString(m.dump());
-  request.timeoutMs = t_.takingsTimeoutMs;
-  const HttpResponse response = co_await s_.http.send(std::move(request));
-  if (response.status != 200)
-    throw std::runtime_error("the till's own book answered " + std::to_string(response.status));
+  co_await postTaking(std::move(m));
 }
 
 QCoro::Task<> PendingRecovery::run() {
@@ -260,8 +280,10 @@ QCoro::Task<> PendingRecovery::run() {
           log.add(kTill, QStringLiteral("The card machine approved a card the till never heard back about — put in the book"),
                   describe(taking, currency), LogLevel::warn);
         } else if (p->ok) {
-          // The local backend puts a finished card sale into its takings itself.
-          log.add(kTill, QStringLiteral("The card machine approved a card the till never heard back about — the shop's book has it"),
+          // The local backend books only the sales whose end nobody saw; one this till saw end (or sees now) and
+          // never booked is booked here, under the id the backend's own recovery gives it, so it counts once.
+          co_await bookDojoOnDevice(taking, *taking.sale);
+          log.add(kTill, QStringLiteral("The card machine approved a card the till never heard back about — put in the shop's takings"),
                   describe(taking, currency), LogLevel::warn);
         } else {
           log.add(kTill, QStringLiteral("An interrupted card payment was not taken on the card machine"),

@@ -52,18 +52,18 @@ struct RecoveryServices {
   DevLog& log;
   const Clock& clock;
   HttpClient& http;
-  QPointer<PaymentGateway> gateway;  // may be absent
+  QPointer<PaymentGateway> gateway{};  // may be absent
   // The device session's values, read at every run.
-  std::function<bool()> isSolin;
-  std::function<QString()> currency;
-  std::function<QString()> writeBase;
-  std::function<HttpHeaders()> headers;
+  std::function<bool()> isSolin{};
+  std::function<QString()> currency{};
+  std::function<QString()> writeBase{};
+  std::function<HttpHeaders()> headers{};
   // Staff's answer to the question: true only for "Yes, record it".
-  std::function<QCoro::Task<bool>(QString title, QString text, QString no, QString yes)> ask;
+  std::function<QCoro::Task<bool>(QString title, QString text, QString no, QString yes)> ask{};
   // Whether this till's day book holds a sale under the reference.
-  std::function<bool(const QString& saleRef)> saleRecorded;
+  std::function<bool(const QString& saleRef)> saleRecorded{};
   // How a sale on the network card machine ended; none when no usable answer came.
-  std::function<QCoro::Task<std::optional<TerminalPoll>>(QString at)> pollSale;
+  std::function<QCoro::Task<std::optional<TerminalPoll>>(QString at)> pollSale{};
 };
 
 class PendingRecovery : public QObject {
@@ -105,6 +105,10 @@ class PendingRecovery : public QObject {
   QCoro::Task<bool> settleDojo();
   QCoro::Task<> book(PendingTaking taking, std::optional<PaymentResult> payment, std::optional<TerminalPoll> sale);
   QCoro::Task<> bookOnDevice(PendingTaking taking);
+  // A card sale on the stand-alone shop's Dojo machine, `at` its handle, into the shop's takings as "dojo-" and
+  // its session id.
+  QCoro::Task<> bookDojoOnDevice(PendingTaking taking, QString at);
+  QCoro::Task<> postTaking(Json taking);
   void schedule(int ms);
 
   RecoveryServices s_;

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -33,6 +34,19 @@ std::optional<Json> jsonOf(const QByteArray& body) {
 std::optional<QString> textAt(const Json& m, const char* key) {
   if (const Json* v = jr::field(m, key)) return jr::textOf(*v);
   return std::nullopt;
+}
+
+// An answer that the basket was already paid names what was paid; it stands for this basket only when that is
+// the amount asked, to half a penny. An answer that says "alreadyPaid" without a readable amount proves nothing.
+bool paidFor(const Json& body, double asked) {
+  std::optional<double> paid;
+  try {
+    paid = jr::numberLoose(body, {"paidAmount"});
+  } catch (const JsonError&) {
+    return false;
+  }
+  if (!paid) return !jr::trueOnly(body, {"alreadyPaid"}) && !jr::has(body, {"paidAmount"});
+  return std::fabs(*paid - asked) <= 0.005;
 }
 
 QString plainAmount(double amount) {
@@ -219,6 +233,16 @@ QCoro::Task<TerminalStart> TerminalSale::start(QString currency, double amount) 
     if (response.status == 202 && at) {
       log.add(kPay, QStringLiteral("the terminal took it — waiting for the customer"));
       co_return TerminalStart{at, std::nullopt, id};
+    }
+    if (response.status == 409 && at && !paidFor(*body, amount)) {
+      // The machine's earlier payment was not this basket's amount: following it would report this basket paid.
+      const QString reason = textAt(*body, "message").value_or(QStringLiteral("pay_would_not_start"));
+      log.add(kPay, QStringLiteral("the terminal's earlier payment was for another amount — this basket is not paid"),
+              QStringLiteral("at=") + *at + QStringLiteral("  paid=") +
+                  textAt(*body, "paidAmount").value_or(QStringLiteral("?")) + QStringLiteral("  asked=") +
+                  plainAmount(amount),
+              LogLevel::warn);
+      co_return TerminalStart{std::nullopt, reason, id};
     }
     if (response.status == 409 && at) {
       const QString paid = textAt(*body, "paidAmount").value_or(QStringLiteral("?"));

@@ -76,19 +76,28 @@ std::optional<QString> PrinterScan::ownAddress() const {
   return std::nullopt;
 }
 
-QCoro::Task<QStringList> PrinterScan::sweep(int port) const {
+QStringList PrinterScan::candidates() const {
+  if (network_.addresses) return network_.addresses();
   const auto own = ownAddress();
-  if (!own) co_return QStringList{};
+  if (!own) return {};
   const QString prefix = own->left(own->lastIndexOf(QLatin1Char('.')));
+  QStringList out;
+  out.reserve(253);
+  for (int n = 1; n <= 254; ++n) {
+    const QString address = prefix + QLatin1Char('.') + QString::number(n);
+    if (address != *own) out.push_back(address);
+  }
+  return out;
+}
+
+QCoro::Task<QStringList> PrinterScan::sweep(int port) const {
+  const QStringList addresses = candidates();
+  if (addresses.isEmpty()) co_return QStringList{};
 
   // Every knock starts at once; they run together, so a sweep takes little more than one time-out.
   std::vector<std::pair<QString, QCoro::Task<bool>>> knocks;
-  knocks.reserve(254);
-  for (int n = 1; n <= 254; ++n) {
-    const QString address = prefix + QLatin1Char('.') + QString::number(n);
-    if (address == *own) continue;
-    knocks.emplace_back(address, knock(address, port, network_.knockTimeoutMs));
-  }
+  knocks.reserve(std::size_t(addresses.size()));
+  for (const QString& address : addresses) knocks.emplace_back(address, knock(address, port, network_.knockTimeoutMs));
   // The knocks hold everything they need: nothing of this object is used from here on.
   QStringList found;
   for (auto& [address, task] : knocks)

@@ -27,6 +27,9 @@ struct PrinterScanNetwork {
   std::function<QList<NetInterface>()> interfaces = nullptr;
   // The device's own address; none: `PrinterScan::pickOwnAddress` over `interfaces`.
   std::function<std::optional<QString>()> ownAddress = nullptr;
+  // The addresses to knock at, as given (tests name 127.0.0.1 alone); none: every host of the own address's /24
+  // but the own address.
+  std::function<QStringList()> addresses = nullptr;
   int knockTimeoutMs = 400;
 };
 
@@ -38,7 +41,7 @@ class PrinterScan {
   explicit PrinterScan(DevLog& log, Network network = {});
 
   // The addresses that took a TCP connection on `port`, in the order of their last number; empty when the
-  // device has no private IPv4 address.
+  // device has no private IPv4 address (and no addresses are named).
   QCoro::Task<QStringList> sweep(int port = 9100) const;
 
   // The device's own private IPv4 address, or none (also when the interfaces cannot be listed; the device log
@@ -51,6 +54,9 @@ class PrinterScan {
   static bool looksVirtual(const QString& interfaceName);
 
  private:
+  // The addresses a sweep knocks at.
+  QStringList candidates() const;
+
   DevLog& log_;
   Network network_;
 };

@@ -222,14 +222,12 @@ void PrinterShare::queueJob(QByteArray job, QString peer) {
 }
 
 QCoro::Task<> PrinterShare::drainAll() {
-  QPointer<PrinterShare> self(this);
-  const Kept<void> drained = co_await keepingFailure(drain());
-  if (self) draining_ = false;
+  const Kept<void> drained = co_await scope_(keepingFailure(drain()));
+  draining_ = false;
   drained.rethrow();
 }
 
 QCoro::Task<> PrinterShare::drain() {
-  QPointer<PrinterShare> alive(this);
   while (!jobs_.empty()) {
     auto [bytes, peer] = std::move(jobs_.front());
     jobs_.pop_front();
@@ -237,12 +235,11 @@ QCoro::Task<> PrinterShare::drain() {
     bool printed = false;
     QString failure;
     try {
-      printed = co_await printHere(std::move(bytes));
+      // The share may go while the job prints; then the jobs still queued go with it.
+      printed = co_await scope_(printHere(std::move(bytes)));
     } catch (const std::exception& e) {
       failure = QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
-    // The share may have gone while the job printed; then the jobs still queued go with it.
-    if (!alive) co_return;
     if (printed) log(QStringLiteral("shared printer took a job"), detail);
     else log(QStringLiteral("shared printer could not print a job"), detail + failure, true);
   }

@@ -7,6 +7,8 @@
 // DHCP fails) and this machine (loopback) are served; a job is capped in size, and a connection that sends nothing
 // for a while is dropped without printing.
 
+#include "core/platform/task_scope.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -84,6 +86,8 @@ class PrinterShare : public QObject {
   int firewallRuns_ = 0;
   std::deque<std::pair<QByteArray, QString>> jobs_;
   bool draining_ = false;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -10,11 +10,11 @@ Column {
     required property QtObject register
     required property Item panel
     readonly property QtObject reg: register
-    readonly property var papers: reg.panelForm === "counter"
-                                  ? panel.placed("ticket.papers", reg.invoiceShown ? ["ticket.sendKitchen", "ticket.invoice"]
+    readonly property var papers: reg.totals.panelForm === "counter"
+                                  ? panel.placed("ticket.papers", reg.totals.invoiceShown ? ["ticket.sendKitchen", "ticket.invoice"]
                                                                                    : ["ticket.sendKitchen"])
                                   : []
-    readonly property var foot: reg.panelForm === "counter" ? panel.placed("ticket.foot", ["ticket.save", "ticket.quickSale"]) : []
+    readonly property var foot: reg.totals.panelForm === "counter" ? panel.placed("ticket.foot", ["ticket.save", "ticket.quickSale"]) : []
 
     function labelOf(id) {
         return {
@@ -29,21 +29,21 @@ Column {
     AppButton {
         objectName: "ticketPanel.main"
         width: keys.width - 16
-        height: keys.reg.panelForm === "counter" ? 56 : 52
-        text: keys.reg.mainText
-        enabled: keys.reg.mainEnabled
+        height: keys.reg.totals.panelForm === "counter" ? 56 : 52
+        text: keys.reg.totals.mainText
+        enabled: keys.reg.totals.mainEnabled
         backdrop: AppTheme.darkSurface
         onClicked: keys.reg.mainKey()
     }
 
     AppButton {
         objectName: "ticketPanel.save"
-        visible: keys.reg.panelForm !== "counter" && keys.reg.saveShown
+        visible: keys.reg.totals.panelForm !== "counter" && keys.reg.totals.saveShown
         width: keys.width - 16
         height: 48
         kind: "tonal"
         text: "SAVE"
-        enabled: keys.reg.saveEnabled
+        enabled: keys.reg.totals.saveEnabled
         backdrop: AppTheme.darkSurface
         onClicked: keys.reg.save()
     }
@@ -74,7 +74,7 @@ Column {
                     kind: "tonal"
                     font.pixelSize: 16
                     text: paperPart.modelData === "ticket.invoice" ? "PRINT INVOICE" : "SEND TO KITCHEN"
-                    enabled: paperPart.modelData === "ticket.invoice" ? keys.reg.invoiceEnabled : keys.reg.sendKitchenEnabled
+                    enabled: paperPart.modelData === "ticket.invoice" ? keys.reg.totals.invoiceEnabled : keys.reg.totals.sendKitchenEnabled
                     backdrop: AppTheme.darkSurface
                     onClicked: paperPart.modelData === "ticket.invoice" ? keys.reg.printInvoice() : keys.reg.sendKitchenKey()
                 }
@@ -101,7 +101,7 @@ Column {
                     height: 48
                     kind: "text"
                     text: footPart.modelData === "ticket.quickSale" ? "⚡ QUICK" : "SAVE"
-                    enabled: footPart.modelData === "ticket.quickSale" ? keys.reg.quickEnabled : keys.reg.saveEnabled
+                    enabled: footPart.modelData === "ticket.quickSale" ? keys.reg.totals.quickEnabled : keys.reg.totals.saveEnabled
                     backdrop: AppTheme.darkSurface
                     onClicked: footPart.modelData === "ticket.quickSale" ? keys.reg.quickSale() : keys.reg.save()
                 }

@@ -8,7 +8,7 @@ Item {
     id: root
 
     required property QtObject register
-    readonly property bool chosen: register.counterAllergens.length > 0
+    readonly property bool chosen: register.ticket.counterAllergens.length > 0
 
     objectName: "register.allergyKey"
     width: chosen ? Math.min(260, chip.implicitWidth + 24) : 48
@@ -25,7 +25,7 @@ Item {
             id: chip
             anchors.centerIn: parent
             width: Math.min(implicitWidth, 236)
-            text: "⚠ " + root.register.counterAllergens.join(", ")
+            text: "⚠ " + root.register.ticket.counterAllergens.join(", ")
             color: "#FCA5A5"
             font.pixelSize: 14
             font.weight: Font.Bold

@@ -15,7 +15,7 @@ Rectangle {
         x: 12
         width: parent.width - 72
         anchors.verticalCenter: parent.verticalCenter
-        text: "⚠ " + strip.register.allergyText
+        text: "⚠ " + strip.register.ticket.allergyText
         color: "#FCA5A5"
         font.pixelSize: 15
         font.weight: Font.Black

@@ -24,7 +24,7 @@ Rectangle {
             delegate: Rectangle {
                 id: half
                 required property bool modelData
-                readonly property bool chosen: chip.register.fastMode === modelData
+                readonly property bool chosen: chip.register.bars.fastMode === modelData
                 width: (chip.width - 3) / 2
                 height: chip.height - 3
                 radius: 8

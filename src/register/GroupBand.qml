@@ -20,7 +20,7 @@ Rectangle {
             delegate: Rectangle {
                 id: button
                 required property var modelData
-                readonly property bool chosen: band.register.group === modelData.group
+                readonly property bool chosen: band.register.picker.group === modelData.group
                 width: (band.width - 24) / 2
                 height: 48
                 radius: 12

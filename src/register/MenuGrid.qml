@@ -14,7 +14,7 @@ Item {
     readonly property int columns: reg.gridColumns(width - 16, extent)
     readonly property real cell: (width - 16 - 8 * (columns - 1)) / columns
     readonly property bool narrow: screenWidth < 600
-    readonly property bool products: reg.searching || !reg.browsing
+    readonly property bool products: reg.picker.searching || !reg.picker.browsing
 
     objectName: "register.grid"
     clip: true
@@ -27,8 +27,8 @@ Item {
         y: 8
         width: parent.width - 8
         height: parent.height - 8
-        visible: !grid.products && grid.reg.categoryTiles.length > 0
-        model: grid.reg.categoryTiles
+        visible: !grid.products && grid.reg.picker.categoryTiles.length > 0
+        model: grid.reg.picker.categoryTiles
         cellWidth: grid.cell + 8
         cellHeight: grid.cell + 8
         delegate: Item {
@@ -57,12 +57,12 @@ Item {
         objectName: "register.emptyGroup"
         anchors.centerIn: parent
         spacing: 12
-        visible: !grid.products && grid.reg.categoryTiles.length === 0 && grid.reg.hasProducts
+        visible: !grid.products && grid.reg.picker.categoryTiles.length === 0 && grid.reg.grid.hasProducts
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "⊘"; color: AppTheme.darkTextMuted; font.pixelSize: 36 }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: grid.reg.emptyGroupText; color: AppTheme.darkText; font.pixelSize: 16 }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: grid.reg.picker.emptyGroupText; color: AppTheme.darkText; font.pixelSize: 16 }
         AppButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: grid.reg.otherGroupText
+            text: grid.reg.picker.otherGroupText
             onClicked: grid.reg.otherGroup()
         }
     }
@@ -75,10 +75,15 @@ Item {
         y: 8
         width: parent.width - 8
         height: parent.height - 8
-        visible: grid.products && grid.reg.hasProducts
-        model: grid.reg.grid
+        visible: grid.products && grid.reg.grid.hasProducts
+        model: grid.reg.grid.products
         cellWidth: grid.cell + 8
         cellHeight: (grid.narrow ? grid.cell * 1.3 : grid.cell) + 8
+        // The tiles stay in place as the products change; another page or search text shows its products from the
+        // top.
+        readonly property string shown: grid.reg.picker.searching ? "search:" + grid.reg.picker.searchText
+                                                                  : "page:" + grid.reg.picker.page
+        onShownChanged: positionViewAtBeginning()
         delegate: Item {
             id: product
             required property int index
@@ -95,7 +100,7 @@ Item {
             height: productsView.cellHeight
             DragTarget {
                 anchors.fill: parent
-                enabled: grid.reg.arranging && !grid.reg.favoritesPage
+                enabled: grid.reg.picker.arranging && !grid.reg.picker.favoritesPage
                 index: product.index
                 onMoved: (from, to) => grid.reg.moveTile(false, from, to)
                 onTapped: grid.reg.tapProduct(product.itemId)
@@ -120,7 +125,7 @@ Item {
         // A fast fling to the left closes the page.
         DragHandler {
             target: null
-            enabled: !grid.reg.searching && !grid.reg.browsing
+            enabled: !grid.reg.picker.searching && !grid.reg.picker.browsing
             yAxis.enabled: false
             onActiveChanged: if (!active && grid.reg.flingClosesPage(centroid.velocity.x)) grid.reg.closePage()
         }
@@ -129,18 +134,18 @@ Item {
     // A menu with no products: the load key, or a progress mark while it loads.
     Column {
         anchors.centerIn: parent
-        visible: !grid.reg.hasProducts
+        visible: !grid.reg.grid.hasProducts
         spacing: 12
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: grid.reg.menuLoading
+            visible: grid.reg.grid.menuLoading
             text: "Loading the menu…"
             color: AppTheme.darkTextMuted
             font.pixelSize: 16
         }
         AppButton {
             objectName: "register.loadMenu"
-            visible: !grid.reg.menuLoading
+            visible: !grid.reg.grid.menuLoading
             kind: "text"
             text: "Load menu"
             onClicked: grid.reg.loadMenu()

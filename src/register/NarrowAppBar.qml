@@ -11,7 +11,7 @@ Rectangle {
     required property QtObject register
     readonly property QtObject reg: register
     readonly property var parts: TillCustomise.revision >= 0
-                                 ? TillCustomise.lay(["sales.search", "sales.custom"].concat(reg.drawerShown ? ["sales.drawer"] : []))
+                                 ? TillCustomise.lay(["sales.search", "sales.custom"].concat(reg.bars.drawerShown ? ["sales.drawer"] : []))
                                  : []
 
     signal tableRequested(string tabId)
@@ -25,7 +25,7 @@ Rectangle {
         anchors.leftMargin: 4
         anchors.rightMargin: 4
         spacing: 4
-        visible: bar.reg.searching
+        visible: bar.reg.picker.searching
 
         AppButton {
             kind: "text"
@@ -40,7 +40,7 @@ Rectangle {
             width: parent.width - 70
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "Search products…"
-            text: bar.reg.searchText
+            text: bar.reg.picker.searchText
             onTextEdited: bar.reg.setSearch(text)
             onVisibleChanged: if (visible) forceActiveFocus()
         }
@@ -51,10 +51,10 @@ Rectangle {
         anchors.leftMargin: 4
         anchors.rightMargin: 4
         spacing: 4
-        visible: !bar.reg.searching
+        visible: !bar.reg.picker.searching
 
         AppButton {
-            visible: !bar.reg.browsing
+            visible: !bar.reg.picker.browsing
             kind: "text"
             width: 56
             text: "←"
@@ -75,7 +75,7 @@ Rectangle {
             }
             SeatChip {
                 objectName: "register.seatChip"
-                label: bar.reg.seatLabel + (bar.reg.seatHasAllergies ? " ⚠" : "") + " ▾"
+                label: bar.reg.bars.seatLabel + (bar.reg.bars.seatHasAllergies ? " ⚠" : "") + " ▾"
                 onTapped: seats.open()
             }
         }
@@ -84,7 +84,7 @@ Rectangle {
             visible: !bar.reg.tableMode
             width: Math.max(0, bar.width - keys.width - 80)
             anchors.verticalCenter: parent.verticalCenter
-            text: bar.reg.adding ? "Add to #" + bar.reg.addingToRef : bar.reg.browsing ? "Menu" : bar.reg.pageTitle
+            text: bar.reg.adding ? "Add to #" + bar.reg.addingToRef : bar.reg.picker.browsing ? "Menu" : bar.reg.picker.pageTitle
             color: AppTheme.darkText
             font.pixelSize: 20
             font.weight: Font.Black
@@ -103,7 +103,7 @@ Rectangle {
                 Text {
                     anchors.centerIn: parent
                     text: "⚠"
-                    color: bar.reg.counterAllergens.length > 0 ? "#F87171" : AppTheme.darkTextMuted
+                    color: bar.reg.ticket.counterAllergens.length > 0 ? "#F87171" : AppTheme.darkTextMuted
                     font.pixelSize: 22
                 }
                 MouseArea {
@@ -146,13 +146,13 @@ Rectangle {
             spacing: 8
             Text { text: "Another table"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
             Text {
-                visible: bar.reg.otherTabs.length === 0
+                visible: bar.reg.bars.otherTabs.length === 0
                 text: "No other table is open"
                 color: AppTheme.darkTextMuted
                 font.pixelSize: 16
             }
             Repeater {
-                model: bar.reg.otherTabs
+                model: bar.reg.bars.otherTabs
                 delegate: AppButton {
                     required property var modelData
                     width: parent.width
@@ -185,7 +185,7 @@ Rectangle {
                 onClicked: { seats.answer(0); bar.reg.setSeat(0) }
             }
             Repeater {
-                model: bar.reg.persons
+                model: bar.reg.bars.persons
                 delegate: AppButton {
                     required property var modelData
                     width: parent.width

@@ -28,13 +28,13 @@ Rectangle {
             y: 6
             spacing: 8
 
-            SeatChip { label: "Shared"; chosen: bar.reg.seat === 0; onTapped: bar.reg.setSeat(0) }
+            SeatChip { label: "Shared"; chosen: bar.reg.bars.seat === 0; onTapped: bar.reg.setSeat(0) }
             Repeater {
-                model: bar.reg.persons
+                model: bar.reg.bars.persons
                 delegate: SeatChip {
                     required property var modelData
                     label: modelData.chip + (modelData.allergic ? " ⚠" : "")
-                    chosen: bar.reg.seat === modelData.seat
+                    chosen: bar.reg.bars.seat === modelData.seat
                     onTapped: bar.reg.setSeat(modelData.seat)
                 }
             }
@@ -51,12 +51,12 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: "⚠"
-            color: bar.reg.seatHasAllergies ? "#F87171" : AppTheme.darkTextMuted
+            color: bar.reg.bars.seatHasAllergies ? "#F87171" : AppTheme.darkTextMuted
             font.pixelSize: 24
         }
         MouseArea {
             anchors.fill: parent
-            ToolTip.text: bar.reg.seatAllergyTip
+            ToolTip.text: bar.reg.bars.seatAllergyTip
             onClicked: bar.reg.pickAllergens()
         }
     }

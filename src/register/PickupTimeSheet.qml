@@ -19,7 +19,7 @@ AppSheet {
 
     onAboutToShow: {
         const now = new Date()
-        const chosen = register.hasPickupTime ? register.pickupText.split(":") : [now.getHours(), now.getMinutes()]
+        const chosen = register.ticket.hasPickupTime ? register.ticket.pickupText.split(":") : [now.getHours(), now.getMinutes()]
         hour = Number(chosen[0])
         minute = Number(chosen[1])
     }

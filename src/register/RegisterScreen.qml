@@ -73,7 +73,7 @@ Item {
         objectName: "register.preparing"
         anchors.centerIn: parent
         spacing: 12
-        visible: screen.ready && screen.register.precaching
+        visible: screen.ready && screen.register.grid.precaching
 
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -86,7 +86,7 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Preparing menu… " + Math.round((screen.ready ? screen.register.precacheProgress : 0) * 100) + "%"
+            text: "Preparing menu… " + Math.round((screen.ready ? screen.register.grid.precacheProgress : 0) * 100) + "%"
             color: AppTheme.darkText
             font.pixelSize: 18
             font.weight: Font.Bold
@@ -107,7 +107,7 @@ Item {
         anchors.top: printTrouble.visible ? printTrouble.bottom : parent.top
         anchors.topMargin: printTrouble.visible ? 8 : 0
         anchors.bottom: parent.bottom
-        active: screen.ready && !screen.register.precaching
+        active: screen.ready && !screen.register.grid.precaching
         sourceComponent: screen.wide ? wideLayout : narrowLayout
     }
 

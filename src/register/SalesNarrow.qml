@@ -25,7 +25,7 @@ Item {
     Component.onDestruction: closeSheet()
 
     function openSheet() {
-        if (reg.hasLines)
+        if (reg.ticket.hasLines)
             sheet.open()
     }
 
@@ -61,7 +61,7 @@ Item {
             Item {
                 width: parent.width
                 height: 56
-                visible: root.reg.fastShown && TillCustomise.visible("sales.fastMode") && TillCustomise.revision >= 0
+                visible: root.reg.bars.fastShown && TillCustomise.visible("sales.fastMode") && TillCustomise.revision >= 0
                 Customisable {
                     partId: "sales.fastMode"
                     label: "Fast Mode"
@@ -71,12 +71,12 @@ Item {
             }
             ServeToggleBar {
                 width: parent.width
-                visible: root.reg.serveBarShown
+                visible: root.reg.ticket.serveBarShown
                 register: root.reg
             }
             AllergyStrip {
                 width: parent.width
-                visible: root.reg.counterAllergens.length > 0
+                visible: root.reg.ticket.counterAllergens.length > 0
                 register: root.reg
             }
             SavedBar {
@@ -88,7 +88,7 @@ Item {
         GroupBand {
             id: band
             width: parent.width
-            visible: root.reg.grouped
+            visible: root.reg.picker.grouped
             register: root.reg
         }
 

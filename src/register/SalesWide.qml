@@ -43,7 +43,7 @@ Item {
 
             AllergyStrip {
                 width: parent.width
-                visible: !root.register.tableMode && root.register.counterAllergens.length > 0
+                visible: !root.register.tableMode && root.register.ticket.counterAllergens.length > 0
                 register: root.register
             }
             PersonBar {
@@ -68,7 +68,7 @@ Item {
                     ShortcutStrip {
                         id: strip
                         width: parent.width
-                        visible: !root.register.searching && root.register.topSlots.length > 0
+                        visible: !root.register.picker.searching && root.register.picker.topSlots.length > 0
                         register: root.register
                     }
                     MenuGrid {
@@ -81,7 +81,7 @@ Item {
                 SideColumn {
                     id: sideColumn
                     height: body.height
-                    visible: root.register.sideShown
+                    visible: root.register.picker.sideShown
                     register: root.register
                 }
             }

@@ -8,7 +8,7 @@ Rectangle {
     required property QtObject register
 
     objectName: "register.savedBar"
-    visible: register.heldCount > 0
+    visible: register.bars.heldCount > 0
     height: visible ? 52 : 0
     color: AppTheme.darkSurface
 
@@ -18,7 +18,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         kind: "text"
-        text: "▣ Saved (" + bar.register.heldCount + ")"
+        text: "▣ Saved (" + bar.register.bars.heldCount + ")"
         backdrop: AppTheme.darkSurface
         onClicked: bar.register.openSaved()
     }

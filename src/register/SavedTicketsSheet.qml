@@ -32,13 +32,13 @@ AppSheet {
 
             Text { text: "Saved tickets"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
             Text {
-                visible: sheet.register !== null && sheet.register.heldCount === 0
+                visible: sheet.register !== null && sheet.register.bars.heldCount === 0
                 text: "Nothing parked"
                 color: AppTheme.darkTextMuted
                 font.pixelSize: 16
             }
             Repeater {
-                model: sheet.register ? sheet.register.heldRows : []
+                model: sheet.register ? sheet.register.bars.heldRows : []
                 delegate: Rectangle {
                     id: row
                     required property var modelData

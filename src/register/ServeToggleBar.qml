@@ -17,13 +17,13 @@ Item {
         ServeButton {
             width: (bar.width - 26) / 2
             label: "Take away"
-            selected: !bar.register.eatIn
+            selected: !bar.register.ticket.eatIn
             onTapped: bar.register.setServeMode(false)
         }
         ServeButton {
             width: (bar.width - 26) / 2
-            label: bar.register.eatInLabel
-            selected: bar.register.eatIn
+            label: bar.register.ticket.eatInLabel
+            selected: bar.register.ticket.eatIn
             onTapped: bar.register.tapEatIn()
         }
     }

@@ -32,7 +32,7 @@ Item {
                     y: 4
                     spacing: 8
                     Repeater {
-                        model: strip.register.topSlots
+                        model: strip.register.picker.topSlots
                         delegate: Rectangle {
                             id: key
                             required property var modelData

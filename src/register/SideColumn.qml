@@ -36,28 +36,28 @@ Item {
                     SideTile {
                         label: "FAVORITES"
                         glyph: "★"
-                        selected: column.reg.favoritesPage
+                        selected: column.reg.picker.favoritesPage
                         onTapped: column.reg.togglePage("__favorites__")
                         onHeld: column.reg.editLayout()
                     }
                     SideTile {
-                        visible: column.reg.grouped
+                        visible: column.reg.picker.grouped
                         label: "FOODS"
                         glyph: "◉"
-                        selected: column.reg.group === "food"
+                        selected: column.reg.picker.group === "food"
                         onTapped: column.reg.pickGroup("food")
                         onHeld: column.reg.editLayout()
                     }
                     SideTile {
-                        visible: column.reg.grouped
+                        visible: column.reg.picker.grouped
                         label: "DRINKS"
                         glyph: "☕"
-                        selected: column.reg.group === "drink"
+                        selected: column.reg.picker.group === "drink"
                         onTapped: column.reg.pickGroup("drink")
                         onHeld: column.reg.editLayout()
                     }
                     Repeater {
-                        model: column.reg.sideSlots
+                        model: column.reg.picker.sideSlots
                         delegate: SideTile {
                             required property var modelData
                             label: modelData.label

@@ -13,8 +13,8 @@ Item {
     // The waiter role's navigation, when present: a Home key goes to its home page.
     property QtObject waiterNav: null
     readonly property var parts: TillCustomise.revision >= 0
-                                 ? TillCustomise.lay((reg.fastShown ? ["sales.fastMode"] : [])
-                                                     .concat(["sales.search"]).concat(reg.drawerShown ? ["sales.drawer"] : []))
+                                 ? TillCustomise.lay((reg.bars.fastShown ? ["sales.fastMode"] : [])
+                                                     .concat(["sales.search"]).concat(reg.bars.drawerShown ? ["sales.drawer"] : []))
                                  : []
 
     objectName: "register.slimHeader"
@@ -27,7 +27,7 @@ Item {
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         spacing: 8
-        visible: header.reg.searching
+        visible: header.reg.picker.searching
 
         Text { text: "⚲"; color: AppTheme.darkTextMuted; font.pixelSize: 22; anchors.verticalCenter: parent.verticalCenter }
         AppTextField {
@@ -36,7 +36,7 @@ Item {
             width: parent.width - 140
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "Search the menu…"
-            text: header.reg.searchText
+            text: header.reg.picker.searchText
             onTextEdited: header.reg.setSearch(text)
             onVisibleChanged: if (visible) forceActiveFocus()
         }
@@ -56,11 +56,11 @@ Item {
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         spacing: 8
-        visible: !header.reg.searching
+        visible: !header.reg.picker.searching
 
         AppButton {
             objectName: "register.backToCategories"
-            visible: !header.reg.browsing
+            visible: !header.reg.picker.browsing
             kind: "text"
             width: 56
             text: "←"
@@ -70,7 +70,7 @@ Item {
             onClicked: header.reg.closePage()
         }
         Text {
-            visible: header.reg.offline
+            visible: header.reg.grid.offline
             text: "☁✕"
             color: AppTheme.darkTextMuted
             font.pixelSize: 16
@@ -80,9 +80,9 @@ Item {
             objectName: "register.title"
             width: Math.max(0, header.width - headerParts.width - allergy.width - 120)
             anchors.verticalCenter: parent.verticalCenter
-            text: header.reg.browsing && header.reg.grouped ? ""
-                  : header.reg.tableMode ? "Table " + header.reg.tableNumber + (header.reg.browsing ? "" : " · " + header.reg.pageTitle)
-                  : header.reg.browsing ? "Menu" : header.reg.pageTitle
+            text: header.reg.picker.browsing && header.reg.picker.grouped ? ""
+                  : header.reg.tableMode ? "Table " + header.reg.tableNumber + (header.reg.picker.browsing ? "" : " · " + header.reg.picker.pageTitle)
+                  : header.reg.picker.browsing ? "Menu" : header.reg.picker.pageTitle
             color: AppTheme.darkText
             font.pixelSize: 20
             font.weight: Font.Black

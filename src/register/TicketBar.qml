@@ -9,7 +9,7 @@ Rectangle {
 
     required property QtObject register
     readonly property QtObject reg: register
-    readonly property var last: reg.lastLine
+    readonly property var last: reg.ticket.lastLine
     property real pull: 0
 
     signal openSheet()
@@ -26,7 +26,7 @@ Rectangle {
         spacing: 4
 
         Rectangle {
-            visible: bar.reg.hasLines
+            visible: bar.reg.ticket.hasLines
             anchors.horizontalCenter: parent.horizontalCenter
             width: 40
             height: 4
@@ -39,7 +39,7 @@ Rectangle {
         // The last line.
         Item {
             objectName: "register.lastLine"
-            visible: bar.reg.hasLines
+            visible: bar.reg.ticket.hasLines
             width: parent.width
             height: visible ? 56 : 0
 
@@ -111,7 +111,7 @@ Rectangle {
 
             Item {
                 objectName: "register.clearTicket"
-                visible: bar.reg.hasLines
+                visible: bar.reg.ticket.hasLines
                 width: 48
                 height: 48
                 anchors.verticalCenter: parent.verticalCenter
@@ -119,12 +119,12 @@ Rectangle {
                 MouseArea { anchors.fill: parent; ToolTip.text: "Clear ticket"; onClicked: bar.reg.clearTicket() }
             }
             Text {
-                width: parent.width - ticketKey.width - (bar.reg.hasLines ? 64 : 8)
+                width: parent.width - ticketKey.width - (bar.reg.ticket.hasLines ? 64 : 8)
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.reg.hasLines ? bar.reg.countText + "   " + bar.reg.totalText : "Tap products to add"
-                color: bar.reg.hasLines ? AppTheme.darkText : AppTheme.darkTextMuted
+                text: bar.reg.ticket.hasLines ? bar.reg.ticket.countText + "   " + bar.reg.ticket.totalText : "Tap products to add"
+                color: bar.reg.ticket.hasLines ? AppTheme.darkText : AppTheme.darkTextMuted
                 font.pixelSize: 16
-                font.weight: bar.reg.hasLines ? Font.Black : Font.Normal
+                font.weight: bar.reg.ticket.hasLines ? Font.Black : Font.Normal
                 elide: Text.ElideRight
             }
             AppButton {
@@ -132,8 +132,8 @@ Rectangle {
                 objectName: "register.ticketKey"
                 anchors.verticalCenter: parent.verticalCenter
                 height: 48
-                text: "Ticket (" + bar.reg.itemCount + ")"
-                enabled: bar.reg.hasLines
+                text: "Ticket (" + bar.reg.ticket.itemCount + ")"
+                enabled: bar.reg.ticket.hasLines
                 backdrop: AppTheme.darkSurface
                 onClicked: bar.openSheet()
             }

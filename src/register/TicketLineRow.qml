@@ -7,7 +7,17 @@ Item {
     id: row
 
     required property QtObject register
-    required property var line
+    // The line's row of the ticket's lines model.
+    required property int line
+    required property string name
+    required property int qty
+    required property string options
+    required property string note
+    required property var removed
+    required property string description
+    required property string total
+    required property string unit
+    required property bool togo
 
     implicitHeight: Math.max(64, text.implicitHeight + 16)
 
@@ -26,16 +36,16 @@ Item {
 
         StepKey {
             objectName: "line.minus"
-            glyph: row.line.qty === 1 ? "✕" : "−"
-            danger: row.line.qty === 1
-            onTapped: row.register.stepLine(row.line.index, -1)
+            glyph: row.qty === 1 ? "✕" : "−"
+            danger: row.qty === 1
+            onTapped: row.register.stepLine(row.line, -1)
         }
         Text {
             width: 22
             height: 48
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
-            text: row.line.qty
+            text: row.qty
             color: AppTheme.darkText
             font.pixelSize: 15
             font.weight: Font.Bold
@@ -43,7 +53,7 @@ Item {
         StepKey {
             objectName: "line.plus"
             glyph: "+"
-            onTapped: row.register.stepLine(row.line.index, 1)
+            onTapped: row.register.stepLine(row.line, 1)
         }
     }
 
@@ -58,7 +68,7 @@ Item {
 
         Text {
             width: parent.width
-            text: row.line.name
+            text: row.name
             color: AppTheme.darkText
             font.pixelSize: 15
             font.weight: Font.Bold
@@ -67,7 +77,7 @@ Item {
         Text {
             width: parent.width
             visible: text !== ""
-            text: row.line.options
+            text: row.options
             color: AppTheme.darkTextMuted
             font.pixelSize: 13
             wrapMode: Text.WordWrap
@@ -75,13 +85,13 @@ Item {
         Text {
             width: parent.width
             visible: text !== ""
-            text: row.line.note
+            text: row.note
             color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
             font.pixelSize: 13
             wrapMode: Text.WordWrap
         }
         Repeater {
-            model: row.line.removed
+            model: row.removed
             delegate: Text {
                 required property string modelData
                 text: modelData
@@ -93,7 +103,7 @@ Item {
         Text {
             width: parent.width
             visible: text !== "" && row.Window.window !== null && row.Window.window.width >= 600
-            text: row.line.description
+            text: row.description
             color: AppTheme.darkTextMuted
             font.pixelSize: 12
             maximumLineCount: 2
@@ -101,7 +111,7 @@ Item {
             wrapMode: Text.WordWrap
         }
         Text {
-            visible: row.line.togo
+            visible: row.togo
             text: "TAKEAWAY"
             color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
             font.pixelSize: 11
@@ -113,7 +123,7 @@ Item {
         objectName: "line.edit"
         anchors.fill: text
         anchors.margins: -6
-        onClicked: row.register.editLine(row.line.index)
+        onClicked: row.register.editLine(row.line)
     }
 
     Column {
@@ -123,7 +133,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         Text {
             anchors.right: parent.right
-            text: row.line.total
+            text: row.total
             color: AppTheme.darkText
             font.pixelSize: 15
             font.weight: Font.Bold
@@ -131,7 +141,7 @@ Item {
         Text {
             anchors.right: parent.right
             visible: text !== ""
-            text: row.line.unit
+            text: row.unit
             color: AppTheme.darkTextMuted
             font.pixelSize: 12
         }

@@ -3,7 +3,8 @@ import Tavrin.Core
 
 // The ticket: its allergy banner, the serve row, the lines grouped by person (with the take-away part of a table
 // round), the custom-item key, the totals foot and the action area in one of its three forms (order only, table,
-// counter). It works on the register's lines and calls back into the register for every action.
+// counter). It works on the register's ticket panel (its line groups and their lines as item models) and calls back
+// into the register for every action.
 Item {
     id: root
 
@@ -33,14 +34,14 @@ Item {
             objectName: "ticketPanel.allergy"
             width: parent.width
             height: visible ? allergyText.implicitHeight + 16 : 0
-            visible: root.reg.allergyText !== ""
+            visible: root.reg.ticket.allergyText !== ""
             color: "#3B1212"
             Text {
                 id: allergyText
                 x: 12
                 width: parent.width - 24
                 anchors.verticalCenter: parent.verticalCenter
-                text: "⚠ " + root.reg.allergyText
+                text: "⚠ " + root.reg.ticket.allergyText
                 color: "#FCA5A5"
                 font.pixelSize: 14
                 font.weight: Font.Black
@@ -63,7 +64,7 @@ Item {
         Row {
             id: serveRow
             objectName: "ticketPanel.serve"
-            visible: root.reg.serveRowShown
+            visible: root.reg.ticket.serveRowShown
             x: 8
             width: parent.width - 16
             height: visible ? 60 : 0
@@ -73,13 +74,13 @@ Item {
             ServeButton {
                 width: (serveRow.width - 8) / 2
                 label: "Take away"
-                selected: !root.reg.eatIn
+                selected: !root.reg.ticket.eatIn
                 onTapped: root.reg.setServeMode(false)
             }
             ServeButton {
                 width: (serveRow.width - 8) / 2
-                label: root.reg.eatInLabel
-                selected: root.reg.eatIn
+                label: root.reg.ticket.eatInLabel
+                selected: root.reg.ticket.eatIn
                 onTapped: root.reg.tapEatIn()
             }
         }
@@ -88,14 +89,14 @@ Item {
             objectName: "ticketPanel.unrecorded"
             width: parent.width
             height: visible ? unrecordedText.implicitHeight + 16 : 0
-            visible: root.reg.unrecordedText !== ""
+            visible: root.reg.ticket.unrecordedText !== ""
             color: "#3B1212"
             Text {
                 id: unrecordedText
                 x: 12
                 width: parent.width - 24
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.reg.unrecordedText
+                text: root.reg.ticket.unrecordedText
                 color: "#FCA5A5"
                 font.pixelSize: 14
                 font.weight: Font.Bold
@@ -121,29 +122,32 @@ Item {
             width: linesArea.width
 
             Repeater {
-                model: root.reg.lineGroups
+                model: root.reg.ticket.groups
                 delegate: Column {
                     id: group
-                    required property var modelData
+                    required property string kind
+                    required property string title
+                    required property string summary
+                    required property QtObject lines
                     width: groups.width
 
                     Rectangle {
                         width: parent.width
                         height: visible ? 40 : 0
-                        visible: group.modelData.kind !== "flat"
-                        color: group.modelData.kind === "togo" ? "#2A2411" : AppTheme.darkControl
+                        visible: group.kind !== "flat"
+                        color: group.kind === "togo" ? "#2A2411" : AppTheme.darkControl
 
                         Text {
                             x: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            text: group.modelData.title
+                            text: group.title
                             color: AppTheme.darkText
                             font.pixelSize: 13
                             font.weight: Font.Black
                         }
                         Rectangle {
                             objectName: "ticketPanel.pickupChip"
-                            visible: group.modelData.kind === "togo"
+                            visible: group.kind === "togo"
                             x: 110
                             anchors.verticalCenter: parent.verticalCenter
                             width: 72
@@ -152,7 +156,7 @@ Item {
                             color: AppColors.primary
                             Text {
                                 anchors.centerIn: parent
-                                text: root.reg.pickupText
+                                text: root.reg.ticket.pickupText
                                 color: AppTheme.labelOn(AppColors.primary)
                                 font.pixelSize: 13
                                 font.weight: Font.Bold
@@ -168,19 +172,18 @@ Item {
                             anchors.right: parent.right
                             anchors.rightMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            text: group.modelData.summary
+                            text: group.summary
                             color: AppTheme.darkTextMuted
                             font.pixelSize: 13
                         }
                     }
 
+                    // One row per line: a line added inserts its row, a line changed changes its row alone.
                     Repeater {
-                        model: group.modelData.lines
+                        model: group.lines
                         delegate: TicketLineRow {
-                            required property var modelData
                             width: group.width
                             register: root.reg
-                            line: root.reg.lines[modelData]
                         }
                     }
                 }
@@ -191,7 +194,7 @@ Item {
     // Beside the lines, not among them: the lines' content has no height while the ticket is empty.
     Text {
         objectName: "ticketPanel.empty"
-        visible: !root.reg.hasLines
+        visible: !root.reg.ticket.hasLines
         anchors.centerIn: linesArea
         text: "Tap products to add"
         color: AppTheme.darkTextMuted

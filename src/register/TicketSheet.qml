@@ -66,7 +66,7 @@ Popup {
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 y: 30
-                text: sheet.reg.sheetCountText
+                text: sheet.reg.ticket.sheetCountText
                 color: AppTheme.darkTextMuted
                 font.pixelSize: 15
             }

@@ -28,7 +28,7 @@ Rectangle {
             Text {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: foot.reg.subTotalText
+                text: foot.reg.totals.subTotalText
                 color: AppTheme.darkText
                 font.pixelSize: 20
                 font.weight: Font.Black
@@ -40,41 +40,41 @@ Rectangle {
             height: 22
             visible: !foot.reg.tableMode
             Text { text: "Sub-total"; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
-            Text { anchors.right: parent.right; text: foot.reg.subTotalText; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
+            Text { anchors.right: parent.right; text: foot.reg.totals.subTotalText; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
         }
 
         Item {
             objectName: "ticketPanel.service"
             width: parent.width
-            height: foot.reg.serviceRemovable ? 48 : 22
-            visible: !foot.reg.tableMode && foot.reg.serviceRow
+            height: foot.reg.totals.serviceRemovable ? 48 : 22
+            visible: !foot.reg.tableMode && foot.reg.totals.serviceRow
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: (foot.reg.serviceRemovable ? (foot.reg.withService ? "✕ " : "+ ") : "") + foot.reg.serviceLabel
+                text: (foot.reg.totals.serviceRemovable ? (foot.reg.totals.withService ? "✕ " : "+ ") : "") + foot.reg.totals.serviceLabel
                 color: AppTheme.darkTextMuted
                 font.pixelSize: 14
-                font.strikeout: !foot.reg.withService
+                font.strikeout: !foot.reg.totals.withService
             }
             Text {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: foot.reg.serviceText
+                text: foot.reg.totals.serviceText
                 color: AppTheme.darkTextMuted
                 font.pixelSize: 14
             }
             MouseArea {
                 anchors.fill: parent
-                enabled: foot.reg.serviceRemovable
-                onClicked: foot.reg.setWithService(!foot.reg.withService)
+                enabled: foot.reg.totals.serviceRemovable
+                onClicked: foot.reg.setWithService(!foot.reg.totals.withService)
             }
         }
 
         Item {
             width: parent.width
             height: 20
-            visible: !foot.reg.tableMode && foot.reg.vatRow
-            Text { text: foot.reg.vatLabel; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
-            Text { anchors.right: parent.right; text: foot.reg.vatText; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+            visible: !foot.reg.tableMode && foot.reg.totals.vatRow
+            Text { text: foot.reg.totals.vatLabel; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+            Text { anchors.right: parent.right; text: foot.reg.totals.vatText; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
         }
 
         Item {
@@ -86,7 +86,7 @@ Rectangle {
                 objectName: "ticketPanel.total"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: foot.reg.ticketTotalText
+                text: foot.reg.totals.ticketTotalText
                 color: AppTheme.darkText
                 font.pixelSize: 22
                 font.weight: Font.Black

@@ -2,7 +2,7 @@
 
 #include "core/platform/dev_log.h"
 #include "core/platform/tasks.h"
-#include "tables/tables_state.h"
+#include "register/register_tables.h"
 
 #include <utility>
 
@@ -20,9 +20,9 @@ QString inSentence(QString why) {
 }
 }  // namespace
 
-PrintTroubles::PrintTroubles(TablesState& tables, DevLog& log, QObject* parent)
+PrintTroubles::PrintTroubles(RegisterTables& tables, DevLog& log, QObject* parent)
     : QObject(parent), tables_(&tables), log_(log) {
-  connect(&tables, &TablesState::changed, this, &PrintTroubles::changed);
+  connect(&tables, &RegisterTables::changed, this, &PrintTroubles::changed);
 }
 
 PrintTroubles::~PrintTroubles() { *alive_ = false; }
@@ -49,7 +49,7 @@ QString PrintTroubles::text() const {
     return text;
   }
   if (tables_ && tables_->printAlert()) {
-    QString text = tables_->printAlertText();
+    QString text = tables_->printAlert().value_or(QString());
     if (const QString why = tables_->printAlertWhy(); !why.isEmpty())
       text += QStringLiteral(" (") + inSentence(why) + QLatin1Char(')');
     return text;
@@ -84,7 +84,7 @@ QCoro::Task<> PrintTroubles::retryAll() {
     }
   }
   if (tables_ && tables_->printAlert()) {
-    QPointer<TablesState> tables = tables_;
+    QPointer<RegisterTables> tables = tables_;
     co_await tables->printKitchenAgain();
     if (!*alive) co_return;
   }

@@ -19,7 +19,7 @@
 namespace tavrin {
 
 class DevLog;
-class TablesState;
+class RegisterTables;
 
 class PrintTroubles : public QObject {
   Q_OBJECT
@@ -31,7 +31,7 @@ class PrintTroubles : public QObject {
   // Prints the paper again: none when it printed, else why it did not.
   using Retry = std::function<QCoro::Task<std::optional<QString>>()>;
 
-  PrintTroubles(TablesState& tables, DevLog& log, QObject* parent = nullptr);
+  PrintTroubles(RegisterTables& tables, DevLog& log, QObject* parent = nullptr);
   ~PrintTroubles() override;
 
   // A paper that did not print: what it is ("The receipt"), why, and how to print it again.
@@ -54,7 +54,7 @@ class PrintTroubles : public QObject {
   };
   QCoro::Task<> retryAll();
 
-  QPointer<TablesState> tables_;
+  QPointer<RegisterTables> tables_;
   DevLog& log_;
   QList<Trouble> troubles_;
   bool printing_ = false;

@@ -12,7 +12,6 @@
 #include "ui/menu_arrange.h"
 
 #include <QColor>
-#include <QVariantMap>
 
 namespace tavrin {
 
@@ -21,10 +20,6 @@ const QString kTill = QStringLiteral("till");
 }
 
 // --- the grid model ----------------------------------------------------------------------------------------------
-
-int ProductGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(tiles_.size());
-}
 
 QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= int(tiles_.size())) return {};
@@ -50,20 +45,7 @@ QHash<int, QByteArray> ProductGridModel::roleNames() const {
 }
 
 void ProductGridModel::set(std::vector<ProductTile> tiles) {
-  bool same = tiles.size() == tiles_.size();
-  for (size_t i = 0; same && i < tiles.size(); ++i) same = tiles[i].id == tiles_[i].id;
-  if (!same) {
-    beginResetModel();
-    tiles_ = std::move(tiles);
-    endResetModel();
-    Q_EMIT countChanged();
-    return;
-  }
-  for (size_t i = 0; i < tiles.size(); ++i) {
-    if (tiles[i] == tiles_[i]) continue;
-    tiles_[i] = std::move(tiles[i]);
-    Q_EMIT dataChanged(index(int(i)), index(int(i)));
-  }
+  syncInPlace(tiles_, std::move(tiles));
 }
 
 QStringList ProductGridModel::ids() const {
@@ -93,19 +75,65 @@ QString RegisterBrowse::pageTitle() { return c_.page ? reg::pageTitle(*c_.page, 
 
 bool RegisterBrowse::hasProducts() const { return !c_.s.menu.items().isEmpty(); }
 
-const MenuItem* RegisterBrowse::itemById(const QString& id) const {
+RegisterBrowse::MenuIndex& RegisterBrowse::index() const {
   const QList<MenuItem>& items = c_.s.menu.items();
-  if (byIdFor_ != items.constData() || byId_.size() != items.size()) {
-    auto& self = const_cast<RegisterBrowse&>(*this);
-    self.byId_.clear();
-    self.byId_.reserve(items.size());
-    for (const MenuItem& m : items) self.byId_.insert(m.id, &m);
-    self.byIdFor_ = items.constData();
+  const QString currency = c_.currency();
+  MenuIndex& x = index_;
+  if (x.items == items.constData() && x.size == items.size() && x.currency == currency && x.search) return x;
+  x = MenuIndex{};
+  x.items = items.constData();
+  x.size = items.size();
+  x.currency = currency;
+  x.tiles.reserve(std::size_t(items.size()));
+  x.byId.reserve(items.size());
+  for (int i = 0; i < int(items.size()); ++i) {
+    const MenuItem& m = items[i];
+    ProductTile t;
+    t.id = m.id;
+    t.name = m.name;
+    t.price = format::money(m.price, currency);
+    t.thumb = m.thumb().value_or(QString());
+    t.featured = m.isFeatured;
+    t.takeawayOnly = m.takeawayOnly;
+    t.colour = reg::pastelFor(m.name);
+    x.tiles.push_back(std::move(t));
+    x.byId.insert(m.id, i);
   }
-  return byId_.value(id, nullptr);
+  x.search = std::make_unique<reg::MenuSearch>(items);
+  return x;
+}
+
+bool RegisterBrowse::flagged(int at, const QStringList& active) const {
+  if (active.isEmpty()) return false;
+  MenuIndex& x = index();
+  if (x.flaggedFor != active || x.flagged.size() != x.tiles.size()) {
+    x.flaggedFor = active;
+    x.flagged.assign(x.tiles.size(), -1);
+  }
+  signed char& known = x.flagged[std::size_t(at)];
+  if (known < 0) known = allergenHits(active, c_.s.menu.items()[at].ingredients).isEmpty() ? 0 : 1;
+  return known == 1;
+}
+
+const MenuItem* RegisterBrowse::itemById(const QString& id) const {
+  const MenuIndex& x = index();
+  const auto at = x.byId.constFind(id);
+  return at == x.byId.constEnd() ? nullptr : &c_.s.menu.items()[*at];
+}
+
+void RegisterBrowse::menuChanged() {
+  index_ = MenuIndex{};
+  visibleFor_ = {};
+  shownFor_.reset();
+  tilesFor_.reset();
 }
 
 void RegisterBrowse::buildCategoryTiles() {
+  const MenuRepo& menu = c_.s.menu;
+  const Tiles key{{menu.categories().constData(), menu.items().constData()}, c_.group, menu.offSale(),
+                  c_.s.arrange.revision(), c_.s.arrange.active()};
+  if (tilesFor_ == key) return;
+  tilesFor_ = key;
   categoryTiles_.clear();
   QList<Category> shown;
   const bool isGrouped = grouped();
@@ -115,13 +143,8 @@ void RegisterBrowse::buildCategoryTiles() {
   QStringList ids;
   for (const Category& c : shown) ids.append(c.id);
   const QStringList ordered = c_.s.arrange.orderOf(QString::fromLatin1(MenuArrange::kCategories), ids);
-  categoryTiles_.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("favorites")},
-                                    {QStringLiteral("id"), QString::fromLatin1(reg::kFavorites)},
-                                    {QStringLiteral("label"), QStringLiteral("Favorites")},
-                                    {QStringLiteral("image"), QString()},
-                                    {QStringLiteral("colour"), QColor()},
-                                    {QStringLiteral("draggable"), false},
-                                    {QStringLiteral("index"), -1}});
+  categoryTiles_.append(CategoryTileEntry{QStringLiteral("favorites"), QString::fromLatin1(reg::kFavorites),
+                                          QStringLiteral("Favorites"), QString(), QColor(), false, -1});
   int index = 0;
   for (const QString& id : ordered) {
     const Category* c = nullptr;
@@ -131,63 +154,58 @@ void RegisterBrowse::buildCategoryTiles() {
         break;
       }
     if (!c) continue;
-    categoryTiles_.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("category")},
-                                      {QStringLiteral("id"), c->id},
-                                      {QStringLiteral("label"), c->name},
-                                      {QStringLiteral("image"), c->image.value_or(QString())},
-                                      {QStringLiteral("colour"), QColor::fromRgba(reg::pastelFor(c->name))},
-                                      {QStringLiteral("draggable"), c_.s.arrange.active()},
-                                      {QStringLiteral("index"), index++}});
+    categoryTiles_.append(CategoryTileEntry{QStringLiteral("category"), c->id, c->name, c->image.value_or(QString()),
+                                            QColor::fromRgba(reg::pastelFor(c->name)), c_.s.arrange.active(),
+                                            index++});
   }
-  for (const MenuItem* m : reg::homeTiles(c_.s.menu.items(), c_.s.menu.offSale()))
-    categoryTiles_.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("product")},
-                                      {QStringLiteral("id"), m->id},
-                                      {QStringLiteral("label"), m->name},
-                                      {QStringLiteral("image"), m->image.value_or(QString())},
-                                      {QStringLiteral("colour"), QColor::fromRgba(reg::pastelFor(m->name))},
-                                      {QStringLiteral("draggable"), false},
-                                      {QStringLiteral("index"), -1}});
+  for (const MenuItem* m : reg::homeTiles(menu.items(), menu.offSale()))
+    categoryTiles_.append(CategoryTileEntry{QStringLiteral("product"), m->id, m->name, m->image.value_or(QString()),
+                                            QColor::fromRgba(reg::pastelFor(m->name)), false, -1});
+}
+
+const QList<int>& RegisterBrowse::shownProducts() {
+  const MenuRepo& menu = c_.s.menu;
+  const QList<MenuItem>& items = menu.items();
+  const Shown key{items.constData(), c_.searching, c_.searching ? c_.search : QString(),
+                  c_.searching ? std::nullopt : c_.page, menu.offSale(), c_.s.arrange.revision()};
+  if (shownFor_ == key) return shown_;
+  shownFor_ = key;
+  shown_.clear();
+  if (c_.searching) {
+    shown_ = index().search->find(c_.search, items, menu.offSale());
+  } else if (c_.page) {
+    const MenuArrange& arrange = c_.s.arrange;
+    const QList<const MenuItem*> products =
+        reg::pageProducts(*c_.page, items, menu.categories(), menu.offSale(),
+                          [&arrange](const QString& key, const QStringList& ids) { return arrange.orderOf(key, ids); });
+    shown_.reserve(products.size());
+    for (const MenuItem* m : products) shown_.append(int(m - items.constData()));
+  }
+  return shown_;
 }
 
 void RegisterBrowse::refresh() {
-  const MenuRepo& menu = c_.s.menu;
-  QList<const MenuItem*> products;
-  if (c_.searching) {
-    products = reg::searchResults(c_.search, menu.items(), menu.offSale());
-  } else if (c_.page) {
-    const MenuArrange& arrange = c_.s.arrange;
-    products = reg::pageProducts(*c_.page, menu.items(), menu.categories(), menu.offSale(),
-                                 [&arrange](const QString& key, const QStringList& ids) { return arrange.orderOf(key, ids); });
-  }
   buildCategoryTiles();
+  const QList<int>& shown = shownProducts();
   QHash<QString, int> counts;
   for (const PosLine& l : c_.lines) counts[l.item.id] += l.qty;
   const QStringList active = c_.ticket->activeAllergens();
-  const QString currency = c_.currency();
+  const MenuIndex& x = index();
   std::vector<ProductTile> tiles;
-  tiles.reserve(size_t(products.size()));
-  for (const MenuItem* m : products) {
-    ProductTile t;
-    t.id = m->id;
-    t.name = m->name;
-    t.price = format::money(m->price, currency);
-    t.thumb = m->thumb().value_or(QString());
-    t.count = counts.value(m->id);
-    t.featured = m->isFeatured;
-    t.takeawayOnly = m->takeawayOnly;
-    t.flagged = !active.isEmpty() && !allergenHits(active, m->ingredients).isEmpty();
-    t.colour = reg::pastelFor(m->name);
+  tiles.reserve(std::size_t(shown.size()));
+  for (int at : shown) {
+    ProductTile t = x.tiles[std::size_t(at)];
+    if (!counts.isEmpty()) t.count = counts.value(t.id);
+    t.flagged = flagged(at, active);
     tiles.push_back(std::move(t));
   }
   grid_.set(std::move(tiles));
 }
 
-QVariantList RegisterBrowse::slot(const QString& name) {
-  QVariantList out;
+QList<ShortcutSlot> RegisterBrowse::slot(const QString& name) {
+  QList<ShortcutSlot> out;
   for (const Category& c : reg::shortcutSlot(visible(), name))
-    out.append(QVariantMap{{QStringLiteral("id"), c.id},
-                           {QStringLiteral("label"), c.name.toUpper()},
-                           {QStringLiteral("selected"), c_.page == c.id}});
+    out.append(ShortcutSlot{c.id, c.name.toUpper(), c_.page == c.id});
   return out;
 }
 
@@ -264,11 +282,8 @@ void RegisterBrowse::moveTile(bool categories, int from, int to) {
   if (!c_.s.arrange.active() || from == to) return;
   if (categories) {
     QStringList ids;
-    for (const QVariant& v : categoryTiles_) {
-      const QVariantMap m = v.toMap();
-      if (m.value(QStringLiteral("kind")).toString() == QLatin1String("category"))
-        ids.append(m.value(QStringLiteral("id")).toString());
-    }
+    for (const CategoryTileEntry& t : categoryTiles_)
+      if (t.kind == QLatin1String("category")) ids.append(t.id);
     c_.s.arrange.move(QString::fromLatin1(MenuArrange::kCategories), ids, from, to);
   } else {
     if (c_.page == QLatin1String(reg::kFavorites)) return;

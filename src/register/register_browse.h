@@ -2,20 +2,24 @@
 // The menu grid of the register: the category browser (Favorites, the visible categories of the chosen group in
 // their saved order, the products with a home tile), the products of a page, the search results, the shortcut
 // slots of the wide layout, favourites marked by a long press, tiles moved while the menu is unlocked, the drawer,
-// and the way into the till layout. The visible categories are worked out once per menu; each refresh after that
-// builds only the tiles that show, with the counts on the ticket and the allergy flags.
+// and the way into the till layout. What each tile shows of its product is worked out once per menu, the visible
+// categories and the category tiles once per menu and arrangement, the search over an index kept with the menu; each
+// refresh after that builds only the tiles that show, with the counts on the ticket and the allergy flags.
 
 #include "register/register_core.h"
+#include "register/register_values.h"
+#include "register/rules/menu_rules.h"
+#include "ui/keyed_rows.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
-#include <QVariantList>
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavrin {
@@ -34,11 +38,11 @@ struct ProductTile {
   bool operator==(const ProductTile&) const = default;
 };
 
-// The product grid's tiles for the screen; a refresh that keeps the same products changes only the tiles that
-// differ, so the grid keeps its place.
-class ProductGridModel : public QAbstractListModel {
+// The product grid's tiles for the screen, kept in place: a refresh changes only the tiles that differ (a tap changes
+// one tile's count; another page or search text changes the tiles that show, in a run) and adds or takes tiles at the
+// end, so the grid builds no tile it already has.
+class ProductGridModel : public KeyedRowsModel {
   Q_OBJECT
-  Q_PROPERTY(int count READ rowCountAll NOTIFY countChanged)
 
  public:
   enum Role {
@@ -53,17 +57,13 @@ class ProductGridModel : public QAbstractListModel {
     ColourRole,
   };
 
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int rowCountAll() const { return int(tiles_.size()); }
+  using KeyedRowsModel::KeyedRowsModel;
+  int count() const override { return int(tiles_.size()); }
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
   void set(std::vector<ProductTile> tiles);
   const std::vector<ProductTile>& tiles() const { return tiles_; }
   QStringList ids() const;
-
- Q_SIGNALS:
-  void countChanged();
 
  private:
   std::vector<ProductTile> tiles_;
@@ -76,19 +76,18 @@ class RegisterBrowse {
 
   // Works out what the grid shows for the state as it is now.
   void refresh();
-  // The menu changed: the visible categories are worked out again at the next refresh.
-  void menuChanged() { visibleFor_ = {}; }
+  // The menu changed: what was worked out of it is worked out again at the next refresh.
+  void menuChanged();
 
   ProductGridModel& grid() { return grid_; }
   const QList<Category>& visible();
   bool grouped();
   bool browsing() const { return !c_.page.has_value(); }
   QString pageTitle();
-  // Favorites, the categories of the group, the home-tile products: {kind ("favorites", "category", "product"), id,
-  // label, image, colour, draggable, index}
-  const QVariantList& categoryTiles() const { return categoryTiles_; }
-  // The shortcut slots: {id, label, selected}
-  QVariantList slot(const QString& name);
+  // Favorites, the categories of the group, the home-tile products.
+  const QList<CategoryTileEntry>& categoryTiles() const { return categoryTiles_; }
+  // The shortcut slot "top" or "side".
+  QList<ShortcutSlot> slot(const QString& name);
   bool hasProducts() const;
 
   // --- changes (each a guarded state change) ---------------------------------------------------------------------
@@ -112,16 +111,53 @@ class RegisterBrowse {
   const MenuItem* itemById(const QString& id) const;
 
  private:
+  // What the tiles show of each product and the search over their names, for one menu in one currency.
+  struct MenuIndex {
+    const void* items = nullptr;
+    qsizetype size = 0;
+    QString currency;
+    std::vector<ProductTile> tiles;  // without the counts and the allergy flags
+    QHash<QString, int> byId;
+    std::unique_ptr<reg::MenuSearch> search;
+    // Whether each product holds an allergy in force (-1: not worked out yet), for `flaggedFor`.
+    QStringList flaggedFor;
+    std::vector<signed char> flagged;
+  };
+  MenuIndex& index() const;
+  bool flagged(int at, const QStringList& active) const;
+  // The products shown, as positions in the menu, for the state as it is now.
+  const QList<int>& shownProducts();
   void buildCategoryTiles();
 
   RegisterCore& c_;
   ProductGridModel grid_;
+  mutable MenuIndex index_;
   // The visible categories and what they were worked out from.
   QList<Category> visible_;
   std::pair<const void*, const void*> visibleFor_{};
-  QVariantList categoryTiles_;
-  QHash<QString, const MenuItem*> byId_;
-  const void* byIdFor_ = nullptr;
+  // The products shown and what they were worked out from.
+  struct Shown {
+    const void* items = nullptr;
+    bool searching = false;
+    QString search;
+    std::optional<QString> page;
+    QSet<QString> offSale;
+    int arrangement = -1;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shownFor_;
+  QList<int> shown_;
+  // The category tiles and what they were worked out from.
+  struct Tiles {
+    std::pair<const void*, const void*> menu{};
+    QString group;
+    QSet<QString> offSale;
+    int arrangement = -1;
+    bool arranging = false;
+    bool operator==(const Tiles&) const = default;
+  };
+  std::optional<Tiles> tilesFor_;
+  QList<CategoryTileEntry> categoryTiles_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

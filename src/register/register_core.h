@@ -46,7 +46,7 @@ class RegisterState;
 class RegisterTicket;
 class StarPrinting;
 class StationPrinters;
-class TablesState;
+class RegisterTables;
 class TillCustomise;
 namespace lan {
 class LanRegistry;
@@ -55,7 +55,7 @@ class LanRegistry;
 // The application's services the register uses; every one outlives the register and every print it started.
 struct RegisterServices {
   DeviceSession& session;
-  TablesState& tables;
+  RegisterTables& tables;  // the store of the counter's sales (and the tabs of the tables)
   MenuRepo& menu;
   Preferences& prefs;
   DevLog& log;
@@ -69,13 +69,13 @@ struct RegisterServices {
   CustomerDisplay* display = nullptr;   // none: no customer display
   lan::LanRegistry* lan = nullptr;      // none: no hub link to tell of printed receipts
   CheckoutOpener* checkout = nullptr;   // none: the checkout cannot be opened here
-  SaleRecorder* recorder = nullptr;     // none: paid sales go to the table store's counter sale
+  SaleRecorder* recorder = nullptr;     // none: paid sales are recorded with `tables`
 };
 
 // What the screen is opened with, fixed for its life.
 struct RegisterInputs {
-  std::optional<TableTab> tab;     // a table's round
-  std::optional<Order> addingTo;   // lines added to a takeaway order
+  std::optional<TableTab> tab{};    // a table's round
+  std::optional<Order> addingTo{};  // lines added to a takeaway order
   bool orderOnly = false;          // order-taking only (the waiter)
 };
 

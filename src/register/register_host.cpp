@@ -5,7 +5,7 @@
 #include "register/option_picker_state.h"
 #include "register/register_sheets.h"
 #include "register/register_state.h"
-#include "tables/tables_state.h"
+#include "register/register_tables.h"
 #include "ui/pad_rules.h"
 #include "ui/qml_services.h"
 #include "ui/screen_links.h"

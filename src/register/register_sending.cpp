@@ -12,7 +12,7 @@
 #include "register/register_ticket.h"
 #include "register/rules/amount_entry.h"
 #include "register/rules/ticket_rules.h"
-#include "tables/tables_state.h"
+#include "register/register_tables.h"
 #include "core/platform/tasks.h"
 #include "session/device_session.h"
 #include "shell/customer_display.h"
@@ -45,23 +45,13 @@ QCoro::Task<std::optional<QString>> recordSale(RegisterServices s, UnrecordedSal
     std::optional<QString> number = co_await s.recorder->counterSale(sale.lines, sale.result, orderType, allergens);
     co_return number;
   }
-  // What the checkout took is what the records keep, whatever the kind of sale: its discount, service charge and
-  // each payment with its tip.
-  CounterSaleOptions options;
-  options.discount = sale.result.discount;
-  options.discountReason = sale.result.discountReason;
-  options.serviceCharge = sale.result.service;
-  for (const checkout::Leg& l : sale.result.taken) options.paidWith.push_back(payload::PaidPart{l.method, l.amount, l.tip});
-  if (counter) {
-    options.allergens = allergens;
-    options.tableNumber = sale.result.tableNumber;
-  }
-  std::optional<QString> number = co_await s.tables.counterSale(sale.lines, sale.result.method, sale.result.providerRef,
-                                                                orderType, sale.result.saleRef, sale.result.tip, options);
+  // What the checkout took is what the records keep, whatever the kind of sale.
+  const std::optional<QString> table = counter ? sale.result.tableNumber : std::nullopt;
+  std::optional<QString> number = co_await s.tables.recordSale(sale.lines, sale.result, orderType, allergens, table);
   co_return number;
 }
 
-void clearDraftIf(TablesState& tables, const QString& key, const QString& sig) {
+void clearDraftIf(RegisterTables& tables, const QString& key, const QString& sig) {
   const auto draft = tables.draftFor(key);
   if (draft && reg::cartSig(*draft) == sig) tables.saveDraft(key, {});
 }
@@ -135,7 +125,7 @@ void RegisterSending::maybePopTicket() {
 QCoro::Task<RegisterSending::Sent> RegisterSending::awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft,
                                                               bool wholeText) {
   std::weak_ptr<bool> alive = alive_;
-  TablesState& tables = c_.s.tables;
+  RegisterTables& tables = c_.s.tables;
   const QString key = c_.key();
   Sent out;
   try {
@@ -164,7 +154,7 @@ QCoro::Task<> RegisterSending::sendTakeaway() {
   const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, s.clock.now());
   const std::optional<Order> addTo = c_.in.addingTo;
   c_.ticket->change([&] { c_.busy = true; });
-  QCoro::Task<> send = [](TablesState& tables, QList<PosLine> lines, std::optional<Order> addTo, QStringList allergens,
+  QCoro::Task<> send = [](RegisterTables& tables, QList<PosLine> lines, std::optional<Order> addTo, QStringList allergens,
                           std::optional<QDateTime> pickup) -> QCoro::Task<> {
     co_await tables.takeawayTicket(lines, addTo, allergens, pickup);
   }(s.tables, lines, addTo, allergens, pickup);
@@ -226,7 +216,8 @@ QCoro::Task<> RegisterSending::sendToTable() {
   const QList<PosLine> lines = c_.lines;
   const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, c_.s.clock.now());
   c_.ticket->change([&] { c_.busy = true; });
-  QCoro::Task<> send = c_.s.tables.sendRound(tab, lines, pickup);
+  const QStringList noAllergens;
+  QCoro::Task<> send = c_.s.tables.sendRound(tab, lines, pickup, noAllergens);
   const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true, false);
   if (sent.gone || sent.failure) co_return;
   c_.ticket->change([&] {

@@ -5,7 +5,7 @@
 #include "core/domain/json.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
-#include "tables/tables_state.h"
+#include "register/register_tables.h"
 #include "core/platform/tasks.h"
 
 #include <QVariantMap>
@@ -48,9 +48,9 @@ void AllergySheetState::toggle(const QString& name) {
 
 // --- which table -----------------------------------------------------------------------------------------------------
 
-WhichTableState::WhichTableState(TablesState& tables, const Clock& clock, DevLog& log, QObject* parent)
+WhichTableState::WhichTableState(RegisterTables& tables, const Clock& clock, DevLog& log, QObject* parent)
     : QObject(parent), tables_(tables), clock_(clock), log_(&log) {
-  connect(&tables_, &TablesState::changed, this, &WhichTableState::changed);
+  connect(&tables_, &RegisterTables::changed, this, &WhichTableState::changed);
 }
 
 QList<TableTab> WhichTableState::openTabs() const {

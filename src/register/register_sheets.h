@@ -24,7 +24,7 @@ namespace tavrin {
 
 class Clock;
 class DevLog;
-class TablesState;
+class RegisterTables;
 
 class AllergySheetState : public QObject {
   Q_OBJECT
@@ -62,7 +62,7 @@ class WhichTableState : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
  public:
-  WhichTableState(TablesState& tables, const Clock& clock, DevLog& log, QObject* parent = nullptr);
+  WhichTableState(RegisterTables& tables, const Clock& clock, DevLog& log, QObject* parent = nullptr);
 
   QStringList rooms() const;
   QString room() const { return room_; }
@@ -95,7 +95,7 @@ class WhichTableState : public QObject {
   QCoro::Task<> open(QString number);
   void choose(TableTab tab);
 
-  TablesState& tables_;
+  RegisterTables& tables_;
   const Clock& clock_;
   QPointer<DevLog> log_;
   QString room_;

@@ -1,9 +1,8 @@
 #include "register/register_state.h"
 
-#include "core/domain/format.h"
 #include "register/rules/menu_rules.h"
 #include "register/rules/ticket_rules.h"
-#include "tables/tables_state.h"
+#include "register/register_tables.h"
 #include "core/platform/tasks.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -14,13 +13,11 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QVariantMap>
 
 namespace tavrin {
 
 namespace {
 const QString kTill = QStringLiteral("till");
-QString noDecimals(double rate) { return QString::number(rate, 'f', 0); }
 }  // namespace
 
 RegisterState::RegisterState(RegisterServices services, RegisterInputs inputs, QObject* parent)
@@ -30,8 +27,13 @@ RegisterState::RegisterState(RegisterServices services, RegisterInputs inputs, Q
   c_.sending = &sending_;
   c_.browse = &browse_;
   troubles_ = new PrintTroubles(c_.s.tables, c_.s.log, this);
+  ticketPanel_ = new RegisterTicketPanel(c_, this);
+  totals_ = new RegisterTotals(c_, this);
+  bars_ = new RegisterBars(c_, this);
+  picker_ = new RegisterPicker(c_, this);
+  grid_ = new RegisterGrid(c_, browse_.grid(), this);
   ticket_.start();
-  connect(&c_.s.tables, &TablesState::changed, this, [this] {
+  connect(&c_.s.tables, &RegisterTables::changed, this, [this] {
     ticket_.recoveredLater();
     notifyChanged();
   });
@@ -42,7 +44,7 @@ RegisterState::RegisterState(RegisterServices services, RegisterInputs inputs, Q
   connect(&c_.s.customise, &TillCustomise::changed, this, &RegisterState::notifyChanged);
   connect(&c_.s.arrange, &MenuArrange::changed, this, &RegisterState::notifyChanged);
   connect(&c_.s.session, &DeviceSession::changed, this, &RegisterState::notifyChanged);
-  browse_.refresh();
+  refreshPanels();
 }
 
 RegisterState::~RegisterState() { dispose(); }
@@ -62,280 +64,27 @@ void RegisterState::dispose() {
 
 void RegisterState::notifyChanged() {
   if (c_.disposed) return;
+  refreshPanels();
+}
+
+void RegisterState::refreshPanels() {
   browse_.refresh();
-  Q_EMIT changed();
+  ticketPanel_->refresh();
+  totals_->refresh();
+  bars_->refresh();
+  picker_->refresh();
+  grid_->refresh();
 }
 
 void RegisterState::setScreenWidth(double width) {
   if (!(width > 0) || width == c_.screenWidth) return;
   c_.screenWidth = width;
-  Q_EMIT changed();
+  Q_EMIT screenWidthChanged();
 }
 
 void RegisterState::run(QCoro::Task<> task, const char* what) {
   runDetached(std::move(task), &c_.s.log, kTill, QString::fromUtf8(what));
 }
-
-// --- the ticket --------------------------------------------------------------------------------------------------
-
-QVariantList RegisterState::lines() const {
-  QVariantList out;
-  const QString currency = c_.currency();
-  for (int i = 0; i < int(c_.lines.size()); ++i) {
-    const PosLine& l = c_.lines[i];
-    QStringList options;
-    for (const ChosenOption& o : l.selections) {
-      const double price = l.eatIn ? o.price : o.takeawayPrice;
-      options.append(price > 0 ? QStringLiteral("+ ") + o.value : o.value);
-    }
-    const QString note = l.note.trimmed();
-    out.append(QVariantMap{
-        {QStringLiteral("index"), i},
-        {QStringLiteral("name"), l.item.name},
-        {QStringLiteral("qty"), l.qty},
-        {QStringLiteral("options"), options.join(QStringLiteral(", "))},
-        {QStringLiteral("note"), note.isEmpty() ? QString() : QStringLiteral("✎ ") + note},
-        {QStringLiteral("removed"), l.removed},
-        {QStringLiteral("description"), l.item.description.value_or(QString())},
-        {QStringLiteral("total"), format::money(l.unitPrice() * l.qty, currency)},
-        {QStringLiteral("unit"), l.qty > 1 ? format::money(l.unitPrice(), currency) : QString()},
-        {QStringLiteral("togo"), c_.tableMode() && !l.eatIn}});
-  }
-  return out;
-}
-
-QVariantList RegisterState::lineGroups() const {
-  QVariantList out;
-  for (const reg::LineGroup& g : reg::groupLines(c_.lines, c_.tableMode())) {
-    QVariantList indexes;
-    for (int i : g.lines) indexes.append(i);
-    const QString kind = g.kind == reg::LineGroup::Kind::flat   ? QStringLiteral("flat")
-                         : g.kind == reg::LineGroup::Kind::togo ? QStringLiteral("togo")
-                                                                : QStringLiteral("seat");
-    out.append(QVariantMap{{QStringLiteral("kind"), kind},
-                           {QStringLiteral("title"), g.title()},
-                           {QStringLiteral("summary"), QString::number(g.qty) + QStringLiteral(" · ") + c_.money(g.sum)},
-                           {QStringLiteral("lines"), indexes}});
-  }
-  return out;
-}
-
-int RegisterState::itemCount() const { return reg::itemCount(c_.lines); }
-
-QString RegisterState::countText() const {
-  const int n = itemCount();
-  return n == 1 ? QStringLiteral("1 ITEM") : QString::number(n) + QStringLiteral(" ITEMS");
-}
-
-QString RegisterState::sheetCountText() const {
-  const int n = itemCount();
-  return QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
-}
-
-QString RegisterState::totalText() const { return c_.money(reg::cartTotal(c_.lines)); }
-
-QVariantMap RegisterState::lastLine() const {
-  if (c_.lines.isEmpty()) return {};
-  const PosLine& l = c_.lines.back();
-  return {{QStringLiteral("index"), int(c_.lines.size()) - 1},
-          {QStringLiteral("qtyText"), QString::number(l.qty) + QStringLiteral("× ")},
-          {QStringLiteral("name"), l.item.name},
-          {QStringLiteral("total"), c_.money(l.unitPrice() * l.qty)},
-          {QStringLiteral("options"), l.billOptions(c_.currency()).join(QStringLiteral(" · "))},
-          {QStringLiteral("single"), l.qty == 1}};
-}
-
-QString RegisterState::eatInLabel() const {
-  return reg::eatInLabel(c_.tableMode(), c_.eatIn,
-                         c_.eatInTable ? std::optional<QString>(c_.eatInTable->tableNumber) : std::nullopt);
-}
-
-bool RegisterState::serveRowShown() const {
-  return !c_.adding() && !c_.s.session.eatInOnly() && !c_.s.session.takeawayOnly();
-}
-
-bool RegisterState::serveBarShown() const { return !c_.orderOnly() && !c_.s.session.oneServiceOnly(); }
-
-QString RegisterState::pickupText() const {
-  return c_.pickupTime ? c_.pickupTime->toString(QStringLiteral("HH:mm")) : QStringLiteral("time?");
-}
-
-// --- totals and keys ---------------------------------------------------------------------------------------------
-
-reg::TicketTotals RegisterState::totals() const {
-  const DeviceSession& s = c_.s.session;
-  reg::TicketTerms terms{.tableMode = c_.tableMode(),
-                         .serviceOn = c_.withService,
-                         .eatIn = c_.eatIn,
-                         .serviceRate = s.serviceChargeRate(),
-                         .serviceDoors = s.fields().serviceChargeServices,
-                         .vatRegistered = s.vatRegistered(),
-                         .vatRate = s.vatRate()};
-  return reg::ticketTotals(c_.lines, terms);
-}
-
-reg::PanelKeys RegisterState::keys() const {
-  reg::PanelInputs in{.hasLines = !c_.lines.isEmpty(),
-                      .busy = c_.busy,
-                      .orderOnly = c_.orderOnly(),
-                      .tableMode = c_.tableMode(),
-                      .eatIn = c_.eatIn,
-                      .addingToRef = c_.adding() ? std::optional<QString>(addingToRef()) : std::nullopt,
-                      .sum = c_.money(reg::cartTotal(c_.lines)),
-                      .tableService = c_.s.session.tableService(),
-                      .payBeforeKitchen = c_.s.session.payBeforeKitchen(),
-                      .invoiceOffered = c_.s.session.invoice() != QLatin1String("off")};
-  return reg::panelKeys(in);
-}
-
-QString RegisterState::subTotalText() const { return c_.money(totals().total); }
-bool RegisterState::serviceRow() const { return totals().serviceRow; }
-
-QString RegisterState::serviceLabel() const {
-  return QStringLiteral("Service ") + noDecimals(c_.s.session.serviceChargeRate()) + QStringLiteral("%") +
-         (c_.withService ? QString() : QStringLiteral(" — removed"));
-}
-
-QString RegisterState::serviceText() const { return c_.money(totals().service); }
-bool RegisterState::serviceRemovable() const { return c_.s.session.fields().serviceChargeRemovable; }
-bool RegisterState::vatRow() const { return totals().vatRow; }
-
-QString RegisterState::vatLabel() const {
-  return QStringLiteral("VAT ") + noDecimals(c_.s.session.vatRate()) + QStringLiteral("% (incl.)");
-}
-
-QString RegisterState::vatText() const { return c_.money(totals().vat); }
-
-QString RegisterState::ticketTotalText() const {
-  const reg::TicketTotals t = totals();
-  return c_.money(c_.tableMode() ? t.total : t.ticketTotal);
-}
-
-QString RegisterState::panelForm() const {
-  switch (keys().form) {
-    case reg::PanelForm::orderOnly: return QStringLiteral("orderOnly");
-    case reg::PanelForm::table: return QStringLiteral("table");
-    case reg::PanelForm::counter: return QStringLiteral("counter");
-  }
-  return {};
-}
-
-QString RegisterState::mainText() const {
-  if (c_.paidUnrecorded() && !c_.busy) return QStringLiteral("RECORD SALE");
-  return keys().mainText;
-}
-
-bool RegisterState::mainEnabled() const {
-  if (c_.paidUnrecorded()) return !c_.busy;
-  return keys().mainEnabled;
-}
-
-bool RegisterState::saveShown() const { return keys().saveShown; }
-bool RegisterState::saveEnabled() const { return keys().saveEnabled && !c_.paidUnrecorded(); }
-bool RegisterState::sendKitchenEnabled() const { return keys().sendKitchenEnabled && !c_.paidUnrecorded(); }
-bool RegisterState::invoiceShown() const { return keys().invoiceShown; }
-bool RegisterState::invoiceEnabled() const { return keys().invoiceEnabled; }
-bool RegisterState::quickEnabled() const { return keys().quickEnabled; }
-
-QString RegisterState::unrecordedText() const {
-  if (c_.unrecorded.isEmpty()) return {};
-  const UnrecordedSale& u = c_.unrecorded.front();
-  const QString what = u.kind == UnrecordedSale::Kind::counter ? QStringLiteral("This ticket")
-                                                               : QStringLiteral("A quick sale");
-  return what + QStringLiteral(" is paid (") + c_.money(u.total) + QStringLiteral(" by ") +
-         format::paymentLabel(u.result.method) +
-         QStringLiteral(") but not recorded yet. Do not charge it again: press RECORD SALE to record it.");
-}
-
-// --- allergies, persons, tables --------------------------------------------------------------------------------------
-
-QString RegisterState::allergyText() const {
-  if (c_.counterAllergens.isEmpty()) return {};
-  return QStringLiteral("ALLERGY: ") + c_.counterAllergens.join(QStringLiteral(", ")).toUpper();
-}
-
-QString RegisterState::seatLabel() const {
-  return c_.seat == 0 ? QStringLiteral("Shared") : QStringLiteral("P") + QString::number(c_.seat);
-}
-
-bool RegisterState::seatHasAllergies() const { return !ticket_.seatAllergens(c_.seat).isEmpty(); }
-
-QString RegisterState::seatAllergyTip() const {
-  return c_.seat == 0 ? QStringLiteral("Allergies — everyone at the table")
-                      : QStringLiteral("Allergies — Person ") + QString::number(c_.seat);
-}
-
-QVariantList RegisterState::persons() const {
-  QVariantList out;
-  if (!c_.tableMode()) return out;
-  for (int n = 1; n <= ticket_.guests(); ++n)
-    out.append(QVariantMap{{QStringLiteral("seat"), n},
-                           {QStringLiteral("chip"), QStringLiteral("P") + QString::number(n)},
-                           {QStringLiteral("label"), QStringLiteral("Person ") + QString::number(n)},
-                           {QStringLiteral("allergic"), !ticket_.seatAllergens(n).isEmpty()}});
-  return out;
-}
-
-QVariantList RegisterState::otherTabs() const {
-  QVariantList out;
-  if (!c_.tableMode()) return out;
-  for (const TableTab& t : c_.s.tables.tabs()) {
-    if (t.id == c_.in.tab->id) continue;
-    out.append(QVariantMap{{QStringLiteral("id"), t.id},
-                           {QStringLiteral("label"), QStringLiteral("Table ") + t.tableNumber},
-                           {QStringLiteral("amount"), format::currencySymbol(t.currency) + format::decimals2(t.total)}});
-  }
-  return out;
-}
-
-int RegisterState::heldCount() const { return int(c_.s.tables.heldTickets().size()); }
-
-QVariantList RegisterState::heldRows() const {
-  QVariantList out;
-  for (const HeldTicket& t : c_.s.tables.heldTickets())
-    out.append(QVariantMap{{QStringLiteral("id"), t.id},
-                           {QStringLiteral("title"), reg::heldTitle(t, c_.currency())},
-                           {QStringLiteral("subtitle"), reg::heldSubtitle(t)},
-                           {QStringLiteral("eatIn"), t.eatIn},
-                           {QStringLiteral("allergic"), !t.allergens.isEmpty()}});
-  return out;
-}
-
-// --- modes -------------------------------------------------------------------------------------------------------
-
-bool RegisterState::fastShown() const { return !c_.tableMode() && c_.fastOffered(); }
-bool RegisterState::drawerShown() const { return c_.s.session.hasDrawer(); }
-int RegisterState::tileColumns() const { return c_.s.session.tileColumns(); }
-
-// --- the grid ----------------------------------------------------------------------------------------------------
-
-QString RegisterState::emptyGroupText() const {
-  return c_.group == QLatin1String("drink") ? QStringLiteral("No drink categories on this menu.")
-                                            : QStringLiteral("No food categories on this menu.");
-}
-
-QString RegisterState::otherGroupText() const {
-  return c_.group == QLatin1String("drink") ? QStringLiteral("Show foods") : QStringLiteral("Show drinks");
-}
-
-QString RegisterState::pageTitle() const { return const_cast<RegisterBrowse&>(browse_).pageTitle(); }
-bool RegisterState::favoritesPage() const { return c_.page == QLatin1String(reg::kFavorites); }
-bool RegisterState::grouped() const { return const_cast<RegisterBrowse&>(browse_).grouped(); }
-
-QVariantList RegisterState::topSlots() const {
-  return const_cast<RegisterBrowse&>(browse_).slot(QStringLiteral("top"));
-}
-
-QVariantList RegisterState::sideSlots() const {
-  return const_cast<RegisterBrowse&>(browse_).slot(QStringLiteral("side"));
-}
-
-bool RegisterState::sideShown() const { return !sideSlots().isEmpty() || grouped(); }
-bool RegisterState::menuLoading() const { return c_.s.menu.loading(); }
-bool RegisterState::offline() const { return c_.s.menu.offline(); }
-bool RegisterState::precaching() const { return c_.s.menu.precaching(); }
-double RegisterState::precacheProgress() const { return c_.s.menu.precacheProgress(); }
-bool RegisterState::arranging() const { return c_.s.arrange.active(); }
 
 // --- actions -----------------------------------------------------------------------------------------------------
 
@@ -382,7 +131,7 @@ void RegisterState::mainKey() {
     run(sending_.recordAgain(), "recording a sale again");
     return;
   }
-  switch (keys().mainAction) {
+  switch (panelKeysOf(c_).mainAction) {
     case reg::MainAction::sendEatIn: run(sending_.sendEatIn(), "sending an eat-in ticket"); break;
     case reg::MainAction::sendTakeaway: run(sending_.sendTakeaway(), "sending a takeaway"); break;
     case reg::MainAction::sendToTable: run(sending_.sendToTable(), "sending a round"); break;
@@ -424,7 +173,9 @@ void RegisterState::switchTable(const QString& tabId) {
   c_.toast(QStringLiteral("That table is no longer open"), true);
 }
 
-double RegisterState::tileExtent(double screenWidth) const { return reg::tileExtent(screenWidth, tileColumns()); }
+double RegisterState::tileExtent(double screenWidth) const {
+  return reg::tileExtent(screenWidth, c_.s.session.tileColumns());
+}
 int RegisterState::gridColumns(double usableWidth, double extent) const { return reg::gridColumns(usableWidth, extent); }
 double RegisterState::labelStartSize(double available) const { return reg::labelStartSize(available); }
 double RegisterState::labelSize(double available, double widestWord) const {

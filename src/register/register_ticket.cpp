@@ -8,7 +8,7 @@
 #include "register/register_sheets.h"
 #include "register/register_state.h"
 #include "register/rules/ticket_rules.h"
-#include "tables/tables_state.h"
+#include "register/register_tables.h"
 #include "core/platform/tasks.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -291,7 +291,7 @@ QCoro::Task<> RegisterTicket::allergySheet(QString title, std::function<bool(con
 
 QCoro::Task<> RegisterTicket::pickCounterAllergens() {
   std::weak_ptr<bool> alive = alive_;
-  // Named values: a coroutine must not be handed temporaries made in its call.
+  // Named values (README, "Coroutines", rule 2).
   const QString title = QStringLiteral("Allergies for this order");
   std::function<bool(const QString&)> selected = [this, alive](const QString& name) {
     return alive.lock() && c_.counterAllergens.contains(name);
@@ -307,7 +307,7 @@ QCoro::Task<> RegisterTicket::pickAllergens() {
   if (!c_.tableMode()) co_return;
   const QString tab = c_.in.tab->id;
   const int seat = c_.seat;
-  QPointer<TablesState> store(&c_.s.tables);
+  QPointer<RegisterTables> store(&c_.s.tables);
   const QString title = seat > 0 ? QStringLiteral("Person ") + QString::number(seat) + QStringLiteral(" — allergies")
                                  : QStringLiteral("Everyone at the table — allergies");
   std::function<bool(const QString&)> selected = [store, tab, seat](const QString& name) {
@@ -370,8 +370,8 @@ QCoro::Task<> RegisterTicket::askRecovered() {
   if (c_.disposed || !c_.asks) co_return;
   std::weak_ptr<bool> alive = alive_;
   const QString key = c_.key();
-  TablesState* tables = &c_.s.tables;
-  QPointer<TablesState> store(tables);
+  RegisterTables* tables = &c_.s.tables;
+  QPointer<RegisterTables> store(tables);
   if (!tables->hasRecovered(key)) co_return;
   // The waiting lines: looked at without taking them.
   const QList<PosLine> lines = tables->recoveredFor(key).value_or(QList<PosLine>{});

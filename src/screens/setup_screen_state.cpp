@@ -139,18 +139,17 @@ void SetupScreenState::pair() {
   error_.clear();
   Q_EMIT changed();
   // Runs on its own; it catches everything itself.
-  runPair(this, session_, questions_, code_);
+  runPair(session_, questions_, code_);
 }
 
-QCoro::Task<> SetupScreenState::runPair(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
-                                        QPointer<RootQuestions> questions, QString code) {
-  const Kept<void> paired = co_await keepingFailure(pairAndAsk(session, questions, code));
-  if (!self) co_return;
+QCoro::Task<> SetupScreenState::runPair(QPointer<DeviceSession> session, QPointer<RootQuestions> questions,
+                                        QString code) {
+  const Kept<void> paired = co_await scope_(keepingFailure(pairAndAsk(session, questions, code)));
   if (paired.failed()) {
-    self->failed(messageOf(paired.failure));
+    failed(messageOf(paired.failure));
   } else {
     // `busy` stays on: the gate replaces a page that stays shown.
-    Q_EMIT self->finished();
+    Q_EMIT finished();
   }
 }
 
@@ -161,17 +160,15 @@ void SetupScreenState::enrolMobileTill() {
   busy_ = true;
   error_.clear();
   Q_EMIT changed();
-  runEnrol(this, session_, manager_);
+  runEnrol(session_, manager_);
 }
 
-QCoro::Task<> SetupScreenState::runEnrol(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
-                                         QPointer<ManagerSessionLink> manager) {
-  const Kept<void> enrolled = co_await keepingFailure(enrol(session, manager));
-  if (!self) co_return;
+QCoro::Task<> SetupScreenState::runEnrol(QPointer<DeviceSession> session, QPointer<ManagerSessionLink> manager) {
+  const Kept<void> enrolled = co_await scope_(keepingFailure(enrol(session, manager)));
   if (enrolled.failed()) {
-    self->failed(messageOf(enrolled.failure));
+    failed(messageOf(enrolled.failure));
   } else {
-    Q_EMIT self->finished();
+    Q_EMIT finished();
   }
 }
 

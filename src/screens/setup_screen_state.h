@@ -6,6 +6,8 @@
 // A pairing asks the "Branch master?" question through the root, so that it stays answerable while the role
 // gate replaces this page with the new role app; the answer reaches the device session either way.
 
+#include "core/platform/task_scope.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -82,10 +84,8 @@ class SetupScreenState : public QObject {
   void finished();
 
  private:
-  static QCoro::Task<> runPair(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
-                               QPointer<RootQuestions> questions, QString code);
-  static QCoro::Task<> runEnrol(QPointer<SetupScreenState> self, QPointer<DeviceSession> session,
-                                QPointer<ManagerSessionLink> manager);
+  QCoro::Task<> runPair(QPointer<DeviceSession> session, QPointer<RootQuestions> questions, QString code);
+  QCoro::Task<> runEnrol(QPointer<DeviceSession> session, QPointer<ManagerSessionLink> manager);
   void failed(const QString& message);
 
   QPointer<DeviceSession> session_;
@@ -95,6 +95,8 @@ class SetupScreenState : public QObject {
   bool busy_ = false;
   QString error_;
   bool pairingWanted_ = false;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -116,15 +116,16 @@ QCoro::Task<> CloudEvents::run(std::uint64_t generation) {
   for (;;) {
     std::optional<QByteArray> piece;
     try {
-      piece = co_await stream->next();
+      piece = co_await scope_(stream->next());
     } catch (const std::exception& e) {
-      if (self && generation == generation_)
+      if (generation == generation_)
         log_.addLimited(kNet, QStringLiteral("the cloud's event stream dropped"), QString::fromUtf8(e.what()));
       piece.reset();
     }
-    if (!self || generation != generation_) co_return;
+    if (generation != generation_) co_return;
     if (!piece) break;
     parser.feed(*piece);
+    // The events may have let the owner go.
     if (!self || generation != generation_) co_return;
   }
   dropped();

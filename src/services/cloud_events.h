@@ -8,6 +8,7 @@
 // malformed event is skipped (and logged) and the stream reads on.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 
 #include <QObject>
 #include <QString>
@@ -84,6 +85,8 @@ class CloudEvents : public QObject {
   HttpStream* stream_ = nullptr;  // the stream being read; owned by the reading coroutine
   std::uint64_t generation_ = 0;  // a new connection or a stop makes an older reader stand down
   int skippedHere_ = 0;           // malformed events logged on this connection
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -86,26 +86,23 @@ QCoro::Task<QString> DeviceAgent::restartSelf() { co_return QString(kCannotResta
 QCoro::Task<> DeviceAgent::pollOnce() {
   if (busy_ || exiting_) co_return;
   busy_ = true;
-  QPointer<DeviceAgent> self(this);
   try {
-    co_await poll();
+    co_await scope_(poll());
   } catch (const std::exception& e) {
     // A poll that fails in any way ends here; the next tick tries again. The same failure is told now and then.
-    if (self) s_.log.addLimited(QStringLiteral("agent"), QStringLiteral("remote jobs: poll failed"),
-                                QString::fromUtf8(e.what()));
+    s_.log.addLimited(QStringLiteral("agent"), QStringLiteral("remote jobs: poll failed"), QString::fromUtf8(e.what()));
   }
-  if (self) busy_ = false;
+  busy_ = false;
 }
 
 QCoro::Task<> DeviceAgent::poll() {
-  QPointer<DeviceAgent> self(this);
   const HttpHeaders headers = headers_ ? headers_() : HttpHeaders{};
   HttpRequest request;
   request.url = QUrl(s_.bases.api() + QStringLiteral("/api/device/me/jobs"));
   request.headers = headers;
   request.timeoutMs = options_.jobsTimeoutMs;
-  const HttpResponse response = co_await s_.http.send(std::move(request));
-  if (!self || response.status != 200) co_return;
+  const HttpResponse response = co_await scope_(s_.http.send(std::move(request)));
+  if (response.status != 200) co_return;
   const Json body = jsonOf(response);
   if (!body.is_object()) co_return;
   const Json* jobs = jr::list(body, {"jobs"});
@@ -121,23 +118,19 @@ QCoro::Task<> DeviceAgent::poll() {
     const QString verb = jr::textOr(job, {"verb"});
     if (verb == QLatin1String("restart")) {
       const Json restarting = result(true, QStringLiteral("Restarting the app now."));
-      co_await post(job, restarting, headers);
-      if (!self) co_return;
+      co_await scope_(post(job, restarting, headers));
       exiting_ = true;
-      co_await QCoro::sleepFor(std::chrono::milliseconds(options_.restartDelayMs));
-      if (!self) co_return;
+      co_await scope_(QCoro::sleepFor(std::chrono::milliseconds(options_.restartDelayMs)));
       exitProcess(0);
       co_return;
     }
     Json answered;
     try {
-      answered = co_await answer(verb, argOf(job));
+      answered = co_await scope_(answer(verb, argOf(job)));
     } catch (const std::exception& e) {
       answered = result(false, QString::fromUtf8(e.what()));
     }
-    if (!self) co_return;
-    co_await post(job, answered, headers);
-    if (!self) co_return;
+    co_await scope_(post(job, answered, headers));
   }
   if (unreadable > 0)
     s_.log.add(kAgent, QStringLiteral("skipped jobs that could not be read"), QString::number(unreadable),
@@ -273,7 +266,7 @@ QCoro::Task<Json> DeviceAgent::addPrinter(std::optional<QString> arg) {
     if (!s_.printers) co_return result(false, QStringLiteral("This screen keeps no printer list of its own."));
     QPointer<StationPrinters> printers(s_.printers);
     if (local) {
-      // Awaited as a statement of its own: this compiler lets go of temporaries around an await inside ?:.
+      // Awaited as a statement of its own (README, "Coroutines", rule 3).
       QStringList names;
       if (s_.spooler) names = co_await s_.spooler->list();
       if (names.isEmpty()) co_return result(false, QStringLiteral("This machine lists no printers at all."));

@@ -8,6 +8,7 @@
 // with a text, and a result that cannot be posted is logged.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "printing/printer_scan.h"
 #include "services/api_bases.h"
 #include "session/session_links.h"
@@ -108,6 +109,8 @@ class DeviceAgent : public QObject, public RemoteJobs {
   PrintHandler printHandler_;
   bool busy_ = false;
   bool exiting_ = false;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

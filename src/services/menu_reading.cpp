@@ -360,8 +360,7 @@ QByteArray hubCacheText(const Json& message, const std::optional<QByteArray>& ol
 }
 
 // --- on a worker --------------------------------------------------------------------------------------------------
-// The lambdas live in plain functions, not in the coroutines that await them: this compiler mishandles lambda
-// captures made inside a coroutine's await expression.
+// The lambdas live in plain functions, not in the coroutines that await them (README, "Coroutines", rule 6).
 
 namespace {
 

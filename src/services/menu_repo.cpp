@@ -84,11 +84,9 @@ void MenuRepo::dispose() {
 // --- loading ----------------------------------------------------------------------------------------------------
 
 QCoro::Task<> MenuRepo::load() {
-  QPointer<MenuRepo> self(this);
   prefs_.remove(kOldCacheKey);
 
-  std::optional<QByteArray> text = co_await cache_.read();
-  if (!self) co_return;
+  std::optional<QByteArray> text = co_await scope_(cache_.read());
   if (!text) {
     // The older form kept in the preferences moves into the file.
     std::optional<QByteArray> old;
@@ -96,8 +94,7 @@ QCoro::Task<> MenuRepo::load() {
     else if (auto j = prefs_.getJson(kOldCacheV2Key); j && j->is_object()) old = QByteArray::fromStdString(j->dump());
     if (old) {
       text = old;
-      co_await cache_.write(*old);
-      if (!self) co_return;
+      co_await scope_(cache_.write(*old));
       prefs_.remove(kOldCacheV2Key);
     }
   }
@@ -105,8 +102,7 @@ QCoro::Task<> MenuRepo::load() {
   if (text) {
     const std::uint64_t answer = ++answersSeen_;
     QFuture<Outcome<CachedMenu>> reading = readCachedMenuLater(*text, channel());
-    Outcome<CachedMenu> cached = co_await takeWhenDone(std::move(reading));
-    if (!self) co_return;
+    Outcome<CachedMenu> cached = co_await scope_(takeWhenDone(std::move(reading)));
     if (!cached.value) {
       log_.add(kMenu, QStringLiteral("the saved menu could not be read"), cached.error, LogLevel::warn);
     } else if (answer > answerApplied_) {
@@ -129,33 +125,27 @@ QCoro::Task<> MenuRepo::load() {
 
 QCoro::Task<> MenuRepo::refreshIfChanged() {
   if (!session_.fields().deviceToken) co_return;
-  QPointer<MenuRepo> self(this);
   loading_ = items_.isEmpty();
   notify();
   try {
-    co_await check();
+    co_await scope_(check());
   } catch (const JsonError& e) {
-    if (!self) co_return;
     offline_ = true;
     log_.add(kMenu, QStringLiteral("the menu from the office could not be read — kept the one held"),
              QString::fromUtf8(e.what()), LogLevel::warn);
   } catch (const std::exception&) {
-    if (!self) co_return;
     offline_ = true;
   }
-  if (!self) co_return;
   loading_ = false;
   notify();
 }
 
 QCoro::Task<> MenuRepo::check() {
-  QPointer<MenuRepo> self(this);
   HttpRequest ask;
   ask.url = QUrl(session_.config().apiBase() + QStringLiteral("/api/device/menu-version"));
   ask.headers = session_.headers();
   ask.timeoutMs = options_.versionTimeoutMs;
-  const HttpResponse version = co_await http_.send(std::move(ask));
-  if (!self) co_return;
+  const HttpResponse version = co_await scope_(http_.send(std::move(ask)));
   offline_ = false;
   if (version.status != 200) co_return;
   const Json answer = jsonOf(version);
@@ -167,14 +157,13 @@ QCoro::Task<> MenuRepo::check() {
   boot.url = QUrl(session_.config().apiBase() + QStringLiteral("/api/device/bootstrap"));
   boot.headers = session_.headers();
   boot.timeoutMs = options_.bootstrapTimeoutMs;
-  HttpResponse bootstrap = co_await http_.send(std::move(boot));
-  if (!self || bootstrap.status != 200) co_return;
+  HttpResponse bootstrap = co_await scope_(http_.send(std::move(boot)));
+  if (bootstrap.status != 200) co_return;
 
   const std::uint64_t order = ++answersSeen_;
   QFuture<Outcome<BootstrapMenu>> reading =
       readBootstrapLater(std::move(bootstrap.body), channel(), bool(cache_.onDownloaded()));
-  Outcome<BootstrapMenu> outcome = co_await takeWhenDone(std::move(reading));
-  if (!self) co_return;
+  Outcome<BootstrapMenu> outcome = co_await scope_(takeWhenDone(std::move(reading)));
   if (!outcome.value) throw JsonError(outcome.error.toStdString());
   if (order < answerApplied_) co_return;  // a later answer is already showing
   answerApplied_ = order;
@@ -182,16 +171,14 @@ QCoro::Task<> MenuRepo::check() {
 
   menuVersion_ = read.menuVersion;
   cache_.setCurrentVersion(menuVersion_);
-  co_await session_.rememberBranchKey(read.branchKey);
-  if (!self) co_return;
+  co_await scope_(session_.rememberBranchKey(read.branchKey));
   if (read.tradingDayStartHour) session_.setTradingDayStartHour(*read.tradingDayStartHour);
   imageVersion_ = read.imageVersion;
   take(std::move(read.menu));
   takeStaff(std::move(read.staff));
   notify();
 
-  co_await cache_.write(std::move(read.cacheText));
-  if (!self) co_return;
+  co_await scope_(cache_.write(std::move(read.cacheText)));
   if (read.cacheObject) {
     if (const auto& handed = cache_.onDownloaded()) {
       try {
@@ -209,13 +196,12 @@ QCoro::Task<> MenuRepo::check() {
 
 QCoro::Task<> MenuRepo::forceRefresh() {
   menuVersion_.clear();
-  co_await refreshIfChanged();
+  co_await scope_(refreshIfChanged());
 }
 
 // --- the hub's menu ---------------------------------------------------------------------------------------------
 
 QCoro::Task<> MenuRepo::applyFromHub(Json message) {
-  QPointer<MenuRepo> self(this);
   const QString offered = jr::textOr(message, {"menuVersion"});
   const std::int64_t offeredCut = menuCutTime(offered);
   const std::int64_t heldCut = menuCutTime(menuVersion_);
@@ -228,8 +214,7 @@ QCoro::Task<> MenuRepo::applyFromHub(Json message) {
   const std::uint64_t order = ++answersSeen_;
   auto shared = std::make_shared<const Json>(std::move(message));
   QFuture<Outcome<HubMenu>> reading = readHubMenuLater(shared, channel());
-  Outcome<HubMenu> read = co_await takeWhenDone(std::move(reading));
-  if (!self) co_return;
+  Outcome<HubMenu> read = co_await scope_(takeWhenDone(std::move(reading)));
   if (!read.value) {
     log_.add(kMenu, QStringLiteral("the hub's menu could not be read — kept the one held"), read.error,
              LogLevel::warn);
@@ -279,16 +264,13 @@ QCoro::Task<> MenuRepo::precacheAllImages() {
     precacheAgain_ = true;
     co_return;
   }
-  QPointer<MenuRepo> self(this);
   do {
     precacheAgain_ = false;
-    co_await precache();
-    if (!self) co_return;
+    co_await scope_(precache());
   } while (precacheAgain_);
 }
 
 QCoro::Task<> MenuRepo::precache() {
-  QPointer<MenuRepo> self(this);
   const QString version = imageVersion_;
   if (!version.isEmpty() && prefs_.getString(kPrecachedKey).value_or(QString()) == version) co_return;
 
@@ -316,8 +298,7 @@ QCoro::Task<> MenuRepo::precache() {
     for (int i = start; i < std::min(total, start + options_.picturesAtOnce); ++i)
       batch.push_back(fetchOne(urls[i], total, done));
     // The batch's fetches run at once; the next batch starts when all of them have ended.
-    for (auto& fetch : batch) co_await std::move(fetch);
-    if (!self) co_return;
+    for (auto& fetch : batch) co_await scope_(std::move(fetch));
   }
   prefs_.setString(kPrecachedKey, version);
   precaching_ = false;
@@ -325,15 +306,15 @@ QCoro::Task<> MenuRepo::precache() {
 }
 
 QCoro::Task<> MenuRepo::fetchOne(QString url, int total, std::shared_ptr<int> done) {
-  QPointer<MenuRepo> self(this);
   PicturePrefetch* pictures = pictures_;
   try {
-    co_await pictures->fetch(std::move(url));
+    co_await scope_(pictures->fetch(std::move(url)));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // A picture that cannot be fetched is left to the screens to fetch when they show it.
   }
   ++*done;
-  if (!self) co_return;
   precacheProgress_ = double(*done) / double(total);
   notify();
 }
@@ -359,7 +340,6 @@ QString MenuRepo::stationFor(const MenuItem& item) const {
 // --- menu edits -------------------------------------------------------------------------------------------------
 
 QCoro::Task<> MenuRepo::toggleFavorite(QString itemId, bool favorite) {
-  QPointer<MenuRepo> self(this);
   HttpRequest request;
   request.method = "PATCH";
   request.url = QUrl(session_.config().writeBase() + QStringLiteral("/api/device/menu/items/") + segment(itemId) +
@@ -367,15 +347,13 @@ QCoro::Task<> MenuRepo::toggleFavorite(QString itemId, bool favorite) {
   request.headers = session_.headers();
   request.body = QByteArray::fromStdString(Json{{"favorite", favorite}}.dump());
   request.timeoutMs = options_.editTimeoutMs;
-  const HttpResponse response = co_await http_.send(std::move(request));
+  const HttpResponse response = co_await scope_(http_.send(std::move(request)));
   if (response.status != 200) throw SessionError(QStringLiteral("HTTP %1").arg(response.status));
-  if (!self) co_return;
   // The favourite comes back with the menu's new version.
-  co_await refreshIfChanged();
+  co_await scope_(refreshIfChanged());
 }
 
 QCoro::Task<> MenuRepo::setAvailability(QString itemId, bool active) {
-  QPointer<MenuRepo> self(this);
   auto show = [this](const QString& id, bool on) {
     if (on)
       offSale_.remove(id);
@@ -398,10 +376,10 @@ QCoro::Task<> MenuRepo::setAvailability(QString itemId, bool active) {
   request.headers = session_.headers();
   request.body = QByteArray::fromStdString(Json{{"active", active}}.dump());
   request.timeoutMs = options_.editTimeoutMs;
-  const Kept<HttpResponse> answer = co_await keepingFailure(http_.send(std::move(request)));
+  const Kept<HttpResponse> answer = co_await scope_(keepingFailure(http_.send(std::move(request))));
   if (!answer.failed() && answer.value->status == 200) co_return;
   // Not taken: the item shows as it was.
-  if (self) show(itemId, !active);
+  show(itemId, !active);
   answer.rethrow();
   throw SessionError(QStringLiteral("HTTP %1").arg(answer.value->status));
 }

@@ -13,6 +13,7 @@
 
 #include "core/domain/json.h"
 #include "core/domain/menu.h"
+#include "core/platform/task_scope.h"
 #include "services/menu_reading.h"
 
 #include <QObject>
@@ -169,6 +170,8 @@ class MenuRepo : public QObject {
   // Answers are applied in the order they arrived, whatever order their reading ends in.
   std::uint64_t answersSeen_ = 0;
   std::uint64_t answerApplied_ = 0;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -80,17 +80,17 @@ QCoro::Task<bool> HubLink::probeAndSwitch() {
   const QString base = this->base();
 
   bool answered = false;
-  QPointer<HubLink> self(this);
   try {
     HttpRequest request;
     request.url = QUrl(base + QStringLiteral("/healthz"));
     request.timeoutMs = options_.probeTimeoutMs;
-    const HttpResponse response = co_await http_.send(std::move(request));
+    const HttpResponse response = co_await scope_(http_.send(std::move(request)));
     answered = response.status == 200;
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     answered = false;
   }
-  if (!self) co_return false;
   // The hub server was changed or dropped while this probe ran: its outcome no longer means anything.
   if (generation != generation_ || !host_) co_return live_;
 

@@ -5,6 +5,7 @@
 // cloud until it answers again. Writes go to it for as long as the cloud names it.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 
 #include <QObject>
@@ -108,6 +109,8 @@ class HubLink : public QObject {
   // Raised whenever the hub server is named, changed or dropped, so that a probe that was under way for another
   // hub server changes nothing when it ends.
   std::uint64_t generation_ = 0;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

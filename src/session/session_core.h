@@ -13,6 +13,7 @@
 // Each field is declared once, in the table of device_fields.h; a new device setting goes there.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "session/config.h"
 #include "session/device_fields.h"
@@ -202,6 +203,8 @@ class SessionPart : public QObject {
   StationPrinterList*& stationPrinters_;
   HubClientLink*& hubClient_;
   std::optional<std::map<std::string, std::optional<Json>>>& journal_;
+  // What its tasks (and those of the classes made on it) wait through; the last member, so that it closes first.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

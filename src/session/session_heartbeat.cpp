@@ -140,10 +140,9 @@ void SessionHeartbeat::clearRejections() {
 
 QCoro::Task<std::optional<HttpResponse>> SessionHeartbeat::profileFromCloud(int timeoutMs) {
   if (!f_.deviceToken || f_.deviceToken->isEmpty()) co_return std::nullopt;
-  QPointer<SessionHeartbeat> self(this);
   const QString token = *f_.deviceToken;
   // An answer that arrives after the device was unpaired or paired again is about another token: it is dropped.
-  auto current = [&] { return self && f_.deviceToken == token; };
+  auto current = [&] { return f_.deviceToken == token; };
 
   HttpRequest request;
   request.url = QUrl(config_.cloudBase() + QStringLiteral("/api/device/me"));
@@ -151,19 +150,22 @@ QCoro::Task<std::optional<HttpResponse>> SessionHeartbeat::profileFromCloud(int 
   request.timeoutMs = timeoutMs;
   HttpResponse response;
   try {
-    response = co_await http_.send(std::move(request));
+    response = co_await scope_(http_.send(std::move(request)));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     if (current()) clearRejections();
     co_return std::nullopt;
   }
   if (!current()) co_return std::nullopt;
-  if (co_await noteAuth(response.status)) co_return std::nullopt;
+  const bool refused = co_await scope_(noteAuth(response.status));
+  if (refused) co_return std::nullopt;
   if (!current() || response.status != 200) co_return std::nullopt;
   co_return response;
 }
 
 QCoro::Task<> SessionHeartbeat::refreshBranding() {
-  const auto answer = co_await profileFromCloud(options_.brandingTimeoutMs);
+  const auto answer = co_await scope_(profileFromCloud(options_.brandingTimeoutMs));
   if (!answer) co_return;
   const HttpResponse& response = *answer;
   try {
@@ -208,6 +210,7 @@ QCoro::Task<> SessionHeartbeat::reportOrderPrint(QString orderId, QString statio
 
 QCoro::Task<> SessionHeartbeat::postCashSession(Json record) {
   if (!f_.deviceToken) throw SessionError(QStringLiteral("this till is not paired"));
+  // Not through the scope: the office's answer is the drawer's, whatever becomes of the session meanwhile.
   QPointer<SessionHeartbeat> self(this);
   HttpRequest request;
   request.method = "POST";

@@ -51,12 +51,12 @@ QCoro::Task<> SessionPairing::ensureBranchKey() {
   request.timeoutMs = options_.peersTimeoutMs;
   HttpResponse response;
   try {
-    response = co_await http_.send(std::move(request));
+    response = co_await scope_(http_.send(std::move(request)));
   } catch (...) {
     co_return;
   }
   // An answer about a token that is no longer this device's changes nothing.
-  if (!self || f_.deviceToken != token || response.status != 200) co_return;
+  if (f_.deviceToken != token || response.status != 200) co_return;
   QString key;
   try {
     key = jr::textOr(jsonOf(response), {"branchKey"});
@@ -68,10 +68,8 @@ QCoro::Task<> SessionPairing::ensureBranchKey() {
 
 QCoro::Task<> SessionPairing::rememberBranchKey(QString key) {
   if (key.isEmpty() || key == f_.branchKey) co_return;
-  QPointer<SessionPairing> self(this);
   f_.branchKey = key;
-  const bool kept = co_await secrets_.write(keys::branchKey, key);
-  if (!self) co_return;
+  const bool kept = co_await scope_(secrets_.write(keys::branchKey, key));
   if (!kept) log_.add(kDevice, QStringLiteral("the branch key could not be kept in the secure store"), std::nullopt,
                       LogLevel::warn);
   if (hubClient_) hubClient_->setBranch(key, f_.branchSubdomain);
@@ -92,7 +90,6 @@ QString SessionPairing::installId() {
 
 QCoro::Task<> SessionPairing::pair(QString code) {
   static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
-  QPointer<SessionPairing> self(this);
   const QString input = code.trimmed();
   QString token;
   if (sixDigits.match(input).hasMatch()) {
@@ -105,8 +102,7 @@ QCoro::Task<> SessionPairing::pair(QString code) {
     request.headers.emplaceBack(QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json"));
     request.body = bodyOf(body);
     request.timeoutMs = options_.claimTimeoutMs;
-    const HttpResponse response = co_await http_.send(std::move(request));
-    if (!self) co_return;
+    const HttpResponse response = co_await scope_(http_.send(std::move(request)));
     if (response.status != 200)
       throw SessionError(messageOf(response, QStringLiteral("Pairing failed (%1)").arg(response.status)));
     token = jr::strictText(jsonOf(response), {"token"}).value_or(QString());
@@ -121,7 +117,6 @@ QCoro::Task<> SessionPairing::pair(QString code) {
 }
 
 QCoro::Task<> SessionPairing::enrolMobileTill(HttpHeaders managerHeaders, QString name) {
-  QPointer<SessionPairing> self(this);
   Json body = Json::object();
   body["deviceId"] = jr::ss(installId());
   body["platform"] = "windows";
@@ -133,8 +128,7 @@ QCoro::Task<> SessionPairing::enrolMobileTill(HttpHeaders managerHeaders, QStrin
   request.headers = std::move(managerHeaders);
   request.body = bodyOf(body);
   request.timeoutMs = options_.enrolTimeoutMs;
-  const HttpResponse response = co_await http_.send(std::move(request));
-  if (!self) co_return;
+  const HttpResponse response = co_await scope_(http_.send(std::move(request)));
   if (response.status != 200 && response.status != 201)
     throw SessionError(messageOf(response, QStringLiteral("Could not set this phone up (%1)").arg(response.status)));
   QString token;
@@ -148,13 +142,11 @@ QCoro::Task<> SessionPairing::enrolMobileTill(HttpHeaders managerHeaders, QStrin
 }
 
 QCoro::Task<> SessionPairing::pairWithToken(QString token) {
-  QPointer<SessionPairing> self(this);
   HttpRequest request;
   request.url = QUrl(config_.apiBase() + QStringLiteral("/api/device/me"));
   request.headers.emplaceBack(QByteArrayLiteral("x-device-token"), token.toUtf8());
   request.timeoutMs = options_.pairingProfileTimeoutMs;
-  const HttpResponse response = co_await http_.send(std::move(request));
-  if (!self) co_return;
+  const HttpResponse response = co_await scope_(http_.send(std::move(request)));
   if (response.status != 200)
     throw SessionError(messageOf(response, QStringLiteral("HTTP %1").arg(response.status)));
 
@@ -178,16 +170,14 @@ QCoro::Task<> SessionPairing::pairWithToken(QString token) {
   const QString brandNameBefore = brand_.branchName();
   const bool heartbeatBefore = c_.heartbeat->running();
   const bool jobsBefore = jobsStarted_;
-  const auto storedTokenBefore = co_await secrets_.read(keys::deviceToken);
-  if (!self) co_return;
+  const auto storedTokenBefore = co_await scope_(secrets_.read(keys::deviceToken));
   journal_.emplace();
   journal(keys::hubHost);
   journal(keys::hubPort);
 
   const Kept<void> taken =
-      co_await keepingFailure(takeProfile(token, role, name, deviceId, branchName, std::move(full)));
+      co_await scope_(keepingFailure(takeProfile(token, role, name, deviceId, branchName, std::move(full))));
   if (!taken.failed()) co_return;
-  if (!self) taken.rethrow();
 
   // Put everything back as it was before this pairing.
   auto written = std::move(*journal_);
@@ -211,24 +201,23 @@ QCoro::Task<> SessionPairing::pairWithToken(QString token) {
   c_.profile->loadOwnRoll();
   if (links_.sensors) links_.sensors->serve(f_.bleScan, f_.bleScanNow, f_.bleWatch);
   if (storedTokenBefore)
-    co_await secrets_.write(keys::deviceToken, *storedTokenBefore);
+    co_await scope_(secrets_.write(keys::deviceToken, *storedTokenBefore));
   else
-    co_await secrets_.remove(keys::deviceToken);
-  if (self && branchKeyNow != before.branchKey) {
+    co_await scope_(secrets_.remove(keys::deviceToken));
+  if (branchKeyNow != before.branchKey) {
     if (before.branchKey.isEmpty())
-      co_await secrets_.remove(keys::branchKey);
+      co_await scope_(secrets_.remove(keys::branchKey));
     else
-      co_await secrets_.write(keys::branchKey, before.branchKey);
+      co_await scope_(secrets_.write(keys::branchKey, before.branchKey));
   }
-  if (self) notify();  // what was put back goes out with the next write
+  notify();  // what was put back goes out with the next write
   taken.rethrow();
 }
 
 QCoro::Task<> SessionPairing::takeProfile(QString token, QString role, QString name, QString deviceId,
                                           QString branchName, profile::FullProfile full) {
-  QPointer<SessionPairing> self(this);
-  if (!co_await secrets_.write(keys::deviceToken, token)) throw SessionError(kCannotKeep);
-  if (!self) co_return;
+  const bool tokenKept = co_await scope_(secrets_.write(keys::deviceToken, token));
+  if (!tokenKept) throw SessionError(kCannotKeep);
   f_.deviceToken = token;
   f_.role = role;
   if (!name.isEmpty()) f_.deviceName = name;
@@ -236,31 +225,28 @@ QCoro::Task<> SessionPairing::takeProfile(QString token, QString role, QString n
   putString(keys::deviceId, deviceId);
   f_.branchName = branchName;
   brand_.setBranchName(branchName);
-  co_await c_.profile->applyFull(std::move(full));
-  if (!self) co_return;
-  const bool kept = co_await prefs_.written();
-  if (!self) co_return;
+  co_await scope_(c_.profile->applyFull(std::move(full)));
+  const bool kept = co_await scope_(prefs_.written());
   if (!kept) throw SessionError(kCannotKeep);
   journal_.reset();
 }
 
 QCoro::Task<> SessionPairing::unpair() {
-  QPointer<SessionPairing> self(this);
   c_.heartbeat->stop();
   f_.deviceToken.reset();
   field::clearForUnpair(f_);
 
-  co_await secrets_.remove(keys::deviceToken);
-  if (!self) co_return;
+  co_await scope_(secrets_.remove(keys::deviceToken));
   field::dropInOrder([this](const char* key) { drop(key); });
 
   if (links_.menu) {
     try {
-      co_await links_.menu->forgetCache();
+      co_await scope_(links_.menu->forgetCache());
+    } catch (const OwnerGone&) {
+      throw;
     } catch (...) {
       // A menu cache that cannot be deleted does not keep the device paired.
     }
-    if (!self) co_return;
   }
   brand_.setBrand(Brand());
   brand_.setBranchName(QString());

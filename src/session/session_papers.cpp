@@ -20,21 +20,15 @@ SessionPapers::SessionPapers(SessionCore& core) : SessionPart(core) {}
 SessionPapers::~SessionPapers() = default;
 
 QCoro::Task<int> SessionPapers::send(QStringList keys) {
-  QPointer<SessionPapers> self(this);
-  while (busy_) {
-    co_await qCoro(this, &SessionPapers::idle);
-    if (!self) co_return 0;
-  }
+  while (busy_) co_await scope_(qCoro(this, &SessionPapers::idle));
   busy_ = true;
-  const int status = co_await post(std::move(keys));
-  if (!self) co_return status;
+  const int status = co_await scope_(post(std::move(keys)));
   busy_ = false;
   Q_EMIT idle();
   co_return status;
 }
 
 QCoro::Task<int> SessionPapers::post(QStringList keys) {
-  QPointer<SessionPapers> self(this);
   Json body = Json::object();
   QList<QPair<QString, QString>> sent;
   for (const char* name : kOrder) {
@@ -53,12 +47,13 @@ QCoro::Task<int> SessionPapers::post(QStringList keys) {
   request.timeoutMs = kTimeoutMs;
   int status = 0;
   try {
-    const HttpResponse response = co_await http_.send(std::move(request));
+    const HttpResponse response = co_await scope_(http_.send(std::move(request)));
     status = response.status;
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     status = 0;
   }
-  if (!self) co_return status;
   if (status == 200) {
     QStringList confirmed;
     for (const auto& [key, value] : sent) {
@@ -83,11 +78,7 @@ void SessionPapers::resendPending() {
 }
 
 QCoro::Task<> SessionPapers::resend() {
-  QPointer<SessionPapers> self(this);
-  while (busy_) {
-    co_await qCoro(this, &SessionPapers::idle);
-    if (!self) co_return;
-  }
+  while (busy_) co_await scope_(qCoro(this, &SessionPapers::idle));
   resendWaiting_ = false;
   const QStringList keys(f_.papersPending.begin(), f_.papersPending.end());
   if (keys.isEmpty()) co_return;

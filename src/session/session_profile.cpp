@@ -174,8 +174,6 @@ void SessionProfile::branchChange(const QString& old, const QString& now) {
 }
 
 QCoro::Task<> SessionProfile::applyFull(profile::FullProfile p) {
-  QPointer<SessionProfile> self(this);
-
   if (p.policy.contact) applyContact(*p.policy.contact);
   applyRulesFirst(p.policy);
 
@@ -235,11 +233,9 @@ QCoro::Task<> SessionProfile::applyFull(profile::FullProfile p) {
   f_.realtime = p.realtime;
 
   applyMaster(p.master);
-  co_await hub_.adopt(p.hub);
-  if (!self) co_return;
+  co_await scope_(hub_.adopt(p.hub));
   c_.heartbeat->offerBuild();
-  co_await hub_.reportLan(headers());
-  if (!self) co_return;
+  co_await scope_(hub_.reportLan(headers()));
   if (f_.deviceToken && links_.remoteJobs) {
     links_.remoteJobs->start(headersProvider());
     jobsStarted_ = true;
@@ -257,8 +253,7 @@ QCoro::Task<> SessionProfile::applyFull(profile::FullProfile p) {
   }
 
   if (f_.deviceToken) {
-    const bool kept = co_await secrets_.write(keys::deviceToken, *f_.deviceToken);
-    if (!self) co_return;
+    const bool kept = co_await scope_(secrets_.write(keys::deviceToken, *f_.deviceToken));
     if (!kept) throw SessionError(kCannotKeep);
   }
   c_.storeInOrder<field::Sequence::identity>();
@@ -272,31 +267,29 @@ QCoro::Task<> SessionProfile::applyFull(profile::FullProfile p) {
 
 QCoro::Task<> SessionProfile::refreshMe() {
   if (!f_.deviceToken || f_.deviceToken->isEmpty()) co_return;
-  QPointer<SessionProfile> self(this);
   const QString token = *f_.deviceToken;
   HttpRequest request;
   request.url = QUrl(config_.cloudBase() + QStringLiteral("/api/device/me"));
   request.headers.emplaceBack(QByteArrayLiteral("x-device-token"), token.toUtf8());
   request.timeoutMs = options_.startupProfileTimeoutMs;
   try {
-    const HttpResponse response = co_await http_.send(std::move(request));
-    if (!self || f_.deviceToken != token || response.status != 200) co_return;
-    co_await applyMe(jsonOf(response));
+    const HttpResponse response = co_await scope_(http_.send(std::move(request)));
+    if (f_.deviceToken != token || response.status != 200) co_return;
+    co_await scope_(applyMe(jsonOf(response)));
     // A paper choice the console has not taken yet goes again now that the console answers.
-    if (self && f_.deviceToken == token) c_.papers->resendPending();
+    if (f_.deviceToken == token) c_.papers->resendPending();
   } catch (...) {
     // The profile comes again with the next refresh.
   }
 }
 
 QCoro::Task<> SessionProfile::refreshMaster() {
-  const auto answer = co_await c_.heartbeat->profileFromCloud(options_.refreshTimeoutMs);
+  const auto answer = co_await scope_(c_.heartbeat->profileFromCloud(options_.refreshTimeoutMs));
   if (!answer) co_return;
   const HttpResponse& response = *answer;
-  // Alive and still paired with the same token, as the answer came; checked again after every later wait.
-  QPointer<SessionProfile> self(this);
+  // Still paired with the same token, as the answer came; checked again after every later wait.
   const QString token = f_.deviceToken.value_or(QString());
-  auto current = [&] { return self && f_.deviceToken == token; };
+  auto current = [&] { return f_.deviceToken == token; };
 
   profile::RefreshProfile r;
   try {
@@ -318,7 +311,7 @@ QCoro::Task<> SessionProfile::refreshMaster() {
   if (r.update) f_.update = *r.update;
   c_.heartbeat->offerBuild();
 
-  co_await hub_.adopt(r.hub);
+  co_await scope_(hub_.adopt(r.hub));
   if (!current()) co_return;
   if (r.hasDevice) applySensorTasks(r.sensors);
   if (r.branchName && *r.branchName != f_.branchName) {
@@ -328,7 +321,7 @@ QCoro::Task<> SessionProfile::refreshMaster() {
   if (r.deviceName && *r.deviceName != f_.deviceName) {
     set<&DeviceFields::deviceName>(*r.deviceName);
   }
-  co_await hub_.reportLan(headers());
+  co_await scope_(hub_.reportLan(headers()));
   if (!current()) co_return;
   if (r.branding) {
     const QString text = QString::fromStdString(r.branding->dump());

@@ -32,7 +32,6 @@ SessionSettings::~SessionSettings() = default;
 // --- loading ----------------------------------------------------------------------------------------------------
 
 QCoro::Task<> SessionSettings::load() {
-  QPointer<SessionSettings> self(this);
   prefsOpen_ = true;
 
   const QString stored = prefs_.getString(keys::serverBase).value_or(QString());
@@ -40,14 +39,11 @@ QCoro::Task<> SessionSettings::load() {
   config_.setCloudBase(cloud);
   config_.setApiBase(cloud);
 
-  co_await hub_.restore();
-  if (!self) co_return;
+  co_await scope_(hub_.restore());
 
   // Both secrets are read here, so that nothing below waits and a profile answer cannot land halfway through.
-  const auto token = co_await secrets_.read(keys::deviceToken);
-  if (!self) co_return;
-  const auto branchKey = co_await secrets_.read(keys::branchKey);
-  if (!self) co_return;
+  const auto token = co_await scope_(secrets_.read(keys::deviceToken));
+  const auto branchKey = co_await scope_(secrets_.read(keys::branchKey));
   if (token && !token->isEmpty()) f_.deviceToken = *token;
   if (f_.deviceToken) {
     if (links_.remoteJobs) {

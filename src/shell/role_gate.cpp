@@ -72,19 +72,16 @@ void RoleGate::applyChrome() {
 }
 
 QCoro::Task<> RoleGate::applyLock() {
-  QPointer<RoleGate> self(this);
   const bool lockable = session_.isPaired() && role_table::isFullScreenRole(session_.role());
   const bool wanted = session_.kioskLock();
   appliedKioskLock_ = wanted;
   KioskLockControl& lock = lock_;
-  co_await lock.init();
-  if (!self) co_return;
+  co_await scope_(lock.init());
   if (lockable && wanted) {
-    co_await lock.engage();
+    co_await scope_(lock.engage());
   } else {
-    co_await lock.release();
+    co_await scope_(lock.release());
   }
-  if (!self) co_return;
   Q_EMIT lockChanged();
 }
 

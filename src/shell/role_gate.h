@@ -16,6 +16,7 @@
 // screen, the gate acts on the next turn of the event loop after a notification, once for all the notifications
 // of that turn: a role app is never made or dropped in the middle of one of the session's own operations.
 
+#include "core/platform/task_scope.h"
 #include "shell/launch_links.h"
 #include "shell/role_app.h"
 
@@ -113,6 +114,8 @@ class RoleGate : public QObject {
   std::optional<QString> appliedRole_;
   bool portraitLocked_ = false;
   std::optional<bool> appliedKioskLock_;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

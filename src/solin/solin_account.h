@@ -15,16 +15,16 @@ struct SolinAccount {
   QString id;
   QString businessName;
   // The kind of business chosen at registration ("cafe", "takeaway", "restaurant", "bar", ...).
-  QString kind;
-  QString postcode;
-  QString email;
-  QString phone;
-  std::optional<bool> usesDojo;
+  QString kind{};
+  QString postcode{};
+  QString email{};
+  QString phone{};
+  std::optional<bool> usesDojo{};
   // The shop's Dojo merchant id.
-  std::optional<QString> dojoMid;
+  std::optional<QString> dojoMid{};
   // "dojo", "zettle" or "other".
-  std::optional<QString> cardProvider;
-  std::optional<QDateTime> createdAt;
+  std::optional<QString> cardProvider{};
+  std::optional<QDateTime> createdAt{};
 
   // Reads an account object: "id" (else "_id"), the texts, "usesDojo" when a boolean, "dojoMid" trimmed (none
   // when empty), "cardProvider" when one of the three (else from "usesDojo"), "createdAt" when a readable time.

@@ -32,8 +32,8 @@ class TablesLink;
 class TablesOutbox;
 class TablesRecords;
 
-// The named inputs of the counter's operations (passed as named values: this compiler destroys a braced temporary
-// handed to a coroutine twice).
+// The named inputs of the counter's operations (passed as named values: a braced temporary
+// handed to a coroutine is destroyed twice: README, "Coroutines", rule 2).
 struct CounterSaleOptions {
   QStringList allergens{};
   double discount = 0;

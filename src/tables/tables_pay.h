@@ -35,8 +35,8 @@ class TablesLink;
 class TablesOutbox;
 class TablesRecords;
 
-// The named inputs of the paying operations (passed as named values: this compiler destroys a braced temporary
-// handed to a coroutine twice).
+// The named inputs of the paying operations (passed as named values: a braced temporary
+// handed to a coroutine is destroyed twice: README, "Coroutines", rule 2).
 struct PartialOptions {
   bool inRoomBook = false;  // the checkout has told the hub of this payment already
   double serviceWaived = 0;

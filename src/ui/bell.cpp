@@ -41,33 +41,24 @@ bool Bell::call(const QString& method, const QVariant& argument) const {
 }
 
 QCoro::Task<> Bell::buzz() {
-  QPointer<Bell> self(this);
   alert_.sound();
   for (int i = 0; i < kBuzzes; ++i) {
-    if (i > 0) {
-      co_await waits_.wait(kBuzzGapMs);
-      if (!self) co_return;
-    }
+    if (i > 0) co_await scope_(waits_.wait(kBuzzGapMs));
     alert_.vibrate();
   }
 }
 
 QCoro::Task<> Bell::ring(int times, bool urgent) {
-  QPointer<Bell> self(this);
   const int rings = urgent ? kUrgentRings : std::max(times, 0);
   const int gap = urgent ? kUrgentGapMs : kGapMs;
   for (int i = 0; i < rings; ++i) {
-    if (i > 0) {
-      co_await waits_.wait(gap);
-      if (!self) co_return;
-    }
+    if (i > 0) co_await scope_(waits_.wait(gap));
     if (call(QStringLiteral("bell"))) continue;
     if (urgent) {
       alert_.sound();
       alert_.vibrate();
     } else {
-      co_await buzz();
-      if (!self) co_return;
+      co_await scope_(buzz());
     }
   }
 }

@@ -6,6 +6,7 @@
 //
 // The pauses between rings go through `Waits`, so that tests run them on a fake clock.
 
+#include "core/platform/task_scope.h"
 #include "ui/qml_answer.h"
 
 #include <QObject>
@@ -89,6 +90,8 @@ class Bell : public QObject {
   Waits& waits_;
   SystemAlert& alert_;
   QPointer<DevLog> log_;  // where a ring that fails is told
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

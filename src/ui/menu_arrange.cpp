@@ -90,7 +90,6 @@ QCoro::Task<std::optional<QString>> MenuArrange::post(QString path, QStringList 
 
 QCoro::Task<std::optional<QString>> MenuArrange::save(std::optional<QString> deviceToken) {
   if (!deviceToken || deviceToken->isEmpty()) co_return QStringLiteral("This screen is not paired.");
-  QPointer<MenuArrange> self(this);
   // What is sent is what was pending when the save began.
   const auto sections = pending_;
   int categories = 0;
@@ -99,20 +98,19 @@ QCoro::Task<std::optional<QString>> MenuArrange::save(std::optional<QString> dev
     for (const auto& [key, ids] : sections) {
       if (key != QLatin1String(kCategories) || ids.isEmpty()) continue;
       categories = int(ids.size());
-      auto refused = co_await post(QStringLiteral("categories/reorder"), ids, *deviceToken);
-      if (refused || !self) co_return refused;
+      auto refused = co_await scope_(post(QStringLiteral("categories/reorder"), ids, *deviceToken));
+      if (refused) co_return refused;
     }
     for (const auto& [key, ids] : sections) {
       if (key == QLatin1String(kCategories)) continue;
       products += int(ids.size());
       if (ids.isEmpty()) continue;
-      auto refused = co_await post(QStringLiteral("items/reorder"), ids, *deviceToken);
-      if (refused || !self) co_return refused;
+      auto refused = co_await scope_(post(QStringLiteral("items/reorder"), ids, *deviceToken));
+      if (refused) co_return refused;
     }
   } catch (const std::exception& e) {
     co_return screenTextOf(e);
   }
-  if (!self) co_return std::nullopt;
   log_.add(kMenu, QStringLiteral("the menu was put in a new order here"),
            QStringLiteral("%1 section(s), %2 product(s)").arg(categories).arg(products));
   stop();
@@ -151,7 +149,6 @@ void ArrangeSaver::cancel() {
 }
 
 QCoro::Task<> ArrangeSaver::run() {
-  QPointer<ArrangeSaver> self(this);
   auto* engine = qmlEngine(this);
   if (!engine) co_return;
   SharedElements& elements = qml_services::elementsOf(*engine);
@@ -161,18 +158,17 @@ QCoro::Task<> ArrangeSaver::run() {
   MenuRepoLink* repo = screen_tree::menuRepo(qobject_cast<QQuickItem*>(host_.data()));
   QPointer<MenuRepoLink> repoAlive(repo);
   const QString token = elements.session().deviceToken();
-  const auto result =
-      co_await elements.menuArrange()->save(token.isEmpty() ? std::nullopt : std::optional<QString>(token));
-  if (!self) co_return;
+  std::optional<QString> asked;
+  if (!token.isEmpty()) asked = token;
+  const auto result = co_await scope_(elements.menuArrange()->save(asked));
   busy_ = false;
   error_ = result;
   Q_EMIT changed();
   if (!result && repoAlive) {
     try {
-      co_await repoAlive->forceRefresh();
+      co_await scope_(repoAlive->forceRefresh());
     } catch (const std::exception& e) {
-      if (self) elements.log().add(kMenu, QStringLiteral("the menu could not be fetched again"), screenTextOf(e),
-                                   LogLevel::warn);
+      elements.log().add(kMenu, QStringLiteral("the menu could not be fetched again"), screenTextOf(e), LogLevel::warn);
     }
   }
 }

@@ -6,6 +6,8 @@
 // Sections: "__categories__" (the category ids), a category's id (its product ids), "" (products shown without a
 // category).
 
+#include "core/platform/task_scope.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -68,6 +70,8 @@ class MenuArrange : public QObject {
   bool active_ = false;
   std::vector<std::pair<QString, QStringList>> pending_;  // in the order sections were first moved
   int revision_ = 0;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 // The bar's save while the menu is unlocked: busy while it runs, the refusal's text after. It takes the device
@@ -104,6 +108,8 @@ class ArrangeSaver : public QObject {
   bool busy_ = false;
   std::optional<QString> error_;
   QPointer<QObject> host_;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

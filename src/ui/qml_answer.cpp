@@ -1,6 +1,7 @@
 #include "ui/qml_answer.h"
 
 #include "core/platform/dev_log.h"
+#include "core/platform/task_scope.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
 
@@ -22,6 +23,9 @@ QCoro::Task<> settle(QPointer<QmlAnswer> answer, QCoro::Task<QVariant> task,
   QVariant value;
   try {
     value = co_await std::move(task);
+  } catch (const OwnerGone&) {
+    // What the screen asked of went away: no answer, and no failure to tell.
+    value = QVariant();
   } catch (const std::exception& e) {
     tell(answer, QString::fromUtf8(e.what()));
     value = QVariant();

@@ -38,8 +38,7 @@ QVariantMap personRow(const StaffMember& m) {
           {QStringLiteral("initial"), approval::initialOf(m.name)}};
 }
 
-// The sheets' properties (built outside the coroutines: braced lists of string literals do not compile inside one
-// with this compiler).
+// The sheets' properties, built outside the coroutines (README, "Coroutines", rule 5).
 QVariantMap pinProps(PinSheetState* state) { return {{QStringLiteral("pin"), QVariant::fromValue(state)}}; }
 
 QVariantMap pickerProps(const QString& heading, const QList<StaffMember>& people, bool withInitials) {

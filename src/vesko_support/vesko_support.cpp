@@ -15,7 +15,7 @@ namespace {
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jr::ss(*text)) : Json(nullptr); }
 
 // The configuration's answers; an absent function answers nothing. Every await in this file stands in a statement
-// of its own: this compiler mishandles temporaries around an await inside a larger expression.
+// of its own (README, "Coroutines", rule 3).
 template <typename T>
 QCoro::Task<T> ask(VeskoConfig::Ask<T> function) {
   if (!function) co_return T();
@@ -68,15 +68,14 @@ QCoro::Task<bool> VeskoSupport::post(QString path, Json body) {
 
 QCoro::Task<> VeskoSupport::registerDevice() {
   if (!config_) co_return;
-  QPointer<VeskoSupport> self(this);
   const VeskoConfig config = *config_;
   Json message = Json::object();
   message["app"] = jr::ss(config.app);
-  const QString device = co_await ask(config.device);
-  const std::optional<QString> customer = co_await ask(config.customer);
-  const std::optional<QString> version = co_await ask(config.version);
-  const std::optional<QString> model = co_await ask(config.model);
-  const std::optional<QString> os = co_await ask(config.os);
+  const QString device = co_await scope_(ask(config.device));
+  const std::optional<QString> customer = co_await scope_(ask(config.customer));
+  const std::optional<QString> version = co_await scope_(ask(config.version));
+  const std::optional<QString> model = co_await scope_(ask(config.model));
+  const std::optional<QString> os = co_await scope_(ask(config.os));
   message["device"] = jr::ss(device);
   message["customer"] = textOrNull(customer);
   message["version"] = textOrNull(version);
@@ -86,19 +85,16 @@ QCoro::Task<> VeskoSupport::registerDevice() {
   for (const auto& [name, action] : config.actions) actions.push_back(jr::ss(name));
   for (const char* own : {"diag", "status", "logs", "screenshot"}) actions.push_back(own);
   message["actions"] = std::move(actions);
-  if (!self) co_return;
-  co_await post(QStringLiteral("/api/support/register"), message);
+  co_await scope_(post(QStringLiteral("/api/support/register"), message));
 }
 
 QCoro::Task<> VeskoSupport::poll() {
   if (!config_) co_return;
-  QPointer<VeskoSupport> self(this);
   const VeskoConfig config = *config_;
-  const QString device = co_await ask(config.device);
-  if (!self || device.isEmpty()) co_return;
-  const std::optional<QString> customerGiven = co_await ask(config.customer);
+  const QString device = co_await scope_(ask(config.device));
+  if (device.isEmpty()) co_return;
+  const std::optional<QString> customerGiven = co_await scope_(ask(config.customer));
   const QString customer = customerGiven.value_or(QString());
-  if (!self) co_return;
   const QString key = device + QChar(0) + customer;
   if (registeredKey_ != key) {
     registeredKey_ = key;
@@ -112,18 +108,16 @@ QCoro::Task<> VeskoSupport::poll() {
   request.timeoutMs = config.timeoutMs;
   HttpResponse response;
   try {
-    response = co_await http_.send(std::move(request));
+    response = co_await scope_(http_.send(std::move(request)));
   } catch (const std::exception&) {
     co_return;
   }
-  if (!self) co_return;
   // A null body counts as an empty list; anything that is not a list (a refusal's object) runs nothing.
   auto body = jr::parse(QString::fromUtf8(response.body).toStdString(), jr::kPeerLimits);
   if (!body || !body->is_array()) co_return;
   for (const Json& command : *body) {
     if (!command.is_object()) continue;
-    co_await run(command);
-    if (!self) co_return;
+    co_await scope_(run(command));
   }
 }
 
@@ -131,11 +125,11 @@ QCoro::Task<Json> VeskoSupport::diagnostics() {
   const VeskoConfig config = *config_;
   Json diag = Json::object();
   diag["app"] = jr::ss(config.app);
-  const std::optional<QString> version = co_await ask(config.version);
+  const std::optional<QString> version = co_await scope_(ask(config.version));
   diag["version"] = textOrNull(version);
   diag["route"] = nullptr;
   if (config.extraDiag) {
-    const Json extra = co_await config.extraDiag();
+    const Json extra = co_await scope_(config.extraDiag());
     if (extra.is_object())
       for (const auto& [k, v] : extra.items()) diag[k] = v;
   }
@@ -158,7 +152,6 @@ std::optional<QString> VeskoSupport::screenshot() {
 }
 
 QCoro::Task<> VeskoSupport::run(Json command) {
-  QPointer<VeskoSupport> self(this);
   const VeskoConfig config = *config_;
   const QString id = jr::field(command, "id") ? jr::textOf(command["id"]) : QString();
   const QString verb = jr::field(command, "verb") ? jr::textOf(command["verb"]) : QString();
@@ -169,11 +162,11 @@ QCoro::Task<> VeskoSupport::run(Json command) {
   std::optional<QString> image;
   try {
     if (verb == QLatin1String("diag") || verb == QLatin1String("status")) {
-      diag = co_await diagnostics();
+      diag = co_await scope_(diagnostics());
       ok = true;
       result = verb;
     } else if (verb == QLatin1String("logs")) {
-      const QStringList lines = co_await ask(config.logs);
+      const QStringList lines = co_await scope_(ask(config.logs));
       Json first = Json::array();
       for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 400); ++i) first.push_back(jr::ss(lines[i]));
       diag = Json{{"logs", std::move(first)}};
@@ -187,7 +180,7 @@ QCoro::Task<> VeskoSupport::run(Json command) {
       auto action = std::find_if(config.actions.begin(), config.actions.end(),
                                  [&verb](const auto& a) { return a.first == verb; });
       if (action != config.actions.end() && action->second) {
-        result = co_await action->second();
+        result = co_await scope_(action->second());
         ok = true;
       } else {
         ok = false;
@@ -200,42 +193,37 @@ QCoro::Task<> VeskoSupport::run(Json command) {
     diag.reset();
     image.reset();
   }
-  if (!self) co_return;
 
   Json message = Json::object();
   message["app"] = jr::ss(config.app);
-  const QString device = co_await ask(config.device);
+  const QString device = co_await scope_(ask(config.device));
   message["device"] = jr::ss(device);
   message["id"] = jr::ss(id);
   message["ok"] = ok;
   message["result"] = jr::ss(result);
   if (diag) message["diag"] = std::move(*diag);
   if (image) message["image"] = jr::ss(*image);
-  if (!self) co_return;
-  co_await post(QStringLiteral("/api/support/result"), message);
+  co_await scope_(post(QStringLiteral("/api/support/result"), message));
 }
 
 QCoro::Task<> VeskoSupport::report(QString error, QString kind, std::optional<QString> stack) {
   if (!config_) co_return;
-  QPointer<VeskoSupport> self(this);
   try {
     const VeskoConfig config = *config_;
     std::optional<QString> image = screenshot();
     Json message = Json::object();
     message["app"] = jr::ss(config.app);
-    const QString device = co_await ask(config.device);
-    const std::optional<QString> customer = co_await ask(config.customer);
+    const QString device = co_await scope_(ask(config.device));
+    const std::optional<QString> customer = co_await scope_(ask(config.customer));
     message["device"] = jr::ss(device);
     message["customer"] = textOrNull(customer);
     message["kind"] = jr::ss(kind);
     message["error"] = jr::ss(error);
     message["stack"] = textOrNull(stack);
-    if (!self) co_return;
-    Json diag = co_await diagnostics();
+    Json diag = co_await scope_(diagnostics());
     message["diag"] = std::move(diag);
     if (image) message["image"] = jr::ss(*image);
-    if (!self) co_return;
-    co_await post(QStringLiteral("/api/support/report"), message);
+    co_await scope_(post(QStringLiteral("/api/support/report"), message));
   } catch (...) {
     // A report that cannot be made is let go.
   }

@@ -9,6 +9,7 @@
 // Nothing here ever fails towards its caller.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 
 #include <QImage>
 #include <QObject>
@@ -77,6 +78,8 @@ class VeskoSupport : public QObject {
   bool started_ = false;
   std::optional<QString> registeredKey_;
   QTimer timer_;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

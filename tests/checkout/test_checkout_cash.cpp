@@ -129,7 +129,7 @@ TEST_F(CheckoutTest, ATipOnTheBill) {
   EXPECT_EQ(q->data.value("title").toString(), QStringLiteral("Tip on £23.40"));
   EXPECT_EQ(q->data.value("choices").toList().size(), 6);
   EXPECT_EQ(said.last(), QStringLiteral("Tip £2.93 — to take £26.33"));
-  EXPECT_EQ(s.view().value("box").toMap().value("label").toString(), QStringLiteral("INCL. £2.93 TIP"));
+  EXPECT_EQ(s.view().box.label, QStringLiteral("INCL. £2.93 TIP"));
   // Exact cash with the tip: the tip goes with the cash payment to the hub.
   connectHub();
   asker.answers[QStringLiteral("cash")].push_back(QVariant(26.33));

@@ -184,7 +184,7 @@ TEST_F(DiscountTest, TheServiceSwitchForTheBillAGuestAndASeat) {
   EXPECT_EQ(said.last(), QStringLiteral("Service is only charged on eat-in."));
 
   CheckoutState& s = open(bill({billLine(QStringLiteral("A"), 40.00)}));
-  EXPECT_EQ(s.view().value("serviceButton").toMap().value("label").toString(), QStringLiteral("Service 10% · £4.00"));
+  EXPECT_EQ(s.view().serviceButton.label, QStringLiteral("Service 10% · £4.00"));
   s.toggleService();
   EXPECT_EQ(said.last(), QStringLiteral("Service charge taken off this bill"));
   s.toggleService();
@@ -195,8 +195,8 @@ TEST_F(DiscountTest, TheServiceSwitchForTheBillAGuestAndASeat) {
   s.toggleService();
   EXPECT_TRUE(logged(QStringLiteral("Took service off person 3 of 4")));
   EXPECT_EQ(said.last(), QStringLiteral("Service off person 3 — £10.00"));
-  EXPECT_TRUE(s.view().value("guests").toList()[2].toMap().value("subtitle").toString().endsWith(QStringLiteral(" · no service")));
-  EXPECT_EQ(s.view().value("serviceButton").toMap().value("label").toString(), QStringLiteral("Service off · Person 3"));
+  EXPECT_TRUE(s.view().guests[2].subtitle.endsWith(QStringLiteral(" · no service")));
+  EXPECT_EQ(s.view().serviceButton.label, QStringLiteral("Service off · Person 3"));
 }
 
 TEST_F(DiscountTest, TheTableDiscountIsRetriedAndOnlyTheNewestWriteReports) {

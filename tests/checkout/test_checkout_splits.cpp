@@ -44,7 +44,7 @@ TEST_F(SplitTest, AGuestsEqualShareInCashWithChangeIsWrittenToTheTableAndReporte
   EXPECT_EQ(st.lastShare, 2);
   EXPECT_TRUE(logged(QStringLiteral("Took £32.40 by cash from person 2")));
   EXPECT_EQ(st.papers.last().label, QStringLiteral("Person 2 share"));
-  EXPECT_TRUE(s.view().value("guests").toList()[1].toMap().value("paid").toBool());
+  EXPECT_TRUE(s.view().guests[1].paid);
   // Written to the table at once, and told to the hub, so the table store does not tell it again.
   ASSERT_TRUE(waitUntil([this] { return tables.shares.size() == 1; }));
   EXPECT_NEAR(tables.shares[0].amount, 32.40, 1e-9);
@@ -131,7 +131,7 @@ TEST_F(SplitTest, CustomAmountsTakeThePenniesLeftOrCutToTheBalance) {
 TEST_F(SplitTest, TickedPlatesByPadAmount) {
   CheckoutState& s = open(tableBill({billLine(QStringLiteral("Fish"), 18.50), billLine(QStringLiteral("Soup"), 6.00)},
                                     QStringLiteral("item")));
-  EXPECT_EQ(s.view().value("box").toMap().value("text").toString(), QStringLiteral("—"));
+  EXPECT_EQ(s.view().box.text, QStringLiteral("—"));
   s.cashKey();
   EXPECT_EQ(said.last(), QStringLiteral("Tick the plates this guest had first"));
   s.toggleUnit(0);
@@ -206,7 +206,7 @@ TEST_F(SplitTest, ATipGivenBeforeASplitGoesWithTheNextShare) {
   CheckoutState& s = open(tableBill({billLine(QStringLiteral("Lunch"), 19.00)}));
   s.tipKey();
   ASSERT_TRUE(waitUntil([&s] { return s.core().bill.s.tip > 0.004; }));
-  EXPECT_EQ(s.view().value("box").toMap().value("label").toString(), QStringLiteral("INCL. £1.00 TIP"));
+  EXPECT_EQ(s.view().box.label, QStringLiteral("INCL. £1.00 TIP"));
   s.switchMode(QStringLiteral("equal"));
   s.setPeople(2);
   s.takeGuest(0);
@@ -217,7 +217,7 @@ TEST_F(SplitTest, ATipGivenBeforeASplitGoesWithTheNextShare) {
   EXPECT_DOUBLE_EQ(st.tipTaken, 1.0);
   EXPECT_DOUBLE_EQ(st.cashTaken, 10.50) << "the share and the tip";
   EXPECT_TRUE(logged(QStringLiteral("Took £10.50 by cash from person 1 (£1.00 tip)")));
-  EXPECT_TRUE(s.view().value("box").toMap().value("label").toString().isEmpty());
+  EXPECT_TRUE(s.view().box.label.isEmpty());
   ASSERT_TRUE(waitUntil([this] { return tables.shares.size() == 1; }));
   EXPECT_NEAR(tables.shares[0].amount, 9.50, 1e-9);
   EXPECT_NEAR(tables.shares[0].tip, 1.0, 1e-9);

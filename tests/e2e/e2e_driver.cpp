@@ -6,6 +6,7 @@
 //
 //   {"cmd":"find","name":"welcome.create"}                 -> {"ok":true,"found":true}
 //   {"cmd":"click","name":"solin.sendCodes"}                -> {"ok":true}
+//   {"cmd":"hold","name":"keyBack"}                         -> {"ok":true}   (pressed until it says it was held)
 //   {"cmd":"clickText","text":"Latte"}                      -> {"ok":true}   (the topmost shown item of that text;
 //                                                                            "within": only inside the named item)
 //   {"cmd":"type","name":"solin.name.entry","text":"Joe"}   -> {"ok":true}   (focuses it, types key by key)
@@ -24,6 +25,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -192,6 +194,23 @@ class Driver : public QObject {
       const QPointF at = item->mapToScene(QPointF(x, item->height() / 2));
       QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
       return QJsonObject{{"ok", true}};
+    }
+    if (cmd == "hold") {
+      // A long press: down until the item reports that it was held (its pressAndHold signal), then up.
+      if (!item->isEnabled()) return fail(QStringLiteral("%1 is disabled").arg(name));
+      QMetaMethod held;
+      for (int i = 0; i < item->metaObject()->methodCount(); ++i) {
+        const QMetaMethod m = item->metaObject()->method(i);
+        if (m.methodType() == QMetaMethod::Signal && m.name() == "pressAndHold") held = m;
+      }
+      if (!held.isValid()) return fail(QStringLiteral("%1 cannot be held").arg(name));
+      reveal(item);
+      QSignalSpy spy(item, held);
+      const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+      QTest::mousePress(window, Qt::LeftButton, {}, at);
+      const bool wasHeld = spy.wait(10000);
+      QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+      return QJsonObject{{"ok", wasHeld}};
     }
     if (cmd == "type") {
       reveal(item);

@@ -2,15 +2,13 @@
 // stand-in account service, and is driven through its screens by a test-only driver preloaded into it. A new shop
 // is registered with the code from the stand-in's file and the ready screen opens the till. On the till the owner
 // prices two starter items with extras through its screens (Settings, This till, Manager mode, the console's paid
-// extras and menu editor); while the till is down it is given a kitchen and a counter printer on loopback. Started
-// again, the till rings both items with an option each and takes cash: the
-// kitchen ticket and the receipt reach their printers, and after a SIGKILL the sale is in the shop's order list
-// and day report and the same shop opens again. Pictures of each step go to build/screenshots/e2e/.
+// extras and menu editor). Started again, the owner gives the till its printer, a network printer on loopback,
+// through the printer screen's "Add by address"; the till rings both items with an option each, the checkout's
+// hidden gesture opens the diagnostics log over it, and cash is taken: the kitchen ticket and the receipt reach the
+// printer, and after a SIGKILL the sale is in the shop's order list and day report and the same shop opens again. Pictures of each step go to build/screenshots/e2e/.
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "printing/station_printer.h"
-#include "printing/station_printers.h"
 #include "solin/local/local_shop.h"
 #include "solin/local/shop_db.h"
 #include "tools/solin_standin/standin_service.h"
@@ -113,6 +111,8 @@ class App {
   bool shows(const QString& name, int timeoutMs = 20000) {
     return waitUntil([&] { return send({{"cmd", "find"}, {"name", name}}).value("found").toBool(); }, timeoutMs);
   }
+  // A long press, held until the item takes it as one.
+  bool hold(const QString& name) { return shows(name) && send({{"cmd", "hold"}, {"name", name}}).value("ok").toBool(); }
   bool click(const QString& name, std::optional<double> x = std::nullopt) {
     QJsonObject c{{"cmd", "click"}, {"name", name}};
     if (x) c["x"] = *x;
@@ -319,21 +319,10 @@ class EndToEnd : public ::testing::Test {
     return code;
   }
 
-  // The till's printers, as its printer settings keep them: one network printer per station, on loopback.
-  static void givePrinters(const QString& home, const QList<QPair<QString, quint16>>& printers) {
-    const QString support = QFileInfo(QFileInfo(ShopAtRest::folderUnder(home)).absolutePath()).absolutePath();
-    Preferences prefs(QDir(support).filePath(QString::fromLatin1(Preferences::kFileName)));
-    Json list = Json::array();
-    for (const auto& [station, port] : printers)
-      list.push_back(StationPrinter(station, "127.0.0.1", true, StationPrinterOptions{.port = port}).toJson());
-    prefs.setString(StationPrinters::kPrefsKey, QString::fromStdString(list.dump()));
-    ASSERT_TRUE(prefs.flush());
-  }
-
   QTemporaryDir home;
   QTemporaryDir standinFolder;
   std::unique_ptr<standin::Service> service;
-  FakeTcpPrinter kitchen;
+  // The printer beside the till, on loopback.
   FakeTcpPrinter counter;
 };
 
@@ -415,7 +404,7 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(app.click("settings.back"));
   ASSERT_TRUE(app.gone("settingsScreen"));
 
-  // Killed. Meanwhile the till is given a kitchen printer and a counter printer on this machine.
+  // Killed.
   app.kill();
   {
     ShopAtRest shop(home.path(), "joe@example.com", managerPin);
@@ -426,7 +415,6 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
       if (item.value("isActive", false) && item["options"].size() == 1) ++offered;
     EXPECT_EQ(offered, 2) << menu.dump();
   }
-  givePrinters(home.path(), {{"kitchen", kitchen.port()}, {"counter", counter.port()}});
 
   // Started again: the same shop opens, paired.
   int starts = app.deviceLog().count("role app started");
@@ -436,6 +424,26 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_FALSE(app.deviceLog().contains("this till belonged to another shop"));
   EXPECT_FALSE(app.deviceLog().contains("the shop on this device could not be opened"));
   app.picture("09-till-after-restart");
+
+  // The owner gives the till its printer: Settings, Printing, Printer, "Add by address" with the printer's port.
+  ASSERT_TRUE(app.click("homeTouch-Sales"));
+  ASSERT_TRUE(app.click("railSettingsTouch"));
+  ASSERT_TRUE(app.click("settings.sectionTouch_Printing"));
+  ASSERT_TRUE(app.click("printing.printer"));
+  ASSERT_TRUE(app.shows("printer.none"));
+  ASSERT_TRUE(app.click("printer.addByAddress"));
+  ASSERT_TRUE(app.type("printerAddress.ip", "127.0.0.1"));
+  ASSERT_TRUE(app.padOver("printerAddress.port", QString::number(counter.port())));
+  app.picture("09a-add-by-address");
+  ASSERT_TRUE(app.click("printerAddress.use"));
+  ASSERT_TRUE(app.shows("printer.entry_0"));
+  EXPECT_EQ(app.get("printer.entry_0.name", "text").toString(), QStringLiteral("127.0.0.1:%1").arg(counter.port()));
+  app.picture("09b-the-printer");
+  ASSERT_TRUE(app.click("printer.back"));
+  ASSERT_TRUE(app.click("settings.back"));
+  ASSERT_TRUE(app.gone("settingsScreen"));
+  ASSERT_TRUE(app.click("railTouch_Home"));
+  ASSERT_TRUE(app.shows("homeTouch-Sign in"));
 
   // The owner signs in to the shift with the manager PIN and rings a latte with oat milk and toast with jam.
   ASSERT_TRUE(app.click("homeTouch-Sign in"));
@@ -451,6 +459,15 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(app.click("ticketPanel.main"));
   ASSERT_TRUE(app.shows("checkoutScreen"));
   app.picture("12-checkout");
+  // The pad's hidden way into the log: 8293, then a long press on its back key. The log opens over the checkout,
+  // which is there again when it closes.
+  for (const char* key : {"key8", "key2", "key9", "key3"}) ASSERT_TRUE(app.click(key));
+  ASSERT_TRUE(app.hold("keyBack"));
+  ASSERT_TRUE(app.shows("devLogScreen")) << app.deviceLog().toStdString();
+  app.picture("12a-log-over-the-checkout");
+  ASSERT_TRUE(app.click("devLog.back"));
+  ASSERT_TRUE(app.gone("devLogScreen"));
+  ASSERT_TRUE(app.shows("checkoutScreen"));
   ASSERT_TRUE(app.click("keyCash"));
   // Ten pounds handed over, on the number pad that opens over the amount received.
   ASSERT_TRUE(app.padKeys("10"));
@@ -461,9 +478,8 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(app.click("summaryMain"));
   ASSERT_TRUE(app.gone("checkoutScreen"));
   ASSERT_TRUE(app.shows("ticketPanel.empty"));
-  // The kitchen ticket and the paid receipt reach their printers.
-  EXPECT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }, 20000)) << app.deviceLog().toStdString();
-  EXPECT_TRUE(waitUntil([&] { return !counter.jobs().isEmpty(); }, 20000)) << app.deviceLog().toStdString();
+  // The kitchen ticket and the paid receipt reach the printer beside the till, its only printer.
+  EXPECT_TRUE(waitUntil([&] { return counter.jobs().size() >= 2; }, 20000)) << app.deviceLog().toStdString();
   app.picture("14-sold");
 
   // The owner runs the drawer through the Cash tab: a float of twenty pounds, then the count that closes the shift;

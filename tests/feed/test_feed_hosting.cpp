@@ -10,6 +10,7 @@
 #include "lan/lan_room.h"
 #include "lan/master_client.h"
 #include "lan/scripted_cloud.h"
+#include "support/held_port.h"
 
 #include <QTcpServer>
 
@@ -361,6 +362,24 @@ TEST_F(FeedHosting, AReconciliationRecoversTheOrdersAScreenSentThatThisTillDoesN
   EXPECT_TRUE(logLine("recovered orders from a screen after the takeover"));
 }
 
+// A screen that leaves while the reconciliation waits for its answer ends that wait at once: no wait is left under
+// the address of a socket that is gone.
+TEST_F(FeedHosting, AScreenThatLeavesDuringAReconciliationEndsTheWaitForItsAnswer) {
+  withKitchenPrinter = false;
+  feedOptions.recapWaitMs = 3'600'000;  // only the screen's leaving can end the wait
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  Screen& till = screen("Till 2");  // it hears the question and gives no answer
+  QCoro::Task<> running = feed->reconcileAfterTakeover();
+  ASSERT_TRUE(waitUntil([&] { return till.of("recap").size() == 1; }));
+  EXPECT_TRUE(feed->reconciling());
+  await(till.link->stop());
+  ASSERT_TRUE(waitUntil([&] { return !feed->reconciling(); }));
+  await(std::move(running));
+  EXPECT_EQ(till.of("recapFetch").size(), 0u);
+}
+
 TEST_F(FeedHosting, APrinterReportIsSentOncePerChangeAndAgainAfterAFailure) {
   pairAs(deviceProfile("pos", "Front till"));
   start();
@@ -380,9 +399,12 @@ TEST_F(FeedHosting, APrinterReportIsSentOncePerChangeAndAgainAfterAFailure) {
 
 TEST_F(FeedHosting, AHubThatDidNotStartIsLoggedAndTriedAgainAfterItsBackOff) {
   withKitchenPrinter = false;
+  // The port is held here throughout: once the listener that takes it has gone, it is free for the hub alone.
+  HeldPort port;
+  ASSERT_TRUE(port.held());
   QTcpServer taken;
-  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
-  feedOptions.hubSettings.room.wsPort = taken.serverPort();
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, port.port()));
+  feedOptions.hubSettings.room.wsPort = port.port();
   pairHosting();
   start();
   ASSERT_TRUE(waitUntil([&] { return logCount("the shop hub did not start") == 1; }));

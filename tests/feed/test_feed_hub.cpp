@@ -7,9 +7,7 @@
 #include "lan/lan_hub.h"
 #include "lan/master_client.h"
 #include "lan/scripted_cloud.h"
-
-#include <stdexcept>
-#include <string>
+#include "support/held_port.h"
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -28,31 +26,10 @@ class FeedHub : public FeedTest {
     s.room.wsPort = port;
     s.room.listenAddress = QHostAddress::LocalHost;
     s.room.beaconTargets = QStringList{};
-    auto make = [&] {
-      hub = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/room",
-                                          [this](const QString& line) { hubLines << line; }, hook, nullptr,
-                                          std::vector<lan_printer::StationPrinter>{}, hubCloud, clock, &hubRegistry, s);
-    };
-    make();
-    if (port == 0) {
-      await(hub->start());
-      return;
-    }
-    // A port given back a moment ago can be lent to another program's connection for a while (tests run side by
-    // side): the hub listens again on it as soon as it is free.
-    std::string why;
-    const bool listening = waitUntil([&] {
-      try {
-        await(hub->start());
-        return true;
-      } catch (const std::exception& e) {
-        why = e.what();
-        hub.reset();
-        make();
-        return false;
-      }
-    }, 20000);
-    if (!listening) throw std::runtime_error(why);
+    hub = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/room",
+                                        [this](const QString& line) { hubLines << line; }, hook, nullptr,
+                                        std::vector<lan_printer::StationPrinter>{}, hubCloud, clock, &hubRegistry, s);
+    await(hub->start());
   }
   // A till that hands orders to the hub.
   void startTill() {
@@ -154,8 +131,11 @@ TEST_F(FeedHub, AStatusChangeMadeWhileTheHubLinkIsDownReachesTheHubWhenItReturns
   withKitchenPrinter = false;
   feedOptions.hubTimings.failedRedialMs = 100;
   feedOptions.hubTimings.cleanRedialMs = 50;
-  startHub();
-  const quint16 port = quint16(hub->port());
+  // The hub comes back on its port, held here meanwhile so that nobody else takes it.
+  const HeldPort held;
+  ASSERT_TRUE(held.held());
+  const quint16 port = held.port();
+  startHub(port);
   pairAs(deviceProfile("kitchen", "Pass", "", port));
   start();
   ASSERT_TRUE(linkedToHub());

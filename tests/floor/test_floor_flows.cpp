@@ -67,6 +67,8 @@ TEST_F(FloorFlow, ATablePaidInFullLeavesTheFloorAndARestartStillFindsItPaid) {
 
   auto state = bill(five.id);
   ASSERT_TRUE(state->loaded());
+  ASSERT_EQ(state->roundViews().size(), 1);
+  EXPECT_TRUE(canTakeOff(state->roundViews()[0])) << "a sent round's lines may come off";
   bool left = false;
   QObject::connect(state.get(), &TableDetailScreenState::leave, [&] { left = true; });
   await(state->closeNow(std::nullopt, 0, 0));

@@ -8,6 +8,7 @@
 #include "room_fixture.h"
 #include "scripted_cloud.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 
 #include <QTcpServer>
 
@@ -88,13 +89,8 @@ TEST_F(HubTest, AnOrderTakenIsPrintedOnTheOwnRollAndTheKitchenPrinterThenHandedT
 }
 
 TEST_F(HubTest, APrinterThatWillNotTakeTheOrderIsLoggedAndNothingElseChanges) {
-  quint16 closed = 0;
-  {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    closed = s.serverPort();
-  }
-  auto hub = make(nullptr, {{"127.0.0.1", closed, {}}});
+  const HeldPort closed;  // nothing answers on it
+  auto hub = make(nullptr, {{"127.0.0.1", closed.port(), {}}});
   run(hub->start());
   EXPECT_TRUE(hub->submitLocal(Json{{"items", Json::array({{{"name", "Chips"}}})}}, "o1"));
   EXPECT_TRUE(waitUntil([&] { return logged("print: 127.0.0.1 would not take order o1 — "); }, 2000));

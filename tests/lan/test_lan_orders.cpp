@@ -7,6 +7,7 @@
 #include "lan/lan_menu.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -267,6 +268,27 @@ TEST_F(OrdersTest, ALargeListReachesEveryScreenBeforeTheBroadcastsMadeAfterIt) {
   }
 }
 
+// A list longer than the room writes out in one turn reaches every screen whole, each entry once and in its place,
+// and what changed while it was written goes out in a list after it.
+TEST_F(OrdersTest, AListWrittenOutOverSeveralTurnsArrivesWholeAndWhatChangedMeanwhileFollows) {
+  settings.ordersEveryMs = 0;
+  startRoom();
+  auto& listener = joined("Kitchen");
+  auto& sender = joined("Till 2");
+  constexpr int kOrders = 40;  // 40 KB each: several slices
+  for (int i = 0; i < kOrders; ++i)
+    room().takeLocal(Json{{"note", std::string(40 * 1024, 'n')}}, QString("o%1").arg(i));
+  sender.sendJson(Json{{"type", "status"}, {"orderId", "o0"}, {"status", "ready"}});
+  auto whole = [](const Json& m) { return m["orders"].size() == std::size_t(kOrders); };
+  auto list = listener.waitFor("orders", 10000, whole);
+  ASSERT_TRUE(list);
+  for (int i = 0; i < kOrders; ++i) EXPECT_EQ((*list)["orders"][i]["clientOrderId"], "o" + std::to_string(i));
+  ASSERT_TRUE(listener.waitFor("orders", 10000, [&](const Json& m) {
+    return whole(m) && m["orders"][0]["status"] == "ready";
+  }));
+  for (const Json& m : listener.messagesOf("orders")) EXPECT_TRUE(m["orders"].empty() || whole(m));
+}
+
 TEST_F(OrdersTest, ARestartRebuildsTheDayFromTheJournal) {
   startRoom();
   auto& c = joined();
@@ -382,6 +404,111 @@ TEST_F(OrdersTest, ASaleReferenceTiesTheDaysTakingsAndTheOldestOfFiveHundredAndO
   ASSERT_TRUE(c.settle());
   EXPECT_FALSE(store().taking("R0-1")->contains("orders"));
   EXPECT_EQ((*store().taking("R1-1"))["orders"], Json::array({"r1"}));
+}
+
+// One link handing over a flood of orders keeps no other link's order waiting for the whole flood: frames are taken
+// in turns, a bounded number of each link in one, and the orders of a turn are written down together. An order
+// another link sends once the flood has been handed over and its first order answered is taken while most of the
+// flood still waits, whether the flood came in one go or behind a message that had to wait for the flood's first
+// order. Every order of the flood is still answered, once and in the order it was sent.
+TEST_F(OrdersTest, AFloodFromOneLinkDoesNotKeepAnotherLinksOrderWaiting) {
+  constexpr int kFlood = 2000;
+  startRoom();
+  auto& flood = joined("Flood");
+  auto& honest = joined("Honest");
+  struct Case {
+    const char* prefix;
+    bool behindAMessage;
+  };
+  for (const Case& c : {Case{"one-go-", false}, Case{"held-", true}}) {
+    SCOPED_TRACE(c.prefix);
+    const QString prefix = QString::fromLatin1(c.prefix);
+    flood.forget();
+    honest.forget();
+    took.clear();
+    QStringList sent;
+    auto send = [&](const QString& id) {
+      flood.sendJson(orderMessage(id));
+      sent << id;
+    };
+    send(prefix + "first");
+    if (c.behindAMessage) flood.sendJson(Json{{"type", "beat"}});  // waits for the first order's answer
+    for (int i = 0; i < kFlood; ++i) send(prefix + QString::number(i));
+    ASSERT_TRUE(waitUntil([&] { return flood.socket().bytesToWrite() == 0 && flood.countOf("ack") > 0; }, 10000));
+
+    const QString mine = prefix + "honest";
+    honest.sendJson(orderMessage(mine));
+    ASSERT_TRUE(honest.waitFor("ack", 10000, [&](const Json& m) { return jr::textOr(m, {"clientOrderId"}) == mine; }));
+    const auto at = std::find_if(took.begin(), took.end(), [&](const Took& t) { return t.id == mine; });
+    ASSERT_NE(at, took.end());
+    EXPECT_LT(at - took.begin(), kFlood / 2) << "flood orders taken before the honest one";
+
+    ASSERT_TRUE(waitUntil([&] { return flood.countOf("ack") == sent.size(); }, 30000)) << flood.countOf("ack");
+    QStringList answered;
+    for (const Json& ack : flood.messagesOf("ack")) {
+      EXPECT_FALSE(ack.contains("again"));
+      answered << jr::textOr(ack, {"clientOrderId"});
+    }
+    EXPECT_EQ(answered, sent);
+    if (c.behindAMessage) {
+      EXPECT_EQ(flood.countOf("beat"), 1);
+    }
+  }
+  EXPECT_EQ(journalRows(), 2 * (kFlood + 2));
+}
+
+// The room reads a link's bytes a bounded amount at a time: an order as large as a frame may be is still taken whole,
+// and one larger still closes the link.
+TEST_F(OrdersTest, AnOrderAsLargeAsAFrameMayBeIsTakenWhole) {
+  startRoom();
+  auto& c = joined();
+  const std::string head = orderMessage("big", Json{{"note", ""}}).dump();
+  const std::string note(std::size_t(settings.frame.maxBytes) - head.size(), 'n');
+  c.sendJson(orderMessage("big", Json{{"note", note}}));
+  ASSERT_TRUE(c.waitFor("ack", 10000));
+  EXPECT_EQ((*store().payloadOf("big"))["note"], note);
+  c.sendJson(orderMessage("bigger", Json{{"note", note + "n"}}));
+  ASSERT_TRUE(c.waitClosed(10000));
+  EXPECT_EQ(c.closeCode(), 1009);
+  EXPECT_EQ(journalRows("bigger"), 0);
+}
+
+// An authorizer that refuses every read of the journal's payloads: the look-up for an earlier copy of an order
+// fails, while writing still works.
+int refusePayloadReads(void*, int action, const char* table, const char* column, const char*, const char*) {
+  const bool payload = action == SQLITE_READ && table && column && std::string_view(table) == "journal" &&
+                       std::string_view(column) == "payload";
+  return payload ? SQLITE_DENY : SQLITE_OK;
+}
+
+// A look-up for an earlier copy that fails is never taken to mean the order is new: taken then, it might be taken
+// twice. The order is refused, on the hub till's own road and on the links', with no acknowledgement, the failure is
+// logged, and the order is taken when it comes again once the journal reads.
+TEST_F(OrdersTest, AnOrderWhoseLookUpFailsIsRefusedAndTakenWhenItComesAgain) {
+  startRoom();
+  auto& c = joined();
+  sqlite3_set_authorizer(store().db().getHandle(), refusePayloadReads, nullptr);
+  EXPECT_FALSE(room().takeLocal(Json{{"note", "here"}}, "here"));
+  c.sendJson(orderMessage("there"));
+  auto nack = c.waitFor("nack");
+  ASSERT_TRUE(nack);
+  EXPECT_EQ((*nack)["reason"], "not written down");
+  for (const char* id : {"here", "there"})
+    EXPECT_TRUE(logged(QStringLiteral("LAN: could not look %1 up in the journal (").arg(id))) << logText();
+  EXPECT_TRUE(logged("— not taken, so that it is not taken twice; it is taken when it comes again")) << logText();
+  EXPECT_TRUE(room().orders().empty());
+  EXPECT_TRUE(took.empty());
+  EXPECT_EQ(c.countOf("ack"), 0);
+
+  sqlite3_set_authorizer(store().db().getHandle(), nullptr, nullptr);
+  EXPECT_EQ(journalRows(), 0);
+  EXPECT_TRUE(room().takeLocal(Json{{"note", "here"}}, "here"));
+  c.sendJson(orderMessage("there"));
+  auto ack = c.waitFor("ack");
+  ASSERT_TRUE(ack);
+  EXPECT_FALSE(ack->contains("again"));
+  EXPECT_EQ(journalRows("here"), 1);
+  EXPECT_EQ(journalRows("there"), 1);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include "room_fixture.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <ctime>
 
 using namespace tavrin;
 using namespace tavrin::lan_printer;
@@ -120,6 +123,41 @@ TEST(HubTicket, StartsInCodePage437AndEndsWithFeedAndCut) {
   EXPECT_TRUE(t.startsWith(QByteArray::fromHex("1B401C2E1B4D001B74001B6100")));
   EXPECT_TRUE(t.endsWith(QByteArray::fromHex("1B64031D5600")));
   EXPECT_TRUE(t.contains("Placed at Jan 15, 6:42 PM\n"));  // a time with a zone prints in UTC
+}
+
+// The process's local zone for as long as it lives (the suite runs in Europe/Berlin).
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) {
+    qputenv("TZ", zone);
+    ::tzset();
+  }
+  ~LocalZone() {
+    qputenv("TZ", before_);
+    ::tzset();
+  }
+
+ private:
+  QByteArray before_ = qgetenv("TZ");
+};
+
+TEST(HubTicket, ATimeWithoutAZoneIsPrintedAsWrittenAlsoOnTheNightsTheClocksChange) {
+  struct Case {
+    const char* zone;
+    const char* createdAt;
+    const char* placed;
+  } const cases[] = {
+      {"Europe/London", "2025-03-30T01:30:00", "Placed at Mar 30, 1:30 AM\n"},  // the hour London skips
+      {"Europe/Berlin", "2025-03-30T02:30:00", "Placed at Mar 30, 2:30 AM\n"},  // the hour Berlin skips
+      {"Europe/London", "2025-10-26T01:30:00", "Placed at Oct 26, 1:30 AM\n"},  // the hour London has twice
+      {"Europe/London", "2025-07-01T23:59:00", "Placed at Jul 1, 11:59 PM\n"},
+      {"Europe/London", "2025-07-01T12:00:00+02:00", "Placed at Jul 1, 10:00 AM\n"},  // with a zone: in UTC
+  };
+  for (const Case& c : cases) {
+    const LocalZone zone(c.zone);
+    const QByteArray t = ticketOf(Json{{"createdAt", c.createdAt}, {"items", Json::array({{{"name", "Chips"}}})}});
+    EXPECT_TRUE(t.contains(c.placed)) << c.zone << " " << c.createdAt << "\n" << readable(t).toStdString();
+  }
 }
 
 TEST(HubTicket, TheHeaderSpreadsTheShopAndTheSenderOver48Columns) {
@@ -286,14 +324,9 @@ TEST_F(HubPrinting, WhenNoPrinterServesTheKitchenEveryPrinterGetsIt) {
 
 TEST_F(HubPrinting, APrinterThatCannotBeReachedIsLoggedAndTheNextStillPrints) {
   FakeTcpPrinter good;
-  quint16 closed = 0;
-  {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    closed = s.serverPort();
-  }
-  const auto results =
-      print(Json{{"items", Json::array({{{"name", "Chips"}}})}}, {StationPrinter{"127.0.0.1", closed, {}}, at(good)});
+  const HeldPort closed;  // nothing answers on it
+  const auto results = print(Json{{"items", Json::array({{{"name", "Chips"}}})}},
+                             {StationPrinter{"127.0.0.1", closed.port(), {}}, at(good)});
   ASSERT_EQ(results.size(), 2u);
   EXPECT_FALSE(results[0].ok);
   EXPECT_TRUE(results[0].error.has_value());

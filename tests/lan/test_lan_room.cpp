@@ -6,9 +6,12 @@
 #include "lan/lan_menu.h"
 
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUdpSocket>
+
+#include <limits>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -355,16 +358,20 @@ TEST_F(RoomTest, AFloodFromOneAddressKeepsNoOtherAddressOut) {
 // many lists were made meanwhile.
 TEST_F(RoomTest, ASlowReaderIsOwedOnlyTheNewestList) {
   settings.ordersEveryMs = 0;
+  // A screen this slow could not answer a ping in time on a loaded machine, and the room would drop it: the pings
+  // are left out of this test, and the room's end of the link is watched, not held.
+  settings.pingIntervalMs = std::numeric_limits<int>::max();
   startRoom();
   auto& slow = joined("Slow");
   slow.socket().setReadBufferSize(1);  // from now on it takes a byte at a time
   ASSERT_EQ(room().sockets().size(), 1);
-  QWebSocket* link = room().sockets().first();
+  const QPointer<QWebSocket> link = room().sockets().first();
   qint64 most = 0;
   for (int i = 0; i < 150; ++i) {
     room().takeLocal(Json{{"note", std::string(2000, 'n')}}, QString("big-%1").arg(i));
     ASSERT_TRUE(nextTurn());
     ASSERT_TRUE(nextTurn());
+    ASSERT_TRUE(link && room().sockets().contains(link.data())) << "the slow screen was dropped: " << logText();
     most = std::max(most, link->bytesToWrite());
   }
   const qint64 list = qint64(room().everything().dump().size());  // about the last list's size

@@ -9,10 +9,10 @@
 #include "fake_hub.h"
 #include "lan/lan_session.h"
 #include "room_fixture.h"
+#include "support/held_port.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QUdpSocket>
 
 #include <optional>
@@ -22,18 +22,6 @@ using namespace tavrin::lan;
 using namespace tavrin::test;
 
 namespace {
-
-quint16 freeUdpPort() {
-  QUdpSocket s;
-  s.bind(QHostAddress::LocalHost, 0);
-  return s.localPort();
-}
-
-quint16 closedTcpPort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
-}
 
 class ClientTest : public DataTest {
  protected:
@@ -47,7 +35,7 @@ class ClientTest : public DataTest {
     t.lockoutMs = 600;
     t.ackMs = 200;
     t.connectWaitMs = 400;
-    t.beaconPort = freeUdpPort();
+    t.beaconPort = beaconPort.port();  // held here, so no other program's socket takes the beacons
     registry.deviceId = "dev-1";
     channels.setHandler("tavrin/printer", [this](const QString& method, const QVariant& arg) {
       channelCalls << method + "=" + arg.toString();
@@ -76,6 +64,7 @@ class ClientTest : public DataTest {
     return n;
   }
 
+  HeldPort beaconPort{HeldPort::Kind::udp};
   MasterClientTimings t;
   LanRegistry registry;
   NativeChannels channels;
@@ -215,7 +204,9 @@ TEST_F(ClientTest, ABeaconOfTheShopsHubIsDialledOneOfAnotherShopIsIgnoredAndLogg
 }
 
 TEST_F(ClientTest, AfterThreeFailedDialsTheFallbackAndAfterItsWelcomeTheCurrentAgain) {
-  const quint16 currentPort = closedTcpPort();
+  // Refused while only held here; then the hub listens on it.
+  const HeldPort held;
+  const quint16 currentPort = held.port();
   FakeHub fallback;
   auto& c = client();
   run(c.start(QString("ws://127.0.0.1:%1").arg(currentPort), fallback.url(), false));

@@ -1,11 +1,11 @@
 // A reply that has already failed is not aborted a second time: the network layer refuses to fail a reply twice
 // ("this method must only be called once").
 #include "net/http_client.h"
+#include "support/held_port.h"
 #include "support/test_env.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -19,12 +19,8 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text
 
 // Requests a port nothing listens on and reacts to the failure as `react` says; the warnings it caused.
 QStringList afterAFailure(const std::function<void(QNetworkReply*)>& react) {
-  quint16 port = 0;
-  {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    port = s.serverPort();
-  }
+  const test::HeldPort closed;
+  const quint16 port = closed.port();
   QNetworkAccessManager manager;
   QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
   QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [reply, react] { react(reply); });

@@ -19,7 +19,7 @@ class RecoveryTest : public PaymentsTest {
  protected:
   PendingRecovery& recovery() {
     if (!recovery_) {
-      RecoveryServices s{pending(), ledger(), takings(), log(), clock, http, gateway.get()};
+      RecoveryServices s{pending(), ledger(), takings(), log(), clock, http, gateway.get(), {}, {}, {}, {}, {}, {}, {}};
       s.isSolin = [this] { return solin; };
       s.currency = [] { return QStringLiteral("GBP"); };
       s.writeBase = [this] { return cloud.baseUrl(); };
@@ -181,6 +181,33 @@ TEST_F(RecoveryTest, AStandAloneShopThatCouldNotBeAskedIsAskedAgainLater) {
     EXPECT_EQ(recovery().scheduled(), c.again) << c.answer.status;
     EXPECT_EQ(logCount(told) > before, c.told) << c.answer.status;
   }
+}
+
+// On a stand-alone till the shop's own recovery books only the sales whose end nobody saw; a sale this till saw
+// approved, or sees approved now, and never booked is booked here under the id the shop's recovery would give it
+// ("dojo-" and the machine's session), so that whichever books it first, it is booked once.
+TEST_F(RecoveryTest, AStandAloneCardSaleTheMachineTookIsBookedInTheShopUnderItsSession) {
+  solin = true;
+  cloud.respond(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/recover"),
+                ScriptedResponse::json(Json{{"ok", true}, {"recovered", Json::array()}, {"open", 0}}));
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/terminal/status"),
+                ScriptedResponse::json(Json{{"finished", true}, {"ok", true}, {"result", "SUCCESSFUL"}, {"ref", "ts_9"}}));
+  cloud.respond(QStringLiteral("POST"), QStringLiteral("/api/device/takings"), ScriptedResponse::json(Json{{"ok", true}}));
+  PendingTaking t = taking(QStringLiteral("sale-s9-card-1"), QStringLiteral("card"), 300);
+  t.sale = QStringLiteral("https://api.dojo.test/payment-intents/pi_9#ts_9");
+  await(pending().put(t));
+  await(recovery().run());
+  EXPECT_TRUE(ids().isEmpty());
+  const QList<RecordedRequest> booked = cloud.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device/takings"));
+  ASSERT_EQ(booked.size(), 1);
+  const Json m = booked[0].json();
+  EXPECT_EQ(m["id"], "dojo-ts_9");
+  EXPECT_EQ(m["amount"], 12.5);
+  EXPECT_EQ(m["method"], "card");
+  EXPECT_EQ(m["provider"], "dojo");
+  EXPECT_EQ(m["providerRef"], "ts_9");
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_TRUE(logged(QStringLiteral("The card machine approved a card the till never heard back about — put in the shop's takings")));
 }
 
 TEST_F(RecoveryTest, SalesOnTheCardMachineAreSettledByHowTheyEnded) {

@@ -144,11 +144,55 @@ TEST_F(TerminalSaleTest, StartsThatDoNotStart) {
     const int before = int(cloud.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/sale")).size());
     const TerminalResult r = charge();
     EXPECT_EQ(r.outcome, c.outcome) << c.name;
-    if (!c.message.isEmpty()) EXPECT_EQ(r.message(), c.message) << c.name;
-    if (c.outcome == TerminalOutcome::notPaired)
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(r.message(), c.message) << c.name;
+    }
+    if (c.outcome == TerminalOutcome::notPaired) {
       EXPECT_EQ(cloud.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/sale")).size(), before)
           << c.name;
+    }
   }
+}
+
+// A machine that answers the basket was paid already stands for this basket only when what it took is the amount
+// asked (to half a penny); otherwise the sale would not start, with the answer's words, and nothing is reported paid.
+TEST_F(TerminalSaleTest, AnEarlierPaymentCountsOnlyForItsOwnAmount) {
+  ASSERT_EQ(charge().outcome, TerminalOutcome::approved);  // at-1, 12.50
+  const QByteArray completed = "The previous payment on this terminal completed. Do not take another.";
+  struct Case {
+    const char* name;
+    QByteArray body;
+    double asked;
+    TerminalOutcome outcome;
+    QString message;
+  } cases[] = {
+      {"the same amount", R"({"at":"at-1","paidAmount":12.5})", 12.5, TerminalOutcome::approved, "Approved"},
+      {"within half a penny", R"({"at":"at-1","paidAmount":12.5,"alreadyPaid":true})", 12.504,
+       TerminalOutcome::approved, "Approved"},
+      {"the amount as text", R"({"at":"at-1","paidAmount":"12.50"})", 12.5, TerminalOutcome::approved, "Approved"},
+      {"another amount", R"({"ok":false,"alreadyPaid":true,"at":"at-1","paidAmount":20,"message":")" + completed + R"("})",
+       12.5, TerminalOutcome::wouldNotStart, "The card machine would not start — " + QString::fromUtf8(completed)},
+      {"a penny more", R"({"alreadyPaid":true,"at":"at-1","paidAmount":12.51,"message":"Paid."})", 12.5,
+       TerminalOutcome::wouldNotStart, "The card machine would not start — Paid."},
+      {"paid, no amount", R"({"alreadyPaid":true,"at":"at-1"})", 12.5, TerminalOutcome::wouldNotStart,
+       "The card machine would not start — pay_would_not_start"},
+      {"an amount of no kind", R"({"at":"at-1","paidAmount":{"value":1250}})", 12.5, TerminalOutcome::wouldNotStart, {}},
+      {"an amount that is no number", R"({"at":"at-1","paidAmount":"lots"})", 12.5, TerminalOutcome::wouldNotStart, {}},
+  };
+  for (const Case& c : cases) {
+    TerminalScript s;
+    s.startStatus = 409;
+    s.startBody = c.body;
+    machine.next.push_back(s);
+    TerminalSale sale = this->sale();
+    const TerminalResult r = await(sale.charge(QStringLiteral("GBP"), c.asked, {}));
+    EXPECT_EQ(r.outcome, c.outcome) << c.name;
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(r.message(), c.message) << c.name;
+    }
+  }
+  EXPECT_EQ(machine.sales.size(), 1u) << "no sale was started again";
+  EXPECT_TRUE(logged("the terminal's earlier payment was for another amount — this basket is not paid"));
 }
 
 TEST_F(TerminalSaleTest, ASlowStartIsANetworkError) {

@@ -5,10 +5,10 @@
 #include "printing/printer_link.h"
 #include "support/await.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -16,15 +16,6 @@ using namespace tavrin;
 using tavrin::test::FakeTcpPrinter;
 
 namespace {
-
-// A port on 127.0.0.1 that refuses connections.
-quint16 closedPort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = server.serverPort();
-  server.close();
-  return port;
-}
 
 // The failure of a send, or none.
 std::exception_ptr failureOf(const PrinterLink& link, const QString& host, int port, const QByteArray& bytes) {
@@ -89,16 +80,18 @@ TEST(PrinterLink, APrinterThatStopsReadingFailsTheSendWithinTheWriteTimeout) {
 // ---- waits that end early ------------------------------------------------------------------------------------
 
 TEST(PrinterLinkWaits, ARefusedConnectionFailsTheSendAtOnce) {
+  const test::HeldPort closed;  // nothing answers on it
+  ASSERT_TRUE(closed.held());
   QElapsedTimer t;
   t.start();
-  const auto error = failureOf(PrinterLink(kLongTimeouts), QStringLiteral("127.0.0.1"), closedPort(), "x");
+  const auto error = failureOf(PrinterLink(kLongTimeouts), QStringLiteral("127.0.0.1"), closed.port(), "x");
   EXPECT_LT(t.elapsed(), kPromptMs) << "the refusal ends the wait, not the time-out";
   ASSERT_TRUE(error);
   EXPECT_NE(messageOf(error), QStringLiteral("not a PrinterError"));
   EXPECT_TRUE(failureOf(PrinterLink(), QString(), 9100, "x")) << "no host at all";
 
   t.restart();
-  EXPECT_FALSE(QCoro::waitFor(PrinterLink(kLongTimeouts).ready(QStringLiteral("127.0.0.1"), closedPort())));
+  EXPECT_FALSE(QCoro::waitFor(PrinterLink(kLongTimeouts).ready(QStringLiteral("127.0.0.1"), closed.port())));
   EXPECT_LT(t.elapsed(), kPromptMs);
 }
 

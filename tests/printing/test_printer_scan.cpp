@@ -115,3 +115,21 @@ TEST_F(PrinterScanTest, AFailingInterfaceListCountsAsNoAddressAndIsLogged) {
       ++logged;
   EXPECT_EQ(logged, 2);
 }
+
+TEST_F(PrinterScanTest, NamedAddressesAreTheOnlyOnesKnockedAt) {
+  FakeTcpPrinter named(QHostAddress(QStringLiteral("127.0.0.1")));
+  ASSERT_TRUE(named.listening());
+  FakeTcpPrinter neighbour(QHostAddress(QStringLiteral("127.0.0.7")), named.port());
+  ASSERT_TRUE(neighbour.listening());
+  int asked = 0;
+  const PrinterScan scan(log(), {.interfaces = [&asked] {
+                                   ++asked;
+                                   return QList<NetInterface>{};
+                                 },
+                                 .addresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; }});
+  EXPECT_EQ(QCoro::waitFor(scan.sweep(named.port())), QStringList{QStringLiteral("127.0.0.1")});
+  ASSERT_TRUE(named.waitForFinished(1, 2000));
+  EXPECT_TRUE(neighbour.connections().isEmpty());
+  // The device's own address is not asked for: the named list stands on its own.
+  EXPECT_EQ(asked, 0);
+}

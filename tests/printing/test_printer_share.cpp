@@ -3,6 +3,7 @@
 
 #include "printing/printer_share.h"
 #include "printing_env.h"
+#include "support/held_port.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -265,8 +266,11 @@ TEST_F(PrinterShareTest, ConnectionsAlreadyTakenFinishAfterSharingStops) {
 }
 
 TEST_F(PrinterShareTest, ATakenPortIsReportedAndTriedAgainOnTheNextSwitchOn) {
+  // The port is held here throughout: once the listener that takes it has gone, it is free for the share alone.
+  const tavrin::test::HeldPort held;
+  ASSERT_TRUE(held.held());
   auto blocker = std::make_unique<QTcpServer>();
-  ASSERT_TRUE(blocker->listen(QHostAddress::LocalHost, 0));
+  ASSERT_TRUE(blocker->listen(QHostAddress::LocalHost, held.port()));
   const quint16 port = blocker->serverPort();
   share({.port = port, .listenAddress = QHostAddress(QHostAddress::LocalHost)});
 

@@ -4,11 +4,12 @@
 #include "printing/escpos.h"
 #include "printing_env.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 
-#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <deque>
 #include <memory>
 
 using namespace tavrin;
@@ -31,15 +32,6 @@ Receipt blankTicket() {
   return Receipt({ReceiptLine::spacer(2), ReceiptLine{.text = QStringLiteral("   "), .right = QStringLiteral("x")}});
 }
 
-// A port on 127.0.0.1 that refuses connections.
-quint16 closedPort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = server.serverPort();
-  server.close();
-  return port;
-}
-
 struct ChannelCall {
   QString method;
   QVariantMap args;
@@ -53,6 +45,8 @@ class RoutingTest : public tavrin::test::PrintingTest {
     o.port = printer.port();
     printers.add(StationPrinter(station, printer.host(), true, std::move(o)));
   }
+  // A port on 127.0.0.1 that refuses connections, held for the whole test.
+  quint16 closedPort() { return closed_.emplace_back().port(); }
   void addNetAt(const QString& station, quint16 port, StationPrinterOptions o = {}) {
     o.port = port;
     printers.add(StationPrinter(station, QStringLiteral("127.0.0.1"), true, std::move(o)));
@@ -77,6 +71,9 @@ class RoutingTest : public tavrin::test::PrintingTest {
   static QByteArray rendered(int dots = 576) { return EscPos::render(ticket(), dots, 0); }
 
   std::vector<ChannelCall> rollCalls;
+
+ private:
+  std::deque<tavrin::test::HeldPort> closed_;
 };
 
 }  // namespace

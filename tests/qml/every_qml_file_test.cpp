@@ -27,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ReportPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CashPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_FloorPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
 
 namespace {
 

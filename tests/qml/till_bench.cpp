@@ -2,15 +2,18 @@
 
 #include "core/platform/dev_log.h"
 #include "roles/terminal/terminal_role_app.h"
+#include "runner/raw_printer_channel.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "support/await.h"
+#include "support/test_env.h"
 #include "tables/tables_state.h"
 #include "support/quiet_tables.h"
 #include "support/shell/shell_bench.h"
 #include "ui/qml_services.h"
 
 #include <QJSValue>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -68,6 +71,23 @@ QObject* TillBench::start() {
   services.sales.hub = hubTakings_.get();
   services.sales.store = store_.get();
   services.sales.checkoutTimings.summarySecondMs = 20;  // the sale summary counts down quickly
+  if (!scan_) {
+    scan_ = std::make_unique<PrinterScan>(
+        *shell_.log, PrinterScanNetwork{.addresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; }});
+    share_ = std::make_unique<PrinterShare>(*shell_.log, *shell_.graph.raw, *shell_.graph.printers,
+                                            PrinterShareOptions{.port = 0, .listenAddress = QHostAddress::LocalHost});
+    spooler_ = std::make_shared<FakeSpooler>();
+    runner::installRawPrinterChannel(shell_.graph.channels, spooler_);
+  }
+  spooler_->printerNames.clear();
+  hub_ = {};
+  services.diagnostics.star = shell_.graph.starPrinting.get();
+  services.diagnostics.bridge = shell_.graph.star.get();
+  services.diagnostics.scan = scan_.get();
+  services.diagnostics.share = share_.get();
+  services.diagnostics.spooler = shell_.graph.raw.get();
+  services.diagnostics.options.searchPort = network_.port();
+  services.diagnostics.hub = [this] { return hub_; };
   const RoleEntry* entry = role_table::find(session->role());
   if (!entry) return nullptr;
   app_ = std::make_unique<TerminalRoleApp>(services, *session,
@@ -79,8 +99,40 @@ QObject* TillBench::start() {
 }
 
 void TillBench::stop() {
+  shell_.cloud.setResponder(nullptr);
   if (app_) app_->stop();
   app_.reset();
+  if (share_) share_->apply(false);
+}
+
+void TillBench::clearPrinters() {
+  if (StationPrinters* printers = shell_.graph.printers.get())
+    while (!printers->printers().empty()) printers->removeAt(int(printers->printers().size()) - 1);
+  if (shell_.graph.starPrinting) await(shell_.graph.starPrinting->forget());
+}
+
+void TillBench::setComputerPrinters(const QStringList& names) {
+  if (spooler_) spooler_->printerNames = names;
+}
+
+void TillBench::setHub(bool running, const QVariantList& peers) {
+  hub_.running = running;
+  hub_.peers.clear();
+  for (const QVariant& v : peers) {
+    const QVariantMap m = v.toMap();
+    lan::RoomPeer p;
+    p.name = m.value(QStringLiteral("name")).toString();
+    p.address = m.value(QStringLiteral("address")).toString();
+    p.role = m.value(QStringLiteral("role")).toString();
+    p.station = m.value(QStringLiteral("station")).toString();
+    hub_.peers.push_back(p);
+  }
+  if (app_ && app_->diagnostics()) Q_EMIT app_->diagnostics()->hubChanged();
+}
+
+void TillBench::addLog(const QString& channel, const QString& message, const QString& detail, int level) {
+  shell_.log->add(channel, message, detail.isEmpty() ? std::nullopt : std::optional<QString>(detail),
+                  static_cast<LogLevel>(std::clamp(level, 0, 2)));
 }
 
 bool TillBench::offerMenu(const QVariant& message) {
@@ -132,6 +184,14 @@ bool TillBench::hasSale(const QString& ref) const { return store_ && store_->has
 QString TillBench::seat(const QString& number, const QString& name, double price, int qty) {
   if (!app_ || !app_->tables()) return {};
   TablesState& tables = *app_->tables();
+  // The records take every table and round, each with an id of its own.
+  shell_.cloud.setResponder([n = std::make_shared<int>(0)](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    if (r.method != QLatin1String("POST")) return std::nullopt;
+    if (r.path == QLatin1String("/api/device/tables") || r.path == QLatin1String("/api/device/orders"))
+      return ScriptedResponse::json({{"_id", QStringLiteral("%1").arg(++*n, 24, 10, QLatin1Char('0')).toStdString()}}, 201);
+    if (r.path.startsWith(QLatin1String("/api/device/tables/"))) return ScriptedResponse::json(Json::object());
+    return std::nullopt;
+  });
   try {
     const TableTab tab = await(tables.openTable(number));
     Json item = Json::object();
@@ -142,10 +202,30 @@ QString TillBench::seat(const QString& number, const QString& name, double price
     lines[0].eatIn = true;
     const std::optional<QDateTime> pickup;
     await(tables.sendRound(tab, lines, pickup));
+    waitUntil([&tables] { return !tables.draining() && !tables.syncing(); });
+    for (const TableTab& t : tables.tabs())
+      if (t.tableNumber == number) return t.id;
     return tab.id;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    qWarning("seating table %s: %s", qPrintable(number), e.what());
     return {};
   }
+}
+
+void TillBench::clearTables() {
+  if (!app_ || !app_->tables()) return;
+  TablesState& tables = *app_->tables();
+  // One at a time, each from the floor as it is after the last close.
+  for (int i = 0; i < 50 && !tables.tabs().isEmpty(); ++i) {
+    const TableTab t = tables.tabs().front();
+    try {
+      await(tables.closeTable(t, QStringLiteral("none")));
+    } catch (const std::exception& e) {
+      qWarning("closing table %s: %s", qPrintable(t.tableNumber), e.what());
+      return;
+    }
+  }
+  if (!tables.tabs().isEmpty()) qWarning("tables still open: %d", int(tables.tabs().size()));
 }
 
 bool TillBench::payPart(const QString& number, double amount) {

@@ -15,6 +15,11 @@
 #include "payments/pending_takings.h"
 #include "payments/zettle_ledger.h"
 #include "checkout/sale_book.h"
+#include "printing/printer_scan.h"
+#include "printing/printer_share.h"
+#include "roles/terminal/diagnostics/till_diagnostics.h"
+#include "support/fake_spooler.h"
+#include "support/fake_tcp_printer.h"
 #include "tables/domain/day_orders.h"
 
 #include <QObject>
@@ -61,8 +66,20 @@ class TillBench : public QObject {
   // Seats a table with one round of `qty` × `name` at `price`, sent (the cloud answers as the test told it); the
   // tab's id, or "" when the store refused.
   Q_INVOKABLE QString seat(const QString& number, const QString& name, double price, int qty = 1);
+  // Closes every open tab of the till's store (as paid, nothing owed), so the next test starts with a free floor.
+  Q_INVOKABLE void clearTables();
   // A part payment by card on the table's tab; whether the store took it.
   Q_INVOKABLE bool payPart(const QString& number, double amount);
+
+  // The diagnostics: the computer's printers the spooler lists; the shop hub as the log screen is to show it
+  // (`peers` of {name, address, role, station}); a line in the device log.
+  Q_INVOKABLE void setComputerPrinters(const QStringList& names);
+  Q_INVOKABLE void setHub(bool running, const QVariantList& peers);
+  Q_INVOKABLE void addLog(const QString& channel, const QString& message, const QString& detail, int level);
+  // Forgets this device's printers: the list and the paired Star printer.
+  Q_INVOKABLE void clearPrinters();
+  // The network printer on 127.0.0.1 that the printer search finds.
+  Q_INVOKABLE int networkPrinterPort() const { return int(network_.port()); }
 
  private:
   ShellBench& shell_;
@@ -76,6 +93,13 @@ class TillBench : public QObject {
   std::unique_ptr<ZettleLedger> ledger_;
   std::unique_ptr<HubTakings> hubTakings_;
   std::unique_ptr<checkout::SaleBook> book_;
+  // What the diagnostics screens find, share and list: a network printer on 127.0.0.1 that the search (knocking
+  // there alone) finds, a share on a free loopback port, the recording spooler.
+  FakeTcpPrinter network_;
+  std::unique_ptr<PrinterScan> scan_;
+  std::unique_ptr<PrinterShare> share_;
+  std::shared_ptr<FakeSpooler> spooler_;
+  HubView hub_;
   std::unique_ptr<TerminalRoleApp> app_;
 };
 

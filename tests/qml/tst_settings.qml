@@ -9,8 +9,8 @@ import "elements.js" as E
 
 // The till's settings as staff reach them: the screen opens from the till's "Settings", shows each of its six
 // sections (with a manager signed in and without), its dialogs, the floor editor (rooms, empty, a failed read)
-// and the people screen with theirs; the look check runs on each and writes its picture. "Printing" asks for the
-// printer screen by its address, and says so when this till cannot open it.
+// and the people screen with theirs; the look check runs on each and writes its picture. "Printing" opens this
+// device's printer screen by its address.
 Item {
     id: scene
     width: 1280
@@ -169,18 +169,20 @@ Item {
             look(data.tag)
         }
 
-        function test_printingAsksForThePrinterScreenAndSaysWhenItCannotOpen() {
+        function test_printingOpensThisDevicesPrinterScreen() {
             open()
             section("Printing")
             mouseClick(child("printing.printer"))
             tryCompare(settings().printing, "requests", 1)
-            // Here the printer screen is not part of the till yet: the settings stay and say so.
-            const opened = item("devicePrinterScreen")
-            if (opened === null) {
-                tryCompare(child("settingsNoticeText"), "text", "The printer screen cannot be opened on this till yet.")
-                verify(item("settingsScreen") !== null)
-                look("settings-printing-unavailable")
-            }
+            const screen = child("devicePrinterScreen")
+            tryVerify(function() { return screen.printer.ready && !screen.printer.loading })
+            settled()
+            verify(item("settingsNoticeText") === null)  // no "cannot be opened"
+            verify(item("settingsScreen") === null)      // the printer screen is over the settings
+            child("printer.none")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return item("devicePrinterScreen") === null })
+            child("settingsScreen")
         }
 
         function test_lookStaffDialogs() {

@@ -271,7 +271,7 @@ Item {
             tryVerify(function() { return item("register.wide") !== null })
             look("till-sales")
             screen.register.tapProduct("i2")
-            tryVerify(function() { return screen.register.lines.length === 1 })
+            tryVerify(function() { return screen.register.ticket.itemCount === 1 })
             mouseClick(child("ticketPanel.main"))
             const page = child("checkoutPage")
             tryVerify(function() { return page.visible && item("keyCash") !== null })
@@ -283,7 +283,7 @@ Item {
             tryVerify(function() { return !page.visible }, 10000)
             tryVerify(function() { return TestTill.sales().length === 1 }, 10000)
             verify(TestTill.hasSale(TestTill.sales()[0]))
-            tryVerify(function() { return screen.register.lines.length === 0 })
+            tryVerify(function() { return screen.register.ticket.itemCount === 0 })
             compare(TestTill.sales().length, 1)
         }
 

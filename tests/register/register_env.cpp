@@ -35,6 +35,7 @@ RegisterTest::RegisterTest() {
 
 RegisterTest::~RegisterTest() {
   reg.reset();
+  registerTables.reset();
   elements.reset();
   if (menu) menu->dispose();
 }
@@ -57,6 +58,7 @@ void RegisterTest::startTill(const Json& profile, const Json& menuJson) {
     t.setStationOf([m](const MenuItem& i) -> std::optional<QString> { return m->stationFor(i); });
   };
   configure(*tables);
+  registerTables = std::make_unique<TillRegisterTables>(*tables);
   elements = std::make_unique<SharedElements>(ElementServices{prefs(), log(), clock, http, channels, brand});
   elements->setSession(session.get());
   customise = elements->tillCustomise();
@@ -66,15 +68,20 @@ void RegisterTest::startTill(const Json& profile, const Json& menuJson) {
 
 void RegisterTest::restartTill() {
   reg.reset();
+  registerTables.reset();
   restart();
+  registerTables = std::make_unique<TillRegisterTables>(*tables);
+}
+
+RegisterServices RegisterTest::services(CheckoutOpener* opener, SaleRecorder* recorder) {
+  return RegisterServices{*session,       *registerTables, *menu,        prefs(), log(), clock, *customise, *arrange,
+                          brand,          *receiptPrinter, *starPrinting, printers.get(), display.get(), &lanRegistry,
+                          opener,         recorder};
 }
 
 RegisterState& RegisterTest::open(RegisterInputs inputs) {
   reg.reset();
-  RegisterServices services{*session,     *tables,          *menu,           prefs(),     log(), clock, *customise,
-                            *arrange,     brand,            *receiptPrinter, *starPrinting,
-                            printers.get(), display.get(), &lanRegistry, &checkout};
-  reg = std::make_unique<RegisterState>(services, std::move(inputs));
+  reg = std::make_unique<RegisterState>(services(&checkout), std::move(inputs));
   reg->setAsks(&asks);
   QObject::connect(reg.get(), &RegisterState::toast, [this](const QString& text, bool error, int) {
     toasts.append(error ? QStringLiteral("!") + text : text);

@@ -8,6 +8,7 @@
 #include "tables_env.h"
 
 #include "register/register_state.h"
+#include "register/till/till_register_tables.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "shell/customer_display.h"
@@ -35,6 +36,9 @@ class RegisterTest : public TablesTest {
   // The role app starts again on the same data: a new table store (given the menu at once, as the role app does)
   // and no register screen.
   void restartTill();
+  // The register's services over this till: its table store, menu, printers and customer display, the checkout
+  // behind `opener` and the sales recorded by `recorder` (none: with the table store).
+  RegisterServices services(CheckoutOpener* opener, SaleRecorder* recorder = nullptr);
   // A register screen with these inputs, its questions and checkout answered by `asks` and `checkout`.
   RegisterState& open(RegisterInputs inputs = {});
   // The screen goes (its draft kept), as when the tab is left.
@@ -52,6 +56,8 @@ class RegisterTest : public TablesTest {
   // A network printer for `station` on a loopback fake printer.
   void addPrinter(FakeTcpPrinter& printer, const QString& station);
 
+  // The table store as the register's store of the counter's sales (made again with the store).
+  std::unique_ptr<TillRegisterTables> registerTables;
   std::unique_ptr<MenuCacheStore> menuCache;
   std::unique_ptr<MenuRepo> menu;
   // The shared elements' till customisation and menu arranging, as the screens find them.

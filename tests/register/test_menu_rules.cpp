@@ -95,6 +95,25 @@ TEST(MenuRules, PagesSearchAndHomeTiles) {
   EXPECT_EQ(s(pageTitle(QStringLiteral("gone"), m.categories)), "");
 }
 
+// The kept search answers as the plain one at every keystroke: typed on, deleted back, typed anew, with a product
+// taken off sale between two keystrokes.
+TEST(MenuRules, TheKeptSearchAnswersAsThePlainOne) {
+  Menu m;
+  MenuSearch search(m.items);
+  QSet<QString> disabled = m.disabled;
+  QStringList strokes = split("b bu bur burg bur b");
+  strokes << QString() << QStringLiteral("  CO") << QStringLiteral("  COL") << QStringLiteral("cola")
+          << QStringLiteral("cola z") << QStringLiteral("tofu") << QStringLiteral("to") << QStringLiteral("zz")
+          << QStringLiteral("bowl") << QString(10000, QLatin1Char('b'));
+  strokes.prepend(QString());
+  for (int i = 0; i < int(strokes.size()); ++i) {
+    if (i == 11) disabled.insert(QStringLiteral("b1"));
+    QStringList found;
+    for (int at : search.find(strokes[i], m.items, disabled)) found.append(m.items[at].id);
+    EXPECT_EQ(found, ids(searchResults(strokes[i], m.items, disabled))) << strokes[i].toStdString();
+  }
+}
+
 TEST(MenuRules, TilesColoursAndLabels) {
   EXPECT_DOUBLE_EQ(tileExtent(1280, 4), 310);
   EXPECT_DOUBLE_EQ(tileExtent(1280, 0), 150);

@@ -49,10 +49,7 @@ class RegisterCheckout : public RegisterTest {
   }
 
   RegisterState& openWithCheckout() {
-    RegisterServices services{*session,        *tables,        *menu,     prefs(), log(), clock, *customise,
-                              *arrange,        brand,          *receiptPrinter, *starPrinting,
-                              printers.get(),  display.get(),  &lanRegistry, opener.get()};
-    reg = std::make_unique<RegisterState>(services, RegisterInputs{});
+    reg = std::make_unique<RegisterState>(services(opener.get()), RegisterInputs{});
     reg->setAsks(&asks);
     QObject::connect(reg.get(), &RegisterState::toast, [this](const QString& text, bool error, int) {
       toasts.append(error ? QStringLiteral("!") + text : text);

@@ -64,13 +64,13 @@ TEST_F(RegisterFlows, TakeawayFromTapToKitchenTicket) {
   addKitchenPrinter();
   addPrinter(bar, QStringLiteral("bar"));
   RegisterState& r = open();
-  EXPECT_FALSE(r.eatIn()) << "a counter ticket starts as take away unless the shop only eats in";
+  EXPECT_FALSE(r.ticketPanel().eatIn()) << "a counter ticket starts as take away unless the shop only eats in";
   tap(QStringLiteral("chips"));
   tap(QStringLiteral("chips"));
   tap(QStringLiteral("cola"));
   ASSERT_EQ(r.core().lines.size(), 2);
   EXPECT_EQ(r.core().lines[0].qty, 2) << "a plain item merges";
-  EXPECT_EQ(r.totalText().toStdString(), "£7.90");
+  EXPECT_EQ(r.ticketPanel().totalText().toStdString(), "£7.90");
   ASSERT_TRUE(tables->draftFor(QStringLiteral("__counter__"))) << "the ticket is kept as a draft as it is rung";
 
   run(r.sending().sendTakeaway());
@@ -94,16 +94,16 @@ TEST_F(RegisterFlows, HeldTicketsAreKeptAcrossARestartAndPutBack) {
   tap(QStringLiteral("cake"));
   asks.onAllergies = [](AllergySheetState& sheet) { sheet.toggle(QStringLiteral("Milk")); };
   run(r.ticket().pickCounterAllergens());
-  EXPECT_EQ(r.allergyText().toStdString(), "ALLERGY: MILK");
+  EXPECT_EQ(r.ticketPanel().allergyText().toStdString(), "ALLERGY: MILK");
   QSignalSpy closed(&r, &RegisterState::closeRoutes);
   run(r.sending().save());
   EXPECT_TRUE(toasted(QStringLiteral("Saved — reopen it from “Saved”")));
   EXPECT_TRUE(r.core().lines.isEmpty());
-  EXPECT_TRUE(r.counterAllergens().isEmpty());
+  EXPECT_TRUE(r.ticketPanel().counterAllergens().isEmpty());
   EXPECT_EQ(closed.count(), 1);
   EXPECT_FALSE(tables->draftFor(QStringLiteral("__counter__")));
-  ASSERT_EQ(r.heldCount(), 1);
-  EXPECT_TRUE(r.heldRows().front().toMap().value("allergic").toBool());
+  ASSERT_EQ(r.bars().heldCount(), 1);
+  EXPECT_TRUE(r.bars().heldRows().front().allergic);
 
   // The application stops and starts again: the parked ticket is still there.
   restartTill();
@@ -116,8 +116,8 @@ TEST_F(RegisterFlows, HeldTicketsAreKeptAcrossARestartAndPutBack) {
   EXPECT_EQ(asks.savedClosed, 1) << "putting a ticket back closes the sheet";
   ASSERT_EQ(again.core().lines.size(), 1);
   EXPECT_EQ(again.core().lines[0].item.id.toStdString(), "cake");
-  EXPECT_TRUE(again.eatIn()) << "the held ticket's serve mode comes back at the counter";
-  EXPECT_EQ(again.counterAllergens(), QStringList{QStringLiteral("Milk")});
+  EXPECT_TRUE(again.ticketPanel().eatIn()) << "the held ticket's serve mode comes back at the counter";
+  EXPECT_EQ(again.ticketPanel().counterAllergens(), QStringList{QStringLiteral("Milk")});
   EXPECT_TRUE(tables->heldTickets().isEmpty());
 
   // A second ticket cannot be put back over this one.
@@ -134,8 +134,8 @@ TEST_F(RegisterFlows, ARoundSentToATable) {
   addPrinter(bar, QStringLiteral("bar"));
   const TableTab tab = openTab(QStringLiteral("7"));
   RegisterState& r = open(RegisterInputs{.tab = tab});
-  EXPECT_TRUE(r.eatIn());
-  EXPECT_EQ(r.panelForm().toStdString(), "table");
+  EXPECT_TRUE(r.ticketPanel().eatIn());
+  EXPECT_EQ(r.totals().panelForm().toStdString(), "table");
   asks.onPicker = [](OptionPickerState& p) {
     p.tap(0, 1);  // Large
     return true;
@@ -143,7 +143,7 @@ TEST_F(RegisterFlows, ARoundSentToATable) {
   r.setSeat(1);
   tap(QStringLiteral("burger"));
   r.nextPerson();
-  EXPECT_EQ(r.seat(), 2);
+  EXPECT_EQ(r.bars().seat(), 2);
   EXPECT_EQ(tables->guestsOf(tab.id), 2);
   tap(QStringLiteral("cola"));
   r.setServeMode(false);
@@ -151,17 +151,17 @@ TEST_F(RegisterFlows, ARoundSentToATable) {
   EXPECT_TRUE(r.core().lines[0].eatIn) << "the lines already on a round keep their mode";
   EXPECT_FALSE(r.core().lines[2].eatIn);
   r.setPickupTime(QStringLiteral("13:30"));
-  const QVariantList groups = r.lineGroups();
-  ASSERT_EQ(groups.size(), 3);
-  EXPECT_EQ(groups[2].toMap().value("title").toString().toStdString(), "TAKEAWAY");
-  EXPECT_EQ(r.ticketTotalText().toStdString(), "£15.80") << "10.50 + 2.50 + 2.80, no service on a round";
+  const std::vector<TicketGroupRow>& groups = r.ticketPanel().groupRows().rows();
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[2].title.toStdString(), "TAKEAWAY");
+  EXPECT_EQ(r.totals().ticketTotalText().toStdString(), "£15.80") << "10.50 + 2.50 + 2.80, no service on a round";
 
   QSignalSpy closed(&r, &RegisterState::closeRoutes);
   run(r.sending().sendToTable());
   EXPECT_TRUE(toasted(QStringLiteral("Sent to kitchen — Table 7")));
   EXPECT_EQ(closed.count(), 1);
   EXPECT_TRUE(r.core().lines.isEmpty());
-  EXPECT_FALSE(r.hasPickupTime());
+  EXPECT_FALSE(r.ticketPanel().hasPickupTime());
   EXPECT_FALSE(tables->draftFor(tab.id));
   ASSERT_TRUE(kitchen.waitForFinished(1));
   ASSERT_TRUE(bar.waitForFinished(1));
@@ -171,8 +171,8 @@ TEST_F(RegisterFlows, AnEatInCounterTicketGoesToTheTableChosen) {
   startTill();
   RegisterState& r = open();
   r.setServeMode(true);
-  EXPECT_EQ(r.eatInLabel().toStdString(), "Eat in · pick table");
-  EXPECT_EQ(r.mainText().toStdString(), "ORDER  £0.00");
+  EXPECT_EQ(r.ticketPanel().eatInLabel().toStdString(), "Eat in · pick table");
+  EXPECT_EQ(r.totals().mainText().toStdString(), "ORDER  £0.00");
   tap(QStringLiteral("cake"));
 
   // The sheet dismissed: nothing is sent.
@@ -201,8 +201,8 @@ TEST_F(RegisterFlows, PaymentBeforeTheKitchenChargesInstead) {
   RegisterState& r = open();
   r.setServeMode(true);
   tap(QStringLiteral("cake"));
-  EXPECT_EQ(r.mainText().toStdString(), "PAY NOW  £4.00");
-  EXPECT_FALSE(r.sendKitchenEnabled());
+  EXPECT_EQ(r.totals().mainText().toStdString(), "PAY NOW  £4.00");
+  EXPECT_FALSE(r.totals().sendKitchenEnabled());
   run(r.sending().sendEatIn());
   EXPECT_EQ(checkout.requests.size(), 1) << "the checkout opened instead of the table sheet";
   EXPECT_EQ(asks.whichTables, 0);
@@ -222,8 +222,8 @@ TEST_F(RegisterFlows, ChargingRecordsTheSaleAndPrintsThePaidSlip) {
   tap(QStringLiteral("burger"));
   tap(QStringLiteral("chips"));
   ASSERT_TRUE(waitUntil([&] { return display->view().lines.size() == 2; })) << "the customer sees the ticket";
-  EXPECT_EQ(r.serviceText().toStdString(), "£1.20");
-  EXPECT_EQ(r.ticketTotalText().toStdString(), "£13.20");
+  EXPECT_EQ(r.totals().serviceText().toStdString(), "£1.20");
+  EXPECT_EQ(r.totals().ticketTotalText().toStdString(), "£13.20");
 
   // Closed without paying: the customer display goes back to the sale and the ticket stays.
   run(r.sending().charge());
@@ -306,7 +306,7 @@ TEST_F(RegisterFlows, TheInvoiceSettingDecidesTheSlip) {
   profile["device"]["invoice"] = "off";
   startTill(profile);
   RegisterState& r = open();
-  EXPECT_FALSE(r.invoiceShown()) << "no invoice key with the setting off";
+  EXPECT_FALSE(r.totals().invoiceShown()) << "no invoice key with the setting off";
   tap(QStringLiteral("chips"));
   checkout.results = {cardSale()};
   const int before = ownRollJobs();
@@ -434,10 +434,7 @@ TEST_F(RegisterFlows, APaymentWhoseRecordingFailedIsNeverTakenAgain) {
   startTill();
   FlakyRecorder recorder(*tables);
   RegisterState& r = [&]() -> RegisterState& {
-    RegisterServices services{*session,        *tables,        *menu,     prefs(),   log(), clock, *customise,
-                              *arrange,        brand,          *receiptPrinter, *starPrinting,
-                              printers.get(),  display.get(),  &lanRegistry, &checkout, &recorder};
-    reg = std::make_unique<RegisterState>(services, RegisterInputs{});
+    reg = std::make_unique<RegisterState>(services(&checkout, &recorder), RegisterInputs{});
     reg->setAsks(&asks);
     QObject::connect(reg.get(), &RegisterState::toast, [this](const QString& text, bool error, int) {
       toasts.append(error ? QStringLiteral("!") + text : text);
@@ -450,8 +447,8 @@ TEST_F(RegisterFlows, APaymentWhoseRecordingFailedIsNeverTakenAgain) {
   EXPECT_TRUE(toasted(QStringLiteral("the device database is full")));
   EXPECT_TRUE(logged(QStringLiteral("Counter sale of £4.00 paid by card could not be recorded")));
   EXPECT_EQ(r.core().lines.size(), 1) << "the ticket stays on screen";
-  EXPECT_EQ(r.mainText().toStdString(), "RECORD SALE");
-  EXPECT_FALSE(r.unrecordedText().isEmpty());
+  EXPECT_EQ(r.totals().mainText().toStdString(), "RECORD SALE");
+  EXPECT_FALSE(r.ticketPanel().unrecordedText().isEmpty());
   tap(QStringLiteral("chips"));
   EXPECT_TRUE(toasted(QStringLiteral("This ticket is paid — record the sale first")));
   EXPECT_EQ(r.core().lines.size(), 1) << "a paid ticket does not change";
@@ -461,7 +458,7 @@ TEST_F(RegisterFlows, APaymentWhoseRecordingFailedIsNeverTakenAgain) {
   EXPECT_EQ(checkout.requests.size(), 1) << "the card was not charged again";
   EXPECT_EQ(recorder.calls, 2);
   EXPECT_TRUE(r.core().lines.isEmpty());
-  EXPECT_TRUE(r.unrecordedText().isEmpty());
+  EXPECT_TRUE(r.ticketPanel().unrecordedText().isEmpty());
   ASSERT_TRUE(waitUntil([&] { return postedCids().size() == 1; }));
   EXPECT_EQ(postedOrder()["saleRef"], "sale-once");
 }
@@ -538,7 +535,7 @@ TEST_F(RegisterFlows, DraftsAndTheLeftOverLines) {
   RegisterState& adding = open(RegisterInputs{.addingTo = Order::fromJson(Json{{"_id", "o1"}, {"orderNumber", "POS-41"}})});
   tap(QStringLiteral("chips"));
   EXPECT_FALSE(tables->draftFor(QStringLiteral("__counter__")));
-  EXPECT_EQ(adding.mainText().toStdString(), "ADD TO #41  £2.80");
+  EXPECT_EQ(adding.totals().mainText().toStdString(), "ADD TO #41  £2.80");
   EXPECT_EQ(asks.leftOverAsked.size(), 1);
   RegisterState& counterScreen = open();
   ASSERT_TRUE(waitUntil([&] { return asks.leftOverAsked.size() == 2; }));
@@ -555,12 +552,10 @@ TEST_F(RegisterFlows, OneQuestionPerKeyAcrossScreens) {
   restartTill();
   ASSERT_TRUE(waitUntil([&] { return tables->hasRecovered(tab.id) && tables->hasRecovered(QStringLiteral("__counter__")); }));
   // The question is held open while both screens of the counter ask.
-  RegisterServices services{*session, *tables, *menu, prefs(), log(), clock, *customise, *arrange, brand,
-                            *receiptPrinter, *starPrinting, printers.get(), display.get(), &lanRegistry, &checkout};
   EXPECT_TRUE(tables->claimRecoveryQuestion(QStringLiteral("__counter__")));
-  RegisterState table(services, RegisterInputs{.tab = tab});
+  RegisterState table(services(&checkout), RegisterInputs{.tab = tab});
   table.setAsks(&asks);
-  RegisterState counterScreen(services, RegisterInputs{});
+  RegisterState counterScreen(services(&checkout), RegisterInputs{});
   counterScreen.setAsks(&asks);
   ASSERT_TRUE(waitUntil([&] { return asks.leftOverAsked.size() == 1; }));
   EXPECT_TRUE(waitUntil([&] { return table.core().lines.size() == 1; }));
@@ -586,17 +581,17 @@ TEST_F(RegisterFlows, BadInputIsRefusedOrBounded) {
   ASSERT_TRUE(waitUntil([&] { return r.core().lines.size() == 2; }));
   EXPECT_EQ(r.core().lines[0].qty, reg::kMaxQty);
   EXPECT_EQ(r.core().lines[0].seat, 0);
-  EXPECT_EQ(r.totalText().toStdString(), "£3001.00");
+  EXPECT_EQ(r.ticketPanel().totalText().toStdString(), "£3001.00");
   EXPECT_EQ(logCount(QStringLiteral("A kept ticket line could not be read")), 1);
   r.stepLine(0, +1);
   EXPECT_EQ(r.core().lines[0].qty, reg::kMaxQty);
   EXPECT_TRUE(toasted(QStringLiteral("A line holds at most 999")));
   r.setSeat(-5);
-  EXPECT_EQ(r.seat(), 0);
+  EXPECT_EQ(r.bars().seat(), 0);
   r.setSeat(1'000'000'000);
-  EXPECT_EQ(r.seat(), reg::kMaxSeat);
+  EXPECT_EQ(r.bars().seat(), reg::kMaxSeat);
   r.openSearch();
   r.setSearch(QString(10000, QLatin1Char('a')));
-  EXPECT_EQ(r.searchText().size(), reg::kMaxSearch);
+  EXPECT_EQ(r.picker().searchText().size(), reg::kMaxSearch);
   EXPECT_EQ(r.browse().grid().rowCount(), 0);
 }

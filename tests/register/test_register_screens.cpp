@@ -55,9 +55,7 @@ class RegisterScreens : public RegisterTest {
     component.setData("import Tavrin.Register\nRegisterScreen {}\n", QUrl(QStringLiteral("qrc:/register-screen.qml")));
     EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
     screen.reset(qobject_cast<QQuickItem*>(component.beginCreate(view->engine()->rootContext())));
-    host = std::make_unique<RegisterHost>(RegisterServices{*session, *tables, *menu, prefs(), log(), clock, *customise,
-                                                           *arrange, brand, *receiptPrinter, *starPrinting,
-                                                           printers.get(), display.get(), &lanRegistry, &checkout});
+    host = std::make_unique<RegisterHost>(services(&checkout));
     RegisterState* state = host->openFor(screen.get(), std::move(inputs));
     screenState = state;
     screen->setProperty("register", QVariant::fromValue<QObject*>(state));
@@ -277,9 +275,7 @@ TEST_F(RegisterScreens, AScreenFindsTheTillsRegisterHostInItsTree) {
   view->engine()->addImportPath(QStringLiteral("qrc:/"));
   qml_services::attachBrand(*view->engine(), brand);
   qml_services::attachElements(*view->engine(), *elements);
-  host = std::make_unique<RegisterHost>(RegisterServices{*session, *tables, *menu, prefs(), log(), clock, *customise,
-                                                         *arrange, brand, *receiptPrinter, *starPrinting,
-                                                         printers.get(), display.get(), &lanRegistry, &checkout});
+  host = std::make_unique<RegisterHost>(services(&checkout));
   view->engine()->rootContext()->setContextProperty(QStringLiteral("registerHost"), host.get());
   view->resize(1024, 768);
   view->contentItem()->setSize(QSizeF(1024, 768));

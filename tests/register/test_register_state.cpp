@@ -51,7 +51,7 @@ TEST_F(RegisterStateTest, TapsInNormalAndFastMode) {
   customise->select(QStringLiteral("sales.fastMode"), QStringLiteral("Fast Mode"), QStringLiteral("header"));
   customise->toggle(QStringLiteral("sales.fastMode"));
   EXPECT_FALSE(r.ticket().fastInForce()) << "hidden: fast mode is off for taps";
-  EXPECT_TRUE(r.fastMode()) << "its stored value stays";
+  EXPECT_TRUE(r.bars().fastMode()) << "its stored value stays";
   customise->toggle(QStringLiteral("sales.fastMode"));
   EXPECT_TRUE(r.ticket().fastInForce());
   asks.pickers = 0;
@@ -63,8 +63,8 @@ TEST_F(RegisterStateTest, TapsInNormalAndFastMode) {
 
   // A new screen reads the stored choice.
   open();
-  EXPECT_TRUE(reg->fastMode());
-  EXPECT_TRUE(reg->fastShown());
+  EXPECT_TRUE(reg->bars().fastMode());
+  EXPECT_TRUE(reg->bars().fastShown());
 }
 
 TEST_F(RegisterStateTest, TakeawayOnlyAndAllergenHits) {
@@ -112,14 +112,14 @@ TEST_F(RegisterStateTest, AllergiesAndPersonsAtATable) {
   asks.onAllergies = [](AllergySheetState& sheet) { sheet.toggle(QStringLiteral("Sesame")); };
   run(r.ticket().pickAllergens());
   EXPECT_EQ(asks.allergyTitles.back().toStdString(), "Everyone at the table — allergies");
-  EXPECT_EQ(r.activeAllergens(), (QStringList{QStringLiteral("Nuts"), QStringLiteral("Sesame")}));
+  EXPECT_EQ(r.ticketPanel().activeAllergens(), (QStringList{QStringLiteral("Nuts"), QStringLiteral("Sesame")}));
   r.setSeat(1);
-  EXPECT_TRUE(r.activeAllergens().isEmpty());
-  EXPECT_FALSE(r.seatHasAllergies());
+  EXPECT_TRUE(r.ticketPanel().activeAllergens().isEmpty());
+  EXPECT_FALSE(r.bars().seatHasAllergies());
   r.setSeat(2);
-  EXPECT_EQ(r.activeAllergens(), QStringList{QStringLiteral("Nuts")});
-  EXPECT_EQ(r.seatLabel().toStdString(), "P2");
-  EXPECT_TRUE(r.persons()[1].toMap().value("allergic").toBool());
+  EXPECT_EQ(r.ticketPanel().activeAllergens(), QStringList{QStringLiteral("Nuts")});
+  EXPECT_EQ(r.bars().seatLabel().toStdString(), "P2");
+  EXPECT_TRUE(r.bars().persons()[1].allergic);
 
   // A line's own allergies are its own: the table's stay as they were.
   const QStringList eggs{QStringLiteral("Eggs")};
@@ -130,10 +130,10 @@ TEST_F(RegisterStateTest, AllergiesAndPersonsAtATable) {
 
   // The table menu: every other tab with its total.
   openTab(QStringLiteral("8"));
-  ASSERT_EQ(r.otherTabs().size(), 1);
-  EXPECT_EQ(r.otherTabs().front().toMap().value("label").toString().toStdString(), "Table 8");
+  ASSERT_EQ(r.bars().otherTabs().size(), 1);
+  EXPECT_EQ(r.bars().otherTabs().front().label.toStdString(), "Table 8");
   QSignalSpy opened(&r, &RegisterState::openTable);
-  r.switchTable(r.otherTabs().front().toMap().value("id").toString());
+  r.switchTable(r.bars().otherTabs().front().id);
   EXPECT_EQ(opened.count(), 1);
 }
 
@@ -148,16 +148,16 @@ TEST_F(RegisterStateTest, ServeModeAtTheCounterRepricesAndKeepsTheTable) {
   };
   tap(QStringLiteral("burger"));
   tap(QStringLiteral("cola"));
-  EXPECT_EQ(r.totalText().toStdString(), "£13.00");
+  EXPECT_EQ(r.ticketPanel().totalText().toStdString(), "£13.00");
   const QString sig = r.ticket().cartSig();
   r.setServeMode(false);
-  EXPECT_EQ(r.totalText().toStdString(), "£11.80") << "8 + 1.50 + 2.30 taken away";
+  EXPECT_EQ(r.ticketPanel().totalText().toStdString(), "£11.80") << "8 + 1.50 + 2.30 taken away";
   EXPECT_NE(r.ticket().cartSig(), sig);
   EXPECT_EQ(reg::cartSig(*tables->draftFor(QStringLiteral("__counter__"))), r.ticket().cartSig())
       << "the new prices are the draft";
   r.core().eatInTable = TableTab{.id = QStringLiteral("t1"), .tableNumber = QStringLiteral("6")};
   r.setServeMode(true);
-  EXPECT_EQ(r.eatInLabel().toStdString(), "Eat in · 6") << "the chosen table survives the switch";
+  EXPECT_EQ(r.ticketPanel().eatInLabel().toStdString(), "Eat in · 6") << "the chosen table survives the switch";
   // The first tap on eat in only switches; the second chooses the table.
   r.setServeMode(false);
   r.tapEatIn();
@@ -175,7 +175,7 @@ TEST_F(RegisterStateTest, WhichTableShowsRoomsDefinitionsAndStrays) {
   restartTill();
   const TableTab two = openTab(QStringLiteral("2"));
   openTab(QStringLiteral("12"));
-  WhichTableState sheet(*tables, clock, log());
+  WhichTableState sheet(*registerTables, clock, log());
   EXPECT_EQ(sheet.rooms(), (QStringList{QStringLiteral("Front"), QStringLiteral("Garden")}));
   auto keys = [&] {
     QStringList out;
@@ -193,7 +193,7 @@ TEST_F(RegisterStateTest, WhichTableShowsRoomsDefinitionsAndStrays) {
   await(sheet.openDefinedNow(numberTwo));
   ASSERT_EQ(answered.count(), 1);
   EXPECT_EQ(sheet.chosen()->id, two.id) << "a defined table with a tab gives that tab";
-  WhichTableState other(*tables, clock, log());
+  WhichTableState other(*registerTables, clock, log());
   await(other.openDefinedNow(numberThree));
   ASSERT_TRUE(other.chosen());
   EXPECT_EQ(other.chosen()->tableNumber.toStdString(), "3") << "one without a tab is opened";
@@ -202,28 +202,28 @@ TEST_F(RegisterStateTest, WhichTableShowsRoomsDefinitionsAndStrays) {
 TEST_F(RegisterStateTest, TheGridPagesSearchAndTiles) {
   startTill();
   RegisterState& r = open();
-  EXPECT_TRUE(r.grouped());
-  EXPECT_TRUE(r.browsing());
+  EXPECT_TRUE(r.picker().grouped());
+  EXPECT_TRUE(r.picker().browsing());
   QStringList labels;
-  for (const QVariant& t : r.categoryTiles()) labels.append(t.toMap().value("label").toString());
+  for (const CategoryTileEntry& t : r.picker().categoryTiles()) labels.append(t.label);
   EXPECT_EQ(labels, (QStringList{"Favorites", "Burgers", "Desserts"})) << "foods first";
   r.pickGroup(QStringLiteral("drink"));
-  EXPECT_EQ(r.categoryTiles().size(), 2);
+  EXPECT_EQ(r.picker().categoryTiles().size(), 2);
   r.togglePage(QStringLiteral("drinks"));
-  EXPECT_EQ(r.pageTitle().toStdString(), "Drinks");
+  EXPECT_EQ(r.picker().pageTitle().toStdString(), "Drinks");
   EXPECT_EQ(gridNames(r), (QStringList{"Cola", "Water", "Tea"}));
   tap(QStringLiteral("cola"));
   tap(QStringLiteral("cola"));
   EXPECT_EQ(r.browse().grid().tiles().front().count, 2) << "the badge counts the ticket";
   r.togglePage(QStringLiteral("drinks"));
-  EXPECT_TRUE(r.browsing());
+  EXPECT_TRUE(r.picker().browsing());
   r.openSearch();
   r.setSearch(QStringLiteral("  CHIP "));
   EXPECT_EQ(gridNames(r), QStringList{"Chips"});
   r.exitSearch();
-  EXPECT_FALSE(r.searching());
-  EXPECT_EQ(r.topSlots().size(), 1);
-  EXPECT_TRUE(r.sideShown());
+  EXPECT_FALSE(r.picker().searching());
+  EXPECT_EQ(r.picker().topSlots().size(), 1);
+  EXPECT_TRUE(r.picker().sideShown());
   r.openPage(QString::fromLatin1(reg::kFavorites));
   EXPECT_EQ(gridNames(r), QStringList{"Water"});
 
@@ -301,25 +301,25 @@ TEST_F(RegisterStateTest, TheOptionPickersView) {
 TEST_F(RegisterStateTest, ThePanelsKeysFollowTheTicket) {
   startTill();
   RegisterState& r = open();
-  EXPECT_EQ(r.panelForm().toStdString(), "counter");
-  EXPECT_FALSE(r.mainEnabled());
-  EXPECT_TRUE(r.quickEnabled()) << "an empty ticket still offers the quick sale";
+  EXPECT_EQ(r.totals().panelForm().toStdString(), "counter");
+  EXPECT_FALSE(r.totals().mainEnabled());
+  EXPECT_TRUE(r.totals().quickEnabled()) << "an empty ticket still offers the quick sale";
   tap(QStringLiteral("chips"));
-  EXPECT_EQ(r.mainText().toStdString(), "PAY NOW  £2.80");
-  EXPECT_EQ(r.countText().toStdString(), "1 ITEM");
+  EXPECT_EQ(r.totals().mainText().toStdString(), "PAY NOW  £2.80");
+  EXPECT_EQ(r.ticketPanel().countText().toStdString(), "1 ITEM");
   r.stepLine(0, +1);
-  EXPECT_EQ(r.countText().toStdString(), "2 ITEMS");
-  EXPECT_EQ(r.lastLine().value("qtyText").toString().toStdString(), "2× ");
-  EXPECT_FALSE(r.lastLine().value("single").toBool());
+  EXPECT_EQ(r.ticketPanel().countText().toStdString(), "2 ITEMS");
+  EXPECT_EQ(r.ticketPanel().lastLine().qtyText.toStdString(), "2× ");
+  EXPECT_FALSE(r.ticketPanel().lastLine().single);
   r.setServeMode(true);
-  EXPECT_EQ(r.mainText().toStdString(), "ORDER  £6.00");
-  EXPECT_EQ(r.serviceLabel().toStdString(), "Service 10%");
+  EXPECT_EQ(r.totals().mainText().toStdString(), "ORDER  £6.00");
+  EXPECT_EQ(r.totals().serviceLabel().toStdString(), "Service 10%");
   r.setWithService(false);
-  EXPECT_EQ(r.serviceLabel().toStdString(), "Service 10% — removed");
-  EXPECT_EQ(r.ticketTotalText(), r.subTotalText());
+  EXPECT_EQ(r.totals().serviceLabel().toStdString(), "Service 10% — removed");
+  EXPECT_EQ(r.totals().ticketTotalText(), r.totals().subTotalText());
   r.stepLine(0, -1);
   r.stepLine(0, -1);
-  EXPECT_FALSE(r.hasLines()) << "minus on a line of one removes it";
+  EXPECT_FALSE(r.ticketPanel().hasLines()) << "minus on a line of one removes it";
 }
 
 TEST(RegisterBill, TheCheckoutsLinesAndCardBlocks) {
@@ -343,6 +343,83 @@ TEST(RegisterBill, TheCheckoutsLinesAndCardBlocks) {
   ASSERT_EQ(blocks.size(), 1);
   EXPECT_EQ(blocks[0], (SlipCard{QStringLiteral("A0001"), 7, QStringLiteral("123"), QStringLiteral("VISA"),
                                  QStringLiteral("Chip"), QStringLiteral("4242"), QStringLiteral("ref"), QStringLiteral("tvr")}));
+}
+
+// A tap changes the screens line by line: a new line inserts its row, one more of a line changes that row alone,
+// the grid changes the tapped tile alone, and the panels whose values stayed the same are not told.
+TEST_F(RegisterStateTest, ATapChangesOneRowAndTellsOnlyThePanelsItChanged) {
+  startTill();
+  RegisterState& r = open();
+  r.openPage(QStringLiteral("drinks"));
+  tap(QStringLiteral("cola"));
+  tap(QStringLiteral("chips"));
+  const std::vector<TicketGroupRow>& groups = r.ticketPanel().groupRows().rows();
+  ASSERT_EQ(groups.size(), 1u);
+  TicketLinesModel* lines = groups[0].lines;
+  ASSERT_EQ(lines->count(), 2);
+  auto* grid = &r.browse().grid();
+  QSignalSpy inserted(lines, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(lines, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changedRows(lines, &QAbstractItemModel::dataChanged);
+  QSignalSpy linesReset(lines, &QAbstractItemModel::modelReset);
+  QSignalSpy tiles(grid, &QAbstractItemModel::dataChanged);
+  QSignalSpy gridReset(grid, &QAbstractItemModel::modelReset);
+  QSignalSpy ticket(r.ticketPanelObject(), &RegisterTicketPanel::changed);
+  QSignalSpy picker(r.pickerObject(), &RegisterPicker::changed);
+  QSignalSpy bars(r.barsObject(), &RegisterBars::changed);
+  QSignalSpy grids(r.gridObject(), &RegisterGrid::changed);
+
+  tap(QStringLiteral("water"));
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 2) << "the new line's row, after the others";
+  EXPECT_EQ(changedRows.count(), 0);
+  tap(QStringLiteral("cola"));
+  EXPECT_EQ(inserted.count(), 1);
+  ASSERT_EQ(changedRows.count(), 1);
+  EXPECT_EQ(changedRows[0][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(changedRows[0][1].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(lines->data(lines->index(0), TicketLinesModel::QtyRole).toInt(), 2);
+  r.stepLine(1, -1);  // the chips go
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed[0][1].toInt(), 1);
+  EXPECT_EQ(lines->data(lines->index(1), TicketLinesModel::LineRole).toInt(), 1) << "the water is line 1 now";
+  EXPECT_EQ(linesReset.count(), 0);
+  EXPECT_EQ(r.ticketPanel().groupRows().rows()[0].lines, lines) << "the group keeps its lines";
+
+  EXPECT_EQ(ticket.count(), 3) << "each tap changed the ticket's count and total";
+  EXPECT_EQ(picker.count(), 0);
+  EXPECT_EQ(bars.count(), 0);
+  EXPECT_EQ(grids.count(), 0);
+  EXPECT_EQ(gridReset.count(), 0);
+  EXPECT_EQ(tiles.count(), 2) << "the water's tile and the cola's, each when tapped; the chips are not on this page";
+}
+
+// At a table each person's lines are a group of their own: a line for a new person adds that group, and the groups
+// already there keep their rows.
+TEST_F(RegisterStateTest, ANewPersonAddsAGroupAndKeepsTheOthers) {
+  startTill();
+  const TableTab tab = openTab(QStringLiteral("4"));
+  tables->setGuests(tab.id, 2);
+  RegisterState& r = open(RegisterInputs{.tab = tab});
+  r.setSeat(1);
+  tap(QStringLiteral("cola"));
+  r.setSeat(2);
+  tap(QStringLiteral("chips"));
+  const TicketGroupsModel& groups = r.ticketPanel().groupRows();
+  ASSERT_EQ(groups.rows().size(), 2u);
+  TicketLinesModel* first = groups.rows()[0].lines;
+  QSignalSpy groupInserted(&groups, &QAbstractItemModel::rowsInserted);
+  QSignalSpy groupChanged(&groups, &QAbstractItemModel::dataChanged);
+  QSignalSpy firstChanged(first, &QAbstractItemModel::dataChanged);
+  tables->setGuests(tab.id, 3);
+  r.setSeat(3);
+  tap(QStringLiteral("water"));
+  ASSERT_EQ(groupInserted.count(), 1);
+  EXPECT_EQ(groupInserted[0][1].toInt(), 2);
+  EXPECT_EQ(groups.rows()[2].title.toStdString(), "PERSON 3");
+  EXPECT_EQ(groups.rows()[0].lines, first);
+  EXPECT_EQ(firstChanged.count(), 0) << "person 1's line is as it was";
+  EXPECT_EQ(groupChanged.count(), 0) << "the other groups' titles and sums are as they were";
 }
 
 TEST_F(RegisterStateTest, TheCustomerSlipsValues) {

@@ -19,6 +19,7 @@
 #include "support/fake_http_server.h"
 #include "support/fake_spooler.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
@@ -36,7 +37,7 @@ const QString kJobs = QStringLiteral("/api/device/me/jobs");
 class FakeLedger : public CardReaderLedger {
  public:
   std::vector<CardReaderPayment> payments;
-  // A copy: this compiler moves from a member named in co_return.
+  // A copy of the member (README, "Coroutines", rule 1).
   QCoro::Task<std::vector<CardReaderPayment>> all() override { co_return std::vector<CardReaderPayment>(payments); }
 };
 
@@ -287,7 +288,10 @@ TEST_F(AgentTest, PrintAnswers) {
 }
 
 TEST_F(AgentTest, ScanPrintersSweepsTheOwnNetworkForThePortAsked) {
-  auto printer = std::make_unique<FakeTcpPrinter>(QHostAddress(QStringLiteral("127.0.0.5")));
+  // The port is held here, so that once the printer has gone nothing anywhere answers on it.
+  const test::HeldPort held;
+  ASSERT_TRUE(held.held());
+  auto printer = std::make_unique<FakeTcpPrinter>(QHostAddress(QStringLiteral("127.0.0.5")), held.port());
   ASSERT_TRUE(printer->listening());
   const int port = printer->port();
   EXPECT_EQ(answerTo({{"id", 1}, {"verb", "scan-printers"}, {"arg", QStringLiteral("{\"port\": %1}").arg(port).toStdString()}}),

@@ -9,7 +9,6 @@
 #include "payments/payment_gateway.h"
 #include "roles/manager/manager_session.h"
 
-#include <QTcpServer>
 
 namespace tavrin::test {
 
@@ -84,6 +83,11 @@ QCoro::Task<> ScriptedAsks::managerMode() {
 }
 
 QCoro::Task<TerminalPick> ScriptedAsks::pickTerminal(TerminalPicker*) { co_return TerminalPick::none(); }
+
+QCoro::Task<> ScriptedAsks::cardMachine() {
+  ++cardMachineOpened;
+  co_return;
+}
 
 SettingsTest::SettingsTest() {
   timings.pinChangeMs = 1500;
@@ -167,13 +171,7 @@ void SettingsTest::signInManager() {
   await(manager->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
 }
 
-void SettingsTest::cloudDown() {
-  QTcpServer closed;
-  closed.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = closed.serverPort();
-  closed.close();
-  session->setServer(QStringLiteral("http://127.0.0.1:%1").arg(port));
-}
+void SettingsTest::cloudDown() { session->setServer(QStringLiteral("http://127.0.0.1:%1").arg(downPort.port())); }
 
 void SettingsTest::cloudUp() { session->setServer(cloud.baseUrl()); }
 

@@ -4,6 +4,8 @@
 
 #include "till_env.h"
 
+#include "support/held_port.h"
+
 #include "roles/terminal/settings/settings_asks.h"
 #include "roles/terminal/settings/settings_context.h"
 #include "roles/terminal/settings/settings_screen_state.h"
@@ -41,6 +43,7 @@ class ScriptedAsks : public SettingsAsks {
   std::optional<QString> managerPinAnswer;
   QStringList pinSheetFor;
   int managerModeAsked = 0;
+  int cardMachineOpened = 0;
 
   QCoro::Task<std::optional<int>> choose(QString title, QVariantList entries) override;
   QCoro::Task<std::optional<PinChangeAnswer>> changePin(QString name, int digits) override;
@@ -56,6 +59,7 @@ class ScriptedAsks : public SettingsAsks {
   QCoro::Task<std::optional<QString>> managerPin(StaffMember manager,
                                                  std::function<void(const QString&)> onNewHash) override;
   QCoro::Task<> managerMode() override;
+  QCoro::Task<> cardMachine() override;
   QCoro::Task<TerminalPick> pickTerminal(TerminalPicker* picker) override;
 };
 
@@ -83,6 +87,8 @@ class SettingsTest : public TillTest {
   void cloudUp();
   // Whether a text reached the device log (message or detail).
   bool inLog(const QString& text);
+
+  HeldPort downPort;  // the port of the cloud that is down
 
   std::unique_ptr<TerminalRoleApp> till;
   ScriptedAsks asks;

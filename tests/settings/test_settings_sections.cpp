@@ -370,6 +370,17 @@ TEST_F(SettingsTest, PaymentsOfAMobileTillAndOfACounterTill) {
   EXPECT_FALSE(pay.backup().shown());
 }
 
+// "Card machine" opens the stand-alone card-machine set-up and, once it closes, reads the device profile again (a
+// machine chosen there is the till's from then on).
+TEST_F(SettingsTest, TheCardMachineEntryOpensTheSetUpThenReadsTheProfile) {
+  open();
+  SettingsPayments& pay = *screen().payments();
+  const int reads = int(cloud.requestsTo("GET", "/api/device/me").size());
+  await(pay.openCardMachineNow());
+  EXPECT_EQ(asks.cardMachineOpened, 1);
+  EXPECT_EQ(int(cloud.requestsTo("GET", "/api/device/me").size()), reads + 1);
+}
+
 // The backup tile over a stand-alone account whose service was last reached `daysAgo` days ago.
 class BackupTileTest : public SettingsTest {
  protected:

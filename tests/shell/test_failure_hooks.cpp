@@ -1,5 +1,6 @@
 // Failures are told once in ten minutes each: which ones count as the same, the record's bound, and the two hooks
 // (screens, and work nobody awaited) that log and report them.
+#include "core/platform/task_scope.h"
 #include "shell/failure_hooks.h"
 #include "shell/launch_links.h"
 #include "support/test_env.h"
@@ -9,6 +10,9 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -147,6 +151,33 @@ TEST_F(HooksTest, AnErrorThatEscapesUnawaitedWorkIsToldAsZoneAndTheProcessGoesOn
   ASSERT_EQ(report.reports.size(), 1);
   EXPECT_EQ(report.reports[0].kind, "zone");
   EXPECT_NE(QString(FailureHooks::kDrawKind), QString(FailureHooks::kZoneKind));
+}
+
+// A task that ended because its owner went escaped nothing: it is not told.
+class Waiter {
+ public:
+  QCoro::Task<> later(bool& reached) {
+    co_await scope_(QCoro::sleepFor(std::chrono::milliseconds(1)));
+    reached = true;
+  }
+
+ private:
+  TaskScope scope_;
+};
+
+TEST_F(HooksTest, ATaskWhoseOwnerWentIsNotToldAsAnEscape) {
+  auto waiter = std::make_unique<Waiter>();
+  bool reached = false;
+  runCaught(waiter->later(reached), &hooks);
+  waiter.reset();
+  bool after = false;
+  runCaught([](bool& done) -> QCoro::Task<> {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    done = true;
+  }(after), &hooks);
+  ASSERT_TRUE(waitUntil([&] { return after; }));
+  EXPECT_FALSE(reached);
+  EXPECT_TRUE(report.reports.empty());
 }
 
 TEST_F(HooksTest, WithoutALogYetFailuresStillReachTheReport) {

@@ -5,21 +5,6 @@
 
 namespace tavrin::test {
 
-QCoro::Task<std::optional<QString>> TestSecrets::read(QString key) {
-  if (silent) {
-    co_await qCoro(&never_, &QObject::destroyed);
-    co_return std::nullopt;
-  }
-  co_return co_await inner.read(key);
-}
-
-QCoro::Task<bool> TestSecrets::write(QString key, QString value) {
-  if (refuseWrites) co_return false;
-  co_return co_await inner.write(key, value);
-}
-
-QCoro::Task<bool> TestSecrets::remove(QString key) { co_return co_await inner.remove(key); }
-
 SolinTest::SolinTest() {
   account.id = QStringLiteral("acc-1");
   account.businessName = QStringLiteral("Joe's Café");
@@ -57,6 +42,8 @@ void SolinTest::make() {
   s.apiOptions = apiOptions;
   s.sessionOptions.secretsTimeoutMs = 300;
   s.largestRestore = largestRestore;
+  s.dojoBase = dojoBase;
+  s.dojoTimings.rereadPauseMs = 5;
   stack = std::make_unique<SolinStack>(s);
 }
 

@@ -15,6 +15,7 @@
 #include "support/fake_http_server.h"
 #include "support/graph/service_graph.h"
 #include "support/test_env.h"
+#include "support/test_secrets.h"
 #include "ui/staff_pin.h"
 
 #include <QCoroSignal>
@@ -22,20 +23,6 @@
 #include <memory>
 
 namespace tavrin::test {
-
-// An in-memory secure store that refuses writes, or never answers a read, when told to.
-class TestSecrets : public SecureStore {
- public:
-  bool refuseWrites = false;
-  bool silent = false;
-  QCoro::Task<std::optional<QString>> read(QString key) override;
-  QCoro::Task<bool> write(QString key, QString value) override;
-  QCoro::Task<bool> remove(QString key) override;
-  MemorySecureStore inner;
-
- private:
-  QObject never_;
-};
 
 class SolinTest : public DataTest {
  protected:
@@ -70,6 +57,8 @@ class SolinTest : public DataTest {
   SolinApiOptions apiOptions;
   // What a restore may inflate to: less than a till's, so that the tests' bombs stay small (set before `make`).
   std::int64_t largestRestore = 8 * 1024 * 1024;
+  // Dojo's API base for the stand-alone shop's card-terminal clients (a fake provider on 127.0.0.1); none: none.
+  std::optional<QString> dojoBase;
 };
 
 // A gzip file's JSON.

@@ -83,7 +83,7 @@ TEST(SolinSetupSummaryTest, Rows) {
 
 class SolinFlowTest : public SolinTest {
  protected:
-  SolinFlowTest() { link.setServices(SolinScreenServices{&session(), &mode(), &backup(), session_.get(), &prefs(), &clock, &log()}); }
+  SolinFlowTest() { link.setServices(SolinScreenServices{&session(), &mode(), &backup(), session_.get(), &prefs(), &clock, &log(), {}}); }
   void fill(SolinRegisterState& s) {
     s.setProperty("businessName", "Joe's");
     s.chooseKind("cafe");

@@ -66,6 +66,11 @@ class FakeDojo : public DojoLocal {
   QCoro::Task<DojoAnswer> status(QString at) override;
   QCoro::Task<DojoAnswer> cancel(QString at) override;
   QCoro::Task<DojoAnswer> signature(QString at, bool accepted) override;
+  bool superseded(const QString&) const override { return false; }
+  QString accountId() const override { return QStringLiteral("acc-1"); }
+  std::optional<QString> keyEnding() const override { return std::nullopt; }
+  QCoro::Task<> saveKey(QString) override { co_return; }
+  QCoro::Task<> removeKey() override { co_return; }
 
   // A sale's reference and 202 answer on the fake host.
   static QString saleAt(const QString& intent, const QString& session);
@@ -80,6 +85,12 @@ class FakeDojoShop : public DojoShop {
   bool failNotes = false;
   QString terminalId() override { return terminal; }
   QString terminalApiId() override { return apiId; }
+  void chooseTerminal(const QString& id, const QString& api) override {
+    terminal = id;
+    apiId = api;
+  }
+  void clearTerminal() override { chooseTerminal({}, {}); }
+  Json midCheckDetail() override { return Json::object(); }
   void noteCapturedSale(std::optional<QString> accountMid, QDateTime at, Json receipt) override;
 };
 

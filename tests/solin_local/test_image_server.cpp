@@ -3,6 +3,7 @@
 #include "net/http_client.h"
 #include "solin/local/solin_image_server.h"
 #include "support/await.h"
+#include "support/held_port.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -97,7 +98,12 @@ TEST_F(Pictures, AnswersEverythingElseWithAnEmptyNotFound) {
 }
 
 TEST_F(Pictures, KeepsItsPortWhenFreeAndMovesWhenTaken) {
-  const quint16 port = server->port();
+  // The port asked for is held here, so that nobody else takes it while the server lets it go and asks again.
+  const HeldPort held;
+  ASSERT_TRUE(held.held());
+  const quint16 port = held.port();
+  server = SolinImageServer::start(folder, port);
+  ASSERT_EQ(server->port(), port);
   server->stop();
   server = SolinImageServer::start(folder, port);
   EXPECT_EQ(server->port(), port);

@@ -5,9 +5,12 @@
 #include "look_check.h"
 #include "qml_test_services.h"
 #include "support/await.h"
+#include "solin/local/shop_db.h"
+#include "support/fake_dojo_api.h"
 #include "support/shell/shell_bench.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QDir>
 #include <QImage>
 #include <QQmlComponent>
@@ -106,16 +109,43 @@ class SolinScreens : public ::testing::Test {
   }
   bool shows(const QString& name) { return waitUntil([&] { return find(name) != nullptr; }); }
 
-  // The look check, then the picture against the stored one.
+  // Where every shown item of the window stands and how large it is, with every scroller's position.
+  // Whether a page is still sliding in or out (it is not where it will stand).
+  static bool geometryOf(QQuickItem* item, QString& into) {
+    if (!item || !item->isVisible()) return false;
+    bool sliding = item->inherits("QQuickStackView") && item->property("busy").toBool();
+    const QPointF at = item->mapToScene(QPointF(0, 0));
+    into += QString::number(at.x()) + QLatin1Char(',') + QString::number(at.y()) + QLatin1Char(',') +
+            QString::number(item->width()) + QLatin1Char(',') + QString::number(item->height()) + QLatin1Char(';');
+    for (QQuickItem* child : item->childItems()) sliding = geometryOf(child, into) || sliding;
+    return sliding;
+  }
+  // Waits until the page has settled: pages have finished sliding, answers that were on their way have been shown
+  // and the layout (and any scrolling that keeps a part in view) has stood still for a tenth of a second.
+  bool settled() {
+    QString last;
+    QElapsedTimer still;
+    return waitUntil([&] {
+      QString now;
+      if (geometryOf(view.contentItem(), now)) now += QStringLiteral("sliding");
+      if (now != last || !still.isValid() || now.endsWith(QLatin1String("sliding"))) still.start();
+      last = now;
+      return still.elapsed() >= 100;
+    });
+  }
+
+  // The look check, then the picture against the stored one, once the page has settled.
   void check(const QString& name) {
     SCOPED_TRACE(name.toStdString());
-    ASSERT_TRUE(waitUntil([&] { return !view.contentItem()->window() || true; }));
+    ASSERT_TRUE(settled());
     LookCheck look(QStringLiteral(TAVRIN_SCREENSHOT_DIR) + QStringLiteral("/solin"));
     EXPECT_EQ(look.faults(root, name), QStringList());
     const QImage drawn = view.grabWindow().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(drawn.isNull());
     const QString stored = QStringLiteral(TAVRIN_TEST_AREA_DIR) + QStringLiteral("/pictures/") + name + ".png";
-    if (qEnvironmentVariable("TAVRIN_UPDATE_GOLDEN") == QLatin1String("1")) ASSERT_TRUE(drawn.save(stored));
+    if (qEnvironmentVariable("TAVRIN_UPDATE_GOLDEN") == QLatin1String("1")) {
+      ASSERT_TRUE(drawn.save(stored));
+    }
     const QImage expected = QImage(stored).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << "no stored picture " << stored.toStdString()
                                     << " (TAVRIN_UPDATE_GOLDEN=1 stores it)";
@@ -292,6 +322,94 @@ TEST_F(SolinScreens, HomeAndReady) {
   open("ready", {{"rows", rows}});
   ASSERT_TRUE(shows("solin.startSelling"));
   check("ready-signed-in");
+}
+
+// The card-machine set-up, opened from the stand-alone home's "Card machine" over a fake Dojo provider on
+// 127.0.0.1: each way of taking cards, the key saved and not, the machines found and one chosen, the merchant-id
+// warning and the question before the key is removed. Driven through its controls.
+TEST_F(SolinScreens, CardMachine) {
+  FakeDojoApi dojo;
+  bench->dojoBase = dojo.base();
+  signIn("shot-card");
+  // The last receipt's merchant id was not the account's.
+  {
+    FakeClock clock;
+    ShopRandom random(3);
+    auto db = ShopDb::openFor(bench->data.support(), QStringLiteral("shot-card"), clock, random);
+    db->setMetaJson(QStringLiteral("dojo"), Json::parse(R"({"midCheck":{"result":"differs","accountMid":"12345678",
+        "receiptMid":"87654321","at":"2026-03-01T12:00:00.000Z"}})"));
+  }
+  auto account = [](const char* provider, const char* mid) {
+    return QStringLiteral(R"({"account":{"id":"shot-card","businessName":"Joe's Café","cardProvider":"%1","dojoMid":"%2"}})")
+        .arg(provider, mid);
+  };
+  auto press = [&](const QString& name) {
+    QQuickItem* item = find(name);
+    ASSERT_TRUE(item) << name.toStdString();
+    if (item->metaObject()->indexOfSignal("tapped()") >= 0) QMetaObject::invokeMethod(item, "tapped");
+    else QMetaObject::invokeMethod(item, "clicked");
+  };
+  // Scrolls the set-up so that the part is in view.
+  auto reveal = [&](const QString& name) {
+    QQuickItem* page = find("solin.cardMachinePage");
+    QQuickItem* part = find(name);
+    ASSERT_TRUE(page && part) << name.toStdString();
+    QMetaObject::invokeMethod(page, "reveal", Q_ARG(QVariant, QVariant::fromValue(part)));
+    nextTurn();
+  };
+  auto idle = [&] { return waitUntil([&] { QQuickItem* done = find("solin.cardMachine.done"); return done && done->isEnabled(); }); };
+
+  open("home");
+  ASSERT_TRUE(shows("solin.cardMachine"));
+  press("solin.cardMachine");
+  ASSERT_TRUE(shows("solin.card.dojo"));
+  ASSERT_TRUE(shows("solin.dojoKey"));
+  reveal("solin.saveDojoKey");
+  check("card-machine-new");
+
+  bench->answer("PATCH", "/api/solin/account", 200, account("zettle", "12345678"));
+  press("solin.card.zettle");
+  ASSERT_TRUE(shows("solin.card.zettleNote"));
+  ASSERT_TRUE(idle());
+  check("card-machine-zettle");
+  bench->answer("PATCH", "/api/solin/account", 200, account("other", "12345678"));
+  press("solin.card.other");
+  ASSERT_TRUE(shows("solin.card.otherNote"));
+  ASSERT_TRUE(idle());
+  check("card-machine-other");
+
+  bench->answer("PATCH", "/api/solin/account", 200, account("dojo", "12345678"));
+  press("solin.card.dojo");
+  ASSERT_TRUE(shows("solin.card.midWarning"));
+  ASSERT_TRUE(idle());
+  check("card-machine-mid-warning");
+
+  QQuickItem* key = find("solin.dojoKey");
+  QMetaObject::invokeMethod(key, "edited", Q_ARG(QString, QString::fromLatin1(FakeDojoApi::kKey)));
+  press("solin.saveDojoKey");
+  ASSERT_TRUE(shows("solin.card.machine.1"));
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(find("solin.card.keyLine")->property("text").toString(), "A key ending in WXYZ is saved.");
+  press("solin.card.machine.0");
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* line = find("solin.card.chosenLine");
+    return line && line->property("text").toString() == "Card payments go to machine T100.";
+  }));
+  ASSERT_TRUE(idle());
+  reveal("solin.card.removeKey");
+  check("card-machine-machines");
+
+  press("solin.card.removeKey");
+  ASSERT_TRUE(shows("confirmOk"));
+  EXPECT_EQ(find("confirmTitle")->property("text").toString(), "Remove the Dojo key?");
+  check("card-machine-remove");
+  press("confirmOk");
+  ASSERT_TRUE(shows("solin.dojoKey"));
+  EXPECT_FALSE(find("solin.card.chosenLine"));
+
+  press("solin.cardMachine.done");
+  ASSERT_TRUE(waitUntil([&] { return find("solin.card.dojo") == nullptr; }));
+  bench->dojoBase.clear();
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ std::optional<ScriptedResponse> FakeCardTerminal::answer(const RecordedRequest& 
       if (!script.startBody.isEmpty()) return ScriptedResponse::make(script.startStatus, script.startBody, "text/html");
       return ScriptedResponse::json(Json{{"message", jr::ss(script.refusal)}}, script.startStatus);
     }
+    if (script.startStatus == 409 && !script.startBody.isEmpty())
+      return ScriptedResponse::make(409, script.startBody, "application/json");
     if (script.startStatus == 409 && !sales.empty())
       return ScriptedResponse::json(Json{{"at", jr::ss(sales.back().at)}, {"paidAmount", sales.back().amount}}, 409);
     TerminalSaleRecord sale;

@@ -19,7 +19,8 @@ namespace tavrin::test {
 
 struct TerminalScript {
   int startStatus = 202;         // 202: started; 409: already paid (follows the earlier sale); other: refused
-  QByteArray startBody;          // the refusal's body when not 202/409 (empty: {"message": refusal})
+  QByteArray startBody;          // the start's body when not 202 (empty: {"message": refusal}, or for 409 the last
+                                 // sale's {"at", "paidAmount"})
   QString refusal = QStringLiteral("Terminal busy");
   int pollsBeforeEnd = 2;        // status answers before the sale ends
   bool approve = true;

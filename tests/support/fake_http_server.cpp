@@ -2,7 +2,12 @@
 
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -123,9 +128,41 @@ struct FakeHttpServer::Connection {
   bool closed = false;
 };
 
-FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent) {
-  connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
-  server_.listen(QHostAddress::LocalHost, 0);
+FakeHttpServer::FakeHttpServer(QObject* parent) : FakeHttpServer(plain, parent) {}
+
+FakeHttpServer::FakeHttpServer(Transport transport, QObject* parent) : QObject(parent), transport_(transport) {
+  if (transport == tls) {
+    trustTestAuthority();
+    auto secure = std::make_unique<QSslServer>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const QString dir = QStringLiteral(TAVRIN_TEST_TLS_DIR);
+    QFile cert(dir + QStringLiteral("/server.pem"));
+    QFile key(dir + QStringLiteral("/server.key"));
+    cert.open(QIODevice::ReadOnly);
+    key.open(QIODevice::ReadOnly);
+    config.setLocalCertificate(QSslCertificate(cert.readAll(), QSsl::Pem));
+    config.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    secure->setSslConfiguration(config);
+    server_ = std::move(secure);
+    // A TLS connection is offered once its handshake is done.
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::onNewConnection);
+  } else {
+    server_ = std::make_unique<QTcpServer>();
+    connect(server_.get(), &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
+  }
+  server_->listen(QHostAddress::LocalHost, 0);
+}
+
+QString FakeHttpServer::testAuthorityFile() { return QStringLiteral(TAVRIN_TEST_TLS_DIR) + QStringLiteral("/ca.pem"); }
+
+void FakeHttpServer::trustTestAuthority() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  config.addCaCertificates(testAuthorityFile(), QSsl::Pem);
+  QSslConfiguration::setDefaultConfiguration(config);
 }
 
 FakeHttpServer::~FakeHttpServer() {
@@ -139,10 +176,12 @@ FakeHttpServer::~FakeHttpServer() {
       delete c->socket.data();
     }
   }
-  server_.close();
+  server_->close();
 }
 
-QString FakeHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString FakeHttpServer::baseUrl() const {
+  return (transport_ == tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(port());
+}
 
 QUrl FakeHttpServer::url(const QString& pathAndQuery) const { return QUrl(baseUrl() + pathAndQuery); }
 
@@ -232,7 +271,7 @@ void FakeHttpServer::abortStreams() {
 }
 
 void FakeHttpServer::onNewConnection() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
     ++connections_;
     auto c = std::make_shared<Connection>();
     c->socket = socket;

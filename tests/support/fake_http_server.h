@@ -11,6 +11,10 @@
 // An answer may wait before it is sent (delayMs) and may hold its body open as a stream (chunked transfer): the
 // test then pushes chunks (server-sent events) with push() and ends the stream with closeStreams() or drops the
 // connection with abortStreams().
+//
+// `FakeHttpServer(FakeHttpServer::tls)` speaks HTTPS with the test certificate of 127.0.0.1 (tests/support/tls),
+// whose authority it makes trusted in this process (`trustTestAuthority`); another process is handed
+// `testAuthorityFile()`.
 
 #include "core/domain/json.h"
 
@@ -73,12 +77,19 @@ class FakeHttpServer : public QObject {
 Q_OBJECT
 
  public:
+  enum Transport { plain, tls };
+
   explicit FakeHttpServer(QObject* parent = nullptr);
+  explicit FakeHttpServer(Transport transport, QObject* parent = nullptr);
   ~FakeHttpServer() override;
 
-  bool isListening() const { return server_.isListening(); }
-  quint16 port() const { return server_.serverPort(); }
-  // "http://127.0.0.1:<port>"
+  // The test certificate's authority, as a PEM file; trusted by every TLS connection this process makes from now.
+  static QString testAuthorityFile();
+  static void trustTestAuthority();
+
+  bool isListening() const { return server_->isListening(); }
+  quint16 port() const { return server_->serverPort(); }
+  // "http://127.0.0.1:<port>" ("https://" over TLS)
   QString baseUrl() const;
   // baseUrl() followed by `pathAndQuery` ("/v1/orders?x=1").
   QUrl url(const QString& pathAndQuery) const;
@@ -132,7 +143,8 @@ Q_OBJECT
                   const ScriptedResponse& answer, bool keepAlive);
   QList<std::shared_ptr<Connection>> openStreams() const;
 
-  QTcpServer server_;
+  std::unique_ptr<QTcpServer> server_;
+  Transport transport_ = plain;
   QMap<QString, Route> routes_;  // key: "METHOD path"
   QList<ScriptedResponse> anyQueue_;
   std::function<std::optional<ScriptedResponse>(const RecordedRequest&)> responder_;

@@ -30,24 +30,11 @@ FakeTcpPrinter::~FakeTcpPrinter() {
 
 void FakeTcpPrinter::setStalled(bool stalled) {
   stalled_ = stalled;
-  if (!stalled || address_.protocol() != QAbstractSocket::IPv4Protocol) return;
-  // Accepted sockets inherit the listener's receive buffer, and with it a small window from the start.
-  const quint16 port = server_.serverPort();
-  server_.close();
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
+  if (!stalled || !server_.isListening()) return;
+  // Accepted sockets inherit the listener's receive buffer, and with it a small window from the start. The listener
+  // is given a small one where it stands: closed and opened again, its port could be taken by another program.
   const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(address_.toIPv4Address());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
-      !server_.setSocketDescriptor(fd)) {
-    ::close(fd);
-    server_.listen(address_, port);
-  }
+  ::setsockopt(int(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
 }
 
 void FakeTcpPrinter::take() {

@@ -44,8 +44,8 @@ class FakeTcpPrinter : public QObject {
     stray_ = stray;
     splitPauseMs_ = pauseMs;
   }
-  // From now on, connections are taken and nothing is read from them: the listener is opened again on the same
-  // port with a small receive buffer, which a sender soon fills.
+  // From now on, connections are taken and nothing is read from them: the listener takes a small receive buffer,
+  // which a sender soon fills.
   void setStalled(bool stalled);
   // From now on, a connection is cut (reset) as soon as it has brought at least `bytes` bytes, without an answer:
   // a printer that hangs up in the middle of a status query or of a job. 0: never.

@@ -6,7 +6,7 @@
 // sales rows, the "taken" messages it keeps for the hub, the orders the shop stores (total, discount, service,
 // payments and their tips) and the shop's day report agree to the penny with one another and with the sale.
 
-#include "till_env.h"
+#include "solin_till.h"
 
 #include "checkout/checkout_core.h"
 #include "checkout/checkout_dialogs.h"
@@ -55,72 +55,6 @@ struct SaleCase {
 
 void PrintTo(const SaleCase& c, std::ostream* os) { *os << c.name; }
 
-// Staff at the checkout: every summary confirmed, a card taken on the machine by hand, the cash handed over exactly,
-// the discount "Family" of the amount (or percent) given, a tip of the amount given.
-class Staff : public checkout::CheckoutAsker {
- public:
-  QString discountText = QStringLiteral("2.50");
-  bool discountPercent = false;
-  double tip = 1.0;
-  // Answers to the card-by-hand question, in order; "taken" once they are used up. An empty text dismisses it.
-  std::deque<QString> byHand;
-  QStringList asked;
-
-  QCoro::Task<std::optional<QVariant>> ask(checkout::Question q) override {
-    asked << q.kind;
-    if (q.kind == QLatin1String("byHand")) {
-      QString answer = QStringLiteral("taken");
-      if (!byHand.empty()) {
-        answer = byHand.front();
-        byHand.pop_front();
-      }
-      if (answer.isEmpty()) co_return std::nullopt;
-      co_return QVariant(answer);
-    }
-    if (q.kind == QLatin1String("cash")) co_return q.data.value(QStringLiteral("due"));
-    if (q.kind == QLatin1String("tender")) co_return QVariant(QStringLiteral("cash"));
-    if (q.kind == QLatin1String("tip")) co_return QVariant(tip);
-    if (q.kind == QLatin1String("discount")) co_return QVariant(QVariantMap{{"kind", "reason"}, {"index", 0}});
-    if (q.kind == QLatin1String("discountAmount"))
-      co_return QVariant(QVariantMap{{"text", discountText}, {"percent", discountPercent}});
-    if (q.kind == QLatin1String("discountScope")) co_return QVariant(QStringLiteral("whole"));
-    co_return std::nullopt;
-  }
-  void show(const QString&, QObject* live) override {
-    QPointer<checkout::SaleSummary> summary = qobject_cast<checkout::SaleSummary*>(live);
-    if (!summary) return;
-    QTimer::singleShot(0, summary, [summary] {
-      if (summary) summary->confirm();
-    });
-  }
-  void hide(const QString&) override {}
-  void dismiss(const QString&) override {}
-  void dismissAll() override {}
-};
-
-// The register's questions: the keyboard's and the custom item's answers from a script.
-class RegisterStaff : public RegisterAsks {
- public:
-  std::deque<QString> typed;
-  std::optional<CustomItemAnswer> custom;
-  QCoro::Task<bool> optionPicker(OptionPickerState*, bool) override { co_return true; }
-  QCoro::Task<std::optional<QString>> keyboard(QString, QString, bool, QString) override {
-    if (typed.empty()) co_return std::nullopt;
-    QString t = typed.front();
-    typed.pop_front();
-    co_return t;
-  }
-  QCoro::Task<std::optional<bool>> leftOverLines(LeftOverQuestion) override { co_return true; }
-  QCoro::Task<std::optional<CustomItemAnswer>> customItem() override { co_return custom; }
-  QCoro::Task<> whichTable(WhichTableState*) override { co_return; }
-  QCoro::Task<> allergies(AllergySheetState*) override { co_return; }
-  QCoro::Task<> savedTickets() override { co_return; }
-  void closeSavedTickets() override {}
-  bool managerSignedIn() const override { return false; }
-  QCoro::Task<> managerSignIn(QString, QString) override { co_return; }
-  QCoro::Task<> tillLayout() override { co_return; }
-};
-
 const QString kFamily = QStringLiteral("Family");
 
 bool penny(double a, double b) { return std::fabs(a - b) < 0.005; }
@@ -145,79 +79,19 @@ void add(Tenders& t, const QString& method, double amount) {
   return ::testing::AssertionSuccess();
 }
 
-class SaleKinds : public TillTest, public ::testing::WithParamInterface<SaleCase> {
+class SaleKinds : public SolinTillTest, public ::testing::WithParamInterface<SaleCase> {
  protected:
-  SaleKinds() : pins(prefs(), graph.http, [this] { return cloud.baseUrl(); }) {
-    prefs().setString(StaffPin::kBossStartKey, QStringLiteral("907580"));
-    account.id = QStringLiteral("acc-31");
-    account.businessName = QStringLiteral("Corner Bistro");
-    account.kind = QStringLiteral("restaurant");
-    account.email = QStringLiteral("boss@corner.test");
-    sales.asker = &staff;
-    sales.checkoutTimings.summarySecondMs = 5;
-    sales.checkoutTimings.noticeMs = 5;
-  }
-  ~SaleKinds() override {
-    reg = nullptr;
-    if (till) till->stop();
-    till.reset();
-    shop.reset();
-  }
-
   // The shop is set up as a new one is, its menu priced and its service charge set, and the till paired with it.
   void SetUp() override {
-    LocalShopSetup setup;
-    setup.folder = ShopDb::folderFor(data.support(), account.id);
-    setup.services.account = [this] { return std::optional<SolinAccount>(account); };
-    setup.menuChoice = QStringLiteral("empty");
-    setup.services.bases = ApiBases::fixed(cloud.baseUrl());
-    setup.services.clock = &clock;
-    setup.random = &random;
-    setup.services.log = &log();
-    setup.services.pins = &pins;
-    shop = LocalShop::install(graph.http, setup);
+    installShop({{"Burger", 9.0, "kitchen"}, {"Chips", 3.0, "kitchen"}, {"Cola", 2.5, "bar"}});
     ShopDb& db = shop->db();
-    const QString mains = db.newId();
-    db.put(QStringLiteral("foodcategories"),
-           Json{{"_id", jr::ss(mains)}, {"name", "Mains"}, {"sortOrder", 0}, {"status", true}, {"station", ""}});
-    for (const auto& [name, price, station] : {std::tuple{"Burger", 9.0, "kitchen"}, std::tuple{"Chips", 3.0, "kitchen"},
-                                               std::tuple{"Cola", 2.5, "bar"}})
-      db.put(QStringLiteral("fooditems"), Json{{"_id", jr::ss(db.newId())},
-                                               {"name", name},
-                                               {"categoryId", jr::ss(mains)},
-                                               {"price", price},
-                                               {"station", station},
-                                               {"options", Json::array()},
-                                               {"isActive", true}});
     Json branch = db.metaJson(QStringLiteral("branch"));
     branch["serviceCharge"] = Json{{"rate", 10}, {"services", Json::array({"dine-in"})}};
     db.setMetaJson(QStringLiteral("branch"), branch);
     db.bumpMenu(true);
-
-    pairBy([this] { await(session->pair(shop->deviceToken())); });
-    ASSERT_TRUE(session->isSolin());
-    till = newTill();
-    ASSERT_NE(till->sales(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return till->menu()->items().size() == 3; }));
-    ASSERT_TRUE(waitUntil([&] { return till->tables()->loaded(); }));
-    reg = till->sales()->registers().openFor(&screen, RegisterInputs{});
-    reg->setAsks(&registerStaff);
-    QObject::connect(reg, &RegisterState::toast, [this](const QString& text, bool error, int) {
-      toasts << (error ? QStringLiteral("!") + text : text);
-    });
+    openTill(3);
   }
 
-  MenuItem item(const QString& name) {
-    for (const MenuItem& m : till->menu()->items())
-      if (m.name == name) return m;
-    ADD_FAILURE() << "no " << name.toStdString() << " on the menu";
-    return {};
-  }
-  checkout::CheckoutHost& host() { return till->sales()->checkout(); }
-  checkout::CheckoutState* open() {
-    if (!waitUntil([&] { return host().current() != nullptr; })) return nullptr;
-    return qobject_cast<checkout::CheckoutState*>(host().current());
-  }
   bool has(int extra) const { return (GetParam().extras & extra) != 0; }
 
   // The extras of the case, given at the open checkout before any money is taken.
@@ -372,8 +246,6 @@ class SaleKinds : public TillTest, public ::testing::WithParamInterface<SaleCase
 
   // --- what each place keeps -----------------------------------------------------------------------------------------
 
-  std::vector<Json> sold() { return store->sales(0, std::numeric_limits<std::int64_t>::max()); }
-  std::vector<Json> orders() { return shop->db().all(QStringLiteral("orders")); }
   Json dayReport() {
     HttpRequest r;
     r.method = "GET";
@@ -384,16 +256,6 @@ class SaleKinds : public TillTest, public ::testing::WithParamInterface<SaleCase
     return Json::parse(answer.body.toStdString(), nullptr, false);
   }
 
-  StaffPin pins;
-  ShopRandom random{31};
-  SolinAccount account;
-  std::unique_ptr<LocalShop> shop;
-  Staff staff;
-  RegisterStaff registerStaff;
-  std::unique_ptr<TerminalRoleApp> till;
-  QQuickItem screen;
-  RegisterState* reg = nullptr;
-  QStringList toasts;
 };
 
 TEST_P(SaleKinds, TheTillTheShopAndTheDayReportAgreeToThePenny) {

@@ -4,12 +4,12 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "support/fake_http_server.h"
+#include "support/held_port.h"
 #include "printing/tickets/hub_ticket.h"
 #include "support/test_env.h"
 #include "ticket_support.h"
 
 #include <QCoroTask>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -205,11 +205,9 @@ TEST_F(HubTicketTest, SlowAnswersAreGivenUpWithinTheirBounds) {
 }
 
 TEST_F(HubTicketTest, NobodyListening) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-  const quint16 port = closed.serverPort();
-  closed.close();
-  device.hub = HubServerAddress{QStringLiteral("127.0.0.1"), port};
+  const test::HeldPort closed;
+  ASSERT_TRUE(closed.held());
+  device.hub = HubServerAddress{QStringLiteral("127.0.0.1"), closed.port()};
   const HubDrawn d = draw(orderOf(kOrder));
   EXPECT_FALSE(d.answered);
   const QStringList lines = printLog();

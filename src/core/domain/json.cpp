@@ -176,30 +176,56 @@ static std::optional<QString> extendedFromBasic(const QString& s) {
   return out + zone;
 }
 
-std::optional<QDateTime> parseTime(const QString& raw) {
+// A time text in the extended format Qt reads: trimmed, the basic format written out, a blank between date and time
+// taken as the "T" separator.
+static QString isoText(const QString& raw) {
   QString s = raw.trimmed();
-  if (s.isEmpty()) return std::nullopt;
   if (auto extended = extendedFromBasic(s)) s = *extended;
-  // A blank between date and time is taken as the "T" separator.
   if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+  return s;
+}
+
+std::optional<QDateTime> parseWallTime(const QString& raw) {
+  const QString s = isoText(raw);
+  if (s.isEmpty()) return std::nullopt;
+  // Only a text without a zone still reads once one is added.
+  const QDateTime wall = QDateTime::fromString(s + QLatin1Char('Z'), Qt::ISODateWithMs);
+  if (!wall.isValid()) return std::nullopt;
+  return wall;
+}
+
+std::optional<QDateTime> parseTime(const QString& raw) {
+  const QString s = isoText(raw);
+  if (s.isEmpty()) return std::nullopt;
   QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
   if (dt.isValid()) return dt;
   // A local time (no zone) in the hour skipped when the clocks go forward does not exist: it is read as a wall
   // clock would show it, the same distance past the change, at the offset that held before it.
-  const QDateTime wall = QDateTime::fromString(s + QLatin1Char('Z'), Qt::ISODateWithMs);
-  if (!wall.isValid()) return std::nullopt;
-  const QDateTime dayBefore(wall.date().addDays(-1), wall.time());
+  const std::optional<QDateTime> wall = parseWallTime(s);
+  if (!wall) return std::nullopt;
+  const QDateTime dayBefore(wall->date().addDays(-1), wall->time());
   if (!dayBefore.isValid()) return std::nullopt;
   const QDateTime moment =
-      QDateTime::fromMSecsSinceEpoch(wall.toMSecsSinceEpoch() - qint64(dayBefore.offsetFromUtc()) * 1000);
+      QDateTime::fromMSecsSinceEpoch(wall->toMSecsSinceEpoch() - qint64(dayBefore.offsetFromUtc()) * 1000);
   if (!moment.isValid()) return std::nullopt;
   return moment;
 }
 
-std::optional<QDateTime> time(const Json& obj, Keys keys) {
+// The text of a time field, or none when the field is absent or not a text.
+static std::optional<QString> timeText(const Json& obj, Keys keys) {
   const Json* v = first(obj, keys);
   if (!v || !v->is_string()) return std::nullopt;
-  return parseTime(QString::fromStdString(v->get_ref<const std::string&>()));
+  return QString::fromStdString(v->get_ref<const std::string&>());
+}
+
+std::optional<QDateTime> time(const Json& obj, Keys keys) {
+  const std::optional<QString> text = timeText(obj, keys);
+  return text ? parseTime(*text) : std::nullopt;
+}
+
+std::optional<QDateTime> wallTime(const Json& obj, Keys keys) {
+  const std::optional<QString> text = timeText(obj, keys);
+  return text ? parseWallTime(*text) : std::nullopt;
 }
 
 int nestingDepth(std::string_view text, int stopAt) {

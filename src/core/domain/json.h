@@ -77,6 +77,11 @@ const Json* map(const Json& obj, Keys keys);
 // Times. A non-text or unparseable value is absent.
 std::optional<QDateTime> time(const Json& obj, Keys keys);
 std::optional<QDateTime> parseTime(const QString& text);
+// A time written without a zone, as written: its date and clock time in a QDateTime of UTC, which no zone's rules
+// move (a local time in the hour the clocks skip keeps its hour). None for a time with a zone, or one that does not
+// parse.
+std::optional<QDateTime> wallTime(const Json& obj, Keys keys);
+std::optional<QDateTime> parseWallTime(const QString& text);
 
 // Conversions between Qt text and the JSON library's UTF-8 strings.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }

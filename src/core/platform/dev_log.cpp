@@ -149,6 +149,7 @@ void DevLog::append(LogLine line) {
     if (!fileTimer_->isActive()) fileTimer_->start();
   }
   ring_.push_back(std::move(line));
+  ++total_;
   while (ring_.size() > static_cast<size_t>(kRingSize)) ring_.pop_front();
   Q_EMIT changed();
   if (!persistTimer_->isActive()) persistTimer_->start();
@@ -194,8 +195,10 @@ void DevLog::load() {
   if (const Json* stored = prefs_->value(kPrefsKey); stored && stored->is_array()) {
     for (const auto& e : *stored) {
       if (!e.is_string()) continue;
-      if (auto line = LogLine::tryParse(QString::fromStdString(e.get_ref<const std::string&>())))
+      if (auto line = LogLine::tryParse(QString::fromStdString(e.get_ref<const std::string&>()))) {
         ring_.push_back(std::move(*line));
+        ++total_;
+      }
     }
   }
   if (!path_.isEmpty() && QDir().mkpath(QFileInfo(path_).absolutePath())) file_ = path_;

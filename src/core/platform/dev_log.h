@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -72,6 +73,11 @@ class DevLog : public QObject {
   void clear();
   QString asText() const;
   const std::deque<LogLine>& lines() const { return ring_; }
+  // How many lines have entered the lines in memory since this log was made (read at `load` or added), cleared
+  // ones included: the line at index i of `lines()` is the (total() - lines().size() + i)-th. Lines only join at
+  // the end and leave at the front (or all at once), so a reader that remembers this count and the number of
+  // lines it saw knows which lines are new and how many left.
+  std::uint64_t total() const { return total_; }
   // The newest `n` lines, oldest first.
   std::vector<LogLine> newest(int n) const;
   QString filePath() const { return file_; }
@@ -93,6 +99,7 @@ class DevLog : public QObject {
   };
   QHash<QString, Limited> limited_;
   std::deque<LogLine> ring_;
+  std::uint64_t total_ = 0;
   Preferences* prefs_;
   const Clock& clock_;
   QString path_;  // where the file goes

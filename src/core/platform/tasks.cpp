@@ -20,6 +20,8 @@ void tell(const Report& report, const std::exception* failure) {
 QCoro::Task<> detached(QCoro::Task<> task, Report report) {
   try {
     co_await std::move(task);
+  } catch (const OwnerGone&) {
+    // Its owner went: nothing failed, nobody is left to tell.
   } catch (const std::exception& e) {
     tell(report, &e);
   } catch (...) {
@@ -59,6 +61,8 @@ QString KeptFailure::text() const {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
+  } catch (const OwnerGone&) {
+    return QStringLiteral("stopped: its owner has gone");
   } catch (...) {
     return QStringLiteral("unknown error");
   }

@@ -4,8 +4,11 @@
 //    own report) and goes no further, so no exception ever leaves the event loop.
 //  - `keepingFailure`: a task awaited whose failure is kept instead of thrown, so the caller can put things right
 //    first (clear a busy flag, undo a change, show a message) and throw it again after, or not at all.
+// A task that ended because its owner went (`OwnerGone`, task_scope.h) is no failure to report: `runDetached` ends
+// it in silence, `keepingFailure` keeps it like any other (`ownerGone()`).
 
 #include "core/platform/dev_log.h"
+#include "core/platform/task_scope.h"
 
 #include <QPointer>
 #include <QString>
@@ -29,7 +32,8 @@ struct DetachedReport {
   std::function<bool(const std::exception&)> expected{};
 };
 
-// Runs `task` to its end without anyone waiting for it; its failure is reported as `report` says.
+// Runs `task` to its end without anyone waiting for it; its failure is reported as `report` says (an owner gone is
+// not reported).
 void runDetached(QCoro::Task<> task, DetachedReport report);
 // The same with the common report: `what` failed, on `channel`, at `level`.
 void runDetached(QCoro::Task<> task, QPointer<DevLog> log, QString channel, QString what,
@@ -46,6 +50,8 @@ struct KeptFailure {
   void rethrow() const {
     if (failure) std::rethrow_exception(failure);
   }
+  // Whether the task ended because its owner went.
+  bool ownerGone() const { return failedWith<OwnerGone>(); }
   // Whether the kept failure is an `E`.
   template <typename E>
   bool failedWith() const {
@@ -63,7 +69,8 @@ struct KeptFailure {
       return std::nullopt;  // a failure of another kind
     }
   }
-  // The kept failure's text ("unknown error" when it carries none); empty when there is none.
+  // The kept failure's text ("unknown error" when it carries none, "stopped: its owner has gone" for an owner gone);
+  // empty when there is none.
   QString text() const;
 };
 

@@ -35,14 +35,13 @@ void PrintTemplates::load() {
 }
 
 QCoro::Task<> PrintTemplates::refresh(QString token) {
-  QPointer<PrintTemplates> self(this);
   try {
     HttpRequest request;
     request.url = QUrl(device_.apiBase() + QStringLiteral("/api/device/print-template"));
     request.headers = {{QByteArrayLiteral("x-device-token"), token.toUtf8()}};
     request.timeoutMs = kRefreshTimeoutMs;
-    const HttpResponse response = co_await http_.send(std::move(request));
-    if (!self || response.status != 200) co_return;
+    const HttpResponse response = co_await scope_(http_.send(std::move(request)));
+    if (response.status != 200) co_return;
 
     const std::optional<Json> body = jr::parse(response.body.toStdString(), jr::kPeerLimits);
     if (!body || !body->is_object()) co_return;

@@ -9,6 +9,7 @@
 // replaced whole by each apply, never edited in place, so a ticket being built reads one consistent table.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "printing/tickets/ticket_device.h"
 
 #include <QList>
@@ -75,6 +76,8 @@ class PrintTemplates : public QObject {
   const TicketDevice& device_;
   std::shared_ptr<const Designs> designs_;
   QString version_;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -78,13 +78,37 @@ QList<const MenuItem*> pageProducts(const QString& page, const QList<MenuItem>& 
 }
 
 QList<const MenuItem*> searchResults(const QString& text, const QList<MenuItem>& items, const QSet<QString>& disabled) {
-  const QString needle = text.left(kMaxSearch).trimmed().toLower();
+  const QString needle = text.left(kMaxSearch).trimmed().toCaseFolded();
   QList<const MenuItem*> out;
   for (const MenuItem& m : items) {
     if (disabled.contains(m.id)) continue;
-    if (needle.isEmpty() || m.name.contains(needle, Qt::CaseInsensitive)) out.append(&m);
+    if (needle.isEmpty() || m.name.toCaseFolded().contains(needle)) out.append(&m);
   }
   return out;
+}
+
+MenuSearch::MenuSearch(const QList<MenuItem>& items) {
+  folded_.reserve(items.size());
+  for (const MenuItem& m : items) folded_.append(m.name.toCaseFolded());
+}
+
+QList<int> MenuSearch::find(const QString& text, const QList<MenuItem>& items, const QSet<QString>& disabled) {
+  const QString needle = text.left(kMaxSearch).trimmed().toCaseFolded();
+  QList<int> found;
+  if (hasLast_ && needle.contains(lastNeedle_)) {
+    for (int i : std::as_const(lastFound_))
+      if (folded_[i].contains(needle)) found.append(i);
+  } else {
+    found.reserve(folded_.size());
+    for (int i = 0; i < int(folded_.size()); ++i)
+      if (folded_[i].contains(needle)) found.append(i);
+  }
+  lastNeedle_ = needle;
+  lastFound_ = found;
+  hasLast_ = true;
+  if (disabled.isEmpty()) return found;
+  found.removeIf([&](int i) { return i >= int(items.size()) || disabled.contains(items[i].id); });
+  return found;
 }
 
 QList<const MenuItem*> homeTiles(const QList<MenuItem>& items, const QSet<QString>& disabled) {

@@ -35,9 +35,24 @@ QList<Category> shortcutSlot(const QList<Category>& categories, const QString& s
 using OrderOf = std::function<QStringList(const QString& key, const QStringList& ids)>;
 QList<const MenuItem*> pageProducts(const QString& page, const QList<MenuItem>& items, const QList<Category>& categories,
                                     const QSet<QString>& disabled, const OrderOf& orderOf);
-// Products whose lower-cased name holds the trimmed, lower-cased text (all for an empty text), without the disabled
-// ones, in menu order; the text is cut at kMaxSearch.
+// Products whose name holds the trimmed text whatever their case (both case-folded; all for an empty text), without
+// the disabled ones, in menu order; the text is cut at kMaxSearch.
 QList<const MenuItem*> searchResults(const QString& text, const QList<MenuItem>& items, const QSet<QString>& disabled);
+
+// The same search kept for one menu as the search field is typed into: the names are folded once, and a text that
+// holds the last one is looked for only among the products the last one found. Its answers are `searchResults`'s,
+// as positions in the menu's `items`.
+class MenuSearch {
+ public:
+  explicit MenuSearch(const QList<MenuItem>& items);
+  QList<int> find(const QString& text, const QList<MenuItem>& items, const QSet<QString>& disabled);
+
+ private:
+  QStringList folded_;
+  QString lastNeedle_;
+  QList<int> lastFound_;  // before the disabled ones are left out
+  bool hasLast_ = false;
+};
 // The products with a tile of their own among the categories, by sort order (ties keep menu order).
 QList<const MenuItem*> homeTiles(const QList<MenuItem>& items, const QSet<QString>& disabled);
 // The page title: "Favorites", the visible category's name, or "".

@@ -103,11 +103,10 @@ QCoro::Task<> DeviceEditor::sendSettings(QPointer<DevicesEditorState> state) {
 }
 
 QCoro::Task<> DeviceEditor::runSave() {
-  QPointer<DeviceEditor> self(this);
   QPointer<DevicesEditorState> state = state_;
-  const Kept<void> saved = co_await keepingFailure(sendSettings(state));
+  const Kept<void> saved = co_await scope_(keepingFailure(sendSettings(state)));
   // A sheet that has gone takes no answer.
-  if (!self || self->closed_) co_return;
+  if (closed_) co_return;
   if (saved.failed()) {
     saving_ = false;
     Q_EMIT changed();
@@ -132,14 +131,12 @@ void DeviceEditor::close() {
 DevicesEditorState::DevicesEditorState(QObject* parent) : ManagerListView(parent) {}
 
 QCoro::Task<> DevicesEditorState::fetch() {
-  QPointer<DevicesEditorState> self(this);
   const QDateTime now = api().clock().now();
   const QString branch = api().tenantName();
   const QString path = QStringLiteral("/api/admin/devices");
   const RowOf row = [now, branch](const Json& d) { return rowOf(d, now, branch); };
   const QString unreadable = QStringLiteral("The devices could not be read.");
-  co_await fetchList(path, row, unreadable);
-  if (!self) co_return;
+  co_await scope_(fetchList(path, row, unreadable));
   int online = 0;
   for (const QVariant& row : rows()) online += row.toMap().value(QStringLiteral("online")).toBool() ? 1 : 0;
   summary_ = QStringLiteral("%1 of %2 online").arg(online).arg(rows().size());

@@ -2,6 +2,7 @@
 // The console's devices tab (QML: `DevicesEditorState`): every device paired with the shop, whether it is online
 // now, and the settings sheet of one device (`DeviceEditor`), which always sends its four settings.
 
+#include "core/platform/task_scope.h"
 #include "roles/manager/manager_view.h"
 
 #include "core/domain/json.h"
@@ -62,6 +63,8 @@ class DeviceEditor : public QObject {
   QString orientation_;
   bool saving_ = false;
   bool closed_ = false;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 class DevicesEditorState : public ManagerListView {

@@ -42,25 +42,24 @@ void ManagerLoginState::start(std::optional<QString> subdomain) {
   busy_ = true;
   error_.clear();
   Q_EMIT changed();
-  run(this, session_, email_, password_, std::move(subdomain));
+  run(session_, email_, password_, std::move(subdomain));
 }
 
-QCoro::Task<> ManagerLoginState::run(QPointer<ManagerLoginState> self, QPointer<ManagerSession> session,
-                                     QString email, QString password, std::optional<QString> subdomain) {
-  const Kept<void> signedIn = co_await keepingFailure(session->signIn(email, password, subdomain));
-  if (!self) co_return;
-  self->busy_ = false;
-  if (const std::optional<MultipleBranches> several = signedIn.failureAs<MultipleBranches>()) {
+QCoro::Task<> ManagerLoginState::run(QPointer<ManagerSession> session, QString email, QString password,
+                                     std::optional<QString> subdomain) {
+  const Kept<void> outcome = co_await scope_(keepingFailure(session->signIn(email, password, subdomain)));
+  busy_ = false;
+  if (const std::optional<MultipleBranches> several = outcome.failureAs<MultipleBranches>()) {
     QVariantList list;
     for (const Branch& b : several->branches())
       list << QVariantMap{{QStringLiteral("name"), b.name}, {QStringLiteral("subdomain"), b.subdomain}};
-    self->branches_ = list;
-    self->choosing_ = true;
-  } else if (signedIn.failed()) {
-    self->error_ = ManagerSession::screenText(signedIn.failure);
+    branches_ = list;
+    choosing_ = true;
+  } else if (outcome.failed()) {
+    error_ = ManagerSession::screenText(outcome.failure);
   }
-  Q_EMIT self->changed();
-  if (!signedIn.failed()) Q_EMIT self->signedIn();
+  Q_EMIT changed();
+  if (!outcome.failed()) Q_EMIT signedIn();
 }
 
 }  // namespace tavrin

@@ -2,6 +2,8 @@
 // The manager sign-in screen's state (QML: `ManagerLoginState`): the two texts typed, whether a sign-in runs, the
 // last failure and, after a login that works at several branches, the branch choice.
 
+#include "core/platform/task_scope.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,8 +55,8 @@ class ManagerLoginState : public QObject {
 
  private:
   void start(std::optional<QString> subdomain);
-  static QCoro::Task<> run(QPointer<ManagerLoginState> self, QPointer<ManagerSession> session, QString email,
-                           QString password, std::optional<QString> subdomain);
+  QCoro::Task<> run(QPointer<ManagerSession> session, QString email, QString password,
+                    std::optional<QString> subdomain);
 
   QPointer<ManagerSession> session_;
   QString email_;
@@ -63,6 +65,8 @@ class ManagerLoginState : public QObject {
   QString error_;
   QVariantList branches_;
   bool choosing_ = false;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -52,15 +52,15 @@ HttpHeaders ManagerSession::headers() const {
 }
 
 QCoro::Task<> ManagerSession::load() {
-  QPointer<ManagerSession> self(this);
   std::optional<QString> token;
   try {
     const QString key = QString::fromLatin1(manager_keys::token);
-    token = co_await services_.secrets.read(key);
+    token = co_await scope_(services_.secrets.read(key));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     token.reset();
   }
-  if (!self) co_return;
   if (token && token->isEmpty()) token.reset();
   Preferences& prefs = services_.prefs;
   loaded_ = true;
@@ -73,11 +73,12 @@ QCoro::Task<> ManagerSession::load() {
       try {
         const QString key = QString::fromLatin1(manager_keys::token);
         const QString value = *old;
-        kept = co_await services_.secrets.write(key, value);
+        kept = co_await scope_(services_.secrets.write(key, value));
+      } catch (const OwnerGone&) {
+        throw;
       } catch (...) {
         kept = false;
       }
-      if (!self) co_return;
       if (!kept)
         services_.log.add(kChannel, QStringLiteral("The manager's sign-in could not be moved into the secure store."),
                           std::nullopt, LogLevel::error);
@@ -96,7 +97,6 @@ QCoro::Task<> ManagerSession::load() {
 }
 
 QCoro::Task<> ManagerSession::signIn(QString email, QString password, std::optional<QString> subdomain) {
-  QPointer<ManagerSession> self(this);
   Json body = Json::object();
   body["email"] = jr::ss(email.trimmed());
   body["password"] = jr::ss(password);
@@ -107,8 +107,7 @@ QCoro::Task<> ManagerSession::signIn(QString email, QString password, std::optio
   request.headers.append({QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json")});
   request.body = bodyOf(body);
   request.timeoutMs = kSignInTimeoutMs;
-  const HttpResponse response = co_await services_.http.send(std::move(request));
-  if (!self) co_return;
+  const HttpResponse response = co_await scope_(services_.http.send(std::move(request)));
 
   const std::optional<Json> answer = decoded(response.body);
   if (!answer) throw ManagerError(kSignInFailed);
@@ -136,8 +135,7 @@ QCoro::Task<> ManagerSession::signIn(QString email, QString password, std::optio
     staffRole_ = textIn(s, "role");
     // Bindings follow what is held in memory, also when keeping it on the device fails below.
     Q_EMIT changed();
-    co_await store();
-    if (!self) co_return;
+    co_await scope_(store());
     services_.log.add(kChannel, QStringLiteral("A manager signed in."), slug_);
     co_return;
   }
@@ -149,16 +147,16 @@ QCoro::Task<> ManagerSession::signIn(QString email, QString password, std::optio
 }
 
 QCoro::Task<> ManagerSession::store() {
-  QPointer<ManagerSession> self(this);
   bool kept = false;
   try {
     const QString key = QString::fromLatin1(manager_keys::token);
     const QString value = token_.value_or(QString());
-    kept = co_await services_.secrets.write(key, value);
+    kept = co_await scope_(services_.secrets.write(key, value));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     kept = false;
   }
-  if (!self) co_return;
   if (!kept) {
     services_.log.add(kChannel, QStringLiteral("The manager's sign-in could not be kept in the secure store."),
                       std::nullopt, LogLevel::error);
@@ -169,8 +167,7 @@ QCoro::Task<> ManagerSession::store() {
   prefs.setString(manager_keys::name, managerName_);
   prefs.setString(manager_keys::branch, tenantName_);
   prefs.setString(manager_keys::role, staffRole_);
-  const bool written = co_await prefs.written();
-  if (!self) co_return;
+  const bool written = co_await scope_(prefs.written());
   if (!written) {
     services_.log.add(kChannel, QStringLiteral("The manager's sign-in could not be written to the preferences."),
                       std::nullopt, LogLevel::error);
@@ -179,25 +176,23 @@ QCoro::Task<> ManagerSession::store() {
 }
 
 QCoro::Task<> ManagerSession::signOut() {
-  QPointer<ManagerSession> self(this);
   token_.reset();
   managerName_.clear();
   staffRole_.clear();
   try {
     const QString key = QString::fromLatin1(manager_keys::token);
-    const bool removed = co_await services_.secrets.remove(key);
-    if (!removed && self)
+    const bool removed = co_await scope_(services_.secrets.remove(key));
+    if (!removed)
       services_.log.add(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."),
                         std::nullopt, LogLevel::warn);
   } catch (const std::exception& e) {
-    if (self)
-      services_.log.addLimited(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."),
-                               QString::fromUtf8(e.what()));
+    services_.log.addLimited(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."),
+                             QString::fromUtf8(e.what()));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
-    if (self)
-      services_.log.addLimited(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."));
+    services_.log.addLimited(kChannel, QStringLiteral("The manager's sign-in could not be removed from the secure store."));
   }
-  if (!self) co_return;
   if (loaded_) {
     services_.prefs.remove(manager_keys::name);
     services_.prefs.remove(manager_keys::role);
@@ -211,9 +206,7 @@ void ManagerSession::signOutNow() {
 }
 
 QCoro::Task<> ManagerSession::signOutAndSay() {
-  QPointer<ManagerSession> self(this);
-  const Kept<void> out = co_await keepingFailure(signOut());
-  if (!self) co_return;
+  const Kept<void> out = co_await scope_(keepingFailure(signOut()));
   if (out.failed()) log().add(kChannel, QStringLiteral("The sign-out failed."), out.text(), LogLevel::warn);
   Q_EMIT signedOut();
 }

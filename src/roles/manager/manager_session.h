@@ -17,6 +17,7 @@
 // "HTTP " and the status, or one of the sign-in's own sentences. A refusal never signs the manager out.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "shell/side_sessions.h"
 
@@ -159,6 +160,8 @@ class ManagerSession : public ManagerSessionLink {
   QString managerName_;
   QString tenantName_;
   QString staffRole_;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 template <typename T>

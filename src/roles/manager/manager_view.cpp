@@ -52,27 +52,26 @@ void ManagerView::load() {
   }
   loading_ = true;
   Q_EMIT changed();
-  run(this);
+  run();
 }
 
-QCoro::Task<> ManagerView::run(QPointer<ManagerView> self) {
-  while (self) {
-    self->again_ = false;
-    const Kept<void> fetched = co_await keepingFailure(self->fetch());
-    if (!self) co_return;
+QCoro::Task<> ManagerView::run() {
+  while (true) {
+    again_ = false;
+    const Kept<void> fetched = co_await scope_(keepingFailure(fetch()));
     if (fetched.failed()) {
-      self->error_ = ManagerSession::screenText(fetched.failure);
+      error_ = ManagerSession::screenText(fetched.failure);
     } else {
-      self->error_.clear();
-      self->ready_ = true;
+      error_.clear();
+      ready_ = true;
     }
-    if (!self->again_ || !self->session_) break;
+    if (!again_ || !session_) break;
   }
-  if (!self) co_return;
-  self->loading_ = false;
-  Q_EMIT self->changed();
-  Q_EMIT self->loaded();
-  if (self && !self->afterLoad_.isEmpty()) self->say(std::exchange(self->afterLoad_, QString()));
+  loading_ = false;
+  QPointer<ManagerView> self(this);  // what the screen does on the signals may let the view go
+  Q_EMIT changed();
+  Q_EMIT loaded();
+  if (self && !afterLoad_.isEmpty()) say(std::exchange(afterLoad_, QString()));
 }
 
 void ManagerView::loadThenSay(const QString& text) {
@@ -92,15 +91,13 @@ struct ListRead {
 }  // namespace
 
 QCoro::Task<> ManagerListView::fetchList(QString path, RowOf rowOf, QString unreadable) {
-  QPointer<ManagerListView> self(this);
   std::function<ListRead(const Json&)> read = [rowOf = std::move(rowOf)](const Json& answer) {
     ListRead out;
     out.records = manager_rules::objectsOf(answer);
     for (const Json& r : out.records) out.rows << rowOf(r);
     return out;
   };
-  ListRead list = co_await api().getRead(std::move(path), std::move(read), std::move(unreadable));
-  if (!self) co_return;
+  ListRead list = co_await scope_(api().getRead(std::move(path), std::move(read), std::move(unreadable)));
   records_ = std::move(list.records);
   rows_ = std::move(list.rows);
 }
@@ -110,9 +107,7 @@ QCoro::Task<> ManagerView::sendToApi(QString method, QString path, Json body) {
 }
 
 QCoro::Task<> ManagerListView::write(QString method, QString path, Json body, QString done, bool afterReload) {
-  QPointer<ManagerListView> self(this);
-  const Kept<void> sent = co_await keepingFailure(sendToApi(method, path, body));
-  if (!self) co_return;
+  const Kept<void> sent = co_await scope_(keepingFailure(sendToApi(method, path, body)));
   if (sent.failed()) {
     failed(sent.failure);
     // A switch shows the list as it stands.

@@ -9,6 +9,7 @@
 
 #include "core/domain/format.h"
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -85,7 +86,7 @@ class ManagerView : public QObject, public QQmlParserStatus {
   void loadThenSay(const QString& text);
 
  private:
-  static QCoro::Task<> run(QPointer<ManagerView> self);
+  QCoro::Task<> run();
 
   QPointer<ManagerSession> session_;
   QString currency_ = format::kFallbackCurrency;
@@ -95,6 +96,10 @@ class ManagerView : public QObject, public QQmlParserStatus {
   bool again_ = false;
   bool complete_ = false;
   QString afterLoad_;
+
+ protected:
+  // What its tasks (and those of the classes made on it) wait through; the last member, so that it closes first.
+  TaskScope scope_;
 };
 
 // A view over one list of the manager API: the records as they come, and the rows the screen shows of them, both

@@ -215,12 +215,10 @@ void MenuItemsState::clearBusy(const QString& id) {
 }
 
 QCoro::Task<> MenuItemsState::fetch() {
-  QPointer<MenuItemsState> self(this);
   // The groups first; whatever goes wrong with them leaves the groups as they were.
   try {
     const QString path = QStringLiteral("/api/admin/menu/options");
-    const Json answer = co_await api().get(path);
-    if (!self) co_return;
+    const Json answer = co_await scope_(api().get(path));
     if (answer.is_array()) {
       QList<Json> groups;
       for (const Json& g : answer)
@@ -228,21 +226,22 @@ QCoro::Task<> MenuItemsState::fetch() {
       groups_ = std::move(groups);
     }
   } catch (const std::exception& e) {
-    if (self && session())
+    if (session())
       session()->log().addLimited(QStringLiteral("manager"), QStringLiteral("The option groups could not be read"),
                                   QString::fromUtf8(e.what()));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
-    if (self && session())
+    if (session())
       session()->log().addLimited(QStringLiteral("manager"), QStringLiteral("The option groups could not be read"));
   }
-  if (!self || !session()) co_return;
+  if (!session()) co_return;
   std::function<QList<manager_rules::ItemRecord>(const Json&)> read = [currency = currency()](const Json& answer) {
     return manager_rules::readItems(answer, currency);
   };
   const QString path = QStringLiteral("/api/admin/menu/items");
   const QString unreadable = QStringLiteral("The menu could not be read.");
-  QList<manager_rules::ItemRecord> items = co_await api().getRead(path, std::move(read), unreadable);
-  if (!self) co_return;
+  QList<manager_rules::ItemRecord> items = co_await scope_(api().getRead(path, std::move(read), unreadable));
   std::swap(items_, items);
   dropLater(std::move(items));
   shown_ = manager_rules::filterItems(items_, search_);
@@ -255,14 +254,12 @@ void MenuItemsState::setActive(const QString& id, bool active) {
 }
 
 QCoro::Task<> MenuItemsState::runActive(QString id, bool active) {
-  QPointer<MenuItemsState> self(this);
   setBusy(id);
   Json body = Json::object();
   body["active"] = active;
   const QString method = QStringLiteral("PATCH");
   const QString path = itemPath(id) + QStringLiteral("/availability");
-  const Kept<void> sent = co_await keepingFailure(sendToApi(method, path, body));
-  if (!self) co_return;
+  const Kept<void> sent = co_await scope_(keepingFailure(sendToApi(method, path, body)));
   settle(id, sent.failure, [active](Json& item) { item["isActive"] = active; }, QString());
 }
 
@@ -283,12 +280,10 @@ void MenuItemsState::saveItem(const QString& id, const QString& priceText, const
 }
 
 QCoro::Task<> MenuItemsState::runSave(QString id, Json body) {
-  QPointer<MenuItemsState> self(this);
   setBusy(id);
   const QString method = QStringLiteral("PUT");
   const QString path = itemPath(id);
-  const Kept<void> saved = co_await keepingFailure(sendToApi(method, path, body));
-  if (!self) co_return;
+  const Kept<void> saved = co_await scope_(keepingFailure(sendToApi(method, path, body)));
   settle(
       id, saved.failure,
       [&body](Json& item) {
@@ -307,30 +302,28 @@ void MenuItemsState::changePicture(const QString& id, ImageSource source) {
 }
 
 QCoro::Task<> MenuItemsState::runPicture(QString id, ImageSource source) {
-  QPointer<MenuItemsState> self(this);
   QPointer<ImagePicker> picker = picker_;
   if (!picker) co_return;
   std::optional<QString> path;
   try {
     const QPointer<QQuickItem> over = view_;
-    path = co_await picker->pick(over, source);
+    path = co_await scope_(picker->pick(over, source));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     path.reset();
   }
-  if (!self || !path || !session()) co_return;
+  if (!path || !session()) co_return;
   setBusy(id);
   const QString file = *path;
-  const Kept<QString> uploaded = co_await keepingFailure(uploadPicture(id, file));
-  if (!self) co_return;
+  const Kept<QString> uploaded = co_await scope_(keepingFailure(uploadPicture(id, file)));
   const QString url = uploaded.value.value_or(QString());
   settle(id, uploaded.failure, [&url](Json& item) { item["image"] = jr::ss(url); }, QStringLiteral("Photo updated"));
 }
 
 QCoro::Task<QString> MenuItemsState::uploadPicture(QString id, QString path) {
-  QPointer<MenuItemsState> self(this);
   QString url;
-  const std::optional<QByteArray> jpeg = co_await picture_upload::jpegLater(path);
-  if (!self) co_return url;
+  const std::optional<QByteArray> jpeg = co_await scope_(picture_upload::jpegLater(path));
   if (!jpeg) throw ManagerError(QStringLiteral("The picture could not be read."));
   Json upload = Json::object();
   upload["filename"] = jr::ss(manager_rules::uploadFileName(path));
@@ -338,8 +331,7 @@ QCoro::Task<QString> MenuItemsState::uploadPicture(QString id, QString path) {
   upload["dataBase64"] = "data:image/jpeg;base64," + jpeg->toBase64().toStdString();
   const QString post = QStringLiteral("POST");
   const QString uploadPath = QStringLiteral("/api/admin/menu/upload");
-  const std::optional<Json> answer = co_await api().send(post, uploadPath, upload);
-  if (!self) co_return url;
+  const std::optional<Json> answer = co_await scope_(api().send(post, uploadPath, upload));
   if (answer && answer->is_object()) url = jr::textOr(*answer, {"url"});
   if (url.isEmpty()) throw ManagerError(kNoUrl);
   Json body = Json::object();

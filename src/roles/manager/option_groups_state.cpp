@@ -88,12 +88,10 @@ GroupEditor* OptionGroupsState::edit(int index) {
 }
 
 QCoro::Task<> OptionGroupsState::fetch() {
-  QPointer<OptionGroupsState> self(this);
   std::function<QList<Json>(const Json&)> read = [](const Json& answer) { return manager_rules::objectsOf(answer); };
   const QString path = QStringLiteral("/api/admin/menu/options");
   const QString unreadable = QStringLiteral("The option groups could not be read.");
-  QList<Json> groups = co_await api().getRead(path, std::move(read), unreadable);
-  if (!self) co_return;
+  QList<Json> groups = co_await scope_(api().getRead(path, std::move(read), unreadable));
   groups_ = std::move(groups);
 }
 
@@ -108,12 +106,10 @@ void OptionGroupsState::saveGroup(const QString& id, const QString& name, bool p
 }
 
 QCoro::Task<> OptionGroupsState::runSave(QString id, Json body) {
-  QPointer<OptionGroupsState> self(this);
   const QString method = id.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT");
   QString path = QStringLiteral("/api/admin/menu/options");
   if (!id.isEmpty()) path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
-  const Kept<void> saved = co_await keepingFailure(sendToApi(method, path, body));
-  if (!self) co_return;
+  const Kept<void> saved = co_await scope_(keepingFailure(sendToApi(method, path, body)));
   if (saved.failed()) {
     failed(saved.failure);
     co_return;

@@ -18,15 +18,13 @@ QVariantList TodayState::rows() const {
 }
 
 QCoro::Task<> TodayState::fetch() {
-  QPointer<TodayState> self(this);
   const QDate today = api().clock().now().date();
   std::function<manager_rules::TodayFigures(const Json&)> read = [today, currency = currency()](const Json& answer) {
     return manager_rules::todayOf(answer, today, currency, kRows);
   };
   const QString path = QStringLiteral("/api/staff/orders");
   const QString unreadable = QStringLiteral("The orders could not be read.");
-  manager_rules::TodayFigures figures = co_await api().getRead(path, std::move(read), unreadable);
-  if (!self) co_return;
+  manager_rules::TodayFigures figures = co_await scope_(api().getRead(path, std::move(read), unreadable));
   figures_ = std::move(figures);
 }
 

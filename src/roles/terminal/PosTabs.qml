@@ -45,16 +45,10 @@ FocusScope {
             navigator.openPage(Qt.resolvedUrl("qrc:/Tavrin/Settings/SettingsScreen.qml"),
                                { app: posTabs.app, navigator: posTabs.navigator })
     }
+    // The diagnostics log (the till's page opens it by its address).
     function openDevLog() {
-        if (navigator)
-            navigator.openPage(placeholderPage, { title: "Diagnostics log" })
-    }
-
-    Component {
-        id: placeholderPage
-        PagePlaceholder {
-            onCloseRequested: if (posTabs.navigator) posTabs.navigator.closePage()
-        }
+        if (navigator && navigator.openDevLog)
+            navigator.openDevLog()
     }
 
     // The tab rail.

@@ -6,12 +6,13 @@ import Tavrin.Checkout
 import Tavrin.Floor
 import Tavrin.Terminal
 
-// The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the bookings
-// popup, the customise bars and a listener that hears every touch. The till's objects are named here for the
-// screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout", "checkoutHost", "floorHost"). The
-// navigator's depth (pages above the first, and the dialogs and sheets over them) goes to the role app's
-// `routeDepth`. The till layout screen opens on the navigator when the register asks for it, and the floor's pages
-// (a table's bill, its close screen, the register for a table, the table picker) when the floor's host asks.
+// The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the pages
+// opened over a checkout, the bookings popup, the customise bars and a listener that hears every touch. The till's
+// objects are named here for the screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout",
+// "checkoutHost", "floorHost"). The navigator's depth (pages above the first, and the dialogs and sheets over them)
+// goes to the role app's `routeDepth`. The till layout screen opens on the navigator when the register asks for it,
+// and the floor's pages (a table's bill, its close screen, the register for a table, the table picker) when the
+// floor's host asks.
 Rectangle {
     id: page
 
@@ -26,23 +27,34 @@ Rectangle {
 
     // The depth last reported.
     property int reportedDepth: 0
+    // A checkout is open: it covers the tab shell and every page on it (pages opened meanwhile cover it).
+    readonly property bool checkoutOpen: checkoutHost !== null && checkoutHost.current !== null
 
     objectName: "terminalRoleApp"
     color: AppTheme.darkBackground
 
     Component.onCompleted: if (app) app.setScreen(page)
 
-    // Opens a page over the tabs (settings, the loyalty desk, the diagnostics log, the till layout).
+    // Opens a page over the tabs (settings, the loyalty desk, the diagnostics log, the till layout); while a
+    // checkout is shown, over the checkout (the diagnostics log from its pad), which is there again when it closes.
     function openPage(component, properties) {
+        if (page.checkoutOpen)
+            return overCheckout.push(component, properties || {})
         return stack.push(component, properties || {})
     }
     function closePage() {
-        if (stack.depth > 1)
+        if (overCheckout.depth > 1)
+            overCheckout.pop()
+        else if (stack.depth > 1)
             stack.pop()
+    }
+    // The diagnostics log screen, by its address (its module is loaded when it opens).
+    function openDevLog() {
+        return openPage(Qt.resolvedUrl("qrc:/Tavrin/Diagnostics/DevLogScreen.qml"), { app: page.app, navigator: page })
     }
 
     function recount() {
-        const depth = Math.max(0, stack.depth - 1) + OpenDialogs.count
+        const depth = Math.max(0, stack.depth - 1) + Math.max(0, overCheckout.depth - 1) + OpenDialogs.count
         if (page.app && depth !== reportedDepth) {
             page.app.routeDepth.add(depth - reportedDepth)
             reportedDepth = depth
@@ -57,7 +69,7 @@ Rectangle {
             objectName: "tillNavigator"
             anchors.fill: parent
             // Hidden while a checkout covers it, so that no touch or key reaches the register beneath.
-            visible: !checkoutPage.visible
+            visible: !page.checkoutOpen
             initialItem: PosTabs {
                 app: page.app
                 navigator: page
@@ -70,6 +82,17 @@ Rectangle {
             id: checkoutPage
             anchors.fill: parent
             host: page.checkoutHost
+            visible: page.checkoutOpen && overCheckout.depth <= 1
+        }
+
+        // Pages opened while a checkout is shown, over it (its first page is empty and never shown).
+        StackView {
+            id: overCheckout
+            objectName: "overCheckout"
+            anchors.fill: parent
+            visible: depth > 1
+            initialItem: Item {}
+            onDepthChanged: page.recount()
         }
 
         ReservationPopup {
@@ -168,6 +191,11 @@ Rectangle {
             else
                 page.floorHost.pageClosed(pageId, undefined)
         }
+    }
+    // The checkout's hidden way into the diagnostics log.
+    Connections {
+        target: page.app ? page.app.checkoutPages : null
+        function onLogScreenWanted() { page.openDevLog() }
     }
 
     Connections {

@@ -120,7 +120,6 @@ class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLi
   QList<QMetaObject::Connection> appConnections_;
 };
 
-// Any screen of the till goes home or opens a tab through here (the live shell's, when there is one).
 // Every touch of the till passes here; the shell fills the hook (with nothing to do, for now).
 class PosIdle : public QObject {
   Q_OBJECT

@@ -59,6 +59,18 @@ QObject* TerminalRoleApp::registerHostObject() const { return sales_ ? &sales_->
 QObject* TerminalRoleApp::checkoutHostObject() const { return sales_ ? &sales_->checkout() : nullptr; }
 QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->layout() : nullptr; }
 QObject* TerminalRoleApp::floorHostObject() const { return floor_.get(); }
+QObject* TerminalRoleApp::diagnosticsObject() const { return diagnostics_.get(); }
+QObject* TerminalRoleApp::checkoutPagesObject() const { return sales_ ? &sales_->pages() : nullptr; }
+
+namespace {
+// The till's checkout for a table's bill; none once the checkout host has gone.
+QCoro::Task<std::optional<checkout::CheckoutResult>> openCheckout(QPointer<checkout::CheckoutHost> host,
+                                                                  checkout::CheckoutInputs inputs) {
+  if (!host) co_return std::nullopt;
+  const std::optional<checkout::CheckoutResult> result = co_await host->open(std::move(inputs));
+  co_return result;
+}
+}  // namespace
 
 void TerminalRoleApp::onStart() {
   if (feed_) return;
@@ -175,19 +187,24 @@ void TerminalRoleApp::onStart() {
     floorplan::OpenCheckout open;
     if (sales_) {
       QPointer<checkout::CheckoutHost> host(&sales_->checkout());
-      open = [host](checkout::CheckoutInputs inputs) -> QCoro::Task<std::optional<checkout::CheckoutResult>> {
-        if (!host) co_return std::nullopt;
-        const std::optional<checkout::CheckoutResult> result = co_await host->open(std::move(inputs));
-        co_return result;
-      };
+      open = [host](checkout::CheckoutInputs inputs) { return openCheckout(host, std::move(inputs)); };
     }
     floor_ = std::make_unique<floorplan::FloorHost>(std::move(fs), std::move(open));
     tables_->moves().setTablePicker(floor_.get());
   }
+
+  // 13. What the printer screen, the diagnostics log and the Cold tab work with.
+  DiagnosticsServices d{session, f.feed.http, f.feed.log, f.feed.clock, printers};
+  d.printerSettings = &f.feed.printerSettings;
+  d.parts = s_.diagnostics;
+  d.feed = feed_.get();
+  d.tables = tables_.get();
+  diagnostics_ = std::make_unique<TillDiagnostics>(std::move(d));
 }
 
 void TerminalRoleApp::onStop() {
   tabStates_.clear();
+  diagnostics_.reset();
   if (!feed_ && !tables_ && !reservations_ && !menu_ && !floor_) return;
   // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
   // bookings book: in this order. Then the menu, whose version check would otherwise keep running after the till

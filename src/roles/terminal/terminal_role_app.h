@@ -3,13 +3,14 @@
 // ("mobile-till"). It creates the till's shared state objects when it starts, in this order: the printers, the
 // live order feed, the table store (which borrows the feed's hub link), the menu, the card-reader slot, the cash
 // drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
-// the till layout link) and the floor's host; fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
+// the till layout link), the floor's host and what its diagnostics screens work with (`TillDiagnostics`); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
 // the register and the checkout, the table store, the bookings book, then the menu. Its screens
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
 // "registerHost", "tillLayout", "checkoutHost", "floorHost").
 
 #include "feed/feed_role.h"
+#include "roles/terminal/diagnostics/till_diagnostics.h"
 #include "tables/tables_state.h"
 #include "roles/terminal/till_sales.h"
 #include "shell/role_app.h"
@@ -40,14 +41,16 @@ class FloorHost;
 struct TillRoleServices {
   FeedRoleServices feed;
   // A table store for this till, lent the feed's hub link through `lanOwner`.
-  std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables;
+  std::function<std::unique_ptr<TablesState>(TablesState::LanOwner lanOwner)> makeTables{};
   ManagerSession* manager = nullptr;  // the till layout's saves
   int build = 0;                      // the application's build number, 0 when unknown
   // The card-reader slot; none: the slot over `sales`' payments that recovers interrupted ones (one that recovers
   // nothing when `sales` is not ready).
-  std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot;
+  std::function<std::unique_ptr<TillCardSlot>()> makeCardSlot{};
   // What the register and the checkout use; not ready: the till rings nothing.
-  TillSaleServices sales;
+  TillSaleServices sales{};
+  // The printer search, sharing, the spooler and the sensors heard here, for the diagnostics screens.
+  DiagnosticsParts diagnostics{};
   // The floor's questions; none: the screens' own dialogs (tests answer them from a script).
   checkout::CheckoutAsker* floorAsker = nullptr;
 };
@@ -89,6 +92,8 @@ class TerminalRoleApp : public RoleApp {
   Q_PROPERTY(QObject* checkoutHost READ checkoutHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* tillLayout READ tillLayoutObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* floorHost READ floorHostObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* diagnostics READ diagnosticsObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* checkoutPages READ checkoutPagesObject NOTIFY runningChanged)
 
  public:
   static constexpr const char* kPage = "qrc:/Tavrin/Terminal/TerminalRoleApp.qml";
@@ -114,6 +119,8 @@ class TerminalRoleApp : public RoleApp {
   TillSales* sales() const { return sales_.get(); }
   // The floor plan's, the table bills' and the close screens' host (also the table picker); none while stopped.
   floorplan::FloorHost* floorHost() const { return floor_.get(); }
+  // What the printer screen, the diagnostics log and the Cold tab work with; none while the till is not running.
+  TillDiagnostics* diagnostics() const { return diagnostics_.get(); }
   RouteDepth& routeDepth() { return depth_; }
   ManagerSession* manager() const { return s_.manager; }
   const TillRoleServices& services() const { return s_; }
@@ -133,6 +140,8 @@ class TerminalRoleApp : public RoleApp {
   QObject* checkoutHostObject() const;
   QObject* tillLayoutObject() const;
   QObject* floorHostObject() const;
+  QObject* diagnosticsObject() const;
+  QObject* checkoutPagesObject() const;
 
   // The till's page, over which the till asks its own questions (an interrupted payment).
   Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
@@ -168,6 +177,7 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<TillBookings> reservations_;
   std::unique_ptr<TillSales> sales_;
   std::unique_ptr<floorplan::FloorHost> floor_;
+  std::unique_ptr<TillDiagnostics> diagnostics_;
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;
   QPointer<QQuickItem> screen_;

@@ -13,6 +13,7 @@
 #include "checkout/sale_book.h"
 #include "feed/feed_role.h"
 #include "register/register_host.h"
+#include "register/till/till_register_tables.h"
 #include "tables/tables_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -111,6 +112,15 @@ void TillLayoutOpener::closed() {
   Q_EMIT finished();
 }
 
+// --- the checkout's pages ------------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> TillCheckoutPages::scanWithCamera() {
+  // No camera page on this till yet: nothing is read.
+  co_return std::nullopt;
+}
+
+void TillCheckoutPages::openLogScreen() { Q_EMIT logScreenWanted(); }
+
 // --- the card-reader slot ------------------------------------------------------------------------------------------
 
 RecoveringCardSlot::RecoveringCardSlot(RecoveryServices services, RecoveryTimings timings, QObject* parent)
@@ -168,12 +178,14 @@ TillSales::TillSales(const FeedRoleServices& feed, const TillSaleServices& servi
   device_ = std::make_unique<checkout::SessionCheckoutDevice>(session, f.brand);
   machines_ = std::make_unique<CardMachines>(f.prefs);
   tables_ = std::make_unique<TillCheckoutTables>(tables);
+  pages_ = std::make_unique<TillCheckoutPages>();
 
   // Every checkout opened here: the till's printers, designs, hub link and payments.
   DevLog* log = &f.log;
   const Clock* clock = &f.clock;
   HttpClient* http = &f.http;
   checkout::CheckoutDevice* device = device_.get();
+  checkout::CheckoutPages* pages = pages_.get();
   CardMachines* machines = machines_.get();
   StationPrinters* printers = &feed.printers;
   PrintTemplates* templates = &f.templates;
@@ -192,6 +204,7 @@ TillSales::TillSales(const FeedRoleServices& feed, const TillSaleServices& servi
     c.registry = registry;
     c.gateway = payments;
     c.machines = machines;
+    c.pages = pages;
     c.categoryNames = [menuOf](const QString& line) {
       return menuOf ? checkout::menuCategoryNames(*menuOf, line) : QSet<QString>{};
     };
@@ -202,8 +215,9 @@ TillSales::TillSales(const FeedRoleServices& feed, const TillSaleServices& servi
   });
   opener_ = std::make_unique<CheckoutHostOpener>(*checkout_);
 
+  registerTables_ = std::make_unique<TillRegisterTables>(tables);
   RegisterServices r{session,
-                     tables,
+                     *registerTables_,
                      menu,
                      f.prefs,
                      f.log,
@@ -227,8 +241,10 @@ TillSales::~TillSales() {
   // The screens' registers hold the opener: it goes after the register host, and the checkout host last.
   layout_.reset();
   register_.reset();
+  registerTables_.reset();
   opener_.reset();
   checkout_.reset();
+  pages_.reset();
 }
 
 }  // namespace tavrin

@@ -2,8 +2,10 @@
 // Where the till rings and takes money: the register and the checkout as the till's role app makes them.
 //  - `TillSales`: the checkout host (every checkout the till opens, shown over the tab shell while one is open),
 //    the register host the Sales tab's screen asks for its register ("registerHost" in the screen tree), the
-//    checkout opener the register charges through, the till layout link the register opens ("tillLayout"), and
-//    the table store's payments as the checkout's openers use them;
+//    checkout opener the register charges through, the till layout link the register opens ("tillLayout"), the
+//    pages the checkout opens over itself (the diagnostics log), the table store as the register's store of the
+//    counter's sales, and the table store's payments as the checkout's
+//    openers use them;
 //  - `RecoveringCardSlot`: the till's card-reader slot with the recovery of the payments a crash interrupted (the
 //    pending takings settled against the day book, the card-reader ledger, the hub's takings and the card machine).
 
@@ -39,6 +41,7 @@ class RegisterHost;
 class SharedElements;
 class StationPrinters;
 class TablesState;
+class TillRegisterTables;
 class ZettleLedger;
 struct FeedRoleServices;
 namespace checkout {
@@ -114,6 +117,21 @@ class TillLayoutOpener : public TillLayoutLink {
   bool showing_ = false;
 };
 
+// The pages the till's checkout opens over itself. The diagnostics log screen: the till's page opens it on
+// `logScreenWanted` (over the checkout, which stays where it was). The loyalty desk's camera page: this till has
+// none yet, so the scan answers nothing and the checkout carries on without a card; the page's opener goes here.
+class TillCheckoutPages : public QObject, public checkout::CheckoutPages {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  QCoro::Task<std::optional<QString>> scanWithCamera() override;
+  void openLogScreen() override;
+
+ Q_SIGNALS:
+  void logScreenWanted();
+};
+
 // The card-reader slot over the payment gateway, with the recovery of interrupted payments.
 class RecoveringCardSlot : public TillCardSlot {
   Q_OBJECT
@@ -144,13 +162,16 @@ class TillSales {
   RegisterHost& registers() { return *register_; }
   TillLayoutOpener& layout() { return *layout_; }
   checkout::CheckoutTables& tables() { return *tables_; }
+  TillCheckoutPages& pages() { return *pages_; }
 
  private:
   std::unique_ptr<checkout::CheckoutDevice> device_;
   std::unique_ptr<CardMachines> machines_;
   std::unique_ptr<TillCheckoutTables> tables_;
+  std::unique_ptr<TillCheckoutPages> pages_;
   std::unique_ptr<checkout::CheckoutHost> checkout_;
   std::unique_ptr<CheckoutHostOpener> opener_;
+  std::unique_ptr<TillRegisterTables> registerTables_;
   std::unique_ptr<RegisterHost> register_;
   std::unique_ptr<TillLayoutOpener> layout_;
   checkout::SaleBook* book_ = nullptr;  // the application's, handed the till's drawer

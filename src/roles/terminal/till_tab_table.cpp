@@ -12,6 +12,7 @@
 #include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/cash/cash_tab_state.h"
 #include "roles/terminal/floor/floor_host.h"
+#include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
@@ -108,6 +109,12 @@ std::unique_ptr<QObject> tablesState(TerminalRoleApp& till) {
   return till.floorHost()->makeFloor(false);
 }
 
+// The Cold tab's state over the till's diagnostics: the sensor service's readings.
+std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
+  if (!till.diagnostics()) return nullptr;
+  return std::make_unique<ColdChecksState>(*till.diagnostics());
+}
+
 const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
     {.label = "Orders", .badge = &ordersBadge},
@@ -118,7 +125,7 @@ const TillTab kTabs[] = {
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
     {.label = "Hub", .manager = true},
     {.label = "Report", .page = "qrc:/Tavrin/Report/ReportScreen.qml", .manager = true, .makeState = &reportState},
-    {.label = "Cold"},
+    {.label = "Cold", .page = "qrc:/Tavrin/Diagnostics/ChecksScreen.qml", .makeState = &coldState},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "solin/local/local_shop.h"
 
 #include "core/platform/dev_log.h"
+#include "solin/local/dojo_shop.h"
 #include "net/zone_client.h"
 #include "solin/local/seed_shop.h"
 #include "solin/local/shop_db.h"
@@ -32,6 +33,9 @@ std::unique_ptr<LocalShop> LocalShop::install(ZoneClient& zone, LocalShopSetup s
   }
 
   services.db = db;
+  if (services.dojo && !services.dojoShop) services.dojoShop = std::make_shared<ShopDojoRecord>(db, services.log);
+  shop->dojo_ = services.dojo;
+  shop->dojoShop_ = services.dojoShop;
   // A request still running after the shop is uninstalled finds no picture server rather than a stale one.
   QPointer<SolinImageServer> pictures(shop->pictures_.get());
   services.pictureBase = [pictures] { return pictures && pictures->isListening() ? pictures->base() : QString(); };
@@ -49,6 +53,8 @@ void LocalShop::uninstall() {
   if (pictures_) pictures_->stop();
   pictures_.reset();
   db_.reset();
+  dojo_.reset();
+  dojoShop_.reset();
 }
 
 QString LocalShop::deviceToken() const {

@@ -6,8 +6,8 @@
 //   ...
 //   shop->uninstall();                              // or drop it: the client first, then the rest
 //
-// `install` opens (or creates) the account's shop.db, runs the first-run set-up when the shop is new, starts the
-// picture server on the port it had last time (another when that one is taken; without one when none can be had,
+// `install` opens (or creates) the account's shop.db, runs the first-run set-up when the shop is new, gives a shop
+// with a card-terminal client its Dojo record over the store (unless the setup names one), starts the picture server on the port it had last time (another when that one is taken; without one when none can be had,
 // which is logged), builds the device API and sets it as the client's local handler. `uninstall` clears the
 // handler first, disposes of the device API (its event streams end), stops the picture server and lets go of the
 // store; requests still running keep the store until they end.
@@ -50,6 +50,9 @@ class LocalShop {
   bool seeded() const { return seeded_; }
 
   ShopDb& db() { return *db_; }
+  // The shop's card-terminal client and its Dojo record; none when the shop has no card terminals.
+  std::shared_ptr<DojoLocal> dojo() const { return dojo_; }
+  std::shared_ptr<DojoShop> dojoShop() const { return dojoShop_; }
   std::shared_ptr<ShopDb> sharedDb() const { return db_; }
   LocalApi& api() { return *api_; }
   // None when no port could be had.
@@ -64,6 +67,8 @@ class LocalShop {
   std::shared_ptr<ShopDb> db_;
   std::unique_ptr<SolinImageServer> pictures_;
   std::unique_ptr<LocalApi> api_;
+  std::shared_ptr<DojoLocal> dojo_;
+  std::shared_ptr<DojoShop> dojoShop_;
   bool seeded_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include "net/zone_client.h"
 #include "session/device_session.h"
 #include "session/session_keys.h"
+#include "core/platform/tasks.h"
+#include "solin/local/dojo_local.h"
 #include "solin/local/local_shop.h"
 #include "solin/local/shop_db.h"
 #include "solin/solin_session.h"
@@ -42,6 +44,8 @@ bool SolinMode::isSolinToken(const std::optional<QString>& token) {
 
 std::shared_ptr<ShopDb> SolinMode::db() const { return shop_ ? shop_->sharedDb() : nullptr; }
 
+std::shared_ptr<DojoLocal> SolinMode::dojo() const { return shop_ ? shop_->dojo() : nullptr; }
+
 QString SolinMode::folderFor(const QString& accountId) const { return ShopDb::folderFor(s_.appSupport, accountId); }
 
 std::shared_ptr<ShopDb> SolinMode::openDb(const QString& accountId) const {
@@ -71,6 +75,11 @@ bool SolinMode::install(SolinSession& session, const SolinAccount& account) {
   QPointer<SolinSession> who(&session);
   api.account = [who]() -> std::optional<SolinAccount> { return who ? who->account() : std::nullopt; };
   if (s_.dojo) api.dojo = s_.dojo(account.id);
+  if (api.dojo) {
+    // The key is read at once; every request the shop answers waits for it too.
+    auto loading = [](std::shared_ptr<DojoLocal> dojo) -> QCoro::Task<> { co_await dojo->load(); };
+    runDetached(loading(api.dojo), QPointer<DevLog>(&s_.log), kSolin, QStringLiteral("reading the Dojo key"));
+  }
   api.dayClosed = [this] {
     if (hooks_.dayClosed) hooks_.dayClosed();
   };

@@ -90,6 +90,8 @@ class SolinMode : public QObject {
   // The installed shop, or none.
   LocalShop* shop() const { return shop_.get(); }
   std::shared_ptr<ShopDb> db() const;
+  // The installed shop's card-terminal client, or none.
+  std::shared_ptr<DojoLocal> dojo() const;
   const QString& accountId() const { return accountId_; }
   // Opens an account's store for a short while (the caller closes it). Throws on failure.
   std::shared_ptr<ShopDb> openDb(const QString& accountId) const;

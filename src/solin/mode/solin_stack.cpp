@@ -12,10 +12,20 @@ ShopRandom randomOf(const std::optional<quint64>& seed) { return seed ? ShopRand
 
 SolinStack::SolinStack(SolinStackServices s)
     : random(randomOf(s.randomSeed)),
+      dojoKeys(s.secrets),
       session(SolinSessionServices{s.prefs, s.secrets, s.clock, s.log, s.installId}, s.sessionOptions),
-      mode(SolinModeServices{s.zone, s.clock, s.log, s.prefs, s.secrets, s.pins, random, s.appSupport, s.bases, {},
+      mode(SolinModeServices{s.zone, s.clock, s.log, s.prefs, s.secrets, s.pins, random, s.appSupport, s.bases,
+                             [this](const QString& accountId) -> std::shared_ptr<DojoLocal> { return makeDojo(accountId); },
                              s.stopRemoteJobs}),
-      backup(SolinBackupServices{session, mode, s.zone, s.cloudBase, s.clock, s.log, s.apiOptions, s.largestRestore}) {
+      backup(SolinBackupServices{session, mode, s.zone, s.cloudBase, s.clock, s.log, s.apiOptions, s.largestRestore}),
+      zone_(s.zone),
+      clock_(s.clock),
+      log_(s.log),
+      dojoBase_(s.dojoBase),
+      dojoTimings_(s.dojoTimings) {
+  session.setForgetDojoKey([keys = &dojoKeys](QString accountId) -> QCoro::Task<> {
+    co_await DojoKeys::forget(*keys, std::move(accountId));
+  });
   QPointer<DevLog> log(&s.log);
   QPointer<SolinBackup> b(&backup);
   auto send = [b, log](const QString& trigger, bool onlyWhenOwed) {
@@ -37,5 +47,13 @@ SolinStack::SolinStack(SolinStackServices s)
 }
 
 SolinStack::~SolinStack() { mode.uninstall(); }
+
+std::shared_ptr<DojoClient> SolinStack::makeDojo(const QString& accountId) {
+  if (!dojoBase_) return nullptr;
+  QPointer<SolinSession> who(&session);
+  auto ids = [who] { return who ? who->dojoIds() : DojoIds(); };
+  return std::make_shared<DojoClient>(DojoClientServices{zone_, clock_, dojoKeys, log_, ids, *dojoBase_, dojoTimings_},
+                                      accountId);
+}
 
 }  // namespace tavrin

@@ -99,7 +99,7 @@ FocusScope {
                 glyph: "◉"
                 label: "Card machine"
                 enabled: !Solin.opening
-                onClicked: Solin.openCardMachine()
+                onClicked: Solin.openCardMachine(home)
             }
             SolinOutlineButton {
                 objectName: "solin.signOut"

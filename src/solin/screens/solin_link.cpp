@@ -7,6 +7,7 @@
 #include "session/device_session.h"
 #include "solin/mode/solin_backup.h"
 #include "solin/mode/solin_mode.h"
+#include "solin/screens/card_machine_setup.h"
 #include "solin/solin_session.h"
 #include "ui/staff_pin.h"
 
@@ -128,10 +129,9 @@ void SolinLink::signOut() {
   runDetached(task(QPointer<SolinLink>(this)), QPointer<DevLog>(s_.log), kSolin, QStringLiteral("signing out"));
 }
 
-void SolinLink::openCardMachine() {
-  // The card-machine set-up is not part of this build: the tap is noted and nothing opens.
-  if (s_.log)
-    s_.log->add(kSolin, QStringLiteral("the card machine set-up was asked for; it is not in this build"));
+void SolinLink::openCardMachine(QQuickItem* caller) {
+  runDetached(openSolinCardMachine(QPointer<SolinLink>(this), QPointer<QQuickItem>(caller)), QPointer<DevLog>(s_.log),
+              kSolin, QStringLiteral("the card machine set-up"));
 }
 
 DevLog* solinLogOf(const QPointer<SolinLink>& link) { return link ? link->services().log : nullptr; }

@@ -4,6 +4,8 @@
 // application attaches one to the engine that shows its screens; the screens' state objects find it there. An
 // engine with nothing attached gets an empty one: its screens show and do nothing.
 //
+// It opens the card-machine set-up (`openSolinCardMachine`), from the stand-alone home and the till's settings.
+//
 // It also holds what the stand-alone home shows of the shop (the backup's status line and notice, the 30-day
 // warning, the starting manager PIN) and opens the till: the set-up hold ends, the mode switch pairs the till with
 // its shop and the backup owed after set-up goes. A failure is logged and shown for 4 s as a notice.
@@ -12,8 +14,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class QJSEngine;
@@ -24,6 +29,7 @@ namespace tavrin {
 class Clock;
 class DevLog;
 class DeviceSession;
+class DojoLocal;
 class Preferences;
 class SolinBackup;
 class SolinMode;
@@ -37,6 +43,9 @@ struct SolinScreenServices {
   Preferences* prefs = nullptr;
   const Clock* clock = nullptr;
   DevLog* log = nullptr;
+  // A Dojo card-terminal client for an account (the card-machine set-up's own when the shop is not installed);
+  // none where there are no card machines.
+  std::function<std::shared_ptr<DojoLocal>(const QString& accountId)> makeDojo;
 };
 
 class SolinLink : public QObject {
@@ -83,8 +92,8 @@ class SolinLink : public QObject {
   QCoro::Task<bool> openTillNow();
   // Signs out after the owner agreed: the till closes, the shop's data stays on this device.
   Q_INVOKABLE void signOut();
-  // The card-machine set-up of the signed-in account.
-  Q_INVOKABLE void openCardMachine();
+  // The card-machine set-up of the signed-in account, over `caller`'s window.
+  Q_INVOKABLE void openCardMachine(QQuickItem* caller);
   // A short message at the bottom of the screen, kept when the screen that asked for it goes.
   Q_INVOKABLE void showNotice(const QString& text, int ms) { Q_EMIT noticeRequested(text, ms); }
 

@@ -21,9 +21,9 @@ struct HeldTicket {
   QString id;     // "held-…"
   QString label;  // "Table 5", or empty for a counter ticket
   bool eatIn = true;
-  QStringList allergens;
-  QList<PosLine> lines;
-  QDateTime heldAt;
+  QStringList allergens{};
+  QList<PosLine> lines{};
+  QDateTime heldAt{};
 
   int count() const;
   double total() const;

@@ -101,7 +101,15 @@ ShellBench::ShellBench(int thanksMs, QObject* parent) : QObject(parent) {
       [device] { return device->installId(); }, [device] { return device->config().cloudBase(); }, {}, 20260302});
   solin = &solinStack->session;
   solinLink.setServices(SolinScreenServices{solin, &solinStack->mode, &solinStack->backup, session.get(), prefs.get(),
-                                            &clock, log.get()});
+                                            &clock, log.get(), [this](const QString& accountId) -> std::shared_ptr<DojoLocal> {
+                                              if (dojoBase.isEmpty()) return nullptr;
+                                              DojoTimings t;
+                                              t.rereadPauseMs = 5;
+                                              return std::make_shared<DojoClient>(
+                                                  DojoClientServices{graph.http, clock, solinStack->dojoKeys, *log,
+                                                                     [this] { return solin->dojoIds(); }, dojoBase, t},
+                                                  accountId);
+                                            }});
   gate = std::make_unique<RoleGate>(*session, *log, roleApps, GateEffects{&lock, &sharing, &chrome});
   customerDisplay = std::make_unique<CustomerDisplay>(*prefs, &window, &window, thanksMs);
   shell.setParts(Shell::Parts{session.get(), manager.get(), solin, gate.get(), customerDisplay.get(),

@@ -148,6 +148,8 @@ class ShellBench : public QObject {
 
   TempDataDir data;
   FakeClock clock;
+  // Dojo's API base for the card-machine set-up's own clients (a fake provider on 127.0.0.1); empty: none.
+  QString dojoBase;
   FakeHttpServer cloud;
   std::unique_ptr<Preferences> prefs;
   std::unique_ptr<DevLog> log;

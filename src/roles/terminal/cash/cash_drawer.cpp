@@ -338,17 +338,20 @@ QCoro::Task<Json> CashDrawer::close(double counted, QString note, QString by) {
   bool closed = false;
   Json cashUp = closeShift(counted, note, by, closed);
   if (!closed) co_return cashUp;
+  // The cash-up is the caller's even when the drawer goes meanwhile: the close itself is on disk.
   QPointer<CashDrawer> self(this);
   co_await onDisk();
   if (self) {
     resendTimer_.start();
-    co_await resend();
+    try {
+      co_await resend();
+    } catch (const OwnerGone&) {
+    }
   }
   co_return cashUp;
 }
 
 QCoro::Task<> CashDrawer::resend() {
-  QPointer<CashDrawer> self(this);
   if (sending_) {
     // One round at a time: this one runs once more after, and the caller waits for it.
     sendAgain_ = true;
@@ -357,18 +360,18 @@ QCoro::Task<> CashDrawer::resend() {
     co_await done.wait(24 * 3600 * 1000);
     co_return;
   }
-  co_await sendRound(self);
+  co_await scope_(sendRound());
 }
 
-QCoro::Task<> CashDrawer::sendRound(QPointer<CashDrawer> self) {
-  if (!self || !self->s_.upload) co_return;
-  self->sending_ = true;
+QCoro::Task<> CashDrawer::sendRound() {
+  if (!s_.upload) co_return;
+  sending_ = true;
   bool reached = true;
   do {
-    self->sendAgain_ = false;
+    sendAgain_ = false;
     QStringList refused;  // this pass's refusals: the next one waiting is tried
-    while (self) {
-      const Json waiting = self->unsentList();
+    while (true) {
+      const Json waiting = unsentList();
       const Json* next = nullptr;
       for (const Json& c : waiting)
         if (!refused.contains(keyOf(c))) {
@@ -378,11 +381,9 @@ QCoro::Task<> CashDrawer::sendRound(QPointer<CashDrawer> self) {
       if (!next) break;
       const Json cashUp = *next;
       const QString key = keyOf(cashUp);
-      DevLog* log = &self->s_.log;
-      Kept<void> sent = co_await keepingFailure(self->s_.upload(cashUp));
-      if (!self) co_return;
+      Kept<void> sent = co_await scope_(keepingFailure(s_.upload(cashUp)));
       if (sent.failed()) {
-        log->addLimited(kTill, QStringLiteral("the cash-up did not reach the office yet"),
+        s_.log.addLimited(kTill, QStringLiteral("the cash-up did not reach the office yet"),
                         sent.text() + QStringLiteral(" — it is saved here"), LogLevel::warn);
         if (sent.failedWith<CashUpRefused>()) {
           refused << key;
@@ -394,21 +395,20 @@ QCoro::Task<> CashDrawer::sendRound(QPointer<CashDrawer> self) {
       // Taken: dropped from the waiting ones (found again by its key; the list may have grown meanwhile).
       Json left = Json::array();
       bool dropped = false;
-      for (const Json& c : self->unsentList()) {
+      for (const Json& c : unsentList()) {
         if (!dropped && keyOf(c) == key) {
           dropped = true;
           continue;
         }
         left.push_back(c);
       }
-      self->s_.prefs.setJson(kUnsentKey, std::move(left));
-      Q_EMIT self->unsentChanged();
+      s_.prefs.setJson(kUnsentKey, std::move(left));
+      Q_EMIT unsentChanged();
     }
-    if (!self) co_return;
-  } while (reached && self->sendAgain_);
-  self->sending_ = false;
-  if (self->unsent() == 0) self->resendTimer_.stop();
-  for (const lan::OneShot<bool>& w : std::exchange(self->waiters_, {})) w.give(true);
+  } while (reached && sendAgain_);
+  sending_ = false;
+  if (unsent() == 0) resendTimer_.stop();
+  for (const lan::OneShot<bool>& w : std::exchange(waiters_, {})) w.give(true);
 }
 
 }  // namespace tavrin::cash

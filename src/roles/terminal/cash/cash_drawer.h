@@ -14,6 +14,7 @@
 
 #include "checkout/checkout_services.h"
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "lan/lan_wait.h"
 
 #include <QDateTime>
@@ -152,7 +153,7 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
   void store(const CashEntry& entry, bool fresh = false);
   Json unsentList() const;
   void log(const QString& message, const QString& detail, bool warn = false);
-  static QCoro::Task<> sendRound(QPointer<CashDrawer> self);
+  QCoro::Task<> sendRound();
 
   Services s_;
   CashDrawerOptions options_;
@@ -168,6 +169,8 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
   bool sendAgain_ = false;
   std::vector<lan::OneShot<bool>> waiters_;  // callers waiting for the round under way
   QTimer resendTimer_;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace cash

@@ -107,41 +107,36 @@ QCoro::Task<> CashTabState::movementNow(QString kind, QString amountText, QStrin
   const auto amount = readAmount(amountText);
   if (!move || !amount) co_return;
   if (!reasonProblem(note, signOf(*move) < 0).isEmpty()) co_return;
-  QPointer<CashTabState> self(this);
   QPointer<CashDrawer> drawer = drawer_;
   if (!drawer) co_return;
-  co_await drawer->record(*move, *amount, note.trimmed(), call(s_.staffName));
+  co_await scope_(drawer->record(*move, *amount, note.trimmed(), call(s_.staffName)));
   // The drawer is kicked open; whether a printer answered is not asked here.
-  StationPrinters* printers = self ? s_.printers : nullptr;
-  if (printers) co_await printers->kickDrawer();
+  StationPrinters* printers = s_.printers;
+  if (printers) co_await scope_(printers->kickDrawer());
 }
 
 QCoro::Task<> CashTabState::noSaleNow(QString reason) {
-  QPointer<CashTabState> self(this);
   QPointer<CashDrawer> drawer = drawer_;
   if (!drawer) co_return;
-  co_await drawer->record(CashMove::noSale, 0, reason, call(s_.staffName));
-  if (!self) co_return;
+  co_await scope_(drawer->record(CashMove::noSale, 0, reason, call(s_.staffName)));
   StationPrinters* printers = s_.printers;
   bool opened = false;
-  if (printers) opened = co_await printers->kickDrawer();
-  if (self && !opened)
+  if (printers) opened = co_await scope_(printers->kickDrawer());
+  if (!opened)
     Q_EMIT notice(QStringLiteral("No drawer answered. It opens off the counter printer — check that printer is on and "
                                  "the drawer cable is in it."));
 }
 
 QCoro::Task<> CashTabState::closeNow(QString amountText, QString note) {
   const auto counted = readAmount(amountText);
-  QPointer<CashTabState> self(this);
   QPointer<CashDrawer> drawer = drawer_;
   if (!counted || !drawer || !drawer->isOpen()) co_return;
   // The names and the currency as they are now: the slip describes this close.
   const QString c = currency();
   const QString shop = call(s_.shopName);
   const QString till = call(s_.tillName);
-  const Json cashUp = co_await drawer->close(*counted, note.trimmed(), call(s_.staffName));
-  if (!self) co_return;
-  co_await print(cashReport(cashUp, shop, c, till, true), QStringLiteral("The cash-up"));
+  const Json cashUp = co_await scope_(drawer->close(*counted, note.trimmed(), call(s_.staffName)));
+  co_await scope_(print(cashReport(cashUp, shop, c, till, true), QStringLiteral("The cash-up")));
 }
 
 QCoro::Task<> CashTabState::printReadingNow() {
@@ -151,11 +146,10 @@ QCoro::Task<> CashTabState::printReadingNow() {
 }
 
 QCoro::Task<> CashTabState::print(Receipt receipt, QString what) {
-  QPointer<CashTabState> self(this);
   StationPrinters* printers = s_.printers;
   Kept<bool> printed;
-  if (printers) printed = co_await keepingFailure(printers->printFor(QStringLiteral("counter"), std::move(receipt)));
-  if (!self) co_return;
+  if (printers)
+    printed = co_await scope_(keepingFailure(printers->printFor(QStringLiteral("counter"), std::move(receipt))));
   if (printed.failed()) {
     Q_EMIT notice(QStringLiteral("Could not print: ") + printed.text());
   } else if (printed.value.value_or(false)) {

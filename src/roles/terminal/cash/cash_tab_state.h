@@ -4,6 +4,7 @@
 // reading, count and close with the Z slip). The dialogs are the screen's; every amount they return is read here
 // again, strictly. One per till, made with the tab's screen and kept while the till runs.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "printing/receipt.h"
 
@@ -95,6 +96,8 @@ class CashTabState : public QObject {
   QString openedLine_;
   QVariantList figures_;
   QVariantList shift_;
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace cash

@@ -54,7 +54,8 @@ Item {
             anchors.horizontalCenter: cell.compact ? parent.horizontalCenter : undefined
             anchors.top: parent.top
             anchors.margins: cell.compact ? 6 : 10
-            color: cell.mark === 1 ? "#FF8F00" : cell.mark === 3 ? "#2E7D32" : "transparent"
+            // The selected mark's orange (#FF8F00) darkened within its hue, so that the white check keeps 4.5:1.
+            color: cell.mark === 1 ? "#B45309" : cell.mark === 3 ? "#2E7D32" : "transparent"
             border.width: cell.mark === 2 ? 2 : 0
             border.color: "#6B7280"
             Text {

@@ -10,6 +10,15 @@ Item {
     id: host
 
     property QtObject dialogs: null
+    // The dialog or sheet shown now (the popup of the newest question), none when nothing is asked.
+    readonly property var shown: {
+        for (let i = 0; i < host.children.length; ++i)
+            if (host.children[i].item)
+                return host.children[i].item
+        return null
+    }
+
+    objectName: "floorDialogs"
     readonly property var q: dialogs ? dialogs.question : ({})
 
     anchors.fill: parent

@@ -122,7 +122,10 @@ Rectangle {
                     backdrop: AppTheme.darkSurface
                     leftPadding: 14
                     rightPadding: 14
-                    text: modelData.icon + "  " + modelData.text
+                    // Below 800 px the three actions and the hub's badge do not fit beside the title with their
+                    // words: each shows its sign alone.
+                    text: screen.width >= 800 ? modelData.icon + "  " + modelData.text : modelData.icon
+                    font.pixelSize: screen.width >= 800 ? 16 : 20
                     onClicked: screen.st.tableAction(modelData.value)
                 }
             }

@@ -16,6 +16,7 @@
 // A page's state belongs to its screen; the host disposes every state still alive when it goes, and answers every
 // page still open with nothing.
 
+#include "core/platform/task_scope.h"
 #include "lan/lan_wait.h"
 #include "roles/terminal/floor/floor_services.h"
 #include "roles/terminal/floor/table_close_state.h"
@@ -102,6 +103,7 @@ class FloorHost : public QObject, public FloorPages, public TablePicker {
   QHash<int, std::shared_ptr<Page>> pages_;
   QList<QPointer<FloorScreen>> opened_;
   int next_ = 1;
+  TaskScope scope_;  // last: the host's own waits end with it (see the README's "Coroutines")
 };
 
 }  // namespace tavrin::floorplan

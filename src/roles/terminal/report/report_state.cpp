@@ -81,8 +81,8 @@ struct Counted {
   QString failure;
 };
 
-// What a service gives, or nothing when there is none. (The coroutines below read their services through these:
-// a conditional expression that makes a temporary object is kept out of a coroutine's body.)
+// What a service gives, or nothing when there is none. (The coroutines below read their services through these
+// (README, "Coroutines", rule 4).)
 QString textOf(const std::function<QString()>& f) { return f ? f() : QString(); }
 
 QString leftOutText(const QStringList& leftOut) {
@@ -309,20 +309,18 @@ QCoro::Task<> ReportState::loadNow() {
   done_.clear();
   status_.clear();
   Q_EMIT changed();
-  QPointer<ReportState> self(this);
   try {
     if (custom()) {
       if (wholeShop_) {
-        co_await loadShop(serial);
+        co_await scope_(loadShop(serial));
       } else {
         const QDateTime from = *from_;
-        co_await loadTill(serial, from, *to_, from.time().hour(), false);
+        co_await scope_(loadTill(serial, from, *to_, from.time().hour(), false));
       }
       co_return;
     }
     if (wholeShop_) {
-      const Kept<void> shop = co_await keepingFailure(loadShop(serial));
-      if (!self) co_return;
+      const Kept<void> shop = co_await scope_(keepingFailure(loadShop(serial)));
       if (shop.failed() && current(serial)) {
         // Not said: the day is shown as it is known here (empty when nothing is on screen yet).
         const int hour = dayStartsAt();
@@ -337,17 +335,16 @@ QCoro::Task<> ReportState::loadNow() {
         rebuild();
         Q_EMIT changed();
       }
-      co_await applyHubBook(serial);
+      co_await scope_(applyHubBook(serial));
       co_return;
     }
     say(serial, QStringLiteral("Opening this till's book…"));
     const int hour = dayStartsAt();
     const Window w = dayWindow(s_.clock.now(), day_, hour);
-    co_await loadTill(serial, w.from, w.to, hour, true);
-    if (!self) co_return;
-    co_await applyHubBook(serial);
+    co_await scope_(loadTill(serial, w.from, w.to, hour, true));
+    co_await scope_(applyHubBook(serial));
   } catch (const std::exception& e) {
-    if (!self || !current(serial)) co_return;
+    if (!current(serial)) co_return;
     error_ = failureText(e);
     status_.clear();
     busy_ = false;
@@ -356,7 +353,6 @@ QCoro::Task<> ReportState::loadNow() {
 }
 
 QCoro::Task<> ReportState::loadShop(int serial) {
-  QPointer<ReportState> self(this);
   say(serial, QStringLiteral("Asking the hub for the whole shop's day…"));
   std::optional<Window> hours;
   if (custom()) hours = Window{*from_, *to_};
@@ -369,16 +365,14 @@ QCoro::Task<> ReportState::loadShop(int serial) {
   HttpClient& http = s_.http;
   std::optional<HttpResponse> answer;
   try {
-    answer = co_await http.send(request);
+    answer = co_await scope_(http.send(request));
   } catch (const std::exception&) {
     // No answer from the write base: the API base is asked.
   }
-  if (!self) co_return;
   if (!answer || answer->status != 200) {
     request.url = QUrl(textOf(s_.apiBase) + path);
     request.timeoutMs = options_.apiTimeoutMs;
-    answer = co_await http.send(request);
-    if (!self) co_return;
+    answer = co_await scope_(http.send(request));
   }
   if (answer->status == 401 || answer->status == 403)
     throw LoadFailure(QStringLiteral("This machine is not allowed to read the shop's day."));
@@ -387,8 +381,7 @@ QCoro::Task<> ReportState::loadShop(int serial) {
   const std::size_t cap = options_.maxAnswerBytes;
   auto read = std::make_shared<ShopAnswer>();
   QFuture<void> decoding = decodeOnWorker(read, std::move(answer->body), cap);
-  co_await decoding;
-  if (!self) co_return;
+  co_await scope_(decoding);
   if (!read->map) throw LoadFailure(QStringLiteral("The shop's day could not be read (") + read->refusal + QLatin1Char(')'));
   say(serial, shopAddingUpStep(*read->map));
   if (current(serial)) leftOutNote_.clear();
@@ -396,7 +389,6 @@ QCoro::Task<> ReportState::loadShop(int serial) {
 }
 
 QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, int startHour, bool steps) {
-  QPointer<ReportState> self(this);
   if (!steps) say(serial, QStringLiteral("Opening this till's book…"));
   auto work = std::make_shared<TillWork>();
   work->path = textOf(s_.dayBook);
@@ -407,8 +399,8 @@ QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, in
   work->startHour = startHour;
   if (steps) say(serial, QStringLiteral("Reading the money this till took…"));
   QFuture<void> reading = salesOnWorker(work);
-  co_await reading;
-  if (!self || !current(serial)) co_return;
+  co_await scope_(reading);
+  if (!current(serial)) co_return;
   if (!work->read.failure.isEmpty()) throw LoadFailure(work->read.failure);
 
   if (steps) say(serial, QStringLiteral("Reading what this till rang…"));
@@ -419,13 +411,13 @@ QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, in
   work->currency = textOf(s_.currency);
   if (work->currency.isEmpty()) work->currency = QStringLiteral("GBP");
   QFuture<void> making = ordersOnWorker(work);
-  co_await making;
-  if (!self || !current(serial)) co_return;
+  co_await scope_(making);
+  if (!current(serial)) co_return;
 
   if (steps) say(serial, addingUpStep(qsizetype(work->read.sales.size()), work->orders.size()));
   QFuture<void> adding = addUpOnWorker(work);
-  co_await adding;
-  if (!self || !current(serial)) co_return;
+  co_await scope_(adding);
+  if (!current(serial)) co_return;
   if (!work->counted.failure.isEmpty()) throw LoadFailure(work->counted.failure);
 
   // Each row left out is named in the log once, whatever the number of loads that meet it.
@@ -442,7 +434,6 @@ QCoro::Task<> ReportState::loadTill(int serial, QDateTime from, QDateTime to, in
 
 QCoro::Task<> ReportState::applyHubBook(int serial) {
   if (!report_ || !current(serial) || !s_.hubClients) co_return;
-  QPointer<ReportState> self(this);
   const std::shared_ptr<const Json> base = report_;
   const int hour = dayStartsAt();
   const bool bank = bank_;
@@ -454,12 +445,12 @@ QCoro::Task<> ReportState::applyHubBook(int serial) {
   question.timeoutMs = options_.hubTimeoutMs;
   const Clock& clock = s_.clock;
   std::vector<lan::MasterClient*> clients = s_.hubClients();
-  std::optional<lan::HubBookTotal> hub = co_await lan::hubBookToday(std::move(clients), clock, question);
-  if (!self || !hub || !current(serial)) co_return;
+  std::optional<lan::HubBookTotal> hub = co_await scope_(lan::hubBookToday(std::move(clients), clock, question));
+  if (!hub || !current(serial)) co_return;
   std::vector<lan::MasterClient*> asked = s_.hubClients();
   std::optional<std::vector<Json>> orders =
-      co_await lan::hubDayOrders(std::move(asked), bank, dayKey, options_.hubTimeoutMs);
-  if (!self || !current(serial)) co_return;
+      co_await scope_(lan::hubDayOrders(std::move(asked), bank, dayKey, options_.hubTimeoutMs));
+  if (!current(serial)) co_return;
   auto merge = std::make_shared<Merge>();
   merge->base = base;
   merge->hub = std::move(*hub);
@@ -467,8 +458,8 @@ QCoro::Task<> ReportState::applyHubBook(int serial) {
   merge->hour = hour;
   merge->bank = bank;
   QFuture<void> merging = mergeOnWorker(merge);
-  co_await merging;
-  if (!self || !current(serial)) co_return;
+  co_await scope_(merging);
+  if (!current(serial)) co_return;
   show(serial, std::make_shared<const Json>(std::move(merge->merged)), bank);
 }
 
@@ -478,7 +469,6 @@ void ReportState::printDay() {
 
 QCoro::Task<> ReportState::printDayNow() {
   if (!report_) co_return;
-  QPointer<ReportState> self(this);
   const std::shared_ptr<const Json> map = report_;
   Receipt slip;
   try {
@@ -489,8 +479,7 @@ QCoro::Task<> ReportState::printDayNow() {
   }
   StationPrinters* printers = s_.printers;
   Kept<bool> printed;
-  if (printers) printed = co_await keepingFailure(printers->printFor(QStringLiteral("counter"), std::move(slip)));
-  if (!self) co_return;
+  if (printers) printed = co_await scope_(keepingFailure(printers->printFor(QStringLiteral("counter"), std::move(slip))));
   if (printed.failed()) Q_EMIT notice(QStringLiteral("Could not print: ") + printed.text());
   else if (printed.value.value_or(false)) Q_EMIT notice(QStringLiteral("Printed"));
   else Q_EMIT notice(QStringLiteral("The day report did not print — no printer took it."));

@@ -9,6 +9,7 @@
 // first load starts on the first turn of the event loop after it is made.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 
 #include <QDate>
@@ -171,6 +172,8 @@ class ReportState : public QObject {
   QVariantMap view_;
   QString leftOutNote_;
   QSet<QString> loggedLeftOut_;  // rows already named in the log
+  // What its tasks wait through; the last member, so that it closes before the others go.
+  TaskScope scope_;
 };
 
 }  // namespace report

@@ -90,7 +90,6 @@ void FloorSettingsState::load() {
 }
 
 QCoro::Task<> FloorSettingsState::loadNow() {
-  QPointer<FloorSettingsState> self(this);
   loading_ = true;
   error_.clear();
   Q_EMIT changed();
@@ -103,7 +102,7 @@ QCoro::Task<> FloorSettingsState::loadNow() {
   QString failure;
   std::vector<Json> read;
   try {
-    const HttpResponse answer = co_await http->send(std::move(request));
+    const HttpResponse answer = co_await scope_(http->send(std::move(request)));
     if (answer.status > 399) throw std::runtime_error("HTTP " + std::to_string(answer.status));
     const jr::Parsed parsed = jr::read(std::string_view(answer.body.constData(), std::size_t(answer.body.size())),
                                        jr::kPeerLimits);
@@ -115,7 +114,6 @@ QCoro::Task<> FloorSettingsState::loadNow() {
     failure = settings_rules::screenText(QString::fromUtf8(e.what()));
     if (failure.isEmpty()) failure = QStringLiteral("The tables could not be read.");
   }
-  if (!self) co_return;
   loading_ = false;
   if (failure.isEmpty()) {
     tables_ = std::move(read);
@@ -126,24 +124,23 @@ QCoro::Task<> FloorSettingsState::loadNow() {
 }
 
 QCoro::Task<> FloorSettingsState::reread() {
-  QPointer<FloorSettingsState> self(this);
-  co_await loadNow();
-  if (!self) co_return;
+  co_await scope_(loadNow());
   QPointer<TablesState> tables = context()->s().tables;
   if (tables) co_await tables->rereadTableDefs();
 }
 
 QCoro::Task<> FloorSettingsState::write(QString method, QString path, Json body) {
-  QPointer<FloorSettingsState> self(this);
   QPointer<ManagerSession> manager = context()->s().manager;
   if (!manager) co_return;
   try {
-    co_await manager->send(std::move(method), std::move(path), std::move(body));
+    co_await scope_(manager->send(std::move(method), std::move(path), std::move(body)));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
-    if (self) context()->sayError(SettingsContext::failureText(std::current_exception()));
+    context()->sayError(SettingsContext::failureText(std::current_exception()));
     co_return;
   }
-  if (self) co_await reread();
+  co_await scope_(reread());
 }
 
 void FloorSettingsState::edit(int index) {
@@ -151,13 +148,12 @@ void FloorSettingsState::edit(int index) {
 }
 
 QCoro::Task<> FloorSettingsState::editNow(int index) {
-  QPointer<FloorSettingsState> self(this);
   if (index < 0 || index >= int(tables_.size()) || !context()->needManager()) co_return;
   SettingsAsks* asks = context()->asks();
   if (!asks) co_return;
   const Json table = tables_[std::size_t(index)];
-  const auto answer = co_await asks->editTable(tableOf(table), settings_rules::roomsOf(tables_));
-  if (!self || !answer) co_return;
+  const auto answer = co_await scope_(asks->editTable(tableOf(table), settings_rules::roomsOf(tables_)));
+  if (!answer) co_return;
   if (answer->remove)
     co_await write(QStringLiteral("DELETE"), pathOf(table), Json::object());
   else
@@ -169,14 +165,12 @@ void FloorSettingsState::addTables() {
 }
 
 QCoro::Task<> FloorSettingsState::addTablesNow() {
-  QPointer<FloorSettingsState> self(this);
   if (adding_ || !context()->needManager()) co_return;
   SettingsAsks* asks = context()->asks();
   if (!asks) co_return;
   adding_ = true;
   Q_EMIT changed();
-  const auto answer = co_await asks->addTables(settings_rules::roomsOf(tables_));
-  if (!self) co_return;
+  const auto answer = co_await scope_(asks->addTables(settings_rules::roomsOf(tables_)));
   if (!answer) {
     adding_ = false;
     Q_EMIT changed();
@@ -196,18 +190,18 @@ QCoro::Task<> FloorSettingsState::addTablesNow() {
       break;
     }
     try {
-      co_await manager->send(QStringLiteral("POST"), kDefs, newTable(number, seats, room));
+      co_await scope_(manager->send(QStringLiteral("POST"), kDefs, newTable(number, seats, room)));
+    } catch (const OwnerGone&) {
+      throw;
     } catch (...) {
-      if (self) context()->sayError(SettingsContext::failureText(std::current_exception()));
+      context()->sayError(SettingsContext::failureText(std::current_exception()));
       stopped = true;
     }
-    if (!self) co_return;
     if (stopped) break;
     ++added;
   }
   if (!stopped) {
-    co_await reread();
-    if (!self) co_return;
+    co_await scope_(reread());
     context()->say(settings_rules::addedText(added), kNoticeMs);
   }
   adding_ = false;
@@ -219,13 +213,12 @@ void FloorSettingsState::renameRoom(const QString& room) {
 }
 
 QCoro::Task<> FloorSettingsState::renameRoomNow(QString room) {
-  QPointer<FloorSettingsState> self(this);
   if (!context()->needManager()) co_return;
   SettingsAsks* asks = context()->asks();
   if (!asks) co_return;
   const QString title = QStringLiteral("Rename \"") + room + QLatin1Char('"');
-  const auto answer = co_await asks->text(title, QString(), room);
-  if (!self || !answer || answer->trimmed().isEmpty()) co_return;
+  const auto answer = co_await scope_(asks->text(title, QString(), room));
+  if (!answer || answer->trimmed().isEmpty()) co_return;
   const QString name = answer->trimmed();
   // The tables whose stored room is exactly this one, as they stand now.
   std::vector<QString> paths;
@@ -237,12 +230,13 @@ QCoro::Task<> FloorSettingsState::renameRoomNow(QString room) {
   for (const QString& path : paths) {
     if (!manager) co_return;
     try {
-      co_await manager->send(QStringLiteral("PATCH"), path, roomOnly(name));
+      co_await scope_(manager->send(QStringLiteral("PATCH"), path, roomOnly(name)));
+    } catch (const OwnerGone&) {
+      throw;
     } catch (...) {
-      if (self) context()->sayError(SettingsContext::failureText(std::current_exception()));
+      context()->sayError(SettingsContext::failureText(std::current_exception()));
       co_return;
     }
-    if (!self) co_return;
   }
   co_await reread();
 }

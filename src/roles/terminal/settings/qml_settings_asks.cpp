@@ -1,3 +1,5 @@
+#include "solin/screens/card_machine_setup.h"
+#include "solin/screens/solin_link.h"
 #include "roles/terminal/settings/qml_settings_asks.h"
 
 #include "core/platform/tasks.h"
@@ -20,8 +22,7 @@ const QString kModule = QStringLiteral("qrc:/Tavrin/Settings/");
 
 QUrl dialog(const char* file) { return QUrl(kModule + QString::fromLatin1(file)); }
 
-// The properties of each dialog (built outside the coroutines: braced lists of string literals do not compile
-// inside one with this compiler).
+// The properties of each dialog, built outside the coroutines (README, "Coroutines", rule 5).
 QVariantMap listProps(const QString& title, const QVariantList& entries) {
   return {{QStringLiteral("title"), title}, {QStringLiteral("entries"), entries}};
 }
@@ -164,6 +165,14 @@ QCoro::Task<> QmlSettingsAsks::managerMode() {
   SharedElements* shared = elements();
   if (!shared) co_return;
   co_await manager_entry::openManagerMode(*shared, screen);
+}
+
+QCoro::Task<> QmlSettingsAsks::cardMachine() {
+  QPointer<QQuickItem> screen = screen_;
+  if (!screen) co_return;
+  QPointer<SolinLink> link = SolinLink::of(qmlEngine(screen.data()));
+  if (!link) co_return;
+  co_await openSolinCardMachine(link, screen);
 }
 
 QCoro::Task<TerminalPick> QmlSettingsAsks::pickTerminal(TerminalPicker* picker) {

@@ -35,6 +35,7 @@ class QmlSettingsAsks : public SettingsAsks {
                                                  std::function<void(const QString&)> onNewHash) override;
   QCoro::Task<> managerMode() override;
   QCoro::Task<TerminalPick> pickTerminal(TerminalPicker* picker) override;
+  QCoro::Task<> cardMachine() override;
 
  private:
   // The shared elements of the page's engine; none once the page has gone.

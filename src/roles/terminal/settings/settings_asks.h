@@ -1,7 +1,7 @@
 #pragma once
 // The questions the till settings ask: the list dialogs, the PIN change, the sensor key, a line of text, a table's
 // edit, a run of tables, a new member, a confirmation, the unpair question, the manager's sign-in and approval, a
-// manager's PIN, the manager console and the card-machine picker. The screens answer them with their dialogs and
+// manager's PIN, the manager console, the card-machine picker and the stand-alone card-machine set-up. The screens answer them with their dialogs and
 // sheets (`QmlSettingsAsks`); tests answer them from a script. Each completes when its dialog or sheet has closed;
 // none (or false) when it was dismissed or its screen went.
 
@@ -80,6 +80,8 @@ class SettingsAsks {
   virtual QCoro::Task<> managerMode() = 0;
   // The card-machine picker over `picker`; its answer.
   virtual QCoro::Task<TerminalPick> pickTerminal(TerminalPicker* picker) = 0;
+  // The stand-alone shop's card-machine set-up, until it closes.
+  virtual QCoro::Task<> cardMachine() = 0;
 };
 
 }  // namespace tavrin

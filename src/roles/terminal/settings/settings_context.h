@@ -66,8 +66,6 @@ struct SettingsServices {
   QPointer<MenuArrange> arrange;
   StaffPin* pins = nullptr;
   LocalStore* store = nullptr;
-  // The stand-alone card machine's set-up; none where there is none.
-  std::function<void()> openCardMachine;
   // This machine's address on the shop's network, asked once per screen.
   std::function<std::optional<QString>()> lanAddress;
   int build = 0;

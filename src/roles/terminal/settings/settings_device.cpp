@@ -68,11 +68,9 @@ void SettingsDevice::updateMenu() {
 QCoro::Task<> SettingsDevice::updateMenuNow() {
   QPointer<MenuRepo> menu = s().menu;
   if (!menu || menuBusy()) co_return;
-  QPointer<SettingsDevice> self(this);
   refreshing_ = true;
   Q_EMIT changed();
-  co_await menu->forceRefresh();
-  if (!self) co_return;
+  co_await scope_(menu->forceRefresh());
   refreshing_ = false;
   Q_EMIT changed();
   const bool offline = menu && menu->offline();

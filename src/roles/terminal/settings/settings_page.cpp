@@ -37,10 +37,6 @@ SettingsServicesPtr settingsServicesOf(TerminalRoleApp& app, QObject* shell, QQm
   if (SolinLink* link = SolinLink::of(&engine)) {
     s->solin = link->services().session;
     s->backup = link->services().backup;
-    QPointer<SolinLink> weak(link);
-    s->openCardMachine = [weak] {
-      if (weak) weak->openCardMachine();
-    };
   }
   if (auto* sh = qobject_cast<Shell*>(shell)) s->customerDisplay = sh->parts().customerDisplay;
   s->customise = elements.tillCustomise();

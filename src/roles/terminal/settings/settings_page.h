@@ -6,6 +6,7 @@
 // opens name the settings screen (`settings`) and borrow what it gathered. Either way `screen` is the page item the
 // questions open over. Tests hand in the services and a scripted set of questions instead (`attach`).
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/settings/settings_context.h"
 
 #include <QObject>
@@ -70,6 +71,10 @@ class SettingsPageState : public QObject, public QQmlParserStatus {
   bool complete_ = false;
   std::unique_ptr<QmlSettingsAsks> qmlAsks_;
   SettingsContext* context_ = nullptr;
+
+ protected:
+  // What its tasks (and those of the classes made on it) wait through; the last member, so that it closes first.
+  TaskScope scope_;
 };
 
 // The services of the settings of `app` (the till) over what the engine that shows them holds.

@@ -42,7 +42,6 @@ void BackupTile::backUp() {
 }
 
 QCoro::Task<> BackupTile::backUpNow() {
-  QPointer<BackupTile> self(this);
   QPointer<SolinSession> solin = s().solin;
   QPointer<SolinBackup> backup = s().backup;
   if (!solin || !solin->signedIn() || busy_) co_return;
@@ -50,8 +49,7 @@ QCoro::Task<> BackupTile::backUpNow() {
   Q_EMIT changed();
   solin->markBackupDue(s().clock.now());
   BackupOutcome outcome = BackupOutcome::failed;
-  if (backup) outcome = co_await backup->sendNow(QStringLiteral("manual"));
-  if (!self) co_return;
+  if (backup) outcome = co_await scope_(backup->sendNow(QStringLiteral("manual")));
   busy_ = false;
   Q_EMIT changed();
   ctx_.say(outcome == BackupOutcome::sent ? QStringLiteral("Backed up to Tavrin.")
@@ -91,7 +89,6 @@ void SettingsPayments::openCardMachine() { run(openCardMachineNow(), QStringLite
 void SettingsPayments::openReader() { run(openReaderNow(), QStringLiteral("card reader settings")); }
 
 QCoro::Task<> SettingsPayments::pickMachineNow() {
-  QPointer<SettingsPayments> self(this);
   SettingsAsks* asks = ctx_.asks();
   if (!asks) co_return;
   DeviceSession* session = &s().session;
@@ -104,25 +101,25 @@ QCoro::Task<> SettingsPayments::pickMachineNow() {
   auto machines = std::make_shared<CardMachines>(s().prefs);
   auto picker = std::make_unique<TerminalPicker>(
       TerminalPicker::Services{s().http, s().log, *machines, std::move(pickerDevice)}, std::nullopt);
-  const TerminalPick pick = co_await asks->pickTerminal(picker.get());
-  if (!self || pick.cancelled || !pick.tpi) co_return;
+  const TerminalPick pick = co_await scope_(asks->pickTerminal(picker.get()));
+  if (pick.cancelled || !pick.tpi) co_return;
   session->chooseTerminal(*pick.tpi);
 }
 
 QCoro::Task<> SettingsPayments::openCardMachineNow() {
-  QPointer<SettingsPayments> self(this);
-  if (s().openCardMachine) s().openCardMachine();
-  co_await s().session.refreshMaster();
-  if (self) Q_EMIT changed();
+  DeviceSession& session = s().session;
+  if (SettingsAsks* asks = ctx_.asks()) co_await scope_(asks->cardMachine());
+  // The set-up may have chosen another machine: the profile names it.
+  co_await scope_(session.refreshMaster());
+  Q_EMIT changed();
 }
 
 QCoro::Task<> SettingsPayments::openReaderNow() {
-  QPointer<SettingsPayments> self(this);
   QPointer<PaymentGateway> gateway = s().gateway;
   PaymentProvider* provider = gateway ? gateway->active() : nullptr;
   if (!provider) co_return;
-  const bool ready = co_await provider->ensureReady();
-  if (!self || !gateway) co_return;
+  const bool ready = co_await scope_(provider->ensureReady());
+  if (!gateway) co_return;
   if (ready)
     co_await gateway->openSettings();
   else

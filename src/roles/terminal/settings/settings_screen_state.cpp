@@ -53,10 +53,9 @@ void SettingsScreenState::onAttached() {
 }
 
 QCoro::Task<> SettingsScreenState::askLanAddress() {
-  QPointer<SettingsScreenState> self(this);
   std::function<std::optional<QString>()> ask = context()->s().lanAddress;
-  const std::optional<QString> address = co_await QtConcurrent::run(ask);
-  if (!self || !context()) co_return;
+  const std::optional<QString> address = co_await scope_(QtConcurrent::run(ask));
+  if (!context()) co_return;
   context()->setLanAddress(address);
 }
 

@@ -2,6 +2,7 @@
 // What each section of the till settings shares: its screen's context, one `changed` signal for everything it
 // shows, and the objects it follows (a change of any of them is a change of the section).
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/settings/settings_context.h"
 
 #include <QObject>
@@ -29,6 +30,8 @@ class SettingsSection : public QObject {
   void follow(QObject* object);
 
   SettingsContext& ctx_;
+  // What its tasks (and those of the classes made on it) wait through; the last member, so that it closes first.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -130,49 +130,47 @@ void SettingsShop::saveArrangement() {
 }
 
 QCoro::Task<> SettingsShop::setShop(Json settings) {
-  QPointer<SettingsShop> self(this);
   if (!ctx_.managerSignedIn()) {
     SettingsAsks* asks = ctx_.asks();
     if (!asks) co_return;
-    co_await asks->managerSignIn();
-    if (!self || !ctx_.managerSignedIn()) co_return;
+    co_await scope_(asks->managerSignIn());
+    if (!ctx_.managerSignedIn()) co_return;
   }
   QPointer<ManagerSession> manager = s().manager;
   if (!manager) co_return;
   setSaving(true);
   try {
-    co_await manager->send(QStringLiteral("POST"), QStringLiteral("/api/manage/branch/settings"), std::move(settings));
-    if (!self) co_return;
-    co_await s().session.refreshMaster();
+    co_await scope_(manager->send(QStringLiteral("POST"), QStringLiteral("/api/manage/branch/settings"), std::move(settings)));
+    co_await scope_(s().session.refreshMaster());
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
-    if (self) ctx_.sayError(SettingsContext::failureText(std::current_exception()));
+    ctx_.sayError(SettingsContext::failureText(std::current_exception()));
   }
-  if (self) setSaving(false);
+  setSaving(false);
 }
 
 QCoro::Task<> SettingsShop::askKioskHourNow() {
-  QPointer<SettingsShop> self(this);
   SettingsAsks* asks = ctx_.asks();
   if (!asks) co_return;
   const int current = kioskHour();
   const QList<int> hours = settings_rules::kioskHourChoices(current);
   QVariantList entries;
   for (int h : hours) entries << hourEntry(h, h == current);
-  const std::optional<int> picked = co_await asks->choose(QStringLiteral("Always print it from"), entries);
-  if (!self || !picked || *picked < 0 || *picked >= hours.size()) co_return;
+  const std::optional<int> picked = co_await scope_(asks->choose(QStringLiteral("Always print it from"), entries));
+  if (!picked || *picked < 0 || *picked >= hours.size()) co_return;
   const int hour = hours[*picked];
   if (hour == current) co_return;
   Json j = Json::object();
   j["kioskReceiptFromHour"] = hour;
-  co_await setShop(std::move(j));
+  co_await scope_(setShop(std::move(j)));
 }
 
 QCoro::Task<> SettingsShop::askSensorKeyNow() {
-  QPointer<SettingsShop> self(this);
   SettingsAsks* asks = ctx_.asks();
   if (!asks) co_return;
-  const std::optional<QString> typed = co_await asks->sensorKey();
-  if (!self || !typed) co_return;
+  const std::optional<QString> typed = co_await scope_(asks->sensorKey());
+  if (!typed) co_return;
   const QString key = typed->trimmed();
   setSaving(true);
   DeviceSession* session = &s().session;
@@ -184,50 +182,45 @@ QCoro::Task<> SettingsShop::askSensorKeyNow() {
   request.timeoutMs = s().timings.sensorKeyMs;
   HttpClient* http = &s().http;
   try {
-    const HttpResponse answer = co_await http->send(std::move(request));
-    if (!self) co_return;
+    const HttpResponse answer = co_await scope_(http->send(std::move(request)));
     if (answer.status != 200) {
       ctx_.sayError(settings_rules::sensorKeyRefusal(answer.status, answer.body));
     } else {
-      co_await session->refreshMaster();
-      if (!self) co_return;
+      co_await scope_(session->refreshMaster());
       sensorKeySet_ = !key.isEmpty();
     }
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
-    if (!self) co_return;
     ctx_.sayError(SettingsContext::failureText(std::current_exception()));
   }
   setSaving(false);
 }
 
 QCoro::Task<> SettingsShop::customiseNow() {
-  QPointer<SettingsShop> self(this);
   SettingsAsks* asks = ctx_.asks();
   if (!asks) co_return;
-  const bool approved = co_await asks->askManager(QStringLiteral("Customise this till"));
-  if (!self || !approved) co_return;
+  const bool approved = co_await scope_(asks->askManager(QStringLiteral("Customise this till")));
+  if (!approved) co_return;
   if (s().customise) s().customise->start();
   Q_EMIT homeRequested();
 }
 
 QCoro::Task<> SettingsShop::unlockMenuNow() {
-  QPointer<SettingsShop> self(this);
   SettingsAsks* asks = ctx_.asks();
   if (!asks) co_return;
-  const bool approved = co_await asks->askManager(QStringLiteral("Unlock the menu to move tiles"));
-  if (!self || !approved) co_return;
+  const bool approved = co_await scope_(asks->askManager(QStringLiteral("Unlock the menu to move tiles")));
+  if (!approved) co_return;
   if (s().arrange) s().arrange->start();
   Q_EMIT closeRequested();
 }
 
 QCoro::Task<> SettingsShop::saveArrangementNow() {
-  QPointer<SettingsShop> self(this);
   QPointer<MenuArrange> arrange = s().arrange;
   if (!arrange) co_return;
   savingArrangement_ = true;
   Q_EMIT changed();
-  const std::optional<QString> refused = co_await arrange->save(s().session.fields().deviceToken);
-  if (!self) co_return;
+  const std::optional<QString> refused = co_await scope_(arrange->save(s().session.fields().deviceToken));
   savingArrangement_ = false;
   Q_EMIT changed();
   if (refused) {
@@ -235,8 +228,8 @@ QCoro::Task<> SettingsShop::saveArrangementNow() {
     co_return;
   }
   QPointer<MenuRepo> menu = s().menu;
-  if (menu) co_await menu->forceRefresh();
-  if (self) ctx_.say(QStringLiteral("The menu is in its new order."), kArrangedNoticeMs);
+  if (menu) co_await scope_(menu->forceRefresh());
+  ctx_.say(QStringLiteral("The menu is in its new order."), kArrangedNoticeMs);
 }
 
 }  // namespace tavrin

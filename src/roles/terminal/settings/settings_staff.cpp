@@ -103,22 +103,20 @@ void SettingsStaff::signIn() {
 }
 
 QCoro::Task<> SettingsStaff::setPapers(std::optional<QString> invoice, std::optional<QString> prints) {
-  QPointer<SettingsStaff> self(this);
   QStringList keys;
   if (prints) keys << kPrints;
   if (invoice) keys << kInvoice;
   if (keys.isEmpty()) co_return;
   DeviceSession* session = &s().session;
   session->applyPapers(std::move(invoice), std::move(prints));
-  const int status = co_await session->sendPapers(keys);
-  if (!self || status == 200) co_return;
+  const int status = co_await scope_(session->sendPapers(keys));
+  if (status == 200) co_return;
   ctx_.say(QStringLiteral("Changed on this machine. The console will catch up."), kPapersNoticeMs);
 }
 
 void SettingsStaff::changePin() { run(changePinNow(), QStringLiteral("PIN change")); }
 
 QCoro::Task<> SettingsStaff::changePinNow() {
-  QPointer<SettingsStaff> self(this);
   const QList<StaffMember> staff = s().menu ? s().menu->staff() : QList<StaffMember>{};
   if (staff.isEmpty()) {
     ctx_.say(QStringLiteral("Nobody on the roster yet."), kNoticeMs);
@@ -130,15 +128,15 @@ QCoro::Task<> SettingsStaff::changePinNow() {
   if (staff.size() > 1) {
     QVariantList entries;
     for (const StaffMember& m : staff) entries << entryOf(settings_rules::pinListEntry(m.name, m.role));
-    const std::optional<int> picked = co_await asks->choose(QStringLiteral("Whose PIN?"), entries);
-    if (!self || !picked || *picked < 0 || *picked >= staff.size()) co_return;
+    const std::optional<int> picked = co_await scope_(asks->choose(QStringLiteral("Whose PIN?"), entries));
+    if (!picked || *picked < 0 || *picked >= staff.size()) co_return;
     member = staff[*picked];
     asks = ctx_.asks();
     if (!asks) co_return;
   }
   const int digits = StaffPin::digitsFor(member);
-  const std::optional<PinChangeAnswer> typed = co_await asks->changePin(member.name, digits);
-  if (!self || !typed) co_return;
+  const std::optional<PinChangeAnswer> typed = co_await scope_(asks->changePin(member.name, digits));
+  if (!typed) co_return;
   if (!settings_rules::pinFormComplete(typed->current, typed->next, typed->repeat, digits)) co_return;
 
   HttpRequest request;
@@ -151,11 +149,12 @@ QCoro::Task<> SettingsStaff::changePinNow() {
   HttpClient* http = &s().http;
   std::optional<HttpResponse> answer;
   try {
-    answer = co_await http->send(std::move(request));
+    answer = co_await scope_(http->send(std::move(request)));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     answer.reset();
   }
-  if (!self) co_return;
   if (!answer) {
     ctx_.sayError(QStringLiteral("Could not reach the records — the PIN is unchanged."));
   } else if (answer->status == 200) {

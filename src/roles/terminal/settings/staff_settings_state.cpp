@@ -84,25 +84,26 @@ void StaffSettingsState::add() {
 }
 
 QCoro::Task<> StaffSettingsState::addNow() {
-  QPointer<StaffSettingsState> self(this);
   if (!context()->needManager()) co_return;
   SettingsAsks* asks = context()->asks();
   if (!asks) co_return;
   const QString bossPin = startingPinOf(withRole("manager"));
   const QString staffPin = startingPinOf(withRole("staff"));
-  const auto answer = co_await asks->addPerson(bossPin, staffPin);
-  if (!self || !answer || answer->firstName.trimmed().isEmpty()) co_return;
+  const auto answer = co_await scope_(asks->addPerson(bossPin, staffPin));
+  if (!answer || answer->firstName.trimmed().isEmpty()) co_return;
   QPointer<ManagerSession> manager = context()->s().manager;
   QPointer<MenuRepo> menu = context()->s().menu;
   if (!manager) co_return;
   setBusy(true);
   try {
-    co_await manager->send(QStringLiteral("POST"), QStringLiteral("/api/admin/staff"), accountOf(*answer));
-    if (menu) co_await menu->forceRefresh();
+    co_await scope_(manager->send(QStringLiteral("POST"), QStringLiteral("/api/admin/staff"), accountOf(*answer)));
+    if (menu) co_await scope_(menu->forceRefresh());
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
-    if (self) context()->sayError(SettingsContext::failureText(std::current_exception()));
+    context()->sayError(SettingsContext::failureText(std::current_exception()));
   }
-  if (self) setBusy(false);
+  setBusy(false);
 }
 
 void StaffSettingsState::resetPin(const QString& staffId) {
@@ -110,7 +111,6 @@ void StaffSettingsState::resetPin(const QString& staffId) {
 }
 
 QCoro::Task<> StaffSettingsState::resetPinNow(QString staffId) {
-  QPointer<StaffSettingsState> self(this);
   const SettingsServices& s = context()->s();
   QPointer<MenuRepo> menu = s.menu;
   StaffPin* pins = s.pins;
@@ -125,8 +125,8 @@ QCoro::Task<> StaffSettingsState::resetPinNow(QString staffId) {
   const QString title = QStringLiteral("Reset ") + member->name + kApostrophe + QStringLiteral("s PIN?");
   const QString text = QStringLiteral("It goes back to ") + startingPin + QStringLiteral(". ") + member->name +
                        QStringLiteral(" changes it at the pad the next time they sign in.");
-  const bool yes = co_await asks->confirm(title, text, QStringLiteral("Reset"));
-  if (!self || !yes) co_return;
+  const bool yes = co_await scope_(asks->confirm(title, text, QStringLiteral("Reset")));
+  if (!yes) co_return;
 
   QList<StaffMember> approvers;
   for (const StaffMember& m : staff)
@@ -141,8 +141,8 @@ QCoro::Task<> StaffSettingsState::resetPinNow(QString staffId) {
   if (approvers.size() > 1) {
     QVariantList entries;
     for (const StaffMember& m : approvers) entries << nameEntry(m.name);
-    const auto picked = co_await asks->choose(QStringLiteral("Which manager?"), entries);
-    if (!self || !picked || *picked < 0 || *picked >= approvers.size()) co_return;
+    const auto picked = co_await scope_(asks->choose(QStringLiteral("Which manager?"), entries));
+    if (!picked || *picked < 0 || *picked >= approvers.size()) co_return;
     approver = approvers[*picked];
     asks = context()->asks();
     if (!asks) co_return;
@@ -155,21 +155,21 @@ QCoro::Task<> StaffSettingsState::resetPinNow(QString staffId) {
     else if (menu)
       menu->setPinHash(approverId, hash);
   };
-  const std::optional<QString> pin = co_await asks->managerPin(approver, onNewHash);
-  if (!self || !pin) co_return;
+  const std::optional<QString> pin = co_await scope_(asks->managerPin(approver, onNewHash));
+  if (!pin) co_return;
 
   setBusy(true);
   const QString token = context()->s().session.fields().deviceToken.value_or(QString());
   try {
-    const QString now = co_await pins->reset(token, approverId, *pin, member->id);
-    if (!self) co_return;
+    const QString now = co_await scope_(pins->reset(token, approverId, *pin, member->id));
     if (menu) menu->setPinHash(member->id, std::nullopt);
     const QString shown = now.isEmpty() ? startingPin : now;
     context()->say(member->name + kApostrophe + QStringLiteral("s PIN is ") + shown +
                        QStringLiteral(" again — they change it when they next sign in."),
                    kNoticeMs);
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
-    if (!self) co_return;
     const QString text = SettingsContext::failureText(std::current_exception());
     context()->sayError(text.isEmpty() ? QStringLiteral("Could not reset the PIN") : text);
   }

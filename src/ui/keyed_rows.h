@@ -1,0 +1,156 @@
+#pragma once
+// A list model whose rows keep who they are from one list to the next. `syncRows` moves the model from its rows to
+// the next list: the rows whose key left are removed, the new ones inserted where they stand and only the rows that
+// differ changed, so a view keeps every delegate that still shows (and its place) and builds only the new ones. When
+// the kept rows come in another order, two rows share a key, or the rows removed and inserted lie in more than a few
+// runs (each run costs a view a pass of its own), the model is reset instead.
+//
+// `syncInPlace` is the other way, for a long list whose rows have nothing of their own beyond what they show (a grid
+// of tiles): each row takes the next list's row at its place, only the rows that differ are changed (in runs), and
+// the rows past the shorter list are inserted or removed at the end, so a view builds no delegate it has already.
+//
+// A model keeps its rows in a std::vector of a row type with `operator==`, names its roles and answers `data`;
+// `count` is its number of rows.
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tavrin {
+
+class KeyedRowsModel : public QAbstractListModel {
+  Q_OBJECT
+  Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : count(); }
+  virtual int count() const = 0;
+
+ Q_SIGNALS:
+  void countChanged();
+
+ protected:
+  // More runs of rows removed and inserted than this: the model is reset instead.
+  static constexpr int kMaxRuns = 16;
+  template <typename Row, typename KeyOf>
+  void syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf);
+  template <typename Row>
+  void syncInPlace(std::vector<Row>& rows, std::vector<Row> next);
+};
+
+template <typename Row>
+void KeyedRowsModel::syncInPlace(std::vector<Row>& rows, std::vector<Row> next) {
+  const std::size_t before = rows.size();
+  const std::size_t shared = std::min(before, next.size());
+  for (std::size_t i = 0; i < shared;) {
+    if (rows[i] == next[i]) {
+      ++i;
+      continue;
+    }
+    const std::size_t first = i;
+    for (; i < shared && !(rows[i] == next[i]); ++i) rows[i] = std::move(next[i]);
+    Q_EMIT dataChanged(index(int(first)), index(int(i) - 1));
+  }
+  if (next.size() > before) {
+    beginInsertRows(QModelIndex(), int(before), int(next.size()) - 1);
+    rows.insert(rows.end(), std::make_move_iterator(next.begin() + std::ptrdiff_t(before)),
+                std::make_move_iterator(next.end()));
+    endInsertRows();
+  } else if (next.size() < before) {
+    beginRemoveRows(QModelIndex(), int(next.size()), int(before) - 1);
+    rows.erase(rows.begin() + std::ptrdiff_t(next.size()), rows.end());
+    endRemoveRows();
+  }
+  if (rows.size() != before) Q_EMIT countChanged();
+}
+
+template <typename Row, typename KeyOf>
+void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf) {
+  using Key = std::decay_t<decltype(keyOf(next.front()))>;
+  const std::size_t before = rows.size();
+  QHash<Key, int> nextAt;
+  nextAt.reserve(qsizetype(next.size()));
+  for (std::size_t i = 0; i < next.size(); ++i) nextAt.insert(keyOf(next[i]), int(i));
+  auto reset = [&] {
+    beginResetModel();
+    rows = std::move(next);
+    endResetModel();
+    if (rows.size() != before) Q_EMIT countChanged();
+  };
+  if (std::size_t(nextAt.size()) != next.size()) {
+    reset();
+    return;
+  }
+  QSet<Key> kept;
+  kept.reserve(qsizetype(rows.size()));
+  int lastAt = -1;
+  for (const Row& r : rows) {
+    const auto at = nextAt.constFind(keyOf(r));
+    if (at == nextAt.constEnd()) continue;
+    if (*at < lastAt || kept.contains(keyOf(r))) {
+      reset();
+      return;
+    }
+    lastAt = *at;
+    kept.insert(keyOf(r));
+  }
+  // Many scattered runs cost a view more than building its delegates again.
+  int runs = 0;
+  bool inRun = false;
+  for (const Row& r : rows) {
+    const bool leaves = !kept.contains(keyOf(r));
+    if (leaves && !inRun) ++runs;
+    inRun = leaves;
+  }
+  inRun = false;
+  for (const Row& r : next) {
+    const bool comes = !kept.contains(keyOf(r));
+    if (comes && !inRun) ++runs;
+    inRun = comes;
+  }
+  if (runs > kMaxRuns) {
+    reset();
+    return;
+  }
+  // The rows that left, from the back in runs.
+  for (int i = int(rows.size()) - 1; i >= 0;) {
+    if (kept.contains(keyOf(rows[std::size_t(i)]))) {
+      --i;
+      continue;
+    }
+    const int last = i;
+    while (i > 0 && !kept.contains(keyOf(rows[std::size_t(i - 1)]))) --i;
+    beginRemoveRows(QModelIndex(), i, last);
+    rows.erase(rows.begin() + i, rows.begin() + last + 1);
+    endRemoveRows();
+    --i;
+  }
+  // The new rows where they stand, in runs, and the kept rows that differ.
+  for (std::size_t i = 0; i < next.size();) {
+    if (kept.contains(keyOf(next[i]))) {
+      if (!(rows[i] == next[i])) {
+        rows[i] = std::move(next[i]);
+        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+      }
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < next.size() && !kept.contains(keyOf(next[j]))) ++j;
+    beginInsertRows(QModelIndex(), int(i), int(j) - 1);
+    rows.insert(rows.begin() + std::ptrdiff_t(i), std::make_move_iterator(next.begin() + std::ptrdiff_t(i)),
+                std::make_move_iterator(next.begin() + std::ptrdiff_t(j)));
+    endInsertRows();
+    i = j;
+  }
+  if (rows.size() != before) Q_EMIT countChanged();
+}
+
+}  // namespace tavrin
