@@ -184,11 +184,12 @@ bool TillBench::hasSale(const QString& ref) const { return store_ && store_->has
 QString TillBench::seat(const QString& number, const QString& name, double price, int qty) {
   if (!app_ || !app_->tables()) return {};
   TablesState& tables = *app_->tables();
-  // The records take every table and round, each with an id of its own.
-  shell_.cloud.setResponder([n = std::make_shared<int>(0)](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+  // The records take every table and round, each with an id of its own for as long as the process runs.
+  shell_.cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    static int n = 0;
     if (r.method != QLatin1String("POST")) return std::nullopt;
     if (r.path == QLatin1String("/api/device/tables") || r.path == QLatin1String("/api/device/orders"))
-      return ScriptedResponse::json({{"_id", QStringLiteral("%1").arg(++*n, 24, 10, QLatin1Char('0')).toStdString()}}, 201);
+      return ScriptedResponse::json({{"_id", QStringLiteral("%1").arg(++n, 24, 10, QLatin1Char('0')).toStdString()}}, 201);
     if (r.path.startsWith(QLatin1String("/api/device/tables/"))) return ScriptedResponse::json(Json::object());
     return std::nullopt;
   });

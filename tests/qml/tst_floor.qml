@@ -120,6 +120,11 @@ Item {
             tryCompare(tabs(), "home", false)
             const screen = child("tablesScreen")
             tryVerify(function() { return screen.st !== null && screen.st.grid.count >= 12 }, 10000)
+            // The part payment is on the part-paid table's tile.
+            tryVerify(function() {
+                const tile = item("floorCell_" + part)
+                return tile !== null && tile.line2 === "Paid £10.00"
+            }, 5000, "table " + part + " part paid")
             return screen
         }
 
