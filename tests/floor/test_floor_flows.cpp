@@ -288,3 +288,45 @@ TEST_F(FloorFlow, APickingFloorOnlyAnswersTheTableTapped) {
   EXPECT_TRUE(pages.bills.isEmpty());
   EXPECT_TRUE(asker.asked.isEmpty());
 }
+
+// --- the entry points of the till's other screens -----------------------------------------------------------------
+
+TEST_F(FloorFlow, OtherScreensOpenATablesBillAndPickATableThroughTheHost) {
+  startTill();
+  auto s = services();
+  s.pages = nullptr;
+  FloorHost host(s, nullptr);
+  tables->moves().setTablePicker(&host);
+  QStringList requested;
+  QList<QVariantMap> args;
+  QVariant answer;
+  QObject::connect(&host, &FloorHost::pageRequested, [&](int id, const QString& kind, const QVariantMap& a) {
+    requested << kind;
+    args << a;
+    // The navigator shows the page, which goes at once with the test's answer.
+    QMetaObject::invokeMethod(&host, [&host, id, &answer] { host.pageClosed(id, answer); }, Qt::QueuedConnection);
+  });
+
+  // A free table is opened first, then its bill; a table already sat at keeps its tab.
+  await(host.billOf(" 9 "));
+  ASSERT_TRUE(tabAt("9").has_value());
+  ASSERT_EQ(requested, QStringList({"bill"}));
+  EXPECT_EQ(args.last().value("tabId").toString(), tabAt("9")->id);
+  await(host.billOf("9"));
+  EXPECT_EQ(requested.size(), 2);
+  EXPECT_EQ(args.last().value("tabId").toString(), tabAt("9")->id);
+  EXPECT_EQ(tables->tabs().size(), 1);
+  await(host.billOf("  "));
+  EXPECT_EQ(requested.size(), 2) << "no table, no bill";
+
+  // The table store's picker is the floor plan in pick mode under the caller's title and note.
+  answer = QStringLiteral("4");
+  EXPECT_EQ(await(tables->moves().pickTable(QStringLiteral("Seat the booking"), QStringLiteral("Pick a table"))),
+            std::optional<QString>("4"));
+  EXPECT_EQ(requested.last(), "pick");
+  EXPECT_EQ(args.last().value("title").toString(), "Pick a table");
+  answer = QVariant();
+  EXPECT_EQ(await(tables->moves().pickTable(QStringLiteral("note"), QStringLiteral("title"))), std::nullopt)
+      << "a picker left without a table answers none";
+  tables->moves().setTablePicker(nullptr);
+}

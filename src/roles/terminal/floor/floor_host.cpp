@@ -102,7 +102,8 @@ std::optional<TableTab> openTabOf(TablesState& tables, const QString& number) {
 }  // namespace
 
 QCoro::Task<> FloorHost::billOf(QString number) {
-  if (tableKey(number).isEmpty()) co_return;
+  number = number.trimmed();
+  if (number.isEmpty()) co_return;
   BillArgs args;
   if (const std::optional<TableTab> open = openTabOf(s_.tables, number)) {
     args.tabId = open->id;
