@@ -7,6 +7,7 @@
 //    preferences writer) and the preferences file's size;
 //  - the day slip and the Z slip built.
 
+#include "bench_held.h"
 #include "core/domain/day_adder.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
@@ -35,25 +36,6 @@ using namespace tavrin;
 namespace {
 
 const QDateTime kNoon(QDate(2026, 3, 2), QTime(12, 0));
-
-// The longest the UI thread was held while `run` ran, in ms.
-template <typename Run>
-double heldWhile(Run run) {
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  clock.start();
-  probe.start(1);
-  run();
-  probe.stop();
-  return std::max(0.0, double(longest) / 1e6 - 1.0);
-}
 
 // The median and the worst of the runs' longest holds (the worst also catches the machine's own pauses).
 void count(benchmark::State& state, std::vector<double> held) {
@@ -155,7 +137,7 @@ void BM_ThisTillsLoad20000SalesAnd5000Orders(benchmark::State& state) {
     state.PauseTiming();
     pool = journalOf();
     state.ResumeTiming();
-    held.push_back(heldWhile([&] { test::await(report.loadNow()); }));
+    held.push_back(bench::heldWhile([&] { test::await(report.loadNow()); }));
     if (!report.report() || (*report.report())["orders"] != 5000) state.SkipWithError("the day was not added up");
   }
   count(state, held);
@@ -211,7 +193,7 @@ void BM_HubBookOver2000TakingsAnd1000Orders(benchmark::State& state) {
   report::ReportState report(std::move(s), options);
   std::vector<double> held;
   for (auto _ : state) {
-    held.push_back(heldWhile([&] { test::await(report.loadNow()); }));
+    held.push_back(bench::heldWhile([&] { test::await(report.loadNow()); }));
     if (!report.report() || (*report.report())["moneyFrom"] != "hub") state.SkipWithError("the hub's book was not laid over");
   }
   count(state, held);

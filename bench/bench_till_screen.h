@@ -4,6 +4,7 @@
 // window's next frame, and a probe of how long the UI thread went without turning.
 
 #include "qml_test_services.h"
+#include "ui_probe.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "support/shell/shell_bench.h"
 #include "support/test_env.h"
@@ -63,27 +64,6 @@ struct TillOnScreen {
     QObject::disconnect(c);
     return double(since.nsecsElapsed()) / 1e6;
   }
-};
-
-// The longest the UI thread went without turning while it lives, by a 1 ms timer, less that 1 ms.
-class UiProbe {
- public:
-  UiProbe() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      gap_ = std::max(gap_, now - last_);
-      last_ = now;
-    });
-    clock_.start();
-    timer_.start(1);
-  }
-  double heldMs() const { return std::max(0.0, double(gap_) / 1e6 - 1.0); }
-
- private:
-  QElapsedTimer clock_;
-  QTimer timer_;
-  qint64 last_ = 0, gap_ = 0;
 };
 
 }  // namespace tavrin::test

@@ -227,12 +227,18 @@ void LanRoom::takingRefunded(const Json& m) {
                        (!zettleRef.isEmpty() && jr::textOr(t, {"zettleRef"}) == zettleRef) ||
                        (!providerRef.isEmpty() && jr::textOr(t, {"providerRef"}) == providerRef);
     if (!match) continue;
+    Json refunds = t.contains("refunds") && t["refunds"].is_array() ? t["refunds"] : Json::array();
+    // A refund sent again (its till did not see it booked) is booked once: its refund id is already here.
+    const QString refundId = jr::textOr(m, {"refundId"});
+    if (!refundId.isEmpty())
+      for (const Json& r : refunds)
+        if (r.is_object() && jr::textOr(r, {"refundId"}) == refundId) return;
     Json refund = Json::object();
     refund["amount"] = amount;
     refund["at"] = ss(isoUtc(now));
     if (const Json* r = jr::field(m, "reason")) refund["reason"] = *r;
     if (const Json* b = jr::field(m, "by")) refund["by"] = *b;
-    Json refunds = t.contains("refunds") && t["refunds"].is_array() ? t["refunds"] : Json::array();
+    if (!refundId.isEmpty()) refund["refundId"] = ss(refundId);
     refunds.push_back(std::move(refund));
     t["refunds"] = std::move(refunds);
     writeLine(t);

@@ -272,6 +272,9 @@ class DeviceSession : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The office answered a read of this device's profile (after each such read that succeeds): whatever waits on
+  // the device for the office can be offered again now.
+  void officeAnswered();
 
  private:
   SessionCore c_;

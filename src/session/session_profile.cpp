@@ -7,6 +7,7 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/local_store.h"
+#include "session/device_session.h"
 #include "session/json_of.h"
 #include "session/session_heartbeat.h"
 #include "session/session_keys.h"
@@ -276,8 +277,12 @@ QCoro::Task<> SessionProfile::refreshMe() {
     const HttpResponse response = co_await scope_(http_.send(std::move(request)));
     if (f_.deviceToken != token || response.status != 200) co_return;
     co_await scope_(applyMe(jsonOf(response)));
-    // A paper choice the console has not taken yet goes again now that the console answers.
-    if (f_.deviceToken == token) c_.papers->resendPending();
+    // A paper choice the console has not taken yet goes again now that the console answers, and so does what
+    // else waits for it.
+    if (f_.deviceToken == token) {
+      c_.papers->resendPending();
+      Q_EMIT c_.owner.officeAnswered();
+    }
   } catch (...) {
     // The profile comes again with the next refresh.
   }
@@ -300,8 +305,9 @@ QCoro::Task<> SessionProfile::refreshMaster() {
     c_.heartbeat->clearRejections();
     co_return;
   }
-  // The console answers: a paper choice it has not taken yet goes again.
+  // The console answers: a paper choice it has not taken yet goes again, and so does what else waits for it.
   c_.papers->resendPending();
+  Q_EMIT c_.owner.officeAnswered();
 
   // Branch rules, build and update policy.
   if (r.policy.contact) applyContact(*r.policy.contact);

@@ -201,6 +201,47 @@ TEST_F(Drawer, TheMapsKeepTheirKeysInOrderAndTheEntriesOldestFirst) {
   EXPECT_EQ(office[0], cashUp);
 }
 
+TEST_F(Drawer, ClosingWithNoShiftOpenIsRefusedAndChangesNothing) {
+  // Never opened, and opened then closed: either way there is no shift to count.
+  struct Case {
+    const char* name;
+    bool shiftBefore;
+  } cases[] = {{"a drawer never opened", false}, {"a drawer already closed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs().remove(CashDrawer::kSessionKey);
+    prefs().remove(CashDrawer::kUnsentKey);
+    office.clear();
+    auto d = make();
+    d->load();
+    if (c.shiftBefore) {
+      await(d->open("Ada", 10));
+      await(d->close(10, QString(), "Ada"));
+    }
+    const Json sessionBefore = onDisk()[CashDrawer::kSessionKey];
+    const int offeredBefore = offered;
+    const int countedBefore = logCount("drawer counted — spot on");
+    int told = 0;
+    QObject::connect(d.get(), &CashDrawer::changed, [&] { ++told; });
+    QObject::connect(d.get(), &CashDrawer::unsentChanged, [&] { ++told; });
+
+    try {
+      await(d->close(10, QStringLiteral("a note"), QStringLiteral("Bo")));
+      ADD_FAILURE() << "a drawer with no shift open was closed";
+    } catch (const NoShiftOpen& refused) {
+      EXPECT_STREQ(refused.what(), "No shift is open: there is nothing to count.");
+    }
+    EXPECT_FALSE(d->isOpen());
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(d->unsent(), 0);
+    EXPECT_EQ(offered, offeredBefore);  // nothing sent
+    EXPECT_EQ(office.size(), c.shiftBefore ? 1u : 0u);
+    EXPECT_EQ(logCount("drawer counted — spot on"), countedBefore);
+    EXPECT_FALSE(logged("drawer counted — short"));
+    EXPECT_EQ(onDisk()[CashDrawer::kSessionKey], sessionBefore);
+  }
+}
+
 TEST_F(Drawer, ARestartBringsTheShiftBack) {
   {
     auto d = make();

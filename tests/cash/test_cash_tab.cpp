@@ -190,6 +190,15 @@ TEST_F(CashTab, AZSlipNoPrinterTookSaysSoAndOneThatPrintedIsTheCashUp) {
   ASSERT_TRUE(waitUntil([&] { return !counter.jobs().isEmpty(); }));
   EXPECT_GOLDEN("z_printed.bin", counter.jobs().back());
 
+  // A count with no shift open is refused on screen: no slip, nothing sent.
+  const qsizetype printed = counter.jobs().size();
+  const std::size_t sent = office.size();
+  await(tab->closeNow("62.4", ""));
+  EXPECT_EQ(notices.back(), "No shift is open: there is nothing to count.");
+  EXPECT_TRUE(counter.settle());
+  EXPECT_EQ(counter.jobs().size(), printed);
+  EXPECT_EQ(office.size(), sent);
+
   // A count that is no amount closes nothing.
   await(tab->startShiftNow("1"));
   await(tab->closeNow("-1", ""));

@@ -4,11 +4,17 @@
 // prices two starter items with extras through its screens (Settings, This till, Manager mode, the console's paid
 // extras and menu editor). Started again, the owner gives the till its printer, a network printer on loopback,
 // through the printer screen's "Add by address"; the till rings both items with an option each, the checkout's
-// hidden gesture opens the diagnostics log over it, and cash is taken: the kitchen ticket and the receipt reach the
-// printer, and after a SIGKILL the sale is in the shop's order list and day report and the same shop opens again. Pictures of each step go to build/screenshots/e2e/.
+// hidden gesture opens the diagnostics log over it, and cash is taken into the drawer's shift opened on the Cash tab:
+// the kitchen ticket and the receipt reach the printer; the count closes the shift and its Z slip (checked against
+// the shop's cash-up) reaches the printer; the Report tab shows the sale taken in cash; and after a SIGKILL the sale
+// is in the shop's order list and day report, its cash-up is there once, and the same shop opens again. Pictures of
+// each step go to build/screenshots/e2e/.
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
+#include "printing/escpos.h"
+#include "printing/paper.h"
+#include "roles/terminal/cash/cash_report.h"
 #include "solin/local/local_shop.h"
 #include "solin/local/shop_db.h"
 #include "tools/solin_standin/standin_service.h"
@@ -32,6 +38,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -138,6 +146,11 @@ class App {
   bool ring(const QString& category, const QString& item, const QString& option) {
     return tap(category) && tap(item) && tap(item, "ticketPanel.lines") && shows("optionPicker") &&
            tap(option, "optionPicker") && click("picker.done") && gone("optionPicker");
+  }
+  // Whether a text is shown somewhere (a notice), within 20 s.
+  bool showsText(const QString& text) {
+    const QJsonObject find{{"cmd", "findText"}, {"text", text}};
+    return waitUntil([&] { return send(find).value("found").toBool(); }, 20000);
   }
   // What has no name of its own is tapped by its text, as a person finds it.
   bool tap(const QString& text, const QString& within = {}) {
@@ -452,6 +465,15 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   for (const QChar d : managerPin) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
   ASSERT_TRUE(app.gone("pinTitle"));
   ASSERT_TRUE(app.click("homeTouch-Sales"));
+  // Before the first sale the owner starts the drawer's shift on the Cash tab with a float of twenty pounds.
+  ASSERT_TRUE(app.click("railTouch_Cash"));
+  ASSERT_TRUE(app.click("cash.startShift"));
+  ASSERT_TRUE(app.padKeys("20"));
+  ASSERT_TRUE(app.click("cashAmount.done"));
+  ASSERT_TRUE(app.shows("cash.expected"));
+  EXPECT_EQ(app.get("cash.expected", "text").toString(), "£20.00");
+  app.picture("10a-cash-open");
+  ASSERT_TRUE(app.click("railTouch_Sales"));
   ASSERT_TRUE(app.ring("Hot drinks", "Latte", "Oat milk"));
   ASSERT_TRUE(app.click("register.backToCategories"));
   ASSERT_TRUE(app.ring("Food", "Toast", "Jam"));
@@ -482,24 +504,24 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_TRUE(waitUntil([&] { return counter.jobs().size() >= 2; }, 20000)) << app.deviceLog().toStdString();
   app.picture("14-sold");
 
-  // The owner runs the drawer through the Cash tab: a float of twenty pounds, then the count that closes the shift;
-  // the Z slip reaches the counter printer. The Report tab shows the sale.
-  const qsizetype printedBefore = counter.jobs().size();
+  // The cash sale is in the drawer: the owner counts thirty pounds against the 26.40 that should be there and closes
+  // the shift; the Z slip reaches the counter printer. The Report tab shows the sale, taken in cash.
   ASSERT_TRUE(app.click("railTouch_Cash"));
-  ASSERT_TRUE(app.click("cash.startShift"));
-  ASSERT_TRUE(app.padKeys("20"));
-  ASSERT_TRUE(app.click("cashAmount.done"));
   ASSERT_TRUE(app.shows("cash.expected"));
-  EXPECT_EQ(app.get("cash.expected", "text").toString(), "£20.00");
-  app.picture("14a-cash-open");
+  EXPECT_TRUE(waitUntil([&] { return app.get("cash.expected", "text").toString() == "£26.40"; }, 20000))
+      << app.get("cash.expected", "text").toString().toStdString();
+  app.picture("14a-cash-after-the-sale");
   ASSERT_TRUE(app.click("cash.count"));
-  ASSERT_TRUE(app.padKeys("20"));
+  ASSERT_TRUE(app.padKeys("30"));
   ASSERT_TRUE(app.click("cashAmount.done"));
   ASSERT_TRUE(app.shows("cash.countConfirm"));
-  EXPECT_EQ(app.get("confirmTitle", "text").toString(), "Balanced");
+  EXPECT_EQ(app.get("confirmTitle", "text").toString(), "Over by £3.60");
   ASSERT_TRUE(app.click("confirmOk"));
   ASSERT_TRUE(app.shows("cash.closedView"));
-  EXPECT_TRUE(waitUntil([&] { return counter.jobs().size() > printedBefore; }, 20000)) << app.deviceLog().toStdString();
+  // "Printed" only once the counter printer took the Z slip.
+  EXPECT_TRUE(app.showsText("Printed")) << app.deviceLog().toStdString();
+  ASSERT_TRUE(counter.settle());
+  const QList<QByteArray> printed = counter.jobs();
   EXPECT_TRUE(app.logged("cash-up sent to the office"));
   app.picture("14b-cash-closed");
   ASSERT_TRUE(app.click("railTouch_Report"));
@@ -509,6 +531,9 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_TRUE(waitUntil([&] { return app.get("report.tileValue.TAKEN", "text").toString() == "£6.40"; }, 20000))
       << app.get("report.tileValue.TAKEN", "text").toString().toStdString();
   EXPECT_EQ(app.get("report.tileValue.ORDERS", "text").toString(), "1");
+  ASSERT_TRUE(app.shows("report.drawerLine.Cash"));
+  EXPECT_EQ(app.get("report.drawerLine.Cash", "value").toString(), "£6.40");
+  EXPECT_FALSE(app.has("report.drawerLine.Card"));
   app.picture("14c-report");
   // The Tables tab is on the rail: the floor plan opens, with nothing owed on it.
   ASSERT_TRUE(app.click("railTouch_Tables"));
@@ -549,11 +574,37 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
     const Json day = shop.device("/api/device/report/day");
     EXPECT_EQ(day.value("orders", 0), 1) << day.dump();
     EXPECT_DOUBLE_EQ(day.value("takings", 0.0), 6.4) << day.dump();
-    // The shift's cash-up is in the shop once.
+    // The shift's cash-up is in the shop once: the float, the cash sale, what should have been in the drawer and
+    // what was counted.
     const std::vector<Json> cashUps = shop.cashUps();
     ASSERT_EQ(cashUps.size(), 1u);
-    EXPECT_EQ(cashUps[0].value("counted", 0.0), 20.0);
-    EXPECT_EQ(cashUps[0].value("float", 0.0), 20.0);
+    const Json& cashUp = cashUps[0];
+    EXPECT_DOUBLE_EQ(cashUp.value("float", 0.0), 20.0) << cashUp.dump();
+    EXPECT_NEAR(cashUp.value("sales", 0.0), 6.4, 1e-9) << cashUp.dump();
+    EXPECT_NEAR(cashUp.value("expected", 0.0), 26.4, 1e-9) << cashUp.dump();
+    EXPECT_DOUBLE_EQ(cashUp.value("counted", 0.0), 30.0) << cashUp.dump();
+    EXPECT_NEAR(cashUp.value("variance", 0.0), 3.6, 1e-9) << cashUp.dump();
+    // The Z slip the counter printer took is that cash-up as the till's slip draws it ("Cash sales £6.40",
+    // "SHOULD BE IN DRAWER £26.40", "COUNTED £30.00", "OVER BY £3.60"), under the shop's and the till's names.
+    const Json me = shop.device("/api/device/me");
+    const Receipt expectedSlip = cash::cashReport(cashUp, QString::fromStdString(me["branch"].value("name", "")), "GBP",
+                                                  QString::fromStdString(me["device"].value("name", "")), true);
+    const QByteArray narrow = EscPos::render(expectedSlip, paper::dotsFor(false), 0);
+    const QByteArray wide = EscPos::render(expectedSlip, paper::dotsFor(true), 0);
+    const bool printedIt = std::any_of(printed.begin(), printed.end(),
+                                       [&](const QByteArray& job) { return job == narrow || job == wide; });
+    EXPECT_TRUE(printedIt) << printed.size() << " job(s) printed, none the cash-up's Z slip (the bytes "
+                           << "beside the pictures); the shop: " << me.dump();
+    if (!printedIt) {
+      QDir().mkpath(kShots);
+      auto keep = [](const QString& name, const QByteArray& bytes) {
+        QFile f(kShots + QLatin1Char('/') + name);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+      };
+      for (qsizetype i = 0; i < printed.size(); ++i) keep(QStringLiteral("printed-%1.bin").arg(i), printed[i]);
+      keep(QStringLiteral("z-slip-expected-narrow.bin"), narrow);
+      keep(QStringLiteral("z-slip-expected-wide.bin"), wide);
+    }
   }
 
   // Started again: the same shop opens with its sale.

@@ -152,17 +152,18 @@ TEST_F(FeedStatus, ChangesHeldForAnAbsentHubStayBounded) {
 TEST_F(FeedStatus, ALanOrdersChangeWaitsForTheCloudsIdInsteadOfBeingDroppedByA404) {
   Json lanRow = orderRow("lan-pos-7", "accepted", "CROW-7", "pos-7");
   cloud.respond("PATCH", "/api/device/orders/lan-pos-7/status", ScriptedResponse::make(404));
+  // Scripted before the change: the drain that the change starts may send it at once.
+  answer("o2", 200);
   await(feed->setStatus(orderOf(lanRow), "ready"));
   await(feed->setStatus(orderOf(orderRow("o2", "accepted")), "ready"));
-  answer("o2", 200);
   drainQuietly();
   // Nothing was sent for the LAN order; the change behind it went.
   for (const auto& p : patches()) EXPECT_NE(p.path, "/api/device/orders/lan-pos-7/status");
   ASSERT_EQ(feed->statusQueueCount(), 1);
   // The cloud now lists the order under its own id.
   board(Json::array({orderRow("c7", "accepted", "CROW-7", "pos-7")}));
-  readBoard();
   answer("c7", 200);
+  readBoard();
   drainQuietly();
   EXPECT_EQ(feed->statusQueueCount(), 0);
   EXPECT_EQ(patches().last().path, "/api/device/orders/c7/status");

@@ -22,7 +22,10 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ReportPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_CashPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_FloorPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_HubDayPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_RefundsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_BookingsPlugin)
 
 class Setup : public QObject {
   Q_OBJECT

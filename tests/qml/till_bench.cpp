@@ -1,6 +1,8 @@
 #include "till_bench.h"
 
 #include "core/platform/dev_log.h"
+#include "lan/fake_hub.h"
+#include "lan/master_client.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "runner/raw_printer_channel.h"
 #include "services/menu_cache_store.h"
@@ -102,6 +104,9 @@ void TillBench::stop() {
   shell_.cloud.setResponder(nullptr);
   if (app_) app_->stop();
   app_.reset();
+  if (hubLink_) await(hubLink_->stop());
+  hubLink_.reset();
+  fakeHub_.reset();
   if (share_) share_->apply(false);
 }
 
@@ -134,6 +139,45 @@ void TillBench::addLog(const QString& channel, const QString& message, const QSt
   shell_.log->add(channel, message, detail.isEmpty() ? std::nullopt : std::optional<QString>(detail),
                   static_cast<LogLevel>(std::clamp(level, 0, 2)));
 }
+
+namespace {
+
+Json jsonOf(QVariant v) {
+  if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
+  const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
+  return jr::parse(std::string_view(text.constData(), std::size_t(text.size()))).value_or(Json());
+}
+
+// The answer to an ask, for the day it named.
+Json answerOf(const char* type, const char* field, const Json& list, const Json& ask) {
+  Json m{{"type", type}, {field, list.is_array() ? list : Json::array()}};
+  if (ask.contains("day")) m["day"] = ask["day"];
+  return m;
+}
+
+}  // namespace
+
+void TillBench::linkHub(const QVariant& orders, const QVariant& takings) {
+  hubOrders_ = jsonOf(orders);
+  hubPayments_ = jsonOf(takings);
+  if (!fakeHub_) {
+    fakeHub_ = std::make_unique<FakeHub>();
+    fakeHub_->onFrame = [this](std::size_t link, const Json& f) {
+      const QString type = jr::textOr(f, {"type"});
+      if (type == QLatin1String("dayOrdersGet")) fakeHub_->send(link, answerOf("dayOrders", "orders", hubOrders_, f));
+      if (type == QLatin1String("takingsGet")) fakeHub_->send(link, answerOf("takings", "takings", hubPayments_, f));
+    };
+  }
+  if (hubLink_) return;
+  lan::MasterClientTimings t;
+  t.beaconPort = 0;
+  hubLink_ = std::make_unique<lan::MasterClient>(Json{{"name", "Front till"}, {"role", "pos"}}, nullptr, nullptr,
+                                                 *shell_.log, shell_.clock, registry_, nullptr, nullptr, t);
+  hubLink_->setBranch(QStringLiteral("shop-secret-key"), QStringLiteral("b1"));
+  await(hubLink_->start(fakeHub_->url(), std::nullopt, false));
+}
+
+bool TillBench::hubLinked() const { return hubLink_ && hubLink_->greeted() && hubLink_->isOpen(); }
 
 bool TillBench::offerMenu(const QVariant& message) {
   if (!app_ || !app_->menu()) return false;

@@ -7,6 +7,9 @@
 //   verify(TestShell.pairAs("pos"))
 //   const app = TestTill.start()
 //   TestTill.offerMenu({ menuVersion: "v1", menu: {...}, staff: [...] })
+//
+// `linkHub` gives the till a shop hub on 127.0.0.1 that answers the Hub tab's asks for the day's orders and
+// payments with what the test set.
 
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
@@ -35,8 +38,13 @@ class SharedElements;
 class TerminalRoleApp;
 }  // namespace tavrin
 
+namespace tavrin::lan {
+class MasterClient;
+}
+
 namespace tavrin::test {
 
+class FakeHub;
 class ShellBench;
 
 class TillBench : public QObject {
@@ -70,6 +78,10 @@ class TillBench : public QObject {
   Q_INVOKABLE void clearTables();
   // A part payment by card on the table's tab; whether the store took it.
   Q_INVOKABLE bool payPart(const QString& number, double amount);
+  // A hub on 127.0.0.1 that answers "dayOrdersGet" with `orders` and "takingsGet" with `takings` (lists of maps
+  // as the hub sends them), and the till's current link to it; `hubLinked` once the hub has welcomed it.
+  Q_INVOKABLE void linkHub(const QVariant& orders, const QVariant& takings);
+  Q_INVOKABLE bool hubLinked() const;
 
   // The diagnostics: the computer's printers the spooler lists; the shop hub as the log screen is to show it
   // (`peers` of {name, address, role, station}); a line in the device log.
@@ -101,6 +113,10 @@ class TillBench : public QObject {
   std::shared_ptr<FakeSpooler> spooler_;
   HubView hub_;
   std::unique_ptr<TerminalRoleApp> app_;
+  std::unique_ptr<FakeHub> fakeHub_;
+  std::unique_ptr<lan::MasterClient> hubLink_;
+  Json hubOrders_ = Json::array();
+  Json hubPayments_ = Json::array();
 };
 
 // Finds the shell bench attached to the engine and gives its screens `TestTill`.

@@ -8,7 +8,7 @@ import "elements.js" as E
 
 // The Report and Cash tabs of a paired counter till, drawn offscreen over the till's bench and its fake cloud: the
 // Report tab in each view (the trading day, the bank day, picked hours; wide and narrow) with the pickers of picked
-// hours, a load that failed, and the Cash tab closed and open with its amount, no-sale and count dialogs. Each is
+// hours, a load that failed (with figures on screen, and the error view when nothing is), and the Cash tab closed and open with its amount, no-sale and count dialogs. Each is
 // checked for the touch look (48 px, 16 px action text, 4.5:1) and its picture written to build/screenshots/.
 Item {
     id: scene
@@ -191,6 +191,35 @@ Item {
             tryVerify(function() { return !screen.st.busy && screen.st.error !== "" })
             compare(screen.st.error, "This machine is not allowed to read the shop's day.")
             verify(screen.st.hasReport)  // the figures on screen stay
+        }
+
+        function test_lookTheErrorView() {
+            // The shop's day is refused, and the tab's first load is picked hours (asked before the tab's own first
+            // load has run): nothing is on screen, so the error view says why and offers to try again.
+            TestShell.answer("GET", "/api/device/report/day", 403, "{}")
+            const st = scene.app.tabState("Report")
+            verify(st !== null)
+            compare(st.pickHours("2026-03-01T10:00", "2026-03-01T12:00"), "")
+            tabs().showTab("Report")
+            tryCompare(tabs(), "home", false)
+            const screen = child("reportScreen")
+            compare(screen.st, st)
+            tryVerify(function() { return !st.busy && st.error !== "" }, 10000)
+            verify(!st.hasReport)
+            child("report.failed")
+            compare(child("report.error").text, "This machine is not allowed to read the shop's day.")
+            verify(item("report.body") === null)
+            look("report-error")
+            resize(640, 800)
+            look("report-error-640")
+
+            // Let in again: "Try again" reads the day, and the figures take the error's place.
+            TestShell.answer("GET", "/api/device/report/day", 200, JSON.stringify(scene.shopDay))
+            mouseClick(child("report.tryAgain"))
+            tryVerify(function() { return st.hasReport && !st.busy }, 10000)
+            compare(st.error, "")
+            tryVerify(function() { return item("report.failed") === null })
+            child("report.body")
         }
 
         function cash() {

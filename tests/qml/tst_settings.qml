@@ -78,6 +78,18 @@ Item {
             mouseClick(child("settings.sectionTouch_" + label))
             tryCompare(settings(), "section", settings().sections.indexOf(label))
         }
+        // Scrolls the page that holds the element named `name` until it is in sight.
+        function reveal(name) {
+            const found = child(name)
+            for (let p = found.parent; p; p = p.parent) {
+                if (p.contentY === undefined || p.contentHeight === undefined)
+                    continue
+                const y = found.mapToItem(p.contentItem, 0, 0).y
+                p.contentY = Math.max(0, Math.min(y - 24, p.contentHeight - p.height))
+                break
+            }
+            return found
+        }
         function dismiss(name) {
             keyClick(Qt.Key_Escape)
             tryVerify(function() { return item(name) === null })
@@ -216,7 +228,7 @@ Item {
             child("settingsList.entry_0")
             look("settings-dialog-kiosk-hour")
             dismiss("settingsList.entry_0")
-            mouseClick(child("shop.sensorKey"))
+            mouseClick(reveal("shop.sensorKey"))
             child("sensorKey.field")
             child("sensorKey.field").text = "ro_live_123"
             look("settings-dialog-sensor-key")

@@ -1,5 +1,6 @@
 // The periodic profile refresh: it applies what can change while the device runs, and stores and announces the
-// change-tracked settings only when one of them (or a hub address) changed.
+// change-tracked settings only when one of them (or a hub address) changed; each read that succeeds tells that the
+// office answered.
 
 #include "session/session_keys.h"
 #include "session_env.h"
@@ -215,6 +216,35 @@ TEST_F(ProfileRefresh, AnswerForAnUnpairedDeviceIsDropped) {
   EXPECT_EQ(s.role(), QString());
   EXPECT_FALSE(prefs().contains(keys::role));
   EXPECT_FALSE(secrets.values.contains(QString::fromLatin1(keys::deviceToken)));
+}
+
+TEST_F(ProfileRefresh, TheOfficesAnswerIsToldOnlyWhenAProfileReadSucceeds) {
+  DeviceSession& s = paired();
+  int told = 0;
+  QObject::connect(&s, &DeviceSession::officeAnswered, [&] { ++told; });
+  struct Case {
+    const char* name;
+    ScriptedResponse answer;
+    bool told;
+  } cases[] = {
+      {"the profile", ScriptedResponse::json(tillProfile()), true},
+      {"the office is failing", ScriptedResponse::make(503), false},
+      {"an answer that is no profile", ScriptedResponse::make(200, "<html>", "text/html"), false},
+      {"the profile again", ScriptedResponse::json(tillProfile()), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud.clearScripts();
+    cloud.respond("GET", "/api/device/me", c.answer);
+    const int before = told;
+    await(s.refreshMaster());
+    EXPECT_EQ(told, before + (c.told ? 1 : 0));
+  }
+  // No office to reach.
+  const int before = told;
+  s.setServer(QStringLiteral("http://127.0.0.1:1"));
+  await(s.refreshMaster());
+  EXPECT_EQ(told, before);
 }
 
 }  // namespace

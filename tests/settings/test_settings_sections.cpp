@@ -1,10 +1,12 @@
 // The settings screen's sections against the fake cloud: the paper choices (held here at once, sent again after
 // the next profile read when the console did not take them), the PIN change, the branch policy behind a manager's
-// sign-in, the kiosk hour, the sensor key, the room's rows, "This till" and the backup tile.
+// sign-in, the kiosk hour, the sensor key, the room's rows, "This till" (its copy of the book written on a worker)
+// and the backup tile.
 #include "settings_env.h"
 
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
+#include "core/storage/local_store.h"
 #include "feed/terminal_state.h"
 #include "roles/terminal/settings/settings_device.h"
 #include "roles/terminal/settings/settings_payments.h"
@@ -18,7 +20,11 @@
 #include "tables/tables_state.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThreadPool>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -338,15 +344,97 @@ TEST_F(SettingsTest, ThisTillShowsDashesForWhatIsNotSetAndTheBuild) {
   EXPECT_EQ(asks.unpairAsked, 1);
   EXPECT_TRUE(session->isPaired());
 
-  // The book has nowhere to go on this device; the menu refresh says how it went.
-  device.copyBook();
-  EXPECT_TRUE(notices.last() == "This device has nowhere to write it." || notices.last().startsWith("Copied to "));
+  // The menu refresh says how it went.
   await(device.updateMenuNow());
   EXPECT_EQ(notices.last(), "Menu updated");
   cloudDown();
   await(device.updateMenuNow());
   EXPECT_EQ(notices.last(), "Offline — using saved menu");
   EXPECT_TRUE(device.menuOffline());
+}
+
+// Holds the application's workers: the pool runs one task at a time, and that one waits until `letGo`.
+class WorkersHeld {
+ public:
+  WorkersHeld() : pool_(*QThreadPool::globalInstance()), max_(pool_.maxThreadCount()) {
+    pool_.setMaxThreadCount(1);
+    pool_.start([this] {
+      started_.release();
+      go_.acquire();
+    });
+  }
+  ~WorkersHeld() {
+    letGo();
+    pool_.setMaxThreadCount(max_);
+  }
+  // Whether the holding task runs (the pool's other tasks finished first).
+  bool holding() {
+    if (!held_) held_ = waitUntil([this] { return started_.tryAcquire(); });
+    return held_;
+  }
+  void letGo() {
+    if (!released_) go_.release();
+    released_ = true;
+  }
+
+ private:
+  QThreadPool& pool_;
+  const int max_;
+  QSemaphore started_, go_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+TEST_F(SettingsTest, TheBooksCopyIsWrittenOnAWorkerAndTheScreenSaysWhereItWent) {
+  open();
+  SettingsDevice& device = *screen().device();
+  store->recordSale(QStringLiteral("s-1"), clock.nowMs(), Json{{"ref", "s-1"}, {"total", 4.5}}, QStringLiteral("counter"), {});
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const qsizetype start = notices.size();
+
+  struct Case {
+    const char* name;
+    std::optional<QString> folder;
+    bool copied;
+  } cases[] = {
+      {"no folder to write to", std::nullopt, false},
+      {"a folder", folder.path(), true},
+      {"a folder that is not there", folder.path() + "/gone/deeper", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.advance(1000);  // each copy has a name of its own
+    store->setExternalFolder(c.folder);
+    const qsizetype before = notices.size();
+    if (!c.folder) {
+      device.copyBook();
+    } else {
+      // Every worker is held: the tap returns with the copy waiting for one (had it been made on this thread, it
+      // would be over), the row shows it is busy, and a second tap adds none. Let go, the copy is made.
+      WorkersHeld held;
+      ASSERT_TRUE(held.holding());
+      device.copyBook();
+      EXPECT_TRUE(device.bookBusy());
+      EXPECT_EQ(notices.size(), before);
+      device.copyBook();
+      held.letGo();
+      ASSERT_TRUE(waitUntil([&] { return !device.bookBusy(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == before + 1; }));
+    if (!c.copied) {
+      EXPECT_EQ(notices.last(), "This device has nowhere to write it.");
+      continue;
+    }
+    ASSERT_TRUE(notices.last().startsWith("Copied to " + folder.path() + "/tavrin-book-")) << notices.last().toStdString();
+    const QString copy = notices.last().mid(QStringLiteral("Copied to ").size());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+    // The copy is the book: its sale is in it.
+    EXPECT_EQ(LocalStore::readSaleTexts(copy, 0, clock.nowMs() + 1).size(), 1u);
+  }
+  EXPECT_EQ(logCount("The device database could not be exported."), 1);
+  ASSERT_TRUE(nextTurn());
+  EXPECT_EQ(notices.size(), start + 3);  // nothing said twice
 }
 
 TEST_F(SettingsTest, PrintingAsksForThePrinterScreenByItsAddress) {

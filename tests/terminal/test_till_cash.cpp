@@ -1,6 +1,6 @@
 // The till's cash drawer as its role app makes it: a cash sale charged at the till's checkout lands in the open
-// shift (and the sale book lets go of the drawer when the till stops), and a close while the office is down goes to
-// the office through the device session once it is back, once.
+// shift (and the sale book lets go of the drawer when the till stops), and a close while the office refuses goes to
+// the office through the device session, once, when the session is in touch with it again.
 
 #include "till_env.h"
 
@@ -72,7 +72,7 @@ TEST_F(TillCash, ACashSaleAtTheCheckoutLandsInTheOpenShift) {
   EXPECT_TRUE(waitUntil([&] { return book->recorded(QStringLiteral("after-the-till")); }));
 }
 
-TEST_F(TillCash, ACloseWhileTheOfficeIsDownReachesItOnceWhenItIsBack) {
+TEST_F(TillCash, ACloseWhileTheOfficeRefusesReachesItOnceWhenTheSessionIsBackInTouch) {
   pair();
   cloud.respond("POST", "/api/device/cash-session", ScriptedResponse::make(503));
   auto till = newTill();
@@ -82,17 +82,31 @@ TEST_F(TillCash, ACloseWhileTheOfficeIsDownReachesItOnceWhenItIsBack) {
   EXPECT_FALSE(drawer.isOpen());
   EXPECT_EQ(drawer.unsent(), 1);
   EXPECT_TRUE(logged("the cash-up did not reach the office yet"));
-  ASSERT_EQ(cloud.requestsTo("POST", "/api/device/cash-session").size(), 1);
+  auto posts = [&] { return cloud.requestsTo("POST", "/api/device/cash-session"); };
+  ASSERT_EQ(posts().size(), 1);
 
+  // The session reads its profile while the office still refuses cash-ups: offered again, kept again. (The
+  // drawer's own timer is a minute away: only the session's answer brings these.)
+  await(session->refreshMaster());
+  ASSERT_TRUE(waitUntil([&] { return posts().size() == 2 && !drawer.sending(); }));
+  EXPECT_EQ(drawer.unsent(), 1);
+
+  // The office takes them again: the next answer of the session sends it, once.
   cloud.respond("POST", "/api/device/cash-session", ScriptedResponse::json({{"ok", true}}));
-  await(drawer.resend());
-  await(drawer.resend());
-  const QList<RecordedRequest> posts = cloud.requestsTo("POST", "/api/device/cash-session");
-  ASSERT_EQ(posts.size(), 2);
-  EXPECT_EQ(posts.back().json(), cashUp);
-  EXPECT_EQ(posts.back().header("x-device-token"), kTillToken.toUtf8());
-  EXPECT_EQ(drawer.unsent(), 0);
+  await(session->refreshMaster());
+  ASSERT_TRUE(waitUntil([&] { return drawer.unsent() == 0 && !drawer.sending(); }));
+  ASSERT_EQ(posts().size(), 3);
+  EXPECT_EQ(posts().back().json(), cashUp);
+  EXPECT_EQ(posts().back().header("x-device-token"), kTillToken.toUtf8());
   EXPECT_TRUE(logged("cash-up sent to the office"));
+  const Json* waiting = prefs().value(cash::CashDrawer::kUnsentKey);
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_TRUE(waiting->empty());
+
+  // A later answer finds nothing waiting: no round starts, and the cash-up is never sent twice.
+  await(session->refreshMaster());
+  EXPECT_FALSE(drawer.sending());
+  EXPECT_EQ(posts().size(), 3);
 }
 
 }  // namespace

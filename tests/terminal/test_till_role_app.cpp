@@ -27,8 +27,8 @@ TEST_F(TillRoleApp, MakesItsObjectsLendsTheFeedsLinkAndEndsThemWithTheMenu) {
   EXPECT_EQ(till->tables()->masterClient(), nullptr);
   ASSERT_TRUE(waitUntil([&] { return till->menu()->hasMenu(); }));
   EXPECT_TRUE(till->menu()->watching());
-  EXPECT_TRUE(till->reservations()->started());
-  EXPECT_TRUE(till->reservations()->mayFetch());
+  // The bookings book reads today's bookings at once.
+  ASSERT_TRUE(waitUntil([&] { return !cloud.requestsTo("GET", "/api/device/reservations").isEmpty(); }));
   ASSERT_TRUE(bool(menuCache->onDownloaded()));
 
   QPointer<MenuRepo> menu(till->menu());
@@ -69,13 +69,27 @@ TEST_F(TillRoleApp, AMenuFromTheHubGoesToTheMenuAndANewTillTakesTheHooksOver) {
 TEST_F(TillRoleApp, AMobileTillsBookingsBookStartsButNeverFetches) {
   pair(tillProfile("mobile-till"));
   auto till = newTill();
-  EXPECT_TRUE(till->reservations()->started());
-  EXPECT_FALSE(till->reservations()->mayFetch());
-  // A cloud event about bookings reaches the book.
+  ASSERT_TRUE(till->reservations());
+  // A cloud event about bookings reaches the book, which asks nothing of a mobile till.
   till->feed()->onCloudEvent(Json{{"type", "reservations_changed"}});
-  EXPECT_EQ(till->reservations()->changes(), 1);
+  ASSERT_TRUE(nextTurn());
+  EXPECT_TRUE(cloud.requestsTo("GET", "/api/device/reservations").isEmpty());
+  EXPECT_FALSE(till->reservations()->loading());
+}
+
+TEST_F(TillRoleApp, ACloudEventAboutBookingsReadsTheBookAgainWithTheStaffSignedIn) {
+  pair();
+  cloud.respond("GET", "/api/device/reservations", ScriptedResponse::json(Json{{"reservations", Json::array()}}));
+  cloud.respond("PATCH", "/api/device/reservations/r1", ScriptedResponse::json(Json::object()));
+  auto till = newTill();
+  ASSERT_TRUE(waitUntil([&] { return !till->reservations()->loading() && till->reservations()->hasUpdated(); }));
+  const int before = int(cloud.requestsTo("GET", "/api/device/reservations").size());
+  till->feed()->onCloudEvent(Json{{"type", "reservations_changed"}});
+  ASSERT_TRUE(waitUntil([&] { return int(cloud.requestsTo("GET", "/api/device/reservations").size()) > before; }));
   till->tables()->setStaff(QString("Ana"));
-  EXPECT_EQ(till->reservations()->staffName(), "Ana");
+  Json confirm{{"status", "confirmed"}};  // named: a braced temporary handed to a coroutine goes twice (README)
+  await(till->reservations()->change("r1", std::move(confirm)));
+  EXPECT_EQ(cloud.requestsTo("PATCH", "/api/device/reservations/r1").back().json()["staffName"], "Ana");
 }
 
 TEST_F(TillRoleApp, ARefusedCloseOfTheTillBodyIsLoggedOnceWithEightLinesOfTheStack) {

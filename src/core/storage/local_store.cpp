@@ -481,17 +481,29 @@ int LocalStore::clearAll() {
   return n;
 }
 
+std::optional<QString> LocalStore::bookCopyPath() const {
+  if (!externalFolder_) return std::nullopt;
+  QString stamp = clock_.now().toString(Qt::ISODateWithMs).left(19);
+  stamp.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
+  return *externalFolder_ + QStringLiteral("/tavrin-book-") + stamp + QStringLiteral(".db");
+}
+
+void LocalStore::copyBook(const QString& path, const QString& target) {
+  SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+  db.setBusyTimeout(5000);
+  SQLite::Statement q(db, "VACUUM INTO ?");
+  q.bind(1, target.toStdString());
+  q.exec();
+}
+
 std::optional<QString> LocalStore::exportBook() {
   try {
-    if (!externalFolder_) return std::nullopt;
-    const QString* folder = &*externalFolder_;
-    QString stamp = clock_.now().toString(Qt::ISODateWithMs).left(19);
-    stamp.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
-    const QString path = *folder + QStringLiteral("/tavrin-book-") + stamp + QStringLiteral(".db");
+    const std::optional<QString> target = bookCopyPath();
+    if (!target) return std::nullopt;
     SQLite::Statement q(*db_, "VACUUM INTO ?");
-    q.bind(1, path.toStdString());
+    q.bind(1, target->toStdString());
     q.exec();
-    return path;
+    return target;
   } catch (const std::exception& e) {
     log_.add(QStringLiteral("app"), QStringLiteral("The device database could not be exported."),
              QString::fromUtf8(e.what()), LogLevel::warn);

@@ -89,8 +89,15 @@ class LocalStore {
 
   // Empties all three tables; the number of queue rows there were.
   int clearAll();
-  // A copy of the database in the external storage folder; nullopt where there is none.
+  // A copy of the database in the external storage folder; nullopt where there is none or it could not be written
+  // (logged). It holds the calling thread for the whole copy: a screen copies through `bookCopyPath` and
+  // `copyBook` on a worker instead.
   std::optional<QString> exportBook();
+  // Where a copy made now goes ("<folder>/tavrin-book-<stamp>.db"); nullopt where there is no external folder.
+  std::optional<QString> bookCopyPath() const;
+  // Copies the database at `path` whole to `target` through a read-only connection of its own, so that a worker
+  // can copy while the store goes on here. Throws when it cannot.
+  static void copyBook(const QString& path, const QString& target);
 
  private:
   void openAndPrepare();

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.TillFrame
 import Tavrin.Shell
+import Tavrin.Bookings
 import Tavrin.Terminal
 
 // The till's body: every tab's screen built once and kept, one on view; the tab rail from 840 px wide; the home
@@ -100,6 +101,7 @@ FocusScope {
                             color: destination.chosen ? AppColors.primary : "transparent"
                         }
                         TillIcon {
+                            visible: destination.modelData !== "Reservations"
                             anchors.centerIn: indicator
                             name: destination.modelData
                             filled: destination.chosen
@@ -108,8 +110,18 @@ FocusScope {
                             colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
                             badge: TillCustomise.editing ? 0 : (tabs.badges[destination.modelData] || 0)
                             badgeColour: destination.modelData === "Collections" && tabs.badges.collectionsLate
-                                         ? AppTheme.danger
-                                         : destination.modelData === "Reservations" ? "#F59E0B" : AppColors.primary
+                                         ? AppTheme.danger : AppColors.primary
+                        }
+                        // The bookings waiting to be confirmed, on the Reservations icon.
+                        ReservationsBadge {
+                            visible: destination.modelData === "Reservations"
+                            anchors.centerIn: indicator
+                            book: posTabs.app ? posTabs.app.reservations : null
+                            filled: destination.chosen
+                            size: 24
+                            opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
+                            colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
+                            badge: TillCustomise.editing || !book ? 0 : book.waiting
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter

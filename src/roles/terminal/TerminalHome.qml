@@ -44,8 +44,12 @@ Item {
         if (index === -1)
             home.openSettings()
         else if (index === -2) {
-            if (home.navigator)
-                home.navigator.openPage(loyaltyPage, { title: "Loyalty desk" })
+            if (home.navigator) {
+                const desk = home.navigator.openPage(Qt.resolvedUrl("qrc:/Tavrin/Bookings/LoyaltyScreen.qml"),
+                                                     { link: home.app ? home.app.loyalty : null })
+                if (desk)
+                    desk.closeRequested.connect(function() { if (home.navigator) home.navigator.closePage() })
+            }
         } else if (index === -3)
             Till.showClockQr(home)
         else if (index >= 0)
@@ -59,13 +63,6 @@ Item {
             Till.whoIsOn(home, name, tables.onShift)
         else
             Till.whoIsOnSignedOut(home)
-    }
-
-    Component {
-        id: loyaltyPage
-        PagePlaceholder {
-            onCloseRequested: if (home.navigator) home.navigator.closePage()
-        }
     }
 
     // --- background --------------------------------------------------------------------------------------------

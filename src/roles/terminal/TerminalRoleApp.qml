@@ -4,10 +4,12 @@ import Tavrin.Core
 import Tavrin.TillFrame
 import Tavrin.Checkout
 import Tavrin.Floor
+import Tavrin.Bookings
 import Tavrin.Terminal
 
 // The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the pages
-// opened over a checkout, the bookings popup, the customise bars and a listener that hears every touch. The till's
+// opened over a checkout, the bookings popup (new bookings and due reminders), the customise bars and a listener
+// that hears every touch. Seating a booking opens the table's bill as a page. The till's
 // objects are named here for the screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout",
 // "checkoutHost", "floorHost"). The navigator's depth (pages above the first, and the dialogs and sheets over them)
 // goes to the role app's `routeDepth`. The till layout screen opens on the navigator when the register asks for it,
@@ -97,6 +99,7 @@ Rectangle {
 
         ReservationPopup {
             anchors.fill: parent
+            book: page.app ? page.app.reservations : null
             depth: page.app ? page.app.routeDepth.depth : 0
             onOpened: day => {
                 if (page.app)
@@ -192,6 +195,12 @@ Rectangle {
                 page.floorHost.pageClosed(pageId, undefined)
         }
     }
+    // Seating a booking opens its table's bill through the floor's host.
+    Connections {
+        target: page.app ? page.app.billOpener : null
+        function onBillWanted(tabId) { if (page.floorHost) page.floorHost.openBill(tabId) }
+    }
+
     // The checkout's hidden way into the diagnostics log.
     Connections {
         target: page.app ? page.app.checkoutPages : null

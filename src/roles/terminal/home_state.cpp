@@ -4,7 +4,7 @@
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
 #include "tables/tables_state.h"
-#include "roles/terminal/till_parts.h"
+#include "roles/terminal/bookings/reservations_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
 #include "shell/side_sessions.h"
@@ -124,10 +124,10 @@ void TerminalHomeState::setManager(QObject* manager) {
 
 QObject* TerminalHomeState::reservations() const { return reservations_.data(); }
 void TerminalHomeState::setReservations(QObject* reservations) {
-  reservations_ = qobject_cast<TillBookings*>(reservations);
+  reservations_ = qobject_cast<bookings::ReservationsState*>(reservations);
   if (bookingsConn_) disconnect(bookingsConn_);
   bookingsConn_ = {};
-  if (reservations_) bookingsConn_ = connect(reservations_, &TillBookings::changedAny, this, [this] {
+  if (reservations_) bookingsConn_ = connect(reservations_, &bookings::ReservationsState::updated, this, [this] {
       // The bookings matter only while the rail has a Reservations tile.
       if (tabs_.contains(QStringLiteral("Reservations"))) relayout();
     });

@@ -32,7 +32,9 @@ class ManagerSessionLink;
 class Preferences;
 class SharedElements;
 class TableStoreLink;
-class TillBookings;
+namespace bookings {
+class ReservationsState;
+}
 struct StaffMember;
 
 class TerminalHomeState : public QObject, public QQmlParserStatus {
@@ -180,7 +182,7 @@ class TerminalHomeState : public QObject, public QQmlParserStatus {
   QPointer<TableStoreLink> tables_;
   QPointer<QObject> menu_;  // a menu repository, or its staff list as the shared elements read it
   QPointer<ManagerSessionLink> manager_;
-  QPointer<TillBookings> reservations_;
+  QPointer<bookings::ReservationsState> reservations_;
   QPointer<BrandState> brand_;
   SharedElements* elements_ = nullptr;
   int build_ = 0;

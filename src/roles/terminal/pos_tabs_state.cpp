@@ -6,7 +6,7 @@
 #include "roles/terminal/rules/till_tabs.h"
 #include "roles/terminal/till_tab_table.h"
 #include "roles/terminal/terminal_role_app.h"
-#include "roles/terminal/till_parts.h"
+#include "roles/terminal/bookings/reservations_state.h"
 #include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "ui/qml_services.h"
@@ -68,7 +68,7 @@ void PosTabsState::setApp(QObject* app) {
     if (till->tables())
       appConnections_ << connect(till->tables(), &TableStoreLink::changed, this, &PosTabsState::badgesChanged);
     if (till->reservations())
-      appConnections_ << connect(till->reservations(), &TillBookings::changedAny, this, &PosTabsState::badgesChanged);
+      appConnections_ << connect(till->reservations(), &bookings::ReservationsState::updated, this, &PosTabsState::badgesChanged);
   }
   Q_EMIT inputsChanged();
   Q_EMIT badgesChanged();

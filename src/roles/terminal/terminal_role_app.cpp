@@ -7,6 +7,12 @@
 #include "roles/manager/manager_session.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/floor/floor_host.h"
+#include "roles/terminal/refunds/card_refund_flow.h"
+#include "roles/terminal/refunds/refund_book.h"
+#include "lan/lan_session.h"
+#include "lan/master_client.h"
+#include "roles/terminal/bookings/loyalty_desk.h"
+#include "roles/terminal/till_bookings.h"
 #include "roles/terminal/till_parts.h"
 #include "roles/terminal/till_tab_table.h"
 #include "services/menu_cache_store.h"
@@ -14,6 +20,9 @@
 #include "session/device_session.h"
 #include "checkout/checkout_host.h"
 #include "register/register_host.h"
+#include "core/domain/scan_codes.h"
+#include "core/platform/preferences.h"
+#include "ui/bell.h"
 #include "ui/sheets.h"
 
 #include <QQmlEngine>
@@ -61,6 +70,9 @@ QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->la
 QObject* TerminalRoleApp::floorHostObject() const { return floor_.get(); }
 QObject* TerminalRoleApp::diagnosticsObject() const { return diagnostics_.get(); }
 QObject* TerminalRoleApp::checkoutPagesObject() const { return sales_ ? &sales_->pages() : nullptr; }
+QObject* TerminalRoleApp::loyaltyObject() const { return loyalty_.get(); }
+QObject* TerminalRoleApp::codeScannersObject() const { return scanners_.get(); }
+QObject* TerminalRoleApp::billOpenerObject() const { return bills_.get(); }
 
 namespace {
 // The till's checkout for a table's bill; none once the checkout host has gone.
@@ -146,7 +158,8 @@ void TerminalRoleApp::onStart() {
   if (!payments_) payments_ = std::make_unique<TillCardSlot>();
 
   // 9. The cash drawer, whose cash-ups go to the office through the session (a refusal is the office's answer;
-  // the drawer keeps the cash-up and offers the next one waiting).
+  // the drawer keeps the cash-up and offers the next one waiting); those still waiting go again whenever the
+  // session reaches the office.
   QPointer<DeviceSession> alive(&session);
   cash_ = std::make_unique<cash::CashDrawer>(cash::CashDrawer::Services{
       f.feed.prefs, f.feed.log, f.feed.clock, [alive](Json record) -> QCoro::Task<> {
@@ -155,25 +168,74 @@ void TerminalRoleApp::onStart() {
         if (auto refused = sent.failureAs<SessionError>()) throw cash::CashUpRefused(refused->what());
         sent.rethrow();
       }});
+  connect(&session, &DeviceSession::officeAnswered, cash_.get(), &cash::CashDrawer::offerWaiting);
   cash_->load();
 
-  // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till).
+  // 10. The bookings book: it fetches only for a paired device whose bookings are on (never on a mobile till); it
+  // rings the till's bell and reads the base addresses and headers at each request.
   QPointer<TablesState> tables(tables_.get());
-  reservations_ = std::make_unique<TillBookings>(TillBookings::Sources{
-      [alive] { return alive && alive->fields().deviceToken.has_value() && alive->reservationsEnabled(); },
-      [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); }});
-  QPointer<TillBookings> bookings(reservations_.get());
+  QPointer<Bell> bell(f.bell);
+  bookings::BookServices b{f.feed.http, f.feed.prefs, f.feed.clock, f.feed.log};
+  b.enabled = [alive] { return alive && alive->fields().deviceToken.has_value() && alive->reservationsEnabled(); };
+  b.headers = [alive] { return alive ? alive->headers() : HttpHeaders{}; };
+  b.staffName = [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); };
+  b.apiBase = [alive] { return alive ? alive->config().apiBase() : QString(); };
+  b.writeBase = [alive] { return alive ? alive->config().writeBase() : QString(); };
+  b.ring = [bell, log](int times) {
+    if (bell) runDetached(bell->ring(times, false), log, QStringLiteral("till"), QStringLiteral("ringing for bookings"));
+  };
+  reservations_ = std::make_unique<bookings::ReservationsState>(std::move(b), s_.bookingTimings);
+  QPointer<bookings::ReservationsState> bookings(reservations_.get());
   feed_->setReservationsHook([bookings] {
     if (bookings) bookings->changed();
   });
   reservations_->start();
+  if (tables_) bookingTables_ = std::make_unique<TillBookingTables>(*tables_);
+  bills_ = std::make_unique<TillBillOpener>();
+  Preferences* prefs = &f.feed.prefs;
+  const auto partnerHost = [prefs] { return PartnerScan::linkHostFrom(prefs->getString(PartnerScan::kLinkHostKey)); };
+  bookings::LoyaltyServices l{f.feed.http, f.feed.log, f.feed.clock};
+  l.writeBase = [alive] { return alive ? alive->config().writeBase() : QString(); };
+  l.deviceToken = [alive] { return alive ? alive->fields().deviceToken.value_or(QString()) : QString(); };
+  l.deviceId = [alive] { return alive ? alive->deviceId() : QString(); };
+  l.staffName = [tables] { return tables ? tables->currentStaff().value_or(QString()) : QString(); };
+  l.partnerHost = partnerHost;
+  loyalty_ = std::make_unique<bookings::LoyaltyLink>(std::move(l));
+  scanners_ = std::make_unique<bookings::CodeScanners>(s_.makeCodeScanner, partnerHost);
 
-  // 11. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
+  // 11. The card refunds kept for the hub until its book shows them, over every hub link the till holds; those a
+  // restart interrupted on the card machine are settled by its last word.
+  {
+    QPointer<TerminalState> feedLink(feed_.get());
+    QPointer<TablesState> tablesLink(tables_.get());
+    lan::LanRegistry* registry = f.lan;
+    refunds_ = std::make_unique<refunds::RefundBook>(
+        f.feed.prefs, f.feed.log, f.feed.clock, [feedLink, tablesLink, registry] {
+          return std::vector<lan::MasterClient*>{feedLink ? feedLink->hubClient() : nullptr,
+                                                 tablesLink ? tablesLink->masterClient() : nullptr,
+                                                 registry ? registry->currentClient() : nullptr};
+        });
+    refundMachine_ = std::make_shared<refunds::FeedRefundMachine>(feed_.get());
+    QPointer<DeviceSession> on(&session);
+    refunds::FollowUpServices follow{f.feed.http, f.feed.clock,
+                                     [on] { return on ? on->config().apiBase() : QString(); },
+                                     [on] { return on ? on->headers() : HttpHeaders{}; }};
+    runDetached(refunds_->recover([follow](QString orderId) { return refunds::followCardRefund(follow, orderId); }),
+                log, QStringLiteral("pay"), QStringLiteral("settling the card refunds a restart interrupted"));
+    refunds_->flush();
+  }
+
+  // 12. What the till rings and takes money with: the checkout host, the register host the Sales tab asks, the
   // till layout link.
-  if (tables_ && s_.sales.ready())
+  if (tables_ && s_.sales.ready()) {
     sales_ = std::make_unique<TillSales>(f, s_.sales, session, *tables_, *menu_, gateway, cash_.get());
+    // The checkout's camera scan opens the loyalty camera page over the till's page.
+    QPointer<TerminalRoleApp> self(this);
+    sales_->pages().setCamera([self]() -> QPointer<QQuickItem> { return self ? self->screen_ : nullptr; },
+                              scanners_.get());
+  }
 
-  // 12. The floor plan, the tables' bills and the close screens, paid through the checkout; the table store's
+  // 13. The floor plan, the tables' bills and the close screens, paid through the checkout; the table store's
   // picker is the floor plan in pick mode.
   if (tables_) {
     floorplan::FloorServices fs{*tables_, session, f.feed.log, f.feed.clock, f.feed.brand};
@@ -193,7 +255,7 @@ void TerminalRoleApp::onStart() {
     tables_->moves().setTablePicker(floor_.get());
   }
 
-  // 13. What the printer screen, the diagnostics log and the Cold tab work with.
+  // 14. What the printer screen, the diagnostics log and the Cold tab work with.
   DiagnosticsServices d{session, f.feed.http, f.feed.log, f.feed.clock, printers};
   d.printerSettings = &f.feed.printerSettings;
   d.parts = s_.diagnostics;
@@ -220,10 +282,16 @@ void TerminalRoleApp::onStop() {
   if (tables_) tables_->moves().setTablePicker(nullptr);
   floor_.reset();
   sales_.reset();
+  refundMachine_.reset();
+  refunds_.reset();
   if (tables_) tables_->dispose();
   if (reservations_) reservations_->dispose();
   if (menu_) menu_->dispose();
+  bookingTables_.reset();
   reservations_.reset();
+  bills_.reset();
+  loyalty_.reset();
+  scanners_.reset();
   cash_.reset();
   payments_.reset();
   menuLink_.reset();

@@ -5,11 +5,14 @@
 // drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
 // the till layout link), the floor's host and what its diagnostics screens work with (`TillDiagnostics`); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
-// the register and the checkout, the table store, the bookings book, then the menu. Its screens
+// the register and the checkout, the table store, the bookings book, then the menu. The card refunds kept for
+// the hub are made with the feed and settled (those a restart interrupted) as the till starts. Its screens
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
 // "registerHost", "tillLayout", "checkoutHost", "floorHost").
 
 #include "feed/feed_role.h"
+#include "roles/terminal/bookings/camera_scan.h"
+#include "roles/terminal/bookings/reservations_state.h"
 #include "roles/terminal/diagnostics/till_diagnostics.h"
 #include "tables/tables_state.h"
 #include "roles/terminal/till_sales.h"
@@ -28,13 +31,23 @@ namespace tavrin {
 
 class ManagerSession;
 class MenuRepoForScreens;
-class TillBookings;
+class TillBillOpener;
+class TillBookingTables;
 class TillCardSlot;
+namespace bookings {
+class CodeScanners;
+class LoyaltyLink;
+class ReservationsState;
+}  // namespace bookings
 namespace cash {
 class CashDrawer;
 }
 namespace floorplan {
 class FloorHost;
+}
+namespace refunds {
+class CardRefundMachine;
+class RefundBook;
 }
 
 // What the till gets of the application besides what the feed and the menu get; all of it outlives the till.
@@ -53,6 +66,10 @@ struct TillRoleServices {
   DiagnosticsParts diagnostics{};
   // The floor's questions; none: the screens' own dialogs (tests answer them from a script).
   checkout::CheckoutAsker* floorAsker = nullptr;
+  // The bookings book's intervals and time-outs.
+  bookings::BookTimings bookingTimings{};
+  // The camera barcode scanner of the loyalty camera page; none: the device has none.
+  bookings::CodeScanners::Maker makeCodeScanner{};
 };
 
 // The count of pages above the first on the till's root navigator, and of the dialogs and sheets over them. A
@@ -94,6 +111,9 @@ class TerminalRoleApp : public RoleApp {
   Q_PROPERTY(QObject* floorHost READ floorHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* diagnostics READ diagnosticsObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* checkoutPages READ checkoutPagesObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* loyalty READ loyaltyObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* codeScanners READ codeScannersObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* billOpener READ billOpenerObject NOTIFY runningChanged)
 
  public:
   static constexpr const char* kPage = "qrc:/Tavrin/Terminal/TerminalRoleApp.qml";
@@ -114,11 +134,19 @@ class TerminalRoleApp : public RoleApp {
   StationPrinters& printers() const { return s_.feed.printers; }
   TillCardSlot* payments() const { return payments_.get(); }
   cash::CashDrawer* cash() const { return cash_.get(); }
-  TillBookings* reservations() const { return reservations_.get(); }
+  bookings::ReservationsState* reservations() const { return reservations_.get(); }
+  // The loyalty desk's link, the camera scanners and the table bill opener of the bookings screens.
+  bookings::LoyaltyLink* loyalty() const { return loyalty_.get(); }
+  bookings::CodeScanners* codeScanners() const { return scanners_.get(); }
+  TillBillOpener* billOpener() const { return bills_.get(); }
+  TillBookingTables* bookingTables() const { return bookingTables_.get(); }
   // The register and the checkout; none when the till rings nothing.
   TillSales* sales() const { return sales_.get(); }
   // The floor plan's, the table bills' and the close screens' host (also the table picker); none while stopped.
   floorplan::FloorHost* floorHost() const { return floor_.get(); }
+  // The card refunds this till made that the hub's book does not show yet, and the card machine they run on.
+  refunds::RefundBook* refundBook() const { return refunds_.get(); }
+  std::shared_ptr<refunds::CardRefundMachine> refundMachine() const { return refundMachine_; }
   // What the printer screen, the diagnostics log and the Cold tab work with; none while the till is not running.
   TillDiagnostics* diagnostics() const { return diagnostics_.get(); }
   RouteDepth& routeDepth() { return depth_; }
@@ -142,6 +170,9 @@ class TerminalRoleApp : public RoleApp {
   QObject* floorHostObject() const;
   QObject* diagnosticsObject() const;
   QObject* checkoutPagesObject() const;
+  QObject* loyaltyObject() const;
+  QObject* codeScannersObject() const;
+  QObject* billOpenerObject() const;
 
   // The till's page, over which the till asks its own questions (an interrupted payment).
   Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
@@ -174,9 +205,15 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<MenuRepoForScreens> menuLink_;
   std::unique_ptr<TillCardSlot> payments_;
   std::unique_ptr<cash::CashDrawer> cash_;
-  std::unique_ptr<TillBookings> reservations_;
+  std::unique_ptr<bookings::ReservationsState> reservations_;
+  std::unique_ptr<TillBookingTables> bookingTables_;
+  std::unique_ptr<TillBillOpener> bills_;
+  std::unique_ptr<bookings::LoyaltyLink> loyalty_;
+  std::unique_ptr<bookings::CodeScanners> scanners_;
   std::unique_ptr<TillSales> sales_;
   std::unique_ptr<floorplan::FloorHost> floor_;
+  std::unique_ptr<refunds::RefundBook> refunds_;
+  std::shared_ptr<refunds::CardRefundMachine> refundMachine_;
   std::unique_ptr<TillDiagnostics> diagnostics_;
   // The tabs' state objects, made on first use, ended first.
   std::map<QString, std::unique_ptr<QObject>> tabStates_;

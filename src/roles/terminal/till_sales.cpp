@@ -2,6 +2,8 @@
 // the card-reader slot with its recovery.
 #include "roles/terminal/till_sales.h"
 
+#include "ui/sheets.h"
+
 #include "core/domain/scan_codes.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
@@ -114,9 +116,24 @@ void TillLayoutOpener::closed() {
 
 // --- the checkout's pages ------------------------------------------------------------------------------------------
 
+void TillCheckoutPages::setCamera(std::function<QPointer<QQuickItem>()> screen, QObject* scanners) {
+  screen_ = std::move(screen);
+  scanners_ = scanners;
+}
+
 QCoro::Task<std::optional<QString>> TillCheckoutPages::scanWithCamera() {
-  // No camera page on this till yet: nothing is read.
-  co_return std::nullopt;
+  QPointer<TillCheckoutPages> self(this);
+  QPointer<QQuickItem> screen = screen_ ? screen_() : nullptr;
+  if (!screen || scanning_) co_return std::nullopt;
+  scanning_ = true;
+  const QVariantMap properties{{QStringLiteral("scanners"), QVariant::fromValue<QObject*>(scanners_.data())}};
+  const std::optional<QVariant> read =
+      co_await sheets::openAt(screen, QUrl(QString::fromLatin1(kCameraPage)), properties);
+  if (self) scanning_ = false;
+  if (!read) co_return std::nullopt;
+  const QString text = read->toString();
+  if (text.isEmpty()) co_return std::nullopt;
+  co_return text;
 }
 
 void TillCheckoutPages::openLogScreen() { Q_EMIT logScreenWanted(); }

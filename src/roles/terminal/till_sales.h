@@ -118,18 +118,28 @@ class TillLayoutOpener : public TillLayoutLink {
 };
 
 // The pages the till's checkout opens over itself. The diagnostics log screen: the till's page opens it on
-// `logScreenWanted` (over the checkout, which stays where it was). The loyalty desk's camera page: this till has
-// none yet, so the scan answers nothing and the checkout carries on without a card; the page's opener goes here.
+// `logScreenWanted` (over the checkout, which stays where it was). The loyalty desk's camera page
+// (`LoyaltyCameraScan`): a full-screen page over the till's page with the till's camera scanners; it answers the
+// first card or pass it reads, or nothing when it is left (or there is no page to open it over). One scan at a time.
 class TillCheckoutPages : public QObject, public checkout::CheckoutPages {
   Q_OBJECT
 
  public:
+  static constexpr const char* kCameraPage = "qrc:/Tavrin/Bookings/LoyaltyCameraScan.qml";
+
   using QObject::QObject;
   QCoro::Task<std::optional<QString>> scanWithCamera() override;
   void openLogScreen() override;
+  // Where the camera page opens (the till's page, read at each scan) and the scanners it is given.
+  void setCamera(std::function<QPointer<QQuickItem>()> screen, QObject* scanners);
 
  Q_SIGNALS:
   void logScreenWanted();
+
+ private:
+  std::function<QPointer<QQuickItem>()> screen_;
+  QPointer<QObject> scanners_;
+  bool scanning_ = false;
 };
 
 // The card-reader slot over the payment gateway, with the recovery of interrupted payments.

@@ -4,6 +4,8 @@
 #include "core/domain/order.h"
 #include "feed/terminal_state.h"
 #include "roles/terminal/terminal_role_app.h"
+#include "roles/terminal/bookings/reservations_view.h"
+#include "roles/terminal/till_bookings.h"
 #include "roles/terminal/till_parts.h"
 #include "tables/tables_state.h"
 #include "core/storage/local_store.h"
@@ -14,6 +16,16 @@
 #include "roles/terminal/floor/floor_host.h"
 #include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
+#include "roles/terminal/hubday/hub_day_state.h"
+#include "roles/terminal/refunds/refund_book.h"
+#include "checkout/pay_together.h"
+#include "core/platform/clock.h"
+#include "core/platform/tasks.h"
+#include "feed/order_receipt.h"
+#include "feed/receipt_mark.h"
+#include "lan/master_client.h"
+#include "payments/zettle_ledger.h"
+#include "printing/star_printing.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
 
@@ -109,6 +121,89 @@ std::unique_ptr<QObject> tablesState(TerminalRoleApp& till) {
   return till.floorHost()->makeFloor(false);
 }
 
+// The customer receipt of an order as a reprint; an empty receipt once the session has gone.
+QCoro::Task<Receipt> reprintReceipt(QPointer<DeviceSession> session, BrandState* brand, CardReaderLedger* ledger,
+                                    const Clock* clock, Order order) {
+  if (!session || !brand) co_return Receipt();
+  OrderReceiptArgs args;
+  args.reprint = true;
+  Receipt receipt = co_await receiptForOrder(*session, *brand, std::move(order), ledger, clock->now(), args);
+  co_return receipt;
+}
+
+// The Hub tab's state over this till's session, feed, table store, hub links, printers and card refunds.
+std::unique_ptr<QObject> hubState(TerminalRoleApp& till) {
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  QPointer<TablesState> tables(till.tables());
+  QPointer<TerminalState> feed(till.feed());
+  lan::LanRegistry* registry = f.lan;
+  BrandState* brand = &f.feed.brand;
+  CardReaderLedger* ledger = till.services().sales.ledger;
+  const Clock* clock = &f.feed.clock;
+  const StarPrinting* star = &f.feed.star;
+  QPointer<DevLog> log(&f.feed.log);
+  hubday::HubDayServices h{f.feed.clock, f.feed.log, &f.printers};
+  h.currency = [session] { return session ? session->currency() : QStringLiteral("GBP"); };
+  h.branchName = [session] { return session ? session->branchName() : QString(); };
+  h.deviceName = [session] { return session ? session->deviceName() : QString(); };
+  h.startHour = [session] { return session ? session->tradingDayStartHour() : 4; };
+  h.hubClients = [feed, tables, registry] {
+    return std::vector<lan::MasterClient*>{feed ? feed->hubClient() : nullptr,
+                                           tables ? tables->masterClient() : nullptr,
+                                           registry ? registry->currentClient() : nullptr};
+  };
+  h.currentClient = [registry]() -> lan::MasterClient* { return registry ? registry->currentClient() : nullptr; };
+  h.liveOrders = [feed] { return feed ? feed->orders() : QList<Order>(); };
+  h.liveConnected = [feed] { return feed && feed->lanConnected(); };
+  h.lastApplied = [feed] { return feed ? feed->lastSync() : std::nullopt; };
+  h.roomScreens = [feed] {
+    QStringList names;
+    if (feed)
+      for (const RoomScreen& r : feed->roomScreens()) names << r.name;
+    return names;
+  };
+  h.setStatus = [feed, log](Order order, QString status, QString station) {
+    if (!feed) return;
+    StatusChange change;
+    change.station = station;
+    runDetached(feed->setStatus(std::move(order), std::move(status), change), log, QStringLiteral("order"),
+                QStringLiteral("moving an order from the Hub tab"), LogLevel::warn);
+  };
+  h.road = [tables](const QString& cid) { return tables ? tables->orderRoad().value(cid) : QString(); };
+  h.receiptFor = [session, brand, ledger, clock](Order order) {
+    return reprintReceipt(session, brand, ledger, clock, std::move(order));
+  };
+  h.printStar = [star](Receipt receipt) { return star->printReceipt(std::move(receipt)); };
+  h.markPrinted = [registry, clock](QStringList ids) {
+    if (registry) markReceiptPrinted(*registry, clock->now(), ids, true);
+  };
+  h.billOf = [](const QList<Order>& orders) { return checkout::pay_together::billOrderOf(orders); };
+  h.refunds = till.refundBook();
+  h.machine = till.refundMachine();
+  auto state = std::make_unique<hubday::HubDayState>(std::move(h));
+  hubday::HubDayState* made = state.get();
+  if (TerminalState* live = till.feed())
+    QObject::connect(live, &TerminalState::changed, made, &hubday::HubDayState::liveChanged);
+  if (TablesState* store = till.tables())
+    QObject::connect(store, &TablesState::changed, made, &hubday::HubDayState::liveChanged);
+  QObject::connect(&till.session(), &DeviceSession::changed, made, &hubday::HubDayState::liveChanged);
+  return state;
+}
+
+// The Reservations tab's state over the till's bookings book, table store, bill screen and printers.
+std::unique_ptr<QObject> reservationsState(TerminalRoleApp& till) {
+  if (!till.reservations()) return nullptr;
+  const FeedRoleServices& f = till.services().feed;
+  QPointer<DeviceSession> session(&till.session());
+  bookings::BookingDesk desk{*till.reservations(), f.feed.log};
+  desk.tables = till.bookingTables();
+  desk.bills = till.billOpener();
+  desk.printers = &f.printers;
+  desk.shopName = [session] { return session ? session->branchName() : QString(); };
+  return std::make_unique<bookings::ReservationsView>(std::move(desk));
+}
+
 // The Cold tab's state over the till's diagnostics: the sensor service's readings.
 std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
   if (!till.diagnostics()) return nullptr;
@@ -119,11 +214,14 @@ const TillTab kTabs[] = {
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
     {.label = "Orders", .badge = &ordersBadge},
     {.label = "Tables", .page = "qrc:/Tavrin/Floor/TablesScreen.qml", .makeState = &tablesState},
-    {.label = "Reservations", .badge = &reservationsBadge},
+    {.label = "Reservations",
+     .page = "qrc:/Tavrin/Bookings/ReservationsScreen.qml",
+     .badge = &reservationsBadge,
+     .makeState = &reservationsState},
     {.label = "Collections", .badge = &collectionsBadge},
     {.label = "Cash", .page = "qrc:/Tavrin/Cash/CashScreen.qml", .makeState = &cashState},
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
-    {.label = "Hub", .manager = true},
+    {.label = "Hub", .page = "qrc:/Tavrin/HubDay/HubDayScreen.qml", .manager = true, .makeState = &hubState},
     {.label = "Report", .page = "qrc:/Tavrin/Report/ReportScreen.qml", .manager = true, .makeState = &reportState},
     {.label = "Cold", .page = "qrc:/Tavrin/Diagnostics/ChecksScreen.qml", .makeState = &coldState},
 };

@@ -89,9 +89,7 @@ CashEntry CashEntry::fromJson(const Json& json, const QDateTime& now) {
 CashDrawer::CashDrawer(Services services, CashDrawerOptions options, QObject* parent)
     : QObject(parent), s_(std::move(services)), options_(options) {
   resendTimer_.setInterval(options_.resendMs);
-  connect(&resendTimer_, &QTimer::timeout, this, [this] {
-    runDetached(resend(), QPointer<DevLog>(&s_.log), kTill, QStringLiteral("offering the cash-ups again"), LogLevel::warn);
-  });
+  connect(&resendTimer_, &QTimer::timeout, this, &CashDrawer::offerWaiting);
 }
 
 CashDrawer::~CashDrawer() {
@@ -106,10 +104,13 @@ void CashDrawer::load() {
     restore(*stored);
     Q_EMIT changed();
   }
-  if (unsent() > 0) {
-    resendTimer_.start();
-    runDetached(resend(), QPointer<DevLog>(&s_.log), kTill, QStringLiteral("offering the cash-ups again"), LogLevel::warn);
-  }
+  if (unsent() > 0) resendTimer_.start();
+  offerWaiting();
+}
+
+void CashDrawer::offerWaiting() {
+  if (unsent() == 0) return;
+  runDetached(resend(), QPointer<DevLog>(&s_.log), kTill, QStringLiteral("offering the cash-ups again"), LogLevel::warn);
 }
 
 void CashDrawer::restore(const Json& raw) {
@@ -287,7 +288,9 @@ int CashDrawer::unsent() const {
   return list && list->is_array() ? int(list->size()) : 0;
 }
 
-Json CashDrawer::closeShift(double counted, const QString& note, const QString& by, bool& closed) {
+Json CashDrawer::closeShift(double counted, const QString& note, const QString& by) {
+  // A drawer that is not open has no shift to count: nothing is logged, kept or sent.
+  if (!open_) throw NoShiftOpen();
   const double expect = expected();
   const double variance = counted - expect;
   Json cashUp = Json::object();
@@ -307,9 +310,6 @@ Json CashDrawer::closeShift(double counted, const QString& note, const QString& 
   if (!note.isEmpty()) cashUp["note"] = jr::ss(note);
   cashUp["entries"] = entriesJson();
 
-  // A drawer that is not open has no shift to count: nothing is logged, kept or sent.
-  closed = open_;
-  if (!open_) return cashUp;
   const bool off = std::abs(variance) >= 0.005;
   const QString verdict = !off ? QStringLiteral("spot on") : variance > 0 ? QStringLiteral("over") : QStringLiteral("short");
   log(QStringLiteral("drawer counted — ") + verdict,
@@ -335,9 +335,7 @@ Json CashDrawer::closeShift(double counted, const QString& note, const QString& 
 
 QCoro::Task<Json> CashDrawer::close(double counted, QString note, QString by) {
   load();
-  bool closed = false;
-  Json cashUp = closeShift(counted, note, by, closed);
-  if (!closed) co_return cashUp;
+  Json cashUp = closeShift(counted, note, by);
   // The cash-up is the caller's even when the drawer goes meanwhile: the close itself is on disk.
   QPointer<CashDrawer> self(this);
   co_await onDisk();

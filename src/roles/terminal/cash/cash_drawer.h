@@ -7,8 +7,9 @@
 // restart; a call that changes it completes once the change is on disk. Every operation first restores the kept
 // shift, so nothing done before `load` is written over or left unwritten. A closed shift's cash-up waits in
 // "till.cashUpsToSend" (written together with the cleared shift) until the office has answered it with a 2xx; the
-// oldest goes first, at every start, after each close and every `resendMs` while any wait. The office keeps a
-// repeat once, so a resend never doubles a cash-up.
+// oldest goes first, at every start, after each close, whenever the till's session reaches the office again
+// (`offerWaiting`, which the till calls then) and every `resendMs` while any wait. The office keeps a repeat once,
+// so a resend never doubles a cash-up. Closing with no shift open is refused (`NoShiftOpen`).
 //
 // It is the checkout's cash drawer: each cash sale comes in through `recordSale(change, given)`.
 
@@ -75,6 +76,12 @@ class CashUpRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Asked to close a drawer that has no shift open: nothing is counted, kept, sent or printed.
+class NoShiftOpen : public std::runtime_error {
+ public:
+  NoShiftOpen() : std::runtime_error("No shift is open: there is nothing to count.") {}
+};
+
 struct CashDrawerOptions {
   int resendMs = 60000;  // how often cash-ups still waiting are offered again
 };
@@ -115,10 +122,14 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
   // The reading of the open shift (the X report's map).
   Json reading() const;
   // Closes the shift with the count and returns the cash-up; completes once its first sending has ended (it stays
-  // waiting here when the office did not take it). With no shift open it only returns the map.
+  // waiting here when the office did not take it). Throws `NoShiftOpen`, having changed nothing, when no shift is
+  // open.
   QCoro::Task<Json> close(double counted, QString note, QString by);
   // Offers every cash-up still waiting, oldest first; one round at a time (a call meanwhile runs once more after).
   QCoro::Task<> resend();
+  // The same, not awaited (its failure logged), when any wait: what the till calls when its session has reached
+  // the office again.
+  void offerWaiting();
 
   bool isOpen() const { return open_; }
   std::optional<QDateTime> openedAt() const { return openedAt_; }
@@ -134,6 +145,8 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
   double expected() const;
   // Cash-ups the office has not taken yet.
   int unsent() const;
+  // Whether a round of sending is under way (tests).
+  bool sending() const { return sending_; }
 
  Q_SIGNALS:
   void changed();
@@ -142,9 +155,9 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
  private:
   double sum(CashMove kind) const;
   void restore(const Json& stored);
-  // The synchronous part of `close`: the cash-up, and the cleared shift with its cash-up waiting (`closed` false:
-  // no shift was open, nothing changed).
-  Json closeShift(double counted, const QString& note, const QString& by, bool& closed);
+  // The synchronous part of `close`: the cash-up, and the cleared shift with its cash-up waiting. Throws
+  // `NoShiftOpen` when no shift is open.
+  Json closeShift(double counted, const QString& note, const QString& by);
   // Writes the shift (and, when given, the waiting cash-ups in the same write).
   void save();
   QCoro::Task<> onDisk();

@@ -130,12 +130,19 @@ QCoro::Task<> CashTabState::noSaleNow(QString reason) {
 QCoro::Task<> CashTabState::closeNow(QString amountText, QString note) {
   const auto counted = readAmount(amountText);
   QPointer<CashDrawer> drawer = drawer_;
-  if (!counted || !drawer || !drawer->isOpen()) co_return;
+  if (!counted || !drawer) co_return;
   // The names and the currency as they are now: the slip describes this close.
   const QString c = currency();
   const QString shop = call(s_.shopName);
   const QString till = call(s_.tillName);
-  const Json cashUp = co_await scope_(drawer->close(*counted, note.trimmed(), call(s_.staffName)));
+  Kept<Json> closed = co_await scope_(keepingFailure(drawer->close(*counted, note.trimmed(), call(s_.staffName))));
+  if (const auto refused = closed.failureAs<NoShiftOpen>()) {
+    // Nothing was counted: no slip, and the screen says why.
+    Q_EMIT notice(QString::fromUtf8(refused->what()));
+    co_return;
+  }
+  closed.rethrow();
+  const Json cashUp = *closed.value;
   co_await scope_(print(cashReport(cashUp, shop, c, till, true), QStringLiteral("The cash-up")));
 }
 

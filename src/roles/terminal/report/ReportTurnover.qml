@@ -94,6 +94,7 @@ Column {
             model: root.drawer.rows
             delegate: ReportLine {
                 required property var modelData
+                objectName: "report.drawerLine." + modelData.label
                 label: modelData.label
                 sub: modelData.sub
                 value: modelData.value

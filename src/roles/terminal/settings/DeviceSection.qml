@@ -66,6 +66,7 @@ Column {
             icon: "❏"
             title: "Copy this till's book"
             subtitle: "Writes a copy of what this machine has recorded, for somebody looking into a problem"
+            busy: root.hasSection && root.section.bookBusy
             onTapped: root.section.copyBook()
         }
     }

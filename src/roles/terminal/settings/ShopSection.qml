@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.Core
+import Tavrin.Bookings
 
 // "The shop": tables and rooms, the booking reminders, the branch's policy switches, the sensor key, and the two
 // ways of changing the till's screen. `section` is the screen's `SettingsShop`; `screen` the settings screen,
@@ -26,13 +27,21 @@ Column {
         }
     }
 
-    // The booking reminders' card stands here on a till that takes bookings; it shows nothing until the bookings
-    // book's reminder settings are there.
-    Item {
+    // The booking reminders' card on a till that takes bookings.
+    SettingsCard {
         objectName: "shop.reminders"
-        visible: root.hasSection && root.section.reminders
-        width: parent ? parent.width : 0
-        height: 0
+        visible: root.hasSection && root.section.reminders && reminders.book !== null
+        Item {
+            width: parent ? parent.width : 0
+            height: reminders.height + 32
+            ReminderSettings {
+                id: reminders
+                x: 16
+                y: 16
+                width: parent.width - 32
+                book: root.screen && root.screen.app ? root.screen.app.reservations : null
+            }
+        }
     }
 
     SettingsCard {

@@ -14,6 +14,9 @@
 #include "ui/menu_arrange.h"
 #include "ui/till_customise.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace tavrin {
 
 SettingsDevice::SettingsDevice(SettingsContext& context, QObject* parent) : SettingsSection(context, parent) {
@@ -42,10 +45,56 @@ void SettingsDevice::openManagerMode() {
   run(asks->managerMode(), QStringLiteral("manager mode"));
 }
 
-void SettingsDevice::copyBook() {
-  const std::optional<QString> path = s().store ? s().store->exportBook() : std::nullopt;
-  ctx_.say(path ? QStringLiteral("Copied to ") + *path : QStringLiteral("This device has nowhere to write it."),
-           kBookNoticeMs);
+namespace {
+
+// A copy of the book written on a worker: where it went, or why it could not be written.
+struct BookCopy {
+  QString target;
+  QString failure;
+};
+
+QFuture<BookCopy> copyOnWorker(QString path, QString target) {
+  return QtConcurrent::run([path = std::move(path), target = std::move(target)] {
+    BookCopy out{target, {}};
+    try {
+      LocalStore::copyBook(path, target);
+    } catch (const std::exception& e) {
+      out.failure = QString::fromUtf8(e.what());
+      if (out.failure.isEmpty()) out.failure = QStringLiteral("the copy failed");
+    }
+    return out;
+  });
+}
+
+const QString kNowhere = QStringLiteral("This device has nowhere to write it.");
+
+}  // namespace
+
+void SettingsDevice::copyBook() { run(copyBookNow(), QStringLiteral("copying the book")); }
+
+QCoro::Task<> SettingsDevice::copyBookNow() {
+  if (copying_) co_return;
+  LocalStore* store = s().store;
+  std::optional<QString> target;
+  if (store) target = store->bookCopyPath();
+  if (!target) {
+    ctx_.say(kNowhere, kBookNoticeMs);
+    co_return;
+  }
+  // The whole database is copied: on a worker, through a connection of its own, while the till goes on.
+  copying_ = true;
+  Q_EMIT changed();
+  QFuture<BookCopy> copying = copyOnWorker(store->path(), *target);
+  const BookCopy done = co_await scope_(copying);
+  copying_ = false;
+  Q_EMIT changed();
+  if (!done.failure.isEmpty()) {
+    s().log.add(QStringLiteral("app"), QStringLiteral("The device database could not be exported."), done.failure,
+                LogLevel::warn);
+    ctx_.say(kNowhere, kBookNoticeMs);
+    co_return;
+  }
+  ctx_.say(QStringLiteral("Copied to ") + done.target, kBookNoticeMs);
 }
 
 void SettingsDevice::handBack() {

@@ -1,7 +1,7 @@
 #pragma once
 // "This till": who the device is (name, job, branch, station, whether it runs the room, its address on the
-// network), the way into the manager console, a copy of the device's book for support, handing the device back,
-// and a menu refresh on demand.
+// network), the way into the manager console, a copy of the device's book for support (made on a worker, one at a
+// time, the outcome told in a notice), handing the device back, and a menu refresh on demand.
 
 #include "roles/terminal/settings/settings_section.h"
 
@@ -20,6 +20,7 @@ class SettingsDevice : public SettingsSection {
   Q_PROPERTY(bool managerSignedIn READ managerSignedIn NOTIFY changed)
   Q_PROPERTY(bool menuOffline READ menuOffline NOTIFY changed)
   Q_PROPERTY(bool menuBusy READ menuBusy NOTIFY changed)
+  Q_PROPERTY(bool bookBusy READ bookBusy NOTIFY changed)
 
  public:
   static constexpr int kBookNoticeMs = 12000;
@@ -39,6 +40,8 @@ class SettingsDevice : public SettingsSection {
   bool menuOffline() const;
   // The menu is loading, or a refresh started here runs: the row does not react.
   bool menuBusy() const;
+  // A copy of the book is being written: the row does not react.
+  bool bookBusy() const { return copying_; }
 
   Q_INVOKABLE void copyAddress();
   Q_INVOKABLE void openManagerMode();
@@ -47,11 +50,13 @@ class SettingsDevice : public SettingsSection {
   Q_INVOKABLE void handBack();
   Q_INVOKABLE void updateMenu();
 
+  QCoro::Task<> copyBookNow();
   QCoro::Task<> handBackNow();
   QCoro::Task<> updateMenuNow();
 
  private:
   bool refreshing_ = false;
+  bool copying_ = false;
 };
 
 }  // namespace tavrin
