@@ -12,11 +12,20 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
 
 const QString kOrders = QStringLiteral("orders");
+
+// The log line of a refused change (out of the coroutine: README, "Coroutines", rule 4).
+QString refusalLine(bool payment, const QString& note) {
+  if (!payment) return QStringLiteral("the records refused an order change");
+  if (note.isEmpty()) return QStringLiteral("the records refused a payment");
+  return QStringLiteral("the records refused a payment of ") + note;
+}
 
 }  // namespace
 
@@ -71,6 +80,39 @@ QCoro::Task<> TablesActions::queueAction(QString path, Json body) {
   c_.spawn(drainActions(), "sending the queued order changes");
 }
 
+bool TablesActions::queueActions(std::vector<Queued> changes) {
+  for (const Queued& q : changes)
+    if (!replayable(q.path)) {
+      c_.s.log.add(kOrders, QStringLiteral("a queued order change that is not a status or a payment was left out"),
+                   q.path.left(120), LogLevel::warn);
+      return false;
+    }
+  for (Queued& q : changes) {
+    Json action = Json::object();
+    action["path"] = jr::ss(q.path);
+    action["body"] = std::move(q.body);
+    if (!q.note.isEmpty()) action["note"] = jr::ss(q.note);
+    actions_.push_back(std::move(action));
+  }
+  save();
+  notify();
+  c_.spawn(drainActions(), "sending the queued order changes");
+  return true;
+}
+
+QCoro::Task<bool> TablesActions::kept() {
+  const bool written = co_await c_.s.prefs.written();
+  co_return written;
+}
+
+bool TablesActions::paymentQueued(const QString& orderSegment) const {
+  const std::string path = jr::ss(QStringLiteral("/api/device/orders/") + orderSegment + QStringLiteral("/payment"));
+  return std::any_of(actions_.begin(), actions_.end(), [&](const Json& a) {
+    const Json* p = jr::field(a, "path");
+    return p && p->is_string() && p->get<std::string>() == path;
+  });
+}
+
 QCoro::Task<> TablesActions::drainActions() {
   if (draining_ || actions_.empty() || c_.disposed) co_return;
   QPointer<TablesActions> self(this);
@@ -98,9 +140,11 @@ QCoro::Task<> TablesActions::drainActions() {
         const QString message =
             messageOf(response, QStringLiteral("That did not go through (") + QString::number(status) + QLatin1Char(')'));
         alert_ = message;
-        c_.s.log.add(kOrders, QStringLiteral("the records refused an order change"),
-                   path + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") + message,
-                   LogLevel::warn);
+        const QString note = jr::textOr(action, {"note"});
+        const bool payment = path.endsWith(QLatin1String("/payment"));
+        c_.s.log.add(kOrders, refusalLine(payment, note),
+                     path + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(": ") + message,
+                     payment ? LogLevel::error : LogLevel::warn);
         outbox_.bury(QStringLiteral("action"), path, status, message, action, false);
         actions_.erase(actions_.begin());
         continue;

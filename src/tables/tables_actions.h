@@ -31,6 +31,20 @@ class TablesActions : public TablesPart {
   void load();
   // Queues a change of `path` ("/api/device/orders/<id>/status" or "…/payment") and sends the queue.
   QCoro::Task<> queueAction(QString path, Json body);
+  // One change to queue: its path, body, and what a refusal is logged with (the order and its amount).
+  struct Queued {
+    QString path;
+    Json body;
+    QString note;
+  };
+  // Queues several changes in one step (one write of the queue: all of them are kept, or none), then sends the
+  // queue. A refused payment is logged at error level with its note. False when one is no status or payment (then
+  // nothing is queued).
+  bool queueActions(std::vector<Queued> changes);
+  // Once the queue as it stands is on disk; false when the write failed (the queue still holds it and sends it).
+  QCoro::Task<bool> kept();
+  // A payment change of that order waits in the queue.
+  bool paymentQueued(const QString& orderSegment) const;
   QCoro::Task<> drainActions();
   std::vector<Json> actions() const { return actions_; }
   bool draining() const { return draining_; }

@@ -159,6 +159,9 @@ void TablesState::tick() {
   outbox_.refreshHubAlert();
   c_.spawn(link_.join(), "joining the shop hub");
   c_.spawn(outbox_.drainOutbox(), "sending the queued orders");
+  // A change the records did not answer (a time-out, a busy answer) goes again on the next tick, not only on the
+  // next change queued or the next start.
+  c_.spawn(actions_.drainActions(), "sending the queued order changes");
   if (ticks_ % 5 == 0) c_.spawn(records_.loadTableDefs(), "reading the tables");
   auto syncNow = [&] { c_.spawn(syncDetached(&records_), "synchronising the tables"); };
   if (c_.s.session.fields().syncMode == QLatin1String("offline")) {

@@ -257,6 +257,10 @@ class TablesState : public TableStoreLink {
   Q_INVOKABLE void clearReadyAlert() { ready_.clearReadyAlert(); }
   // The orders to pay together with `order` (its add-on chain); never empty.
   QList<Order> payTogether(const Order& order) { return bills_.payTogether(order); }
+  // The orders grouped under the first order of their add-on chains, each root first (the collections shelf).
+  QList<QList<Order>> groupAddOns(const QList<Order>& orders) const {
+    return day_orders::groupAddOns(orders, c_.s.addOns);
+  }
 
   // --- synchronisation and the hub's room --------------------------------------------------------------------------
   // One run; true when every step succeeded. Never throws for network faults.

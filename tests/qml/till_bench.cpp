@@ -4,6 +4,7 @@
 #include "lan/fake_hub.h"
 #include "lan/master_client.h"
 #include "roles/terminal/terminal_role_app.h"
+#include "tables/tables_state.h"
 #include "runner/raw_printer_channel.h"
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
@@ -138,6 +139,19 @@ void TillBench::setHub(bool running, const QVariantList& peers) {
 void TillBench::addLog(const QString& channel, const QString& message, const QString& detail, int level) {
   shell_.log->add(channel, message, detail.isEmpty() ? std::nullopt : std::optional<QString>(detail),
                   static_cast<LogLevel>(std::clamp(level, 0, 2)));
+}
+
+bool TillBench::offerOrders(const QVariant& orders) {
+  if (!app_ || !app_->tables()) return false;
+  QVariant v = orders;
+  if (v.typeId() == qMetaTypeId<QJSValue>()) v = v.value<QJSValue>().toVariant();
+  const QByteArray text = QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact);
+  const auto json = jr::parse(std::string_view(text.constData(), std::size_t(text.size())));
+  if (!json || !json->is_array()) return false;
+  QList<Order> batch;
+  for (const Json& o : *json) batch.push_back(Order::fromJson(o));
+  await(app_->tables()->ringForReady(batch));
+  return true;
 }
 
 namespace {

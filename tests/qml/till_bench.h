@@ -60,6 +60,9 @@ class TillBench : public QObject {
   // The cloud answers the till's next menu check with this bootstrap ({menuVersion, menu: {categories, items},
   // staff}), and the till checks; true once the menu and the staff are in.
   Q_INVOKABLE bool offerMenu(const QVariant& message);
+  // The day's orders as the records list them, handed to the till's table store (the shelf and the sheets read
+  // them there).
+  Q_INVOKABLE bool offerOrders(const QVariant& orders);
   // Signs a member in at the till (or nobody with "").
   Q_INVOKABLE void setStaff(const QString& name);
   // Ends every shift at the till.

@@ -3,10 +3,11 @@
 // it. Each order is printed as "RUNG <clientOrderId>" once the call that rang it has returned; "READY" once the
 // store has started. With --drain it rings nothing and prints "IDLE" once nothing is left to deliver. With --keep
 // it parks a ticket of custom items and keeps the counter's open ticket of custom items as its draft, and prints
-// "KEPT" once both are on disk; with --show it prints each parked ticket ("HELD <json>") and the counter's kept
+// "KEPT" once both are on disk; with --pay it keeps groups of three payments in the action queue and prints "PAID <id>"
+// for each once the queue is on disk; with --show it prints each parked ticket ("HELD <json>") and the counter's kept
 // ticket ("DRAFT <json>") as they came back, then "SHOWN". It runs until it is killed or sent SIGTERM.
 //
-//   tavrin_tables_host --data DIR --cloud URL [--drain | --keep | --show] [--seed N]
+//   tavrin_tables_host --data DIR --cloud URL [--drain | --keep | --show | --pay] [--seed N]
 
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
@@ -104,6 +105,29 @@ QCoro::Task<> ring(QPointer<TablesState> tables, quint32 seed) {
   }
 }
 
+// Pays groups of three orders one after another as the journey does: each group's payments kept in the action
+// queue in one step, and each order said ("PAID <id>") once the queue is on disk.
+QCoro::Task<> pay(QPointer<TablesState> tables, quint32 seed) {
+  QRandomGenerator random(seed);
+  for (int n = 0; tables; ++n) {
+    std::vector<TablesActions::Queued> group;
+    QStringList ids;
+    for (int k = 0; k < 3; ++k) {
+      const QString id = QStringLiteral("pay-%1-%2-%3").arg(seed).arg(n).arg(k);
+      ids << id;
+      Json body = Json::object();
+      body["paymentMethod"] = "card_online";
+      group.push_back({QStringLiteral("/api/device/orders/") + id + QStringLiteral("/payment"), std::move(body), id});
+    }
+    tables->actionQueue().queueActions(std::move(group));
+    const bool kept = co_await tables->actionQueue().kept();
+    if (!tables) co_return;
+    if (kept)
+      for (const QString& id : ids) say(QStringLiteral("PAID ") + id);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(int(random.bounded(20))));
+  }
+}
+
 // Custom items as staff make them on a shop with nothing priced on its menu yet: one with an option, a note and
 // allergens, one taken away.
 QList<PosLine> customLines() {
@@ -160,7 +184,8 @@ QCoro::Task<> show(QPointer<TablesState> store) {
 // Says "IDLE" once nothing is left to deliver.
 QCoro::Task<> drain(QPointer<TablesState> tables) {
   while (tables) {
-    const bool idle = tables->outboxCount() == 0 && !tables->hasUnsentRounds() && tables->pendingCloses().empty();
+    const bool idle = tables->outboxCount() == 0 && !tables->hasUnsentRounds() && tables->pendingCloses().empty() &&
+                      tables->actions().empty();
     if (idle) {
       say(QStringLiteral("IDLE"));
       co_return;
@@ -179,6 +204,7 @@ int main(int argc, char** argv) {
                      {"drain", "ring nothing; say IDLE once everything is delivered"},
                      {"keep", "ring nothing; park a ticket and keep a draft of custom items; say KEPT"},
                      {"show", "ring nothing; say what came back of the parked tickets and drafts"},
+                     {"pay", "ring nothing; keep groups of payments in the action queue; say PAID for each"},
                      {"seed", "seed of the orders rung", "n", "1"}});
   parser.process(app);
   const QString folder = parser.value("data");
@@ -231,6 +257,7 @@ int main(int argc, char** argv) {
   const QString mode = draining ? QStringLiteral("drain")
                        : parser.isSet("keep") ? QStringLiteral("keep")
                        : parser.isSet("show") ? QStringLiteral("show")
+                       : parser.isSet("pay")  ? QStringLiteral("pay")
                                               : QStringLiteral("ring");
   TablesServices services{session, prefs, log,     clock,    http,      callout, printed,
                           ownRoll, addOns, &store, &http, &registry, nullptr, &channels};
@@ -250,6 +277,7 @@ int main(int argc, char** argv) {
       if (mode == QLatin1String("drain")) co_await drain(store);
       else if (mode == QLatin1String("keep")) co_await keep(store, services.prefs);
       else if (mode == QLatin1String("show")) co_await show(store);
+      else if (mode == QLatin1String("pay")) co_await pay(store, seed);
       else co_await ring(store, seed);
     } catch (const std::exception& e) {
       std::cerr << "the store did not start: " << e.what() << std::endl;

@@ -5,6 +5,7 @@ import Tavrin.TillFrame
 import Tavrin.Shell
 import Tavrin.Bookings
 import Tavrin.Terminal
+import Tavrin.Journey
 
 // The till's body: every tab's screen built once and kept, one on view; the tab rail from 840 px wide; the home
 // screen raised over everything at start and whenever staff go home; and, topmost, the online-order notice.
@@ -46,6 +47,14 @@ FocusScope {
             navigator.openPage(Qt.resolvedUrl("qrc:/Tavrin/Settings/SettingsScreen.qml"),
                                { app: posTabs.app, navigator: posTabs.navigator })
     }
+    // The order journey (the Collections tab's state): the sheets, the shelf and their questions.
+    readonly property QtObject journey: app && app.feed ? app.tabState("Collections") : null
+    // The journey sheet of an order, over the tabs: the orders board and the kitchen display open it here.
+    function showOrderDetails(orderId) {
+        if (journey)
+            journey.host.showOrder(orderId)
+    }
+
     // The diagnostics log (the till's page opens it by its address).
     function openDevLog() {
         if (navigator && navigator.openDevLog)
@@ -309,6 +318,21 @@ FocusScope {
         navigator: posTabs.navigator
         onOpenTab: index => tabs.switchTab(index)
         onOpenSettings: posTabs.openSettings()
+    }
+
+    // The journey's sheets, questions and notes.
+    JourneyOverlay {
+        anchors.fill: parent
+        journey: posTabs.journey
+    }
+    // "Add items" on a takeaway: the register, adding to that order.
+    Connections {
+        target: posTabs.journey
+        function onAddItemsAsked(orderId) {
+            if (posTabs.navigator)
+                posTabs.navigator.openPage(Qt.resolvedUrl("qrc:/Tavrin/Register/RegisterScreen.qml"),
+                                           { host: posTabs.journey })
+        }
     }
 
     // Online orders not yet seen, above everything.

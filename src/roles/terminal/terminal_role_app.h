@@ -176,6 +176,8 @@ class TerminalRoleApp : public RoleApp {
 
   // The till's page, over which the till asks its own questions (an interrupted payment).
   Q_INVOKABLE void setScreen(QQuickItem* screen) { screen_ = screen; }
+  // The till's screen, once shown (the dialogs of flows that outlive a sheet open over it).
+  QQuickItem* screen() const { return screen_; }
 
   // Something tried to close the till body (the back key at the root of the tab shell): refused, and logged with
   // the first lines of `stack` (the script's call stack).

@@ -6,6 +6,8 @@
 #include "roles/terminal/terminal_role_app.h"
 #include "roles/terminal/bookings/reservations_view.h"
 #include "roles/terminal/till_bookings.h"
+#include "roles/terminal/journey/journey_rules.h"
+#include "roles/terminal/till_journey.h"
 #include "roles/terminal/till_parts.h"
 #include "tables/tables_state.h"
 #include "core/storage/local_store.h"
@@ -46,18 +48,17 @@ void ordersBadge(const TerminalRoleApp& till, const QDateTime&, QVariantMap& int
   into.insert(QStringLiteral("Orders"), orders);
 }
 
-// Takeaways waiting for collection; "collectionsLate" when one was created 20 minutes ago or more.
+// Takeaways waiting for collection; "collectionsLate" when one was created 20 minutes ago or more (the shelf's own
+// count: one count, not two).
 void collectionsBadge(const TerminalRoleApp& till, const QDateTime& now, QVariantMap& into) {
-  int collections = 0;
-  bool late = false;
-  if (TablesState* tables = till.tables())
-    for (const Order& o : tables->awaitingCollection()) {
-      ++collections;
-      if (o.createdAt && o.createdAt->secsTo(now) >= 20 * 60) late = true;
-    }
-  into.insert(QStringLiteral("Collections"), collections);
-  into.insert(QStringLiteral("collectionsLate"), late);
+  journey::Badge badge;
+  if (TablesState* tables = till.tables()) badge = journey::badge(tables->awaitingCollection(), now);
+  into.insert(QStringLiteral("Collections"), badge.count);
+  into.insert(QStringLiteral("collectionsLate"), badge.late);
 }
+
+// The Collections tab's state: the till's order journey (the shelf, the sheets and their dialogs).
+std::unique_ptr<QObject> journeyState(TerminalRoleApp& till) { return std::make_unique<TillJourney>(till); }
 
 // Bookings waiting.
 void reservationsBadge(const TerminalRoleApp& till, const QDateTime&, QVariantMap& into) {
@@ -218,7 +219,10 @@ const TillTab kTabs[] = {
      .page = "qrc:/Tavrin/Bookings/ReservationsScreen.qml",
      .badge = &reservationsBadge,
      .makeState = &reservationsState},
-    {.label = "Collections", .badge = &collectionsBadge},
+    {.label = "Collections",
+     .page = "qrc:/Tavrin/Journey/CollectionsScreen.qml",
+     .badge = &collectionsBadge,
+     .makeState = &journeyState},
     {.label = "Cash", .page = "qrc:/Tavrin/Cash/CashScreen.qml", .makeState = &cashState},
     {.label = "Stock", .page = "qrc:/Tavrin/Terminal/Menu86Screen.qml", .manager = true},
     {.label = "Hub", .page = "qrc:/Tavrin/HubDay/HubDayScreen.qml", .manager = true, .makeState = &hubState},

@@ -1,0 +1,32 @@
+import QtQuick
+import Tavrin.Core
+
+// What the order journey shows over the whole till: the journey sheet of an order (opened by the orders board, a
+// collection card or the tab shell's `showOrderDetails`), the questions its actions and the shelf's ask, and their
+// short messages. `journey` is the till's order journey (the Collections tab's state).
+Item {
+    id: overlay
+
+    property QtObject journey: null
+    readonly property QtObject host: journey ? journey.host : null
+
+    objectName: "journeyOverlay"
+
+    Connections {
+        target: overlay.host
+        function onShowSheet(sheet) { sheets.show(sheet) }
+        function onNotice(text, colour, ms) { notice.show(text, colour, ms) }
+    }
+
+    JourneySheetLoader {
+        id: sheets
+        anchors.fill: parent
+    }
+    JourneyDialogs {
+        anchors.fill: parent
+        dialogs: overlay.journey ? overlay.journey.dialogs : null
+    }
+    JourneyNotice {
+        id: notice
+    }
+}
