@@ -1,27 +1,55 @@
 #!/usr/bin/env bash
-# Cold start to the first drawn frame of the welcome view, measured from outside the process.
+# Cold start to the first drawn frame, measured from outside the process against a floor program started
+# alternately with it in the same run.
 #
-#   bash bench/cold_start.sh [path/to/tavrin_app] [runs]
+#   bash bench/cold_start.sh [build folder] [runs]
 #
-# Each run starts tavrin_app offscreen with an empty data folder (a fresh home) and measures the time from the
-# start of the process to the line the application writes when the first frame of the welcome view has been
-# drawn. Prints every run and the median, in milliseconds.
+# The floor (build/bench/tavrin_floor) is a bare Qt Quick window with one button, its QML compiled ahead of time as
+# the application's is. Two measures, each from the start of the process to the line it writes when its first
+# frame has been drawn, offscreen, application and floor taken in turn:
+#   welcome     tavrin_app on an empty data folder (a fresh home each run) to the first frame of the welcome view;
+#   standalone  tavrin_app as a stand-alone till (a copy of a folder made once by build/bench/tavrin_till_seed) to
+#               the first frame of its home screen.
+# Prints every run, both medians and the ratio of the application's to the floor's.
 set -u
-app="${1:-build/bin/tavrin_app}"
+# The stand-alone shop answers the till's requests to the cloud's address on loopback; the support service is told
+# apart from it by its host name alone (a closed port on loopback under another name).
+build="${1:-build}"
 runs="${2:-15}"
-line="first frame of the welcome view drawn"
-times=()
-for i in $(seq 1 "$runs"); do
-  home="$(mktemp -d)"
+app="$build/bin/tavrin_app"
+floor="$build/bench/tavrin_floor"
+seed="$build/bench/tavrin_till_seed"
+for program in "$app" "$floor" "$seed"; do
+  [[ -x "$program" ]] || { echo "not built: $program" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+median() {
+  local sorted n
+  sorted=($(printf '%s\n' "$@" | sort -n))
+  n=${#sorted[@]}
+  if (( n % 2 )); then echo "${sorted[$((n / 2))]}"; else echo $(( (sorted[n / 2 - 1] + sorted[n / 2]) / 2 )); fi
+}
+
+# Starts `$@` in a copy of the home folder $template (an empty one when none is given) and prints the
+# milliseconds until a line of its output holds $line; nothing when it never comes (20 s).
+time_to_line() {
+  local line="$1" template="$2" tag="$3"
+  shift 3
+  local home="$work/home-$tag"
+  rm -rf "$home"
+  if [[ -n "$template" ]]; then cp -a "$template" "$home"; else mkdir -p "$home"; fi
   mkdir -p "$home/run" && chmod 700 "$home/run"
-  fifo="$home/out"
+  local fifo="$home/out"
   mkfifo "$fifo"
+  local start end found=0
   start=$(date +%s%N)
-  TAVRIN_SUPPORT_BASE="http://127.0.0.1:9" HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" \
-  QT_QPA_PLATFORM=offscreen \
-    USER="tavrin-bench-$$-$i" "$app" > "$fifo" 2>&1 &
-  pid=$!
-  found=0
+  TAVRIN_SUPPORT_BASE="http://localhost:9" TAVRIN_CLOUD_BASE="http://127.0.0.1:9" HOME="$home" \
+  XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+  QT_QPA_PLATFORM=offscreen USER="tavrin-bench-$$-$tag" "$@" > "$fifo" 2>&1 &
+  local pid=$!
   while IFS= read -r -t 20 l; do
     if [[ "$l" == *"$line"* ]]; then found=1; break; fi
   done < "$fifo"
@@ -29,19 +57,35 @@ for i in $(seq 1 "$runs"); do
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   rm -rf "$home"
-  if [[ $found -ne 1 ]]; then
-    echo "run $i: the welcome view was never drawn" >&2
-    exit 1
-  fi
-  ms=$(( (end - start) / 1000000 ))
-  times+=("$ms")
-  echo "run $i: $ms ms"
-done
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-n=${#sorted[@]}
-if (( n % 2 )); then
-  median=${sorted[$((n / 2))]}
-else
-  median=$(( (sorted[n / 2 - 1] + sorted[n / 2]) / 2 ))
-fi
-echo "median of $n runs: $median ms (min ${sorted[0]}, max ${sorted[$((n - 1))]})"
+  (( found )) && echo $(( (end - start) / 1000000 ))
+}
+
+floor_line="floor: first frame drawn"
+
+# One measure: `runs` rounds of the application then the floor.
+measure() {
+  local name="$1" line="$2" template="$3"
+  local apps=() floors=() a f
+  for i in $(seq 1 "$runs"); do
+    a=$(time_to_line "$line" "$template" "$name-$i" "$app")
+    [[ -n "$a" ]] || { echo "$name run $i: the application never wrote \"$line\"" >&2; exit 1; }
+    f=$(time_to_line "$floor_line" "" "floor-$i" "$floor")
+    [[ -n "$f" ]] || { echo "$name run $i: the floor never drew its window" >&2; exit 1; }
+    apps+=("$a")
+    floors+=("$f")
+    echo "$name run $i: tavrin $a ms, floor $f ms"
+  done
+  local am fm
+  am=$(median "${apps[@]}")
+  fm=$(median "${floors[@]}")
+  echo "$name: median of $runs runs: tavrin $am ms, floor $fm ms, ratio $(awk -v a="$am" -v f="$fm" 'BEGIN { printf "%.2f", a / f }')"
+}
+
+measure welcome "first frame of the welcome view drawn" ""
+
+# A stand-alone till's home folder, made once.
+till="$work/till"
+mkdir -p "$till"
+HOME="$till" XDG_DATA_HOME="$till/.local/share" XDG_CONFIG_HOME="$till/.config" QT_QPA_PLATFORM=offscreen \
+  "$seed" > "$work/seed.log" 2>&1 || { echo "the stand-alone till could not be made:" >&2; cat "$work/seed.log" >&2; exit 1; }
+measure standalone "first frame of the till's home screen drawn" "$till"

@@ -132,15 +132,10 @@ void AppContext::open() {
   printTemplates_ = std::make_unique<PrintTemplates>(*prefs_, *log_, *http_, ticketDevice_);
   printTemplates_->load();
   hubTicket_ = std::make_unique<HubTicket>(*log_, clock_, ticketDevice_);
-  // Opening the device database here means a damaged file is salvaged at start, not in the middle of a sale.
-  try {
-    store_ = std::make_unique<LocalStore>(paths_.supportFile(QString::fromLatin1(LocalStore::kFileName)), *prefs_,
-                                          *log_, clock_);
-    store_->setExternalFolder(paths_.externalStorage);
-  } catch (const std::exception& e) {
-    log_->add(QStringLiteral("app"), QStringLiteral("The device database could not be opened."),
-              QString::fromUtf8(e.what()), LogLevel::error);
-  }
+  // The device database opens at its first use, or once the first screen is drawn (`afterFirstFrame`).
+  store_ = std::make_unique<LocalStore>(paths_.supportFile(QString::fromLatin1(LocalStore::kFileName)), *prefs_,
+                                        *log_, clock_, LocalStore::Opening::atFirstUse);
+  store_->setExternalFolder(paths_.externalStorage);
 
   printerSettings_ = std::make_unique<StoredPrinterSettings>(*prefs_);
   rawPrinter_ = std::make_unique<RawPrinter>(channels_, *log_);
@@ -177,6 +172,19 @@ void AppContext::open() {
   partners_ = std::make_unique<PartnerPasses>(*http_, bases.write, *prefs_);
   allowances_ = std::make_unique<AllowanceLedger>(*prefs_, clock_);
   elements_ = std::make_unique<SharedElements>(ElementServices{*prefs_, *log_, clock_, *http_, channels_, brand_});
+}
+
+void AppContext::afterFirstFrame() {
+  if (settled_) return;
+  settled_ = true;
+  // Opened here at the latest, so that a damaged file is salvaged at start, not in the middle of a sale.
+  try {
+    store_->open();
+  } catch (const std::exception& e) {
+    log_->add(QStringLiteral("app"), QStringLiteral("The device database could not be opened."),
+              QString::fromUtf8(e.what()), LogLevel::error);
+  }
+  // The ticket font is loaded here, unless a ticket was drawn before.
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);

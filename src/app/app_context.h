@@ -83,9 +83,13 @@ class AppContext {
   AppContext& operator=(const AppContext&) = delete;
 
   // The synchronous part of start-up: rescues the preferences file, opens it, loads the device log (which the
-  // failure hooks write to from then on), opens the device database (a damaged one is salvaged, never a reason not
-  // to start) and reads the printer list.
+  // failure hooks write to from then on), makes the device database's store (opened at its first use) and reads
+  // the printer list.
   void open();
+  // What waits until the first screen has been drawn: the device database is opened unless it is already (a
+  // damaged one is salvaged, never a reason not to start; one that cannot be opened is logged) and the ticket
+  // font is loaded (a missing face is logged). Once.
+  void afterFirstFrame();
   // The part that waits: chooses the secure store.
   QCoro::Task<> openSecrets();
   // Makes the three sessions that live as long as the process (device, manager, stand-alone) once the secure
@@ -104,7 +108,7 @@ class AppContext {
   DevLog& log() { return *log_; }
   // None until `openSecrets` has chosen the store.
   SecureStore* secrets() { return secrets_.get(); }
-  // None when the database could not be opened at all (the log says why).
+  // Made by `open`; while its file cannot be opened every call of it throws (the log says why).
   LocalStore* store() { return store_.get(); }
   BrandState& brand() { return brand_; }
   PrintedRegistry& printed() { return *printed_; }
@@ -236,6 +240,7 @@ class AppContext {
   std::unique_ptr<day_orders::AddOnLinks> addOns_;
   QString supportBase_;
   QString defaultCloudBase_;
+  bool settled_ = false;
   QString dojoBase_;
 };
 

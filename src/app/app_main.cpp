@@ -42,11 +42,10 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtNetwork/qtnetwork-config.h>
-#if QT_CONFIG(ssl)
-#include <QSslConfiguration>
-#endif
 
 #include "app_qml_plugins.h"
 
@@ -137,16 +136,6 @@ class AppHost : public QObject {
   // The stand-alone set-up screens' way to the stand-alone shop.
   SolinLink solin{nullptr};
 };
-
-// Every HTTP client of the process validates server certificates in the standard way (trusted chain, matching
-// host name); nothing here relaxes that.
-void installHttpSettings() {
-#if QT_CONFIG(ssl)
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  QSslConfiguration::setDefaultConfiguration(tls);
-#endif
-}
 
 // Where the services of other areas meet the shell. Each absent one is skipped where it would be used:
 //   links.failureReport  the remote-support agent's failure report (screens that fail, errors that escape)
@@ -243,9 +232,45 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   host->shell.markStarted();
 }
 
+// A start-up still waiting after this long (a keychain that does not answer) shows the dark root page meanwhile.
+constexpr int kShowAtTheLatestMs = 1500;
+
+// Start-up, then the window with its first screen (the root view, or the dark root page when start-up stopped),
+// then, once that has been drawn, what start-up left for after it.
+QCoro::Task<> startAndShow(QPointer<AppHost> host, std::function<void()> onScreen) {
+  if (onScreen) {
+    // Shown once, whichever comes first.
+    auto once = std::make_shared<std::function<void()>>(std::move(onScreen));
+    onScreen = [once] {
+      if (!*once) return;
+      const auto show = std::move(*once);
+      *once = nullptr;
+      show();
+    };
+    QTimer::singleShot(kShowAtTheLatestMs, host.data(), onScreen);
+  }
+  std::exception_ptr failure;
+  try {
+    co_await startUp(host);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (host) {
+    QObject::connect(
+        host->view, &QQuickWindow::frameSwapped, host.data(),
+        [host] {
+          if (host) host->context->afterFirstFrame();
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    if (onScreen) onScreen();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
-extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int argc, const char* const* argv) {
+extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int argc, const char* const* argv,
+                                void (*on_screen)(void* context), void* context) {
   auto* view = static_cast<QQuickView*>(quick_view);
   auto* channels = static_cast<NativeChannels*>(native_channels);
   if (!view || !channels) return 1;
@@ -256,8 +281,6 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   AppContext& app = *host->context;
   QQmlEngine* engine = view->engine();
 
-  // The HTTP client settings, before anything can make a request.
-  installHttpSettings();
   // The failure hooks, before any screen is built; they write to the console until the device log is open.
   app.hooks().watch(*engine);
   // The preferences rescue, the preferences, the device log and the build number.
@@ -282,7 +305,7 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   SolinLink::attach(*engine, host->solin);
   engine->addImportPath(QStringLiteral("qrc:/"));
   view->setResizeMode(QQuickView::SizeRootObjectToView);
-  // The root page stays dark until start-up shows the root view in it.
+  // The root page; the window is shown once start-up has put the root view in it.
   view->setSource(QUrl(QStringLiteral("qrc:/Tavrin/Screens/Main.qml")));
   if (view->status() != QQuickView::Ready || !view->rootObject()) {
     for (const auto& e : view->errors())
@@ -290,6 +313,8 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
                     LogLevel::error);
     return 1;
   }
-  runCaught(startUp(host), &app.hooks());
+  std::function<void()> onScreen;
+  if (on_screen) onScreen = [on_screen, context] { on_screen(context); };
+  runCaught(startAndShow(host, std::move(onScreen)), &app.hooks());
   return 0;
 }

@@ -2,7 +2,10 @@
 // The one C entry point of the compiled application. The runner creates the window (a QQuickView whose engine
 // the application uses) and the registry of native channels it serves (a `tavrin::NativeChannels`), and hands
 // both over with the command-line arguments, the program path left out. Both outlive the application's objects.
-// Returns 0 when the application started, non-zero when its root page could not be created.
+// `on_screen` (when given) is called once, with `context`, when the window has its first screen: the root view is
+// in place, or start-up stopped and the dark root page stays; the runner shows the window then, so that no empty
+// frame is ever drawn first. Returns 0 when the application started, non-zero when its root page could not be
+// created.
 
 #include <QtGlobal>
 
@@ -10,7 +13,8 @@
 extern "C" {
 #endif
 
-Q_DECL_EXPORT int tavrin_app_start(void* quick_view, void* native_channels, int argc, const char* const* argv);
+Q_DECL_EXPORT int tavrin_app_start(void* quick_view, void* native_channels, int argc, const char* const* argv,
+                                   void (*on_screen)(void* context), void* context);
 
 #ifdef __cplusplus
 }

@@ -199,9 +199,13 @@ QCoro::Task<> FeedHosting::startMaster() {
     hubFailures_ = 0;
     c_.spawn(publishLanAddress(), "telling the cloud this device's LAN address");
     if (hub_ && !c_.boardRows.empty()) {
-      std::vector<std::shared_ptr<Json>> rows;
-      for (const BoardRow& r : c_.boardRows) rows.push_back(r.row);
-      hub_->broadcastOrders(rows);
+      hub_->broadcastOrders(feed::rowDocuments(c_.boardRows));
+      // A board read while no hub ran kept no documents: the hub has them from the next read, which goes now.
+      for (const BoardRow& r : c_.boardRows)
+        if (!r.row) {
+          c_.spawnRefresh();
+          break;
+        }
     }
   }
   c_.notify();

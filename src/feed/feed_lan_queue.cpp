@@ -65,7 +65,7 @@ void FeedLanQueue::removeHead() {
 
 void FeedLanQueue::onLanOrder(const Json& payload, const QString& cid) {
   bool known = cids_.contains(cid);
-  for (const BoardRow& r : c_.boardRows) known = known || (r.row && jr::textOr(*r.row, {"clientOrderId"}) == cid);
+  for (const BoardRow& r : c_.boardRows) known = known || feed::rowClientOrderId(r) == cid;
   if (!known) {
     c_.hosting->hubTookOrder(cid);
     lan::LanHub* hub = c_.hosting->hub();
@@ -86,11 +86,7 @@ void FeedLanQueue::onLanOrder(const Json& payload, const QString& cid) {
     rows.push_back(std::move(copy));
     rows.insert(rows.end(), c_.boardRows.begin(), c_.boardRows.end());
     c_.boardRows = std::move(rows);
-    if (hub) {
-      std::vector<std::shared_ptr<Json>> raw;
-      for (const BoardRow& r : c_.boardRows) raw.push_back(r.row);
-      hub->broadcastOrders(raw);
-    }
+    if (hub) hub->broadcastOrders(feed::rowDocuments(c_.boardRows));
     QList<Order> list;
     for (const BoardRow& r : c_.boardRows)
       if (r.order) list.push_back(*r.order);

@@ -1,5 +1,6 @@
 #include "feed/feed_rows.h"
 #include "core/domain/order_status.h"
+#include "core/domain/json_list.h"
 
 #include <QMap>
 
@@ -27,46 +28,77 @@ QString rowText(const Json& row, std::string_view key) {
 
 }  // namespace
 
+namespace {
+
+// Reads one object of the board into `read`.
+BoardRow& readRow(std::shared_ptr<Json> row, BoardRead& read) {
+  BoardRow& r = read.rows.emplace_back(BoardRow{std::move(row), std::nullopt});
+  read.printedIds += Order::printedIds(*r.row);
+  try {
+    r.order = Order::fromJson(*r.row);
+  } catch (const std::exception& e) {
+    if (read.unreadable++ == 0) read.firstProblem = QString::fromUtf8(e.what());
+  }
+  return r;
+}
+
+}  // namespace
+
 BoardRead readRows(const std::vector<std::shared_ptr<Json>>& rows) {
   BoardRead read;
   read.rows.reserve(rows.size());
-  for (const auto& row : rows) {
-    if (!row || !row->is_object()) continue;
-    BoardRow r{row, std::nullopt};
-    read.printedIds += Order::printedIds(*row);
-    try {
-      r.order = Order::fromJson(*row);
-    } catch (const std::exception& e) {
-      if (read.unreadable++ == 0) read.firstProblem = QString::fromUtf8(e.what());
-    }
-    read.rows.push_back(std::move(r));
-  }
+  for (const auto& row : rows)
+    if (row && row->is_object()) readRow(row, read);
   return read;
 }
 
-BoardRead readBoard(const QByteArray& body) {
-  jr::Parsed parsed = jr::read(std::string_view(body.constData(), size_t(body.size())), jr::kFileLimits);
-  if (!parsed.json) throw JsonError("the order board is " + jr::refusalText(parsed).toStdString());
-  Json list = std::move(*parsed.json);
-  if (!list.is_array()) throw JsonError("the order board is not a list");
-  std::vector<std::shared_ptr<Json>> rows;
-  rows.reserve(list.size());
-  for (auto& item : list)
-    if (item.is_object()) rows.push_back(std::make_shared<Json>(std::move(item)));
-  return readRows(rows);
+BoardRead readBoard(const QByteArray& body, bool keepRows) {
+  BoardRead read;
+  const jr::ListParsed parsed = jr::readList(
+      std::string_view(body.constData(), size_t(body.size())),
+      [&](Json&& item) {
+        if (!item.is_object()) return;
+        BoardRow& r = readRow(std::make_shared<Json>(std::move(item)), read);
+        const bool standsFor = r.order && r.order->id == rowText(*r.row, "_id") &&
+                               !r.order->id.startsWith(QLatin1String("lan-"));
+        if (!keepRows && standsFor) r.row.reset();
+      },
+      jr::kFileLimits);
+  if (parsed.refusal != jr::Refusal::none)
+    throw JsonError("the order board is " + jr::refusalText(parsed).toStdString());
+  if (!parsed.list) throw JsonError("the order board is not a list");
+  return read;
+}
+
+QString rowId(const BoardRow& row) {
+  if (row.row) return rowText(*row.row, "_id");
+  return row.order ? row.order->id : QString();
+}
+
+QString rowClientOrderId(const BoardRow& row) {
+  if (row.row) return rowText(*row.row, "clientOrderId");
+  return row.order ? row.order->clientOrderId.value_or(QString()) : QString();
+}
+
+std::vector<std::shared_ptr<Json>> rowDocuments(const std::vector<BoardRow>& rows) {
+  std::vector<std::shared_ptr<Json>> out;
+  out.reserve(rows.size());
+  for (const BoardRow& r : rows)
+    if (r.row) out.push_back(r.row);
+  return out;
 }
 
 std::vector<BoardRow> keptLanRows(const std::vector<BoardRow>& old, const std::vector<BoardRow>& fresh,
                                   const QSet<QString>& lanQueueCids) {
   QSet<QString> freshCids;
   for (const BoardRow& r : fresh) {
-    const QString cid = rowText(*r.row, "clientOrderId");
+    const QString cid = rowClientOrderId(r);
     if (!cid.isEmpty()) freshCids.insert(cid);
   }
   std::vector<BoardRow> kept;
   for (const BoardRow& r : old) {
-    if (!rowText(*r.row, "_id").startsWith(QLatin1String("lan-"))) continue;
-    const QString cid = rowText(*r.row, "clientOrderId");
+    if (!rowId(r).startsWith(QLatin1String("lan-"))) continue;
+    const QString cid = rowClientOrderId(r);
     if (freshCids.contains(cid)) continue;
     if (!lanQueueCids.contains(cid)) continue;
     kept.push_back(r);

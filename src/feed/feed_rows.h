@@ -23,8 +23,10 @@
 
 namespace tavrin {
 
-// One raw row of the board with its parsed order (none when the row could not be read as an order). The row is
-// shared with the hub this till runs, which writes the statuses it accepts into it.
+// One row of the board: its parsed order (none when the row could not be read as an order) and its whole document.
+// The document is kept for the hub this till runs, which is shared it and writes the statuses it accepts into it,
+// and for the rows the order does not stand for (none for the others: a busy day's documents hold many times the
+// memory of its orders).
 struct BoardRow {
   std::shared_ptr<Json> row;
   std::optional<Order> order;
@@ -40,9 +42,15 @@ struct BoardRead {
 
 namespace feed {
 
-// Decodes a board body and reads every object in it. Runs on a worker: touches no object of the UI thread.
-// Throws JsonError when the body is not a JSON list.
-BoardRead readBoard(const QByteArray& body);
+// Decodes a board body one row at a time and reads every object in it. With `keepRows` each row keeps its whole
+// document; otherwise only a row whose order does not stand for it (unreadable, or read under another id) keeps
+// it. Runs on a worker: touches no object of the UI thread. Throws JsonError when the body is not a JSON list.
+BoardRead readBoard(const QByteArray& body, bool keepRows = true);
+// A row's "_id" and "clientOrderId" ("" when absent), from its document or, without one, its order.
+QString rowId(const BoardRow& row);
+QString rowClientOrderId(const BoardRow& row);
+// The documents of the rows that keep one, in order.
+std::vector<std::shared_ptr<Json>> rowDocuments(const std::vector<BoardRow>& rows);
 // Reads rows that are already decoded (the hub's lists).
 BoardRead readRows(const std::vector<std::shared_ptr<Json>>& rows);
 

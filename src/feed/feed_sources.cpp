@@ -3,6 +3,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/memory.h"
 #include "core/platform/tasks.h"
 #include "core/storage/printed_registry.h"
 #include "lan/lan_hub.h"
@@ -25,6 +26,8 @@ namespace tavrin {
 namespace {
 
 const QString kNet = QStringLiteral("net");
+// A board body this large leaves enough freed behind it to hand back to the system.
+constexpr qsizetype kLargeBoardBytes = 1024 * 1024;
 
 // The worker's reading of a board body: the records, or why there are none.
 struct WorkerRead {
@@ -32,20 +35,13 @@ struct WorkerRead {
   std::optional<QString> error;
 };
 
-WorkerRead readOnWorker(QByteArray body) {
+WorkerRead readOnWorker(QByteArray body, bool keepRows) {
   WorkerRead out;
   try {
-    out.read = feed::readBoard(body);
+    out.read = feed::readBoard(body, keepRows);
   } catch (const std::exception& e) {
     out.error = QString::fromUtf8(e.what());
   }
-  return out;
-}
-
-std::vector<std::shared_ptr<Json>> rawRows(const std::vector<BoardRow>& rows) {
-  std::vector<std::shared_ptr<Json>> out;
-  out.reserve(rows.size());
-  for (const BoardRow& r : rows) out.push_back(r.row);
   return out;
 }
 
@@ -164,8 +160,10 @@ QCoro::Task<bool> FeedSources::readBoard() {
                detail + QStringLiteral(" → ") + QString::number(response.status), LogLevel::error);
     throw FeedError(feed::messageOf(response, QStringLiteral("HTTP ") + QString::number(response.status)));
   }
-  // A busy day's list is decoded and read on a worker; only the finished orders come back here.
-  WorkerRead worker = co_await QtConcurrent::run(readOnWorker, response.body);
+  // A busy day's list is decoded and read on a worker; only the finished orders come back here, with the rows'
+  // documents while this till runs the hub that is handed them.
+  const qsizetype bodySize = response.body.size();
+  WorkerRead worker = co_await QtConcurrent::run(readOnWorker, response.body, c_.hosting->hosting());
   if (!self) co_return false;
   if (worker.error) throw JsonError(worker.error->toStdString());
   BoardRead& read = worker.read;
@@ -190,18 +188,31 @@ QCoro::Task<bool> FeedSources::readBoard() {
 
   std::vector<BoardRow> rows = feed::keptLanRows(c_.boardRows, read.rows, c_.hosting->lanQueueCids());
   rows.insert(rows.end(), std::make_move_iterator(read.rows.begin()), std::make_move_iterator(read.rows.end()));
-  c_.boardRows = std::move(rows);
+  read.rows.clear();
   if (!read.printedIds.isEmpty()) s_.printed.addAll(read.printedIds);
 
   QList<Order> list;
-  list.reserve(qsizetype(c_.boardRows.size()));
-  for (const BoardRow& r : c_.boardRows)
-    if (r.order) list.push_back(*r.order);
+  list.reserve(qsizetype(rows.size()));
+  if (c_.hosting->usesLan()) {
+    c_.boardRows = std::move(rows);
+    for (const BoardRow& r : c_.boardRows)
+      if (r.order) list.push_back(*r.order);
+  } else {
+    // Without the shop hub nothing reads the board's rows again: their orders go to the list, and the board keeps
+    // none (a busy day would hold every order twice).
+    for (BoardRow& r : rows)
+      if (r.order) list.push_back(std::move(*r.order));
+    c_.boardRows.clear();
+  }
+  // The cloud's list of active orders goes to whoever else reads that list (the till's table store).
+  if (view == QLatin1String("active") && activeListHook_) activeListHook_(list);
   co_await c_.merge->applyOrders(std::move(list));
   if (!self) co_return false;
   c_.offline = false;
   c_.lastSync = s_.clock.now();
-  if (lan::LanHub* h = c_.hosting->hub()) h->broadcastOrders(rawRows(c_.boardRows));
+  if (lan::LanHub* h = c_.hosting->hub()) h->broadcastOrders(feed::rowDocuments(c_.boardRows));
+  // What a busy day's list was read into is gone: its pages go back to the system.
+  if (bodySize >= kLargeBoardBytes) releaseFreedMemorySoon();
   co_return true;
 }
 

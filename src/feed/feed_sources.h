@@ -32,6 +32,7 @@ class FeedSources : public QObject {
   void onCloudEvent(const Json& event);
   void onCloudConnection(bool live);
   void setReservationsHook(std::function<void()> hook) { reservationsHook_ = std::move(hook); }
+  void setActiveListHook(std::function<void(const QList<Order>&)> hook) { activeListHook_ = std::move(hook); }
 
   // Stops the timers and the event stream.
   void stop();
@@ -55,6 +56,7 @@ class FeedSources : public QObject {
   int ticks_ = 0;
   int lastLiveCount_ = -1;
   std::function<void()> reservationsHook_;
+  std::function<void(const QList<Order>&)> activeListHook_;
 };
 
 }  // namespace tavrin

@@ -119,7 +119,7 @@ QCoro::Task<> FeedStandby::inheritMirrored() {
 bool FeedStandby::knows(const QString& cid) const {
   if (c_.hosting->lanQueue().holds(cid) || mirrored_.contains(jr::ss(cid))) return true;
   for (const BoardRow& r : c_.boardRows)
-    if (r.row && jr::textOr(*r.row, {"clientOrderId"}) == cid) return true;
+    if (feed::rowClientOrderId(r) == cid) return true;
   return s_.printed.contains(cid);
 }
 

@@ -88,6 +88,7 @@ QCoro::Task<> FeedStatus::setStatus(Order order, QString status, StatusChange ch
     rows.reserve(c_.boardRows.size());
     const QString station = change.station.value_or(QString());
     for (const BoardRow& r : c_.boardRows) {
+      if (!r.row) continue;
       if (jr::textOr(*r.row, {"_id"}) == order.id)
         rows.push_back(std::make_shared<Json>(feed::withStatus(*r.row, status, station)));
       else
@@ -186,9 +187,8 @@ std::optional<QString> FeedStatus::cloudIdFor(const Json& entry) const {
   if (!id.startsWith(QLatin1String("lan-"))) return id;
   const QString cid = jr::textOr(entry, {"cid"}, id.mid(4));
   for (const BoardRow& r : c_.boardRows) {
-    const QString rowId = jr::textOr(*r.row, {"_id"});
-    if (!rowId.isEmpty() && !rowId.startsWith(QLatin1String("lan-")) &&
-        jr::textOr(*r.row, {"clientOrderId"}) == cid)
+    const QString rowId = feed::rowId(r);
+    if (!rowId.isEmpty() && !rowId.startsWith(QLatin1String("lan-")) && feed::rowClientOrderId(r) == cid)
       return rowId;
   }
   for (const Order& o : c_.orders)

@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "net/tls_settings.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -34,6 +36,7 @@ void abortUnderWay(QNetworkReply* reply) {
 }
 
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
+  tls::applyBefore(request.url);
   QNetworkRequest r(request.url);
   for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
   r.setTransferTimeout(request.timeoutMs);

@@ -1,5 +1,7 @@
 #include "net/http_stream.h"
 
+#include "net/tls_settings.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -119,6 +121,7 @@ void NetworkHttpStream::takeHead() {
 
 QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpStream::open(QNetworkAccessManager& manager,
                                                                  HttpRequest request) {
+  tls::applyBefore(request.url);
   QNetworkRequest r(request.url);
   for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
   QNetworkReply* reply =

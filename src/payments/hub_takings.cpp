@@ -25,7 +25,9 @@ HubTakings::HubTakings(LocalStore* store, lan::LanRegistry& registry, DevLog& lo
       arm();
     }
   });
-  if (waiting() > 0) arm();
+  // What an earlier run kept is offered at the first retry; the device database is not read before that (it opens
+  // at its first use, not while the application starts).
+  arm();
 }
 
 HubTakings::~HubTakings() = default;

@@ -67,6 +67,10 @@ void EngineWindow::showOnFirstFrame() {
   Q_EMIT firstFrameDrawn();
 }
 
+void EngineWindow::showReady() {
+  if (view_) view_->show();
+}
+
 void EngineWindow::bringToFront() {
   if (!view_) return;
   if (view_->windowStates() & Qt::WindowMinimized) view_->setWindowStates(view_->windowStates() & ~Qt::WindowMinimized);

@@ -1,6 +1,6 @@
 #pragma once
 // The one top-level window, hosting the QML engine's view. It opens hidden at a logical origin and size (scaled
-// to device pixels by the display's ratio) and is shown only once the application has drawn its first frame.
+// to device pixels by the display's ratio) and is shown only once the application has its first screen in it.
 
 #include <QObject>
 #include <QPoint>
@@ -37,6 +37,8 @@ class EngineWindow : public QObject {
   QQuickView* view() const { return view_; }
   // Draws the first frame while the window is hidden, then shows the window.
   void showOnFirstFrame();
+  // Shows the window once its first screen is in place: its first frame is that screen, drawn once.
+  void showReady();
   bool hasDrawnFirstFrame() const { return firstFrame_; }
   // When set, closing the window ends the event loop.
   void setQuitOnClose(bool quit) { quitOnClose_ = quit; }

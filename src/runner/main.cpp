@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationName(QStringLiteral("Tavrin"));
   QGuiApplication::setOrganizationName(QStringLiteral("Tavrin"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION "+" TAVRIN_BUILD_NUMBER));
-  instance.listen();
 
   platformSetUp();
 
@@ -79,10 +78,16 @@ int main(int argc, char** argv) {
   for (const auto& a : args) argp.push_back(a.c_str());
 
   if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
+  // A second start is heard from once the first frame is on screen (until then it keeps trying).
+  QObject::connect(
+      window.view(), &QQuickWindow::frameSwapped, &instance, [&instance] { instance.listen(); },
+      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   // Closing the main window ends the program, whatever other windows (a customer display) are open.
   window.setQuitOnClose(true);
-  if (tavrin_app_start(window.view(), &channels, static_cast<int>(argp.size()), argp.data()) != 0) return 1;
-  window.showOnFirstFrame();
+  // The window is shown when the application has its first screen in it, and draws that screen first.
+  const auto show = [](void* w) { static_cast<EngineWindow*>(w)->showReady(); };
+  if (tavrin_app_start(window.view(), &channels, static_cast<int>(argp.size()), argp.data(), show, &window) != 0)
+    return 1;
 
   const int code = app.exec();
   platformTearDown();

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.Screens
 import Tavrin.Shell
-import Tavrin.Solin
 
 // The device's set-up page: the welcome view for a new device, the pairing view once asked for or while the
 // device is paired. The first page of an unpaired device; other roles open it on top of their own pages to pair
@@ -102,7 +101,7 @@ FocusScope {
                 then()
             return
         }
-        const opened = stack.push(placeholder, values)
+        const opened = stack.push(page.placeholder, values)
         waitingOn = then ? opened : null
         afterClose = then ? then : null
     }
@@ -118,18 +117,10 @@ FocusScope {
         }
     }
 
-    Component {
-        id: placeholder
-        PlaceholderPage {}
-    }
-    Component {
-        id: registerFlow
-        SolinRegisterFlow {}
-    }
-    Component {
-        id: solinSignIn
-        SolinSignInScreen {}
-    }
+    // The pages opened from here, by their addresses: each one's files are loaded when it opens.
+    readonly property url placeholder: Qt.resolvedUrl("PlaceholderPage.qml")
+    readonly property url registerFlow: "qrc:/Tavrin/Solin/SolinRegisterFlow.qml"
+    readonly property url solinSignIn: "qrc:/Tavrin/Solin/SolinSignInScreen.qml"
 
     function openMobileTill() {
         if (setup.managerSignedIn()) {
@@ -166,8 +157,8 @@ FocusScope {
             busy: setup.busy
             error: setup.error
             primaryColor: page.primaryColor
-            onCreate: if (page.stack) page.stack.push(registerFlow)
-            onSignIn: if (page.stack) page.stack.push(solinSignIn)
+            onCreate: if (page.stack) page.stack.push(page.registerFlow)
+            onSignIn: if (page.stack) page.stack.push(page.solinSignIn)
             onPair: setup.showPairing(true)
             onMobileTill: page.openMobileTill()
             onServer: serverDialog.open()
@@ -181,16 +172,27 @@ FocusScope {
     Component {
         id: pairing
         Item {
-            PairingView {
+            // The pairing view's files are loaded when it is first shown.
+            Loader {
+                id: pairingView
                 anchors.fill: parent
-                setupState: setup
-                primaryColor: page.primaryColor
-                onBack: setup.showPairing(false)
-                onLeave: page.leave()
-                onServer: serverDialog.open()
-                onMobileTill: page.openMobileTill()
-                onAdminLogin: page.openAdminLogin()
-                onUnpair: unpairDialog.open()
+                Component.onCompleted: setSource(Qt.resolvedUrl("PairingView.qml"),
+                                                 { "setupState": setup, "primaryColor": page.primaryColor })
+            }
+            Binding {
+                target: pairingView.item
+                property: "primaryColor"
+                value: page.primaryColor
+                when: pairingView.item !== null
+            }
+            Connections {
+                target: pairingView.item
+                function onBack() { setup.showPairing(false) }
+                function onLeave() { page.leave() }
+                function onServer() { serverDialog.open() }
+                function onMobileTill() { page.openMobileTill() }
+                function onAdminLogin() { page.openAdminLogin() }
+                function onUnpair() { unpairDialog.open() }
             }
             // Any touch on the pairing view restarts the idle wait; the touch goes on to what is under it.
             MouseArea {
@@ -201,14 +203,20 @@ FocusScope {
         }
     }
 
-    ServerDialog {
+    // The two dialogs are made when they first open.
+    LazyPopup {
         id: serverDialog
-        address: setup.cloudBase
-        onSaved: text => setup.saveServer(text)
+        objectName: "serverDialog"
+        host: page
+        source: Qt.resolvedUrl("ServerDialog.qml")
+        properties: ({ "address": Qt.binding(() => setup.cloudBase) })
+        onMade: popup => popup.saved.connect(text => setup.saveServer(text))
     }
 
-    ConfirmUnpair {
+    LazyPopup {
         id: unpairDialog
-        session: Shell.device
+        host: page
+        source: "qrc:/Tavrin/Core/ConfirmUnpair.qml"
+        properties: ({ "session": Shell.device })
     }
 }

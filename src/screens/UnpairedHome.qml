@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Shell
-import Tavrin.Solin
 
 // The first page of an unpaired device: the stand-alone shop's till when one is signed in here and no sign-in
 // flow holds the screen, otherwise the set-up page. The keyboard focus it is given goes on to that page.
@@ -26,8 +25,12 @@ FocusScope {
         SetupScreen { stack: home.stack }
     }
 
+    // The stand-alone home's files are loaded when it is shown.
     Component {
         id: solinHome
-        SolinHome {}
+        Loader {
+            focus: true
+            source: "qrc:/Tavrin/Solin/SolinHome.qml"
+        }
     }
 }

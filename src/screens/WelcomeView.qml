@@ -106,9 +106,11 @@ Item {
         wrapMode: Text.WordWrap
     }
 
+    // Made once the view has its size, so that the layout is built once, for the width it is shown at.
     Loader {
         id: layout
         anchors.fill: parent
+        active: view.width > 0
         sourceComponent: view.wide ? wideLayout : narrowLayout
     }
 

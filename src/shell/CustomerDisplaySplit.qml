@@ -31,6 +31,7 @@ Item {
         y: root.split ? root.display.customerArea.y : 0
         width: root.split ? root.display.customerArea.width : 0
         height: root.split ? root.display.customerArea.height : 0
-        sourceComponent: CustomerScreen { display: root.display }
+        source: "CustomerScreen.qml"
+        onLoaded: item.display = Qt.binding(() => root.display)
     }
 }

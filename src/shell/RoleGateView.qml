@@ -44,7 +44,7 @@ Item {
         objectName: "kioskEscape"
         anchors.fill: parent
         active: root.gate !== null && root.gate.locked
-        sourceComponent: KioskEscape {}
+        source: "qrc:/Tavrin/Core/KioskEscape.qml"
     }
 
     Connections {

@@ -3,7 +3,7 @@ import Tavrin.Core
 import Tavrin.Shell
 
 // Shows the root's question above whatever page is on screen, for as long as it is asked; a touch outside it or
-// the back key do not dismiss it.
+// the back key do not dismiss it. The dialog is made when the first question is asked.
 Item {
     id: root
 
@@ -15,15 +15,10 @@ Item {
     onAskingChanged: asking ? dialog.open() : dialog.close()
     Component.onCompleted: if (asking) dialog.open()
 
-    AppDialog {
+    LazyPopup {
         id: dialog
-        objectName: "rootQuestion"
-        dismissable: false
-        title: root.questions ? root.questions.title : ""
-        text: root.questions ? root.questions.text : ""
-        cancelText: root.questions ? root.questions.noText : ""
-        confirmText: root.questions ? root.questions.yesText : ""
-        // Closed because the question was withdrawn, it answers nothing.
-        onAnswered: value => { if (value !== undefined && root.questions) root.questions.answer(value === true) }
+        host: root
+        source: Qt.resolvedUrl("RootQuestionDialog.qml")
+        properties: ({ "questions": Qt.binding(() => root.questions) })
     }
 }

@@ -47,9 +47,14 @@ Item {
         }
     }
 
-    BrokenScreen {
+    // The notice is made with the first failure, and kept.
+    Loader {
+        id: broken
         anchors.fill: parent
+        active: false
         visible: root.failure !== ""
-        error: root.failure
+        source: "BrokenScreen.qml"
+        onLoaded: item.error = Qt.binding(() => root.failure)
     }
+    onFailureChanged: if (failure !== "") broken.active = true
 }

@@ -11,9 +11,10 @@ Item {
 
     objectName: "tavrinApp"
 
-    LoadingPage {
+    Loader {
         anchors.fill: parent
-        visible: !root.loaded
+        active: !root.loaded
+        source: "LoadingPage.qml"
     }
 
     Loader {

@@ -32,8 +32,8 @@ void RoleGate::start() {
   runCaught(applyLock(), hooks_);
   applySharing();
   connect(&session_, &DeviceSession::changed, this, &RoleGate::scheduleRefresh);
-  decide();
-  Q_EMIT shownChanged();
+  // Started: told once, with the first decision when it changed what is shown.
+  if (!decide()) Q_EMIT shownChanged();
 }
 
 void RoleGate::scheduleRefresh() {
@@ -98,7 +98,7 @@ void RoleGate::dropApp() {
   old.release()->deleteLater();
 }
 
-void RoleGate::decide() {
+bool RoleGate::decide() {
   const QString before = view_;
   QObject* appBefore = app_.get();
   const QString unknownBefore = unknownRole_;
@@ -133,7 +133,9 @@ void RoleGate::decide() {
     unknownRole_.clear();
     view_ = QStringLiteral("unpaired");
   }
-  if (view_ != before || app_.get() != appBefore || unknownRole_ != unknownBefore) Q_EMIT shownChanged();
+  if (view_ == before && app_.get() == appBefore && unknownRole_ == unknownBefore) return false;
+  Q_EMIT shownChanged();
+  return true;
 }
 
 }  // namespace tavrin

@@ -91,7 +91,8 @@ class RoleGate : public QObject {
   void applyChrome();
   QCoro::Task<> applyLock();
   void applySharing();
-  void decide();
+  // True when it changed what is shown (and said so).
+  bool decide();
   // Stops and drops the running role app (none: nothing).
   void dropApp();
 

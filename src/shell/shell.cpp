@@ -20,9 +20,13 @@ constexpr const char* kShellProperty = "tavrinShell";
 
 Shell::Shell(QObject* parent) : QObject(parent) { sinceMade_.start(); }
 
+Shell* Shell::of(QQmlEngine& engine) {
+  return qobject_cast<Shell*>(engine.property(kShellProperty).value<QPointer<QObject>>().data());
+}
+
 Shell* Shell::create(QQmlEngine* engine, QJSEngine*) {
   if (engine) {
-    if (auto* attached = qobject_cast<Shell*>(engine->property(kShellProperty).value<QPointer<QObject>>().data())) {
+    if (Shell* attached = of(*engine)) {
       // The application's object; the engine must not delete it.
       QQmlEngine::setObjectOwnership(attached, QQmlEngine::CppOwnership);
       return attached;
@@ -53,27 +57,33 @@ QObject* Shell::gate() const { return parts_.gate; }
 QObject* Shell::customerDisplay() const { return parts_.customerDisplay; }
 QObject* Shell::questions() const { return parts_.questions; }
 
-void Shell::welcomeShown(QQuickWindow* window) {
-  if (firstFrameAsked_ || !window) return;
-  firstFrameAsked_ = true;
-  // The frame that shows the welcome view is the first one whose scene was synchronised after the view was made;
-  // a frame already on its way when the view appeared does not count. Both signals may come from the render
+void Shell::welcomeShown(QQuickWindow* window) { logNextFrame(window, kFirstFrameMessage, welcomeAsked_); }
+
+void Shell::tillHomeShown(QQuickWindow* window) { logNextFrame(window, kTillHomeFrameMessage, tillHomeAsked_); }
+
+void Shell::logNextFrame(QQuickWindow* window, const char* message, bool& asked) {
+  if (asked || !window) return;
+  asked = true;
+  // The frame that shows the screen is the first one whose scene was synchronised after the screen was made; a
+  // frame already on its way when the screen appeared does not count. Both signals may come from the render
   // thread; queued, they arrive here in the order they were sent.
   auto synced = std::make_shared<bool>(false);
+  auto logged = std::make_shared<bool>(false);
   auto connections = std::make_shared<QList<QMetaObject::Connection>>();
   *connections << connect(
       window, &QQuickWindow::beforeSynchronizing, this, [synced] { *synced = true; }, Qt::QueuedConnection);
   *connections << connect(
       window, &QQuickWindow::frameSwapped, this,
-      [this, synced, connections] {
-        if (!*synced || firstFrameLogged_) return;
+      [this, synced, logged, connections, message] {
+        if (!*synced || *logged) return;
         for (const auto& c : *connections) QObject::disconnect(c);
-        firstFrameLogged_ = true;
+        *logged = true;
+        if (message == kFirstFrameMessage) firstFrameLogged_ = true;
         const QString detail = QString::number(sinceMade_.elapsed()) + QStringLiteral(" ms after start-up began");
         // On the console too: the cold-start measurement waits for this line.
-        qInfo().noquote() << QStringLiteral("tavrin: ") + QString::fromLatin1(kFirstFrameMessage) +
-                                 QStringLiteral(" (") + detail + QLatin1Char(')');
-        if (parts_.log) parts_.log->add(QStringLiteral("app"), QString::fromLatin1(kFirstFrameMessage), detail);
+        qInfo().noquote() << QStringLiteral("tavrin: ") + QString::fromLatin1(message) + QStringLiteral(" (") +
+                                 detail + QLatin1Char(')');
+        if (parts_.log) parts_.log->add(QStringLiteral("app"), QString::fromLatin1(message), detail);
       },
       Qt::QueuedConnection);
   window->update();

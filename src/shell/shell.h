@@ -48,12 +48,15 @@ class Shell : public QObject {
   };
 
   static constexpr const char* kFirstFrameMessage = "first frame of the welcome view drawn";
+  static constexpr const char* kTillHomeFrameMessage = "first frame of the till's home screen drawn";
 
   // Not default-constructible: QML must make it through `create`, which finds the application's object.
   explicit Shell(QObject* parent);
   static Shell* create(QQmlEngine* engine, QJSEngine*);
   // Makes `shell` the engine's `Shell` (it stays the application's, and must outlive the engine's screens).
   static void attach(QQmlEngine& engine, Shell& shell);
+  // The engine's attached object, or none.
+  static Shell* of(QQmlEngine& engine);
 
   void setParts(Parts parts);
   const Parts& parts() const { return parts_; }
@@ -68,8 +71,10 @@ class Shell : public QObject {
   QObject* questions() const;
   bool started() const { return started_; }
 
-  // The welcome view tells when it is on screen; the next frame drawn in `window` is logged, once per process.
+  // The welcome view and the till's home screen tell when they are on screen; the next frame drawn in `window` is
+  // logged (console and device log), once per process for each.
   Q_INVOKABLE void welcomeShown(QQuickWindow* window);
+  void tillHomeShown(QQuickWindow* window);
   bool firstFrameLogged() const { return firstFrameLogged_; }
 
  Q_SIGNALS:
@@ -79,7 +84,10 @@ class Shell : public QObject {
  private:
   Parts parts_;
   bool started_ = false;
-  bool firstFrameAsked_ = false;
+  void logNextFrame(QQuickWindow* window, const char* message, bool& asked);
+
+  bool welcomeAsked_ = false;
+  bool tillHomeAsked_ = false;
   bool firstFrameLogged_ = false;
   QElapsedTimer sinceMade_;
 };

@@ -1,25 +1,28 @@
 #include "tables/read_worker.h"
 
+#include "core/domain/json_list.h"
+
 namespace tavrin {
 
 namespace {
 
+// Each entry is read as soon as it is decoded, and dropped: a busy day's list never stands decoded whole.
 template <typename Read, typename Make>
 Read readList(const QByteArray& body, Make make) {
   Read read;
-  const std::optional<Json> decoded = jr::parse(std::string_view(body.constData(), std::size_t(body.size())));
-  if (!decoded || !decoded->is_array()) {
+  const jr::ListParsed parsed =
+      jr::readList(std::string_view(body.constData(), std::size_t(body.size())), [&](Json&& entry) {
+        if (!entry.is_object()) return;
+        try {
+          make(read, entry);
+        } catch (const std::exception& e) {
+          if (read.unreadable++ == 0) read.firstProblem = QString::fromUtf8(e.what());
+        }
+      });
+  if (parsed.refusal != jr::Refusal::none || !parsed.list) {
+    read = Read{};
     read.notAList = true;
     read.firstProblem = QStringLiteral("the answer is not a list");
-    return read;
-  }
-  for (const Json& entry : *decoded) {
-    if (!entry.is_object()) continue;
-    try {
-      make(read, entry);
-    } catch (const std::exception& e) {
-      if (read.unreadable++ == 0) read.firstProblem = QString::fromUtf8(e.what());
-    }
   }
   return read;
 }

@@ -3,6 +3,7 @@
 #include "core/domain/trading_day.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/memory.h"
 #include "core/platform/tasks.h"
 #include "net/http_client.h"
 #include "tables/domain/table_values.h"
@@ -19,6 +20,9 @@
 namespace tavrin {
 
 namespace {
+
+// A list body this large leaves enough freed behind it to hand back to the system.
+constexpr qsizetype kLargeListBytes = 1024 * 1024;
 
 bool isOpenStatus(const QString& s) {
   return s == QLatin1String("received") || s == QLatin1String("accepted") || s == QLatin1String("preparing") ||
@@ -83,6 +87,16 @@ void ReadyOrders::rebuild() {
 }
 
 QCoro::Task<> ReadyOrders::checkReadyForMe() {
+  if (listTakenAt_ && s_.clock.monotonicMs() - *listTakenAt_ < kTakenListStandsMs) co_return;
+  co_await pollActive();
+}
+
+QCoro::Task<> ReadyOrders::takeActiveList(QList<Order> batch) {
+  listTakenAt_ = s_.clock.monotonicMs();
+  co_await ringForReady(std::move(batch));
+}
+
+QCoro::Task<> ReadyOrders::pollActive() {
   QPointer<QObject> owner = owner_;
   try {
     if (!s_.session.fields().deviceToken) co_return;
@@ -93,11 +107,14 @@ QCoro::Task<> ReadyOrders::checkReadyForMe() {
     const HttpResponse response = co_await s_.http.send(std::move(request));
     if (!owner || response.status != 200) co_return;
     // A busy day's list is read on a worker; only the finished orders come back here.
+    const bool large = response.body.size() >= kLargeListBytes;
     OrdersRead read = co_await QtConcurrent::run(readOrdersOnWorker, response.body);
     if (!owner) co_return;
     if (read.unreadable > 0 && hooks_.unreadable)
       hooks_.unreadable(QStringLiteral("of the day's orders"), read.unreadable, read.firstProblem);
     co_await ringForReady(std::move(read.orders));
+    // What a busy day's list was read into is gone: its pages go back to the system.
+    if (large) releaseFreedMemorySoon();
   } catch (const std::exception&) {
     // A poll that fails leaves the lists as they are until the next batch.
   }
@@ -178,7 +195,7 @@ QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
   request.timeoutMs = collectTimeoutMs_;
   const Kept<HttpResponse> answer = co_await keepingFailure(s_.http.send(std::move(request)));
   if (!owner) co_return;
-  co_await checkReadyForMe();
+  co_await pollActive();
   if (!owner) co_return;
   answer.rethrow();
   if (answer.value->status != 200)

@@ -54,8 +54,15 @@ class ReadyOrders {
   ReadyOrders(ReadyOrdersServices services, ReadyOrdersHooks hooks, QPointer<QObject> owner, int pollTimeoutMs = 10000,
               int collectTimeoutMs = 12000);
 
-  // Polls the cloud's active orders and takes them in; never fails.
+  // A list of the cloud's active orders taken by another reader of it (the till's order feed) stands for this
+  // long: meanwhile `checkReadyForMe` does not read the same list again.
+  static constexpr std::int64_t kTakenListStandsMs = 20'000;
+
+  // Polls the cloud's active orders and takes them in, unless such a list was taken lately (`takeActiveList`);
+  // never fails.
   QCoro::Task<> checkReadyForMe();
+  // The cloud's list of active orders as another reader of it read it: taken in as a poll's answer.
+  QCoro::Task<> takeActiveList(QList<Order> batch);
   // Takes in one batch (a poll or a hub list): merges, rebuilds the lists, rings for ready orders of this user.
   QCoro::Task<> ringForReady(QList<Order> batch);
   // The order was collected from the kitchen: off the lists, the hub told, the records told. Throws TablesError
@@ -85,6 +92,8 @@ class ReadyOrders {
  private:
   void rebuild();
   bool readyForMe(const Order& order) const;
+  // The poll itself.
+  QCoro::Task<> pollActive();
 
   ReadyOrdersServices s_;
   ReadyOrdersHooks hooks_;
@@ -105,6 +114,7 @@ class ReadyOrders {
   };
   QHash<QString, Ring> rings_;
   bool primed_ = false;
+  std::optional<std::int64_t> listTakenAt_;  // monotonic, when `takeActiveList` last took one
 };
 
 }  // namespace tavrin

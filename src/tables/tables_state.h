@@ -252,6 +252,8 @@ class TablesState : public TableStoreLink {
   const QList<Order>& readyAlert() const { return ready_.readyAlert(); }
   QCoro::Task<> checkReadyForMe() { return ready_.checkReadyForMe(); }
   QCoro::Task<> ringForReady(QList<Order> batch) { return ready_.ringForReady(std::move(batch)); }
+  // The cloud's list of active orders as the till's order feed read it: taken in, and not read again here meanwhile.
+  QCoro::Task<> takeActiveList(QList<Order> batch) { return ready_.takeActiveList(std::move(batch)); }
   // Throws TablesError with the records' message, or the transport's error.
   QCoro::Task<> acknowledgeReady(QString orderId) { return ready_.acknowledgeReady(std::move(orderId)); }
   Q_INVOKABLE void clearReadyAlert() { ready_.clearReadyAlert(); }

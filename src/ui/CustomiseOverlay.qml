@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // The body of the till or waiter role with the menu-arranging bar and the customise bar laid over its bottom, one
 // above the other.
@@ -12,15 +13,26 @@ Item {
         anchors.fill: parent
     }
 
+    // Each bar is made when it is first needed, and kept.
     Column {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        ArrangeBar {
+        Loader {
             width: parent.width
+            active: false
+            readonly property bool wanted: MenuArrange.active
+            onWantedChanged: if (wanted) active = true
+            Component.onCompleted: if (wanted) active = true
+            source: "ArrangeBar.qml"
         }
-        CustomiseBar {
+        Loader {
             width: parent.width
+            active: false
+            readonly property bool wanted: TillCustomise.editing
+            onWantedChanged: if (wanted) active = true
+            Component.onCompleted: if (wanted) active = true
+            source: "CustomiseBar.qml"
         }
     }
 }

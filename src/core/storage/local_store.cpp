@@ -109,25 +109,42 @@ std::optional<std::vector<Json>> legacyObjects(Preferences& prefs, std::string_v
 
 }  // namespace
 
-LocalStore::LocalStore(QString path, Preferences& prefs, DevLog& log, const Clock& clock)
+LocalStore::LocalStore(QString path, Preferences& prefs, DevLog& log, const Clock& clock, Opening opening)
     : path_(std::move(path)), prefs_(prefs), log_(log), clock_(clock) {
+  if (opening == Opening::now) open();
+}
+
+SQLite::Database& LocalStore::db() {
+  open();
+  return *db_;
+}
+
+void LocalStore::open() {
+  if (db_) return;
   QDir().mkpath(QFileInfo(path_).absolutePath());
   try {
-    openAndPrepare();
-  } catch (const SQLite::Exception& e) {
-    if (!isCorruption(e.getExtendedErrorCode()) && !isCorruption(e.getErrorCode())) throw;
-    db_.reset();
-    // The damaged file goes aside whole, with its write-ahead log (which may hold the newest rows).
-    const QString aside = path_ + QStringLiteral(".corrupt-") + PrefsRescue::stampNow(clock_);
-    QFile::rename(path_, aside);
-    for (const char* suffix : {"-wal", "-shm"}) {
-      const QString from = path_ + QString::fromLatin1(suffix);
-      if (QFile::exists(from) && !QFile::rename(from, aside + QString::fromLatin1(suffix))) QFile::remove(from);
+    try {
+      openAndPrepare();
+    } catch (const SQLite::Exception& e) {
+      if (!isCorruption(e.getExtendedErrorCode()) && !isCorruption(e.getErrorCode())) throw;
+      db_.reset();
+      // The damaged file goes aside whole, with its write-ahead log (which may hold the newest rows).
+      const QString aside = path_ + QStringLiteral(".corrupt-") + PrefsRescue::stampNow(clock_);
+      QFile::rename(path_, aside);
+      for (const char* suffix : {"-wal", "-shm"}) {
+        const QString from = path_ + QString::fromLatin1(suffix);
+        if (QFile::exists(from) && !QFile::rename(from, aside + QString::fromLatin1(suffix))) QFile::remove(from);
+      }
+      log_.add(QStringLiteral("app"),
+               QStringLiteral("The device database was damaged; it was moved aside and a fresh one started."),
+               QFileInfo(aside).fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::error);
+      openAndPrepare();
+      salvage(aside);
     }
-    log_.add(QStringLiteral("app"), QStringLiteral("The device database was damaged; it was moved aside and a fresh one started."),
-             QFileInfo(aside).fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::error);
-    openAndPrepare();
-    salvage(aside);
+  } catch (...) {
+    // Not open: the next call tries again.
+    db_.reset();
+    throw;
   }
 }
 
@@ -143,7 +160,7 @@ void LocalStore::openAndPrepare() {
 }
 
 int LocalStore::schemaVersion() {
-  SQLite::Statement q(*db_, "PRAGMA user_version");
+  SQLite::Statement q(db(), "PRAGMA user_version");
   return q.executeStep() ? q.getColumn(0).getInt() : 0;
 }
 
@@ -242,7 +259,7 @@ void LocalStore::salvage(const QString& damaged) {
 }
 
 std::vector<Json> LocalStore::jsonRows(const char* sql, const std::function<void(SQLite::Statement&)>& bind) {
-  SQLite::Statement q(*db_, sql);
+  SQLite::Statement q(db(), sql);
   bind(q);
   std::vector<Json> out;
   while (q.executeStep()) {
@@ -259,7 +276,7 @@ std::vector<Json> LocalStore::pending(const QString& kind) {
 }
 
 bool LocalStore::enqueue(const QString& kind, const QString& ref, const Json& payload) {
-  SQLite::Statement q(*db_, "INSERT OR IGNORE INTO queue (kind, ref, at, json) VALUES (?, ?, ?, ?)");
+  SQLite::Statement q(db(), "INSERT OR IGNORE INTO queue (kind, ref, at, json) VALUES (?, ?, ?, ?)");
   q.bind(1, kind.toStdString());
   q.bind(2, ref.toStdString());
   q.bind(3, static_cast<int64_t>(clock_.nowMs()));
@@ -268,7 +285,7 @@ bool LocalStore::enqueue(const QString& kind, const QString& ref, const Json& pa
 }
 
 void LocalStore::dequeue(const QString& kind, const QString& ref) {
-  SQLite::Statement q(*db_, "DELETE FROM queue WHERE kind = ? AND ref = ?");
+  SQLite::Statement q(db(), "DELETE FROM queue WHERE kind = ? AND ref = ?");
   q.bind(1, kind.toStdString());
   q.bind(2, ref.toStdString());
   q.exec();
@@ -300,12 +317,12 @@ int LocalStore::adopt() {
 void LocalStore::putAll(const QString& kind, const std::vector<std::pair<QString, Json>>& rows) {
   const int64_t at = clock_.nowMs();
   const std::string k = kind.toStdString();
-  db_->exec("BEGIN IMMEDIATE");
+  db().exec("BEGIN IMMEDIATE");
   try {
-    SQLite::Statement del(*db_, "DELETE FROM book WHERE kind = ?");
+    SQLite::Statement del(db(), "DELETE FROM book WHERE kind = ?");
     del.bind(1, k);
     del.exec();
-    SQLite::Statement ins(*db_, "INSERT OR REPLACE INTO book (kind, ref, at, json) VALUES (?, ?, ?, ?)");
+    SQLite::Statement ins(db(), "INSERT OR REPLACE INTO book (kind, ref, at, json) VALUES (?, ?, ?, ?)");
     for (const auto& [ref, row] : rows) {
       ins.reset();
       ins.bind(1, k);
@@ -314,10 +331,10 @@ void LocalStore::putAll(const QString& kind, const std::vector<std::pair<QString
       ins.bind(4, row.dump());
       ins.exec();
     }
-    db_->exec("COMMIT");
+    db().exec("COMMIT");
   } catch (...) {
     try {
-      db_->exec("ROLLBACK");
+      db().exec("ROLLBACK");
     } catch (...) {
       // SQLite has already rolled back a transaction whose statement failed badly; the first error is the one
       // the caller needs.
@@ -363,8 +380,8 @@ int LocalStore::adoptBook(const QString& kind, std::string_view key, const std::
 void LocalStore::bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row,
                       std::optional<QString> queueKind) {
   const int64_t at = clock_.nowMs();
-  SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement ins(*db_, "INSERT INTO dead (kind, ref, at, status, message, json) VALUES (?, ?, ?, ?, ?, ?)");
+  SQLite::Transaction tx(db(), SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement ins(db(), "INSERT INTO dead (kind, ref, at, status, message, json) VALUES (?, ?, ?, ?, ?, ?)");
   ins.bind(1, kind.toStdString());
   ins.bind(2, ref.toStdString());
   ins.bind(3, at);
@@ -373,19 +390,19 @@ void LocalStore::bury(const QString& kind, const QString& ref, int status, const
   ins.bind(6, row.dump());
   ins.exec();
   if (queueKind) {
-    SQLite::Statement del(*db_, "DELETE FROM queue WHERE kind = ? AND ref = ?");
+    SQLite::Statement del(db(), "DELETE FROM queue WHERE kind = ? AND ref = ?");
     del.bind(1, queueKind->toStdString());
     del.bind(2, ref.toStdString());
     del.exec();
   }
-  SQLite::Statement prune(*db_, "DELETE FROM dead WHERE at < ?");
+  SQLite::Statement prune(db(), "DELETE FROM dead WHERE at < ?");
   prune.bind(1, at - kDeadKeepMs);
   prune.exec();
   tx.commit();
 }
 
 std::vector<LocalStore::DeadLetter> LocalStore::deadLetters(const QString& kind) {
-  SQLite::Statement q(*db_, "SELECT ref, at, status, message, json FROM dead WHERE kind = ? ORDER BY id");
+  SQLite::Statement q(db(), "SELECT ref, at, status, message, json FROM dead WHERE kind = ? ORDER BY id");
   q.bind(1, kind.toStdString());
   std::vector<DeadLetter> out;
   while (q.executeStep()) {
@@ -403,7 +420,7 @@ std::vector<LocalStore::DeadLetter> LocalStore::deadLetters(const QString& kind)
 
 void LocalStore::logSale(const QString& ref, std::int64_t atMs, const Json& sale) {
   try {
-    SQLite::Statement q(*db_, "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
+    SQLite::Statement q(db(), "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
     q.bind(1, ref.toStdString());
     q.bind(2, static_cast<int64_t>(atMs));
     q.bind(3, sale.dump());
@@ -416,15 +433,15 @@ void LocalStore::logSale(const QString& ref, std::int64_t atMs, const Json& sale
 
 void LocalStore::recordSale(const QString& ref, std::int64_t atMs, const Json& sale, const QString& kind,
                             const std::vector<std::pair<QString, Json>>& queued) {
-  SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement row(*db_, "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
+  SQLite::Transaction tx(db(), SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement row(db(), "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
   row.bind(1, ref.toStdString());
   row.bind(2, static_cast<int64_t>(atMs));
   row.bind(3, sale.dump());
   row.exec();
   const std::string k = kind.toStdString();
   for (const auto& [messageRef, payload] : queued) {
-    SQLite::Statement q(*db_, "INSERT OR IGNORE INTO queue (kind, ref, at, json) VALUES (?, ?, ?, ?)");
+    SQLite::Statement q(db(), "INSERT OR IGNORE INTO queue (kind, ref, at, json) VALUES (?, ?, ?, ?)");
     q.bind(1, k);
     q.bind(2, messageRef.toStdString());
     q.bind(3, static_cast<int64_t>(clock_.nowMs()));
@@ -435,14 +452,14 @@ void LocalStore::recordSale(const QString& ref, std::int64_t atMs, const Json& s
 }
 
 bool LocalStore::hasSale(const QString& ref) {
-  SQLite::Statement q(*db_, "SELECT 1 FROM sales WHERE ref = ?");
+  SQLite::Statement q(db(), "SELECT 1 FROM sales WHERE ref = ?");
   q.bind(1, ref.toStdString());
   return q.executeStep();
 }
 
 void LocalStore::pruneSales() {
   try {
-    SQLite::Statement q(*db_, "DELETE FROM sales WHERE at < ?");
+    SQLite::Statement q(db(), "DELETE FROM sales WHERE at < ?");
     q.bind(1, static_cast<int64_t>(clock_.nowMs() - kSalesKeepMs));
     q.exec();
   } catch (const std::exception& e) {
@@ -470,13 +487,13 @@ std::vector<std::string> LocalStore::readSaleTexts(const QString& path, std::int
 }
 
 int LocalStore::clearAll() {
-  SQLite::Statement count(*db_, "SELECT COUNT(*) c FROM queue");
+  SQLite::Statement count(db(), "SELECT COUNT(*) c FROM queue");
   int n = 0;
   if (count.executeStep()) n = count.getColumn(0).getInt();
-  SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-  db_->exec("DELETE FROM queue");
-  db_->exec("DELETE FROM book");
-  db_->exec("DELETE FROM sales");
+  SQLite::Transaction tx(db(), SQLite::TransactionBehavior::IMMEDIATE);
+  db().exec("DELETE FROM queue");
+  db().exec("DELETE FROM book");
+  db().exec("DELETE FROM sales");
   tx.commit();
   return n;
 }
@@ -500,7 +517,7 @@ std::optional<QString> LocalStore::exportBook() {
   try {
     const std::optional<QString> target = bookCopyPath();
     if (!target) return std::nullopt;
-    SQLite::Statement q(*db_, "VACUUM INTO ?");
+    SQLite::Statement q(db(), "VACUUM INTO ?");
     q.bind(1, target->toStdString());
     q.exec();
     return target;

@@ -29,13 +29,20 @@ class LocalStore {
   static constexpr std::int64_t kSalesKeepMs = 259'200'000;  // 72 hours
   static constexpr std::int64_t kDeadKeepMs = 2'592'000'000;  // 30 days
 
-  // Opens (or creates) the database at `path`, bringing its schema up to this build's version. A file that is not
-  // a usable database is moved aside whole with a stamp and replaced by a fresh one, into which every row that
-  // can still be read is copied (queued orders first); the log says how many were saved and lost. Throws when the
-  // file cannot be opened at all.
-  LocalStore(QString path, Preferences& prefs, DevLog& log, const Clock& clock);
+  // When the file is opened: at once (the constructor throws when it cannot be), or at the first call that reads
+  // or writes it (or `open`), so that making the store costs nothing.
+  enum class Opening { now, atFirstUse };
 
-  SQLite::Database& db() { return *db_; }
+  // The store of the database at `path`. Opening it creates the file when there is none and brings its schema up
+  // to this build's version. A file that is not a usable database is moved aside whole with a stamp and replaced
+  // by a fresh one, into which every row that can still be read is copied (queued orders first); the log says how
+  // many were saved and lost.
+  LocalStore(QString path, Preferences& prefs, DevLog& log, const Clock& clock, Opening opening = Opening::now);
+  // Opens the database unless it is open; throws when the file cannot be opened at all (every later call tries
+  // again, and throws the same way).
+  void open();
+  bool isOpen() const { return db_ != nullptr; }
+  SQLite::Database& db();
   // PRAGMA user_version: the number of schema steps applied.
   int schemaVersion();
   // What the last salvage of a damaged file saved, and lost where that could be counted.

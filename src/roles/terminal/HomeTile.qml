@@ -42,115 +42,141 @@ Item {
         border.width: 1
     }
 
+    // Only the tile's own face is made (a tile changes its kind only with a new layout).
     // A large disc: the icon and the label side by side.
-    Row {
-        visible: tile.kind === "disc"
+    Loader {
+        active: tile.kind === "disc"
         anchors.centerIn: circle
-        spacing: 0.05 * tile.unit
-        TillIcon {
-            anchors.verticalCenter: parent.verticalCenter
-            name: tile.tileId
-            filled: true
-            size: 0.19 * tile.unit
-            colour: AppTheme.readable(AppColors.primary, tile.discColour)
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: tile.label
-            color: "white"
-            font.pixelSize: Math.max(1, 0.145 * tile.unit)
-            font.weight: Font.DemiBold
+        sourceComponent: Component {
+            Row {
+                spacing: 0.05 * tile.unit
+                TillIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: tile.tileId
+                    filled: true
+                    size: 0.19 * tile.unit
+                    colour: AppTheme.readable(AppColors.primary, tile.discColour)
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: tile.label
+                    color: "white"
+                    font.pixelSize: Math.max(1, 0.145 * tile.unit)
+                    font.weight: Font.DemiBold
+                }
+            }
         }
     }
 
-    // A rail tile: the icon in the circle, the label below it.
-    TillIcon {
-        visible: tile.kind === "rail"
+    // A rail tile: the icon in the circle, the label below it, and its count.
+    Loader {
+        active: tile.kind === "rail"
         anchors.centerIn: circle
-        name: tile.tileId
-        filled: true
-        size: 0.38 * tile.unit
-        colour: AppTheme.readable(AppColors.primary, tile.discColour)
+        sourceComponent: Component {
+            TillIcon {
+                name: tile.tileId
+                filled: true
+                size: 0.38 * tile.unit
+                colour: AppTheme.readable(AppColors.primary, tile.discColour)
+            }
+        }
     }
-    Rectangle {
-        visible: tile.kind === "rail"
+    Loader {
+        active: tile.kind === "rail"
         y: circle.height + 0.07 * tile.unit
         width: tile.width
         height: 0.26 * tile.unit
-        radius: height / 2
-        // A dark plate under the label keeps it readable on any picture.
-        color: "#B3000000"
-        Text {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 4
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignTop
-            text: tile.label
-            color: "white"
-            font.pixelSize: Math.max(1, 0.19 * tile.unit)
-            font.weight: Font.ExtraBold
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 6
-            elide: Text.ElideRight
+        sourceComponent: Component {
+            Rectangle {
+                radius: height / 2
+                // A dark plate under the label keeps it readable on any picture.
+                color: "#B3000000"
+                Text {
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 4
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignTop
+                    text: tile.label
+                    color: "white"
+                    font.pixelSize: Math.max(1, 0.19 * tile.unit)
+                    font.weight: Font.ExtraBold
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 6
+                    elide: Text.ElideRight
+                }
+            }
         }
     }
-    Rectangle {
-        objectName: "tileBadge"
-        visible: tile.kind === "rail" && (tile.spec.badge || 0) > 0
+    Loader {
+        active: tile.kind === "rail" && (tile.spec.badge || 0) > 0
         height: 0.36 * tile.unit
-        width: Math.max(height, badgeCount.implicitWidth + 0.18 * tile.unit)
-        radius: 0.18 * tile.unit
+        width: Math.max(height, (item ? item.countWidth : 0) + 0.18 * tile.unit)
         x: circle.x + circle.width - width + 0.06 * tile.unit
         y: -0.06 * tile.unit
-        color: AppColors.primary
-        border.color: "#141414"
-        border.width: 0.03 * tile.unit
-        Text {
-            id: badgeCount
-            anchors.centerIn: parent
-            text: tile.spec.badge || 0
-            color: AppTheme.labelOn(parent.color)
-            font.pixelSize: Math.max(1, 0.2 * tile.unit)
-            font.weight: Font.Black
+        sourceComponent: Component {
+            Rectangle {
+                readonly property real countWidth: badgeCount.implicitWidth
+                objectName: "tileBadge"
+                radius: 0.18 * tile.unit
+                color: AppColors.primary
+                border.color: "#141414"
+                border.width: 0.03 * tile.unit
+                Text {
+                    id: badgeCount
+                    anchors.centerIn: parent
+                    text: tile.spec.badge || 0
+                    color: AppTheme.labelOn(parent.color)
+                    font.pixelSize: Math.max(1, 0.2 * tile.unit)
+                    font.weight: Font.Black
+                }
+            }
         }
     }
 
     // The sign-in disc: who is signed in, or the way to sign in.
-    Column {
-        visible: tile.kind === "sign"
+    Loader {
+        active: tile.kind === "sign"
         anchors.centerIn: circle
         width: circle.width
-        spacing: 0.05 * tile.unit
-        TillIcon {
-            anchors.horizontalCenter: parent.horizontalCenter
-            name: tile.layout && tile.layout.signedIn ? "signedIn" : "signIn"
-            size: 0.26 * tile.unit
-            colour: "white"
-        }
-        Text {
-            objectName: "signInLabel"
-            width: parent.width
-            leftPadding: 0.1 * tile.unit
-            rightPadding: 0.1 * tile.unit
-            horizontalAlignment: Text.AlignHCenter
-            text: tile.label
-            color: "white"
-            font.pixelSize: Math.max(1, 0.17 * tile.unit)
-            font.weight: Font.ExtraBold
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 6
+        sourceComponent: Component {
+            Column {
+                spacing: 0.05 * tile.unit
+                TillIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: tile.layout && tile.layout.signedIn ? "signedIn" : "signIn"
+                    size: 0.26 * tile.unit
+                    colour: "white"
+                }
+                Text {
+                    objectName: "signInLabel"
+                    width: parent.width
+                    leftPadding: 0.1 * tile.unit
+                    rightPadding: 0.1 * tile.unit
+                    horizontalAlignment: Text.AlignHCenter
+                    text: tile.label
+                    color: "white"
+                    font.pixelSize: Math.max(1, 0.17 * tile.unit)
+                    font.weight: Font.ExtraBold
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 6
+                }
+            }
         }
     }
 
     // While arranging: the outline, thicker in the brand's colour on the selected tile.
-    Rectangle {
-        visible: tile.layout && tile.layout.arranging
+    Loader {
+        active: tile.layout !== null && tile.layout.arranging
         anchors.fill: parent
-        radius: 14
-        color: "transparent"
-        border.width: tile.picked ? 3 : 1
-        border.color: tile.picked ? AppColors.primary : Qt.rgba(1, 1, 1, 0.54)
+        sourceComponent: Component {
+            Rectangle {
+                radius: 14
+                color: "transparent"
+                border.width: tile.picked ? 3 : 1
+                border.color: tile.picked ? AppColors.primary : Qt.rgba(1, 1, 1, 0.54)
+            }
+        }
     }
 
     // --- gestures ------------------------------------------------------------------------------------------------

@@ -7,8 +7,9 @@ import Tavrin.Bookings
 import Tavrin.Terminal
 import Tavrin.Journey
 
-// The till's body: every tab's screen built once and kept, one on view; the tab rail from 840 px wide; the home
-// screen raised over everything at start and whenever staff go home; and, topmost, the online-order notice.
+// The till's body: every tab's screen built once, when it is first shown (or, for the tabs that work while hidden,
+// once the first frame is on screen), and kept, one on view; the tab rail from 840 px wide; the home screen raised
+// over everything at start and whenever staff go home; and, topmost, the online-order notice.
 // Report, Stock and Hub open only after a manager's approval (see `PosTabsState`).
 FocusScope {
     id: posTabs
@@ -61,194 +62,202 @@ FocusScope {
             navigator.openDevLog()
     }
 
-    // The tab rail.
-    Rectangle {
+    // The tab rail, made when the tabs are first shown (under the home screen the rail and the tab body are
+    // covered: once made they stay, unseen).
+    Loader {
         id: rail
-        objectName: "tabRail"
-        // Under the home screen the rail and the tab body are covered: they stay, unseen.
-        visible: posTabs.wide && !tabs.home
+        readonly property bool wanted: posTabs.wide && !tabs.home
+        visible: wanted
         width: posTabs.wide ? 88 : 0
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        color: AppTheme.darkSurface
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: Component {
+            Rectangle {
+                objectName: "tabRail"
+                color: AppTheme.darkSurface
 
-        Flickable {
-            anchors.top: parent.top
-            anchors.bottom: foot.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            contentHeight: destinations.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
+                Flickable {
+                    anchors.top: parent.top
+                    anchors.bottom: foot.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    contentHeight: destinations.height
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
 
-            Column {
-                id: destinations
-                width: parent.width
-                topPadding: 8
-                spacing: 4
+                    Column {
+                        id: destinations
+                        width: parent.width
+                        topPadding: 8
+                        spacing: 4
 
-                Repeater {
-                    model: tabs.tabs
-                    delegate: Item {
-                        id: destination
-                        required property int index
-                        required property string modelData
-                        readonly property bool chosen: tabs.chosen === index
-                        readonly property bool hiddenTab: TillCustomise.revision >= 0
-                                                          && TillCustomise.isHidden("tab." + modelData)
-                        objectName: "rail_" + modelData
-                        width: destinations.width
-                        height: 72
+                        Repeater {
+                            model: tabs.tabs
+                            delegate: Item {
+                                id: destination
+                                required property int index
+                                required property string modelData
+                                readonly property bool chosen: tabs.chosen === index
+                                readonly property bool hiddenTab: TillCustomise.revision >= 0
+                                                                  && TillCustomise.isHidden("tab." + modelData)
+                                objectName: "rail_" + modelData
+                                width: destinations.width
+                                height: 72
 
-                        Rectangle {
-                            id: indicator
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            y: 6
+                                Rectangle {
+                                    id: indicator
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    y: 6
+                                    width: 56
+                                    height: 32
+                                    radius: 16
+                                    color: destination.chosen ? AppColors.primary : "transparent"
+                                }
+                                TillIcon {
+                                    visible: destination.modelData !== "Reservations"
+                                    anchors.centerIn: indicator
+                                    name: destination.modelData
+                                    filled: destination.chosen
+                                    size: 24
+                                    opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
+                                    colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
+                                    badge: TillCustomise.editing ? 0 : (tabs.badges[destination.modelData] || 0)
+                                    badgeColour: destination.modelData === "Collections" && tabs.badges.collectionsLate
+                                                 ? AppTheme.danger : AppColors.primary
+                                }
+                                // The bookings waiting to be confirmed, on the Reservations icon.
+                                ReservationsBadge {
+                                    visible: destination.modelData === "Reservations"
+                                    anchors.centerIn: indicator
+                                    book: posTabs.app ? posTabs.app.reservations : null
+                                    filled: destination.chosen
+                                    size: 24
+                                    opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
+                                    colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
+                                    badge: TillCustomise.editing || !book ? 0 : book.waiting
+                                }
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    y: 44
+                                    width: parent.width - 4
+                                    horizontalAlignment: Text.AlignHCenter
+                                    elide: Text.ElideRight
+                                    text: destination.modelData
+                                    font.pixelSize: 13
+                                    font.weight: destination.chosen ? Font.ExtraBold : Font.DemiBold
+                                    color: destination.chosen ? AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                                                              : "#C4C9D1"
+                                }
+                                // The eye mark while customising: open for a shown tab, struck through for a hidden one.
+                                Text {
+                                    visible: TillCustomise.editing
+                                    x: indicator.x + indicator.width - 8
+                                    y: 2
+                                    text: destination.hiddenTab ? "⊘" : "◉"
+                                    font.pixelSize: 15
+                                    color: destination.hiddenTab ? "#9CA3AF" : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                                }
+                                MouseArea {
+                                    objectName: "railTouch_" + destination.modelData
+                                    anchors.fill: parent
+                                    onClicked: tabs.switchTab(destination.index)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Column {
+                    id: foot
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 10
+                    width: parent.width
+                    spacing: 6
+
+                    Customisable {
+                        partId: "rail.qr"
+                        label: "Clock-In QR"
+                        slot: "rail"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 56
+                        height: 52
+
+                        Item {
                             width: 56
-                            height: 32
-                            radius: 16
-                            color: destination.chosen ? AppColors.primary : "transparent"
+                            height: 52
+                            TillIcon {
+                                anchors.centerIn: parent
+                                name: "Clock-In"
+                                size: 28
+                                colour: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                            }
+                            MouseArea {
+                                id: clockTouch
+                                objectName: "railClockIn"
+                                anchors.fill: parent
+                                onClicked: Till.showClockQr(posTabs)
+                            }
+                            ToolTip.visible: clockTouch.containsMouse
+                            ToolTip.text: "Clock-In / QR"
+                        }
+                    }
+
+                    // The settings button, which shows how the menu check went.
+                    Item {
+                        id: settingsButton
+                        objectName: "railSettings"
+                        readonly property QtObject menu: posTabs.app ? posTabs.app.menu : null
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 72
+                        height: 96
+
+                        BusyIndicator {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 13
+                            width: 22
+                            height: 22
+                            running: visible
+                            visible: settingsButton.menu !== null && settingsButton.menu.loading && !settingsButton.menu.hasMenu
                         }
                         TillIcon {
-                            visible: destination.modelData !== "Reservations"
-                            anchors.centerIn: indicator
-                            name: destination.modelData
-                            filled: destination.chosen
-                            size: 24
-                            opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
-                            colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
-                            badge: TillCustomise.editing ? 0 : (tabs.badges[destination.modelData] || 0)
-                            badgeColour: destination.modelData === "Collections" && tabs.badges.collectionsLate
-                                         ? AppTheme.danger : AppColors.primary
-                        }
-                        // The bookings waiting to be confirmed, on the Reservations icon.
-                        ReservationsBadge {
-                            visible: destination.modelData === "Reservations"
-                            anchors.centerIn: indicator
-                            book: posTabs.app ? posTabs.app.reservations : null
-                            filled: destination.chosen
-                            size: 24
-                            opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
-                            colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
-                            badge: TillCustomise.editing || !book ? 0 : book.waiting
-                        }
-                        Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            y: 44
-                            width: parent.width - 4
-                            horizontalAlignment: Text.AlignHCenter
-                            elide: Text.ElideRight
-                            text: destination.modelData
-                            font.pixelSize: 13
-                            font.weight: destination.chosen ? Font.ExtraBold : Font.DemiBold
-                            color: destination.chosen ? AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-                                                      : "#C4C9D1"
-                        }
-                        // The eye mark while customising: open for a shown tab, struck through for a hidden one.
-                        Text {
-                            visible: TillCustomise.editing
-                            x: indicator.x + indicator.width - 8
-                            y: 2
-                            text: destination.hiddenTab ? "⊘" : "◉"
-                            font.pixelSize: 15
-                            color: destination.hiddenTab ? "#9CA3AF" : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                            y: 10
+                            visible: !(settingsButton.menu !== null && settingsButton.menu.loading && !settingsButton.menu.hasMenu)
+                            name: settingsButton.menu !== null && settingsButton.menu.offline ? "cloudOff" : "Settings"
+                            size: 26
+                            colour: settingsButton.menu !== null && settingsButton.menu.offline
+                                    ? AppTheme.readable(AppTheme.danger, AppTheme.darkSurface)
+                                    : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
                         }
                         MouseArea {
-                            objectName: "railTouch_" + destination.modelData
-                            anchors.fill: parent
-                            onClicked: tabs.switchTab(destination.index)
+                            id: settingsTouch
+                            objectName: "railSettingsTouch"
+                            width: parent.width
+                            height: 48
+                            onClicked: posTabs.openSettings()
+                        }
+                        ToolTip.visible: settingsTouch.containsMouse
+                        ToolTip.text: "Settings"
+                        // A long press on the caption opens the diagnostics log.
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 56
+                            text: "Settings"
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            color: "#C4C9D1"
+                        }
+                        MouseArea {
+                            objectName: "railSettingsCaption"
+                            y: 48
+                            width: parent.width
+                            height: 48
+                            onPressAndHold: posTabs.openDevLog()
                         }
                     }
-                }
-            }
-        }
-
-        Column {
-            id: foot
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 10
-            width: parent.width
-            spacing: 6
-
-            Customisable {
-                partId: "rail.qr"
-                label: "Clock-In QR"
-                slot: "rail"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 56
-                height: 52
-
-                Item {
-                    width: 56
-                    height: 52
-                    TillIcon {
-                        anchors.centerIn: parent
-                        name: "Clock-In"
-                        size: 28
-                        colour: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-                    }
-                    MouseArea {
-                        id: clockTouch
-                        objectName: "railClockIn"
-                        anchors.fill: parent
-                        onClicked: Till.showClockQr(posTabs)
-                    }
-                    ToolTip.visible: clockTouch.containsMouse
-                    ToolTip.text: "Clock-In / QR"
-                }
-            }
-
-            // The settings button, which shows how the menu check went.
-            Item {
-                id: settingsButton
-                objectName: "railSettings"
-                readonly property QtObject menu: posTabs.app ? posTabs.app.menu : null
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 72
-                height: 96
-
-                BusyIndicator {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 13
-                    width: 22
-                    height: 22
-                    running: visible
-                    visible: settingsButton.menu !== null && settingsButton.menu.loading && !settingsButton.menu.hasMenu
-                }
-                TillIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 10
-                    visible: !(settingsButton.menu !== null && settingsButton.menu.loading && !settingsButton.menu.hasMenu)
-                    name: settingsButton.menu !== null && settingsButton.menu.offline ? "cloudOff" : "Settings"
-                    size: 26
-                    colour: settingsButton.menu !== null && settingsButton.menu.offline
-                            ? AppTheme.readable(AppTheme.danger, AppTheme.darkSurface)
-                            : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-                }
-                MouseArea {
-                    id: settingsTouch
-                    objectName: "railSettingsTouch"
-                    width: parent.width
-                    height: 48
-                    onClicked: posTabs.openSettings()
-                }
-                ToolTip.visible: settingsTouch.containsMouse
-                ToolTip.text: "Settings"
-                // A long press on the caption opens the diagnostics log.
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 56
-                    text: "Settings"
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    color: "#C4C9D1"
-                }
-                MouseArea {
-                    objectName: "railSettingsCaption"
-                    y: 48
-                    width: parent.width
-                    height: 48
-                    onPressAndHold: posTabs.openDevLog()
                 }
             }
         }
@@ -278,20 +287,31 @@ FocusScope {
 
     Item {
         id: slots
-        // A slot for every tab a till can show (the tab table); one exists while its tab is offered, whatever the
-        // order. Each shows its tab's screen, given the role app and the tab's state object when it takes them, or
-        // the placeholder for a tab without a screen yet.
+        // A slot for every tab a till can show (the tab table). While its tab is offered, whatever the order, a
+        // slot makes its tab's screen when the tab is first shown (an early tab's once the first frame is on
+        // screen, and while it is made there it takes the frames' spare time) and keeps it. Each shows its tab's
+        // screen, given the role app and the tab's state object when it takes them, or the placeholder for a tab
+        // without a screen yet.
         Repeater {
             model: tabs.allTabs
             delegate: Loader {
                 id: slot
                 required property string modelData
                 readonly property string page: tabs.tabPage(modelData)
+                readonly property bool offered: tabs.tabs.indexOf(modelData) >= 0
+                readonly property bool onView: offered && !tabs.home && tabs.tabs[tabs.tab] === modelData
+                readonly property bool early: tabs.tabEarly(modelData) && tabs.firstFrameDrawn
+                // Shown once while offered: the screen stays.
+                property bool shown: false
+                onOnViewChanged: if (onView) shown = true
+                onOfferedChanged: if (!offered) shown = false
                 objectName: "tab:" + modelData
                 width: slots.width
                 height: slots.height
-                active: tabs.tabs.indexOf(modelData) >= 0
-                visible: active && !tabs.home && tabs.tabs[tabs.tab] === modelData
+                active: offered && (shown || onView || early)
+                // Made in the frames' spare time until the tab is shown, then at once.
+                asynchronous: !onView
+                visible: onView
                 source: page !== "" ? page : "TabPlaceholder.qml"
                 onLoaded: {
                     if (page === "") {

@@ -272,33 +272,44 @@ Item {
         }
     }
 
-    // --- the arrange bar -------------------------------------------------------------------------------------------
-    HomeArrangeBar {
+    // --- the arrange bar, made when arranging first starts --------------------------------------------------------
+    Loader {
         z: 21
+        active: false
+        readonly property bool wanted: homeModel.arranging
+        onWantedChanged: if (wanted) active = true
         visible: homeModel.arranging && !homeModel.dragging && !homeModel.sizing
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         y: homeModel.barAtTop ? 8 : parent.height - height - 8
-        showHint: home.width >= 700
-        canResize: homeModel.picked !== ""
-        onSmaller: homeModel.smaller()
-        onBigger: homeModel.bigger()
-        onPutBack: putBackQuestion.open()
-        onDone: homeModel.done()
+        sourceComponent: Component {
+            HomeArrangeBar {
+                showHint: home.width >= 700
+                canResize: homeModel.picked !== ""
+                onSmaller: homeModel.smaller()
+                onBigger: homeModel.bigger()
+                onPutBack: putBackQuestion.open()
+                onDone: homeModel.done()
+            }
+        }
     }
 
-    AppDialog {
+    LazyPopup {
         id: putBackQuestion
-        objectName: "putBackQuestion"
-        title: "Put everything back?"
-        text: "Every button on this screen goes back to its own place and size."
-        cancelText: "Back"
-        confirmText: "Put back"
-        onAnswered: value => {
+        host: home
+        source: "qrc:/Tavrin/Core/AppDialog.qml"
+        properties: ({
+            "objectName": "putBackQuestion",
+            "title": "Put everything back?",
+            "text": "Every button on this screen goes back to its own place and size.",
+            "cancelText": "Back",
+            "confirmText": "Put back"
+        })
+        onMade: popup => popup.answered.connect(value => {
             if (value === true)
                 homeModel.putBack()
-        }
+        })
     }
 }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.TillFrame
-import Tavrin.Checkout
 import Tavrin.Floor
 import Tavrin.Bookings
 import Tavrin.Terminal
@@ -29,8 +28,11 @@ Rectangle {
 
     // The depth last reported.
     property int reportedDepth: 0
-    // A checkout is open: it covers the tab shell and every page on it (pages opened meanwhile cover it).
+    // A checkout is open: it covers the tab shell and every page on it (pages opened meanwhile cover it). The
+    // checkout's screens are loaded when the first one opens, and kept.
     readonly property bool checkoutOpen: checkoutHost !== null && checkoutHost.current !== null
+    property bool checkoutUsed: false
+    onCheckoutOpenChanged: if (checkoutOpen) checkoutUsed = true
 
     objectName: "terminalRoleApp"
     color: AppTheme.darkBackground
@@ -80,11 +82,18 @@ Rectangle {
         }
 
         // The open checkout, over the tab shell and every page on it.
-        CheckoutPage {
-            id: checkoutPage
+        Loader {
+            id: checkout
             anchors.fill: parent
-            host: page.checkoutHost
+            active: page.checkoutOpen || page.checkoutUsed
             visible: page.checkoutOpen && overCheckout.depth <= 1
+            Component.onCompleted: setSource("qrc:/Tavrin/Checkout/CheckoutPage.qml", { "host": page.checkoutHost })
+        }
+        Binding {
+            target: checkout.item
+            property: "host"
+            value: page.checkoutHost
+            when: checkout.item !== null
         }
 
         // Pages opened while a checkout is shown, over it (its first page is empty and never shown).

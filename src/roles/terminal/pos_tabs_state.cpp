@@ -9,6 +9,7 @@
 #include "roles/terminal/bookings/reservations_state.h"
 #include "tables/tables_state.h"
 #include "session/device_session.h"
+#include "shell/shell.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
 #include "ui/staff_gate.h"
@@ -100,6 +101,11 @@ QString PosTabsState::tabPage(const QString& label) {
   return tab && tab->page ? QString::fromLatin1(tab->page) : QString();
 }
 
+bool PosTabsState::tabEarly(const QString& label) {
+  const TillTab* tab = till_tab_table::find(label);
+  return tab && tab->early;
+}
+
 QString PosTabsState::arrivalTitle() const {
   auto* till = qobject_cast<TerminalRoleApp*>(app_.data());
   if (!till || !till->feed()) return {};
@@ -153,9 +159,16 @@ void PosTabsState::startRecoveryAfterFirstFrame() {
     return;
   }
   recoveryStarted_ = true;
+  if (home_)
+    if (QQmlEngine* engine = qmlEngine(this))
+      if (Shell* shell = Shell::of(*engine)) shell->tillHomeShown(window);
   connect(
       window, &QQuickWindow::frameSwapped, this,
       [this] {
+        if (!firstFrameDrawn_) {
+          firstFrameDrawn_ = true;
+          Q_EMIT firstFrameDrawnChanged();
+        }
         if (!shell_ || !shell_->isVisible()) return;
         if (auto* app = qobject_cast<TerminalRoleApp*>(app_.data())) {
           app->services().feed.feed.log.add(QStringLiteral("till"),

@@ -50,6 +50,8 @@ class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLi
   // The online-order notice: "Online order #" and the first one's short reference, with " (+N more)"; empty when
   // no online order is waiting to be seen.
   Q_PROPERTY(QString arrivalTitle READ arrivalTitle NOTIFY badgesChanged)
+  // The shell's first frame is on screen: the tabs whose screens work while hidden are made from then on.
+  Q_PROPERTY(bool firstFrameDrawn READ firstFrameDrawn NOTIFY firstFrameDrawnChanged)
 
  public:
   explicit PosTabsState(QObject* parent = nullptr);
@@ -86,6 +88,10 @@ class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLi
   static QStringList allTabs();
   // The screen of the tab `label`; empty for a tab shown by the placeholder.
   Q_INVOKABLE static QString tabPage(const QString& label);
+  // Whether the tab `label`'s screen is made once the first frame is on screen, shown or not (the tab table's
+  // `early`); every other tab's screen is made when it is first shown.
+  Q_INVOKABLE static bool tabEarly(const QString& label);
+  bool firstFrameDrawn() const { return firstFrameDrawn_; }
 
   void classBegin() override {}
   void componentComplete() override;
@@ -99,6 +105,7 @@ class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLi
   void badgesChanged();
   // The screen closes every page opened over the tab body.
   void popToFirst();
+  void firstFrameDrawnChanged();
 
  private:
   void setTab(int index);
@@ -116,6 +123,7 @@ class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLi
   bool rebuilding_ = false;
   bool complete_ = false;
   bool recoveryStarted_ = false;
+  bool firstFrameDrawn_ = false;
   QMetaObject::Connection sessionConnection_;
   QList<QMetaObject::Connection> appConnections_;
 };

@@ -102,6 +102,14 @@ void TerminalRoleApp::onStart() {
     QPointer<TerminalState> feed(feed_.get());
     tables_ = s_.makeTables([feed]() -> lan::MasterClient* { return feed ? feed->hubClient() : nullptr; });
   }
+  // The cloud's list of active orders, which the feed reads, is the table store's day as well: read once.
+  if (tables_) {
+    QPointer<TablesState> tables(tables_.get());
+    feed_->setActiveListHook([tables, log](const QList<Order>& orders) {
+      if (tables)
+        runDetached(tables->takeActiveList(orders), log, QStringLiteral("order"), QStringLiteral("taking the day's orders"));
+    });
+  }
 
   // 4. The menu.
   menu_ = feed_role::makeMenu(f, session);
@@ -273,6 +281,7 @@ void TerminalRoleApp::onStop() {
   // has gone.
   if (feed_) {
     feed_->setReservationsHook(nullptr);
+    feed_->setActiveListHook(nullptr);
     feed_->setHubMenuHook(nullptr);
     feed_->setHubGoneHook(nullptr);
     feed_->dispose();

@@ -212,7 +212,9 @@ std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
 }
 
 const TillTab kTabs[] = {
-    {.label = "Sales", .page = TerminalRoleApp::kSalesPage},
+    // The register keeps the ticket's draft, tells the customer display and asks about lines left unsent from the
+    // start, not only once Sales is first opened.
+    {.label = "Sales", .page = TerminalRoleApp::kSalesPage, .early = true},
     {.label = "Orders", .badge = &ordersBadge},
     {.label = "Tables", .page = "qrc:/Tavrin/Floor/TablesScreen.qml", .makeState = &tablesState},
     {.label = "Reservations",

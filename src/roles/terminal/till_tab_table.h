@@ -27,6 +27,9 @@ struct TillTab {
   void (*badge)(const TerminalRoleApp& till, const QDateTime& now, QVariantMap& into) = nullptr;
   // Makes the tab's state object, once per till, when its screen is first shown; none: the screen needs none.
   std::unique_ptr<QObject> (*makeState)(TerminalRoleApp& till) = nullptr;
+  // The tab's screen is made as soon as the till's first frame is on screen, shown or not, because it works while
+  // hidden; every other tab's screen is made when the tab is first shown.
+  bool early = false;
 };
 
 namespace till_tab_table {

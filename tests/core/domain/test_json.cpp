@@ -1,5 +1,6 @@
 // The JSON reading conventions that every reader relies on.
 #include "core/domain/json.h"
+#include "core/domain/json_list.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -131,4 +132,37 @@ TEST(Json, ReadingIsBoundedInSizeAndDepth) {
   std::string sixtyFour = std::string(64, '[') + std::string(64, ']');
   EXPECT_TRUE(jr::parse(sixtyFour));
   EXPECT_FALSE(jr::parse("[" + sixtyFour + "]"));
+}
+
+// A long list is handed over one entry at a time, each whole; what is not a list, not JSON or out of bounds hands
+// nothing over and says why.
+TEST(Json, AListIsReadOneEntryAtATime) {
+  struct Case {
+    const char* text;
+    jr::Refusal refusal;
+    bool list;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {R"([{"a":[1,{"b":2}]}, 3, "x", [4, [5]], null, {}])", jr::Refusal::none, true,
+       {R"({"a":[1,{"b":2}]})", "3", R"("x")", "[4,[5]]", "null", "{}"}},
+      {"[]", jr::Refusal::none, true, {}},
+      {R"({"a":[1,2]})", jr::Refusal::none, false, {}},
+      {"7", jr::Refusal::none, false, {}},
+      {"[1, 2", jr::Refusal::notJson, false, {}},
+      {"[[[[[1]]]]]", jr::Refusal::tooDeep, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    const jr::ListParsed parsed =
+        jr::readList(c.text, [&](Json&& entry) { seen.push_back(entry.dump()); }, jr::ParseLimits{1000, 4});
+    EXPECT_EQ(parsed.refusal, c.refusal) << c.text;
+    EXPECT_EQ(parsed.list, c.list) << c.text;
+    if (c.refusal == jr::Refusal::none) {
+      EXPECT_EQ(seen, c.entries) << c.text;
+    }
+  }
+  const jr::ListParsed big = jr::readList("[1,2,3]", [](Json&&) {}, jr::ParseLimits{4, 3});
+  EXPECT_EQ(big.refusal, jr::Refusal::tooBig);
+  EXPECT_EQ(jr::refusalText(big), "larger than this device reads (7 bytes)");
 }

@@ -230,3 +230,38 @@ TEST_F(LocalStoreTest, AnUnversionedDatabaseKeepsItsRowsAndGetsTheCurrentVersion
   closeStore();
   EXPECT_EQ(store().schemaVersion(), 2);
 }
+
+// A store made to open at its first use touches no file until something reads or writes it; one whose file cannot
+// be opened throws at every use, and opens at the first use once it can.
+TEST_F(LocalStoreTest, OpensAtItsFirstUseAndTriesAgainWhileItCannot) {
+  LocalStore lazy(dbPath(), prefs(), log(), clock, LocalStore::Opening::atFirstUse);
+  EXPECT_FALSE(lazy.isOpen());
+  EXPECT_FALSE(QFile::exists(dbPath()));
+  EXPECT_TRUE(lazy.enqueue(QStringLiteral("order"), QStringLiteral("pos-1"), Json::object()));
+  EXPECT_TRUE(lazy.isOpen());
+  EXPECT_TRUE(QFile::exists(dbPath()));
+
+  const QString blocked = QDir(data.support()).filePath(QStringLiteral("blocked.db"));
+  ASSERT_TRUE(QDir().mkpath(blocked));  // a folder where the file should be
+  LocalStore later(blocked, prefs(), log(), clock, LocalStore::Opening::atFirstUse);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_ANY_THROW(later.pending(QStringLiteral("order")));
+    EXPECT_FALSE(later.isOpen());
+  }
+  ASSERT_TRUE(QDir(blocked).removeRecursively());
+  EXPECT_TRUE(later.pending(QStringLiteral("order")).empty());
+  EXPECT_TRUE(later.isOpen());
+}
+
+TEST_F(LocalStoreTest, ADamagedFileOpenedAtFirstUseIsSalvagedThen) {
+  {
+    QFile f(dbPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, '\x5a'));
+  }
+  LocalStore lazy(dbPath(), prefs(), log(), clock, LocalStore::Opening::atFirstUse);
+  EXPECT_FALSE(logged(QStringLiteral("moved aside")));
+  ASSERT_NO_THROW(lazy.open());
+  EXPECT_TRUE(logged(QStringLiteral("moved aside")));
+  EXPECT_TRUE(lazy.enqueue(QStringLiteral("order"), QStringLiteral("pos-1"), Json::object()));
+}

@@ -13,46 +13,78 @@ Item {
     property int badge: 0
     property color badgeColour: AppColors.primary
 
-    // Outlined and filled symbols of each icon.
-    readonly property var glyphs: ({
-        "Home": ["⌂", "⌂"], "Sales": ["▤", "▦"], "Orders": ["☰", "☰"], "Tables": ["⛀", "⛂"],
-        "Reservations": ["☐", "☑"], "Collections": ["⊡", "⊠"], "Cash": ["⛁", "⛃"], "Stock": ["□", "■"],
-        "Hub": ["☷", "☷"], "Report": ["▥", "▥"], "Cold": ["❄", "❄"], "Clock-In": ["▣", "▣"],
-        "Loyalty": ["☆", "★"], "Settings": ["⚙", "⚙"], "signedIn": ["●", "●"], "signIn": ["→", "→"],
-        "switch": ["⇄", "⇄"], "pin": ["✎", "✎"], "qr": ["▣", "▣"], "out": ["←", "←"], "in": ["→", "→"],
-        "clock": ["◷", "◷"], "globe": ["◎", "◎"], "refresh": ["↻", "↻"], "close": ["✕", "✕"],
-        "smaller": ["⊖", "⊖"], "bigger": ["⊕", "⊕"], "reset": ["↺", "↺"], "resize": ["⇲", "⇲"],
-        "cloudOff": ["⊘", "⊘"], "camera": ["◉", "◉"], "timerOff": ["⊘", "⊘"]
-    })
+    // The outlined and filled symbols of each icon (a function, so that no icon carries a table of its own).
+    function glyphOf(name, filled) {
+        switch (name) {
+        case "Home": return "⌂"
+        case "Sales": return filled ? "▦" : "▤"
+        case "Orders": return "☰"
+        case "Tables": return filled ? "⛂" : "⛀"
+        case "Reservations": return filled ? "☑" : "☐"
+        case "Collections": return filled ? "⊠" : "⊡"
+        case "Cash": return filled ? "⛃" : "⛁"
+        case "Stock": return filled ? "■" : "□"
+        case "Hub": return "☷"
+        case "Report": return "▥"
+        case "Cold": return "❄"
+        case "Clock-In": return "▣"
+        case "Loyalty": return filled ? "★" : "☆"
+        case "Settings": return "⚙"
+        case "signedIn": return "●"
+        case "signIn": return "→"
+        case "switch": return "⇄"
+        case "pin": return "✎"
+        case "qr": return "▣"
+        case "out": return "←"
+        case "in": return "→"
+        case "clock": return "◷"
+        case "globe": return "◎"
+        case "refresh": return "↻"
+        case "close": return "✕"
+        case "smaller": return "⊖"
+        case "bigger": return "⊕"
+        case "reset": return "↺"
+        case "resize": return "⇲"
+        case "cloudOff": return "⊘"
+        case "camera": return "◉"
+        case "timerOff": return "⊘"
+        }
+        return ""
+    }
 
     implicitWidth: size
     implicitHeight: size
 
     Text {
         anchors.centerIn: parent
-        text: root.glyphs[root.name] ? root.glyphs[root.name][root.filled ? 1 : 0] : ""
+        text: root.glyphOf(root.name, root.filled)
         font.pixelSize: root.size
         color: root.colour
     }
 
-    Rectangle {
-        objectName: "iconBadge"
-        visible: root.badge > 0
-        height: Math.max(18, root.size * 0.6)
-        width: Math.max(height, badgeText.implicitWidth + 10)
-        radius: height / 2
+    // The badge, made while there is a count.
+    Loader {
+        active: root.badge > 0
         x: root.width - width / 2
         y: -height / 3
-        color: root.badgeColour
-        border.color: "#141414"
-        border.width: 1.5
-        Text {
-            id: badgeText
-            anchors.centerIn: parent
-            text: root.badge
-            font.pixelSize: Math.max(11, root.size * 0.4)
-            font.weight: Font.Black
-            color: AppTheme.labelOn(parent.color)
+        sourceComponent: Component {
+            Rectangle {
+                objectName: "iconBadge"
+                height: Math.max(18, root.size * 0.6)
+                width: Math.max(height, badgeText.implicitWidth + 10)
+                radius: height / 2
+                color: root.badgeColour
+                border.color: "#141414"
+                border.width: 1.5
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: root.badge
+                    font.pixelSize: Math.max(11, root.size * 0.4)
+                    font.weight: Font.Black
+                    color: AppTheme.labelOn(parent.color)
+                }
+            }
         }
     }
 }

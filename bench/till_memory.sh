@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# A stand-alone till's resident memory through a busy day, measured from outside the process.
+#
+#   bash bench/till_memory.sh [build folder] [orders ...]
+#
+# For each count (1000 and 10000 unless given) a stand-alone till is made with that many orders in its current
+# trading day (build/bench/tavrin_till_seed), tavrin_app is started on it offscreen with the end-to-end test's
+# driver preloaded (build/tests/e2e), the Sales tab is opened from the home screen, and the resident memory is
+# read 10 seconds later. The same is done with the same orders in the trading day before: what the day costs once
+# it has closed. Prints both in MB, with the floor program's (build/bench/tavrin_floor) after 10 seconds.
+set -u
+# The stand-alone shop answers the till's requests to the cloud's address on loopback; the support service is told
+# apart from it by its host name alone (a closed port on loopback under another name).
+build="${1:-build}"
+shift || true
+counts=("$@")
+(( ${#counts[@]} )) || counts=(1000 10000)
+app="$build/bin/tavrin_app"
+seed="$build/bench/tavrin_till_seed"
+floor="$build/bench/tavrin_floor"
+driver="$build/tests/e2e/libtavrin_e2e_driver.so"
+for program in "$app" "$seed" "$floor" "$driver"; do
+  [[ -e "$program" ]] || { echo "not built: $program" >&2; exit 1; }
+done
+work="$(mktemp -d)"
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+
+rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+# One driver command, one answer line.
+drive() {
+  local port="$1" command="$2" answer
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+  printf '%s\n' "$command" >&3
+  IFS= read -r -t 20 answer <&3
+  exec 3<&-
+  printf '%s' "$answer"
+}
+
+# Waits (20 s at most) until the named item is on screen, then clicks it.
+click() {
+  local port="$1" name="$2"
+  for _ in $(seq 1 200); do
+    [[ "$(drive "$port" "{\"cmd\":\"find\",\"name\":\"$name\"}")" == *'"found":true'* ]] && break
+    sleep 0.1
+  done
+  [[ "$(drive "$port" "{\"cmd\":\"click\",\"name\":\"$name\"}")" == *'"ok":true'* ]]
+}
+
+# Starts the till on a copy of the folder $1, opens Sales, waits 10 s and prints its resident memory.
+measure() {
+  local home="$work/run-$RANDOM"
+  cp -a "$1" "$home"
+  mkdir -p "$home/run" && chmod 700 "$home/run"
+  TAVRIN_SUPPORT_BASE="http://localhost:9" TAVRIN_CLOUD_BASE="http://127.0.0.1:9" HOME="$home" \
+  XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+  QT_QPA_PLATFORM=offscreen USER="tavrin-memory-$$-$RANDOM" LD_PRELOAD="$(realpath "$driver")" \
+  TAVRIN_E2E_PORT_FILE="$home/port" "$app" > "$home/out.log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 1 200); do [[ -s "$home/port" ]] && break; sleep 0.1; done
+  local port
+  port="$(cat "$home/port" 2>/dev/null)"
+  if [[ -z "$port" ]] || ! click "$port" "homeTouch-Sales"; then
+    echo "the till did not open its Sales tab" >&2
+    cat "$home/out.log" >&2
+    return 1
+  fi
+  sleep 10
+  rss_mb "$pid"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  rm -rf "$home"
+}
+
+# A folder made by the seed with `$1` orders, `$2` days back ("0": today).
+made() {
+  local folder="$work/till-$1-$2"
+  mkdir -p "$folder"
+  HOME="$folder" XDG_DATA_HOME="$folder/.local/share" XDG_CONFIG_HOME="$folder/.config" QT_QPA_PLATFORM=offscreen \
+    "$seed" "$1" "$2" > "$work/seed.log" 2>&1 || { cat "$work/seed.log" >&2; exit 1; }
+  printf '%s' "$folder"
+}
+
+# The floor: a bare window after 10 s.
+QT_QPA_PLATFORM=offscreen "$floor" > /dev/null 2>&1 &
+fpid=$!
+pids+=("$fpid")
+sleep 10
+echo "floor: $(rss_mb "$fpid") MB"
+kill "$fpid"
+
+for n in "${counts[@]}"; do
+  today=$(measure "$(made "$n" 0)") || exit 1
+  gone=$(measure "$(made "$n" 1)") || exit 1
+  echo "$n orders: today $today MB, the same orders yesterday $gone MB"
+done
