@@ -87,6 +87,8 @@ RoundView TableBills::roundViewFromDoc(const Json& round) const {
   r.at = QDateTime::fromMSecsSinceEpoch(jr::integerOr(round, {"atMs"}, 0));
   r.mergedFrom = jr::textOr(round, {"mergedFrom"}).trimmed();
   r.staff = jr::textOr(round, {"staff"});
+  // The order the round was rung as: what taking a line off or splitting plates out names.
+  r.clientOrderId = jr::textOr(round, {"clientOrderId"});
   r.synced = jr::trueOnly(round, {"synced"});
   r.status = r.synced ? QStringLiteral("sent") : QStringLiteral("queued (offline)");
   if (const Json* items = jr::field(round, "items"); items && items->is_array())

@@ -55,6 +55,10 @@ TableTab TableFloor::docView(const Json& doc) {
   t.paidAmount = paidOf(doc);
   t.currency = jr::textOr(doc, {"currency"}, c_.s.session.currency());
   t.lockedByStaff = book_.liveLock(doc);
+  // The payments taken here so far: the close screen and the checkout show them as the table's earlier payments.
+  if (const Json* payments = jr::field(doc, "payments"); payments && payments->is_array())
+    for (const Json& p : *payments)
+      if (p.is_object()) t.payments.push_back(TablePayment::fromJson(p));
   return t;
 }
 
@@ -68,7 +72,9 @@ TableTab TableFloor::view(const Json& doc) {
 
 // --- the tab list ----------------------------------------------------------------------------------------------------
 
-QList<TableTab> TableFloor::tabs() {
+QList<TableTab> TableFloor::tabs() { return tabs({}); }
+
+QList<TableTab> TableFloor::tabs(const std::function<void(const QList<TableTab>&)>& whileLooking) {
   Orders orders;
   orders.pending = outbox_.pendingLocalOrders();
   for (const QList<Order>* list : {&ready_.activeOrders(), &orders.pending})
@@ -79,9 +85,12 @@ QList<TableTab> TableFloor::tabs() {
     ~Reset() { held = nullptr; }
   } reset{orders_};
   const TableBook::Look look(book_);
+  QList<TableTab> out = book_.hubIsSource() ? tabsFromRoom() : tabsLooked();
+  if (whileLooking) whileLooking(out);
+  return out;
+}
 
-  if (book_.hubIsSource()) return tabsFromRoom();
-
+QList<TableTab> TableFloor::tabsLooked() {
   // Local views: one per table, the better-paid (else the later) document of a table in the first one's place.
   tables::OrderedMap<TableBook::Doc> byTable;
   for (const TableBook::Doc& d : book_.docs()) {

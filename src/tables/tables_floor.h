@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tavrin {
 
 class ReadyOrders;
@@ -26,6 +28,9 @@ class TableFloor {
 
   // The open tabs: the room's when the hub is the floor's source, else the local, room and records' tabs.
   QList<TableTab> tabs();
+  // The same, and `whileLooking` is handed them while the look's indexes still stand (what each owes is then
+  // worked out without indexing the documents and orders again).
+  QList<TableTab> tabs(const std::function<void(const QList<TableTab>&)>& whileLooking);
   // A local document as a tab, and a room document as one (throws JsonError for a field it cannot read).
   TableTab view(const Json& doc);
   TableTab lanView(const Json& room);
@@ -48,6 +53,7 @@ class TableFloor {
   // What a local and a room view share: id, table, status, what is due and paid, currency, the paying lock.
   TableTab docView(const Json& doc);
   QList<TableTab> tabsFromRoom();
+  QList<TableTab> tabsLooked();
 
   TablesContext& c_;
   TableBook& book_;

@@ -109,13 +109,13 @@ QStringList TableGroups::mergedWith(const QString& table) {
   return {};
 }
 
-bool TableGroups::hasActiveTabInGroup(const QSet<QString>& group) {
+QSet<QString> TableGroups::openCleanTables() const {
   // The tables shown on the floor and those with an open room document, worked out without drawing the floor:
   // open room documents (local ones included), and the records' tabs that the floor would show.
   QSet<QString> open;
   QSet<QString> roomServerIds;
   for (const Json& d : book_.roomDocs())
-    if (tabs::isOpenDoc(d)) open.insert(tabs::tableKeyOf(d));
+    if (tabs::isOpenDoc(d)) open.insert(tabs::cleanTableNumber(tabs::tableKeyOf(d)));
   for (const auto& [k, d] : book_.room())
     if (const QString id = jr::textOr(d, {"serverId"}); !id.isEmpty()) roomServerIds.insert(id);
   if (!book_.hubIsSource()) {
@@ -126,16 +126,53 @@ bool TableGroups::hasActiveTabInGroup(const QSet<QString>& group) {
     for (const TableTab& t : book_.cloudTabs()) {
       if (book_.isJustClosed(t.tableNumber, t.id, t.openedAt) || book_.closedInRoom(t)) continue;
       if (closing.contains(t.id) || roomServerIds.contains(t.id) || localServerIds.contains(t.id)) continue;
-      open.insert(tabs::tableKey(t.tableNumber));
+      open.insert(tabs::cleanTableNumber(t.tableNumber));
     }
   }
-  QSet<QString> cleanMembers;
-  for (const QString& m : group) cleanMembers.insert(tabs::cleanTableNumber(m));
-  for (const QString& n : open) {
-    const QString c = tabs::cleanTableNumber(n);
-    if (group.contains(n) || group.contains(c) || cleanMembers.contains(c)) return true;
-  }
+  return open;
+}
+
+bool TableGroups::activeIn(const QSet<QString>& group, const QSet<QString>& openClean) {
+  // A member and an open table are one table when their clean numbers are.
+  for (const QString& m : group)
+    if (openClean.contains(tabs::cleanTableNumber(m))) return true;
   return false;
+}
+
+bool TableGroups::hasActiveTabInGroup(const QSet<QString>& group) { return activeIn(group, openCleanTables()); }
+
+QHash<QString, QStringList> TableGroups::groupsOf(const QStringList& tables) const {
+  const QSet<QString> open = openCleanTables();
+  // The first linked set each table appears in, from the documents in `mergedWith`'s order.
+  QHash<QString, QSet<QString>> linkedFirst;
+  auto index = [&](const Json& d) {
+    if (!d.contains("linked")) return;
+    const QSet<QString> linked = linkedOf(d);
+    if (linked.size() < 2) return;
+    for (const QString& m : linked)
+      for (const QString& k : {m, tabs::cleanTableNumber(m)})
+        if (!linkedFirst.contains(k)) linkedFirst.insert(k, linked);
+  };
+  for (const TableBook::Doc& d : book_.docs())
+    if (tabs::isOpenDoc(*d)) index(*d);
+  for (const Json& d : book_.roomOwnTabs()) index(d);
+  for (const auto& [k, d] : book_.room()) index(d);
+
+  QHash<QString, QStringList> out;
+  for (const QString& table : tables) {
+    const QString key = tabs::tableKey(table);
+    if (out.contains(key)) continue;
+    const QString clean = tabs::cleanTableNumber(table);
+    const QSet<QString>* group = mergedGroups_.find(key);
+    if (!group) group = mergedGroups_.find(clean);
+    if (!group || group->size() < 2) {
+      auto at = linkedFirst.constFind(key);
+      if (at == linkedFirst.constEnd()) at = linkedFirst.constFind(clean);
+      group = at == linkedFirst.constEnd() ? nullptr : &*at;
+    }
+    out.insert(key, group && activeIn(*group, open) ? sortedOf(*group) : QStringList{});
+  }
+  return out;
 }
 
 void TableGroups::publishLinks(const QSet<QString>& group, bool clear) {

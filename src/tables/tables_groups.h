@@ -7,6 +7,7 @@
 #include "tables/ordered_map.h"
 #include "tables/tables_context.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -33,6 +34,9 @@ class TableGroups : public TablesPart {
   void unlinkTable(const QString& table);
   // The table's group, sorted, while it has an open tab; empty otherwise (a group without one is dropped).
   QStringList mergedWith(const QString& table);
+  // The groups of many tables at once, by table key, as `mergedWith` finds them but without changing anything (a
+  // group without an open tab is only left out): what the floor plan draws from.
+  QHash<QString, QStringList> groupsOf(const QStringList& tables) const;
   // Brings the groups in line with the room's documents: groups without an open tab or unlinked at the hub go,
   // documents that do not carry their group yet are told it.
   void reconcile();
@@ -43,6 +47,9 @@ class TableGroups : public TablesPart {
   void save();
   void publishLinks(const QSet<QString>& group, bool clear);
   bool hasActiveTabInGroup(const QSet<QString>& group);
+  // The clean numbers of the tables shown open on the floor or with an open room document.
+  QSet<QString> openCleanTables() const;
+  static bool activeIn(const QSet<QString>& group, const QSet<QString>& openClean);
   void dropGroup(const QSet<QString>& group);
 
   TableBook& book_;

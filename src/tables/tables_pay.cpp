@@ -232,7 +232,6 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   if (!reason.isEmpty()) closing["discountReason"] = jr::ss(reason);
   closing["closedAtMs"] = closedAt;
   const bool linkUp = link_.senderUp();
-  if (linkUp) link_.send(Json{{"type", "tab"}, {"tab", closing}});
 
   Json body = Json::object();
   body["method"] = jr::ss(method);
@@ -242,11 +241,29 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   if (!reason.isEmpty()) body["discountReason"] = jr::ss(reason);
 
   if (!doc) {
+    // The close is on this till's disk before anyone is told: a till that stops now still knows the table is paid,
+    // and the next synchronisation tells the records (a close told twice is taken once).
+    Json pending = Json::object();
+    pending["serverId"] = jr::ss(tab.id);
+    pending["tableNumber"] = jr::ss(tab.tableNumber);
+    pending["method"] = jr::ss(method);
+    if (serviceCounts) pending["service"] = options.service;
+    if (tipCounts) pending["tip"] = options.tip;
+    if (discountCounts) pending["discount"] = options.discount;
+    if (!reason.isEmpty()) pending["discountReason"] = jr::ss(reason);
+    pending["atMs"] = closedAt;
+    const TableBook::Doc held = std::make_shared<Json>(std::move(pending));
+    book_.addClose(held);
+    co_await book_.save();
+    if (!self) co_return CloseResult::queued;
     book_.room().remove(tab.id);
     const QString key = tabs::tableKey(tab.tableNumber);
     book_.cloudTabs().removeIf([&](const TableTab& t) { return t.id == tab.id || tabs::tableKey(t.tableNumber) == key; });
     notify();
-    if (linkUp) co_return CloseResult::closed;
+    if (linkUp) {
+      link_.send(Json{{"type", "tab"}, {"tab", closing}});
+      co_return CloseResult::closed;
+    }
     std::optional<HttpResponse> first;
     std::optional<QString> unreachable;  // no network answered: the close waits on this till
     bool accepted = false;
@@ -268,23 +285,16 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
       unreachable = QString::fromUtf8(e.what());
     }
     if (unreachable) {
-      Json pending = Json::object();
-      pending["serverId"] = jr::ss(tab.id);
-      pending["method"] = jr::ss(method);
-      if (serviceCounts) pending["service"] = options.service;
-      if (tipCounts) pending["tip"] = options.tip;
-      if (discountCounts) pending["discount"] = options.discount;
-      if (!reason.isEmpty()) pending["discountReason"] = jr::ss(reason);
-      pending["atMs"] = closedAt;
-      book_.addClose(std::make_shared<Json>(std::move(pending)));
       c_.s.log.add(kTill, QStringLiteral("Table ") + tab.tableNumber +
                             QStringLiteral(" closed while the records could not be reached — the close waits on this till"),
                  *unreachable, LogLevel::warn);
-      co_await book_.save();
-      if (!self) co_return CloseResult::queued;
       notify();
       co_return CloseResult::queued;
     }
+    // Told, or refused for good: the close no longer waits on this till.
+    book_.removeClose(held);
+    co_await book_.save();
+    if (!self) co_return CloseResult::closed;
     if (accepted) {
       co_await records_.refresh();
       co_return CloseResult::closed;
@@ -297,6 +307,8 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   Json& d = *doc;
   d["status"] = "closed";
   d.erase("linked");
+  d.erase("roomTold");
+  d.erase("closeSynced");
   d["payment"] = jr::ss(method);
   if (serviceCounts) d["service"] = options.service;
   if (tipCounts) d["tip"] = options.tip;
@@ -306,12 +318,16 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   d["paidAmount"] = 0;
   d["payments"] = Json::array();
   d["totalAmount"] = 0;
-  if (linkUp) {
-    d["roomTold"] = true;
-    d["closeSynced"] = true;
-  }
+  // On disk first (the save may tell the room itself); then the hub, which tells the records.
   co_await book_.save();
   if (!self) co_return CloseResult::closed;
+  if (linkUp) {
+    if (!jr::trueOnly(d, {"roomTold"})) link_.send(Json{{"type", "tab"}, {"tab", closing}});
+    d["roomTold"] = true;
+    d["closeSynced"] = true;
+    co_await book_.save();
+    if (!self) co_return CloseResult::closed;
+  }
   notify();
   c_.spawn(records_.kickSync(), "synchronising the tables");
   co_return CloseResult::closed;
@@ -378,6 +394,7 @@ QCoro::Task<> TablePay::voidPayment(QString orderId, QString paymentId, QString 
 }
 
 QCoro::Task<> TablePay::lockTable(QString table, bool locked) {
+  QPointer<TablePay> self(this);
   if (TableBook::Doc d = book_.find(table)) {
     if (locked) {
       const std::optional<QString> staff = drafts_.currentStaff();
@@ -387,6 +404,10 @@ QCoro::Task<> TablePay::lockTable(QString table, bool locked) {
       (*d)["lockedByStaff"] = nullptr;
       (*d)["lockedAtMs"] = nullptr;
     }
+    // Kept with the document and told to the room: the other tills' floors show who is paying, and the lock of a
+    // till that stopped lapses by its time.
+    co_await book_.save();
+    if (!self) co_return;
     notify();
   }
   Json body = Json::object();

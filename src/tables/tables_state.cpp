@@ -210,6 +210,20 @@ void TablesState::emptyRoom() {
   notify();
 }
 
+TablesState::FloorLook TablesState::floorLook(const QStringList& tables) {
+  FloorLook look;
+  look.tabs = floor_.tabs([&](const QList<TableTab>& tabs) {
+    QStringList all = tables;
+    look.dues.reserve(tabs.size());
+    for (const TableTab& t : tabs) {
+      look.dues.push_back(bills_.effectiveDueOf(t));
+      all.push_back(t.tableNumber);
+    }
+    look.groups = groups_.groupsOf(all);
+  });
+  return look;
+}
+
 void TablesState::dispose() {
   if (c_.disposed) return;
   c_.disposed = true;

@@ -279,6 +279,14 @@ class TablesState : public TableStoreLink {
 
   // --- tabs, totals and the bill -----------------------------------------------------------------------------------
   QList<TableTab> tabs() { return floor_.tabs(); }
+  // One look at the floor for the floor plan: the open tabs, what each owes as the tiles show it (in the tabs'
+  // order) and the merge groups of `tables` and of every tab's table (by table key), all read without a write.
+  struct FloorLook {
+    QList<TableTab> tabs;
+    QList<double> dues;
+    QHash<QString, QStringList> groups;
+  };
+  FloorLook floorLook(const QStringList& tables);
   double effectiveDueOf(const std::optional<TableTab>& tab) { return bills_.effectiveDueOf(tab); }
   QStringList tabDiagnostics() { return floor_.tabDiagnostics(); }
   bool hasUnsentRounds() const { return outbox_.hasUnsentRounds(); }

@@ -20,6 +20,7 @@ import Tavrin.Core
 //   cancelText     the left button, answering false (empty: none)
 //   confirmText    the right button, answering true (empty: none)
 //   danger         the confirming button in red, for what cannot be undone
+//   confirmColour  the confirming button's fill (default the brand's primary colour, red when `danger`)
 //   confirmKind    the confirming button's AppButton kind ("filled" by default; "text" for a red-text "Unpair")
 //   actions        further buttons (AppButton) before those two, answering what their own onClicked gives
 // Children given to it go between the text and the buttons (a field, a list). Width: `maxWidth` (520), at most the
@@ -32,6 +33,7 @@ AppSheet {
     property string cancelText: ""
     property string confirmText: ""
     property bool danger: false
+    property color confirmColour: danger ? AppTheme.danger : AppColors.primary
     property string confirmKind: "filled"
     property alias actions: extraActions.data
     default property alias content: body.data
@@ -101,6 +103,7 @@ AppSheet {
                     text: dialog.confirmText
                     kind: dialog.confirmKind
                     danger: dialog.danger
+                    colour: dialog.confirmColour
                     backdrop: AppTheme.darkSurface
                     onClicked: dialog.answer(true)
                 }

@@ -535,6 +535,27 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_EQ(app.get("report.drawerLine.Cash", "value").toString(), "£6.40");
   EXPECT_FALSE(app.has("report.drawerLine.Card"));
   app.picture("14c-report");
+  // The Tables tab is on the rail: the floor plan opens, with nothing owed on it.
+  ASSERT_TRUE(app.click("railTouch_Tables"));
+  ASSERT_TRUE(app.shows("tablesScreen"));
+  ASSERT_TRUE(app.shows("tables.title"));
+  app.picture("14d-tables");
+  // A table is opened from its tile and its bill comes up; nothing ordered, it only closes, and the floor has it
+  // free again.
+  ASSERT_TRUE(app.click("floorCell_3"));
+  ASSERT_TRUE(app.shows("confirmOk"));
+  EXPECT_EQ(app.get("confirmTitle", "text").toString(), "Open table 3?");
+  ASSERT_TRUE(app.click("confirmOk"));
+  ASSERT_TRUE(app.shows("tableDetailScreen")) << app.deviceLog().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return app.get("bill.title", "text").toString() == "Table 3"; }, 20000));
+  app.picture("14e-table-bill");
+  ASSERT_TRUE(app.click("bill.pay"));
+  ASSERT_TRUE(app.shows("confirmOk"));
+  EXPECT_EQ(app.get("confirmTitle", "text").toString(), "Close Table 3?");
+  ASSERT_TRUE(app.click("confirmOk"));
+  ASSERT_TRUE(app.gone("tableDetailScreen"));
+  ASSERT_TRUE(app.shows("tablesScreen"));
+  app.picture("14f-table-closed");
 
   // Killed at once: the sale is in the shop's order list and its day report.
   app.kill();

@@ -9,6 +9,8 @@
 #include "services/menu_cache_store.h"
 #include "services/menu_repo.h"
 #include "support/await.h"
+#include "support/test_env.h"
+#include "tables/tables_state.h"
 #include "support/quiet_tables.h"
 #include "support/shell/shell_bench.h"
 #include "ui/qml_services.h"
@@ -100,6 +102,7 @@ QObject* TillBench::start() {
 }
 
 void TillBench::stop() {
+  shell_.cloud.setResponder(nullptr);
   if (app_) app_->stop();
   app_.reset();
   if (hubLink_) await(hubLink_->stop());
@@ -248,6 +251,68 @@ QStringList TillBench::sales() const {
 }
 
 bool TillBench::hasSale(const QString& ref) const { return store_ && store_->hasSale(ref); }
+
+QString TillBench::seat(const QString& number, const QString& name, double price, int qty) {
+  if (!app_ || !app_->tables()) return {};
+  TablesState& tables = *app_->tables();
+  // The records take every table and round, each with an id of its own for as long as the process runs.
+  shell_.cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    static int n = 0;
+    if (r.method != QLatin1String("POST")) return std::nullopt;
+    if (r.path == QLatin1String("/api/device/tables") || r.path == QLatin1String("/api/device/orders"))
+      return ScriptedResponse::json({{"_id", QStringLiteral("%1").arg(++n, 24, 10, QLatin1Char('0')).toStdString()}}, 201);
+    if (r.path.startsWith(QLatin1String("/api/device/tables/"))) return ScriptedResponse::json(Json::object());
+    return std::nullopt;
+  });
+  try {
+    const TableTab tab = await(tables.openTable(number));
+    Json item = Json::object();
+    item["_id"] = jr::ss(QStringLiteral("seat-") + number + QLatin1Char('-') + name);
+    item["name"] = jr::ss(name);
+    item["price"] = price;
+    QList<PosLine> lines{PosLine{.item = MenuItem::fromJson(item), .qty = qty}};
+    lines[0].eatIn = true;
+    const std::optional<QDateTime> pickup;
+    await(tables.sendRound(tab, lines, pickup));
+    waitUntil([&tables] { return !tables.draining() && !tables.syncing(); });
+    for (const TableTab& t : tables.tabs())
+      if (t.tableNumber == number) return t.id;
+    return tab.id;
+  } catch (const std::exception& e) {
+    qWarning("seating table %s: %s", qPrintable(number), e.what());
+    return {};
+  }
+}
+
+void TillBench::clearTables() {
+  if (!app_ || !app_->tables()) return;
+  TablesState& tables = *app_->tables();
+  // One at a time, each from the floor as it is after the last close.
+  for (int i = 0; i < 50 && !tables.tabs().isEmpty(); ++i) {
+    const TableTab t = tables.tabs().front();
+    try {
+      await(tables.closeTable(t, QStringLiteral("none")));
+    } catch (const std::exception& e) {
+      qWarning("closing table %s: %s", qPrintable(t.tableNumber), e.what());
+      return;
+    }
+  }
+  if (!tables.tabs().isEmpty()) qWarning("tables still open: %d", int(tables.tabs().size()));
+}
+
+bool TillBench::payPart(const QString& number, double amount) {
+  if (!app_ || !app_->tables()) return false;
+  for (const TableTab& t : app_->tables()->tabs())
+    if (t.tableNumber == number) {
+      try {
+        await(app_->tables()->payPartial(t, QStringLiteral("card"), std::nullopt, amount, 0));
+        return true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+  return false;
+}
 
 void attachTillBench(QQmlEngine& engine) {
   auto* shell = qobject_cast<ShellBench*>(engine.rootContext()->contextProperty(QStringLiteral("TestShell")).value<QObject*>());

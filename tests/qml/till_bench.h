@@ -77,6 +77,13 @@ class TillBench : public QObject {
   // The references of the sales in the till's day book, and whether the day book holds one.
   Q_INVOKABLE QStringList sales() const;
   Q_INVOKABLE bool hasSale(const QString& ref) const;
+  // Seats a table with one round of `qty` × `name` at `price`, sent (the cloud answers as the test told it); the
+  // tab's id, or "" when the store refused.
+  Q_INVOKABLE QString seat(const QString& number, const QString& name, double price, int qty = 1);
+  // Closes every open tab of the till's store (as paid, nothing owed), so the next test starts with a free floor.
+  Q_INVOKABLE void clearTables();
+  // A part payment by card on the table's tab; whether the store took it.
+  Q_INVOKABLE bool payPart(const QString& number, double amount);
   // A hub on 127.0.0.1 that answers "dayOrdersGet" with `orders` and "takingsGet" with `takings` (lists of maps
   // as the hub sends them), and the till's current link to it; `hubLinked` once the hub has welcomed it.
   Q_INVOKABLE void linkHub(const QVariant& orders, const QVariant& takings);

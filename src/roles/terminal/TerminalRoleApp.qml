@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.TillFrame
+import Tavrin.Floor
 import Tavrin.Bookings
 import Tavrin.Terminal
 
@@ -9,8 +10,10 @@ import Tavrin.Terminal
 // opened over a checkout, the bookings popup (new bookings and due reminders), the customise bars and a listener
 // that hears every touch. Seating a booking opens the table's bill as a page. The till's
 // objects are named here for the screens below ("tillApp", "tableStore", "menuRepo", "registerHost", "tillLayout",
-// "checkoutHost"). The navigator's depth (pages above the first, and the dialogs and sheets over them) goes to the
-// role app's `routeDepth`. The till layout screen opens on the navigator when the register asks for it.
+// "checkoutHost", "floorHost"). The navigator's depth (pages above the first, and the dialogs and sheets over them)
+// goes to the role app's `routeDepth`. The till layout screen opens on the navigator when the register asks for it,
+// and the floor's pages (a table's bill, its close screen, the register for a table, the table picker) when the
+// floor's host asks.
 Rectangle {
     id: page
 
@@ -21,6 +24,7 @@ Rectangle {
     readonly property QtObject registerHost: app ? app.registerHost : null
     readonly property QtObject tillLayout: app ? app.tillLayout : null
     readonly property QtObject checkoutHost: app ? app.checkoutHost : null
+    readonly property QtObject floorHost: app ? app.floorHost : null
 
     // The depth last reported.
     property int reportedDepth: 0
@@ -137,16 +141,73 @@ Rectangle {
         function onOpenRequested() { page.openPage(layoutPage) }
     }
 
-    // The bill screen of a table's tab that seating opened.
+    // The floor's pages: each hands its answer back to the floor's host once it has gone.
     Component {
         id: billPage
-        TableBillStandIn {
+        TableDetailScreen {
+            property var answer: undefined
+            host: page.floorHost
             onCloseRequested: page.closePage()
+            StackView.onRemoved: if (page.floorHost) page.floorHost.pageClosed(pageId, answer)
+        }
+    }
+    Component {
+        id: closeScreenPage
+        TableCloseScreen {
+            property var answer: undefined
+            host: page.floorHost
+            onCloseRequested: value => { answer = value; page.closePage() }
+            StackView.onRemoved: if (page.floorHost) page.floorHost.pageClosed(pageId, answer)
+        }
+    }
+    Component {
+        id: pickPage
+        TablePickPage {
+            property var answer: undefined
+            host: page.floorHost
+            onCloseRequested: value => { answer = value; page.closePage() }
+            StackView.onRemoved: if (page.floorHost) page.floorHost.pageClosed(pageId, answer)
+        }
+    }
+    Component {
+        id: registerPage
+        Item {
+            id: holder
+            property int pageId: -1
+            property string tabId: ""
+            objectName: "tableRegisterPage"
+            Loader {
+                anchors.fill: parent
+                Component.onCompleted: setSource("qrc:/Tavrin/Register/RegisterScreen.qml", { tabId: holder.tabId })
+            }
+            Connections {
+                target: holder.children.length > 0 ? holder.children[0].item : null
+                ignoreUnknownSignals: true
+                function onLeaveRequested() { page.closePage() }
+                function onCloseRequested() { page.closePage() }
+            }
+            StackView.onRemoved: if (page.floorHost) page.floorHost.pageClosed(pageId, undefined)
         }
     }
     Connections {
+        target: page.floorHost
+        function onPageRequested(pageId, kind, args) {
+            if (kind === "bill")
+                page.openPage(billPage, { pageId: pageId })
+            else if (kind === "close")
+                page.openPage(closeScreenPage, { pageId: pageId })
+            else if (kind === "pick")
+                page.openPage(pickPage, { pageId: pageId, title: args.title || "", note: args.note || "" })
+            else if (kind === "register")
+                page.openPage(registerPage, { pageId: pageId, tabId: args.tabId || "" })
+            else
+                page.floorHost.pageClosed(pageId, undefined)
+        }
+    }
+    // Seating a booking opens its table's bill through the floor's host.
+    Connections {
         target: page.app ? page.app.billOpener : null
-        function onBillWanted(tabId) { page.openPage(billPage, { tabId: tabId }) }
+        function onBillWanted(tabId) { if (page.floorHost) page.floorHost.openBill(tabId) }
     }
 
     // The checkout's hidden way into the diagnostics log.

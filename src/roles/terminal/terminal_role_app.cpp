@@ -6,6 +6,7 @@
 #include "printing/station_printers.h"
 #include "roles/manager/manager_session.h"
 #include "roles/terminal/cash/cash_drawer.h"
+#include "roles/terminal/floor/floor_host.h"
 #include "roles/terminal/refunds/card_refund_flow.h"
 #include "roles/terminal/refunds/refund_book.h"
 #include "lan/lan_session.h"
@@ -66,11 +67,22 @@ QObject* TerminalRoleApp::managerObject() const { return s_.manager; }
 QObject* TerminalRoleApp::registerHostObject() const { return sales_ ? &sales_->registers() : nullptr; }
 QObject* TerminalRoleApp::checkoutHostObject() const { return sales_ ? &sales_->checkout() : nullptr; }
 QObject* TerminalRoleApp::tillLayoutObject() const { return sales_ ? &sales_->layout() : nullptr; }
+QObject* TerminalRoleApp::floorHostObject() const { return floor_.get(); }
 QObject* TerminalRoleApp::diagnosticsObject() const { return diagnostics_.get(); }
 QObject* TerminalRoleApp::checkoutPagesObject() const { return sales_ ? &sales_->pages() : nullptr; }
 QObject* TerminalRoleApp::loyaltyObject() const { return loyalty_.get(); }
 QObject* TerminalRoleApp::codeScannersObject() const { return scanners_.get(); }
 QObject* TerminalRoleApp::billOpenerObject() const { return bills_.get(); }
+
+namespace {
+// The till's checkout for a table's bill; none once the checkout host has gone.
+QCoro::Task<std::optional<checkout::CheckoutResult>> openCheckout(QPointer<checkout::CheckoutHost> host,
+                                                                  checkout::CheckoutInputs inputs) {
+  if (!host) co_return std::nullopt;
+  const std::optional<checkout::CheckoutResult> result = co_await host->open(std::move(inputs));
+  co_return result;
+}
+}  // namespace
 
 void TerminalRoleApp::onStart() {
   if (feed_) return;
@@ -231,7 +243,27 @@ void TerminalRoleApp::onStart() {
                               scanners_.get());
   }
 
-  // 12. What the printer screen, the diagnostics log and the Cold tab work with.
+  // 13. The floor plan, the tables' bills and the close screens, paid through the checkout; the table store's
+  // picker is the floor plan in pick mode.
+  if (tables_) {
+    floorplan::FloorServices fs{*tables_, session, f.feed.log, f.feed.clock, f.feed.brand};
+    fs.ownRoll = s_.sales.ownRoll;
+    fs.printers = &printers;
+    fs.templates = &f.feed.templates;
+    fs.lan = f.lan;
+    fs.checkoutTables = sales_ ? &sales_->tables() : nullptr;
+    fs.roster = [menu]() { return menu ? menu->staff() : QList<StaffMember>{}; };
+    fs.asker = s_.floorAsker;
+    floorplan::OpenCheckout open;
+    if (sales_) {
+      QPointer<checkout::CheckoutHost> host(&sales_->checkout());
+      open = [host](checkout::CheckoutInputs inputs) { return openCheckout(host, std::move(inputs)); };
+    }
+    floor_ = std::make_unique<floorplan::FloorHost>(std::move(fs), std::move(open));
+    tables_->moves().setTablePicker(floor_.get());
+  }
+
+  // 14. What the printer screen, the diagnostics log and the Cold tab work with.
   DiagnosticsServices d{session, f.feed.http, f.feed.log, f.feed.clock, printers};
   d.printerSettings = &f.feed.printerSettings;
   d.parts = s_.diagnostics;
@@ -244,7 +276,7 @@ void TerminalRoleApp::onStop() {
   tabStates_.clear();
   roomMap_.reset();
   diagnostics_.reset();
-  if (!feed_ && !tables_ && !reservations_ && !menu_) return;
+  if (!feed_ && !tables_ && !reservations_ && !menu_ && !floor_) return;
   // The feed, the register and the checkout with the recovery of interrupted payments, the table store, the
   // bookings book: in this order. Then the menu, whose version check would otherwise keep running after the till
   // has gone.
@@ -257,6 +289,8 @@ void TerminalRoleApp::onStop() {
   }
   s_.feed.menuCache.clearOnDownloaded();
   if (payments_) payments_->stopRecovery();
+  if (tables_) tables_->moves().setTablePicker(nullptr);
+  floor_.reset();
   sales_.reset();
   refundMachine_.reset();
   refunds_.reset();

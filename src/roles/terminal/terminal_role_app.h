@@ -3,12 +3,12 @@
 // ("mobile-till"). It creates the till's shared state objects when it starts, in this order: the printers, the
 // live order feed, the table store (which borrows the feed's hub link), the menu, the card-reader slot, the cash
 // drawer and the bookings book, then what it rings and takes money with (the checkout host, the register host and
-// the till layout link) and what its diagnostics screens work with (`TillDiagnostics`); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
+// the till layout link), the floor's host and what its diagnostics screens work with (`TillDiagnostics`); fills the hooks that join them (a new menu to the hub this till runs, a hub's menu
 // and the hub's going to the menu, the bookings' changes); and ends them when the role gate replaces it: the feed,
 // the register and the checkout, the table store, the bookings book, then the menu. The card refunds kept for
 // the hub are made with the feed and settled (those a restart interrupted) as the till starts. Its screens
 // (`TerminalRoleApp.qml`) reach every object by name from the page's root ("tillApp", "tableStore", "menuRepo",
-// "registerHost", "tillLayout", "checkoutHost").
+// "registerHost", "tillLayout", "checkoutHost", "floorHost").
 
 #include "feed/feed_role.h"
 #include "roles/terminal/bookings/camera_scan.h"
@@ -42,6 +42,9 @@ class ReservationsState;
 namespace cash {
 class CashDrawer;
 }
+namespace floorplan {
+class FloorHost;
+}
 namespace refunds {
 class CardRefundMachine;
 class RefundBook;
@@ -61,6 +64,8 @@ struct TillRoleServices {
   TillSaleServices sales{};
   // The printer search, sharing, the spooler and the sensors heard here, for the diagnostics screens.
   DiagnosticsParts diagnostics{};
+  // The floor's questions; none: the screens' own dialogs (tests answer them from a script).
+  checkout::CheckoutAsker* floorAsker = nullptr;
   // The bookings book's intervals and time-outs.
   bookings::BookTimings bookingTimings{};
   // The camera barcode scanner of the loyalty camera page; none: the device has none.
@@ -103,6 +108,7 @@ class TerminalRoleApp : public RoleApp {
   Q_PROPERTY(QObject* registerHost READ registerHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* checkoutHost READ checkoutHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* tillLayout READ tillLayoutObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* floorHost READ floorHostObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* diagnostics READ diagnosticsObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* checkoutPages READ checkoutPagesObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* loyalty READ loyaltyObject NOTIFY runningChanged)
@@ -136,6 +142,8 @@ class TerminalRoleApp : public RoleApp {
   TillBookingTables* bookingTables() const { return bookingTables_.get(); }
   // The register and the checkout; none when the till rings nothing.
   TillSales* sales() const { return sales_.get(); }
+  // The floor plan's, the table bills' and the close screens' host (also the table picker); none while stopped.
+  floorplan::FloorHost* floorHost() const { return floor_.get(); }
   // The card refunds this till made that the hub's book does not show yet, and the card machine they run on.
   refunds::RefundBook* refundBook() const { return refunds_.get(); }
   std::shared_ptr<refunds::CardRefundMachine> refundMachine() const { return refundMachine_; }
@@ -159,6 +167,7 @@ class TerminalRoleApp : public RoleApp {
   QObject* registerHostObject() const;
   QObject* checkoutHostObject() const;
   QObject* tillLayoutObject() const;
+  QObject* floorHostObject() const;
   QObject* diagnosticsObject() const;
   QObject* checkoutPagesObject() const;
   QObject* loyaltyObject() const;
@@ -207,6 +216,7 @@ class TerminalRoleApp : public RoleApp {
   std::unique_ptr<bookings::LoyaltyLink> loyalty_;
   std::unique_ptr<bookings::CodeScanners> scanners_;
   std::unique_ptr<TillSales> sales_;
+  std::unique_ptr<floorplan::FloorHost> floor_;
   std::unique_ptr<refunds::RefundBook> refunds_;
   std::shared_ptr<refunds::CardRefundMachine> refundMachine_;
   std::unique_ptr<TillDiagnostics> diagnostics_;

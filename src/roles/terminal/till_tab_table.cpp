@@ -15,6 +15,7 @@
 #include "printing/station_printers.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/cash/cash_tab_state.h"
+#include "roles/terminal/floor/floor_host.h"
 #include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
 #include "roles/terminal/board/live_map_state.h"
@@ -115,6 +116,12 @@ std::unique_ptr<QObject> cashState(TerminalRoleApp& till) {
   auto state = std::make_unique<cash::CashTabState>(std::move(c));
   QObject::connect(&till.session(), &DeviceSession::changed, state.get(), &cash::CashTabState::refresh);
   return state;
+}
+
+// The Tables tab's floor plan, kept while the till runs.
+std::unique_ptr<QObject> tablesState(TerminalRoleApp& till) {
+  if (!till.floorHost()) return nullptr;
+  return till.floorHost()->makeFloor(false);
 }
 
 // The customer receipt of an order as a reprint; an empty receipt once the session has gone.
@@ -256,7 +263,7 @@ const TillTab kTabs[] = {
     // start, not only once Sales is first opened.
     {.label = "Sales", .page = TerminalRoleApp::kSalesPage, .early = true},
     {.label = "Orders", .page = "qrc:/Tavrin/Board/OrdersScreen.qml", .badge = &ordersBadge, .makeState = &ordersState},
-    {.label = "Tables"},
+    {.label = "Tables", .page = "qrc:/Tavrin/Floor/TablesScreen.qml", .makeState = &tablesState},
     {.label = "Reservations",
      .page = "qrc:/Tavrin/Bookings/ReservationsScreen.qml",
      .badge = &reservationsBadge,

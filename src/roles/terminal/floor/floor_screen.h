@@ -1,0 +1,52 @@
+#pragma once
+// What the floor's three screen states share: their services, the dialogs their questions go through (the
+// services' asker, else a set of the screen's own that its QML draws), the short messages they show, and the
+// tasks they start that nobody awaits (a failure is logged on "till" and goes no further). `dispose` ends the
+// state's work for good: the till that made it is going.
+
+#include "checkout/checkout_dialogs.h"
+#include "roles/terminal/floor/floor_services.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tavrin::floorplan {
+
+class FloorScreen : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
+
+ public:
+  FloorScreen(FloorServices services, QObject* parent = nullptr);
+  ~FloorScreen() override;
+
+  // The screen's own dialogs; none when the services' asker answers.
+  QObject* dialogsObject() { return ownAsker_.get(); }
+  bool disposed() const { return disposed_; }
+  virtual void dispose();
+
+ Q_SIGNALS:
+  // A short message at the bottom of the screen, red when `error`.
+  void toast(const QString& text, bool error);
+
+ protected:
+  checkout::CheckoutAsker& asker();
+  FloorPages& pages() { return s_.pages ? *s_.pages : noPages(); }
+  QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap data);
+  void say(const QString& text, bool error = false);
+  void run(QCoro::Task<> task, const char* what);
+
+  FloorServices s_;
+  bool disposed_ = false;
+
+ private:
+  std::unique_ptr<checkout::QmlCheckoutAsker> ownAsker_;
+};
+
+}  // namespace tavrin::floorplan
