@@ -125,6 +125,11 @@ Item {
                 const tile = item("floorCell_" + part)
                 return tile !== null && tile.line2 === "Paid £10.00"
             }, 5000, "table " + part + " part paid")
+            // The header's actions stand in their places once its row is laid out, after the tab's first frames.
+            tryVerify(function() {
+                const last = item("tables.action.split")
+                return last !== null && last.mapToItem(win().contentItem, last.width, 0).x <= win().width
+            }, 5000, "the header's actions in view")
             return screen
         }
 
