@@ -207,6 +207,29 @@ Item {
             look("form-change-1280")
         }
 
+        // The pickers: the month over the day strip, the clock and the tables over the form.
+        function test_lookThePickers() {
+            reservations()
+            mouseClick(child("dayStrip.calendar"))
+            child("month.title")
+            look("picker-month")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return item("month.title") === null }, 5000, "the month closed")
+
+            mouseClick(child("reservations.newBooking"))
+            mouseClick(reveal(child("form.otherTime")))
+            child("clock.use")
+            look("picker-clock")
+            mouseClick(child("clock.back"))
+            tryVerify(function() { return item("clock.use") === null }, 5000, "the clock closed")
+
+            mouseClick(reveal(child("form.tables")))
+            child("tables.use")
+            look("picker-tables")
+            mouseClick(child("tables.back"))
+            tryVerify(function() { return item("tables.use") === null }, 5000, "the tables closed")
+        }
+
         function test_lookTheReminders() {
             reservations()
             mouseClick(child("reservations.reminders"))
