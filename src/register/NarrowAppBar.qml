@@ -4,14 +4,16 @@ import Tavrin.Core
 
 // The narrow layout's app bar: the search field while searching; at a table, the table chip ("Another table") and
 // the seat chip ("Who is ordering"); at the counter the title ("Add to #…", "Menu" or the page), the allergy key
-// and the header parts (search, custom item, drawer) laid out as the till is customised.
+// and the header parts (search, custom item, drawer) laid out as the till is customised. Its sheets stand on the
+// window: while the screen is taken down they may outlive its register, so what they read of it asks first whether
+// it is still there.
 Rectangle {
     id: bar
 
     required property QtObject register
     readonly property QtObject reg: register
     readonly property var parts: TillCustomise.revision >= 0
-                                 ? TillCustomise.lay(["sales.search", "sales.custom"].concat(reg.bars.drawerShown ? ["sales.drawer"] : []))
+                                 ? TillCustomise.lay(["sales.search", "sales.custom"].concat(reg && reg.bars.drawerShown ? ["sales.drawer"] : []))
                                  : []
 
     signal tableRequested(string tabId)
@@ -75,7 +77,7 @@ Rectangle {
             }
             SeatChip {
                 objectName: "register.seatChip"
-                label: bar.reg.bars.seatLabel + (bar.reg.bars.seatHasAllergies ? " ⚠" : "") + " ▾"
+                label: bar.reg ? bar.reg.bars.seatLabel + (bar.reg.bars.seatHasAllergies ? " ⚠" : "") + " ▾" : ""
                 onTapped: seats.open()
             }
         }
@@ -146,13 +148,13 @@ Rectangle {
             spacing: 8
             Text { text: "Another table"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
             Text {
-                visible: bar.reg.bars.otherTabs.length === 0
+                visible: bar.reg !== null && bar.reg.bars.otherTabs.length === 0
                 text: "No other table is open"
                 color: AppTheme.darkTextMuted
                 font.pixelSize: 16
             }
             Repeater {
-                model: bar.reg.bars.otherTabs
+                model: bar.reg ? bar.reg.bars.otherTabs : []
                 delegate: AppButton {
                     required property var modelData
                     width: parent.width
@@ -185,7 +187,7 @@ Rectangle {
                 onClicked: { seats.answer(0); bar.reg.setSeat(0) }
             }
             Repeater {
-                model: bar.reg.bars.persons
+                model: bar.reg ? bar.reg.bars.persons : []
                 delegate: AppButton {
                     required property var modelData
                     width: parent.width
