@@ -245,6 +245,9 @@ Item {
             child("arrivalCard")
             child("reminderCard")
             compare(child("arrival.title").text.length > 0, true)
+            // The refresh lays the rows behind the popup out anew: the picture is taken once they have settled.
+            tryVerify(function() { return Look.faults(scene, "reservation-popup").length === 0 }, 5000,
+                      "reservation-popup settles")
             look("reservation-popup")
             // Each card takes no tap for its first 900 ms.
             tryVerify(function() {
