@@ -41,6 +41,8 @@ FloorScreen::~FloorScreen() {
 void FloorScreen::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
+  heard_.clear();
   if (ownAsker_) ownAsker_->dismissAll();
 }
 

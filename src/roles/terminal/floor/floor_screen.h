@@ -44,6 +44,9 @@ class FloorScreen : public QObject {
 
   FloorServices s_;
   bool disposed_ = false;
+  // What the screen hears from the store and the session, let go by `dispose`; kept as connections, since either
+  // may have gone before the screen is disposed.
+  QList<QMetaObject::Connection> heard_;
 
  private:
   std::unique_ptr<checkout::QmlCheckoutAsker> ownAsker_;

@@ -13,7 +13,7 @@ namespace tavrin::floorplan {
 
 TableCloseScreenState::TableCloseScreenState(FloorServices services, TableTab tab, QObject* parent)
     : FloorScreen(std::move(services), parent), tab_(std::move(tab)) {
-  connect(&s_.tables, &TablesState::changed, this, [this] {
+  heard_ << connect(&s_.tables, &TablesState::changed, this, [this] {
     if (!disposed_) Q_EMIT changed();
   });
   run(loadLedger(), "reading a table's ledger");
@@ -23,7 +23,6 @@ TableCloseScreenState::~TableCloseScreenState() { dispose(); }
 
 void TableCloseScreenState::dispose() {
   if (disposed()) return;
-  disconnect(&s_.tables, nullptr, this, nullptr);
   FloorScreen::dispose();
 }
 

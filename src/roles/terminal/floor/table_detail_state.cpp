@@ -24,16 +24,14 @@ TableDetailScreenState::TableDetailScreenState(FloorServices services, BillArgs 
       rebuildView();
     });
   };
-  connect(&s_.tables, &TablesState::changed, this, redraw);
-  connect(&s_.session, &DeviceSession::changed, this, redraw);
+  heard_ << connect(&s_.tables, &TablesState::changed, this, redraw);
+  heard_ << connect(&s_.session, &DeviceSession::changed, this, redraw);
 }
 
 TableDetailScreenState::~TableDetailScreenState() { dispose(); }
 
 void TableDetailScreenState::dispose() {
   if (disposed()) return;
-  disconnect(&s_.tables, nullptr, this, nullptr);
-  disconnect(&s_.session, nullptr, this, nullptr);
   FloorScreen::dispose();
 }
 

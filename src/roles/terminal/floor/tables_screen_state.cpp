@@ -15,8 +15,8 @@ TablesScreenState::TablesScreenState(FloorServices services, bool orderOnly, boo
     : FloorScreen(std::move(services), parent), orderOnly_(orderOnly), picking_(picking) {
   ticker_.setInterval(s_.timings.tickerMs);
   connect(&ticker_, &QTimer::timeout, this, [this] { rebuild(); });
-  connect(&s_.tables, &TablesState::changed, this, [this] { scheduleRebuild(); });
-  connect(&s_.session, &DeviceSession::changed, this, [this] { scheduleRebuild(); });
+  heard_ << connect(&s_.tables, &TablesState::changed, this, [this] { scheduleRebuild(); });
+  heard_ << connect(&s_.session, &DeviceSession::changed, this, [this] { scheduleRebuild(); });
   rebuild();
 }
 
@@ -25,8 +25,6 @@ TablesScreenState::~TablesScreenState() { dispose(); }
 void TablesScreenState::dispose() {
   if (disposed()) return;
   ticker_.stop();
-  disconnect(&s_.tables, nullptr, this, nullptr);
-  disconnect(&s_.session, nullptr, this, nullptr);
   FloorScreen::dispose();
 }
 
