@@ -85,10 +85,11 @@ TEST_F(FloorFlow, ATablePaidInFullLeavesTheFloorAndARestartStillFindsItPaid) {
   const TileRow* t = tile(plan, "5");
   EXPECT_TRUE(t == nullptr || !t->look.open);
 
-  // The till stops right after: the close was on its disk before anyone was told.
+  // The till stops right after: the close was on its disk before anyone was told. Its pages go with it.
+  state.reset();
+  floorState.reset();
   restart();
   EXPECT_FALSE(tabAt("5").has_value());
-  floorState.reset();
   auto& again = floor();
   const TileRow* after = tile(again, "5");
   EXPECT_TRUE(after == nullptr || !after->look.open);

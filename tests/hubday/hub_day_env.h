@@ -13,6 +13,10 @@
 #include "roles/terminal/hubday/hub_day_state.h"
 #include "roles/terminal/refunds/refund_book.h"
 #include "support/await.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include "support/fake_tcp_printer.h"
 #include "support/graph/service_graph.h"
 #include "support/test_env.h"
@@ -89,7 +93,10 @@ class HubDayTest : public DataTest {
     };
     s.road = [this](const QString& cid) { return roads.value(cid); };
     s.receiptFor = [this](Order o) -> QCoro::Task<Receipt> {
-      if (o.orderNumber == heldNumber && gate.objectName().isEmpty()) co_await qCoro(&gate, &QObject::objectNameChanged);
+      if (o.orderNumber == heldNumber && !gate.future().isFinished()) {
+        QFuture<void> opened = gate.future();
+        co_await opened;
+      }
       co_return Receipt({ReceiptLine{.text = QStringLiteral("Receipt ") + o.orderNumber}});
     };
     s.printStar = [](Receipt) -> QCoro::Task<bool> { co_return false; };
@@ -134,9 +141,13 @@ class HubDayTest : public DataTest {
   int startHour = 4;
   std::unique_ptr<hubday::HubDayState> state;
   QStringList moves, marks, notices;
-  // The receipt of the order with this number waits until `gate` is named.
+  // The receipt of the order with this number waits until `gate` is finished.
   QString heldNumber;
-  QObject gate;
+  QPromise<void> gate = [] {
+    QPromise<void> started;
+    started.start();
+    return started;
+  }();
   int reads = 0;
 };
 

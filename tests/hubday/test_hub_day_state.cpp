@@ -199,7 +199,7 @@ TEST_F(HubDayFlow, ReprintsRunPerOrderAndTellTheHubOnlyWhatPrinted) {
   EXPECT_EQ(state->busyPrints(), QSet<QString>({"a", "o-42"}));
   ASSERT_TRUE(waitUntil([&] { return !state->busyPrints().contains("o-42"); }, 15000));
   EXPECT_EQ(state->busyPrints(), QSet<QString>({"a"}));
-  gate.setObjectName("open");
+  gate.finish();
   ASSERT_TRUE(waitUntil([&] { return state->busyPrints().isEmpty(); }, 15000));
   ASSERT_TRUE(counter.settle());
   EXPECT_EQ(counter.jobs().size(), 2);

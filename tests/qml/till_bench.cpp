@@ -27,6 +27,8 @@ TillBench::TillBench(ShellBench& shell, SharedElements& elements, QObject* paren
     : QObject(parent), shell_(shell), elements_(elements) {}
 
 TillBench::~TillBench() {
+  // The engine ends its benches in the order they were made: the shell's, with its cloud, may have gone already.
+  responding_ = false;
   stop();
   book_.reset();
   hubTakings_.reset();
@@ -102,7 +104,8 @@ QObject* TillBench::start() {
 }
 
 void TillBench::stop() {
-  shell_.cloud.setResponder(nullptr);
+  if (responding_) shell_.cloud.setResponder(nullptr);
+  responding_ = false;
   if (app_) app_->stop();
   app_.reset();
   if (hubLink_) await(hubLink_->stop());
@@ -256,6 +259,7 @@ QString TillBench::seat(const QString& number, const QString& name, double price
   if (!app_ || !app_->tables()) return {};
   TablesState& tables = *app_->tables();
   // The records take every table and round, each with an id of its own for as long as the process runs.
+  responding_ = true;
   shell_.cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
     static int n = 0;
     if (r.method != QLatin1String("POST")) return std::nullopt;

@@ -120,6 +120,7 @@ class TillBench : public QObject {
   HubView hub_;
   std::unique_ptr<TerminalRoleApp> app_;
   std::unique_ptr<FakeHub> fakeHub_;
+  bool responding_ = false;  // the cloud answers through a responder `seat` set
   std::unique_ptr<lan::MasterClient> hubLink_;
   Json hubOrders_ = Json::array();
   Json hubPayments_ = Json::array();
