@@ -2,6 +2,7 @@
 #include "core/domain/order_status.h"
 #include "core/domain/json_list.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
@@ -54,20 +55,53 @@ BoardRead readRows(const std::vector<std::shared_ptr<Json>>& rows) {
 
 BoardRead readBoard(const QByteArray& body, bool keepRows) {
   BoardRead read;
-  const jr::ListParsed parsed = jr::readList(
-      std::string_view(body.constData(), size_t(body.size())),
-      [&](Json&& item) {
-        if (!item.is_object()) return;
-        BoardRow& r = readRow(std::make_shared<Json>(std::move(item)), read);
-        const bool standsFor = r.order && r.order->id == rowText(*r.row, "_id") &&
-                               !r.order->id.startsWith(QLatin1String("lan-"));
-        if (!keepRows && standsFor) r.row.reset();
-      },
-      jr::kFileLimits);
+  auto each = [&](Json&& item) {
+    if (!item.is_object()) return;
+    BoardRow& r = readRow(std::make_shared<Json>(std::move(item)), read);
+    const bool standsFor =
+        r.order && r.order->id == rowText(*r.row, "_id") && !r.order->id.startsWith(QLatin1String("lan-"));
+    if (!keepRows && standsFor) r.row.reset();
+  };
+  const std::string_view text(body.constData(), size_t(body.size()));
+  // A read that asked with a cursor is answered with a map around the list (a peer that knows no cursor answers
+  // with the list itself).
+  const auto start = text.find_first_not_of(" \t\r\n");
+  const bool withCursor = start != std::string_view::npos && text[start] == '{';
+  Json rest;
+  const jr::ListParsed parsed = withCursor ? jr::readListIn(text, "orders", each, rest, jr::kFileLimits)
+                                           : jr::readList(text, each, jr::kFileLimits);
   if (parsed.refusal != jr::Refusal::none)
     throw JsonError("the order board is " + jr::refusalText(parsed).toStdString());
   if (!parsed.list) throw JsonError("the order board is not a list");
+  if (withCursor) {
+    read.version = jr::integer(rest, {"version"});
+    read.partial = !jr::trueOnly(rest, {"full"});
+    if (read.partial) {
+      const Json* ids = jr::list(rest, {"ids"});
+      if (!read.version || !ids) throw JsonError("the order board's changes name no cursor or no orders");
+      read.ids.reserve(qsizetype(ids->size()));
+      for (const Json& id : *ids) read.ids.push_back(jr::textOf(id));
+    }
+  }
   return read;
+}
+
+QList<Order> mergedBoard(const QList<Order>& held, const QStringList& ids, const QList<Order>& changed) {
+  QHash<QString, qsizetype> fresh;
+  fresh.reserve(changed.size());
+  for (qsizetype i = 0; i < changed.size(); ++i) fresh.insert(changed[i].id, i);
+  QHash<QString, qsizetype> old;
+  old.reserve(held.size());
+  for (qsizetype i = 0; i < held.size(); ++i) old.insert(held[i].id, i);
+  QList<Order> out;
+  out.reserve(ids.size());
+  for (const QString& id : ids) {
+    if (const auto f = fresh.constFind(id); f != fresh.constEnd())
+      out.push_back(changed[*f]);
+    else if (const auto o = old.constFind(id); o != old.constEnd())
+      out.push_back(held[*o]);
+  }
+  return out;
 }
 
 QString rowId(const BoardRow& row) {

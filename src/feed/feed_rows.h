@@ -38,6 +38,11 @@ struct BoardRead {
   QStringList printedIds;      // the identifiers of rows that arrive marked as printed
   int unreadable = 0;          // rows that are objects but not readable orders
   QString firstProblem;        // why the first of those failed
+  // A read that asked with a cursor: the next read's cursor, and whether `rows` are only the orders written since
+  // the cursor (`ids` then names every order on the board, in the board's order).
+  std::optional<qint64> version;
+  bool partial = false;
+  QStringList ids;
 };
 
 namespace feed {
@@ -46,6 +51,9 @@ namespace feed {
 // document; otherwise only a row whose order does not stand for it (unreadable, or read under another id) keeps
 // it. Runs on a worker: touches no object of the UI thread. Throws JsonError when the body is not a JSON list.
 BoardRead readBoard(const QByteArray& body, bool keepRows = true);
+// The board after a read of what changed: every order `ids` names, in that order, as `changed` has it, else as
+// `held` has it (an id neither holds is left out: it was unreadable, or is not this device's).
+QList<Order> mergedBoard(const QList<Order>& held, const QStringList& ids, const QList<Order>& changed);
 // A row's "_id" and "clientOrderId" ("" when absent), from its document or, without one, its order.
 QString rowId(const BoardRow& row);
 QString rowClientOrderId(const BoardRow& row);

@@ -144,10 +144,28 @@ QCoro::Task<> FeedSources::refresh() {
   read.rethrow();
 }
 
+bool FeedSources::cursorUsable(const QString& view) const {
+  return view == QLatin1String("active") && !c_.hosting->usesLan() && !c_.hosting->hosting() &&
+         !(c_.kitchenDevice() && !c_.station.isEmpty());
+}
+
+void FeedSources::dropCursor() {
+  cursor_.reset();
+  cursorBase_.clear();
+}
+
 QCoro::Task<bool> FeedSources::readBoard() {
   QPointer<FeedSources> self(this);
   const QString view = c_.view;
-  const QString path = QStringLiteral("/api/device/orders?view=") + view;
+  QString path = QStringLiteral("/api/device/orders?view=") + view;
+  // The active board is asked for what changed since the last read (a peer that knows no cursor answers with the
+  // whole list); "0" asks for the whole list with a cursor. A read that fails leaves a gap: the next is whole.
+  const bool withCursor = cursorUsable(view);
+  const qint64 since = withCursor && cursor_ && c_.orders.isSharedWith(cursorBase_) ? *cursor_ : 0;
+  if (withCursor) path += QStringLiteral("&since=") + QString::number(since);
+  // What the changes are merged into: the list the cursor's read was applied into.
+  const QList<Order> base = since ? cursorBase_ : QList<Order>();
+  dropCursor();
   const QString detail = QStringLiteral("GET ") + path;
   HttpRequest request;
   request.url = QUrl(c_.apiBase() + path);
@@ -167,8 +185,9 @@ QCoro::Task<bool> FeedSources::readBoard() {
   if (!self) co_return false;
   if (worker.error) throw JsonError(worker.error->toStdString());
   BoardRead& read = worker.read;
+  if (read.partial && since == 0) throw JsonError("the order board sent changes to a read that asked for all");
 
-  const int n = int(read.rows.size());
+  const int n = int(read.partial ? read.ids.size() : qsizetype(read.rows.size()));
   if (const auto message = feed::boardCountMessage(lastLiveCount_, n))
     s_.log.add(kNet, *message, detail + QStringLiteral(" → 200"));
   lastLiveCount_ = n;
@@ -203,6 +222,8 @@ QCoro::Task<bool> FeedSources::readBoard() {
     for (BoardRow& r : rows)
       if (r.order) list.push_back(std::move(*r.order));
     c_.boardRows.clear();
+    // Only what changed came: the rest of the board is as this till holds it.
+    if (read.partial) list = feed::mergedBoard(base, read.ids, list);
   }
   // The cloud's list of active orders goes to whoever else reads that list (the till's table store).
   if (view == QLatin1String("active") && activeListHook_) activeListHook_(list);
@@ -210,6 +231,10 @@ QCoro::Task<bool> FeedSources::readBoard() {
   if (!self) co_return false;
   c_.offline = false;
   c_.lastSync = s_.clock.now();
+  if (withCursor && read.version) {
+    cursor_ = read.version;
+    cursorBase_ = c_.orders;
+  }
   if (lan::LanHub* h = c_.hosting->hub()) h->broadcastOrders(feed::rowDocuments(c_.boardRows));
   // What a busy day's list was read into is gone: its pages go back to the system.
   if (bodySize >= kLargeBoardBytes) releaseFreedMemorySoon();

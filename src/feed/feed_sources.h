@@ -45,6 +45,11 @@ class FeedSources : public QObject {
   QCoro::Task<> workTick();
   // The read and its apply; false when the answer was left unapplied because the hub's list stands.
   QCoro::Task<bool> readBoard();
+  // Whether the next read may ask only for what changed: a read of the active board, applied here last, into a list
+  // that nothing has replaced since, on a till whose board is its order list (no shop hub, no station filter).
+  bool cursorUsable(const QString& view) const;
+  // Forgets the cursor: the next read is a whole one.
+  void dropCursor();
 
   FeedCore& c_;
   FeedServices& s_;
@@ -55,6 +60,9 @@ class FeedSources : public QObject {
   QTimer pollTimer_;
   int ticks_ = 0;
   int lastLiveCount_ = -1;
+  // The cursor of the last read and the list it was applied into (shared with the feed's list, not a copy).
+  std::optional<qint64> cursor_;
+  QList<Order> cursorBase_;
   std::function<void()> reservationsHook_;
   std::function<void(const QList<Order>&)> activeListHook_;
 };

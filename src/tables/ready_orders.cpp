@@ -68,22 +68,33 @@ bool ReadyOrders::readyForMe(const Order& o) const {
 }
 
 void ReadyOrders::rebuild() {
-  QList<Order> active, done, mine, collected;
+  // Each list is sized before it is filled: a busy day's lists grown an order at a time would stand, for a moment,
+  // at up to twice their size.
+  qsizetype open = 0, mine = 0, collected = 0;
+  auto isCollected = [](const Order& o) {
+    return o.orderType == QLatin1String("collection") && o.status == QLatin1String("delivered");
+  };
   for (const Order& o : day_) {
-    const bool open = isOpenStatus(o.status);
-    if (open) active.push_back(o);
-    else done.push_back(o);
-    if (open && isMine(o)) mine.push_back(o);
-    if (o.orderType == QLatin1String("collection") && o.status == QLatin1String("delivered")) collected.push_back(o);
+    const bool isOpen = isOpenStatus(o.status);
+    open += isOpen;
+    mine += isOpen && isMine(o);
+    collected += isCollected(o);
   }
-  newestFirst(active);
-  newestFirst(done);
-  newestFirst(mine);
-  newestFirst(collected);
-  active_ = std::move(active);
-  done_ = std::move(done);
-  mine_ = std::move(mine);
-  collected_ = std::move(collected);
+  active_.clear();
+  mine_.clear();
+  collected_.clear();
+  active_.reserve(open);
+  mine_.reserve(mine);
+  collected_.reserve(collected);
+  for (const Order& o : day_) {
+    const bool isOpen = isOpenStatus(o.status);
+    if (isOpen) active_.push_back(o);
+    if (isOpen && isMine(o)) mine_.push_back(o);
+    if (isCollected(o)) collected_.push_back(o);
+  }
+  newestFirst(active_);
+  newestFirst(mine_);
+  newestFirst(collected_);
 }
 
 QCoro::Task<> ReadyOrders::checkReadyForMe() {
@@ -171,14 +182,17 @@ QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
 QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
   QPointer<QObject> owner = owner_;
   std::optional<Order> found;
-  for (const QList<Order>* list : {&active_, &done_}) {
-    for (const Order& o : *list)
+  for (const Order& o : active_)
+    if (o.id == orderId) {
+      found = o;
+      break;
+    }
+  if (!found)
+    for (const Order& o : day_)
       if (o.id == orderId) {
         found = o;
         break;
       }
-    if (found) break;
-  }
   removeId(readyAlert_, orderId);
   removeId(mine_, orderId);
   removeId(active_, orderId);

@@ -74,7 +74,6 @@ class ReadyOrders {
   void clear();
 
   const QList<Order>& activeOrders() const { return active_; }
-  const QList<Order>& doneOrders() const { return done_; }
   const QList<Order>& mine() const { return mine_; }
   const QList<Order>& collected() const { return collected_; }
   const QList<Order>& readyAlert() const { return readyAlert_; }
@@ -103,7 +102,6 @@ class ReadyOrders {
 
   QHash<QString, Order> day_;
   QList<Order> active_;
-  QList<Order> done_;
   QList<Order> mine_;
   QList<Order> collected_;
   QList<Order> readyAlert_;

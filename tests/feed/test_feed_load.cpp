@@ -126,6 +126,70 @@ TEST_F(FeedLoad, TheBoardReadLogsItsSizeAndTellsOfflineFromRefused) {
   EXPECT_TRUE(logged("1 order(s) on the board could not be read"));
 }
 
+// Without the shop hub the active board is read from a cursor: a whole read gives the first cursor, each next read
+// asks for what changed since and merges it into the board the till holds (new orders, edits and status changes of
+// old ones; orders the board no longer names leave). A failed read leaves a gap, and the read after it is whole; a
+// peer that knows no cursor answers with the plain list, and every read stays whole.
+TEST_F(FeedLoad, WithoutTheHubTheBoardIsReadFromACursor) {
+  pairAs(deviceProfile("pos", "Front till"));
+  start();
+  await(feed->setFeedMode("online"));
+  ASSERT_FALSE(feed->usesLan());
+  auto lastQuery = [&] { return cloud.requestsTo("GET", "/api/device/orders").last().rawQuery; };
+  auto idsAndStatuses = [&] {
+    QStringList out;
+    for (const Order& o : feed->orders()) out << o.id + QLatin1Char(':') + o.status + QLatin1Char(':') + o.customerName;
+    return out;
+  };
+  auto answer = [&](const Json& body) { cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(body)); };
+  Json renamed = orderRow("a", "received");
+  renamed["customerDetails"] = Json{{"name", "Ada"}};
+
+  struct Step {
+    const char* name;
+    std::optional<Json> body;  // none: the read fails
+    QString asked;             // the query the read went out with
+    QStringList board;         // the board after it
+  };
+  const Step steps[] = {
+      {"an older peer: the plain list", Json::array({orderRow("a", "received"), orderRow("b", "accepted")}),
+       "view=active&since=0", {"a:received:", "b:accepted:"}},
+      {"a whole read with a cursor",
+       Json{{"version", 100}, {"full", true}, {"ids", Json::array()},
+            {"orders", Json::array({orderRow("c", "received"), orderRow("b", "accepted"), orderRow("a", "received")})}},
+       "view=active&since=0", {"c:received:", "b:accepted:", "a:received:"}},
+      {"the changes since it",
+       Json{{"version", 200}, {"full", false}, {"ids", Json::array({"d", "c", "a"})},
+            {"orders", Json::array({orderRow("d", "received"), orderRow("c", "ready"), renamed})}},
+       "view=active&since=100", {"d:received:", "c:ready:", "a:received:Ada"}},
+      {"nothing changed", Json{{"version", 300}, {"full", false}, {"ids", Json::array({"d", "c", "a"})},
+                               {"orders", Json::array()}},
+       "view=active&since=200", {"d:received:", "c:ready:", "a:received:Ada"}},
+      {"a failed read", std::nullopt, "view=active&since=300", {"d:received:", "c:ready:", "a:received:Ada"}},
+      {"after the gap, a whole read",
+       Json{{"version", 400}, {"full", true}, {"orders", Json::array({orderRow("a", "accepted")})}},
+       "view=active&since=0", {"a:accepted:"}},
+      {"changes that name no cursor are refused", Json{{"full", false}, {"ids", Json::array()}, {"orders", Json::array()}},
+       "view=active&since=400", {"a:accepted:"}},
+      {"and the read after them is whole", Json::array({orderRow("e", "received")}), "view=active&since=0",
+       {"e:received:"}},
+  };
+  for (const Step& step : steps) {
+    if (step.body) {
+      answer(*step.body);
+    } else {
+      cloud.respond("GET", "/api/device/orders", ScriptedResponse::json({{"message", "down"}}, 500));
+    }
+    const bool fails = !step.body || (step.body->is_object() && !step.body->contains("version"));
+    if (fails)
+      EXPECT_ANY_THROW(readBoard()) << step.name;
+    else
+      EXPECT_NO_THROW(readBoard()) << step.name;
+    EXPECT_EQ(lastQuery(), step.asked) << step.name;
+    EXPECT_EQ(idsAndStatuses(), step.board) << step.name;
+  }
+}
+
 TEST_F(FeedLoad, TicketDesignsAreFetchedStoredAndKeptAcrossRestarts) {
   pairAs(deviceProfile("kitchen"));
   start();

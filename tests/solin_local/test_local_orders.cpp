@@ -192,6 +192,64 @@ TEST_F(Orders, TheActiveListFollowsEachStatusRule) {
   EXPECT_EQ(activeIds(), QStringList{});
 }
 
+// A read with a cursor names every order on the list, in the list's order, and sends only those written since the
+// cursor: new orders, and edits and status changes of old ones. A cursor the shop cannot answer from gives the whole
+// list; a read without one gets the plain list.
+TEST_F(Orders, TheActiveListIsReadFromACursor) {
+  auto idsOf = [](const Json& list) {
+    QStringList ids;
+    for (const Json& o : list) ids << QString::fromStdString(o["_id"].get<std::string>());
+    return ids;
+  };
+  auto since = [&](const QString& cursor) { return get("/api/device/orders?view=active&since=" + cursor); };
+  open("2", "tab-2");
+  post("/api/device/orders", orderPayload("a", 5, 1, "2"));
+  later(1);
+  post("/api/device/orders", orderPayload("b"));
+  later(1);
+  post("/api/device/orders", orderPayload("c"));
+  later(1);  // written at the cursor's moment, an order would come again with the next read
+  const Json plain = get("/api/device/orders?view=active");
+  ASSERT_TRUE(plain.is_array());
+  EXPECT_EQ(idsOf(plain), (QStringList{"c", "b", "a"}));
+
+  const Json whole = since("0");
+  EXPECT_EQ(whole["full"], true);
+  EXPECT_EQ(whole["version"], clock.nowMs());
+  EXPECT_EQ(idsOf(whole["orders"]), idsOf(plain));
+  later(1);
+  const Json quiet = since(QString::number(whole["version"].get<qint64>()));
+  EXPECT_EQ(quiet["full"], false);
+  EXPECT_EQ(quiet["ids"], Json::array({"c", "b", "a"}));
+  EXPECT_EQ(quiet["orders"], Json::array());
+
+  later(1);
+  call("PATCH", "/api/device/orders/a/status", Json{{"status", "preparing"}});
+  call("PATCH", "/api/device/orders/b/status", Json{{"status", "cancelled"}});
+  post("/api/device/orders", orderPayload("d"));
+  later(1);
+  const Json changed = since(QString::number(quiet["version"].get<qint64>()));
+  EXPECT_EQ(changed["ids"], Json::array({"d", "c", "b", "a"}));
+  EXPECT_EQ(idsOf(changed["orders"]), (QStringList{"d", "b", "a"}));
+  EXPECT_EQ(changed["orders"][2]["status"], "preparing");
+  EXPECT_EQ(changed["orders"][1]["status"], "cancelled");
+
+  // An order that leaves the list without being written (a cancelled one after 15 minutes) leaves its ids.
+  later(16);
+  const Json left = since(QString::number(changed["version"].get<qint64>()));
+  EXPECT_EQ(left["ids"], Json::array({"d", "c", "a"}));
+  EXPECT_EQ(left["orders"], Json::array());
+
+  // A cursor that is no number, none, from the future (the clock went back) or older than the list's window.
+  const qint64 now = clock.nowMs();
+  for (const QString& cursor : {QString("abc"), QString(), QString("-5"), QString::number(now + 1000),
+                                QString::number(now - 27LL * 3600 * 1000)}) {
+    const Json full = since(cursor);
+    EXPECT_EQ(full["full"], true) << cursor.toStdString();
+    EXPECT_EQ(idsOf(full["orders"]), (QStringList{"d", "c", "a"})) << cursor.toStdString();
+  }
+}
+
 TEST_F(Orders, PayingAndTheServiceType) {
   const Json item = post("/api/admin/menu/items", Json{{"name", "Pie"}, {"price", 5}, {"takeawayPrice", 4}});
   Json payload = orderPayload("pos-1", 5, 2, "3");

@@ -1,4 +1,5 @@
 #include "core/domain/json.h"
+#include "core/domain/json_list.h"
 
 #include <QRegularExpression>
 
@@ -262,17 +263,17 @@ int nestingDepth(std::string_view text, int stopAt) {
   return deepest;
 }
 
+Refusal boundsRefusal(std::string_view text, ParseLimits limits) {
+  if (text.size() > limits.maxBytes) return Refusal::tooBig;
+  if (nestingDepth(text, limits.maxDepth) > limits.maxDepth) return Refusal::tooDeep;
+  return Refusal::none;
+}
+
 Parsed read(std::string_view text, ParseLimits limits) {
   Parsed out;
   out.bytes = text.size();
-  if (text.size() > limits.maxBytes) {
-    out.refusal = Refusal::tooBig;
-    return out;
-  }
-  if (nestingDepth(text, limits.maxDepth) > limits.maxDepth) {
-    out.refusal = Refusal::tooDeep;
-    return out;
-  }
+  out.refusal = boundsRefusal(text, limits);
+  if (out.refusal != Refusal::none) return out;
   Json j = Json::parse(text.begin(), text.end(), nullptr, false);
   if (j.is_discarded()) {
     out.refusal = Refusal::notJson;

@@ -9,6 +9,10 @@
 
 namespace tavrin::jr {
 
+// Why a text would be refused before it is read (`none`: within the limits): larger than `maxBytes`, or nested
+// deeper than `maxDepth`. Every bounded reader checks this first.
+Refusal boundsRefusal(std::string_view text, ParseLimits limits);
+
 // What `readList` found: why the text was refused, whether it was a list, and its size.
 struct ListParsed {
   Refusal refusal = Refusal::none;
@@ -21,6 +25,10 @@ struct ListParsed {
 // on and says so (`list` false); a text that breaks off may have handed on the entries before the break.
 ListParsed readList(std::string_view text, const std::function<void(Json&& entry)>& each,
                     ParseLimits limits = kFileLimits);
+// The same for the list under `key` of a top-level map: its entries go to `each`, the map's other fields to `rest`
+// (with an empty list under `key`). `list` is false unless the text is a map holding a list under `key`.
+ListParsed readListIn(std::string_view text, std::string_view key, const std::function<void(Json&& entry)>& each,
+                      Json& rest, ParseLimits limits = kFileLimits);
 // The refusal as `refusalText` words it.
 QString refusalText(const ListParsed& parsed);
 

@@ -39,6 +39,9 @@ std::optional<Json> sessionFor(Core& c, const Json& body) {
   return std::nullopt;
 }
 
+// How far back an order may have been written and still be on the list (a day and two hours).
+constexpr std::int64_t kListWindowMs = 93600 * 1000LL;
+
 bool isActive(const Json& order, const QDateTime& now, const QDateTime& dayStart) {
   const QDateTime created = Core::instant(at(order, "createdAt")).value_or(now);
   const QDateTime last = Core::instant(at(order, "updatedAt")).value_or(created);
@@ -166,6 +169,16 @@ Res create(Core& c, Req& req) {
   return Res::json(201, Json{{"order", std::move(order)}, {"_id", u8(id)}, {"orderNumber", number}});
 }
 
+// The cursor of a list read: the moment (epoch ms) its orders were read at, given back as "since" by the next read.
+// A cursor later than now (the clock went back) or older than the window an order stays on the list asks for the
+// whole list again.
+std::optional<std::int64_t> cursorOf(const QString& text, std::int64_t nowMs) {
+  bool ok = false;
+  const qlonglong since = text.trimmed().toLongLong(&ok);
+  if (!ok || since <= 0 || since > nowMs || nowMs - since > kListWindowMs) return std::nullopt;
+  return since;
+}
+
 Res list(Core& c, Req& req) {
   if (req.q("view") == QLatin1String("all")) {
     bool ok = false;
@@ -175,8 +188,17 @@ Res list(Core& c, Req& req) {
   }
   // The list is polled by the till's feed: the orders go out as they are stored, judged by a few fields that
   // SQLite reads, so a busy day is not decoded and encoded again at every poll.
+  //
+  // A read that asks with "since" is answered as {"version", "full", "ids", "orders"}: "ids" every order on the list
+  // now, in the list's order, and "orders" only those written since its cursor (all of them when "full"); "version"
+  // is the cursor of the next read. A read without "since" is answered with the plain list, as before.
   static const std::vector<const char*> fields{"_id", "status", "createdAt", "updatedAt", "orderType",
                                                "paymentStatus"};
+  const bool cursorRead = req.hasQ("since");
+  const std::int64_t nowMs = c.clock().nowMs();
+  const std::optional<std::int64_t> since = cursorRead ? cursorOf(req.q("since"), nowMs) : std::nullopt;
+  // Only a whole answer needs the documents of every order here; the others are read once the list is known.
+  const bool withJson = !since;
   // Compared as UTC moments: a local time would look up the time zone at every comparison.
   const QDateTime now = c.now().toUTC();
   const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
@@ -189,21 +211,41 @@ Res list(Core& c, Req& req) {
     seen.insert(id);
     out.push_back(std::move(o));
   };
-  for (auto& o : c.db().storedTouchedSince(kOrders, c.clock().nowMs() - 93600 * 1000LL, fields)) take(o);
+  for (auto& o : c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson)) take(o);
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
     const QString sid = s(session, "_id");
     if (sid.isEmpty()) continue;
-    for (auto& o : c.db().storedWhere(kOrders, "sessionId", sid, fields)) take(o);
+    for (auto& o : c.db().storedWhere(kOrders, "sessionId", sid, fields, withJson)) take(o);
   }
   std::stable_sort(out.begin(), out.end(), [](const ShopDb::Stored& a, const ShopDb::Stored& b) {
     return jr::textOf(at(a.fields, "createdAt")) > jr::textOf(at(b.fields, "createdAt"));
   });
-  QByteArray body = "[";
-  for (const auto& o : out) {
-    if (body.size() > 1) body += ',';
-    body += QByteArray::fromStdString(o.json);
+  QByteArray orders = "[";
+  auto add = [&](const std::string& json) {
+    if (orders.size() > 1) orders += ',';
+    orders += QByteArray::fromStdString(json);
+  };
+  if (since) {
+    // What changed since the cursor and is on the list now, in the list's order.
+    QHash<QString, std::string> changed;
+    for (auto& o : c.db().storedTouchedSince(kOrders, *since, {"_id"}, true)) {
+      const QString id = s(o.fields, "_id");
+      if (seen.contains(id)) changed.insert(id, std::move(o.json));
+    }
+    for (const auto& o : out)
+      if (const auto it = changed.constFind(s(o.fields, "_id")); it != changed.constEnd()) add(*it);
+  } else {
+    for (const auto& o : out) add(o.json);
   }
-  body += ']';
+  orders += ']';
+  if (!cursorRead) return Res::jsonText(200, std::move(orders));
+
+  Json ids = Json::array();
+  if (since)
+    for (const auto& o : out) ids.push_back(at(o.fields, "_id"));
+  QByteArray body = "{\"version\":" + QByteArray::number(qint64(nowMs)) + ",\"full\":" +
+                    QByteArray(since ? "false" : "true") + ",\"ids\":" + QByteArray::fromStdString(ids.dump()) +
+                    ",\"orders\":" + orders + '}';
   return Res::jsonText(200, std::move(body));
 }
 

@@ -281,8 +281,8 @@ namespace {
 
 // The SELECT list for stored documents: the text and each field's value. Field names come from the caller's code
 // and are checked to be plain names, so the statement text never carries outside input.
-std::string storedColumns(const std::vector<const char*>& fields) {
-  std::string sql = "SELECT json";
+std::string storedColumns(const std::vector<const char*>& fields, bool withJson) {
+  std::string sql = withJson ? "SELECT json" : "SELECT NULL";
   for (const char* f : fields) {
     for (const char* c = f; *c; ++c)
       if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || *c == '_'))
@@ -317,8 +317,8 @@ std::vector<ShopDb::Stored> ShopDb::storedOf(SQLite::Statement& st, const std::v
 }
 
 std::vector<ShopDb::Stored> ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms,
-                                                       const std::vector<const char*>& fields) {
-  SQLite::Statement& st = statement(storedColumns(fields) +
+                                                       const std::vector<const char*>& fields, bool withJson) {
+  SQLite::Statement& st = statement(storedColumns(fields, withJson) +
                                     " FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
                                     "ORDER BY rowid");
   st.bind(1, coll.toStdString());
@@ -327,10 +327,10 @@ std::vector<ShopDb::Stored> ShopDb::storedTouchedSince(const QString& coll, std:
 }
 
 std::vector<ShopDb::Stored> ShopDb::storedWhere(const QString& coll, const char* field, const QString& value,
-                                                const std::vector<const char*>& fields) {
+                                                const std::vector<const char*>& fields, bool withJson) {
   for (const char* known : indexedFields()) {
     if (std::string_view(field) != known) continue;
-    SQLite::Statement& st = statement(storedColumns(fields) + " FROM docs WHERE coll = ? AND json_extract(json, '$." +
+    SQLite::Statement& st = statement(storedColumns(fields, withJson) + " FROM docs WHERE coll = ? AND json_extract(json, '$." +
                                       known + "') = ? AND json_type(json) = 'object' ORDER BY rowid");
     st.bind(1, coll.toStdString());
     st.bind(2, value.toStdString());

@@ -150,10 +150,12 @@ class ShopDb {
     std::string json;
     Json fields = Json::object();  // each asked-for field that is present, by name
   };
-  // `touchedSince` and `where` of that kind. The field names are the caller's own constants (letters only).
-  std::vector<Stored> storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields);
+  // `touchedSince` and `where` of that kind. The field names are the caller's own constants (letters only). Without
+  // `withJson` only the fields are read (`json` stays empty).
+  std::vector<Stored> storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
+                                         bool withJson = true);
   std::vector<Stored> storedWhere(const QString& coll, const char* field, const QString& value,
-                                  const std::vector<const char*>& fields);
+                                  const std::vector<const char*>& fields, bool withJson = true);
   // The JSON texts of a collection written at or after `ms`, read through a connection of its own to the store in
   // `folder`: for work on a worker thread, which must not touch the store's own connection. Throws on failure.
   static std::vector<std::string> readTouchedSince(const QString& folder, const QString& coll, std::int64_t ms);
