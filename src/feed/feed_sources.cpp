@@ -26,8 +26,10 @@ namespace tavrin {
 namespace {
 
 const QString kNet = QStringLiteral("net");
-// A board body this large leaves enough freed behind it to hand back to the system.
+// A board body this large, or a board of this many orders (whose lists every reader rebuilds at each read, even one
+// of a few changes), leaves enough freed behind it to hand back to the system.
 constexpr qsizetype kLargeBoardBytes = 1024 * 1024;
+constexpr qsizetype kLargeBoardOrders = 1000;
 
 // The worker's reading of a board body: the records, or why there are none.
 struct WorkerRead {
@@ -237,7 +239,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
   }
   if (lan::LanHub* h = c_.hosting->hub()) h->broadcastOrders(feed::rowDocuments(c_.boardRows));
   // What a busy day's list was read into is gone: its pages go back to the system.
-  if (bodySize >= kLargeBoardBytes) releaseFreedMemorySoon();
+  if (bodySize >= kLargeBoardBytes || c_.orders.size() >= kLargeBoardOrders) releaseFreedMemorySoon();
   co_return true;
 }
 

@@ -185,8 +185,7 @@ QCoro::Task<> CounterSales::markCollected(Order order, std::optional<QString> no
   ready_.activeOrders().removeIf(same);
   ready_.mine().removeIf(same);
   ready_.readyAlert().removeIf(same);
-  QList<Order>& collected = ready_.collected();
-  if (std::none_of(collected.begin(), collected.end(), same)) collected.push_front(order);
+  ready_.addCollected(order);
   notify();
   const bool unpaid = note && !note->isEmpty();
   if (lan::MasterClient* link = link_.sender(); link && link->greeted()) {

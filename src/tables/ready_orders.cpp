@@ -38,6 +38,10 @@ void newestFirst(QList<Order>& list) {
   });
 }
 
+bool isCollected(const Order& o) {
+  return o.orderType == QLatin1String("collection") && o.status == QLatin1String("delivered");
+}
+
 void removeId(QList<Order>& list, const QString& id) {
   list.removeIf([&](const Order& o) { return o.id == id; });
 }
@@ -70,31 +74,45 @@ bool ReadyOrders::readyForMe(const Order& o) const {
 void ReadyOrders::rebuild() {
   // Each list is sized before it is filled: a busy day's lists grown an order at a time would stand, for a moment,
   // at up to twice their size.
-  qsizetype open = 0, mine = 0, collected = 0;
-  auto isCollected = [](const Order& o) {
-    return o.orderType == QLatin1String("collection") && o.status == QLatin1String("delivered");
-  };
+  qsizetype open = 0, mine = 0;
   for (const Order& o : day_) {
     const bool isOpen = isOpenStatus(o.status);
     open += isOpen;
     mine += isOpen && isMine(o);
-    collected += isCollected(o);
   }
   active_.clear();
   mine_.clear();
-  collected_.clear();
   active_.reserve(open);
   mine_.reserve(mine);
-  collected_.reserve(collected);
   for (const Order& o : day_) {
-    const bool isOpen = isOpenStatus(o.status);
-    if (isOpen) active_.push_back(o);
-    if (isOpen && isMine(o)) mine_.push_back(o);
-    if (isCollected(o)) collected_.push_back(o);
+    if (!isOpenStatus(o.status)) continue;
+    active_.push_back(o);
+    if (isMine(o)) mine_.push_back(o);
   }
   newestFirst(active_);
   newestFirst(mine_);
-  newestFirst(collected_);
+  handedOver_.clear();
+  collectedShown_ = true;
+}
+
+QList<Order> ReadyOrders::collected() const {
+  QList<Order> out = handedOver_;
+  if (!collectedShown_) return out;
+  QList<Order> ofTheDay;
+  ofTheDay.reserve(std::count_if(day_.cbegin(), day_.cend(), isCollected));
+  for (const Order& o : day_)
+    if (isCollected(o)) ofTheDay.push_back(o);
+  newestFirst(ofTheDay);
+  out += ofTheDay;
+  return out;
+}
+
+void ReadyOrders::addCollected(const Order& order) {
+  auto same = [&](const Order& o) { return o.id == order.id; };
+  if (std::any_of(handedOver_.cbegin(), handedOver_.cend(), same)) return;
+  if (collectedShown_ && std::any_of(day_.cbegin(), day_.cend(), [&](const Order& o) { return isCollected(o) && same(o); }))
+    return;
+  handedOver_.push_front(order);
 }
 
 QCoro::Task<> ReadyOrders::checkReadyForMe() {
@@ -243,7 +261,8 @@ void ReadyOrders::forgetGone(const QSet<QString>& ids) {
 }
 
 void ReadyOrders::clear() {
-  collected_.clear();
+  handedOver_.clear();
+  collectedShown_ = false;
 }
 
 }  // namespace tavrin

@@ -75,13 +75,16 @@ class ReadyOrders {
 
   const QList<Order>& activeOrders() const { return active_; }
   const QList<Order>& mine() const { return mine_; }
-  const QList<Order>& collected() const { return collected_; }
+  // The day's delivered collection orders, newest first, after those handed over here since the last batch; none
+  // after `clear` until the next batch. Made when asked: the day's orders hold them already.
+  QList<Order> collected() const;
   const QList<Order>& readyAlert() const { return readyAlert_; }
   const QHash<QString, Order>& dayOrders() const { return day_; }
   // The lists change by hand (an order handed over, a table closed, merged or moved) until the next batch.
   QList<Order>& activeOrders() { return active_; }
   QList<Order>& mine() { return mine_; }
-  QList<Order>& collected() { return collected_; }
+  // An order handed over here: first on the collected list until the next batch, unless it is on it already.
+  void addCollected(const Order& order);
   QList<Order>& readyAlert() { return readyAlert_; }
 
   bool isMine(const Order& order) const;
@@ -103,7 +106,8 @@ class ReadyOrders {
   QHash<QString, Order> day_;
   QList<Order> active_;
   QList<Order> mine_;
-  QList<Order> collected_;
+  QList<Order> handedOver_;
+  bool collectedShown_ = true;
   QList<Order> readyAlert_;
   QSet<QString> readySeen_;
   struct Ring {

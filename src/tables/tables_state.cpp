@@ -201,7 +201,7 @@ void TablesState::emptyRoom() {
   outbox_.clear();
   drafts_.clearJournal();
   book_.clear();
-  ready_.collected().clear();
+  ready_.clear();
   drafts_.clearStaff();
   c_.s.prefs.remove(TableDrafts::kCurrentStaffKey);
   c_.s.prefs.setStringList(TableDrafts::kOnShiftKey, {});

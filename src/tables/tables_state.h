@@ -263,6 +263,7 @@ class TablesState : public TableStoreLink {
   QList<QList<Order>> groupAddOns(const QList<Order>& orders) const {
     return day_orders::groupAddOns(orders, c_.s.addOns);
   }
+  qsizetype groupCount(const QList<Order>& orders) const { return day_orders::groupCount(orders, c_.s.addOns); }
 
   // --- synchronisation and the hub's room --------------------------------------------------------------------------
   // One run; true when every step succeeded. Never throws for network faults.

@@ -392,9 +392,10 @@ TEST(DayOrders, AddOnChainsGroupAndPayTogether) {
   day_orders::mergeInto(map, {add1Again}, cutoff, links);
   EXPECT_EQ(day_orders::linkOf(add1Again, links), QString("root"));
 
-  const QList<QList<Order>> groups =
-      day_orders::groupAddOns({map.value("add2"), map.value("timeless"), map.value("add1"), map.value("root")}, links);
+  const QList<Order> shelf{map.value("add2"), map.value("timeless"), map.value("add1"), map.value("root")};
+  const QList<QList<Order>> groups = day_orders::groupAddOns(shelf, links);
   ASSERT_EQ(groups.size(), 2);
+  EXPECT_EQ(day_orders::groupCount(shelf, links), 2);
   EXPECT_EQ(day_orders::plainKeyOf(groups[0][0]), QString("root"));
   EXPECT_EQ(groups[0].size(), 3);
 
@@ -408,5 +409,6 @@ TEST(DayOrders, AddOnChainsGroupAndPayTogether) {
   const QList<Order> circle{orderOf("a", "received", "unpaid", "2026-03-02T11:00:00", "b"),
                             orderOf("b", "received", "unpaid", "2026-03-02T11:01:00", "a")};
   EXPECT_EQ(day_orders::groupAddOns(circle, loop).size(), 2);
+  EXPECT_EQ(day_orders::groupCount(circle, loop), 2);
   EXPECT_EQ(day_orders::payTogether(circle[0], circle, loop, QDateTime()).size(), 2);
 }

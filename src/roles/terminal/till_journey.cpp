@@ -103,6 +103,10 @@ QList<QList<Order>> TillJourney::groupAddOns(const QList<Order>& orders) {
   return out;
 }
 
+qsizetype TillJourney::groupCount(const QList<Order>& orders) {
+  return till_.tables() ? till_.tables()->groupCount(orders) : orders.size();
+}
+
 QCoro::Task<> TillJourney::queueSettlements(QList<journey::Settlement> settlements) {
   TablesState* tables = till_.tables();
   if (!tables) throw NoStore();

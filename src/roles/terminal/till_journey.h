@@ -46,6 +46,7 @@ class TillJourney : public QObject, public journey::JourneyLinks, public journey
   QCoro::Task<std::optional<checkout::CheckoutResult>> checkout(checkout::CheckoutInputs inputs) override;
   QList<Order> payTogether(const Order& order) override;
   QList<QList<Order>> groupAddOns(const QList<Order>& orders) override;
+  qsizetype groupCount(const QList<Order>& orders) override;
   QCoro::Task<> queueSettlements(QList<journey::Settlement> settlements) override;
   bool settlementQueued(const QString& orderId) override;
   QCoro::Task<> setStatus(Order order, QString status, StatusChange change) override;

@@ -72,20 +72,44 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
   }
 }
 
-QList<QList<Order>> groupAddOns(const QList<Order>& orders, const AddOnLinks& links) {
-  QHash<QString, const Order*> index;
-  for (const Order& o : orders) index.insert(plainKeyOf(o), &o);
-  auto rootOf = [&](const Order& o) {
+namespace {
+
+// The first order of each order's add-on chain (at most 10 steps up), by the order's key.
+class ChainRoots {
+ public:
+  ChainRoots(const QList<Order>& orders, const AddOnLinks& links) : links_(links) {
+    index_.reserve(orders.size());
+    for (const Order& o : orders) index_.insert(plainKeyOf(o), &o);
+  }
+  QString rootOf(const Order& o) const {
     QString root = plainKeyOf(o);
-    std::optional<QString> link = linkOf(o, links);
+    std::optional<QString> link = linkOf(o, links_);
     for (int steps = 0; link && steps < kMaxSteps; ++steps) {
-      const Order* up = index.value(*link, nullptr);
+      const Order* up = index_.value(*link, nullptr);
       if (!up) break;
       root = plainKeyOf(*up);
-      link = linkOf(*up, links);
+      link = linkOf(*up, links_);
     }
     return root;
-  };
+  }
+
+ private:
+  const AddOnLinks& links_;
+  QHash<QString, const Order*> index_;
+};
+
+}  // namespace
+
+qsizetype groupCount(const QList<Order>& orders, const AddOnLinks& links) {
+  const ChainRoots chains(orders, links);
+  QSet<QString> roots;
+  for (const Order& o : orders) roots.insert(chains.rootOf(o));
+  return roots.size();
+}
+
+QList<QList<Order>> groupAddOns(const QList<Order>& orders, const AddOnLinks& links) {
+  const ChainRoots chains(orders, links);
+  auto rootOf = [&](const Order& o) { return chains.rootOf(o); };
   QList<QString> roots;
   QHash<QString, QList<Order>> groups;
   for (const Order& o : orders) {

@@ -48,6 +48,8 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
 // The orders grouped under the first order of their add-on chain (at most 10 steps up): groups in the order their
 // roots first came up, each root first, then the rest oldest first (an order without a time before the others).
 QList<QList<Order>> groupAddOns(const QList<Order>& orders, const AddOnLinks& links);
+// How many groups `groupAddOns` makes of the orders, without making them.
+qsizetype groupCount(const QList<Order>& orders, const AddOnLinks& links);
 
 // The orders to pay together with `order`: its chain's unpaid collection orders and the order itself, oldest
 // first (an order without a time counts as `now`); never empty. `known`: every order that may belong to it, in

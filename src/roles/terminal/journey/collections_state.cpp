@@ -17,6 +17,8 @@ namespace tavrin::journey {
 namespace {
 
 const QString kTill = QStringLiteral("till");
+// The shelf's tabs are to confirm, waiting and collected.
+constexpr int kCollectedTab = 2;
 
 QVariantMap titled(const QString& title, const QString& text) {
   QVariantMap m;
@@ -63,7 +65,7 @@ void CollectionsState::setTab(int tab) {
   tab = std::clamp(tab, 0, 2);
   if (tab == tab_) return;
   tab_ = tab;
-  Q_EMIT changed();
+  rebuild();
 }
 
 QString CollectionsState::emptyText() const { return journey::emptyText(tab_); }
@@ -94,20 +96,25 @@ void CollectionsState::rebuild() {
   autoAccept(awaiting);
   const QDateTime now = links_.now();
   const bool tables = links_.tablesEnabled();
-  const QList<QList<Order>> lists[3] = {links_.groupAddOns(toConfirmOf(awaiting)),
-                                        links_.groupAddOns(waitingOf(awaiting)),
-                                        links_.groupAddOns(links_.collectedToday())};
+  const QList<Order> orders[3] = {toConfirmOf(awaiting), waitingOf(awaiting), links_.collectedToday()};
   groups_.clear();
   chips_.clear();
   for (int t = 0; t < 3; ++t) {
     cards_[t].clear();
-    for (const QList<Order>& group : lists[t]) {
+    // The collected tab has cards (and the groups its cards act on) only while it is shown, and needs its count
+    // alone otherwise: on a busy day it would hold a card for every order handed over.
+    if (t == kCollectedTab && t != tab_) {
+      chips_.push_back(chipLabel(t, int(links_.groupCount(orders[t]))));
+      continue;
+    }
+    const QList<QList<Order>> groups = links_.groupAddOns(orders[t]);
+    chips_.push_back(chipLabel(t, int(groups.size())));
+    for (const QList<Order>& group : groups) {
       if (group.isEmpty()) continue;
       const bool canAccept = !(auto_ && group.front().needsConfirming());
-      cards_[t].push_back(cardView(group, t == 2, tables, canAccept, now));
+      cards_[t].push_back(cardView(group, t == kCollectedTab, tables, canAccept, now));
       groups_.insert(group.front().id, group);
     }
-    chips_.push_back(chipLabel(t, int(lists[t].size())));
   }
   title_ = shelfTitle(int(awaiting.size()));
   Q_EMIT changed();

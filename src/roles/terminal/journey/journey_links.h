@@ -61,6 +61,8 @@ class JourneyLinks {
   // The group paid together with the order; never empty.
   virtual QList<Order> payTogether(const Order& order) = 0;
   virtual QList<QList<Order>> groupAddOns(const QList<Order>& orders) = 0;
+  // How many groups `groupAddOns` would make (a tab that is not shown needs only its count).
+  virtual qsizetype groupCount(const QList<Order>& orders) { return groupAddOns(orders).size(); }
   // The payments of a group written to the store's durable queue in one step, then sent; a refusal is the store's
   // alert. Answers once they are kept (not once sent).
   virtual QCoro::Task<> queueSettlements(QList<Settlement> settlements) = 0;
