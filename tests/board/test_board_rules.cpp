@@ -44,6 +44,9 @@ TEST(BoardRules, HeatByWaitAndStatus) {
     EXPECT_EQ(h.border, c.border);
     EXPECT_EQ(h.width, c.width);
     EXPECT_EQ(h.hot(), c.width > 1);
+    // The same from the status and the wait worked out in UTC, as the board's rows do.
+    const Order o = createdAgo(c.seconds, c.status);
+    EXPECT_EQ(orders::heat(o.status, orders::waitMins(o.createdAt->toUTC(), kNow.toUTC())), h);
   }
   Order timeless = createdAgo(0);
   timeless.createdAt.reset();
@@ -196,6 +199,7 @@ TEST(BoardRules, LanesAndListRows) {
     ASSERT_TRUE(age.has_value());
     EXPECT_EQ(orders::rowLate(age), a.late) << a.seconds;
     EXPECT_EQ(orders::ageLabel(*age), a.label) << a.seconds;
+    EXPECT_EQ(orders::rowAge(createdAgo(a.seconds).createdAt->toUTC(), kNow.toUTC()), age) << a.seconds;
   }
   Order timeless = createdAgo(0);
   timeless.createdAt.reset();
