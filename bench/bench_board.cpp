@@ -6,7 +6,8 @@
 //  - a busy day on a real till drawn offscreen at 1280 x 800: 300 live orders on the board and 20 status changes a
 //    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
 //    the board's rebuild), each frame's own work, the longest between two frames, and the longest the UI thread was
-//    held (a 1 ms probe timer); and a feed notify with 200 orders until the next frame;
+//    held (a 1 ms probe timer), and from a change on the shown board to the next frame; and a feed notify with 200
+//    orders on a board just opened until the next frame (its first tiles made);
 //  - the live room map drawn at 1920 x 1080 with 20 kiosks, 30 screens and 40 pulses (one frame, median and worst),
 //    and its frames in the 4 s after all 50 screens joined, while every chip flashes; and the map open while 10,000
 //    orders arrive (what it keeps, resident memory).
@@ -151,7 +152,10 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   TillOnScreen t;
   TerminalState* feed = t.app->feed();
   QObject* tabState = t.app->tabState(QStringLiteral("Orders"));
-  std::vector<double> perChange, frames, gaps, notify;
+  // The 300 orders put on the board at once are new to this till: with auto-print on it would print their kitchen
+  // tickets one after another all through the measured seconds. The status changes print nothing.
+  await(feed->setPrinterEnabled(false));
+  std::vector<double> perChange, frames, gaps, notify, toFrame;
   double held = 0;
   for (auto _ : state) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -173,13 +177,15 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
     first.start();
     t.untilDrawn(first);
 
-    QElapsedTimer frame, between;
+    QElapsedTimer frame, between, sinceChange;
     const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
                                         [&] { frame.start(); }, Qt::DirectConnection);
     const auto ended = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
       if (frame.isValid()) frames.push_back(double(frame.nsecsElapsed()) / 1e6);
       if (between.isValid()) gaps.push_back(double(between.nsecsElapsed()) / 1e6);
       between.start();
+      if (sinceChange.isValid()) toFrame.push_back(double(sinceChange.nsecsElapsed()) / 1e6);
+      sinceChange.invalidate();
     });
     // 20 status changes a second for three seconds: each one order's stations a step on, delivered by the feed.
     int changed = 0;
@@ -190,6 +196,7 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       list[i] = busyOrder(i, now, 1 + changed / int(list.size()));
       QElapsedTimer change;
       change.start();
+      if (!sinceChange.isValid()) sinceChange.start();
       runDetached(feed->applyOrders(list), [](const QString&) {});
       Q_EMIT feed->changed();  // as the feed's read does once the list is applied
       perChange.push_back(double(change.nsecsElapsed()) / 1e6);
@@ -217,6 +224,8 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["frames"] = double(frames.size());
   state.counters["ui_held_ms_max"] = held;
   state.counters["notify_200_to_frame_ms_p50"] = median(notify);
+  state.counters["change_to_frame_ms_p50"] = median(toFrame);
+  state.counters["change_to_frame_ms_max"] = most(toFrame);
 }
 BENCHMARK(BM_BusyDayOnTheBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
 
