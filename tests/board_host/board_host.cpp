@@ -10,13 +10,8 @@
 //
 //   tavrin_board_host --data DIR --cloud URL [--seed N] [--drain]
 
-#include "core/platform/preferences.h"
-#include "core/platform/secure_store.h"
-#include "feed/terminal_state.h"
-#include "lan/lan_session.h"
-#include "lan/master_client.h"
 #include "roles/terminal/board/orders_screen_state.h"
-#include "support/graph/service_graph.h"
+#include "support/graph/headless_till.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -33,37 +28,23 @@ using namespace tavrin;
 
 namespace {
 
-void say(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
+using test::say;
 
-struct Host {
-  explicit Host(const QString& folder)
-      : prefs(QDir(folder).filePath(QStringLiteral("preferences.json"))),
-        log(prefs, clock, QString()),
-        graph(test::GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
-                               [this]() -> DevLog& { return log; }}) {}
-
-  Clock clock;
-  MemorySecureStore secrets;
-  Preferences prefs;
-  DevLog log;
-  test::ServiceGraph graph;
-  lan::LanRegistry registry;
-  std::unique_ptr<DeviceSession> session;
-  std::unique_ptr<TerminalState> feed;
+// The till and its board, which goes before it.
+struct Host : test::HeadlessTill {
+  using HeadlessTill::HeadlessTill;
   std::unique_ptr<board::OrdersScreenState> board;
 };
 
 QCoro::Task<> pause(int ms) { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); }
 
-// One tap on the order: the advance step, or now and then the close dialog's "Served". Prints the changes the tap
-// put into the feed's status queue (the queue only grows while the call runs: sending starts after it returned).
+// A queued change as "<order id> <status> <station>".
 QString change(const Json& e) {
   return QStringLiteral("%1 %2 %3").arg(jr::textOr(e, {"id"}), jr::textOr(e, {"status"}), jr::textOr(e, {"station"}));
 }
 
+// One tap on the order: the advance step, or now and then the close dialog's "Served". Prints the changes the tap
+// put into the feed's status queue (the queue only grows while the call runs: sending starts after it returned).
 void tap(Host& h, const QString& id, bool close) {
   const std::size_t before = h.feed->statusQueue().size();
   const bool moved = close ? h.board->closeOrder(id) : h.board->advance(id);
@@ -73,18 +54,6 @@ void tap(Host& h, const QString& id, bool close) {
 }
 
 QCoro::Task<> run(Host& h, QString cloud, quint32 seed, bool drain) {
-  SessionOptions so;
-  so.defaultCloudBase = cloud;
-  so.heartbeatMs = 3'600'000;
-  so.hub.watchIntervalMs = 3'600'000;
-  so.hub.addresses = [] { return QStringList{}; };
-  h.session = h.graph.newSession(so);
-  co_await h.session->load();
-  if (!h.session->isPaired()) {
-    co_await h.session->pair(QStringLiteral("123456"));
-    co_await h.session->rememberBranchKey(QStringLiteral("shop-secret-key"));
-  }
-  h.registry.deviceId = h.session->deviceId();
   FeedOptions fo;
   fo.tickMs = 100;  // the working tick sends what the records did not take yet
   fo.statusTimeoutMs = 2000;
@@ -93,11 +62,7 @@ QCoro::Task<> run(Host& h, QString cloud, quint32 seed, bool drain) {
   fo.hubTimings.cleanRedialMs = 50;
   fo.hubTimings.failedRedialMs = 100;
   fo.hubTimings.beaconPort = 0;
-  FeedLinks links;
-  links.lan = &h.registry;
-  h.feed = std::make_unique<TerminalState>(h.graph.feedServices(), links, fo);
-  h.feed->setPrinters(h.graph.printers.get());
-  co_await h.feed->load(*h.session);
+  co_await h.start(cloud, fo);
   for (const Json& e : h.feed->statusQueue()) say(QStringLiteral("QUEUE ") + change(e));
   co_await h.feed->syncLanClient();
 
@@ -149,15 +114,8 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(parser.value("data"));
   Host h(parser.value("data"));
-  h.log.load();
-  h.graph.makeServices();
   QTimer::singleShot(0, &app, [&h, &parser] {
     guarded(h, parser.value("cloud"), parser.value("seed").toUInt(), parser.isSet("drain"));
   });
-  const int code = app.exec();
-  h.board.reset();
-  h.feed.reset();
-  h.session.reset();
-  h.graph.dropServices();
-  return code;
+  return app.exec();
 }
