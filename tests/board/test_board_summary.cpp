@@ -1,6 +1,7 @@
 // What the Orders tab sums up and draws beside its rows, over a live order feed on a fake cloud on 127.0.0.1: the
 // kitchen summary of the shown orders grouped by the menu the till hands in (again when the menu changes, nothing in
-// today's history, untouched by a tick that changed nothing), and the journey bar of a history row.
+// today's history, untouched by a tick that changed nothing, waiting while no strip shows), and the journey bar of a
+// history row.
 
 #include "feed_env.h"
 
@@ -75,6 +76,20 @@ TEST_F(BoardSummary, TheShownOrdersStillToMakeGroupedByTheMenu) {
   clock.advance(20'000);
   s.rebuild();
   EXPECT_EQ(redrawn.count(), 0);
+
+  // Beside lanes side by side no strip shows and the sums wait; they follow again once it shows.
+  s.setSummaryShown(false);
+  board(Json::array({row("o1", {{"kitchen", "received"}, {"bar", "preparing"}})}));
+  readBoard();
+  ASSERT_TRUE(waitUntil([&] { return s.shownCount() == 1; }));
+  EXPECT_EQ(s.summary().total(), 8);
+  s.setSummaryShown(true);
+  EXPECT_EQ(groups(), QStringList({"Mains: Dish at kitchen 1", "Drinks: Dish at bar 2"}));
+  board(Json::array({row("o1", {{"kitchen", "received"}, {"bar", "preparing"}}),
+                     row("o2", {{"kitchen", "ready"}, {"bar", "received"}}),
+                     row("o3", {{"kitchen", "preparing"}, {"grill", "accepted"}})}));
+  readBoard();
+  ASSERT_TRUE(waitUntil([&] { return s.summary().total() == 8; }));
 
   // The menu moves the bar's dish among the mains.
   items[1] = MenuItem::fromJson(Json{{"_id", "i2"}, {"name", "Dish at bar"}, {"categoryId", "c1"}});

@@ -16,6 +16,11 @@ Item {
     signal details(string orderId)
 
     readonly property bool landscape: width >= height
+    // Lanes side by side carry no kitchen summary: its sums wait meanwhile.
+    readonly property bool summaryShown: listLayout || !landscape
+    onSummaryShownChanged: if (st) st.setSummaryShown(summaryShown)
+    onStChanged: if (st) st.setSummaryShown(summaryShown)
+    Component.onCompleted: if (st) st.setSummaryShown(summaryShown)
     readonly property QtObject rows: st ? st.listRows : null
 
     objectName: "board"

@@ -121,8 +121,14 @@ void OrdersScreenState::menuChanged() {
                    s_.menuItems ? s_.menuItems() : QList<MenuItem>{});
 }
 
+void OrdersScreenState::setSummaryShown(bool shown) {
+  if (summaryShown_ == shown) return;
+  summaryShown_ = shown;
+  summarise();
+}
+
 void OrdersScreenState::summarise() {
-  if (disposed_ || !feed_) return;
+  if (disposed_ || !feed_ || !summaryShown_) return;
   QList<Order> orders;
   if (feed_->view() != QLatin1String("all")) {
     const bool list = feed_->layout() == QLatin1String("list");

@@ -144,6 +144,9 @@ class OrdersScreenState : public QObject {
   Q_INVOKABLE QVariantMap journeyBar(const QString& orderId) const;
   // The menu changed: the kitchen summary groups by the new one.
   void menuChanged();
+  // Whether the board shows the kitchen summary strip (not beside lanes side by side); while it does not, the sums
+  // wait.
+  Q_INVOKABLE void setSummaryShown(bool shown);
   // A chip: its key, or empty for "Everyone".
   Q_INVOKABLE void tapChip(const QString& key);
   Q_INVOKABLE void setView(const QString& view);
@@ -237,6 +240,7 @@ class OrdersScreenState : public QObject {
   } dot_;
   KitchenSummaryState summary_;
   QList<Order> summarised_;
+  bool summaryShown_ = true;
 };
 
 }  // namespace board
