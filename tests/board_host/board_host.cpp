@@ -89,15 +89,6 @@ QCoro::Task<> run(Host& h, QString cloud, quint32 seed, bool drain) {
   }
 }
 
-QCoro::Task<> guarded(Host& h, QString cloud, quint32 seed, bool drain) {
-  try {
-    co_await run(h, std::move(cloud), seed, drain);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "failed: %s\n", e.what());
-    QCoreApplication::exit(1);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +106,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(parser.value("data"));
   Host h(parser.value("data"));
   QTimer::singleShot(0, &app, [&h, &parser] {
-    guarded(h, parser.value("cloud"), parser.value("seed").toUInt(), parser.isSet("drain"));
+    test::endOnFailure(run(h, parser.value("cloud"), parser.value("seed").toUInt(), parser.isSet("drain")));
   });
   return app.exec();
 }

@@ -120,15 +120,6 @@ QCoro::Task<> run(Host& h, QString cloud, QString hubUrl, int refunds) {
   QCoreApplication::quit();
 }
 
-QCoro::Task<> guarded(Host& h, QString cloud, QString hubUrl, int refunds) {
-  try {
-    co_await run(h, std::move(cloud), std::move(hubUrl), refunds);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "failed: %s\n", e.what());
-    QCoreApplication::exit(1);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +137,7 @@ int main(int argc, char** argv) {
     if (!lines.empty()) std::fprintf(stderr, "%s\n", lines.back().fileLine().toUtf8().constData());
   });
   QTimer::singleShot(0, &app, [&h, &parser] {
-    guarded(h, parser.value("cloud"), parser.value("hub"), parser.value("refunds").toInt());
+    test::endOnFailure(run(h, parser.value("cloud"), parser.value("hub"), parser.value("refunds").toInt()));
   });
   return app.exec();
 }

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace tavrin::test {
@@ -23,6 +24,16 @@ namespace tavrin::test {
 inline void say(const QString& line) {
   std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
   std::fflush(stdout);
+}
+
+// Runs the program's work; what it throws is told on the standard error and ends the program with 1.
+inline QCoro::Task<> endOnFailure(QCoro::Task<> work) {
+  try {
+    co_await std::move(work);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+    QCoreApplication::exit(1);
+  }
 }
 
 struct HeadlessTill {
