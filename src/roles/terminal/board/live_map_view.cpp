@@ -265,7 +265,10 @@ void LiveMapView::paint(QPainter* painter) {
   Still still;
   still.w = w;
   still.h = h;
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  // Device pixels per point: the device's ratio and any scale the scene graph's painter was given.
+  const QTransform& world = p.worldTransform();
+  const double dpr =
+      (p.device() ? p.device()->devicePixelRatioF() : 1.0) * std::max(1e-3, std::hypot(world.m11(), world.m12()));
   still.dpr = dpr;
   bool flashing = false;
   auto keyOf = [&flashing](const Chip& chip) {
