@@ -369,6 +369,19 @@ QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason
     if (!self) co_return;
     if (r.status != 200)
       throw TablesError(messageOf(r, QStringLiteral("Could not close the table (") + QString::number(r.status) + QLatin1Char(')')));
+    // A hub that cannot close a table still owing itself still keeps the room: it hears the table has gone (nothing
+    // paid on it, so its rounds are not marked paid), else every floor of the shop would go on showing it as owing.
+    if (link && link->greeted()) {
+      Json t = Json::object();
+      t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
+      t["serverId"] = jr::ss(doc ? jr::textOr(*doc, {"serverId"}, tab.id) : tab.id);
+      t["tableNumber"] = jr::ss(tab.tableNumber);
+      t["status"] = "closed";
+      t["method"] = "none";
+      t["payment"] = "none";
+      t["paidAmount"] = 0;
+      link->send(Json{{"type", "tab"}, {"tab", std::move(t)}});
+    }
   }
   book_.removeIf([&](const TableBook::Doc& d) {
     return jr::textOr(*d, {"clientSessionId"}) == tab.id || jr::textOr(*d, {"serverId"}) == tab.id;
