@@ -318,13 +318,13 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   d["paidAmount"] = 0;
   d["payments"] = Json::array();
   d["totalAmount"] = 0;
-  // On disk first (the save may tell the room itself); then the hub, which tells the records.
+  // On disk first (the save may tell the room itself); then the hub, which tells the records. The close stays in the
+  // book until the room no longer lists the table: a till stopped before its word reached the hub tells it again.
   co_await book_.save();
   if (!self) co_return CloseResult::closed;
   if (linkUp) {
     if (!jr::trueOnly(d, {"roomTold"})) link_.send(Json{{"type", "tab"}, {"tab", closing}});
     d["roomTold"] = true;
-    d["closeSynced"] = true;
     co_await book_.save();
     if (!self) co_return CloseResult::closed;
   }
