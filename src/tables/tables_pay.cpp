@@ -39,6 +39,21 @@ bool noNetwork(const std::exception& e) {
   return QString::fromUtf8(e.what()).contains(QLatin1String("Failed host lookup"));
 }
 
+// The room's word that a table was let go still owing: its document closed with nothing more taken.
+Json letGo(const std::optional<Json>& doc, const TableTab& tab, const QString& reason, const QString& by) {
+  Json t = doc ? *doc : Json::object();
+  t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
+  t["serverId"] = jr::ss(doc ? jr::textOr(*doc, {"serverId"}, tab.id) : tab.id);
+  t["tableNumber"] = jr::ss(tab.tableNumber);
+  t["status"] = "closed";
+  t["method"] = "none";
+  t["payment"] = "none";
+  t["force"] = true;
+  t["reason"] = jr::ss(reason);
+  t["by"] = jr::ss(by);
+  return t;
+}
+
 }  // namespace
 
 TablePay::TablePay(TablesContext& context, TableBook& book, TablesLink& link, TablesOutbox& outbox,
@@ -346,17 +361,7 @@ QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason
   else doc = book_.findLan(tab.id);
   lan::MasterClient* link = link_.sender();
   if (link && link->greeted() && link->hubCapabilities().contains(QStringLiteral("forceClose"))) {
-    Json t = doc ? *doc : Json::object();
-    t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
-    t["serverId"] = jr::ss(doc ? jr::textOr(*doc, {"serverId"}, tab.id) : tab.id);
-    t["tableNumber"] = jr::ss(tab.tableNumber);
-    t["status"] = "closed";
-    t["method"] = "none";
-    t["payment"] = "none";
-    t["force"] = true;
-    t["reason"] = jr::ss(reason);
-    t["by"] = jr::ss(by);
-    link->send(Json{{"type", "tab"}, {"tab", std::move(t)}});
+    link->send(Json{{"type", "tab"}, {"tab", letGo(doc, tab, reason, by)}});
   } else {
     Json body = Json::object();
     body["method"] = "none";
@@ -369,19 +374,9 @@ QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason
     if (!self) co_return;
     if (r.status != 200)
       throw TablesError(messageOf(r, QStringLiteral("Could not close the table (") + QString::number(r.status) + QLatin1Char(')')));
-    // A hub that cannot close a table still owing itself still keeps the room: it hears the table has gone (nothing
-    // paid on it, so its rounds are not marked paid), else every floor of the shop would go on showing it as owing.
-    if (link && link->greeted()) {
-      Json t = Json::object();
-      t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
-      t["serverId"] = jr::ss(doc ? jr::textOr(*doc, {"serverId"}, tab.id) : tab.id);
-      t["tableNumber"] = jr::ss(tab.tableNumber);
-      t["status"] = "closed";
-      t["method"] = "none";
-      t["payment"] = "none";
-      t["paidAmount"] = 0;
-      link->send(Json{{"type", "tab"}, {"tab", std::move(t)}});
-    }
+    // A hub that cannot close a table still owing itself still keeps the room: it hears the table has gone, else
+    // every floor of the shop would go on showing it as owing.
+    if (link && link->greeted()) link->send(Json{{"type", "tab"}, {"tab", letGo(doc, tab, reason, by)}});
   }
   book_.removeIf([&](const TableBook::Doc& d) {
     return jr::textOr(*d, {"clientSessionId"}) == tab.id || jr::textOr(*d, {"serverId"}) == tab.id;

@@ -42,12 +42,7 @@ class FloorBillGone : public FloorTest, public ::testing::WithParamInterface<Gon
 TEST_P(FloorBillGone, TheMoneyTheCheckoutAnswersWithStillReachesTheTab) {
   const Gone g = GetParam();
   startTill();
-  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
-  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "o1"}}, 201));
-  cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
-    if (r.method == "POST" && r.path.startsWith("/api/device/tables/")) return ScriptedResponse::json(Json::object());
-    return std::nullopt;
-  });
+  cloudTakesTableWrites();
   tables->setStaff(QStringLiteral("Ann"));
   const TableTab five = seat("5", {{"Steak", 30, 1}, {"Wine", 10, 1}});
 

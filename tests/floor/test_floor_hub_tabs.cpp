@@ -20,12 +20,7 @@ class FloorOnTheHub : public FloorTest {
     tablesOptions.roomWaitMs = 50;
     start([this] { return link.get(); });
     ASSERT_TRUE(linkUp());
-    cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
-    cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "o1"}}, 201));
-    cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
-      if (r.method == "POST" && r.path.startsWith("/api/device/tables/")) return ScriptedResponse::json(Json::object());
-      return std::nullopt;
-    });
+    cloudTakesTableWrites();
     tables->setStaff(QStringLiteral("Ann"));
   }
   // Table 5 with a round of 30.00 sent, taken, and in the hub's room.

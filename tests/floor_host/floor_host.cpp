@@ -259,13 +259,19 @@ QCoro::Task<> seat(TablesState& tables, QString number, QRandomGenerator& random
   }
 }
 
-QCoro::Task<> partOrClose(Floor floor, TableTab tab, bool part, QRandomGenerator& random, StepLog& log) {
-  const QString sitting = sittingOf(floor.tables, tab.id);
+// The tab's bill, its errors heard.
+std::unique_ptr<TableDetailScreenState> billOf(const Floor& floor, const TableTab& tab, std::shared_ptr<Heard> heard) {
   BillArgs args;
   args.tabId = tab.id;
   auto bill = std::make_unique<TableDetailScreenState>(floor.services(), args);
+  hear(*bill, std::move(heard));
+  return bill;
+}
+
+QCoro::Task<> partOrClose(Floor floor, TableTab tab, bool part, QRandomGenerator& random, StepLog& log) {
+  const QString sitting = sittingOf(floor.tables, tab.id);
   auto heard = std::make_shared<Heard>();
-  hear(*bill, heard);
+  const std::unique_ptr<TableDetailScreenState> bill = billOf(floor, tab, heard);
   co_await bill->loadNow();
   if (!bill->loaded() || bill->roundViews().isEmpty()) co_return;
   const double remaining = bill->figures().remaining;
@@ -296,11 +302,8 @@ QCoro::Task<> partOrClose(Floor floor, TableTab tab, bool part, QRandomGenerator
 
 QCoro::Task<> split(Floor floor, TableTab tab, StepLog& log) {
   const QString sitting = sittingOf(floor.tables, tab.id);
-  BillArgs args;
-  args.tabId = tab.id;
-  auto bill = std::make_unique<TableDetailScreenState>(floor.services(), args);
   auto heard = std::make_shared<Heard>();
-  hear(*bill, heard);
+  const std::unique_ptr<TableDetailScreenState> bill = billOf(floor, tab, heard);
   co_await bill->loadNow();
   if (!bill->loaded() || bill->roundViews().isEmpty()) co_return;
   floor.pages.plan = ScriptedPages::Plan::split;
