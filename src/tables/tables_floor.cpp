@@ -274,9 +274,7 @@ TableTab TableFloor::lanView(const Json& room) {
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(opened ? jr::integerOr(room, {"openedAtMs"}, 0) : 0);
   if (!at.isValid()) throw JsonError("\"openedAtMs\" is out of range");
   t.openedAt = at;
-  if (const Json* payments = jr::field(room, "payments"); payments && payments->is_array())
-    for (const Json& p : *payments)
-      if (p.is_object()) t.payments.push_back(TablePayment::fromJson(p));
+  // Its payments are the document's, read once by `docView`.
   return t;
 }
 

@@ -39,6 +39,21 @@ bool noNetwork(const std::exception& e) {
   return QString::fromUtf8(e.what()).contains(QLatin1String("Failed host lookup"));
 }
 
+// The room's word that a table was let go still owing: its document closed with nothing more taken.
+Json letGo(const std::optional<Json>& doc, const TableTab& tab, const QString& reason, const QString& by) {
+  Json t = doc ? *doc : Json::object();
+  t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
+  t["serverId"] = jr::ss(doc ? jr::textOr(*doc, {"serverId"}, tab.id) : tab.id);
+  t["tableNumber"] = jr::ss(tab.tableNumber);
+  t["status"] = "closed";
+  t["method"] = "none";
+  t["payment"] = "none";
+  t["force"] = true;
+  t["reason"] = jr::ss(reason);
+  t["by"] = jr::ss(by);
+  return t;
+}
+
 }  // namespace
 
 TablePay::TablePay(TablesContext& context, TableBook& book, TablesLink& link, TablesOutbox& outbox,
@@ -318,13 +333,13 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   d["paidAmount"] = 0;
   d["payments"] = Json::array();
   d["totalAmount"] = 0;
-  // On disk first (the save may tell the room itself); then the hub, which tells the records.
+  // On disk first (the save may tell the room itself); then the hub, which tells the records. The close stays in the
+  // book until the room no longer lists the table: a till stopped before its word reached the hub tells it again.
   co_await book_.save();
   if (!self) co_return CloseResult::closed;
   if (linkUp) {
     if (!jr::trueOnly(d, {"roomTold"})) link_.send(Json{{"type", "tab"}, {"tab", closing}});
     d["roomTold"] = true;
-    d["closeSynced"] = true;
     co_await book_.save();
     if (!self) co_return CloseResult::closed;
   }
@@ -346,17 +361,7 @@ QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason
   else doc = book_.findLan(tab.id);
   lan::MasterClient* link = link_.sender();
   if (link && link->greeted() && link->hubCapabilities().contains(QStringLiteral("forceClose"))) {
-    Json t = doc ? *doc : Json::object();
-    t["clientSessionId"] = jr::ss(doc ? jr::textOr(*doc, {"clientSessionId"}, tab.id) : tab.id);
-    t["serverId"] = jr::ss(doc ? jr::textOr(*doc, {"serverId"}, tab.id) : tab.id);
-    t["tableNumber"] = jr::ss(tab.tableNumber);
-    t["status"] = "closed";
-    t["method"] = "none";
-    t["payment"] = "none";
-    t["force"] = true;
-    t["reason"] = jr::ss(reason);
-    t["by"] = jr::ss(by);
-    link->send(Json{{"type", "tab"}, {"tab", std::move(t)}});
+    link->send(Json{{"type", "tab"}, {"tab", letGo(doc, tab, reason, by)}});
   } else {
     Json body = Json::object();
     body["method"] = "none";
@@ -369,6 +374,9 @@ QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason
     if (!self) co_return;
     if (r.status != 200)
       throw TablesError(messageOf(r, QStringLiteral("Could not close the table (") + QString::number(r.status) + QLatin1Char(')')));
+    // A hub that cannot close a table still owing itself still keeps the room: it hears the table has gone, else
+    // every floor of the shop would go on showing it as owing.
+    if (link && link->greeted()) link->send(Json{{"type", "tab"}, {"tab", letGo(doc, tab, reason, by)}});
   }
   book_.removeIf([&](const TableBook::Doc& d) {
     return jr::textOr(*d, {"clientSessionId"}) == tab.id || jr::textOr(*d, {"serverId"}) == tab.id;

@@ -276,7 +276,8 @@ QCoro::Task<bool> TablesRecords::syncRun() {
     }
 
     // Close.
-    if (tabs::isClosedDoc(*doc) && !jr::trueOnly(*doc, {"closeSynced"})) {
+    // A close told to the room is the hub's to tell the records (the room's word settles it).
+    if (tabs::isClosedDoc(*doc) && !jr::trueOnly(*doc, {"closeSynced"}) && !jr::trueOnly(*doc, {"roomTold"})) {
       if (jr::textOr(*doc, {"payment"}).isEmpty()) {
         (*doc)["closeSynced"] = true;  // nothing to tell the records of a close without payment
       } else if (TableBook::allRoundsSynced(*doc)) {

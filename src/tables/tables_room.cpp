@@ -238,6 +238,26 @@ void TablesRoom::onTabs(const Json& m) {
     }
   }
 
+  // Closes this till told the room: done with once the room no longer lists the sitting (the hub tells the
+  // records), told again while it still does (a till that stopped before its word got through). Until then the
+  // closed document stays in the book and keeps the room's open copy off this till's floor.
+  bool told = false;
+  bool again = false;
+  for (const TableBook::Doc& d : localTabs) {
+    if (!tabs::isClosedDoc(*d) || jr::trueOnly(*d, {"closeSynced"}) || !jr::trueOnly(*d, {"roomTold"})) continue;
+    const QString key = tabs::sessionKey(*d);
+    if (keys.contains(key)) {
+      d->erase("roomTold");
+      pushedTabs_.remove(key);
+      again = true;
+    } else {
+      (*d)["closeSynced"] = true;
+      told = true;
+    }
+  }
+  if (again) pushTabsToLan();
+  if (told || again) closed = true;
+
   // Payments taken on other tills.
   bool paid = false;
   for (const TableBook::Doc& d : localTabs) {

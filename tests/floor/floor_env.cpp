@@ -110,6 +110,15 @@ std::unique_ptr<floorplan::TableDetailScreenState> FloorTest::bill(const QString
   return bill(args);
 }
 
+void FloorTest::cloudTakesTableWrites() {
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "o1"}}, 201));
+  cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    if (r.method == "POST" && r.path.startsWith("/api/device/tables/")) return ScriptedResponse::json(Json::object());
+    return std::nullopt;
+  });
+}
+
 void FloorTest::defineTables(const Json& defs) {
   cloud.respond("GET", "/api/device/table-defs", ScriptedResponse::json(defs));
   await(tables->rereadTableDefs());

@@ -76,6 +76,8 @@ class FloorTest : public TablesTest {
   floorplan::TablesScreenState& floor(bool orderOnly = false, bool picking = false);
   std::unique_ptr<floorplan::TableDetailScreenState> bill(floorplan::BillArgs args);
   std::unique_ptr<floorplan::TableDetailScreenState> bill(const QString& tabId);
+  // The cloud takes every table, order and table write (part payments, closes, locks).
+  void cloudTakesTableWrites();
   // The table definitions the cloud lists, read again by the store.
   void defineTables(const Json& defs);
   // A counter printer on loopback that the station printers know.

@@ -26,8 +26,8 @@ struct PrintPlace {
   const Clock& clock;
 };
 
-// Prints a copy; a bill still shown is told when nothing took it.
-QCoro::Task<> printCopy(QPointer<TableDetailScreenState> bill, PrintPlace place, Receipt slip, QString saleRef) {
+// Prints a copy, whether the bill is still shown or not; what went wrong when nothing took it.
+QCoro::Task<std::optional<QString>> printCopy(PrintPlace place, Receipt slip, QString saleRef) {
   ReceiptPrintOptions options;
   options.ownRoll = true;
   if (place.printers) options.width = place.printers->ownRollWidth();
@@ -49,10 +49,10 @@ QCoro::Task<> printCopy(QPointer<TableDetailScreenState> bill, PrintPlace place,
   if (printed) {
     place.log.add(kPrint, QStringLiteral("Customer copy printed"), message);
     if (place.lan) markReceiptPrinted(*place.lan, place.clock.now(), {}, false, saleRef);
-    co_return;
+    co_return std::nullopt;
   }
   place.log.add(kPrint, QStringLiteral("Customer copy FAILED"), message, LogLevel::warn);
-  if (bill && !bill->disposed()) Q_EMIT bill->toast(QStringLiteral("Receipt did not print — ") + message, true);
+  co_return message;
 }
 
 }  // namespace
@@ -81,14 +81,13 @@ ShopPaper TableDetailScreenState::shopPaper() const {
 void TableDetailScreenState::printMenu() { run(printMenuNow(), "printing a customer copy"); }
 
 QCoro::Task<> TableDetailScreenState::printMenuNow() {
-  QPointer<TableDetailScreenState> self(this);
   if (!tab_) co_return;
   const QVariantList entries{QVariantMap{{"value", QStringLiteral("customer")},
                                          {"title", QStringLiteral("Customer copy")},
                                          {"subtitle", QStringLiteral("What was ordered, and what it came to")}}};
   const QVariantMap question{{"entries", entries}};
-  const std::optional<QVariant> answer = co_await ask(QStringLiteral("printMenu"), question);
-  if (!self || !tab_ || !answer || answer->toString() != QLatin1String("customer")) co_return;
+  const std::optional<QVariant> answer = co_await scope_(ask(QStringLiteral("printMenu"), question));
+  if (!tab_ || !answer || answer->toString() != QLatin1String("customer")) co_return;
   // The dine-in service as the shop charges it, when service is on for the bill; nothing else enters this copy.
   const BillTerms t = terms();
   const double rate = t.sessionServices.contains(QStringLiteral("dine-in")) && !serviceOff(t) ? t.sessionRate : 0;
@@ -117,7 +116,13 @@ void TableDetailScreenState::printGuestCopy(const TableTab& tab, const GuestCopy
     return;
   }
   const PrintPlace place{s_.ownRoll, s_.printers, s_.log, s_.lan, s_.clock};
-  run(printCopy(QPointer<TableDetailScreenState>(this), place, std::move(slip), copy.saleRef), "printing a customer copy");
+  run(tellPrinted(printCopy(place, std::move(slip), copy.saleRef)), "printing a customer copy");
+}
+
+QCoro::Task<> TableDetailScreenState::tellPrinted(QCoro::Task<std::optional<QString>> printing) {
+  // The copy prints to its end; a bill still shown is told when nothing took it.
+  const std::optional<QString> failed = co_await scope_(std::move(printing));
+  if (failed) say(QStringLiteral("Receipt did not print — ") + *failed, true);
 }
 
 }  // namespace tavrin::floorplan

@@ -11,7 +11,6 @@
 namespace tavrin::floorplan {
 
 QCoro::Task<> TablesScreenState::confirmMergeSelected() {
-  QPointer<TablesScreenState> self(this);
   QStringList list = selection_;
   list.sort();
   if (list.size() < 2) co_return;
@@ -30,8 +29,8 @@ QCoro::Task<> TablesScreenState::confirmMergeSelected() {
                     QStringLiteral("Open bills will be combined into Table ") + list.front() + QLatin1Char('.'));
     question.insert(QStringLiteral("noteTone"), QStringLiteral("amber"));
   }
-  const std::optional<QVariant> yes = co_await ask(QStringLiteral("confirm"), question);
-  if (!self || !yes || !yes->toBool()) co_return;
+  const std::optional<QVariant> yes = co_await scope_(ask(QStringLiteral("confirm"), question));
+  if (!yes || !yes->toBool()) co_return;
 
   std::optional<TableTab> target;
   if (const TableTab* first = bills.find(list.front())) target = *first;
@@ -42,8 +41,7 @@ QCoro::Task<> TablesScreenState::confirmMergeSelected() {
     for (const auto& [key, bill] : bills)
       if (bill.id != target->id) others.emplace_back(key, bill);
     for (const auto& [key, bill] : others) {
-      const Kept<void> merged = co_await keepingFailure(s_.tables.mergeTable(bill, *target));
-      if (!self) co_return;
+      const Kept<void> merged = co_await scope_(keepingFailure(s_.tables.mergeTable(bill, *target)));
       if (merged.failed()) {
         // The failure as it came: the store's words after "Exception: ".
         say(QStringLiteral("Error merging Table ") + key + QStringLiteral(": Exception: ") + failureText(merged.text()), true);
@@ -65,7 +63,6 @@ QCoro::Task<> TablesScreenState::confirmMergeSelected() {
 }
 
 QCoro::Task<> TablesScreenState::showMoveOrTransferDialog() {
-  QPointer<TablesScreenState> self(this);
   const QList<TableTab> tabs = s_.tables.tabs();
   if (tabs.isEmpty()) {
     say(QStringLiteral("No active tables to move or transfer"));
@@ -78,8 +75,8 @@ QCoro::Task<> TablesScreenState::showMoveOrTransferDialog() {
                         {"subtitle", QStringLiteral("Total: ") + format::money(t.total, t.currency)}};
   const QVariantMap pickedQuestion{{"title", QStringLiteral("1. Select Table to Move / Transfer")},
                                                   {"rows", rows}};
-  const std::optional<QVariant> picked = co_await ask(QStringLiteral("moveSource"), pickedQuestion);
-  if (!self || !picked) co_return;
+  const std::optional<QVariant> picked = co_await scope_(ask(QStringLiteral("moveSource"), pickedQuestion));
+  if (!picked) co_return;
   std::optional<TableTab> chosen;
   for (const TableTab& t : tabs)
     if (t.id == picked->toString()) chosen = t;
@@ -110,8 +107,8 @@ QCoro::Task<> TablesScreenState::showMoveOrTransferDialog() {
   const QVariantMap whereQuestion{{"title", QStringLiteral("2. Where should Table ") + from + QStringLiteral(" be transferred?")},
        {"occupied", occupiedRows},
        {"free", freeRows}};
-  const std::optional<QVariant> where = co_await ask(QStringLiteral("moveTarget"), whereQuestion);
-  if (!self || !where) co_return;
+  const std::optional<QVariant> where = co_await scope_(ask(QStringLiteral("moveTarget"), whereQuestion));
+  if (!where) co_return;
   const QVariantMap answer = where->toMap();
   const int index = answer.value(QStringLiteral("index"), -1).toInt();
   if (answer.value(QStringLiteral("occupied")).toBool()) {
@@ -127,10 +124,9 @@ QCoro::Task<> TablesScreenState::showMoveOrTransferDialog() {
          {"cancelText", QStringLiteral("Cancel")},
          {"confirmText", QStringLiteral("Transfer & Vacate")},
          {"confirmTone", QStringLiteral("amber")}};
-    const std::optional<QVariant> yes = co_await ask(QStringLiteral("confirm"), yesQuestion);
-    if (!self || !yes || !yes->toBool()) co_return;
-    const Kept<void> merged = co_await keepingFailure(s_.tables.mergeTable(*chosen, target));
-    if (!self) co_return;
+    const std::optional<QVariant> yes = co_await scope_(ask(QStringLiteral("confirm"), yesQuestion));
+    if (!yes || !yes->toBool()) co_return;
+    const Kept<void> merged = co_await scope_(keepingFailure(s_.tables.mergeTable(*chosen, target)));
     if (merged.failed()) {
       say(failureText(merged.text()), true);
       co_return;
@@ -147,10 +143,9 @@ QCoro::Task<> TablesScreenState::showMoveOrTransferDialog() {
                                                             to + QLatin1Char('?')},
                                                {"cancelText", QStringLiteral("Cancel")},
                                                {"confirmText", QStringLiteral("Move")}};
-  const std::optional<QVariant> yes = co_await ask(QStringLiteral("confirm"), yesQuestion);
-  if (!self || !yes || !yes->toBool()) co_return;
-  const Kept<void> moved = co_await keepingFailure(s_.tables.moveTable(*chosen, to));
-  if (!self) co_return;
+  const std::optional<QVariant> yes = co_await scope_(ask(QStringLiteral("confirm"), yesQuestion));
+  if (!yes || !yes->toBool()) co_return;
+  const Kept<void> moved = co_await scope_(keepingFailure(s_.tables.moveTable(*chosen, to)));
   if (moved.failed()) {
     say(failureText(moved.text()), true);
     co_return;
@@ -159,7 +154,6 @@ QCoro::Task<> TablesScreenState::showMoveOrTransferDialog() {
 }
 
 QCoro::Task<> TablesScreenState::showSplitOrUnlinkDialog() {
-  QPointer<TablesScreenState> self(this);
   QStringList groups;
   for (const TableDef& d : defsOf(s_.tables.tableDefs()))
     if (const QStringList g = s_.tables.mergedWith(d.number); g.size() > 1)
@@ -181,8 +175,8 @@ QCoro::Task<> TablesScreenState::showSplitOrUnlinkDialog() {
                                                   {"groups", groupRows},
                                                   {"tabs", tabRows},
                                                   {"none", QStringLiteral("No open tables to split")}};
-  const std::optional<QVariant> answer = co_await ask(QStringLiteral("splitSheet"), answerQuestion);
-  if (!self || !answer) co_return;
+  const std::optional<QVariant> answer = co_await scope_(ask(QStringLiteral("splitSheet"), answerQuestion));
+  if (!answer) co_return;
   const QString text = answer->toString();
   if (text.startsWith(QLatin1String("unlink:"))) {
     const QString group = text.mid(7);
@@ -200,7 +194,6 @@ QCoro::Task<> TablesScreenState::showSplitOrUnlinkDialog() {
 }
 
 QCoro::Task<> TablesScreenState::splitTableTab(TableTab tab) {
-  QPointer<TablesScreenState> self(this);
   QStringList numbers;
   for (const TableTab& t : s_.tables.tabs()) numbers << t.tableNumber;
   const std::optional<QString> number = secondPartyNumber(tab.tableNumber, numbers);
@@ -214,10 +207,9 @@ QCoro::Task<> TablesScreenState::splitTableTab(TableTab tab) {
                     *number + QStringLiteral(" for a second group.")},
        {"cancelText", QStringLiteral("Cancel")},
        {"confirmText", QStringLiteral("Open Table ") + *number}};
-  const std::optional<QVariant> yes = co_await ask(QStringLiteral("confirm"), yesQuestion);
-  if (!self || !yes || !yes->toBool()) co_return;
-  const Kept<TableTab> opened = co_await keepingFailure(s_.tables.openTable(*number));
-  if (!self) co_return;
+  const std::optional<QVariant> yes = co_await scope_(ask(QStringLiteral("confirm"), yesQuestion));
+  if (!yes || !yes->toBool()) co_return;
+  const Kept<TableTab> opened = co_await scope_(keepingFailure(s_.tables.openTable(*number)));
   if (!opened.value) {
     say(failureText(opened.text()), true);
     co_return;

@@ -41,6 +41,7 @@ FloorScreen::~FloorScreen() {
 void FloorScreen::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  scope_.close();
   for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
   heard_.clear();
   if (ownAsker_) ownAsker_->dismissAll();

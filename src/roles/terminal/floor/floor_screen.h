@@ -1,10 +1,12 @@
 #pragma once
 // What the floor's three screen states share: their services, the dialogs their questions go through (the
 // services' asker, else a set of the screen's own that its QML draws), the short messages they show, and the
-// tasks they start that nobody awaits (a failure is logged on "till" and goes no further). `dispose` ends the
-// state's work for good: the till that made it is going.
+// tasks they start that nobody awaits (a failure is logged on "till" and goes no further), and the scope their
+// tasks wait through (see the README's "Coroutines"). `dispose` ends the state's work for good: the till that made
+// it is going, and every task of the screen ends at its next wait.
 
 #include "checkout/checkout_dialogs.h"
+#include "core/platform/task_scope.h"
 #include "roles/terminal/floor/floor_services.h"
 
 #include <QObject>
@@ -50,6 +52,12 @@ class FloorScreen : public QObject {
 
  private:
   std::unique_ptr<checkout::QmlCheckoutAsker> ownAsker_;
+
+ protected:
+  // Last: the screen's waits end with it, or when it is disposed. A step that must land without the screen (the
+  // money a checkout took, a copy being printed, plates going back) runs in a task of its own that this one
+  // awaits through the scope.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin::floorplan

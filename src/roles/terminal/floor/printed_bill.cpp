@@ -29,7 +29,6 @@ std::optional<Receipt> TableCloseScreenState::billFromDesign(const TableTab& tab
 void TableCloseScreenState::printBill() { run(printBillNow(), "printing a table's bill"); }
 
 QCoro::Task<> TableCloseScreenState::printBillNow() {
-  QPointer<TableCloseScreenState> self(this);
   if (busy_ || disposed_) co_return;
   busy_ = true;
   setNotice(std::nullopt);
@@ -49,13 +48,11 @@ QCoro::Task<> TableCloseScreenState::printBillNow() {
                                               builtInBillOptions(amounts, shop));
     }
     bool took = false;
-    if (s_.printers) took = co_await s_.printers->printFor(QStringLiteral("counter"), *bill);
-    if (!self) co_return;
+    if (s_.printers) took = co_await scope_(s_.printers->printFor(QStringLiteral("counter"), *bill));
     if (!took) failure = QStringLiteral("no printer at the counter took it");
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
-  if (!self) co_return;
   if (failure) {
     setNotice(QStringLiteral("Could not print the bill: ") + *failure);
     say(QStringLiteral("Could not print: ") + *failure, true);

@@ -109,9 +109,7 @@ QVariantMap TableCloseScreenState::figuresView() const {
 // --- the ledger -----------------------------------------------------------------------------------------------------------
 
 QCoro::Task<> TableCloseScreenState::loadLedger() {
-  QPointer<TableCloseScreenState> self(this);
-  const Kept<Json> read = co_await keepingFailure(s_.tables.bills().tableLedger(tab_));
-  if (!self || disposed_) co_return;
+  const Kept<Json> read = co_await scope_(keepingFailure(s_.tables.bills().tableLedger(tab_)));
   if (read.value) ledger_ = readLedger(*read.value);
   else notice_ = QStringLiteral("Ledger unavailable — showing the table total only.");
   loading_ = false;
@@ -157,10 +155,9 @@ void TableCloseScreenState::take(int person) {
 // --- closing and voiding -----------------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> TableCloseScreenState::askReason(QString title, QString prompt) {
-  QPointer<TableCloseScreenState> self(this);
   const QVariantMap question{{"title", title}, {"prompt", prompt}, {"hint", QStringLiteral("Reason")}};
-  const std::optional<QVariant> answer = co_await ask(QStringLiteral("reason"), question);
-  if (!self || !answer) co_return std::nullopt;
+  const std::optional<QVariant> answer = co_await scope_(ask(QStringLiteral("reason"), question));
+  if (!answer) co_return std::nullopt;
   const QString reason = answer->toString().trimmed();
   if (reason.isEmpty()) co_return std::nullopt;
   co_return reason;
@@ -169,7 +166,6 @@ QCoro::Task<std::optional<QString>> TableCloseScreenState::askReason(QString tit
 void TableCloseScreenState::close() { run(closeNow(), "closing a table"); }
 
 QCoro::Task<> TableCloseScreenState::closeNow() {
-  QPointer<TableCloseScreenState> self(this);
   const TableTab tab = currentTab();
   const CloseFigures f = closeFigures();
   Kept<void> done;
@@ -178,18 +174,18 @@ QCoro::Task<> TableCloseScreenState::closeNow() {
     const std::optional<QString> reason =
         co_await askReason(QStringLiteral("Close with ") + m(f.remaining) + QStringLiteral(" owing"),
                            QStringLiteral("This is recorded against the till. Why is the table closing unpaid?"));
-    if (!self || !reason) co_return;
+    if (!reason) co_return;
     busy_ = true;
     Q_EMIT changed();
     const QString by = s_.tables.currentStaff().value_or(QStringLiteral("till"));
-    done = co_await keepingFailure(s_.tables.forceCloseTable(tab, by, *reason));
+    done = co_await scope_(keepingFailure(s_.tables.forceCloseTable(tab, by, *reason)));
   } else {
     busy_ = true;
     Q_EMIT changed();
-    const Kept<CloseResult> closed = co_await keepingFailure(s_.tables.closeTable(tab, settledMethod(ledger_, tab)));
+    const Kept<CloseResult> closed =
+        co_await scope_(keepingFailure(s_.tables.closeTable(tab, settledMethod(ledger_, tab))));
     done.failure = closed.failure;
   }
-  if (!self) co_return;
   if (!done.failed()) {
     answerWith(std::nullopt);
     co_return;
@@ -201,24 +197,21 @@ QCoro::Task<> TableCloseScreenState::closeNow() {
 void TableCloseScreenState::voidPayment(int index) { run(voidNow(index), "voiding a payment"); }
 
 QCoro::Task<> TableCloseScreenState::voidNow(int index) {
-  QPointer<TableCloseScreenState> self(this);
   if (index < 0 || index >= ledger_.payments.size()) co_return;
   const LedgerPayment payment = ledger_.payments[index];
   if (payment.voided || payment.id.isEmpty() || payment.orderId.isEmpty()) co_return;
   const std::optional<QString> reason =
       co_await askReason(QStringLiteral("Void this payment"), QStringLiteral("Why is it being reversed?"));
-  if (!self || !reason) co_return;
+  if (!reason) co_return;
   busy_ = true;
   Q_EMIT changed();
-  const Kept<void> voided = co_await keepingFailure(s_.tables.voidPayment(payment.orderId, payment.id, *reason));
-  if (!self) co_return;
+  const Kept<void> voided = co_await scope_(keepingFailure(s_.tables.voidPayment(payment.orderId, payment.id, *reason)));
   if (voided.failed()) {
     busy_ = false;
     setNotice(QStringLiteral("Exception: ") + failureText(voided.text()));
     co_return;
   }
   co_await loadLedger();
-  if (!self) co_return;
   busy_ = false;
   Q_EMIT changed();
 }

@@ -61,10 +61,8 @@ BillFigures TableDetailScreenState::figures() const {
 void TableDetailScreenState::load() { run(loadNow(), "loading a table's bill"); }
 
 QCoro::Task<> TableDetailScreenState::loadNow() {
-  QPointer<TableDetailScreenState> self(this);
   if (disposed_) co_return;
-  const Kept<TableBill> bill = co_await keepingFailure(s_.tables.bill(args_.tabId));
-  if (!self || disposed_) co_return;
+  const Kept<TableBill> bill = co_await scope_(keepingFailure(s_.tables.bill(args_.tabId)));
   if (!bill.value) {
     // A failed reload keeps the bill last loaded on screen.
     loadError_ = failureText(bill.text());
@@ -186,7 +184,6 @@ void TableDetailScreenState::rebuildView() {
 void TableDetailScreenState::removeLine(int round, int line) { run(removeLineNow(round, line), "taking a line off"); }
 
 QCoro::Task<> TableDetailScreenState::removeLineNow(int round, int line) {
-  QPointer<TableDetailScreenState> self(this);
   if (!tab_ || round < 0 || round >= rounds_.size() || line < 0 || line >= rounds_[round].lines.size()) co_return;
   const RoundView r = rounds_[round];
   const BillLine l = r.lines[line];
@@ -197,8 +194,8 @@ QCoro::Task<> TableDetailScreenState::removeLineNow(int round, int line) {
                              {"qty", qty},
                              {"reasons", kTakeOffReasons},
                              {"hint", QStringLiteral("Or say why")}};
-  const std::optional<QVariant> answer = co_await ask(QStringLiteral("takeOff"), question);
-  if (!self || !answer) co_return;
+  const std::optional<QVariant> answer = co_await scope_(ask(QStringLiteral("takeOff"), question));
+  if (!answer) co_return;
   const QVariantMap chosen = answer->toMap();
   const int count = std::clamp(chosen.value(QStringLiteral("count"), qty).toInt(), 1, qty);
   const QString typed = chosen.value(QStringLiteral("text")).toString().trimmed();
@@ -207,16 +204,15 @@ QCoro::Task<> TableDetailScreenState::removeLineNow(int round, int line) {
   if (kitchenStarted(r)) {
     const QVariantMap manager{{"reason", QStringLiteral("The kitchen has started this — a manager takes it off")},
                               {"always", true}};
-    const std::optional<QVariant> approved = co_await ask(QStringLiteral("manager"), manager);
-    if (!self || !approved || !approved->toBool()) co_return;
+    const std::optional<QVariant> approved = co_await scope_(ask(QStringLiteral("manager"), manager));
+    if (!approved || !approved->toBool()) co_return;
   }
   const QString staff = s_.tables.currentStaff().value_or(QString());
   const QString by = staff.isEmpty() ? s_.session.deviceName() : staff;
   QList<LineRemoval> removals;
   removals << LineRemoval{line, count};
   const Kept<void> taken =
-      co_await keepingFailure(s_.tables.bills().removeLines(r.clientOrderId, removals, by, reason));
-  if (!self) co_return;
+      co_await scope_(keepingFailure(s_.tables.bills().removeLines(r.clientOrderId, removals, by, reason)));
   if (taken.failed()) {
     say(failureText(taken.text()), true);
     co_return;
@@ -230,12 +226,10 @@ QCoro::Task<> TableDetailScreenState::removeLineNow(int round, int line) {
 void TableDetailScreenState::bannerAction() { run(bannerNow(), "rejoining a split table"); }
 
 QCoro::Task<> TableDetailScreenState::bannerNow() {
-  QPointer<TableDetailScreenState> self(this);
   if (!tab_) co_return;
   const TableTab tab = *tab_;
   if (isSplitPart(tab.tableNumber)) {
-    const bool back = co_await s_.tables.splitBack(tab.tableNumber);
-    if (!self) co_return;
+    const bool back = co_await scope_(s_.tables.splitBack(tab.tableNumber));
     if (!back) {
       say(QStringLiteral("Could not return plates"), true);
       co_return;
@@ -246,8 +240,7 @@ QCoro::Task<> TableDetailScreenState::bannerNow() {
   }
   if (!splitChild_) co_return;
   const QString child = splitChild_->tableNumber;
-  const bool back = co_await s_.tables.splitBack(child);
-  if (!self) co_return;
+  const bool back = co_await scope_(s_.tables.splitBack(child));
   if (!back) {
     say(QStringLiteral("Could not rejoin table ") + child, true);
     co_return;
@@ -261,10 +254,9 @@ QCoro::Task<> TableDetailScreenState::bannerNow() {
 void TableDetailScreenState::addItems() { run(addItemsNow(), "adding items to a table"); }
 
 QCoro::Task<> TableDetailScreenState::addItemsNow() {
-  QPointer<TableDetailScreenState> self(this);
   const QString id = tab_ ? tab_->id : args_.tabId;
-  co_await pages().addItems(id);
-  if (self) co_await loadNow();
+  co_await scope_(pages().addItems(id));
+  co_await loadNow();
 }
 
 }  // namespace tavrin::floorplan

@@ -95,6 +95,7 @@ class TableDetailScreenState : public FloorScreen {
   void rebuildView();
   ShopPaper shopPaper() const;
   QCoro::Task<> splitPlates(TableTab tab, QList<RoundView> rounds, checkout::CheckoutResult result);
+  QCoro::Task<> tellPrinted(QCoro::Task<std::optional<QString>> printing);
 
   BillArgs args_;
   std::optional<TableTab> tab_;

@@ -169,21 +169,25 @@ void TablesScreenState::pullDown() {
   if (refreshing_ || disposed_) return;
   refreshing_ = true;
   Q_EMIT changed();
-  run([](QPointer<TablesScreenState> self, QPointer<TablesState> tables) -> QCoro::Task<> {
-    if (tables) co_await tables->refresh();
-    if (!self) co_return;
-    self->refreshing_ = false;
-    Q_EMIT self->changed();
-  }(this, &s_.tables), "reading the tables");
+  run(pullDownNow(), "reading the tables");
+}
+
+namespace {
+QCoro::Task<> refreshOf(QPointer<TablesState> tables) {
+  if (tables) co_await tables->refresh();
+}
+}  // namespace
+
+QCoro::Task<> TablesScreenState::pullDownNow() {
+  co_await scope_(refreshOf(QPointer<TablesState>(&s_.tables)));
+  refreshing_ = false;
+  Q_EMIT changed();
 }
 
 void TablesScreenState::firstFrame() {
   if (firstFrame_ || disposed_) return;
   firstFrame_ = true;
-  QPointer<TablesState> tables(&s_.tables);
-  run([](QPointer<TablesState> tables) -> QCoro::Task<> {
-    if (tables) co_await tables->refresh();
-  }(tables), "reading the tables");
+  run(refreshOf(QPointer<TablesState>(&s_.tables)), "reading the tables");
 }
 
 // --- taps ---------------------------------------------------------------------------------------------------------------
@@ -224,16 +228,15 @@ QCoro::Task<> TablesScreenState::tapNow(int row) {
 }
 
 QCoro::Task<> TablesScreenState::openOrSuffix(QString number) {
-  QPointer<TablesScreenState> self(this);
   const QVariantMap yesQuestion{{"title", QStringLiteral("Open table ") + number + QLatin1Char('?')},
                     {"text", QStringLiteral("It will be seated and ready to take a round.")},
                     {"cancelText", QStringLiteral("Not yet")},
                     {"confirmText", QStringLiteral("Open table ") + number}};
-  const std::optional<QVariant> yes = co_await ask(QStringLiteral("confirm"), yesQuestion);
-  if (!self || !yes || !yes->toBool()) co_return;
+  const std::optional<QVariant> yes = co_await scope_(ask(QStringLiteral("confirm"), yesQuestion));
+  if (!yes || !yes->toBool()) co_return;
   QPointer<TablesState> tables(&s_.tables);
-  const Kept<TableTab> opened = co_await keepingFailure(s_.tables.openTable(number));
-  if (!self || !tables) co_return;
+  const Kept<TableTab> opened = co_await scope_(keepingFailure(s_.tables.openTable(number)));
+  if (!tables) co_return;
   if (opened.value) {
     openBill(opened.value->id);
     co_return;
@@ -258,8 +261,8 @@ QCoro::Task<> TablesScreenState::openOrSuffix(QString number) {
                                  QStringLiteral(" on the same table?")},
                     {"cancelText", QStringLiteral("Cancel")},
                     {"confirmText", QStringLiteral("Open ") + *suffix}};
-  const std::optional<QVariant> seat = co_await ask(QStringLiteral("confirm"), seatQuestion);
-  if (!self || !seat || !seat->toBool()) co_return;
+  const std::optional<QVariant> seat = co_await scope_(ask(QStringLiteral("confirm"), seatQuestion));
+  if (!seat || !seat->toBool()) co_return;
   co_await openOrSuffix(*suffix);
 }
 
@@ -268,7 +271,6 @@ QCoro::Task<> TablesScreenState::openOrSuffix(QString number) {
 void TablesScreenState::pickStaff() { run(pickStaffNow(), "choosing who serves"); }
 
 QCoro::Task<> TablesScreenState::pickStaffNow() {
-  QPointer<TablesScreenState> self(this);
   const std::optional<QString> current = s_.tables.currentStaff();
   QVariantList rows;
   if (s_.roster)
@@ -278,8 +280,8 @@ QCoro::Task<> TablesScreenState::pickStaffNow() {
                                              {"rows", rows},
                                              {"none", QStringLiteral("No staff in the roster yet")},
                                              {"loggedIn", current.has_value()}};
-  const std::optional<QVariant> answer = co_await ask(QStringLiteral("staff"), answerQuestion);
-  if (!self || !answer) co_return;
+  const std::optional<QVariant> answer = co_await scope_(ask(QStringLiteral("staff"), answerQuestion));
+  if (!answer) co_return;
   if (answer->toString() == QLatin1String("logout")) {
     s_.tables.setStaff(std::nullopt);
     co_return;

@@ -103,6 +103,7 @@ class TablesScreenState : public FloorScreen {
   QCoro::Task<> showSplitOrUnlinkDialog();
   QCoro::Task<> splitTableTab(TableTab tab);
   QCoro::Task<> pickStaffNow();
+  QCoro::Task<> pullDownNow();
 
   // Builds the grid again from the store now (a notification or the redraw does this).
   void rebuild();
