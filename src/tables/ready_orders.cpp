@@ -110,8 +110,9 @@ QList<Order> ReadyOrders::collected() const {
 void ReadyOrders::addCollected(const Order& order) {
   auto same = [&](const Order& o) { return o.id == order.id; };
   if (std::any_of(handedOver_.cbegin(), handedOver_.cend(), same)) return;
-  if (collectedShown_ && std::any_of(day_.cbegin(), day_.cend(), [&](const Order& o) { return isCollected(o) && same(o); }))
-    return;
+  const bool listed =
+      collectedShown_ && std::any_of(day_.cbegin(), day_.cend(), [&](const Order& o) { return isCollected(o) && same(o); });
+  if (listed) return;
   handedOver_.push_front(order);
 }
 

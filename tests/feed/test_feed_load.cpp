@@ -138,7 +138,8 @@ TEST_F(FeedLoad, WithoutTheHubTheBoardIsReadFromACursor) {
   auto lastQuery = [&] { return cloud.requestsTo("GET", "/api/device/orders").last().rawQuery; };
   auto idsAndStatuses = [&] {
     QStringList out;
-    for (const Order& o : feed->orders()) out << o.id + QLatin1Char(':') + o.status + QLatin1Char(':') + o.customerName;
+    for (const Order& o : feed->orders())
+      out << o.id + QLatin1Char(':') + o.status + QLatin1Char(':') + o.customerName;
     return out;
   };
   auto answer = [&](const Json& body) { cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(body)); };

@@ -21,10 +21,13 @@ ListParsed readEntries(std::string_view text, std::optional<std::string_view> ke
   bool underKey = false;  // the top map's current key is `key`
   const Json::parser_callback_t entries = [&](int depth, Json::parse_event_t event, Json& parsed) {
     using Event = Json::parse_event_t;
-    if (key && depth == 1 && event == Event::key) underKey = parsed.is_string() && parsed.get_ref<const std::string&>() == *key;
+    if (key && depth == 1 && event == Event::key)
+      underKey = parsed.is_string() && parsed.get_ref<const std::string&>() == *key;
     if (depth == entryDepth - 1) {
-      if (event == Event::array_start && (!key || underKey)) list = inList = true;
-      else if (event == Event::array_end && inList) inList = false;
+      if (event == Event::array_start && (!key || underKey))
+        list = inList = true;
+      else if (event == Event::array_end && inList)
+        inList = false;
       return true;
     }
     if (!inList || depth != entryDepth) return true;

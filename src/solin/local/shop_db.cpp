@@ -330,7 +330,8 @@ std::vector<ShopDb::Stored> ShopDb::storedWhere(const QString& coll, const char*
                                                 const std::vector<const char*>& fields, bool withJson) {
   for (const char* known : indexedFields()) {
     if (std::string_view(field) != known) continue;
-    SQLite::Statement& st = statement(storedColumns(fields, withJson) + " FROM docs WHERE coll = ? AND json_extract(json, '$." +
+    SQLite::Statement& st = statement(storedColumns(fields, withJson) +
+                                      " FROM docs WHERE coll = ? AND json_extract(json, '$." +
                                       known + "') = ? AND json_type(json) = 'object' ORDER BY rowid");
     st.bind(1, coll.toStdString());
     st.bind(2, value.toStdString());
