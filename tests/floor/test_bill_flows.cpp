@@ -1,6 +1,7 @@
-// The table bill's flows on a real table store over a fake cloud on 127.0.0.1: taking lines off a round the
-// records read back with its kitchen status (a manager is asked once the kitchen has started), and what the
-// records are asked.
+// The table bill's flows on a real table store over a fake cloud on 127.0.0.1 (and a real hub where plates are
+// split out): taking lines off a round the records read back with its kitchen status (a manager is asked once the
+// kitchen has started), plates split out to a table of their own and coming back unpaid, and the split banners
+// returning or rejoining them.
 
 #include "floor_flow.h"
 
@@ -42,6 +43,41 @@ class BillFlow : public FloorFlow {
     return *tabAt("4");
   }
   ScriptedResponse linesAnswer = ScriptedResponse::json(Json{{"ok", true}});
+
+  // Table 5 on the hub with a steak and a wine; the records split plates out by opening table 5A here, and put
+  // them back with `backStatus`.
+  TableTab tableFiveOnTheHub() {
+    pair();
+    startHub();
+    lentLink();
+    tablesOptions.roomWaitMs = 50;
+    start([this] { return link.get(); });
+    EXPECT_TRUE(linkUp());
+    cloudTakesEverything([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+      if (r.method == "POST" && r.path.endsWith("/split-out")) {
+        splitBodies << r.json();
+        opening.emplace(tables->openTable(QStringLiteral("5A")));
+        const std::optional<TableTab> part = tabAt("5A");
+        if (!part) return ScriptedResponse::json(Json{{"error", "no part"}}, 500);
+        partId = part->id;
+        return ScriptedResponse::json(Json{{"ok", true}, {"tabId", jr::ss(part->id)}, {"table", "5A"}});
+      }
+      if (r.method == "POST" && r.path.endsWith("/split-back")) {
+        splitBacks << r.decodedPath();
+        return ScriptedResponse::json(Json{{"ok", backStatus == 200}}, backStatus);
+      }
+      return std::nullopt;
+    });
+    const TableTab five = await(tables->openTable("5"));
+    sendRound(five, {line(menuItem("m1", "Steak", 30)), line(menuItem("m2", "Wine", 10))});
+    EXPECT_TRUE(waitUntil([&] { return tables->hubIsSource() && tabAt("5") && tabAt("5")->total > 0; }));
+    return *tabAt("5");
+  }
+  std::optional<QCoro::Task<TableTab>> opening;
+  QList<Json> splitBodies;
+  QStringList splitBacks;
+  QString partId;  // as the records named the part
+  int backStatus = 200;
 };
 
 // Two of three soups off the round; whether the kitchen has started decides whether a manager is asked.
@@ -112,3 +148,90 @@ TEST_F(BillFlow, ATakeOffTheRecordsRefuseIsAnErrorAndTheRoundStays) {
   EXPECT_TRUE(toasts.isEmpty());
   EXPECT_EQ(state->roundViews()[0].lines[soup].qty, 3);
 }
+
+TEST_F(BillFlow, PlatesSplitOutOpenTheirOwnTableAndComeBackWhenItIsLeftUnpaid) {
+  const TableTab five = tableFiveOnTheHub();
+  pages.pay = [](const checkout::CheckoutInputs& in) {
+    EXPECT_TRUE(in.allowSplitOut) << "plates may be split out on the hub's bill";
+    checkout::CheckoutResult r = cash(0);
+    r.splitPlates = Json::array({Json{{"i", 1}, {"u", 1}, {"n", "Wine"}}});
+    return r;
+  };
+  auto state = bill(five.id);
+  ASSERT_TRUE(state->loaded());
+  await(state->closeNow(std::nullopt, 0, 0));
+
+  ASSERT_EQ(splitBodies.size(), 1);
+  const Json& plates = splitBodies[0]["plates"];
+  ASSERT_TRUE(plates.is_array() && plates.size() == 1) << splitBodies[0].dump();
+  EXPECT_EQ(plates[0]["x"], 1) << "the plate's place in its round";
+  EXPECT_FALSE(jr::textOr(plates[0], {"o"}).isEmpty()) << "the plate's order";
+  EXPECT_TRUE(toasts.contains("Table 5A opened for these plates")) << toasts.join("; ").toStdString();
+  // The part's bill opened to be paid; left without paying, its plates go back.
+  ASSERT_FALSE(pages.bills.isEmpty());
+  ASSERT_FALSE(partId.isEmpty());
+  EXPECT_EQ(pages.bills.last().tabId, partId);
+  EXPECT_EQ(pages.bills.last().autoTender, std::optional<QString>("ask"));
+  ASSERT_EQ(splitBacks.size(), 1);
+  EXPECT_EQ(splitBacks[0], "/api/device/tables/" + partId + "/split-back");
+  EXPECT_EQ(toasts.last(), "Not paid — the plates are back on Table 5");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  EXPECT_FALSE(state->busy());
+}
+
+TEST_F(BillFlow, APlateOfARoundWithoutAnOrderIsNotSplitOut) {
+  const TableTab five = tableFiveOnTheHub();
+  pages.pay = [](const checkout::CheckoutInputs&) {
+    checkout::CheckoutResult r = cash(0);
+    r.splitPlates = Json::array({Json{{"i", 7}}});  // no such plate
+    return r;
+  };
+  auto state = bill(five.id);
+  await(state->closeNow(std::nullopt, 0, 0));
+  EXPECT_TRUE(splitBodies.isEmpty());
+  ASSERT_FALSE(errors.isEmpty());
+  EXPECT_EQ(errors.last(), QString::fromUtf8("This bill has changed — open the table again."));
+}
+
+// The banners of a split table: the part returns its plates, the table it came from rejoins it.
+struct BannerCase {
+  const char* name;
+  bool onThePart;
+  int backStatus;
+  QString kind;
+  QString button;
+  QString said;
+  bool error;
+  bool leaves;
+};
+
+class SplitBanner : public BillFlow, public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(SplitBanner, ReturnsOrRejoinsThePlatesAndSaysSo) {
+  const BannerCase& c = GetParam();
+  tableFiveOnTheHub();
+  backStatus = c.backStatus;
+  await(tables->openTable("5A"));
+  auto state = bill(c.onThePart ? tabAt("5A")->id : tabAt("5")->id);
+  ASSERT_TRUE(waitUntil([&] { return !state->banner().isEmpty(); }));
+  EXPECT_EQ(state->banner().value("kind").toString(), c.kind);
+  EXPECT_EQ(state->banner().value("button").toString(), c.button);
+  bool left = false;
+  QObject::connect(state.get(), &TableDetailScreenState::leave, [&] { left = true; });
+  await(state->bannerNow());
+  ASSERT_EQ(splitBacks.size(), 1);
+  EXPECT_EQ(splitBacks[0], QStringLiteral("/api/device/tables/5A/split-back"));
+  const QStringList& heard = c.error ? errors : toasts;
+  ASSERT_FALSE(heard.isEmpty());
+  EXPECT_EQ(heard.last(), c.said);
+  EXPECT_EQ(left, c.leaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floor, SplitBanner,
+    ::testing::Values(
+        BannerCase{"PartReturns", true, 200, "part", "Return to Table", "Plates returned to Table", false, true},
+        BannerCase{"PartRefused", true, 500, "part", "Return to Table", "Could not return plates", true, false},
+        BannerCase{"TableRejoins", false, 200, "child", "Rejoin 5A", "Table 5A rejoined to Table 5", false, false},
+        BannerCase{"TableRefused", false, 500, "child", "Rejoin 5A", "Could not rejoin table 5A", true, false}),
+    [](const ::testing::TestParamInfo<BannerCase>& i) { return std::string(i.param.name); });
