@@ -95,6 +95,8 @@ class TableCloseScreenState : public FloorScreen {
   QString m(double amount) const;
 
   TableTab tab_;
+  // The tab as the store last showed it; let go whenever the store changes.
+  mutable std::optional<TableTab> current_;
   bool busy_ = false;
   std::optional<QString> notice_;
   std::optional<QString> splitMode_;
