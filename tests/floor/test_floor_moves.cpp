@@ -181,3 +181,36 @@ TEST_F(FloorFlow, TheSplitSheetSeparatesAGroupAndOpensASecondPartyAtATable) {
   EXPECT_EQ(pages.bills.last().tabId, tabAt("7A")->id) << "the second party's bill opens";
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
+
+TEST_F(FloorFlow, ARedrawShowsTheTabAndTheClockAsTheyAreNowAndTellsNothingWhenNothingMoved) {
+  startTill();
+  cloudTakesEverything();
+  seat("5", {{"Steak", 30, 1}});
+  auto& plan = floor();
+  ASSERT_NE(tile(plan, "5"), nullptr);
+  EXPECT_TRUE(tile(plan, "5")->look.since.endsWith(QStringLiteral(" · 0m"))) << tile(plan, "5")->look.since.toStdString();
+  int told = 0;
+  QObject::connect(&plan.grid(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex& b) { told += b.row() - a.row() + 1; });
+
+  // Seconds within the same minute: nothing to tell.
+  clock.advance(20'000);
+  plan.rebuild();
+  EXPECT_EQ(told, 0);
+  // Part paid meanwhile.
+  await(tables->payPartial(*tabAt("5"), "card", std::nullopt, 10, 0));
+  const TileRow* paid = tile(plan, "5");
+  ASSERT_NE(paid, nullptr);
+  EXPECT_EQ(paid->look.line1, QString::fromUtf8("Due: £20.00"));
+  EXPECT_EQ(paid->look.line2, QString::fromUtf8("Paid £10.00"));
+  EXPECT_GE(told, 1);
+  // An hour and five minutes on: the one tile is told.
+  const int before = told;
+  clock.advance(65 * 60'000);
+  const TileRow* later = tile(plan, "5");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(told, before + 1);
+  EXPECT_TRUE(later->look.since.endsWith(QStringLiteral(" · 1h 05m"))) << later->look.since.toStdString();
+  EXPECT_EQ(later->look.minutes, 65);
+  EXPECT_EQ(later->look.line1, QString::fromUtf8("Due: £20.00"));
+}
