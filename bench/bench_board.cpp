@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_TillFramePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_BoardPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_JourneyPlugin)  // the history rows draw the journey bar
 
 using namespace tavrin;
 using namespace tavrin::test;

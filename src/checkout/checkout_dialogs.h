@@ -5,6 +5,7 @@
 
 #include "lan/lan_wait.h"
 #include "checkout/checkout_services.h"
+#include "payments/card_waiting.h"
 
 #include <QList>
 #include <QObject>
@@ -62,36 +63,7 @@ class QmlCheckoutAsker : public QObject, public CheckoutAsker {
 };
 
 // The waiting dialog of a card sale on the network card machine.
-class CardWaiting : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(QString status READ status NOTIFY changed)
-  Q_PROPERTY(bool cancelling READ cancelling NOTIFY changed)
-
- public:
-  CardWaiting(QString title, QObject* parent = nullptr)
-      : QObject(parent), title_(std::move(title)), status_(QStringLiteral("Sending to the card machine…")) {}
-  QString title() const { return title_; }
-  QString status() const { return status_; }
-  bool cancelling() const { return cancel_; }
-  void setStatus(const QString& text) {
-    status_ = text;
-    Q_EMIT changed();
-  }
-  Q_INVOKABLE void cancel() {
-    if (cancel_) return;
-    cancel_ = true;
-    Q_EMIT changed();
-  }
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  QString title_;
-  QString status_;
-  bool cancel_ = false;
-};
+using CardWaiting = payments::CardWaiting;
 
 // The sale summary shown after every payment: what was taken, the change, what is left, and the way on. A summary
 // of a card payment that paid the bill in full closes by itself after a countdown.

@@ -12,7 +12,9 @@
 #include "feed/terminal_state.h"
 #include "session/device_session.h"
 
+#include <QSet>
 #include <QUrl>
+#include <QUuid>
 
 #include <exception>
 
@@ -49,7 +51,8 @@ Json listOf(const std::vector<Json>& entries) {
 
 }  // namespace
 
-FeedStatus::FeedStatus(FeedCore& core) : c_(core), s_(core.s), options_(core.options) {}
+FeedStatus::FeedStatus(FeedCore& core)
+    : c_(core), s_(core.s), options_(core.options), journal_(core.s.prefs.path()) {}
 
 FeedStatus::~FeedStatus() = default;
 
@@ -60,6 +63,34 @@ void FeedStatus::load() {
   if (s_.prefs.contains(TerminalState::kDeadLettersKey))
     deadLetters_ = storedObjects(s_.prefs, TerminalState::kDeadLettersKey);
   hubPending_ = storedObjects(s_.prefs, TerminalState::kHubStatusQueueKey);
+
+  // Changes the last run handed over but did not get into the preferences file come back, after the stored ones
+  // (they are newer than anything that file holds). A change set aside meanwhile is not queued again.
+  QSet<QString> known;
+  for (const std::vector<Json>* list : {&statusQueue_, &deadLetters_})
+    for (const Json& e : *list)
+      if (const QString key = jr::textOr(e, {"key"}); !key.isEmpty()) known.insert(key);
+  std::vector<Json> back;
+  for (Json& e : journal_.read()) {
+    const QString key = jr::textOr(e, {"key"});
+    if (key.isEmpty() || known.contains(key)) continue;
+    known.insert(key);
+    statusQueue_.push_back(e);
+    back.push_back(std::move(e));
+  }
+  const std::uint64_t mark = journal_.adopt(back);
+  if (!back.empty()) {
+    s_.log.add(kSync, QStringLiteral("%1 status change(s) the last run had not stored are back in the queue")
+                          .arg(back.size()));
+    saveStatusQueue();
+    settleJournal(mark);
+  }
+}
+
+void FeedStatus::settleJournal(std::uint64_t mark) {
+  s_.prefs.whenWritten(this, [this, mark](bool ok) {
+    if (ok) journal_.settled(mark);
+  });
 }
 
 void FeedStatus::saveStatusQueue() {
@@ -112,8 +143,17 @@ QCoro::Task<> FeedStatus::setStatus(Order order, QString status, StatusChange ch
     entry["cid"] = jr::ss(order.clientOrderId.value_or(order.id.mid(4)));
     entry["at"] = jr::ss(isoLocal(s_.clock.now()));
   }
+  entry["key"] = jr::ss(QUuid::createUuid().toString(QUuid::WithoutBraces));
+  bool journalled = false;
+  const std::uint64_t mark = journal_.add(entry, &journalled);
+  if (!journalled && !journalFailed_)
+    s_.log.add(kSync, QStringLiteral("The status journal could not be written — a change waits only in memory until "
+                                     "the preferences are stored"),
+               std::nullopt, LogLevel::warn);
+  journalFailed_ = !journalled;
   statusQueue_.push_back(std::move(entry));
   saveStatusQueue();
+  settleJournal(mark);
   c_.notify();
   c_.spawn(drainStatusQueue(), "sending status changes");
   co_return;
@@ -278,6 +318,8 @@ QCoro::Task<> FeedStatus::sendQueued() {
       }
     }
     if (stop) break;
+    // What the records took is off the stored queue at once: a crash later in the pass does not send it again.
+    saveStatusQueue();
   }
 }
 

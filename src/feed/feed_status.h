@@ -1,9 +1,11 @@
 #pragma once
 // The feed's status changes: each one logged, shown at once to the screens of the hub this till runs, sent to the
-// hub (held while its link is down), and queued for the cloud in a queue that survives restarts. A change the
-// cloud refuses for good, or after five tries, is set aside as a dead letter so the rest can go.
+// hub (held while its link is down), and queued for the cloud in a queue that survives restarts, and crashes too:
+// until the preferences file holds a change it stands in the status journal, which the next start reads back. A
+// change the cloud refuses for good, or after five tries, is set aside as a dead letter so the rest can go.
 
 #include "feed/feed_core.h"
+#include "feed/status_journal.h"
 
 #include <QObject>
 
@@ -33,6 +35,8 @@ class FeedStatus : public QObject {
   // Sends the queue's changes in order until one has to wait.
   QCoro::Task<> sendQueued();
   void saveStatusQueue();
+  // The journal's lines up to `mark` go once the preferences write under way or next has finished.
+  void settleJournal(std::uint64_t mark);
   void quarantine(Json entry, int httpStatus);
   void sendToHub(const Order& order, const QString& status, const StatusChange& change);
   void saveHubPending();
@@ -49,6 +53,8 @@ class FeedStatus : public QObject {
   std::vector<Json> deadLetters_;
   std::vector<Json> hubPending_;
   bool statusDraining_ = false;
+  StatusJournal journal_;
+  bool journalFailed_ = false;
 };
 
 }  // namespace tavrin

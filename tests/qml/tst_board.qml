@@ -9,7 +9,8 @@ import "elements.js" as E
 // The Orders tab of a paired counter till, drawn offscreen over the till's bench and its fake cloud, with orders
 // the feed delivers: the board in lanes at 1280 x 800 and 800 x 1280, the list layout, 519 and 520 px wide, today's
 // history with staff chips and a paid-together row, the working strip amber and red, the connected displays
-// dialog, the "Close …?" dialog and the details sheet. A tap moves an order on through the feed's status queue.
+// dialog, the "Close …?" dialog and the details sheet; the kitchen summary strip over the list and the portrait
+// lanes, grouped by the till's menu; the journey bars under the history rows. A tap moves an order on through the feed's status queue.
 // Each is checked for the touch look (48 px, 16 px action text, 4.5:1) and its picture written to
 // build/screenshots/.
 Item {
@@ -26,6 +27,22 @@ Item {
         sourceComponent: TerminalRoleApp {
             app: scene.app
         }
+    }
+
+    readonly property var menuMessage: ({
+        menuVersion: "v1", imageVersion: "1",
+        menu: { categories: [{ _id: "c1", name: "Mains", sortOrder: 1 }, { _id: "c2", name: "Drinks", sortOrder: 2 }],
+                items: [{ _id: "i1", name: "Dish of the kitchen", price: 9, categoryId: "c1" },
+                        { _id: "i2", name: "Dish of the grill", price: 12, categoryId: "c1" },
+                        { _id: "i3", name: "Dish of the bar", price: 4, categoryId: "c2" }] },
+        staff: [{ _id: "s1", name: "Ana", role: "staff" }]
+    })
+    // A history of the day at these times: [at, status] pairs.
+    function steps(list) {
+        const out = []
+        for (const s of list)
+            out.push({ at: "2026-03-02T" + s[0] + ":00", status: s[1] })
+        return out
     }
 
     // An order of the day at 12:00 on 2 March 2026 (the bench's clock), created `ago` minutes before.
@@ -61,11 +78,15 @@ Item {
         return [
             order("201", 5, { kitchen: "delivered" }, { takenBy: "Ada", totalAmount: 12, paymentStatus: "paid",
                                                         paidAt: "2026-03-02T11:58:10", tableNumber: "4",
-                                                        paymentMethod: "card" }),
+                                                        paymentMethod: "card",
+                                                        statusHistory: steps([["11:50", "received"], ["11:52", "preparing"],
+                                                                        ["11:55", "ready"], ["11:57", "delivered"]]) }),
             order("202", 6, { kitchen: "delivered" }, { takenBy: "Ada ", totalAmount: 7.5, paymentStatus: "paid",
                                                         paidAt: "2026-03-02T11:58:40", tableNumber: "4",
                                                         paymentMethod: "card" }),
-            order("203", 40, { kitchen: "out_for_delivery" }, { takenBy: "Bo", totalAmount: 21 }),
+            order("203", 40, { kitchen: "out_for_delivery" }, { takenBy: "Bo", totalAmount: 21,
+                                                               statusHistory: steps([["11:20", "received"],
+                                                                               ["11:30", "out_for_delivery"]]) }),
             order("204", 70, { kitchen: "cancelled" }, { takenBy: "Bo", totalAmount: 3 }),
             order("205", 90, { kitchen: "ready" }, { totalAmount: 4 })
         ]
@@ -158,11 +179,38 @@ Item {
                 child("listRow.101")
                 compare(child("listStatus.103").text.indexOf("ACCEPTED  ·  12m"), 0)
             } else {
+                // Lanes side by side carry no kitchen summary; one under another they do.
+                compare(item("boardColumnSummary") !== null, data.h > data.w)
                 compare(child("laneCount.WAITING").text, "4")
                 compare(child("laneCount.PREPARING").text, "2")
                 compare(child("laneCount.TO SERVE").text, "3")
                 compare(child("tileWait.105").text, "30m")
             }
+            look(data.tag)
+        }
+
+        // What the shown orders still have to make, grouped by the till's menu, over the list and the portrait lanes.
+        function test_kitchenSummary_data() {
+            return [{ tag: "orders-summary-list-1280x800", w: 1280, h: 800, list: true, strip: "boardListSummary" },
+                    { tag: "orders-summary-800x1280", w: 800, h: 1280, list: false, strip: "boardColumnSummary" }]
+        }
+        function test_kitchenSummary(data) {
+            verify(TestTill.offerMenu(scene.menuMessage))
+            resize(data.w, data.h)
+            const screen = orders(scene.busyBoard())
+            screen.st.setLayout(data.list ? "list" : "grid")
+            tryCompare(screen.st, "layout", data.list ? "list" : "grid")
+            const strip = child(data.strip)
+            // Each station's lines until that station is ready: 101 both, 102 its kitchen, 103, 104 its grill and
+            // pastry, 106; nothing of 105, which is ready.
+            tryCompare(findChild(strip, "kitchenSummaryTitle"), "text", "9 to make", 5000)
+            mouseClick(findChild(strip, "kitchenSummaryHeader"))
+            tryVerify(function() { return strip.open })
+            tryVerify(function() { return strip.height > 48 })
+            compare(E.texts(strip, "kitchenSummaryBand"), ["MAINS", "DRINKS", "OTHER"])
+            compare(E.texts(strip, "kitchenSummaryLineName"),
+                    ["Dish of the kitchen", "Dish of the grill", "Dish of the bar", "Dish of the pastry"])
+            compare(E.texts(strip, "kitchenSummaryLineQty"), ["4", "1", "2", "2"])
             look(data.tag)
         }
 
@@ -192,6 +240,12 @@ Item {
             compare(child("historyChipText.203").text, "ON THE WAY")
             compare(item("historyChip.201"), null)
             compare(child("historyCount").text, "5 orders")
+            // Under each row the order's journey: a served order's three steps, and the time since an order went out
+            // for delivery still running; an order without a history draws the plain line.
+            tryCompare(child("historyJourney.201").bar, "plain", false)
+            compare(child("historyJourney.201").bar.segments.length, 3)
+            compare(child("historyJourney.203").bar.segments.length, 2)
+            compare(child("historyJourney.205").bar.plain, true)
             look("orders-history-1280")
             mouseClick(child("staffChip.Bo"))
             tryCompare(child("historyCount"), "text", "2 orders")

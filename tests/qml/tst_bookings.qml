@@ -4,13 +4,15 @@ import QtTest
 import Tavrin.Core
 import Tavrin.Shell
 import Tavrin.Terminal
+import Tavrin.Bookings
 import "elements.js" as E
 
 // The bookings screens of a paired counter till, drawn offscreen over the till's bench and its fake cloud: the
 // Reservations tab at 759 and 760 px (sheet and detail pane), the detail of a booking in every status, the form
 // as a new booking, a change and a walk-in (wide and narrow) with its clock picker, the reminders dialog, the popup
-// with an arrival and the reminders due, and the loyalty desk waiting, showing a card and a partner pass. Each is
-// checked for the touch look (48 px, 16 px action text, 4.5:1) and its picture written to build/screenshots/.
+// with an arrival and the reminders due, the loyalty desk waiting, showing a card and a partner pass, and the
+// camera page without a camera. Each is checked for the touch look (48 px, 16 px action text, 4.5:1) and its
+// picture written to build/screenshots/.
 Item {
     id: scene
     width: 1280
@@ -25,6 +27,11 @@ Item {
         sourceComponent: TerminalRoleApp {
             app: scene.app
         }
+    }
+
+    Component {
+        id: cameraPage
+        LoyaltyCameraScan {}
     }
 
     readonly property var menuMessage: ({
@@ -297,6 +304,22 @@ Item {
             compare(child("loyalty.error").text, "That is not a loyalty card.")
             keyClick(Qt.Key_Escape)
             tryVerify(function() { return item("loyaltyScreen") === null })
+        }
+
+        // The camera page on a till without a camera scanner says why, passes the look and answers nothing.
+        function test_lookTheCameraPageWithoutACamera() {
+            const page = cameraPage.createObject(win().contentItem)
+            const answers = []
+            page.answered.connect(function(value) { answers.push(value) })
+            page.open()
+            tryVerify(function() { return page.opened })
+            tryVerify(function() { return child("camera.failed").visible })
+            look("loyalty-camera")
+            mouseClick(child("camera.back"))
+            tryCompare(answers, "length", 1)
+            compare(answers[0], undefined)
+            tryVerify(function() { return !page.visible })
+            page.destroy()
         }
     }
 }

@@ -10,15 +10,11 @@
 //
 //   tavrin_refunds_host --data DIR --cloud URL --hub URL [--refunds N]
 
-#include "core/platform/preferences.h"
-#include "core/platform/secure_store.h"
-#include "feed/terminal_state.h"
-#include "lan/lan_session.h"
 #include "lan/master_client.h"
 #include "roles/terminal/refunds/card_refund_flow.h"
 #include "roles/terminal/refunds/refund_book.h"
 #include "roles/terminal/hubday/hub_taking.h"
-#include "support/graph/service_graph.h"
+#include "support/graph/headless_till.h"
 #include "support/scripted_refund_asks.h"
 
 #include <QCommandLineParser>
@@ -35,26 +31,11 @@ using namespace tavrin;
 
 namespace {
 
-void say(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
+using test::say;
 
-struct Host {
-  explicit Host(const QString& folder)
-      : prefs(QDir(folder).filePath(QStringLiteral("preferences.json"))),
-        log(prefs, clock, QString()),
-        graph(test::GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
-                               [this]() -> DevLog& { return log; }}) {}
-
-  Clock clock;
-  MemorySecureStore secrets;
-  Preferences prefs;
-  DevLog log;
-  test::ServiceGraph graph;
-  lan::LanRegistry registry;
-  std::unique_ptr<DeviceSession> session;
-  std::unique_ptr<TerminalState> feed;
+// The till, and its own link to the hub and its refund book, which go before it.
+struct Host : test::HeadlessTill {
+  using HeadlessTill::HeadlessTill;
   std::unique_ptr<lan::MasterClient> link;
   std::unique_ptr<refunds::RefundBook> book;
   std::optional<std::vector<hubday::Taking>> takings;
@@ -74,27 +55,11 @@ QCoro::Task<std::vector<hubday::Taking>> hubPayments(Host& h) {
 }
 
 QCoro::Task<> run(Host& h, QString cloud, QString hubUrl, int refunds) {
-  SessionOptions so;
-  so.defaultCloudBase = cloud;
-  so.heartbeatMs = 3'600'000;
-  so.hub.watchIntervalMs = 3'600'000;
-  so.hub.addresses = [] { return QStringList{}; };
-  h.session = h.graph.newSession(so);
-  co_await h.session->load();
-  if (!h.session->isPaired()) {
-    co_await h.session->pair(QStringLiteral("123456"));
-    co_await h.session->rememberBranchKey(QStringLiteral("shop-secret-key"));
-  }
-  h.registry.deviceId = h.session->deviceId();
   FeedOptions fo;
   fo.tickMs = 3'600'000;
   fo.refundPollMs = 20;
   fo.hubTimings.beaconPort = 0;
-  FeedLinks links;
-  links.lan = &h.registry;
-  h.feed = std::make_unique<TerminalState>(h.graph.feedServices(), links, fo);
-  h.feed->setPrinters(h.graph.printers.get());
-  co_await h.feed->load(*h.session);
+  co_await h.start(cloud, fo);
 
   lan::MasterClientTimings t;
   t.cleanRedialMs = 50;
@@ -155,15 +120,6 @@ QCoro::Task<> run(Host& h, QString cloud, QString hubUrl, int refunds) {
   QCoreApplication::quit();
 }
 
-QCoro::Task<> guarded(Host& h, QString cloud, QString hubUrl, int refunds) {
-  try {
-    co_await run(h, std::move(cloud), std::move(hubUrl), refunds);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "failed: %s\n", e.what());
-    QCoreApplication::exit(1);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,18 +132,12 @@ int main(int argc, char** argv) {
   parser.process(app);
   QDir().mkpath(parser.value("data"));
   Host h(parser.value("data"));
-  h.log.load();
   QObject::connect(&h.log, &DevLog::changed, &app, [&h] {
     const auto& lines = h.log.lines();
     if (!lines.empty()) std::fprintf(stderr, "%s\n", lines.back().fileLine().toUtf8().constData());
   });
-  h.graph.makeServices();
   QTimer::singleShot(0, &app, [&h, &parser] {
-    guarded(h, parser.value("cloud"), parser.value("hub"), parser.value("refunds").toInt());
+    test::endOnFailure(run(h, parser.value("cloud"), parser.value("hub"), parser.value("refunds").toInt()));
   });
-  const int code = app.exec();
-  h.feed.reset();
-  h.session.reset();
-  h.graph.dropServices();
-  return code;
+  return app.exec();
 }

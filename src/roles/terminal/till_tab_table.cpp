@@ -213,7 +213,7 @@ std::unique_ptr<QObject> coldState(TerminalRoleApp& till) {
   return std::make_unique<ColdChecksState>(*till.diagnostics());
 }
 
-// The Orders tab's state over the till's feed, its own orders waiting for the hub or the cloud, and its session.
+// The Orders tab's state over the till's feed, its own orders waiting for the hub or the cloud, its session and menu.
 std::unique_ptr<QObject> ordersState(TerminalRoleApp& till) {
   TerminalState* feed = till.feed();
   if (!feed) return nullptr;
@@ -231,8 +231,13 @@ std::unique_ptr<QObject> ordersState(TerminalRoleApp& till) {
     auto* host = journey ? qobject_cast<journey::JourneyHost*>(journey->hostObject()) : nullptr;
     return host && host->showOrder(order.id);
   };
+  // The kitchen summary strip groups what is still to make by the till's menu.
+  QPointer<MenuRepo> menu(till.menu());
+  b.menuCategories = [menu] { return menu ? menu->categories() : QList<Category>{}; };
+  b.menuItems = [menu] { return menu ? menu->items() : QList<MenuItem>{}; };
   auto state = std::make_unique<board::OrdersScreenState>(std::move(b));
   if (tables) QObject::connect(tables, &TablesState::changed, state.get(), &board::OrdersScreenState::rebuild);
+  if (menu) QObject::connect(menu, &MenuRepo::changed, state.get(), &board::OrdersScreenState::menuChanged);
   return state;
 }
 

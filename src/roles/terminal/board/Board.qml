@@ -1,9 +1,10 @@
 import QtQuick
 import Tavrin.Core
 
-// The board of the active view: in the list layout one row per order with a station still to make or hand over
-// ("Nothing waiting" without any); otherwise the three lanes side by side in landscape, or one under another in a
-// scrolling column in portrait (each 186 high, 52 without orders, its tiles scrolling sideways).
+// The board of the active view: in the list layout the kitchen summary strip over one row per order with a station
+// still to make or hand over ("Nothing waiting" without any); otherwise the three lanes side by side in landscape,
+// or, in portrait, the kitchen summary strip and the lanes one under another in a scrolling column (each 186 high,
+// 52 without orders, its tiles scrolling sideways).
 Item {
     id: board
 
@@ -15,6 +16,11 @@ Item {
     signal details(string orderId)
 
     readonly property bool landscape: width >= height
+    // Lanes side by side carry no kitchen summary: its sums wait meanwhile.
+    readonly property bool summaryShown: listLayout || !landscape
+    onSummaryShownChanged: if (st) st.setSummaryShown(summaryShown)
+    onStChanged: if (st) st.setSummaryShown(summaryShown)
+    Component.onCompleted: if (st) st.setSummaryShown(summaryShown)
     readonly property QtObject rows: st ? st.listRows : null
 
     objectName: "board"
@@ -35,9 +41,20 @@ Item {
             color: AppTheme.readable("#6B7280", AppTheme.darkBackground)
             font.pixelSize: 15
         }
+        KitchenSummaryStrip {
+            id: listSummary
+            objectName: "boardListSummary"
+            width: parent.width
+            visible: board.listLayout && total > 0
+            summary: board.st ? board.st.kitchenSummary : null
+        }
         ListView {
             objectName: "boardList"
-            anchors.fill: parent
+            anchors.top: listSummary.visible ? listSummary.bottom : parent.top
+            anchors.topMargin: listSummary.visible ? 6 : 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
             visible: board.listLayout
             spacing: 6
             clip: true
@@ -84,6 +101,12 @@ Item {
                 id: column
                 width: parent.width
                 spacing: 8
+                KitchenSummaryStrip {
+                    objectName: "boardColumnSummary"
+                    width: column.width
+                    visible: !board.listLayout && !board.landscape && total > 0
+                    summary: board.st ? board.st.kitchenSummary : null
+                }
                 Repeater {
                     model: !board.listLayout && !board.landscape && board.st ? board.st.lanes : []
                     delegate: Lane {

@@ -96,6 +96,8 @@ Item {
         delegate: HistoryRow {
             required property var model
             row: model
+            // Drawn again with every rebuild of the tab (a change of the feed, the tick), as the spans grow.
+            journey: history.st && history.st.shownCount >= 0 ? history.st.journeyBar(model.orderId) : ({ plain: true })
             width: ListView.view ? ListView.view.width : 300
             onDetails: id => history.details(id)
         }

@@ -1,14 +1,18 @@
 import QtQuick
 import Tavrin.Core
+import Tavrin.Journey
 
 // One order of today's history: its time, reference, where it went and its details, the status chip (none for
-// received and served orders) and its total. Inside a paid-together box (`inGroup`) it is framed by the box's sides.
+// received and served orders) and its total, with the order's journey bar under the line (`journey`, the map the
+// tab's state makes for the order, as the journey sheet draws it). Inside a paid-together box (`inGroup`) it is
+// framed by the box's sides.
 // The header of orders a table paid together (`kind` "group") shows the table, the payment and the sum of them.
 // A tap on an order opens its details; the header does nothing. `row` is the history model's row.
 Rectangle {
     id: historyRow
 
     property var row: ({})
+    property var journey: ({ plain: true })
 
     signal details(string orderId)
 
@@ -132,14 +136,17 @@ Rectangle {
             font.bold: true
         }
     }
-    // The journey bar's place: the order's line under the row.
-    Rectangle {
+    // The order's journey under the line.
+    JourneyBar {
+        objectName: "historyJourney." + (historyRow.row.orderId || "")
         visible: !historyRow.group
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: historyRow.row.inGroup === true ? 1 : 0
-        height: 1
-        color: "#E6E3DE"
+        anchors.leftMargin: historyRow.row.inGroup === true ? 1 : 0
+        anchors.rightMargin: historyRow.row.inGroup === true ? 1 : 0
+        anchors.bottomMargin: historyRow.row.inGroup === true ? 1 : 0
+        height: 3
+        bar: historyRow.journey
     }
 }

@@ -8,8 +8,11 @@
 #include "lan/lan_room.h"
 #include "roles/terminal/board/board_rules.h"
 #include "roles/terminal/board/board_view.h"
+#include "roles/terminal/journey/journey_views.h"
 
 #include <QColor>
+
+#include <algorithm>
 
 namespace tavrin::board {
 
@@ -43,6 +46,8 @@ OrdersScreenState::OrdersScreenState(BoardServices services, QObject* parent)
   tick_.setInterval(s_.tickMs);
   connect(&tick_, &QTimer::timeout, this, &OrdersScreenState::rebuild);
   feedConnection_ = connect(feed_.data(), &TerminalState::changed, this, &OrdersScreenState::onFeed);
+  connect(this, &OrdersScreenState::changed, this, &OrdersScreenState::summarise);
+  menuChanged();
 }
 
 OrdersScreenState::~OrdersScreenState() { dispose(); }
@@ -109,6 +114,42 @@ void OrdersScreenState::rebuild() {
       orders::connectionDot(feed_->hosting(), feed_->isLanActive(), master, feed_->masterClients());
   dot_ = {dot.blue, dot.flashing, dot.label, dot.tooltip};
   Q_EMIT changed();
+}
+
+void OrdersScreenState::menuChanged() {
+  summary_.setMenu(s_.menuCategories ? s_.menuCategories() : QList<Category>{},
+                   s_.menuItems ? s_.menuItems() : QList<MenuItem>{});
+}
+
+void OrdersScreenState::setSummaryShown(bool shown) {
+  if (summaryShown_ == shown) return;
+  summaryShown_ = shown;
+  summarise();
+}
+
+void OrdersScreenState::summarise() {
+  if (disposed_ || !feed_ || !summaryShown_) return;
+  QList<Order> orders;
+  if (feed_->view() != QLatin1String("all")) {
+    const bool list = feed_->layout() == QLatin1String("list");
+    for (const Order& o : shown_)
+      if (!list || orders::waitingAnywhere(kitchen_summary::stationRows(o))) orders.push_back(o);
+  }
+  // The tick rebuilds with the same orders: the sums stand (lists the feed hands on unchanged share their data).
+  const auto same = [](const Order& a, const Order& b) {
+    return a.id == b.id && a.status == b.status && a.stationStatus == b.stationStatus &&
+           a.items.constData() == b.items.constData() && a.items.size() == b.items.size();
+  };
+  if (orders.size() == summarised_.size() && std::equal(orders.begin(), orders.end(), summarised_.begin(), same))
+    return;
+  summarised_ = orders;
+  summary_.setOrders(std::move(orders));
+}
+
+QVariantMap OrdersScreenState::journeyBar(const QString& orderId) const {
+  const auto order = find(orderId);
+  if (!order) return QVariantMap{{QStringLiteral("plain"), true}, {QStringLiteral("segments"), QVariantList{}}};
+  return journey::barView(*order, s_.clock.now());
 }
 
 std::optional<Order> OrdersScreenState::find(const QString& orderId) const {

@@ -18,6 +18,7 @@
 #include "core/platform/dev_log.h"
 #include "roles/terminal/board/board_rows.h"
 #include "roles/terminal/board/board_view.h"
+#include "ui/kitchen_summary_state.h"
 
 #include <QColor>
 #include <QList>
@@ -50,6 +51,10 @@ struct BoardServices {
   // Opens the order journey sheet for the order; false when there is none to open (the screen's own sheet shows).
   std::function<bool(const Order&)> showOrderDetails{};
   int tickMs = 20000;
+  // The menu the kitchen summary strip groups the lines to make by (its categories and items); none: every line
+  // under one group. The owner calls `menuChanged` when the menu changes.
+  std::function<QList<Category>()> menuCategories{};
+  std::function<QList<MenuItem>()> menuItems{};
 };
 
 // One lane of the board: its title, colour and tiles.
@@ -110,6 +115,9 @@ class OrdersScreenState : public QObject {
   Q_PROPERTY(QString displaysNote READ displaysNote NOTIFY changed)
   Q_PROPERTY(QVariantList displays READ displays NOTIFY changed)
   Q_PROPERTY(bool shown READ shown NOTIFY changed)
+  // What the shown orders still have to make, for the kitchen summary strip (a `KitchenSummaryState`): the list
+  // layout's orders, else all the board's orders; nothing in today's history.
+  Q_PROPERTY(QObject* kitchenSummary READ kitchenSummary CONSTANT)
 
  public:
   explicit OrdersScreenState(BoardServices services, QObject* parent = nullptr);
@@ -132,6 +140,13 @@ class OrdersScreenState : public QObject {
   Q_INVOKABLE bool closeOrder(const QString& orderId);
   // "Details": the journey sheet through the till's hook, else `detailsStandIn` with the order's lines and stations.
   Q_INVOKABLE void showOrderDetails(const QString& orderId);
+  // The journey bar of a shown order ("plain", "segments"), as the order's journey sheet draws it.
+  Q_INVOKABLE QVariantMap journeyBar(const QString& orderId) const;
+  // The menu changed: the kitchen summary groups by the new one.
+  void menuChanged();
+  // Whether the board shows the kitchen summary strip (not beside lanes side by side); while it does not, the sums
+  // wait.
+  Q_INVOKABLE void setSummaryShown(bool shown);
   // A chip: its key, or empty for "Everyone".
   Q_INVOKABLE void tapChip(const QString& key);
   Q_INVOKABLE void setView(const QString& view);
@@ -175,6 +190,8 @@ class OrdersScreenState : public QObject {
   QString displaysNote() const;
   QVariantList displays() const;
   bool shown() const { return shownOnScreen_; }
+  QObject* kitchenSummary() { return &summary_; }
+  const KitchenSummaryState& summary() const { return summary_; }
   bool ticking() const { return tick_.isActive(); }
   // The orders the tab shows now, in their order.
   const QList<Order>& chosen() const { return shown_; }
@@ -189,6 +206,8 @@ class OrdersScreenState : public QObject {
  private:
   std::optional<Order> find(const QString& orderId) const;
   void onFeed();
+  // Hands the kitchen summary the orders it sums up, when they differ from those it has.
+  void summarise();
 
   BoardServices s_;
   QPointer<TerminalState> feed_;
@@ -219,6 +238,9 @@ class OrdersScreenState : public QObject {
     QString label;
     QString tooltip;
   } dot_;
+  KitchenSummaryState summary_;
+  QList<Order> summarised_;
+  bool summaryShown_ = true;
 };
 
 }  // namespace board

@@ -3,6 +3,7 @@
 // dialogs (`QmlRefundAsks`), the tests and the headless till from a script. Each completes when its dialog has
 // closed; a dialog whose screen went answers as dismissed.
 
+#include "payments/card_waiting.h"
 #include "roles/terminal/refunds/refund_rules.h"
 
 #include <QObject>
@@ -14,47 +15,8 @@
 
 namespace tavrin::refunds {
 
-// The progress of one refund on the card machine, shown by a dialog that cannot be dismissed: its title, what the
-// machine says now, and "Cancel" (once pressed it reads "Cancelling…" and is disabled). The flow ends it with
-// `finish`, which closes the dialog.
-class RefundProgress : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(QString status READ status NOTIFY changed)
-  Q_PROPERTY(bool cancelling READ cancelling NOTIFY changed)
-  Q_PROPERTY(bool finished READ finished NOTIFY changed)
-
- public:
-  explicit RefundProgress(QString title, QObject* parent = nullptr)
-      : QObject(parent), title_(std::move(title)), status_(QStringLiteral("Sending to the card machine…")) {}
-  QString title() const { return title_; }
-  QString status() const { return status_; }
-  bool cancelling() const { return cancel_; }
-  bool finished() const { return finished_; }
-  void setStatus(const QString& text) {
-    status_ = text;
-    Q_EMIT changed();
-  }
-  Q_INVOKABLE void cancel() {
-    if (cancel_ || finished_) return;
-    cancel_ = true;
-    Q_EMIT changed();
-  }
-  void finish() {
-    if (finished_) return;
-    finished_ = true;
-    Q_EMIT changed();
-  }
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  QString title_;
-  QString status_;
-  bool cancel_ = false;
-  bool finished_ = false;
-};
+// The progress of one refund on the card machine, shown by a dialog that cannot be dismissed.
+using RefundProgress = payments::CardWaiting;
 
 // The card reader's refund dialog: what it shows, and what staff typed.
 struct ReaderRefundQuestion {
