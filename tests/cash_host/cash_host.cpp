@@ -13,26 +13,22 @@
 #include "core/platform/tasks.h"
 #include "net/http_client.h"
 #include "roles/terminal/cash/cash_drawer.h"
+#include "support/quit_on_term.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 
-#include <csignal>
 #include <iostream>
-#include <unistd.h>
 
 using namespace tavrin;
 using namespace tavrin::cash;
 
 namespace {
-
-int termPipe[2];
 
 void say(const QString& line) { std::cout << line.toStdString() << std::endl; }
 
@@ -78,14 +74,7 @@ int main(int argc, char** argv) {
   const QString folder = parser.value("data");
   QDir().mkpath(folder);
 
-  if (::pipe(termPipe) == 0) {
-    std::signal(SIGTERM, [](int) {
-      const char c = 1;
-      [[maybe_unused]] auto n = ::write(termPipe[1], &c, 1);
-    });
-    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] { app.quit(); });
-  }
+  test::quitOnTerm(app);
 
   Clock clock;
   Preferences prefs(QDir(folder).filePath(QString::fromLatin1(Preferences::kFileName)));

@@ -47,28 +47,24 @@
 #include "session/device_session.h"
 #include "session/self_update.h"
 #include "tables/tables_state.h"
+#include "support/quit_on_term.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 using namespace tavrin;
 using namespace tavrin::floorplan;
 
 namespace {
-
-int termPipe[2];
 
 // The system clock, moved on by `shift` (the check's "later").
 class ShiftedClock : public Clock {
@@ -455,14 +451,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TablesState> tables;
   StepLog steps(parser.value("log"));
 
-  if (::pipe(termPipe) == 0) {
-    std::signal(SIGTERM, [](int) {
-      const char c = 1;
-      [[maybe_unused]] auto n = ::write(termPipe[1], &c, 1);
-    });
-    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] { app.quit(); });
-  }
+  test::quitOnTerm(app);
 
   TablesServices services{session, prefs, log,     clock,    http,      callout, printed,
                           ownRoll, addOns, &store, &http, &registry, nullptr, &channels};

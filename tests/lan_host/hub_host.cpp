@@ -12,16 +12,14 @@
 #include "lan/lan_hub.h"
 #include "lan/lan_store.h"
 #include "net/http_client.h"
+#include "support/quit_on_term.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 using namespace tavrin;
 
@@ -65,8 +63,6 @@ void prefill(const QString& folder, const Clock& clock, int count) {
     });
   }
 }
-
-int termPipe[2];
 
 }  // namespace
 
@@ -120,14 +116,7 @@ int main(int argc, char** argv) {
                                       nullptr, settings);
 
   // SIGTERM ends the loop cleanly (SIGKILL, of course, does not).
-  if (::pipe(termPipe) == 0) {
-    std::signal(SIGTERM, [](int) {
-      const char c = 1;
-      [[maybe_unused]] auto n = ::write(termPipe[1], &c, 1);
-    });
-    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] { app.quit(); });
-  }
+  test::quitOnTerm(app);
 
   bool failed = false;
   [](lan::LanHub& hub, bool& failed) -> QCoro::Task<> {

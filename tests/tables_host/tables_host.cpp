@@ -26,23 +26,19 @@
 #include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
+#include "support/quit_on_term.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <QCoro/QCoroTimer>
 
-#include <csignal>
 #include <iostream>
-#include <unistd.h>
 
 using namespace tavrin;
 
 namespace {
-
-int termPipe[2];
 
 void say(const QString& line) { std::cout << line.toStdString() << std::endl; }
 
@@ -244,14 +240,7 @@ int main(int argc, char** argv) {
   options.hubTimings.cleanRedialMs = 100;
   std::unique_ptr<TablesState> tables;
 
-  if (::pipe(termPipe) == 0) {
-    std::signal(SIGTERM, [](int) {
-      const char c = 1;
-      [[maybe_unused]] auto n = ::write(termPipe[1], &c, 1);
-    });
-    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] { app.quit(); });
-  }
+  test::quitOnTerm(app);
 
   const bool draining = parser.isSet("drain");
   const QString mode = draining ? QStringLiteral("drain")
