@@ -47,6 +47,7 @@
 #include "session/device_session.h"
 #include "session/self_update.h"
 #include "tables/tables_state.h"
+#include "support/headless_tables_till.h"
 #include "support/quit_on_term.h"
 
 #include <QCommandLineParser>
@@ -414,32 +415,13 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(folder);
   ShiftedClock clock;
-  Preferences prefs(folder + "/preferences.json");
-  DevLog log(prefs, clock, folder + "/tavrin-devlog.txt");
-  log.load();
-  FileSecureStore secrets(folder + "/secure-store.json", log);
-  LocalStore store(folder + "/tavrin.db", prefs, log, clock);
-  ZoneClient http(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}});
-  SelfUpdate selfUpdate(http);
-  BrandState brand;
-  NativeChannels channels;
+  test::HeadlessTablesTill till(folder, clock, parser.value("cloud"));
+  DeviceSession& session = till.session;
   // The till's own roll takes every copy.
-  channels.setHandler(QStringLiteral("tavrin/printer"), [](const QString& method, const QVariant&) {
+  till.channels.setHandler(QStringLiteral("tavrin/printer"), [](const QString& method, const QVariant&) {
     if (method == QLatin1String("printBytes")) return MethodResult::success(QVariantMap{{"ok", true}});
     return MethodResult::notImplemented();
   });
-  StoredPrinterSettings printerSettings(prefs);
-  ReceiptPrinter ownRoll(channels, printerSettings, log);
-  Callout callout(prefs, clock, log);
-  PrintedRegistry printed(prefs, log);
-  day_orders::AddOnLinks addOns;
-  lan::LanRegistry registry;
-  SessionOptions so;
-  so.defaultCloudBase = parser.value("cloud");
-  so.heartbeatMs = 3'600'000;
-  so.hub.watchIntervalMs = 3'600'000;
-  so.hub.addresses = [] { return QStringList{}; };
-  DeviceSession session(SessionServices{prefs, secrets, log, clock, http, brand, selfUpdate, &store}, SessionLinks{}, so);
 
   TablesOptions options;
   options.tickMs = 500;
@@ -453,8 +435,7 @@ int main(int argc, char** argv) {
 
   test::quitOnTerm(app);
 
-  TablesServices services{session, prefs, log,     clock,    http,      callout, printed,
-                          ownRoll, addOns, &store, &http, &registry, nullptr, &channels};
+  TablesServices services = till.services();
   const quint32 seed = parser.value("seed").toUInt();
   AnsweringAsker asker;
   std::unique_ptr<ScriptedPages> pages;
@@ -462,11 +443,7 @@ int main(int argc, char** argv) {
      TablesServices services, TablesOptions options, bool checking, bool holding, quint32 seed, StepLog& steps,
      ShiftedClock& clock, const BrandState& brand, AnsweringAsker& asker) -> QCoro::Task<> {
     try {
-      co_await session.load();
-      if (!session.isPaired()) {
-        co_await session.pair(QStringLiteral("123456"));
-        co_await session.rememberBranchKey(QStringLiteral("shop-secret-key"));
-      }
+      co_await test::loadPaired(session);
       services.lan->deviceId = session.deviceId();
       tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, options);
       tables->setStaff(QStringLiteral("Ann"));
@@ -487,7 +464,7 @@ int main(int argc, char** argv) {
       std::cerr << "the floor did not run: " << e.what() << std::endl;
       QCoreApplication::exit(1);
     }
-  }(session, tables, pages, services, options, parser.isSet("check"), parser.isSet("hold"), seed, steps, clock, brand, asker);
+  }(session, tables, pages, services, options, parser.isSet("check"), parser.isSet("hold"), seed, steps, clock, till.brand, asker);
   const int rc = app.exec();
   tables.reset();
   return rc;

@@ -26,6 +26,7 @@
 #include "tables/tables_state.h"
 #include "session/device_session.h"
 #include "session/self_update.h"
+#include "support/headless_tables_till.h"
 #include "support/quit_on_term.h"
 
 #include <QCommandLineParser>
@@ -210,27 +211,8 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(folder);
   Clock clock;
-  Preferences prefs(folder + "/preferences.json");
-  DevLog log(prefs, clock, folder + "/tavrin-devlog.txt");
-  log.load();
-  FileSecureStore secrets(folder + "/secure-store.json", log);
-  LocalStore store(folder + "/tavrin.db", prefs, log, clock);
-  ZoneClient http(clock, ZoneClientOptions{{QStringLiteral("support.invalid")}});
-  SelfUpdate selfUpdate(http);
-  BrandState brand;
-  NativeChannels channels;
-  StoredPrinterSettings printerSettings(prefs);
-  ReceiptPrinter ownRoll(channels, printerSettings, log);
-  Callout callout(prefs, clock, log);
-  PrintedRegistry printed(prefs, log);
-  day_orders::AddOnLinks addOns;
-  lan::LanRegistry registry;
-  SessionOptions so;
-  so.defaultCloudBase = parser.value("cloud");
-  so.heartbeatMs = 3'600'000;
-  so.hub.watchIntervalMs = 3'600'000;
-  so.hub.addresses = [] { return QStringList{}; };
-  DeviceSession session(SessionServices{prefs, secrets, log, clock, http, brand, selfUpdate, &store}, SessionLinks{}, so);
+  test::HeadlessTablesTill till(folder, clock, parser.value("cloud"));
+  DeviceSession& session = till.session;
 
   TablesOptions options;
   options.tickMs = 500;
@@ -248,17 +230,12 @@ int main(int argc, char** argv) {
                        : parser.isSet("show") ? QStringLiteral("show")
                        : parser.isSet("pay")  ? QStringLiteral("pay")
                                               : QStringLiteral("ring");
-  TablesServices services{session, prefs, log,     clock,    http,      callout, printed,
-                          ownRoll, addOns, &store, &http, &registry, nullptr, &channels};
+  TablesServices services = till.services();
   const quint32 seed = parser.value("seed").toUInt();
   [](DeviceSession& session, std::unique_ptr<TablesState>& tables, TablesServices services, TablesOptions options,
      QString mode, quint32 seed) -> QCoro::Task<> {
     try {
-      co_await session.load();
-      if (!session.isPaired()) {
-        co_await session.pair(QStringLiteral("123456"));
-        co_await session.rememberBranchKey(QStringLiteral("shop-secret-key"));
-      }
+      co_await test::loadPaired(session);
       services.lan->deviceId = session.deviceId();
       tables = std::make_unique<TablesState>(services, TablesState::LanOwner{}, options);
       say(QStringLiteral("READY"));
