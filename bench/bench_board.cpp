@@ -6,8 +6,12 @@
 //  - a busy day on a real till drawn offscreen at 1280 x 800: 300 live orders on the board and 20 status changes a
 //    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
 //    the board's rebuild), each frame's own work, the longest between two frames, and the longest the UI thread was
-//    held (a 1 ms probe timer); and a feed notify with 200 orders until the next frame;
-//  - the live room map drawn at 1920 x 1080 with 20 kiosks, 30 screens and 40 pulses (one frame, median and worst).
+//    held (a 1 ms probe timer), and from a change on the shown board to the next frame; and a feed notify with 200
+//    orders on a board just opened until the next frame (its first tiles made);
+//  - the live room map drawn at 1920 x 1080 with 20 kiosks, 30 screens and 40 pulses (one frame, median and worst),
+//    and its frames in the 4 s after all 50 screens joined, while every chip flashes; and the map open while 10,000
+//    orders arrive (what it keeps, resident memory).
+#include "bench_memory.h"
 #include "bench_till_screen.h"
 #include "core/domain/order_rules.h"
 #include "feed/terminal_state.h"
@@ -149,7 +153,10 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   TillOnScreen t;
   TerminalState* feed = t.app->feed();
   QObject* tabState = t.app->tabState(QStringLiteral("Orders"));
-  std::vector<double> perChange, frames, gaps, notify;
+  // The 300 orders put on the board at once are new to this till: with auto-print on it would print their kitchen
+  // tickets one after another all through the measured seconds. The status changes print nothing.
+  await(feed->setPrinterEnabled(false));
+  std::vector<double> perChange, frames, gaps, notify, toFrame;
   double held = 0;
   for (auto _ : state) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -171,13 +178,15 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
     first.start();
     t.untilDrawn(first);
 
-    QElapsedTimer frame, between;
+    QElapsedTimer frame, between, sinceChange;
     const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
                                         [&] { frame.start(); }, Qt::DirectConnection);
     const auto ended = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
       if (frame.isValid()) frames.push_back(double(frame.nsecsElapsed()) / 1e6);
       if (between.isValid()) gaps.push_back(double(between.nsecsElapsed()) / 1e6);
       between.start();
+      if (sinceChange.isValid()) toFrame.push_back(double(sinceChange.nsecsElapsed()) / 1e6);
+      sinceChange.invalidate();
     });
     // 20 status changes a second for three seconds: each one order's stations a step on, delivered by the feed.
     int changed = 0;
@@ -188,6 +197,7 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       list[i] = busyOrder(i, now, 1 + changed / int(list.size()));
       QElapsedTimer change;
       change.start();
+      if (!sinceChange.isValid()) sinceChange.start();
       runDetached(feed->applyOrders(list), [](const QString&) {});
       Q_EMIT feed->changed();  // as the feed's read does once the list is applied
       perChange.push_back(double(change.nsecsElapsed()) / 1e6);
@@ -215,6 +225,8 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["frames"] = double(frames.size());
   state.counters["ui_held_ms_max"] = held;
   state.counters["notify_200_to_frame_ms_p50"] = median(notify);
+  state.counters["change_to_frame_ms_p50"] = median(toFrame);
+  state.counters["change_to_frame_ms_max"] = most(toFrame);
 }
 BENCHMARK(BM_BusyDayOnTheBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -233,6 +245,21 @@ static void BM_LiveMapPaint(benchmark::State& state) {
   }
   map->opened();
   waitUntil([&] { return map->room().size() == 50; }, 10000);
+  board::LiveMapView view;
+  view.setSize(QSizeF(1920, 1080));
+  view.setMapState(map);
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  auto frame = [&] {
+    QPainter painter(&image);
+    QElapsedTimer timer;
+    timer.start();
+    view.paint(&painter);
+    return double(timer.nsecsElapsed()) / 1e6;
+  };
+  // The 50 screens have just joined: their chips flash for 4 s, each drawn on every frame.
+  std::vector<double> flashing;
+  for (int i = 0; i < 30; ++i) flashing.push_back(frame());
+  t.shell->advanceClock(5000);  // the flashes are over (the till runs on the shell's fake clock)
   // 20 new paid orders: 60 pulses, of which the 40 that have started are drawn.
   const QDateTime now = QDateTime::currentDateTime();
   QList<Order> list;
@@ -243,23 +270,61 @@ static void BM_LiveMapPaint(benchmark::State& state) {
   }
   await(t.app->feed()->applyOrders(list));
   Q_EMIT t.app->feed()->changed();
-  board::LiveMapView view;
-  view.setSize(QSizeF(1920, 1080));
-  view.setMapState(map);
-  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   std::vector<double> times;
-  for (auto _ : state) {
-    QPainter painter(&image);
-    QElapsedTimer timer;
-    timer.start();
-    view.paint(&painter);
-    times.push_back(double(timer.nsecsElapsed()) / 1e6);
-  }
+  for (auto _ : state) times.push_back(frame());
   map->closed();
   state.counters["pulses"] = double(map->pulses().size());
   state.counters["paint_ms_p50"] = median(times);
   state.counters["paint_ms_max"] = most(times);
+  state.counters["paint_flashing_ms_p50"] = median(flashing);
 }
 BENCHMARK(BM_LiveMapPaint)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The live room map open while 10,000 orders arrive, 100 at a time with 2.5 s between (each batch's pulses over
+// before the next): what it keeps and the process's resident memory after 1,000, 5,000 and 10,000; the same with
+// the map closed (`/0`) shows what the feed itself grows by.
+static void BM_LiveMapOver10000Arrivals(benchmark::State& state) {
+  TillOnScreen t;
+  auto* map = qobject_cast<board::LiveMapState*>(t.app->roomMap());
+  if (!map) {
+    state.SkipWithError("no map");
+    return;
+  }
+  long rss1k = 0, rss5k = 0, rss10k = 0;
+  int seen5k = 0, pulsesMost = 0;
+  const bool open = state.range(0) == 1;
+  for (auto _ : state) {
+    if (open) map->opened();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int batch = 0; batch < 100; ++batch) {
+      QList<Order> list;
+      for (int i = 0; i < 100; ++i) {
+        Order o = busyOrder(batch * 100 + i, now);
+        o.clientOrderId = QStringLiteral("c-%1").arg(batch * 100 + i);
+        list << o;
+      }
+      await(t.app->feed()->applyOrders(list));
+      Q_EMIT t.app->feed()->changed();
+      pulsesMost = std::max(pulsesMost, int(map->pulses().size()));
+      t.shell->advanceClock(2500);
+      map->onFrame();
+      if (batch == 9) rss1k = bench::rssKiB();
+      if (batch == 49) {
+        rss5k = bench::rssKiB();
+        seen5k = map->seenCount();
+      }
+    }
+    rss10k = bench::rssKiB();
+    if (open) map->closed();
+  }
+  state.counters["seen_at_5k"] = seen5k;
+  state.counters["seen_at_10k"] = map->seenCount();
+  state.counters["pulses_most"] = pulsesMost;
+  state.counters["pulses_left"] = double(map->pulses().size());
+  state.counters["rss_kib_1k"] = double(rss1k);
+  state.counters["rss_kib_5k"] = double(rss5k);
+  state.counters["rss_kib_10k"] = double(rss10k);
+}
+BENCHMARK(BM_LiveMapOver10000Arrivals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

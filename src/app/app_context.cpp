@@ -184,7 +184,7 @@ void AppContext::afterFirstFrame() {
     log_->add(QStringLiteral("app"), QStringLiteral("The device database could not be opened."),
               QString::fromUtf8(e.what()), LogLevel::error);
   }
-  // The ticket font is loaded here, unless a ticket was drawn before.
+  // The ticket font is checked here (it is added to the fonts at the first ticket drawn).
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);

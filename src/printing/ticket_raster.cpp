@@ -2,10 +2,12 @@
 
 #include "printing/paper.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -312,7 +314,21 @@ const TicketFont& ticketFontFaces() {
 
 QString TicketRaster::fontFamily() { return ticketFontFaces().family; }
 
-std::optional<QString> TicketRaster::fontProblem() { return ticketFontFaces().problem; }
+std::optional<QString> TicketRaster::fontProblem() {
+  // Each face opened as a font of its own, not added to the application's fonts: an added font makes every window
+  // lay out all its text again, which is left to the first ticket drawn.
+  static const std::optional<QString> problem = []() -> std::optional<QString> {
+    QStringList missing;
+    for (const char* path : {kRegularFont, kBoldFont}) {
+      QFile file(QString::fromLatin1(path));
+      if (!file.open(QIODevice::ReadOnly) || !QRawFont(file.readAll(), 12).isValid())
+        missing << QString::fromLatin1(path);
+    }
+    if (missing.isEmpty()) return std::nullopt;
+    return QStringLiteral("not loaded: ") + missing.join(QStringLiteral(", "));
+  }();
+  return problem;
+}
 
 double TicketRaster::bandFontSize(const QString& text, double z, double bandWidth) {
   const double full = 74 * z;

@@ -40,7 +40,8 @@ class TicketRaster {
   // The font family tickets are drawn with (the toolkit's default family when the ticket font cannot be loaded).
   static QString fontFamily();
   // Why tickets are not drawn with the ticket font (the faces that could not be loaded), or none when they are.
-  // Drawing never logs; the application reports this once at start.
+  // Drawing never logs; the application reports this once at start. The faces are added to the application's
+  // fonts at the first ticket drawn (`fontFamily`), not by this check.
   static std::optional<QString> fontProblem();
 
   // The resources of the ticket font's regular and bold faces.

@@ -10,7 +10,9 @@
 // the rows past the shorter list are inserted or removed at the end, so a view builds no delegate it has already.
 //
 // A model keeps its rows in a std::vector of a row type with `operator==`, names its roles and answers `data`;
-// `count` is its number of rows.
+// `count` is its number of rows. A model that can tell which roles of a kept row differ hands `syncRows` a
+// `rolesOf(before, after)`: a changed row then tells the views those roles only, so a delegate re-evaluates only the
+// bindings that read them (none given: every role).
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -39,8 +41,15 @@ class KeyedRowsModel : public QAbstractListModel {
  protected:
   // More runs of rows removed and inserted than this: the model is reset instead.
   static constexpr int kMaxRuns = 16;
-  template <typename Row, typename KeyOf>
-  void syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf);
+  // Every role of a changed row.
+  struct AllRoles {
+    template <typename Row>
+    QList<int> operator()(const Row&, const Row&) const {
+      return {};
+    }
+  };
+  template <typename Row, typename KeyOf, typename RolesOf = AllRoles>
+  void syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf, RolesOf rolesOf = {});
   template <typename Row>
   void syncInPlace(std::vector<Row>& rows, std::vector<Row> next);
 };
@@ -71,8 +80,8 @@ void KeyedRowsModel::syncInPlace(std::vector<Row>& rows, std::vector<Row> next) 
   if (rows.size() != before) Q_EMIT countChanged();
 }
 
-template <typename Row, typename KeyOf>
-void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf) {
+template <typename Row, typename KeyOf, typename RolesOf>
+void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, KeyOf keyOf, RolesOf rolesOf) {
   using Key = std::decay_t<decltype(keyOf(next.front()))>;
   const std::size_t before = rows.size();
   QHash<Key, int> nextAt;
@@ -136,8 +145,9 @@ void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, Key
   for (std::size_t i = 0; i < next.size();) {
     if (kept.contains(keyOf(next[i]))) {
       if (!(rows[i] == next[i])) {
+        const QList<int> roles = rolesOf(rows[i], next[i]);
         rows[i] = std::move(next[i]);
-        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
       }
       ++i;
       continue;

@@ -7,6 +7,8 @@
 #include "roles/terminal/board/board_rules.h"
 #include "roles/terminal/board/board_view.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -44,6 +46,9 @@ TEST(BoardRules, HeatByWaitAndStatus) {
     EXPECT_EQ(h.border, c.border);
     EXPECT_EQ(h.width, c.width);
     EXPECT_EQ(h.hot(), c.width > 1);
+    // The same from the status and the wait worked out in UTC, as the board's rows do.
+    const Order o = createdAgo(c.seconds, c.status);
+    EXPECT_EQ(orders::heat(o.status, orders::waitMins(o.createdAt->toUTC(), kNow.toUTC())), h);
   }
   Order timeless = createdAgo(0);
   timeless.createdAt.reset();
@@ -196,6 +201,7 @@ TEST(BoardRules, LanesAndListRows) {
     ASSERT_TRUE(age.has_value());
     EXPECT_EQ(orders::rowLate(age), a.late) << a.seconds;
     EXPECT_EQ(orders::ageLabel(*age), a.label) << a.seconds;
+    EXPECT_EQ(orders::rowAge(createdAgo(a.seconds).createdAt->toUTC(), kNow.toUTC()), age) << a.seconds;
   }
   Order timeless = createdAgo(0);
   timeless.createdAt.reset();
@@ -421,6 +427,29 @@ TEST(BoardViews, WhatIsKeptOfAnOrderFollowsEveryNewVersionOfIt) {
   EXPECT_EQ(views.of(moreLines).items.toString(), "3 items");
   views.keepOnly({});
   EXPECT_EQ(views.size(), 0);
+}
+
+// The 20 s tick: a tile whose wait and heat moved tells the views those roles only (so its lines and strips are not
+// laid out again), and the model then holds the new values of every role.
+TEST(BoardViews, AKeptTileTellsOnlyTheRolesThatMoved) {
+  board::OrderViews views;
+  const QList<Order> shown{boardOrder("t", {{"kitchen", "received"}}, kNow.addSecs(-4 * 60 - 50))};
+  board::BoardRowsModel lane(board::tileRoles());
+  lane.sync(board::tileRows(shown, 0, kNow, views));
+  ASSERT_EQ(lane.count(), 1);
+  QSignalSpy changed(&lane, &QAbstractItemModel::dataChanged);
+  const auto later = board::tileRows(shown, 0, kNow.addSecs(20), views);  // 5 minutes: hot now
+  lane.sync(later);
+  ASSERT_EQ(changed.count(), 1);
+  QStringList told;
+  for (int role : changed.front().at(2).value<QList<int>>()) told << QString::fromLatin1(lane.roleNames().value(role));
+  told.sort();
+  EXPECT_EQ(told, QStringList({"border", "fill", "heatWidth", "hot", "wait"}));  // its text stays dark at 5 minutes
+  for (int i = 0; i < board::tileRoles().size(); ++i)
+    EXPECT_EQ(lane.data(lane.index(0), Qt::UserRole + i), later.front().values[i]) << board::tileRoles()[i].data();
+  // Nothing moved: nothing told.
+  lane.sync(board::tileRows(shown, 0, kNow.addSecs(20), views));
+  EXPECT_EQ(changed.count(), 1);
 }
 
 }  // namespace

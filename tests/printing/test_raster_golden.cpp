@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -80,9 +81,16 @@ class RasterGolden : public ::testing::TestWithParam<GoldenCase> {};
 
 }  // namespace
 
-TEST(TicketFont, TicketsAreDrawnWithTheBundledFont) {
-  EXPECT_EQ(TicketRaster::fontFamily(), QStringLiteral("DejaVu Sans"));
+TEST(TicketFont, TicketsAreDrawnWithTheBundledFontAddedAtTheFirstTicket) {
+  // The check at start adds no font: an added font makes every window lay out all its text again.
+  int fontsChanged = 0;
+  const auto counter =
+      QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [&fontsChanged] { ++fontsChanged; });
   EXPECT_FALSE(TicketRaster::fontProblem().has_value()) << TicketRaster::fontProblem()->toStdString();
+  EXPECT_EQ(fontsChanged, 0);
+  EXPECT_EQ(TicketRaster::fontFamily(), QStringLiteral("DejaVu Sans"));
+  EXPECT_GT(fontsChanged, 0);
+  QObject::disconnect(counter);
 }
 
 TEST_P(RasterGolden, MatchesTheStoredPictureByteForByte) {

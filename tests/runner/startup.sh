@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts tavrin_app offscreen, each time in a fresh home folder:
-#   1. an empty data folder: the welcome view is drawn;
+#   1. an empty data folder: the welcome view is drawn, without the print spooler's library loaded;
 #   2. an unreadable preferences file and no copy of it: the file is moved aside and the welcome view is drawn;
 #   3. an unreadable preferences file whose ".backup" holds a paired kitchen display: the copy is put back and the
 #      kitchen display's role frame is shown (its cloud address is a closed port on 127.0.0.1);
@@ -37,6 +37,8 @@ start_and_wait_for() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  # What must hold of the running process once the line has come ($while_running, given its id).
+  if [[ $ok -eq 1 && -n "${while_running:-}" ]]; then "$while_running" "$pid"; fi
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   if [[ $ok -eq 1 ]]; then
@@ -51,9 +53,20 @@ start_and_wait_for() {
 
 welcome="first frame of the welcome view drawn"
 
+# The print spooler's library (and the dozen it brings) is opened at the first print, not with the program.
+spooler_not_loaded() {
+  if grep -q "libcups" "/proc/$1/maps"; then
+    echo "FAILED: the print spooler's library was loaded at start"; failures=$((failures + 1))
+  else
+    echo "ok: the print spooler's library is left to the first print"
+  fi
+}
+
 # 1. An empty data folder.
 fresh_home
+while_running=spooler_not_loaded
 start_and_wait_for "$home/out.log" "$welcome" "empty data folder shows the welcome view"
+while_running=""
 
 # 2. An unreadable preferences file, nothing to come back on.
 fresh_home

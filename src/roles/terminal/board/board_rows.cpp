@@ -1,6 +1,8 @@
 // The Orders tab's list model.
 #include "roles/terminal/board/board_rows.h"
 
+#include <algorithm>
+
 namespace tavrin::board {
 
 BoardRowsModel::BoardRowsModel(QByteArrayList roles, QObject* parent)
@@ -20,7 +22,16 @@ QHash<int, QByteArray> BoardRowsModel::roleNames() const {
 }
 
 void BoardRowsModel::sync(std::vector<BoardRow> next) {
-  syncRows(rows_, std::move(next), [](const BoardRow& r) { return r.key; });
+  // A kept row tells the roles whose values moved (the tick moves a tile's wait and heat only).
+  auto rolesOf = [](const BoardRow& before, const BoardRow& after) {
+    QList<int> roles;
+    const qsizetype n = std::max(before.values.size(), after.values.size());
+    for (qsizetype i = 0; i < n; ++i)
+      if (i >= before.values.size() || i >= after.values.size() || before.values[i] != after.values[i])
+        roles.push_back(Qt::UserRole + int(i));
+    return roles;
+  };
+  syncRows(rows_, std::move(next), [](const BoardRow& r) { return r.key; }, rolesOf);
 }
 
 QVariantMap BoardRowsModel::get(int row) const {

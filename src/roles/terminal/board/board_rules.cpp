@@ -39,11 +39,13 @@ int minutesOf(std::int64_t seconds) {
 
 // --- tiles ---------------------------------------------------------------------------------------------------------
 
-int waitMins(const Order& order, const QDateTime& now) {
-  const auto s = secondsSince(order.createdAt, now);
+int waitMins(const std::optional<QDateTime>& createdAt, const QDateTime& now) {
+  const auto s = secondsSince(createdAt, now);
   if (!s || *s < 0) return 0;
   return minutesOf(*s);
 }
+
+int waitMins(const Order& order, const QDateTime& now) { return waitMins(order.createdAt, now); }
 
 QString waitLabel(int minutes) {
   if (minutes < 60) return QString::number(minutes) + QLatin1Char('m');
@@ -58,7 +60,11 @@ bool isActive(const QString& status) {
 
 Heat heat(const Order& order, const QDateTime& now) {
   if (!isActive(order.status)) return {};
-  const int m = waitMins(order, now);
+  return heat(order.status, waitMins(order, now));
+}
+
+Heat heat(const QString& status, int m) {
+  if (!isActive(status)) return {};
   if (m < 5) return {};
   if (m < 10) return {0xFFF59E0B, 0x14F59E0B, 0xFF1A1A1A, 2.0};
   if (m < 15) return {0xFFF97316, 0x1FF97316, 0xFF9A3412, 2.5};
@@ -207,11 +213,13 @@ bool waitingAnywhere(const QList<StationRow>& rows) {
   return std::any_of(rows.begin(), rows.end(), [](const StationRow& r) { return isActive(r.status); });
 }
 
-std::optional<int> rowAge(const Order& order, const QDateTime& now) {
-  const auto s = secondsSince(order.createdAt, now);
+std::optional<int> rowAge(const std::optional<QDateTime>& createdAt, const QDateTime& now) {
+  const auto s = secondsSince(createdAt, now);
   if (!s) return std::nullopt;
   return minutesOf(*s);
 }
+
+std::optional<int> rowAge(const Order& order, const QDateTime& now) { return rowAge(order.createdAt, now); }
 
 QString ageLabel(int minutes) {
   if (minutes < 60) return QString::number(minutes) + QLatin1Char('m');
@@ -319,33 +327,38 @@ QString paidKey(const Order& order) {
   if (order.paymentStatus != QLatin1String("paid") || !order.paidAt || !order.paidAt->isValid()) return {};
   const QDateTime t = order.paidAt->toLocalTime();
   const QDate d = t.date();
-  return table + QLatin1Char('|') + QStringLiteral("%1-%2-%3 %4:%5")
-                                        .arg(d.year())
-                                        .arg(d.month())
-                                        .arg(d.day())
-                                        .arg(t.time().hour())
-                                        .arg(t.time().minute());
+  const QTime time = t.time();
+  return table + QLatin1Char('|') + QString::number(d.year()) + QLatin1Char('-') + QString::number(d.month()) +
+         QLatin1Char('-') + QString::number(d.day()) + QLatin1Char(' ') + QString::number(time.hour()) +
+         QLatin1Char(':') + QString::number(time.minute());
 }
 
-QList<QList<Order>> paidTogether(const QList<Order>& orders) {
+QList<QList<qsizetype>> paidTogetherAt(const QList<QString>& keys) {
   QHash<QString, QList<qsizetype>> groups;
-  QList<QString> keys;
-  keys.reserve(orders.size());
-  for (qsizetype i = 0; i < orders.size(); ++i) {
-    keys << paidKey(orders[i]);
-    if (!keys.back().isEmpty()) groups[keys.back()].push_back(i);
-  }
-  QList<QList<Order>> out;
-  for (qsizetype i = 0; i < orders.size(); ++i) {
+  for (qsizetype i = 0; i < keys.size(); ++i)
+    if (!keys[i].isEmpty()) groups[keys[i]].push_back(i);
+  QList<QList<qsizetype>> out;
+  out.reserve(keys.size());
+  for (qsizetype i = 0; i < keys.size(); ++i) {
     const QString& key = keys[i];
     const auto g = key.isEmpty() ? groups.constEnd() : groups.constFind(key);
     if (g == groups.constEnd() || g->size() < 2) {
-      out.push_back({orders[i]});
+      out.push_back({i});
       continue;
     }
-    if (g->front() != i) continue;
+    if (g->front() == i) out.push_back(*g);
+  }
+  return out;
+}
+
+QList<QList<Order>> paidTogether(const QList<Order>& orders) {
+  QList<QString> keys;
+  keys.reserve(orders.size());
+  for (const Order& o : orders) keys << paidKey(o);
+  QList<QList<Order>> out;
+  for (const QList<qsizetype>& entry : paidTogetherAt(keys)) {
     QList<Order> group;
-    for (qsizetype at : *g) group << orders[at];
+    for (qsizetype at : entry) group << orders[at];
     out.push_back(group);
   }
   return out;

@@ -26,6 +26,8 @@ using Argb = std::uint32_t;
 
 // Whole minutes since the order was created, truncated; 0 without a creation time or for a time in the future.
 int waitMins(const Order& order, const QDateTime& now);
+// The same from the creation time alone (both times in UTC cost no time zone look-up).
+int waitMins(const std::optional<QDateTime>& createdAt, const QDateTime& now);
 // "59m", "1h 0m", "2h 5m".
 QString waitLabel(int minutes);
 QString waitLabel(const Order& order, const QDateTime& now);
@@ -40,6 +42,8 @@ struct Heat {
 };
 // Neutral for an order that is not received, accepted, preparing or ready; else by its wait.
 Heat heat(const Order& order, const QDateTime& now);
+// The same from the order's status and its wait in minutes.
+Heat heat(const QString& status, int waitMinutes);
 
 // Where the order goes, with " · " and the pickup time's hour and minute (as the order carries it) when it has one.
 QString orderTypeLabel(const Order& order);
@@ -94,6 +98,7 @@ bool waitingAnywhere(const QList<StationRow>& rows);
 
 // Signed whole minutes since creation (a time in the future gives a negative age); none without a creation time.
 std::optional<int> rowAge(const Order& order, const QDateTime& now);
+std::optional<int> rowAge(const std::optional<QDateTime>& createdAt, const QDateTime& now);
 QString ageLabel(int minutes);
 bool rowLate(std::optional<int> age);
 QString rowStatusWord(const QString& status);
@@ -134,6 +139,8 @@ QString historyDetail(const Order& order);
 QString paidKey(const Order& order);
 // The orders in their order, those paid together gathered into one entry where the first of them stood.
 QList<QList<Order>> paidTogether(const QList<Order>& orders);
+// The same over the orders' paid keys: the places of the orders of each entry.
+QList<QList<qsizetype>> paidTogetherAt(const QList<QString>& keys);
 // "Table 4 · paid together · Card · 12:40".
 QString paidTogetherTitle(const QList<Order>& group);
 

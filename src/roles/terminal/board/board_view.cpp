@@ -124,6 +124,9 @@ const OrderViews::View& OrderViews::of(const Order& o) {
   v.advanceLabel = advance.label;
   v.advanceGreen = advance.green;
   v.waiting = orders::waitingAnywhere(v.stations);
+  if (o.createdAt && o.createdAt->isValid()) v.createdUtc = o.createdAt->toUTC();
+  v.rowLine = orders::rowLine(o);
+  v.rowStatus = orders::rowStatusWord(o.status);
   for (std::size_t i = 0; i < orders::lanes().size(); ++i) {
     const QList<StationRow> here = orders::laneRows(v.stations, orders::lanes()[i]);
     if (!here.isEmpty()) v.strips[i] = stripsOf(here);
@@ -133,13 +136,13 @@ const OrderViews::View& OrderViews::of(const Order& o) {
   return it->view;
 }
 
-const QVariantList& OrderViews::historyOf(const Order& o) {
+const OrderViews::HistoryView& OrderViews::historyOf(const Order& o) {
   auto it = history_.find(o.id);
-  if (it != history_.end() && sameVersion(it->order, o)) return it->values;
-  QVariantList values = orderRow(o, false, false).values;
-  if (it == history_.end()) it = history_.insert(o.id, HistoryEntry{o, std::move(values)});
-  else *it = HistoryEntry{o, std::move(values)};
-  return it->values;
+  if (it != history_.end() && sameVersion(it->order, o)) return it->view;
+  HistoryView view{orderRow(o, false, false).values, orders::paidKey(o)};
+  if (it == history_.end()) it = history_.insert(o.id, HistoryEntry{o, std::move(view)});
+  else *it = HistoryEntry{o, std::move(view)};
+  return it->view;
 }
 
 void OrderViews::keepOnly(const QList<Order>& shown) {
@@ -153,12 +156,14 @@ void OrderViews::keepOnly(const QList<Order>& shown) {
 
 std::vector<BoardRow> tileRows(const QList<Order>& list, std::size_t lane, const QDateTime& now, OrderViews& views) {
   std::vector<BoardRow> rows;
+  const QDateTime utc = now.toUTC();
   for (const Order& o : list) {
     const OrderViews::View& v = views.of(o);
     if (!v.strips[lane].isValid()) continue;
-    const orders::Heat heat = orders::heat(o, now);
+    const int wait = orders::waitMins(v.createdUtc, utc);
+    const orders::Heat heat = orders::heat(o.status, wait);
     rows.push_back(BoardRow{o.id,
-                            {o.id, v.ref, orders::waitLabel(o, now), heat.hot(), colour(heat.border),
+                            {o.id, v.ref, orders::waitLabel(wait), heat.hot(), colour(heat.border),
                              colour(heat.fill), colour(heat.text), heat.width, v.typeLabel, v.items, v.note,
                              v.allergens, v.lines, v.strips[lane], v.stamps, v.canAdvance, v.advanceLabel,
                              v.advanceGreen}});
@@ -173,15 +178,16 @@ std::vector<BoardRow> tileRows(const QList<Order>& list, const orders::Lane& lan
 
 std::vector<BoardRow> listRows(const QList<Order>& list, const QDateTime& now, OrderViews& views) {
   std::vector<BoardRow> rows;
+  const QDateTime utc = now.toUTC();
   for (const Order& o : list) {
     const OrderViews::View& v = views.of(o);
     if (!v.waiting) continue;
-    const auto age = orders::rowAge(o, now);
+    const auto age = orders::rowAge(v.createdUtc, utc);
     const bool late = orders::rowLate(age);
-    QString status = orders::rowStatusWord(o.status);
+    QString status = v.rowStatus;
     if (age) status += QStringLiteral("  ·  ") + orders::ageLabel(*age);
     rows.push_back(BoardRow{o.id,
-                            {o.id, v.ref, orders::rowLine(o), status,
+                            {o.id, v.ref, v.rowLine, status,
                              colour(orders::rowStatusColour(o.status, late)), late, v.canAdvance, v.advanceLabel,
                              v.advanceGreen}});
   }
@@ -198,20 +204,35 @@ std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& cur
   rows.reserve(std::size_t(listed.size()));
   const int inGroup = int(historyRoles().indexOf("inGroup"));
   const int groupEnd = int(historyRoles().indexOf("groupEnd"));
-  for (const QList<Order>& entry : orders::paidTogether(listed)) {
+  // Copies (the lists share their data): the views' table may grow while they are read.
+  std::vector<QVariantList> seen;
+  seen.reserve(std::size_t(listed.size()));
+  QList<QString> keys;
+  keys.reserve(listed.size());
+  for (const Order& o : listed) {
+    const OrderViews::HistoryView& view = views.historyOf(o);
+    seen.push_back(view.values);
+    keys << view.paidKey;
+  }
+  for (const QList<qsizetype>& entry : orders::paidTogetherAt(keys)) {
     if (entry.size() == 1) {
-      rows.push_back(BoardRow{QStringLiteral("o:") + entry.front().id, views.historyOf(entry.front())});
+      rows.push_back(BoardRow{QStringLiteral("o:") + listed[entry.front()].id, seen[std::size_t(entry.front())]});
       continue;
     }
     double sum = 0;
-    for (const Order& o : entry) sum += o.total;
-    BoardRow header{QStringLiteral("g:") + orders::paidKey(entry.front()),
-                    {QStringLiteral("group"), entry.front().id, QString(), QString(), QString(), QString(), false,
-                     QString(), QColor(), QString(), true, false, orders::paidTogetherTitle(entry),
+    QList<Order> group;
+    group.reserve(entry.size());
+    for (qsizetype at : entry) {
+      sum += listed[at].total;
+      group << listed[at];
+    }
+    BoardRow header{QStringLiteral("g:") + keys[entry.front()],
+                    {QStringLiteral("group"), group.front().id, QString(), QString(), QString(), QString(), false,
+                     QString(), QColor(), QString(), true, false, orders::paidTogetherTitle(group),
                      QString::number(entry.size()) + QStringLiteral(" orders · ") + format::money(sum, currency)}};
     rows.push_back(std::move(header));
     for (qsizetype i = 0; i < entry.size(); ++i) {
-      BoardRow row{QStringLiteral("o:") + entry[i].id, views.historyOf(entry[i])};
+      BoardRow row{QStringLiteral("o:") + listed[entry[i]].id, seen[std::size_t(entry[i])]};
       row.values[inGroup] = true;
       row.values[groupEnd] = i == entry.size() - 1;
       rows.push_back(std::move(row));

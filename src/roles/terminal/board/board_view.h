@@ -39,11 +39,19 @@ class OrderViews {
     QVariant advanceLabel;
     bool advanceGreen = false;
     bool waiting = false;  // a station still to make or hand over
+    // The creation time in UTC: waits worked out against a UTC clock look up no time zone.
+    std::optional<QDateTime> createdUtc;
+    QVariant rowLine;
+    QString rowStatus;
     std::array<QVariant, 3> strips;  // per lane; invalid where the lane holds none of its stations
   };
   const View& of(const Order& order);
-  // The history row's values of the order.
-  const QVariantList& historyOf(const Order& order);
+  // The history row's values of the order and the key it is paid together under.
+  struct HistoryView {
+    QVariantList values;
+    QString paidKey;
+  };
+  const HistoryView& historyOf(const Order& order);
   // Forgets the orders not in `shown`.
   void keepOnly(const QList<Order>& shown);
   int size() const { return int(views_.size() + history_.size()); }
@@ -55,7 +63,7 @@ class OrderViews {
   };
   struct HistoryEntry {
     Order order;
-    QVariantList values;
+    HistoryView view;
   };
   QHash<QString, Entry> views_;
   QHash<QString, HistoryEntry> history_;
