@@ -226,10 +226,10 @@ class LanRoom : public QObject {
   void tab(const Json& message);
   Json tabsMessage() const;
   void markPaid(const QSet<QString>& ids);
-  // The orders of a sitting closed with nothing paid at the hub (`how`: the close's method, "none" for a table let go
-  // still owing): they stay unpaid in the day but no longer belong to the table, so the next party seated there does
-  // not owe them; a payment taken at the table later is tied to them only when the close was paid by some method.
-  void markTabClosed(const QSet<QString>& ids, const QString& how);
+  // The orders of a sitting let go with nothing paid (closed with the method "none", or forced): they stay unpaid in
+  // the day but are marked "tabClosed", so that neither the next party seated at that table nor a payment taken
+  // there later is tied to them. A close that paid by some method, or a merge, leaves the orders as they were.
+  void markTabClosed(const QSet<QString>& ids);
   void taken(const Json& payment);
   void takingRefunded(const Json& message);
   void receiptPrinted(const Json& message, const QString& device);

@@ -85,19 +85,20 @@ void LanRoom::tab(const Json& m) {
     store_.dropTab(key);  // the store first: a failure leaves the tab where it was
     it = find();
     if (it != tabs_.end()) tabs_.erase(it);
+    const bool letGo = jr::trueOnly(*given, {"force"}) ||
+                       jr::textOr(*given, {"method", "payment"}) == QLatin1String("none");
     if (paid > 0) {
       markPaid(ids);
-    } else {
-      // A table let go still owing whose document named no rounds: the table's open orders are that sitting's,
-      // unless another tab of that table is still open.
+    } else if (letGo) {
+      // A table let go whose document named no rounds: the table's open orders are that sitting's, unless another
+      // tab of that table is still open.
       const QString table = trimmedText(*given, {"tableNumber", "table"}).toUpper();
       const bool stillSeated = std::any_of(tabs_.begin(), tabs_.end(), [&](const auto& t) {
         return t.second.is_object() && trimmedText(t.second, {"tableNumber", "table"}).toUpper() == table;
       });
       if (ids.isEmpty() && !table.isEmpty() && !stillSeated)
         for (const QString& cid : tableOrders(table)) ids.insert(cid);
-      const QString how = jr::textOr(*given, {"method", "payment"}, QStringLiteral("closed"));
-      markTabClosed(ids, jr::trueOnly(*given, {"force"}) ? QStringLiteral("none") : how);
+      markTabClosed(ids);
     }
   } else {
     Json doc = *given;
@@ -162,7 +163,7 @@ void LanRoom::markPaid(const QSet<QString>& ids) {
   if (changed) scheduleOrders();
 }
 
-void LanRoom::markTabClosed(const QSet<QString>& ids, const QString& how) {
+void LanRoom::markTabClosed(const QSet<QString>& ids) {
   if (ids.isEmpty()) return;
   bool changed = false;
   for (Json& e : taken_) {
@@ -171,13 +172,13 @@ void LanRoom::markTabClosed(const QSet<QString>& ids, const QString& how) {
         e.contains("tabClosed"))
       continue;
     try {
-      store_.writeMeta(cid, Json{{"tabClosed", ss(how)}});
+      store_.writeMeta(cid, Json{{"tabClosed", "none"}});
     } catch (const std::exception& ex) {
       say(QStringLiteral("could not write down that the table of ") + cid + QStringLiteral(" was let go: ") +
           QString::fromUtf8(ex.what()));
       continue;
     }
-    e["tabClosed"] = ss(how);
+    e["tabClosed"] = "none";
     changed = true;
   }
   if (changed) scheduleOrders();

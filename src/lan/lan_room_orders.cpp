@@ -552,7 +552,7 @@ QStringList LanRoom::tableOrders(const QString& table) {
     if (trimmedText(e, {"tableNumber", "table"}).toUpper() != table) continue;
     if (jr::textOr(e, {"status"}) == QLatin1String("cancelled")) continue;
     // A sitting let go still owing took nothing: a later payment at that table is the next party's.
-    if (jr::textOr(e, {"tabClosed"}) == QLatin1String("none")) continue;
+    if (e.contains("tabClosed")) continue;
     const QString cid = idOf(e);
     if (!named.contains(cid)) ids << cid;
   }
