@@ -4,6 +4,7 @@ namespace tavrin::test {
 
 QCoro::Task<std::optional<QVariant>> ScriptedAsker::ask(checkout::Question q) {
   asked << Asked{q.kind, q.data};
+  if (whileAsked) whileAsked(q.kind);
   if (script.empty()) {
     ADD_FAILURE() << "an unexpected question: " << q.kind.toStdString() << " "
                   << q.data.value(QStringLiteral("title")).toString().toStdString();

@@ -35,6 +35,9 @@ class ScriptedAsker : public checkout::CheckoutAsker {
   std::deque<Answer> script;
   QList<Asked> asked;
 
+  // Runs as each question is asked, before it is answered: what happens elsewhere while a dialog is open.
+  std::function<void(const QString& kind)> whileAsked;
+
   void answer(const QString& kind, std::optional<QVariant> value) { script.push_back({kind, std::move(value)}); }
   QCoro::Task<std::optional<QVariant>> ask(checkout::Question q) override;
   void show(const QString&, QObject*) override {}

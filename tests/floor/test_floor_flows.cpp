@@ -3,8 +3,7 @@
 // full and in part through a scripted checkout, what a restart finds after the checkout answered, a bill changed
 // elsewhere stopping the payment, closing still owing and voiding a payment on the close screen.
 
-#include "floor_env.h"
-
+#include "floor_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,49 +11,6 @@ using namespace tavrin;
 using namespace tavrin::test;
 using namespace tavrin::floorplan;
 
-namespace {
-
-class FloorFlow : public FloorTest {
- protected:
-  void cloudTakesEverything() {
-    cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
-    cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "o1"}}, 201));
-    cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
-      if (r.method == "POST" && r.path.startsWith("/api/device/tables/")) return ScriptedResponse::json(Json::object());
-      return std::nullopt;
-    });
-  }
-  // The tile of a table on the floor plan.
-  const TileRow* tile(TablesScreenState& floor, const QString& number) {
-    floor.rebuild();
-    for (const TileRow& r : floor.grid().rows())
-      if (r.number == number) return &r;
-    return nullptr;
-  }
-  int rowOf(TablesScreenState& floor, const QString& number) {
-    floor.rebuild();
-    for (int i = 0; i < floor.grid().rowCount(); ++i)
-      if (floor.grid().rows()[i].number == number) return i;
-    return -1;
-  }
-  static checkout::CheckoutResult cash(double taken) {
-    checkout::CheckoutResult r;
-    r.method = "cash";
-    r.orderType = "eatin";
-    r.cashTaken = taken;
-    return r;
-  }
-  static checkout::CheckoutResult part(double amount, const QString& method = "card") {
-    checkout::CheckoutResult r;
-    r.method = method;
-    r.orderType = "eatin";
-    r.partial = true;
-    r.partAmount = amount;
-    return r;
-  }
-};
-
-}  // namespace
 
 // --- paying ---------------------------------------------------------------------------------------------------------
 

@@ -20,6 +20,6 @@ std::int64_t Clock::monotonicMs() const {
   return t.elapsed();
 }
 
-FakeClock::FakeClock(QDateTime start) : now_(std::move(start)) {}
+FakeClock::FakeClock(QDateTime start) : now_(std::move(start)), nowMs_(now_.toMSecsSinceEpoch()) {}
 
 }  // namespace tavrin

@@ -24,20 +24,24 @@ class FakeClock : public Clock {
  public:
   explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
   QDateTime now() const override { return now_; }
-  std::int64_t nowMs() const override { return now_.toMSecsSinceEpoch(); }
-  std::int64_t nowMicros() const override { return now_.toMSecsSinceEpoch() * 1000 + micros_; }
+  // Read as the system clock is, without converting a local time on every reading.
+  std::int64_t nowMs() const override { return nowMs_; }
+  std::int64_t nowMicros() const override { return nowMs_ * 1000 + micros_; }
   std::int64_t monotonicMs() const override { return mono_; }
   void set(const QDateTime& t, int micros = 0) {
     now_ = t;
+    nowMs_ = t.toMSecsSinceEpoch();
     micros_ = micros;
   }
   void advance(std::int64_t ms) {
     now_ = now_.addMSecs(ms);
+    nowMs_ = now_.toMSecsSinceEpoch();
     mono_ += ms;
   }
 
  private:
   QDateTime now_;
+  std::int64_t nowMs_ = 0;
   int micros_ = 0;  // below the millisecond
   std::int64_t mono_ = 1'000'000;
 };

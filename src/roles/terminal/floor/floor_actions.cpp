@@ -8,6 +8,8 @@
 #include "tables/ordered_map.h"
 #include "tables/tables_state.h"
 
+#include <algorithm>
+
 namespace tavrin::floorplan {
 
 QCoro::Task<> TablesScreenState::confirmMergeSelected() {
@@ -32,21 +34,43 @@ QCoro::Task<> TablesScreenState::confirmMergeSelected() {
   const std::optional<QVariant> yes = co_await scope_(ask(QStringLiteral("confirm"), question));
   if (!yes || !yes->toBool()) co_return;
 
-  std::optional<TableTab> target;
-  if (const TableTab* first = bills.find(list.front())) target = *first;
-  else if (bills.size() > 0) target = bills.begin()->second;
   QStringList failed;
+  auto fail = [&](const QString& key, const QString& why) {
+    // The failure as it came: the store's words after "Exception: ".
+    say(QStringLiteral("Error merging Table ") + key + QStringLiteral(": Exception: ") + why, true);
+    failed << key;
+  };
+  // A bill closed while the question was open (paid, or closed on another till) is settled: merging it would
+  // bring its orders back onto the target's bill. It is left out and named.
+  auto stillOpen = [this](const TableTab& bill) {
+    const QList<TableTab> now = s_.tables.tabs();
+    return std::any_of(now.begin(), now.end(), [&](const TableTab& t) { return t.id == bill.id; });
+  };
+  auto gone = [](const QString& key) { return QStringLiteral("the bill of Table ") + key + QStringLiteral(" was closed meanwhile"); };
+  tables::OrderedMap<TableTab> open;
+  for (const auto& [key, bill] : bills) {
+    if (stillOpen(bill)) open.put(key, bill);
+    else fail(key, gone(key));
+  }
+  std::optional<TableTab> target;
+  if (const TableTab* first = open.find(list.front())) target = *first;
+  else if (open.size() > 0) target = open.begin()->second;
   if (target) {
     std::vector<std::pair<QString, TableTab>> others;
-    for (const auto& [key, bill] : bills)
+    for (const auto& [key, bill] : open)
       if (bill.id != target->id) others.emplace_back(key, bill);
     for (const auto& [key, bill] : others) {
-      const Kept<void> merged = co_await scope_(keepingFailure(s_.tables.mergeTable(bill, *target)));
-      if (merged.failed()) {
-        // The failure as it came: the store's words after "Exception: ".
-        say(QStringLiteral("Error merging Table ") + key + QStringLiteral(": Exception: ") + failureText(merged.text()), true);
-        failed << key;
+      // Each merge waits: the next bill, or the target, may have closed meanwhile.
+      if (!stillOpen(bill)) {
+        fail(key, gone(key));
+        continue;
       }
+      if (!stillOpen(*target)) {
+        fail(key, gone(target->tableNumber));
+        continue;
+      }
+      const Kept<void> merged = co_await scope_(keepingFailure(s_.tables.mergeTable(bill, *target)));
+      if (merged.failed()) fail(key, failureText(merged.text()));
     }
   }
   s_.tables.linkTables(list);

@@ -21,6 +21,54 @@ int markOf(TileLook::Mark m) {
 
 }  // namespace
 
+std::int64_t TileLooks::openedMs(const TableTab& tab) {
+  const std::optional<QDateTime>& at = tab.openedAt;
+  if (!at || !at->isValid() || at->timeSpec() != Qt::LocalTime) return openedMsOf(at);
+  const std::int64_t wall = at->date().toJulianDay() * 86'400'000 + at->time().msecsSinceStartOfDay();
+  auto it = opened_.constFind(tab.id);
+  const std::int64_t ms = it != opened_.constEnd() && it->wall == wall ? it->ms : openedMsOf(at);
+  nextOpened_.insert(tab.id, Reading{wall, ms});
+  return ms;
+}
+
+TileLook TileLooks::lookOf(const QString& key, const TileInput& in, std::int64_t nowMs) {
+  const std::int64_t openedMs = in.tab ? this->openedMs(*in.tab) : 0;
+  Inputs now;
+  now.number = in.number;
+  now.name = in.name;
+  now.open = in.tab.has_value();
+  now.openedMs = openedMs;
+  now.minutes = now.open ? minutesOpen(openedMs, nowMs) : 0;
+  now.due = in.due;
+  if (in.tab) {
+    now.paid = in.tab->paidAmount;
+    now.tabNumber = in.tab->tableNumber;
+    now.currency = in.tab->currency;
+    now.payingStaff = in.tab->lockedByStaff;
+  }
+  now.compact = in.compact;
+  now.mergeMode = in.mergeMode;
+  now.selected = in.selected;
+  now.group = in.group;
+  now.groupColour = in.groupColour;
+  if (auto it = last_.constFind(key); it != last_.constEnd() && it->inputs == now) {
+    const TileLook look = it->look;
+    next_.insert(key, *it);
+    return look;
+  }
+  TileLook look = tileLook(in, openedMs, nowMs);
+  next_.insert(key, Held{std::move(now), look});
+  return look;
+}
+
+void TileLooks::endBuild() {
+  last_ = std::move(next_);
+  next_ = {};
+  next_.reserve(last_.size());
+  opened_ = std::move(nextOpened_);
+  nextOpened_ = {};
+}
+
 int FloorGrid::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QVariant FloorGrid::data(const QModelIndex& index, int role) const {

@@ -6,9 +6,11 @@
 #include "roles/terminal/floor/floor_rules.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace tavrin::floorplan {
@@ -25,6 +27,53 @@ struct TileRow {
            look == other.look;
   }
   QString shownId() const { return shown ? shown->id : QString(); }
+};
+
+// The tiles' looks of the last build by row key: a tile whose inputs (its minutes open among them) are as they
+// were keeps its look, without working it out and formatting its texts again.
+class TileLooks {
+ public:
+  // The look of `in` for the row `key`, `nowMs` being `in.now` in milliseconds since the epoch.
+  TileLook lookOf(const QString& key, const TileInput& in, std::int64_t nowMs);
+  // Ends a build: looks of rows not asked for are let go.
+  void endBuild();
+
+ private:
+  // Everything of a tile's input the look is made from.
+  struct Inputs {
+    QString number;
+    QString name;
+    bool open = false;
+    std::int64_t openedMs = 0;
+    int minutes = 0;
+    double due = 0;
+    double paid = 0;
+    QString tabNumber;
+    QString currency;
+    std::optional<QString> payingStaff;
+    bool compact = false;
+    bool mergeMode = false;
+    bool selected = false;
+    QStringList group;
+    Argb groupColour = 0;
+    bool operator==(const Inputs&) const = default;
+  };
+  struct Held {
+    Inputs inputs;
+    TileLook look;
+  };
+  // A tab's opening time in milliseconds. A local time is converted on every reading: the last build's reading
+  // of each tab is kept with the wall time it was made from.
+  std::int64_t openedMs(const TableTab& tab);
+
+  struct Reading {
+    std::int64_t wall = 0;
+    std::int64_t ms = 0;
+  };
+  QHash<QString, Held> last_;
+  QHash<QString, Held> next_;
+  QHash<QString, Reading> opened_;
+  QHash<QString, Reading> nextOpened_;
 };
 
 class FloorGrid : public QAbstractListModel {

@@ -210,11 +210,20 @@ QString sinceText(int minutes) {
          QLatin1Char('m');
 }
 
-int minutesOpen(const std::optional<QDateTime>& openedAt, const QDateTime& now) {
-  if (!openedAt || !openedAt->isValid() || openedAt->toMSecsSinceEpoch() <= 0) return 0;
-  const std::int64_t ms = now.toMSecsSinceEpoch() - openedAt->toMSecsSinceEpoch();
+std::int64_t openedMsOf(const std::optional<QDateTime>& openedAt) {
+  if (!openedAt || !openedAt->isValid()) return 0;
+  return std::max<std::int64_t>(openedAt->toMSecsSinceEpoch(), 0);
+}
+
+int minutesOpen(std::int64_t openedMs, std::int64_t nowMs) {
+  if (openedMs <= 0) return 0;
+  const std::int64_t ms = nowMs - openedMs;
   if (ms <= 0) return 0;
   return int(std::min<std::int64_t>(ms / 60'000, 10'000'000));
+}
+
+int minutesOpen(const std::optional<QDateTime>& openedAt, const QDateTime& now) {
+  return minutesOpen(openedMsOf(openedAt), now.toMSecsSinceEpoch());
 }
 
 Argb overWhite(Argb colour, double opacity) {
@@ -232,12 +241,17 @@ Argb withOpacity(Argb colour, double opacity) {
 }
 
 TileLook tileLook(const TileInput& in) {
+  return tileLook(in, in.tab ? openedMsOf(in.tab->openedAt) : 0, in.now.toMSecsSinceEpoch());
+}
+
+TileLook tileLook(const TileInput& in, std::int64_t openedAt, std::int64_t nowMs) {
   TileLook t;
   const bool grouped = in.group.size() >= 2;
   t.open = in.tab.has_value();
   t.radius = in.compact ? 12 : 14;
-  const bool hasTime = t.open && in.tab->openedAt && in.tab->openedAt->isValid() && in.tab->openedAt->toMSecsSinceEpoch() > 0;
-  t.minutes = t.open ? minutesOpen(in.tab->openedAt, in.now) : 0;
+  const std::int64_t openedMs = t.open ? openedAt : 0;
+  const bool hasTime = openedMs > 0;
+  t.minutes = t.open ? minutesOpen(openedMs, nowMs) : 0;
   t.ageColour = byAge(t.minutes);
   const double due = std::isfinite(in.due) ? in.due : 0;
   const double paidAmount = t.open && std::isfinite(in.tab->paidAmount) ? in.tab->paidAmount : 0;

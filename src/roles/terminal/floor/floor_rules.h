@@ -128,6 +128,10 @@ Argb byAge(int minutes);
 QString sinceText(int minutes);
 // Whole minutes since `openedAt`, 0 without a time, for a time to come or for one at the epoch's start.
 int minutesOpen(const std::optional<QDateTime>& openedAt, const QDateTime& now);
+// The same from milliseconds since the epoch (0 or less: no opening time).
+int minutesOpen(std::int64_t openedMs, std::int64_t nowMs);
+// A tab's opening time in milliseconds since the epoch; 0 without a readable one.
+std::int64_t openedMsOf(const std::optional<QDateTime>& openedAt);
 // `colour` at `opacity` over white.
 Argb overWhite(Argb colour, double opacity);
 Argb withOpacity(Argb colour, double opacity);
@@ -174,5 +178,8 @@ struct TileLook {
   bool operator==(const TileLook&) const = default;
 };
 TileLook tileLook(const TileInput& in);
+// The same with the tab's opening time and `now` already read as milliseconds since the epoch (a local time is
+// converted on every reading).
+TileLook tileLook(const TileInput& in, std::int64_t openedMs, std::int64_t nowMs);
 
 }  // namespace tavrin::floorplan

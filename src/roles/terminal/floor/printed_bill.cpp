@@ -28,27 +28,30 @@ std::optional<Receipt> TableCloseScreenState::billFromDesign(const TableTab& tab
 
 void TableCloseScreenState::printBill() { run(printBillNow(), "printing a table's bill"); }
 
+Receipt TableCloseScreenState::billReceipt() {
+  const TableTab tab = currentTab();
+  const DeviceSession& session = s_.session;
+  const QString servedBy = printedServedBy(ledger_, s_.tables.currentStaff());
+  const PrintedBillAmounts amounts = printedBillAmounts(ledger_.lines, session.serviceChargeRate(), tab);
+  if (std::optional<Receipt> designed = billFromDesign(tab, servedBy, amounts)) return *designed;
+  const DeviceFields& f = session.fields();
+  PrintedBillShop shop{f.branchAddress, session.branchName(), f.branchPhone,          f.branchPostcode,
+                       s_.brand.onPaper(), f.branchEmail,     f.branchWebsite,        session.deviceName(),
+                       session.serviceChargeRate()};
+  return customer_slip::buildCustomerSlip(builtInBillParts(tab, ledger_.lines, amounts, servedBy, shop, s_.clock.now()),
+                                          builtInBillOptions(amounts, shop));
+}
+
 QCoro::Task<> TableCloseScreenState::printBillNow() {
   if (busy_ || disposed_) co_return;
   busy_ = true;
   setNotice(std::nullopt);
   std::optional<QString> failure;
   try {
-    const TableTab tab = currentTab();
-    const DeviceSession& session = s_.session;
-    const QString servedBy = printedServedBy(ledger_, s_.tables.currentStaff());
-    const PrintedBillAmounts amounts = printedBillAmounts(ledger_.lines, session.serviceChargeRate(), tab);
-    std::optional<Receipt> bill = billFromDesign(tab, servedBy, amounts);
-    if (!bill) {
-      const DeviceFields& f = session.fields();
-      PrintedBillShop shop{f.branchAddress, session.branchName(), f.branchPhone,          f.branchPostcode,
-                           s_.brand.onPaper(), f.branchEmail,     f.branchWebsite,        session.deviceName(),
-                           session.serviceChargeRate()};
-      bill = customer_slip::buildCustomerSlip(builtInBillParts(tab, ledger_.lines, amounts, servedBy, shop, s_.clock.now()),
-                                              builtInBillOptions(amounts, shop));
-    }
+    // Built when it is printed, never while the screen is drawn.
+    const Receipt bill = billReceipt();
     bool took = false;
-    if (s_.printers) took = co_await scope_(s_.printers->printFor(QStringLiteral("counter"), *bill));
+    if (s_.printers) took = co_await scope_(s_.printers->printFor(QStringLiteral("counter"), bill));
     if (!took) failure = QStringLiteral("no printer at the counter took it");
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());

@@ -14,6 +14,7 @@ namespace tavrin::floorplan {
 TableCloseScreenState::TableCloseScreenState(FloorServices services, TableTab tab, QObject* parent)
     : FloorScreen(std::move(services), parent), tab_(std::move(tab)) {
   heard_ << connect(&s_.tables, &TablesState::changed, this, [this] {
+    current_.reset();
     if (!disposed_) Q_EMIT changed();
   });
   run(loadLedger(), "reading a table's ledger");
@@ -42,9 +43,16 @@ void TableCloseScreenState::answerWith(const std::optional<QString>& answer) {
 // --- the figures and rows ---------------------------------------------------------------------------------------------
 
 TableTab TableCloseScreenState::currentTab() const {
-  for (const TableTab& t : s_.tables.tabs())
-    if (t.id == tab_.id) return t;
-  return tab_;
+  // Looked up once per change of the store: every figure and row of a redraw reads it.
+  if (!current_) {
+    current_ = tab_;
+    for (const TableTab& t : s_.tables.tabs())
+      if (t.id == tab_.id) {
+        current_ = t;
+        break;
+      }
+  }
+  return *current_;
 }
 
 CloseFigures TableCloseScreenState::closeFigures() const { return floorplan::closeFigures(currentTab(), ledger_); }

@@ -80,6 +80,8 @@ class TableCloseScreenState : public FloorScreen {
   QCoro::Task<std::optional<QString>> askReason(QString title, QString prompt);
   // The bill laid out by the shop's ticket design for this device; none without a design, or an empty one.
   std::optional<Receipt> billFromDesign(const TableTab& tab, const QString& servedBy, const PrintedBillAmounts& amounts);
+  // The bill PRINT BILL prints: the design's, else the built-in one. Throws what the builders throw.
+  Receipt billReceipt();
   void dispose() override;
 
  Q_SIGNALS:
@@ -93,6 +95,8 @@ class TableCloseScreenState : public FloorScreen {
   QString m(double amount) const;
 
   TableTab tab_;
+  // The tab as the store last showed it; let go whenever the store changes.
+  mutable std::optional<TableTab> current_;
   bool busy_ = false;
   std::optional<QString> notice_;
   std::optional<QString> splitMode_;

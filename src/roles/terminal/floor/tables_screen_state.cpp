@@ -78,12 +78,15 @@ void TablesScreenState::rebuild() {
   colours_.keepOnly(live);
 
   const QDateTime now = s_.clock.now();
+  const std::int64_t nowMs = now.toMSecsSinceEpoch();
   const bool small = compact();
   QList<TileRow> rows;
   rows.reserve(entries.size());
   QSet<QString> keys;
+  keys.reserve(entries.size());
   for (const GridEntry& e : entries) {
-    const QStringList group = groupOf(e.number);
+    const QString key = tableKey(e.number);
+    const QStringList group = look.groups.value(key);
     const std::optional<int> shown = shownTab(e, group, byKey);
     TileInput in;
     in.number = e.number;
@@ -94,21 +97,23 @@ void TablesScreenState::rebuild() {
     }
     in.compact = small;
     in.mergeMode = mergeMode_;
-    in.selected = selection_.contains(tableKey(e.number));
+    in.selected = selection_.contains(key);
     in.group = group;
     in.groupColour = group.size() < 2 ? kNoGroupColour : colours_.colourFor(groupKey(group));
     in.now = now;
     TileRow row;
-    row.key = e.defined ? QStringLiteral("table:") + tableKey(e.number) : QStringLiteral("tab:") + look.tabs[*e.tab].id;
+    row.key = e.defined ? QStringLiteral("table:") + key : QStringLiteral("tab:") + look.tabs[*e.tab].id;
     // Two definitions of one number, or two tabs of one id, are still two tiles.
     for (int n = 2; keys.contains(row.key); ++n) row.key = row.key.section(QLatin1Char('#'), 0, 0) + QLatin1Char('#') + QString::number(n);
     keys.insert(row.key);
     row.number = e.number;
     row.name = e.name;
-    row.shown = in.tab;
-    row.look = tileLook(in);
+    // Worked out again only when the tile's inputs changed.
+    row.look = looks_.lookOf(row.key, in, nowMs);
+    row.shown = std::move(in.tab);
     rows << std::move(row);
   }
+  looks_.endBuild();
   const bool wasEmpty = empty();
   grid_.apply(std::move(rows));
 

@@ -123,6 +123,7 @@ class TablesScreenState : public FloorScreen {
   bool orderOnly_ = false;
   bool picking_ = false;
   FloorGrid grid_;
+  TileLooks looks_;
   GroupColours colours_;
   QTimer ticker_;
   std::optional<QString> floor_;

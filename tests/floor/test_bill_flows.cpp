@@ -1,0 +1,237 @@
+// The table bill's flows on a real table store over a fake cloud on 127.0.0.1 (and a real hub where plates are
+// split out): taking lines off a round the records read back with its kitchen status (a manager is asked once the
+// kitchen has started), plates split out to a table of their own and coming back unpaid, and the split banners
+// returning or rejoining them.
+
+#include "floor_flow.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::test;
+using namespace tavrin::floorplan;
+
+namespace {
+
+class BillFlow : public FloorFlow {
+ protected:
+  // Table 4 open, the records reading its bill back as one round of `status`: a bread and three soups.
+  TableTab tableFourWithARound(const QString& status) {
+    startTill();
+    Json order{{"_id", "o1"},
+               {"clientOrderId", "pos-r1"},
+               {"status", jr::ss(status)},
+               {"orderType", "table"},
+               {"tableNumber", "4"},
+               {"totalAmount", 21},
+               {"items", Json::array({Json{{"name", "Bread"}, {"quantity", 1}, {"subtotal", 3}},
+                                      Json{{"name", "Soup"}, {"quantity", 3}, {"subtotal", 18}}})}};
+    cloudTakesEverything([this, order](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+      if (r.method == "GET" && r.path.startsWith("/api/device/tables/")) {
+        Json session{{"_id", r.path.mid(int(qstrlen("/api/device/tables/"))).toStdString()},
+                     {"tableNumber", "4"}, {"status", "open"}, {"totalAmount", 21}, {"paidAmount", 0},
+                     {"currency", "GBP"}};
+        return ScriptedResponse::json(Json{{"session", session}, {"orders", Json::array({order})}});
+      }
+      if (r.method == "PATCH" && r.path == "/api/device/orders/pos-r1/lines") return linesAnswer;
+      return std::nullopt;
+    });
+    tables->setStaff(QStringLiteral("Ann"));
+    await(tables->openTable("4"));
+    // Opened at the records.
+    EXPECT_TRUE(waitUntil([&] { return tabsTaken > 0 && tabAt("4") && !tabAt("4")->pendingSync && !tables->syncing(); }));
+    return *tabAt("4");
+  }
+  ScriptedResponse linesAnswer = ScriptedResponse::json(Json{{"ok", true}});
+
+  // Table 5 on the hub with a steak and a wine; the records split plates out by opening table 5A here, and put
+  // them back with `backStatus`.
+  TableTab tableFiveOnTheHub() {
+    pair();
+    startHub();
+    lentLink();
+    tablesOptions.roomWaitMs = 50;
+    start([this] { return link.get(); });
+    EXPECT_TRUE(linkUp());
+    cloudTakesEverything([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+      if (r.method == "POST" && r.path.endsWith("/split-out")) {
+        splitBodies << r.json();
+        opening.emplace(tables->openTable(QStringLiteral("5A")));
+        const std::optional<TableTab> part = tabAt("5A");
+        if (!part) return ScriptedResponse::json(Json{{"error", "no part"}}, 500);
+        partId = part->id;
+        return ScriptedResponse::json(Json{{"ok", true}, {"tabId", jr::ss(part->id)}, {"table", "5A"}});
+      }
+      if (r.method == "POST" && r.path.endsWith("/split-back")) {
+        splitBacks << r.decodedPath();
+        return ScriptedResponse::json(Json{{"ok", backStatus == 200}}, backStatus);
+      }
+      return std::nullopt;
+    });
+    const TableTab five = await(tables->openTable("5"));
+    sendRound(five, {line(menuItem("m1", "Steak", 30)), line(menuItem("m2", "Wine", 10))});
+    EXPECT_TRUE(waitUntil([&] { return tables->hubIsSource() && tabAt("5") && tabAt("5")->total > 0; }));
+    return *tabAt("5");
+  }
+  std::optional<QCoro::Task<TableTab>> opening;
+  QList<Json> splitBodies;
+  QStringList splitBacks;
+  QString partId;  // as the records named the part
+  int backStatus = 200;
+};
+
+// Two of three soups off the round; whether the kitchen has started decides whether a manager is asked.
+struct TakeOffCase {
+  const char* name;
+  QString status;
+  bool managerAsked;
+  bool approved;
+  bool taken;
+};
+
+class TakeOffFlow : public BillFlow, public ::testing::WithParamInterface<TakeOffCase> {};
+
+}  // namespace
+
+TEST_P(TakeOffFlow, TwoOfThreeComeOffWithTheReasonAndWhoWhenAllowed) {
+  const TakeOffCase& c = GetParam();
+  const TableTab four = tableFourWithARound(c.status);
+  auto state = bill(four.id);
+  ASSERT_TRUE(state->loaded());
+  ASSERT_EQ(state->roundViews().size(), 1);
+  ASSERT_EQ(state->roundViews()[0].lines.size(), 2);
+  ASSERT_EQ(state->roundViews()[0].status, c.status);
+  const int soup = state->roundViews()[0].lines[0].name == "Soup" ? 0 : 1;
+
+  asker.answer("takeOff", QVariantMap{{"count", 2}, {"choice", "Entered twice"}, {"text", ""}});
+  if (c.managerAsked) asker.answer("manager", c.approved);
+  await(state->removeLineNow(0, soup));
+
+  EXPECT_EQ(asker.last("takeOff").value("qty").toInt(), 3);
+  EXPECT_EQ(asker.last("takeOff").value("title").toString(), "Take off: Soup");
+  EXPECT_EQ(asker.kinds().contains("manager"), c.managerAsked) << asker.kinds().join(",").toStdString();
+  const QList<RecordedRequest> asked = cloud.requestsTo("PATCH", "/api/device/orders/pos-r1/lines");
+  if (!c.taken) {
+    EXPECT_TRUE(asked.isEmpty()) << "nothing comes off without the manager";
+    EXPECT_TRUE(toasts.isEmpty());
+    return;
+  }
+  ASSERT_EQ(asked.size(), 1);
+  const Json expected = Json::parse(
+      QStringLiteral(R"({"remove":[{"index":%1,"qty":2}],"reason":"Entered twice","by":"Ann"})").arg(soup).toStdString());
+  EXPECT_EQ(asked[0].json(), expected);
+  ASSERT_FALSE(toasts.isEmpty());
+  EXPECT_EQ(toasts.last(), QString::fromUtf8("Taken off: 2 × Soup"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  bool logged = false;
+  for (const LogLine& e : log().lines())
+    if (e.message == "taken off an order" && e.detail.value_or(QString()).contains("Entered twice")) logged = true;
+  EXPECT_TRUE(logged) << "the store's log says what came off and why";
+}
+
+INSTANTIATE_TEST_SUITE_P(Floor, TakeOffFlow,
+                         ::testing::Values(TakeOffCase{"PreparingApproved", "preparing", true, true, true},
+                                           TakeOffCase{"PreparingRefused", "preparing", true, false, false},
+                                           TakeOffCase{"NotStartedAsksNoManager", "accepted", false, false, true}),
+                         [](const ::testing::TestParamInfo<TakeOffCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BillFlow, ATakeOffTheRecordsRefuseIsAnErrorAndTheRoundStays) {
+  const TableTab four = tableFourWithARound("preparing");
+  linesAnswer = ScriptedResponse::json(Json{{"message", "Already served"}}, 409);
+  auto state = bill(four.id);
+  const int soup = state->roundViews()[0].lines[0].name == "Soup" ? 0 : 1;
+  asker.answer("takeOff", QVariantMap{{"count", 2}, {"choice", "Entered twice"}});
+  asker.answer("manager", true);
+  await(state->removeLineNow(0, soup));
+  ASSERT_FALSE(errors.isEmpty());
+  EXPECT_TRUE(errors.last().contains("Already served")) << errors.last().toStdString();
+  EXPECT_TRUE(toasts.isEmpty());
+  EXPECT_EQ(state->roundViews()[0].lines[soup].qty, 3);
+}
+
+TEST_F(BillFlow, PlatesSplitOutOpenTheirOwnTableAndComeBackWhenItIsLeftUnpaid) {
+  const TableTab five = tableFiveOnTheHub();
+  pages.pay = [](const checkout::CheckoutInputs& in) {
+    EXPECT_TRUE(in.allowSplitOut) << "plates may be split out on the hub's bill";
+    checkout::CheckoutResult r = cash(0);
+    r.splitPlates = Json::array({Json{{"i", 1}, {"u", 1}, {"n", "Wine"}}});
+    return r;
+  };
+  auto state = bill(five.id);
+  ASSERT_TRUE(state->loaded());
+  await(state->closeNow(std::nullopt, 0, 0));
+
+  ASSERT_EQ(splitBodies.size(), 1);
+  const Json& plates = splitBodies[0]["plates"];
+  ASSERT_TRUE(plates.is_array() && plates.size() == 1) << splitBodies[0].dump();
+  EXPECT_EQ(plates[0]["x"], 1) << "the plate's place in its round";
+  EXPECT_FALSE(jr::textOr(plates[0], {"o"}).isEmpty()) << "the plate's order";
+  EXPECT_TRUE(toasts.contains("Table 5A opened for these plates")) << toasts.join("; ").toStdString();
+  // The part's bill opened to be paid; left without paying, its plates go back.
+  ASSERT_FALSE(pages.bills.isEmpty());
+  ASSERT_FALSE(partId.isEmpty());
+  EXPECT_EQ(pages.bills.last().tabId, partId);
+  EXPECT_EQ(pages.bills.last().autoTender, std::optional<QString>("ask"));
+  ASSERT_EQ(splitBacks.size(), 1);
+  EXPECT_EQ(splitBacks[0], "/api/device/tables/" + partId + "/split-back");
+  EXPECT_EQ(toasts.last(), "Not paid — the plates are back on Table 5");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  EXPECT_FALSE(state->busy());
+}
+
+TEST_F(BillFlow, APlateOfARoundWithoutAnOrderIsNotSplitOut) {
+  const TableTab five = tableFiveOnTheHub();
+  pages.pay = [](const checkout::CheckoutInputs&) {
+    checkout::CheckoutResult r = cash(0);
+    r.splitPlates = Json::array({Json{{"i", 7}}});  // no such plate
+    return r;
+  };
+  auto state = bill(five.id);
+  await(state->closeNow(std::nullopt, 0, 0));
+  EXPECT_TRUE(splitBodies.isEmpty());
+  ASSERT_FALSE(errors.isEmpty());
+  EXPECT_EQ(errors.last(), QString::fromUtf8("This bill has changed — open the table again."));
+}
+
+// The banners of a split table: the part returns its plates, the table it came from rejoins it.
+struct BannerCase {
+  const char* name;
+  bool onThePart;
+  int backStatus;
+  QString kind;
+  QString button;
+  QString said;
+  bool error;
+  bool leaves;
+};
+
+class SplitBanner : public BillFlow, public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(SplitBanner, ReturnsOrRejoinsThePlatesAndSaysSo) {
+  const BannerCase& c = GetParam();
+  tableFiveOnTheHub();
+  backStatus = c.backStatus;
+  await(tables->openTable("5A"));
+  auto state = bill(c.onThePart ? tabAt("5A")->id : tabAt("5")->id);
+  ASSERT_TRUE(waitUntil([&] { return !state->banner().isEmpty(); }));
+  EXPECT_EQ(state->banner().value("kind").toString(), c.kind);
+  EXPECT_EQ(state->banner().value("button").toString(), c.button);
+  bool left = false;
+  QObject::connect(state.get(), &TableDetailScreenState::leave, [&] { left = true; });
+  await(state->bannerNow());
+  ASSERT_EQ(splitBacks.size(), 1);
+  EXPECT_EQ(splitBacks[0], QStringLiteral("/api/device/tables/5A/split-back"));
+  const QStringList& heard = c.error ? errors : toasts;
+  ASSERT_FALSE(heard.isEmpty());
+  EXPECT_EQ(heard.last(), c.said);
+  EXPECT_EQ(left, c.leaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floor, SplitBanner,
+    ::testing::Values(
+        BannerCase{"PartReturns", true, 200, "part", "Return to Table", "Plates returned to Table", false, true},
+        BannerCase{"PartRefused", true, 500, "part", "Return to Table", "Could not return plates", true, false},
+        BannerCase{"TableRejoins", false, 200, "child", "Rejoin 5A", "Table 5A rejoined to Table 5", false, false},
+        BannerCase{"TableRefused", false, 500, "child", "Rejoin 5A", "Could not rejoin table 5A", true, false}),
+    [](const ::testing::TestParamInfo<BannerCase>& i) { return std::string(i.param.name); });
