@@ -226,6 +226,10 @@ class LanRoom : public QObject {
   void tab(const Json& message);
   Json tabsMessage() const;
   void markPaid(const QSet<QString>& ids);
+  // The orders of a sitting let go with nothing paid (closed with the method "none", or forced): they stay unpaid in
+  // the day but are marked "tabClosed", so that neither the next party seated at that table nor a payment taken
+  // there later is tied to them. A close that paid by some method, or a merge, leaves the orders as they were.
+  void markTabClosed(const QSet<QString>& ids);
   void taken(const Json& payment);
   void takingRefunded(const Json& message);
   void receiptPrinted(const Json& message, const QString& device);

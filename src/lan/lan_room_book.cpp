@@ -11,6 +11,8 @@
 
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace tavrin::lan {
 
 using jr::ss;
@@ -81,9 +83,23 @@ void LanRoom::tab(const Json& m) {
     else if (stored)
       if (const Json* sp = jr::field(*stored, "paidAmount")) paid = sp->is_number() ? sp->get<double>() : 0;
     store_.dropTab(key);  // the store first: a failure leaves the tab where it was
-    if (paid > 0) markPaid(ids);
     it = find();
     if (it != tabs_.end()) tabs_.erase(it);
+    const bool letGo = jr::trueOnly(*given, {"force"}) ||
+                       jr::textOr(*given, {"method", "payment"}) == QLatin1String("none");
+    if (paid > 0) {
+      markPaid(ids);
+    } else if (letGo) {
+      // A table let go whose document named no rounds: the table's open orders are that sitting's, unless another
+      // tab of that table is still open.
+      const QString table = trimmedText(*given, {"tableNumber", "table"}).toUpper();
+      const bool stillSeated = std::any_of(tabs_.begin(), tabs_.end(), [&](const auto& t) {
+        return t.second.is_object() && trimmedText(t.second, {"tableNumber", "table"}).toUpper() == table;
+      });
+      if (ids.isEmpty() && !table.isEmpty() && !stillSeated)
+        for (const QString& cid : tableOrders(table)) ids.insert(cid);
+      markTabClosed(ids);
+    }
   } else {
     Json doc = *given;
     if (stored) {
@@ -142,6 +158,27 @@ void LanRoom::markPaid(const QSet<QString>& ids) {
       continue;
     }
     e["paymentStatus"] = "paid";
+    changed = true;
+  }
+  if (changed) scheduleOrders();
+}
+
+void LanRoom::markTabClosed(const QSet<QString>& ids) {
+  if (ids.isEmpty()) return;
+  bool changed = false;
+  for (Json& e : taken_) {
+    const QString cid = jr::textOr(e, {"clientOrderId"});
+    if (!ids.contains(cid) || jr::textOr(e, {"paymentStatus"}) == QLatin1String("paid") ||
+        e.contains("tabClosed"))
+      continue;
+    try {
+      store_.writeMeta(cid, Json{{"tabClosed", "none"}});
+    } catch (const std::exception& ex) {
+      say(QStringLiteral("could not write down that the table of ") + cid + QStringLiteral(" was let go: ") +
+          QString::fromUtf8(ex.what()));
+      continue;
+    }
+    e["tabClosed"] = "none";
     changed = true;
   }
   if (changed) scheduleOrders();

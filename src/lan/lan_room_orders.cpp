@@ -492,6 +492,7 @@ void LanRoom::restore() {
       if (const Json* s = jr::field(meta, "status")) taken_[i]["status"] = ss(jr::textOf(*s).toLower());
       if (const Json* c = jr::field(meta, "callout")) taken_[i]["callout"] = ss(jr::textOf(*c));
       if (const Json* p = jr::field(meta, "paymentStatus")) taken_[i]["paymentStatus"] = ss(jr::textOf(*p));
+      if (const Json* c = jr::field(meta, "tabClosed")) taken_[i]["tabClosed"] = ss(jr::textOf(*c));
     }
   }
   for (auto& [id, doc] : store_.allTabs()) {
@@ -550,6 +551,8 @@ QStringList LanRoom::tableOrders(const QString& table) {
   for (const Json& e : taken_) {
     if (trimmedText(e, {"tableNumber", "table"}).toUpper() != table) continue;
     if (jr::textOr(e, {"status"}) == QLatin1String("cancelled")) continue;
+    // A sitting let go still owing took nothing: a later payment at that table is the next party's.
+    if (e.contains("tabClosed")) continue;
     const QString cid = idOf(e);
     if (!named.contains(cid)) ids << cid;
   }

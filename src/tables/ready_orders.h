@@ -71,6 +71,11 @@ class ReadyOrders {
   void clearReadyAlert();
   // Orders the hub reports gone leave the day and the lists.
   void forgetGone(const QSet<QString>& ids);
+  // Orders whose sitting the hub closed with nothing paid: still the day's (unpaid), no longer any table's.
+  void noteTabClosed(const QSet<QString>& ids) { tabClosed_.unite(ids); }
+  bool ofClosedTab(const Order& o) const {
+    return tabClosed_.contains(o.id) || (o.clientOrderId && tabClosed_.contains(*o.clientOrderId));
+  }
   void clear();
 
   const QList<Order>& activeOrders() const { return active_; }
@@ -110,6 +115,7 @@ class ReadyOrders {
   bool collectedShown_ = true;
   QList<Order> readyAlert_;
   QSet<QString> readySeen_;
+  QSet<QString> tabClosed_;
   struct Ring {
     QDateTime at;
     int count = 0;

@@ -233,7 +233,8 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
     candidates += outbox_.pendingLocalOrders();
     QList<Order> extra;
     for (const Order& o : candidates) {
-      if (!o.clientOrderId || o.clientOrderId->isEmpty() || serverCids.contains(*o.clientOrderId) || !o.isUnpaid())
+      if (!o.clientOrderId || o.clientOrderId->isEmpty() || serverCids.contains(*o.clientOrderId) || !o.isUnpaid() ||
+          ready_.ofClosedTab(o))
         continue;
       bool belongs = docCids.contains(*o.clientOrderId);
       if (!belongs && o.tableNumber && *o.tableNumber == tab.tableNumber) {
@@ -362,7 +363,7 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
   if (!doc) {
     QList<Order> orders;
     for (const Order& o : ready_.activeOrders() + outbox_.pendingLocalOrders())
-      if (o.tableNumber == key || o.clientOrderId == key || o.id == key) orders.push_back(o);
+      if ((o.tableNumber == key && !ready_.ofClosedTab(o)) || o.clientOrderId == key || o.id == key) orders.push_back(o);
     if (!orders.isEmpty()) {
       double total = 0;
       for (const Order& o : orders) {

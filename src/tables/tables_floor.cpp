@@ -30,7 +30,7 @@ QList<const Order*> TableFloor::ordersOfTable(const QString& key) {
   QList<const Order*> out;
   for (const QList<Order>* list : {&ready_.activeOrders(), &pendingHeld_})
     for (const Order& o : *list)
-      if (tabs::tableKey(o.tableNumber.value_or(QString())) == key) out.push_back(&o);
+      if (!ready_.ofClosedTab(o) && tabs::tableKey(o.tableNumber.value_or(QString())) == key) out.push_back(&o);
   return out;
 }
 
@@ -78,7 +78,8 @@ QList<TableTab> TableFloor::tabs(const std::function<void(const QList<TableTab>&
   Orders orders;
   orders.pending = outbox_.pendingLocalOrders();
   for (const QList<Order>* list : {&ready_.activeOrders(), &orders.pending})
-    for (const Order& o : *list) orders.byKey[tabs::tableKey(o.tableNumber.value_or(QString()))].push_back(&o);
+    for (const Order& o : *list)
+      if (!ready_.ofClosedTab(o)) orders.byKey[tabs::tableKey(o.tableNumber.value_or(QString()))].push_back(&o);
   orders_ = &orders;
   struct Reset {
     Orders*& held;

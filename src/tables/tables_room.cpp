@@ -83,17 +83,22 @@ void TablesRoom::onLanEvent(const Json& m, lan::MasterClient* link) {
       for (const QString& id : tabs::textsOf(jr::field(m, "gone"))) gone.insert(id);
       if (!gone.isEmpty()) ready_.forgetGone(gone);
       QList<Order> batch;
+      QSet<QString> tabClosed;
       int unreadable = 0;
       QString firstProblem;
       if (const Json* list = jr::field(m, "orders"); list && list->is_array())
         for (const Json& o : *list) {
           if (!o.is_object()) continue;
+          if (const Json* c = jr::field(o, "tabClosed"); c && !c->is_null())
+            for (const QString& id : {jr::textOr(o, {"clientOrderId"}), jr::textOr(o, {"_id"})})
+              if (!id.isEmpty()) tabClosed.insert(id);
           try {
             batch.push_back(Order::fromJson(o));
           } catch (const std::exception& e) {
             if (unreadable++ == 0) firstProblem = QString::fromUtf8(e.what());
           }
         }
+      ready_.noteTabClosed(tabClosed);
       book_.sayUnreadableEntries(QStringLiteral("order(s) from the hub"), unreadable, firstProblem);
       c_.spawn(ready_.ringForReady(std::move(batch)), "taking in the hub's orders");
     } else if (type == QLatin1String("tabs")) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tavrin;
 using namespace tavrin::test;
 using namespace tavrin::floorplan;
@@ -80,4 +82,39 @@ TEST_F(FloorOnTheHub, ATableClosedStillOwingGoesFromTheRoomAndEveryFloor) {
   for (const LogLine& e : log().lines())
     if (e.message.contains("— Walked out, allowed by Ann")) logged = true;
   EXPECT_TRUE(logged);
+}
+
+// A party that walked out: its table let go with nothing paid. The next party at the same number owes only what it
+// orders itself, and the walked-out order still stands unpaid in the hub's day — nothing was taken for it.
+TEST_F(FloorOnTheHub, ATableLetGoUnpaidLeavesItsOrdersOffTheNextSittingThere) {
+  const TableTab five = seatFive();
+  QString first;
+  for (const Json& o : hub->orders())
+    if (jr::textOr(o, {"tableNumber"}) == "5") first = jr::textOr(o, {"clientOrderId"});
+  ASSERT_FALSE(first.isEmpty());
+  TableCloseScreenState screen(services(), five);
+  hear(&screen);
+  await(screen.loadLedger());
+  asker.answer("reason", QStringLiteral("Walked out"));
+  await(screen.closeNow());
+  ASSERT_TRUE(waitUntil([&] {
+    for (const Json& t : hub->roomTabs())
+      if (jr::textOr(t, {"tableNumber"}) == "5") return false;
+    return !tabAt("5");
+  }));
+
+  clock.advance(1000);  // the next party sits down straight after, on a tab of its own at the records
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234568"}}, 201));
+  const TableTab again = await(tables->openTable("5"));
+  sendRound(again, {line(menuItem("m2", "Soup", 12))});
+  // 12.00 of soup with the till's 10 % service: 13.20, not the 46.20 the walked-out steak would add.
+  const bool onlyTheSoup = waitUntil([&] {
+    const std::optional<TableTab> now = tabAt("5");
+    return hub->orders().size() == 2 && now && std::abs(now->total - 13.2) < 0.005;
+  });
+  EXPECT_TRUE(onlyTheSoup) << "the new sitting owes " << (tabAt("5") ? tabAt("5")->total : -1);
+  for (const Json& o : hub->orders())
+    if (jr::textOr(o, {"clientOrderId"}) == first) {
+      EXPECT_EQ(jr::textOr(o, {"paymentStatus"}), "unpaid") << "nothing was taken for the walked-out order";
+    }
 }

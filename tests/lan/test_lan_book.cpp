@@ -78,6 +78,63 @@ TEST_F(BookTest, AClosedTabWithNothingPaidMarksNothing) {
   EXPECT_EQ(room().orders()[0]["paymentStatus"], "unpaid");
 }
 
+// A table let go still owing: its orders stay unpaid in the day, but neither a payment taken later at that table nor
+// the link-up after a restart ties them to the next party there, whether the close named the rounds, only the
+// stored tab did, or neither did.
+TEST_F(BookTest, ATableLetGoStillOwingLeavesItsOrdersUnpaidAndOffTheTableAcrossARestart) {
+  struct Case {
+    const char* table;
+    bool storedRounds;
+    bool closeRounds;
+  };
+  auto orderOf = [&](const QString& id) {
+    for (const Json& o : room().orders())
+      if (jr::textOr(o, {"clientOrderId"}) == id) return o;
+    return Json();
+  };
+  // Tables 5, 6 and 7: the rounds on the close, only on the stored tab, on neither.
+  const std::vector<Case> cases = {{"5", false, true}, {"6", true, false}, {"7", false, false}};
+  startRoom();
+  room().takeLocal(Json{{"tableNumber", "9"}, {"totalAmount", 8}}, "n");  // another table's: untouched
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.table);
+    const QString t = QString::fromLatin1(k.table);
+    auto& c = joined();
+    const Json rounds = Json::array({{{"clientOrderId", "a" + t.toStdString()}}});
+    room().takeLocal(Json{{"tableNumber", k.table}, {"totalAmount", 30}}, "a" + t);
+    Json open = {{"clientSessionId", "s" + t.toStdString()}, {"tableNumber", k.table}};
+    if (k.storedRounds) open["rounds"] = rounds;
+    tab(c, open);
+    c.forget();
+    Json gone = open;
+    gone.erase("rounds");
+    for (auto [key, value] : std::initializer_list<std::pair<const char*, Json>>{
+             {"status", "closed"}, {"method", "none"}, {"payment", "none"}, {"force", true}})
+      gone[key] = value;
+    if (k.closeRounds) gone["rounds"] = rounds;
+    tab(c, gone);
+    EXPECT_TRUE(room().roomTabs().empty());
+    EXPECT_TRUE(c.waitFor("orders", 3000, [](const Json& m) {
+      return m["orders"].dump().find("tabClosed") != std::string::npos;
+    })) << "every screen hears the orders are no longer the table's";
+
+    restart();
+    auto& after = joined();
+    EXPECT_EQ(orderOf("a" + t)["paymentStatus"], "unpaid") << "nothing was taken for them";
+    EXPECT_EQ(orderOf("a" + t)["tabClosed"], "none");
+    EXPECT_FALSE(orderOf("n").contains("tabClosed"));
+    EXPECT_TRUE(room().roomTabs().empty()) << "the sitting does not come back";
+    room().takeLocal(Json{{"tableNumber", k.table}, {"totalAmount", 12}}, "b" + t);
+    taken(after, Json{{"id", "p" + t.toStdString()}, {"table", k.table}, {"amount", 12}});
+    EXPECT_EQ((*store().taking("p" + t))["orders"], Json::array({"b" + t.toStdString()}))
+        << "the next party's payment is its own";
+    restart();
+    EXPECT_EQ(orderOf("a" + t)["paymentStatus"], "unpaid");
+    EXPECT_EQ(orderOf("b" + t)["paymentStatus"], "paid");
+    EXPECT_EQ(orderOf("n")["paymentStatus"], "unpaid");
+  }
+}
+
 TEST_F(BookTest, RoundsMergedInFromAnotherTabAndTheirMoneyAreKept) {
   startRoom();
   auto& c = joined();
