@@ -232,8 +232,12 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   TableBook::Doc doc = book_.find(tab.id);
   if (!doc) doc = book_.find(tab.tableNumber);
   Json closing = Json::object();
-  const QString docSession = doc ? jr::textOr(*doc, {"clientSessionId"}).trimmed() : QString();
-  const QString docServer = doc ? jr::textOr(*doc, {"serverId"}).trimmed() : QString();
+  // A table only the room holds (seated on another till, or this till's copy gone) is known here by the records'
+  // id: the hub keeps it under the sitting's own id, which its document names.
+  const std::optional<Json> room = doc ? std::nullopt : book_.findLan(tab.id);
+  const Json* known = doc ? doc.get() : room ? &*room : nullptr;
+  const QString docSession = known ? jr::textOr(*known, {"clientSessionId"}).trimmed() : QString();
+  const QString docServer = known ? jr::textOr(*known, {"serverId"}).trimmed() : QString();
   closing["clientSessionId"] = jr::ss(docSession.startsWith(QLatin1String("tab-")) ? docSession : tab.id);
   closing["serverId"] = jr::ss(docServer.size() == 24 ? docServer : tab.id);
   closing["id"] = jr::ss(tab.id);
@@ -272,6 +276,7 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
     co_await book_.save();
     if (!self) co_return CloseResult::queued;
     book_.room().remove(tab.id);
+    if (!docSession.isEmpty()) book_.room().remove(docSession);
     const QString key = tabs::tableKey(tab.tableNumber);
     book_.cloudTabs().removeIf([&](const TableTab& t) { return t.id == tab.id || tabs::tableKey(t.tableNumber) == key; });
     notify();

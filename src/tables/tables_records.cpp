@@ -99,6 +99,9 @@ QCoro::Task<bool> TablesRecords::syncRun() {
 
   // Local tabs.
   const std::vector<TableBook::Doc> docs = book_.docs();
+  // A shop hub keeps a room of the open tables: a close it has not heard of leaves its copy open there.
+  const bool roomToTell =
+      book_.hubIsSource() || c_.s.session.masterUrl().has_value() || c_.s.session.shouldHostMaster();
   for (const TableBook::Doc& doc : docs) {
     const QString table = jr::textOr(*doc, {"tableNumber"});
     if (jr::textOr(*doc, {"serverId"}).isEmpty()) {
@@ -276,8 +279,12 @@ QCoro::Task<bool> TablesRecords::syncRun() {
     }
 
     // Close.
-    // A close told to the room is the hub's to tell the records (the room's word settles it).
-    if (tabs::isClosedDoc(*doc) && !jr::trueOnly(*doc, {"closeSynced"}) && !jr::trueOnly(*doc, {"roomTold"})) {
+    // A close told to the room is the hub's to tell the records (the room's word settles it). One the room has not
+    // heard yet (a till stopped between writing the close and telling the hub) goes to the records from here; with a
+    // hub in the shop the document stays in the book until the room no longer lists the sitting, else the room's open
+    // copy would come back on the floor as owing.
+    if (tabs::isClosedDoc(*doc) && !jr::trueOnly(*doc, {"closeSynced"}) && !jr::trueOnly(*doc, {"roomTold"}) &&
+        !jr::trueOnly(*doc, {"recordsTold"})) {
       if (jr::textOr(*doc, {"payment"}).isEmpty()) {
         (*doc)["closeSynced"] = true;  // nothing to tell the records of a close without payment
       } else if (TableBook::allRoundsSynced(*doc)) {
@@ -287,7 +294,8 @@ QCoro::Task<bool> TablesRecords::syncRun() {
                                QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"), *doc);
         if (!self) co_return false;
         if (status && (delivered(*status) || refused(*status))) {
-          (*doc)["closeSynced"] = true;
+          if (roomToTell) (*doc)["recordsTold"] = true;
+          else (*doc)["closeSynced"] = true;
         } else {
           ok = false;
         }

@@ -8,7 +8,8 @@
 //  - every void and split-out logged reached the records once;
 //  - the paying lock of the till killed while paying shows, and lapses once the store's clock is 241 s on.
 //
-// TAVRIN_FLOOR_KILLS sets the number of kills (20 by default) and TAVRIN_FLOOR_SEED the choice of moments;
+// TAVRIN_FLOOR_KILLS sets the number of kills (20 by default), TAVRIN_FLOOR_SEED the choice of moments and
+// TAVRIN_FLOOR_KEEP keeps the data folders and the step log;
 // bench/floor_kill_bench.sh runs 100.
 
 #include "lan/lan_hub.h"
@@ -157,7 +158,10 @@ TEST(FloorDurability, NoPaymentTheFloorTookIsLostOrTakenTwiceAcrossKills) {
                                                                      : 20;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  dir.setAutoRemove(!qEnvironmentVariableIsSet("TAVRIN_FLOOR_VERBOSE"));
+  // TAVRIN_FLOOR_KEEP (or TAVRIN_FLOOR_VERBOSE) keeps the data folders and the step log to read after a failure.
+  const bool keep = qEnvironmentVariableIsSet("TAVRIN_FLOOR_VERBOSE") || qEnvironmentVariableIsSet("TAVRIN_FLOOR_KEEP");
+  dir.setAutoRemove(!keep);
+  if (keep) std::cout << "kept in " << dir.path().toStdString() << std::endl;
   const QString folder = dir.filePath("till");
   const QString logPath = dir.filePath("steps.log");
   QRandomGenerator random(qEnvironmentVariableIsSet("TAVRIN_FLOOR_SEED") ? quint32(qEnvironmentVariableIntValue("TAVRIN_FLOOR_SEED"))
