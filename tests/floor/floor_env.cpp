@@ -111,11 +111,16 @@ std::unique_ptr<floorplan::TableDetailScreenState> FloorTest::bill(const QString
   return bill(args);
 }
 
-void FloorTest::cloudTakesTableWrites() {
-  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
+void FloorTest::cloudTakesTableWrites(std::function<std::optional<ScriptedResponse>(const RecordedRequest&)> first) {
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "o1"}}, 201));
-  cloud.setResponder([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
-    if (r.method == "POST" && r.path.startsWith("/api/device/tables/")) return ScriptedResponse::json(Json::object());
+  cloud.setResponder([this, first](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    if (first)
+      if (std::optional<ScriptedResponse> answer = first(r)) return answer;
+    // Each new tab gets an id of its own.
+    if (r.method == "POST" && r.path == "/api/device/tables")
+      return ScriptedResponse::json({{"_id", QStringLiteral("%1").arg(++tabsTaken, 24, 16, QLatin1Char('0')).toStdString()}}, 201);
+    if ((r.method == "POST" || r.method == "PATCH") && r.path.startsWith("/api/device/tables/"))
+      return ScriptedResponse::json(Json::object());
     return std::nullopt;
   });
 }

@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace tavrin::test {
@@ -80,7 +81,10 @@ class FloorTest : public TablesTest {
   std::unique_ptr<floorplan::TableDetailScreenState> bill(floorplan::BillArgs args);
   std::unique_ptr<floorplan::TableDetailScreenState> bill(const QString& tabId);
   // The cloud takes every table, order and table write (part payments, closes, locks).
-  void cloudTakesTableWrites();
+  // The cloud takes every table write (each new tab with an id of its own) and the orders sent; `first`, when given,
+  // answers a request before that.
+  void cloudTakesTableWrites(std::function<std::optional<ScriptedResponse>(const RecordedRequest&)> first = {});
+  int tabsTaken = 0;
   // The table definitions the cloud lists, read again by the store.
   void defineTables(const Json& defs);
   // A counter printer on loopback that the station printers know.

@@ -1,6 +1,6 @@
 #pragma once
-// The floor's flow tests' fixture: the floor's bench with a cloud that takes every table write, the tiles of the
-// floor plan found by table number, and the checkout's answers the flows pay with.
+// The floor's flow tests' fixture: the floor's bench, the tiles of the floor plan found by table number, and the
+// checkout's answers the flows pay with.
 
 #include "floor_env.h"
 
@@ -11,21 +11,6 @@ namespace tavrin::test {
 
 class FloorFlow : public FloorTest {
  protected:
-  // Tabs are taken with ids of their own and orders with one, and every write to a tab (merges, moves, closes,
-  // discounts) is answered; `first` answers before any of that.
-  void cloudTakesEverything(std::function<std::optional<ScriptedResponse>(const RecordedRequest&)> first = {}) {
-    cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "o1"}}, 201));
-    cloud.setResponder([this, first](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
-      if (first)
-        if (std::optional<ScriptedResponse> answer = first(r)) return answer;
-      if (r.method == "POST" && r.path == "/api/device/tables")
-        return ScriptedResponse::json({{"_id", QStringLiteral("%1").arg(++tabsTaken, 24, 16, QLatin1Char('0')).toStdString()}}, 201);
-      if ((r.method == "POST" || r.method == "PATCH") && r.path.startsWith("/api/device/tables/"))
-        return ScriptedResponse::json(Json::object());
-      return std::nullopt;
-    });
-  }
-  int tabsTaken = 0;
   // The tile of a table on the floor plan.
   const floorplan::TileRow* tile(floorplan::TablesScreenState& floor, const QString& number) {
     floor.rebuild();

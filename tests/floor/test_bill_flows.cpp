@@ -26,7 +26,7 @@ class BillFlow : public FloorFlow {
                {"totalAmount", 21},
                {"items", Json::array({Json{{"name", "Bread"}, {"quantity", 1}, {"subtotal", 3}},
                                       Json{{"name", "Soup"}, {"quantity", 3}, {"subtotal", 18}}})}};
-    cloudTakesEverything([this, order](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    cloudTakesTableWrites([this, order](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
       if (r.method == "GET" && r.path.startsWith("/api/device/tables/")) {
         Json session{{"_id", r.path.mid(int(qstrlen("/api/device/tables/"))).toStdString()},
                      {"tableNumber", "4"}, {"status", "open"}, {"totalAmount", 21}, {"paidAmount", 0},
@@ -53,7 +53,7 @@ class BillFlow : public FloorFlow {
     tablesOptions.roomWaitMs = 50;
     start([this] { return link.get(); });
     EXPECT_TRUE(linkUp());
-    cloudTakesEverything([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    cloudTakesTableWrites([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
       if (r.method == "POST" && r.path.endsWith("/split-out")) {
         splitBodies << r.json();
         opening.emplace(tables->openTable(QStringLiteral("5A")));

@@ -28,7 +28,7 @@ class CloseFlow : public FloorFlow {
   // The cloud takes every write to a tab and answers the ledger and voids as the test holds them now.
   // The cloud takes every write to a tab and answers the ledger and voids as the test holds them now.
   void cloudWithLedger() {
-    cloudTakesEverything([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    cloudTakesTableWrites([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
       if (r.method == "GET" && r.path.startsWith("/api/device/tables/") && r.path.endsWith("/payments"))
         return ledgerStatus == 200 ? ScriptedResponse::json(ledger) : ScriptedResponse::make(ledgerStatus);
       if (r.method == "POST" && r.path.startsWith("/api/device/orders/") && r.path.endsWith("/void"))

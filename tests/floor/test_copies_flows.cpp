@@ -58,7 +58,7 @@ class CopiesFlow : public FloorFlow, public ::testing::WithParamInterface<CopyCa
 TEST_P(CopiesFlow, ACopyCountsAsPrintedOnlyWhenAPrinterAtTheCounterTookIt) {
   const CopyCase& c = GetParam();
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   markRegistry.deviceId = QStringLiteral("dev-copies");
   markLink = tillLink(markHub.url(), markRegistry, log(), clock);
   ASSERT_TRUE(markLink->greeted());

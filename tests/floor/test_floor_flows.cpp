@@ -16,7 +16,7 @@ using namespace tavrin::floorplan;
 
 TEST_F(FloorFlow, ATablePaidInFullLeavesTheFloorAndARestartStillFindsItPaid) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   const TableTab five = seat("5", {{"Steak", 30, 1}, {"Wine", 10, 1}});
   ASSERT_DOUBLE_EQ(five.total, 40);
   pages.pay = [](const checkout::CheckoutInputs&) { return cash(40); };
@@ -53,7 +53,7 @@ TEST_F(FloorFlow, ATablePaidInFullLeavesTheFloorAndARestartStillFindsItPaid) {
 
 TEST_F(FloorFlow, APartPaymentKeepsTheTableOpenWithWhatWasPaidAndTheRestClosesIt) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   const TableTab five = seat("5", {{"Pasta", 12.5, 2}});
   ASSERT_DOUBLE_EQ(five.total, 25);
 
@@ -86,7 +86,7 @@ TEST_F(FloorFlow, APartPaymentKeepsTheTableOpenWithWhatWasPaidAndTheRestClosesIt
 
 TEST_F(FloorFlow, ACheckoutLeftWithoutPayingKeepsTheTableAsItWas) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   const TableTab five = seat("5", {{"Soup", 6, 1}});
   auto state = bill(five.id);
   await(state->closeNow(std::nullopt, 0, 0));
@@ -124,7 +124,7 @@ TEST_F(FloorFlow, ABillChangedOnTheHubMeanwhileStopsThePayment) {
   tablesOptions.roomWaitMs = 50;
   start([this] { return link.get(); });
   ASSERT_TRUE(linkUp());
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   const TableTab five = await(tables->openTable("5"));
   sendRound(five, {line(menuItem("m1", "Steak", 30))});
   ASSERT_TRUE(waitUntil([&] { return tables->hubIsSource() && tabAt("5") && tabAt("5")->total > 0; }));
@@ -150,7 +150,7 @@ TEST_F(FloorFlow, ABillChangedOnTheHubMeanwhileStopsThePayment) {
 
 TEST_F(FloorFlow, ClosingStillOwingAsksOnlyForAReasonAndTheLogNamesWhoAndWhy) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   const TableTab five = seat("5", {{"Steak", 30, 1}});
   await(tables->payPartial(five, "card", std::nullopt, 10, 0));
   ASSERT_TRUE(tabAt("5").has_value());
@@ -176,7 +176,7 @@ TEST_F(FloorFlow, ClosingStillOwingAsksOnlyForAReasonAndTheLogNamesWhoAndWhy) {
 
 TEST_F(FloorFlow, AReasonLeftEmptyClosesNothing) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   const TableTab five = seat("5", {{"Steak", 30, 1}});
   await(tables->payPartial(five, "card", std::nullopt, 10, 0));
   TableCloseScreenState screen(services(), *tabAt("5"));
@@ -213,7 +213,7 @@ TEST_F(FloorFlow, ATakenTableOffersTheNextFreeLetterAndNoneWhenAllEightAreGone) 
 
 TEST_F(FloorFlow, MergingTwoTablesWithBillsCombinesThemIntoTheFirstAndLinksThem) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   seat("3", {{"Soup", 6, 1}});
   seat("10", {{"Steak", 30, 1}});
   auto& plan = floor();

@@ -24,7 +24,7 @@ bool anyRequest(const FakeHttpServer& cloud, const QString& method, const QStrin
 
 TEST_F(FloorFlow, AMergeWhoseBillClosedMeanwhileNamesItInAnErrorAndStillLinksTheTables) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   seat("3", {{"Soup", 6, 1}});
   seat("10", {{"Steak", 30, 1}});
   const TableTab twelve = seat("12", {{"Wine", 9, 1}});
@@ -83,7 +83,7 @@ class MoveFlow : public FloorFlow, public ::testing::WithParamInterface<MoveCase
 TEST_P(MoveFlow, TheBillArrivesAtTheOtherTableAndItsOwnIsVacated) {
   const MoveCase& c = GetParam();
   startTill(0, Json::array({Json{{"number", "2"}}, Json{{"number", "5"}}, Json{{"number", "6"}}, Json{{"number", "8"}}}));
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   std::optional<TableTab> source;
   for (const auto& [table, price] : c.seated) {
     const TableTab t = seat(table, {{"Dish " + table, price, 1}});
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FloorFlow, TheSplitSheetSeparatesAGroupAndOpensASecondPartyAtATable) {
   startTill(0, Json::array({Json{{"number", "3"}}, Json{{"number", "7"}}, Json{{"number", "10"}}}));
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   seat("3", {{"Bread", 3, 1}});
   tables->linkTables({"3", "10"});
   const TableTab seven = seat("7", {{"Soup", 6, 1}});
@@ -184,7 +184,7 @@ TEST_F(FloorFlow, TheSplitSheetSeparatesAGroupAndOpensASecondPartyAtATable) {
 
 TEST_F(FloorFlow, ARedrawShowsTheTabAndTheClockAsTheyAreNowAndTellsNothingWhenNothingMoved) {
   startTill();
-  cloudTakesEverything();
+  cloudTakesTableWrites();
   seat("5", {{"Steak", 30, 1}});
   auto& plan = floor();
   ASSERT_NE(tile(plan, "5"), nullptr);
