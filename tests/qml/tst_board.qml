@@ -331,5 +331,18 @@ Item {
             compare(child("journey.ref").text, "#102")
             look("orders-details")
         }
+
+        // An order the journey does not know (one still waiting to leave this till) gets the short sheet of its
+        // lines and stations.
+        function test_detailsStandIn() {
+            const screen = orders(scene.busyBoard())
+            screen.st.detailsStandIn({ title: "#205", status: "Preparing", place: "Table 4",
+                                       lines: ["2 × Tomato soup", "1 × Sourdough"],
+                                       stations: ["KITCHEN · PREPARING", "BAR · READY"] })
+            compare(child("orderDetails.title").text, "#205  Preparing")
+            look("orders-details-stand-in")
+            mouseClick(child("orderDetails.close"))
+            tryVerify(function() { return item("orderDetails.title") === null })
+        }
     }
 }
