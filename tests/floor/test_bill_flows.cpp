@@ -47,12 +47,7 @@ class BillFlow : public FloorFlow {
   // Table 5 on the hub with a steak and a wine; the records split plates out by opening table 5A here, and put
   // them back with `backStatus`.
   TableTab tableFiveOnTheHub() {
-    pair();
-    startHub();
-    lentLink();
-    tablesOptions.roomWaitMs = 50;
-    start([this] { return link.get(); });
-    EXPECT_TRUE(linkUp());
+    EXPECT_TRUE(startOnTheHub());
     cloudTakesTableWrites([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
       if (r.method == "POST" && r.path.endsWith("/split-out")) {
         splitBodies << r.json();

@@ -118,12 +118,7 @@ TEST_F(FloorFlow, AnEmptyTableOnlyClosesAndAnUnsentRoundStopsThePayment) {
 }
 
 TEST_F(FloorFlow, ABillChangedOnTheHubMeanwhileStopsThePayment) {
-  pair();
-  startHub();
-  lentLink();
-  tablesOptions.roomWaitMs = 50;
-  start([this] { return link.get(); });
-  ASSERT_TRUE(linkUp());
+  ASSERT_TRUE(startOnTheHub());
   cloudTakesTableWrites();
   const TableTab five = await(tables->openTable("5"));
   sendRound(five, {line(menuItem("m1", "Steak", 30))});

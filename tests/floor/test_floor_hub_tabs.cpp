@@ -16,12 +16,7 @@ namespace {
 class FloorOnTheHub : public FloorTest {
  protected:
   void SetUp() override {
-    pair();
-    startHub();
-    lentLink();
-    tablesOptions.roomWaitMs = 50;
-    start([this] { return link.get(); });
-    ASSERT_TRUE(linkUp());
+    ASSERT_TRUE(startOnTheHub());
     cloudTakesTableWrites();
     tables->setStaff(QStringLiteral("Ann"));
   }

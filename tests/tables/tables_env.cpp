@@ -205,6 +205,15 @@ bool TablesTest::linkUp() {
   });
 }
 
+bool TablesTest::startOnTheHub() {
+  pair();
+  startHub();
+  lentLink();
+  tablesOptions.roomWaitMs = 50;
+  start([this] { return link.get(); });
+  return linkUp();
+}
+
 std::optional<QString> TablesTest::takeaway(QList<PosLine> lines, QStringList allergens, std::optional<Order> addTo) {
   const std::optional<QDateTime> pickup;
   return await(tables->takeawayTicket(lines, addTo, allergens, pickup));

@@ -84,7 +84,6 @@ class TablesTest : public DataTest, public ServiceGraph {
   TablesState& restart();
   // Names the hub server (the fake cloud answers "/healthz") so that it takes reads and writes.
   void useHubServer();
-  // A shop hub on 127.0.0.1 with its own data folder, as another till runs it.
   // A shop hub on 127.0.0.1 with its own data folder, as another till runs it (`into`: the registry it is the
   // running hub of; the store's own `lanRegistry` for a hub that runs on this till).
   lan::LanHub& startHub(lan::LanRegistry* into = nullptr);
@@ -92,6 +91,9 @@ class TablesTest : public DataTest, public ServiceGraph {
   lan::MasterClient& lentLink();
   // Waits until the store's link to the hub is greeted.
   bool linkUp();
+  // Pairs, starts a shop hub and the store over a link to it lent as the till's feed lends it (the room answering
+  // within 50 ms); false unless the link came up.
+  bool startOnTheHub();
   // Rung orders the cloud received, by client order id.
   QStringList postedCids() const;
   int ownRollJobs() const { return int(rollJobs.size()); }

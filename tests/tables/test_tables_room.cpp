@@ -33,12 +33,7 @@ class Room : public TablesTest {
 }  // namespace
 
 TEST_F(Room, ATabOpenedHereReachesARealHubAndComesBackAsTheFloor) {
-  pair();
-  startHub();
-  lentLink();
-  tablesOptions.roomWaitMs = 50;
-  start([this] { return link.get(); });
-  ASSERT_TRUE(linkUp());
+  ASSERT_TRUE(startOnTheHub());
   const TableTab opened = await(tables->openTable("5"));
   ASSERT_TRUE(waitUntil([&] { return hub->roomTabs().size() == 1; }));
   EXPECT_EQ(hub->roomTabs()[0]["tableNumber"], "5");
