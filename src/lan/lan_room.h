@@ -230,6 +230,9 @@ class LanRoom : public QObject {
   // the day but are marked "tabClosed", so that neither the next party seated at that table nor a payment taken
   // there later is tied to them. A close that paid by some method, or a merge, leaves the orders as they were.
   void markTabClosed(const QSet<QString>& ids);
+  // Notes `field` as `value` on each taken order of `ids` not paid yet and not so already, in the journal first;
+  // `what` (with %1 for the order) says in the log what could not be written down.
+  void markOrders(const QSet<QString>& ids, const char* field, const char* value, const QString& what);
   void taken(const Json& payment);
   void takingRefunded(const Json& message);
   void receiptPrinted(const Json& message, const QString& device);

@@ -144,41 +144,29 @@ void LanRoom::tab(const Json& m) {
 }
 
 void LanRoom::markPaid(const QSet<QString>& ids) {
-  if (ids.isEmpty()) return;
-  bool changed = false;
-  for (std::size_t i = 0; i < taken_.size(); ++i) {
-    Json& e = taken_[i];
-    const QString cid = jr::textOr(e, {"clientOrderId"});
-    if (!ids.contains(cid) || jr::textOr(e, {"paymentStatus"}) == QLatin1String("paid")) continue;
-    try {
-      store_.writeMeta(cid, Json{{"paymentStatus", "paid"}});
-    } catch (const std::exception& ex) {
-      say(QStringLiteral("could not write down that ") + cid + QStringLiteral(" is paid: ") +
-          QString::fromUtf8(ex.what()));
-      continue;
-    }
-    e["paymentStatus"] = "paid";
-    changed = true;
-  }
-  if (changed) scheduleOrders();
+  markOrders(ids, "paymentStatus", "paid", QStringLiteral("could not write down that %1 is paid: "));
 }
 
 void LanRoom::markTabClosed(const QSet<QString>& ids) {
+  markOrders(ids, "tabClosed", "none", QStringLiteral("could not write down that the table of %1 was let go: "));
+}
+
+void LanRoom::markOrders(const QSet<QString>& ids, const char* field, const char* value, const QString& what) {
   if (ids.isEmpty()) return;
+  const QLatin1String mark(value);
   bool changed = false;
   for (Json& e : taken_) {
     const QString cid = jr::textOr(e, {"clientOrderId"});
     if (!ids.contains(cid) || jr::textOr(e, {"paymentStatus"}) == QLatin1String("paid") ||
-        e.contains("tabClosed"))
+        jr::textOr(e, {field}) == mark)
       continue;
     try {
-      store_.writeMeta(cid, Json{{"tabClosed", "none"}});
+      store_.writeMeta(cid, Json{{field, value}});
     } catch (const std::exception& ex) {
-      say(QStringLiteral("could not write down that the table of ") + cid + QStringLiteral(" was let go: ") +
-          QString::fromUtf8(ex.what()));
+      say(what.arg(cid) + QString::fromUtf8(ex.what()));
       continue;
     }
-    e["tabClosed"] = "none";
+    e[field] = value;
     changed = true;
   }
   if (changed) scheduleOrders();
