@@ -344,6 +344,7 @@ FocusScope {
     JourneyOverlay {
         anchors.fill: parent
         journey: posTabs.journey
+        settled: tabs.firstFrameDrawn
     }
     // "Add items" on a takeaway: the register, adding to that order.
     Connections {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.TillFrame
-import Tavrin.Floor
 import Tavrin.Bookings
 import Tavrin.Terminal
 
@@ -128,47 +127,16 @@ Rectangle {
         }
     }
 
-    // The till layout screen, for the register's shortcut strips; the register waits until it has gone.
-    Component {
-        id: layoutPage
-        TillLayoutScreen {
-            app: page.app
-            StackView.onRemoved: if (page.tillLayout) page.tillLayout.closed()
-        }
-    }
+    // The till layout screen, for the register's shortcut strips; the register waits until it has gone. Its module's
+    // screens, like the floor's pages below, are loaded when first opened.
     Connections {
         target: page.tillLayout
-        function onOpenRequested() { page.openPage(layoutPage) }
+        function onOpenRequested() {
+            page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Terminal/TillLayoutPage.qml"), { app: page.app })
+        }
     }
 
     // The floor's pages: each hands its answer back to the floor's host once it has gone.
-    Component {
-        id: billPage
-        TableDetailScreen {
-            property var answer: undefined
-            host: page.floorHost
-            onCloseRequested: page.closePage()
-            StackView.onRemoved: if (page.floorHost) page.floorHost.pageClosed(pageId, answer)
-        }
-    }
-    Component {
-        id: closeScreenPage
-        TableCloseScreen {
-            property var answer: undefined
-            host: page.floorHost
-            onCloseRequested: value => { answer = value; page.closePage() }
-            StackView.onRemoved: if (page.floorHost) page.floorHost.pageClosed(pageId, answer)
-        }
-    }
-    Component {
-        id: pickPage
-        TablePickPage {
-            property var answer: undefined
-            host: page.floorHost
-            onCloseRequested: value => { answer = value; page.closePage() }
-            StackView.onRemoved: if (page.floorHost) page.floorHost.pageClosed(pageId, answer)
-        }
-    }
     Component {
         id: registerPage
         Item {
@@ -192,12 +160,14 @@ Rectangle {
     Connections {
         target: page.floorHost
         function onPageRequested(pageId, kind, args) {
+            const given = { pageId: pageId, host: page.floorHost, navigator: page }
             if (kind === "bill")
-                page.openPage(billPage, { pageId: pageId })
+                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Terminal/FloorBillPage.qml"), given)
             else if (kind === "close")
-                page.openPage(closeScreenPage, { pageId: pageId })
+                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Terminal/FloorClosePage.qml"), given)
             else if (kind === "pick")
-                page.openPage(pickPage, { pageId: pageId, title: args.title || "", note: args.note || "" })
+                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Terminal/FloorPickPage.qml"),
+                              Object.assign(given, { title: args.title || "", note: args.note || "" }))
             else if (kind === "register")
                 page.openPage(registerPage, { pageId: pageId, tabId: args.tabId || "" })
             else

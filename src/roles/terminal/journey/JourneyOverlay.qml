@@ -8,6 +8,9 @@ Item {
     id: overlay
 
     property QtObject journey: null
+    // The till's first frame is on screen: the questions' dialogs are made then, in the frames' spare time (a
+    // question asked before shows once they are made).
+    property bool settled: true
     readonly property QtObject host: journey ? journey.host : null
 
     objectName: "journeyOverlay"
@@ -22,9 +25,18 @@ Item {
         id: sheets
         anchors.fill: parent
     }
-    JourneyDialogs {
+    Loader {
+        id: questions
         anchors.fill: parent
-        dialogs: overlay.journey ? overlay.journey.dialogs : null
+        active: overlay.settled
+        asynchronous: true
+        source: "qrc:/Tavrin/Journey/JourneyDialogs.qml"
+    }
+    Binding {
+        target: questions.item
+        property: "dialogs"
+        value: overlay.journey ? overlay.journey.dialogs : null
+        when: questions.item !== null
     }
     JourneyNotice {
         id: notice

@@ -10,7 +10,11 @@ Item {
 
     function show(sheet) {
         current = sheet
-        shown.active = true
+        // The sheet's screen is loaded when the first sheet opens; one already open takes the new sheet.
+        if (!shown.active) {
+            shown.setSource("qrc:/Tavrin/Journey/OrderJourneySheet.qml", { "sheet": sheet })
+            shown.active = true
+        }
     }
 
     objectName: "journeySheetLoader"
@@ -19,13 +23,19 @@ Item {
         id: shown
         anchors.fill: parent
         active: false
-        sourceComponent: OrderJourneySheet {
-            sheet: loader.current
-            Component.onCompleted: open()
-            onAnswered: {
-                shown.active = false
-                loader.current = null
-            }
+        onLoaded: item.open()
+    }
+    Connections {
+        target: shown.item
+        function onAnswered() {
+            shown.active = false
+            loader.current = null
         }
+    }
+    Binding {
+        target: shown.item
+        property: "sheet"
+        value: loader.current
+        when: shown.item !== null
     }
 }
