@@ -16,16 +16,21 @@ Rectangle {
         sourceComponent: Item {
             objectName: "tavrin-root"
 
+            // Sized by bindings rather than anchors: anchors take effect only when the whole tree is complete, and
+            // the screens made inside it meanwhile would be laid out first at a size they never keep.
             CustomerDisplaySplit {
                 id: split
-                anchors.fill: parent
+                width: parent.width
+                height: parent.height
 
                 DesktopScale {
-                    anchors.fill: parent
+                    width: parent.width
+                    height: parent.height
                     displaySize: split.appScreenSize
 
                     TavrinApp {
-                        anchors.fill: parent
+                        width: parent.width
+                        height: parent.height
                     }
                     RootQuestionHost {
                         anchors.fill: parent

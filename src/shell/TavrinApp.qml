@@ -20,7 +20,9 @@ Item {
     Loader {
         id: gate
         objectName: "roleGateLoader"
-        anchors.fill: parent
+        // A binding, not anchors: the role gate's first screen is made as this loader completes, at its final size.
+        width: parent.width
+        height: parent.height
         active: root.loaded
         sourceComponent: RoleGateView {}
     }
