@@ -272,28 +272,44 @@ Item {
         }
     }
 
-    // --- the arrange bar, made when arranging first starts --------------------------------------------------------
+    // --- the arrange bar, loaded when arranging first starts -------------------------------------------------------
     Loader {
+        id: arrangeBar
         z: 21
         active: false
         readonly property bool wanted: homeModel.arranging
-        onWantedChanged: if (wanted) active = true
+        onWantedChanged: {
+            if (!wanted || active)
+                return
+            setSource("qrc:/Tavrin/Terminal/HomeArrangeBar.qml",
+                      { "showHint": home.width >= 700, "canResize": homeModel.picked !== "" })
+            active = true
+        }
         visible: homeModel.arranging && !homeModel.dragging && !homeModel.sizing
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         y: homeModel.barAtTop ? 8 : parent.height - height - 8
-        sourceComponent: Component {
-            HomeArrangeBar {
-                showHint: home.width >= 700
-                canResize: homeModel.picked !== ""
-                onSmaller: homeModel.smaller()
-                onBigger: homeModel.bigger()
-                onPutBack: putBackQuestion.open()
-                onDone: homeModel.done()
-            }
-        }
+    }
+    Binding {
+        target: arrangeBar.item
+        property: "showHint"
+        value: home.width >= 700
+        when: arrangeBar.item !== null
+    }
+    Binding {
+        target: arrangeBar.item
+        property: "canResize"
+        value: homeModel.picked !== ""
+        when: arrangeBar.item !== null
+    }
+    Connections {
+        target: arrangeBar.item
+        function onSmaller() { homeModel.smaller() }
+        function onBigger() { homeModel.bigger() }
+        function onPutBack() { putBackQuestion.open() }
+        function onDone() { homeModel.done() }
     }
 
     LazyPopup {

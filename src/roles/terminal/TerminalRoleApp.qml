@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.TillFrame
-import Tavrin.Bookings
 import Tavrin.Terminal
 
 // The till: its root navigator, whose first page is the tab shell; over every page the open checkout, the pages
@@ -74,6 +73,7 @@ Rectangle {
             // Hidden while a checkout covers it, so that no touch or key reaches the register beneath.
             visible: !page.checkoutOpen
             initialItem: PosTabs {
+                id: tabShell
                 app: page.app
                 navigator: page
             }
@@ -105,11 +105,30 @@ Rectangle {
             onDepthChanged: page.recount()
         }
 
-        ReservationPopup {
+        // The bookings popup shows nothing until a booking or a reminder comes: it is made once the first frame is
+        // on screen, in the frames' spare time.
+        Loader {
+            id: bookingsPopup
             anchors.fill: parent
-            book: page.app ? page.app.reservations : null
-            depth: page.app ? page.app.routeDepth.depth : 0
-            onOpened: day => {
+            active: tabShell.tabsState.firstFrameDrawn
+            asynchronous: true
+            source: "qrc:/Tavrin/Bookings/ReservationPopup.qml"
+        }
+        Binding {
+            target: bookingsPopup.item
+            property: "book"
+            value: page.app ? page.app.reservations : null
+            when: bookingsPopup.item !== null
+        }
+        Binding {
+            target: bookingsPopup.item
+            property: "depth"
+            value: page.app ? page.app.routeDepth.depth : 0
+            when: bookingsPopup.item !== null
+        }
+        Connections {
+            target: bookingsPopup.item
+            function onOpened(day) {
                 if (page.app)
                     page.app.openBookingDay(day)
                 PosHome.showTab("Reservations")
