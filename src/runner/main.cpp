@@ -4,6 +4,7 @@
 #include "core/platform/memory.h"
 #include "runner/arguments.h"
 #include "runner/engine_window.h"
+#include "runner/font_warmup.h"
 #include "runner/raw_printer_channel.h"
 #include "runner/single_instance.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     instance.raiseOther();
     return 0;
   }
+
+  // Fontconfig's configuration is read meanwhile, for the first screen's text.
+  const FontConfigWarmUp fonts;
 
   g_previousHandler = qInstallMessageHandler(startUpHandler);
   QGuiApplication app(argc, argv);
