@@ -34,25 +34,21 @@ void FeedMerge::load() {
 
 QList<Order> FeedMerge::keepTheNewerStatus(const QList<Order>& list) {
   const qint64 day = c_.tradingDay();
-  QList<Order> out;
-  out.reserve(list.size());
-  for (const Order& order : list) {
+  // The list as it came, shared, unless a copy held here outranks one of its orders: only then is a list made.
+  QList<Order> out = list;
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    const Order& order = list[i];
     const QString key = feed::copyKeyOf(order);
-    if (key.isEmpty()) {
-      out.push_back(order);
-      continue;
-    }
+    if (key.isEmpty()) continue;
     auto it = newestCopy_.find(key);
     if (it == newestCopy_.end()) {
       newestCopy_.insert(key, KeptCopy{order, day});
-      out.push_back(order);
     } else if (feed::statusRank(it->order.status) > feed::statusRank(order.status)) {
       it->day = day;
-      out.push_back(it->order);
+      out[i] = it->order;
     } else {
       it->order = order;
       it->day = day;
-      out.push_back(order);
     }
   }
   return out;

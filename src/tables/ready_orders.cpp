@@ -107,6 +107,16 @@ QList<Order> ReadyOrders::collected() const {
   return out;
 }
 
+QList<const Order*> ReadyOrders::collectedRefs() const {
+  QList<const Order*> out;
+  out.reserve(handedOver_.size() + (collectedShown_ ? std::count_if(day_.cbegin(), day_.cend(), isCollected) : 0));
+  for (const Order& o : handedOver_) out.push_back(&o);
+  if (collectedShown_)
+    for (const Order& o : day_)
+      if (isCollected(o)) out.push_back(&o);
+  return out;
+}
+
 void ReadyOrders::addCollected(const Order& order) {
   auto same = [&](const Order& o) { return o.id == order.id; };
   if (std::any_of(handedOver_.cbegin(), handedOver_.cend(), same)) return;
