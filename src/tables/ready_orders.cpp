@@ -168,7 +168,7 @@ QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
 
   QList<Order> ready;
   QSet<QString> readyIds;
-  for (const Order& o : batch)
+  for (const Order& o : std::as_const(batch))
     if (readyForMe(o)) {
       ready.push_back(o);
       readyIds.insert(o.id);
