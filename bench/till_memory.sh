@@ -6,8 +6,9 @@
 # For each count (1000 and 10000 unless given) a stand-alone till is made with that many orders in its current
 # trading day (build/bench/tavrin_till_seed), tavrin_app is started on it offscreen with the end-to-end test's
 # driver preloaded (build/tests/e2e), the Sales tab is opened from the home screen, and the resident memory is
-# read 10 seconds later. The same is done with the same orders in the trading day before: what the day costs once
-# it has closed. Prints both in MB, with the floor program's (build/bench/tavrin_floor) after 10 seconds.
+# read 10 seconds later, then every 0.2 s until 30 seconds: the lowest is the till between the feed's reads, the
+# highest the till just after one. The same is done with the same orders in the trading day before: what the day
+# costs once it has closed. Prints both in MB, with the floor program's (build/bench/tavrin_floor) after 10 seconds.
 set -u
 # The stand-alone shop answers the till's requests to the cloud's address on loopback; the support service is told
 # apart from it by its host name alone (a closed port on loopback under another name).
@@ -48,7 +49,8 @@ click() {
   [[ "$(drive "$port" "{\"cmd\":\"click\",\"name\":\"$name\"}")" == *'"ok":true'* ]]
 }
 
-# Starts the till on a copy of the folder $1, opens Sales, waits 10 s and prints its resident memory.
+# Starts the till on a copy of the folder $1, opens Sales, and prints its resident memory at 10 s, with the lowest and
+# the highest from 6 s to 30 s.
 measure() {
   local home="$work/run-$RANDOM"
   cp -a "$1" "$home"
@@ -67,8 +69,15 @@ measure() {
     cat "$home/out.log" >&2
     return 1
   fi
-  sleep 10
-  rss_mb "$pid"
+  sleep 6
+  local samples=() at10=""
+  for i in $(seq 1 120); do
+    samples+=("$(rss_mb "$pid")")
+    (( i == 20 )) && at10="${samples[-1]}"
+    sleep 0.2
+  done
+  printf '%s\n' "${samples[@]}" | sort -n |
+    awk -v at10="$at10" '{ v[NR] = $1 } END { printf "%s (%s–%s)", at10, v[1], v[NR] }'
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   rm -rf "$home"
@@ -94,5 +103,5 @@ kill "$fpid"
 for n in "${counts[@]}"; do
   today=$(measure "$(made "$n" 0)") || exit 1
   gone=$(measure "$(made "$n" 1)") || exit 1
-  echo "$n orders: today $today MB, the same orders yesterday $gone MB"
+  echo "$n orders: today $today MB, the same orders yesterday $gone MB (at 10 s, lowest–highest over 6–30 s)"
 done

@@ -2,7 +2,11 @@
 #   tavrin_area(<target> [URI <qml uri>] [DEPS <targets...>])
 # Every .cpp/.h of the folder is compiled; every .qml becomes part of the area's QML module. Each area is recorded
 # (global properties TAVRIN_AREAS, TAVRIN_QML_PLUGINS and TAVRIN_QML_PLUGIN_CLASSES) so that the application links
-# every area and imports every QML module without a list of its own.
+# every area without a list of its own, and the tests can import the modules' plugins.
+#
+# A module's plugin is optional: the module's types register themselves from its library when it is first
+# imported, so a program that links the library whole (the application) needs no plugin, and the engine does not
+# search the program's static plugins for it. A program that links only the plugin still finds the module there.
 function(tavrin_area target)
   cmake_parse_arguments(A "" "URI" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -21,7 +25,6 @@ function(tavrin_area target)
       OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
       QML_FILES ${qml_files}
       RESOURCES ${resource_files}
-      NO_PLUGIN_OPTIONAL
     )
     string(REPLACE "." "_" plugin_class ${A_URI})
     set_property(GLOBAL APPEND PROPERTY TAVRIN_QML_PLUGINS ${target}plugin)

@@ -45,9 +45,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <QtQml/qqmlextensionplugin.h>
-
-#include "app_qml_plugins.h"
 
 using namespace tavrin;
 

@@ -296,7 +296,7 @@ void FeedKitchen::retryFailedPrints() {
   const bool canPrint = printCondition();
   const QDateTime now = s_.clock.now();
   bool queued = false;
-  for (const Order& o : lastWorking_) {
+  for (const Order& o : std::as_const(lastWorking_)) {
     const QString key = feed::copyKeyOf(o);
     const auto it = memory.retries().constFind(key);
     if (it == memory.retries().constEnd() || queuedKeys_.contains(key) || memory.printing(key)) continue;

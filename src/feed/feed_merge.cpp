@@ -34,27 +34,39 @@ void FeedMerge::load() {
 
 QList<Order> FeedMerge::keepTheNewerStatus(const QList<Order>& list) {
   const qint64 day = c_.tradingDay();
-  QList<Order> out;
-  out.reserve(list.size());
-  for (const Order& order : list) {
-    const QString key = feed::copyKeyOf(order);
-    if (key.isEmpty()) {
-      out.push_back(order);
-      continue;
-    }
+  // The list as it came, shared, unless a copy held here outranks one of its orders: only then is a list made.
+  QList<Order> out = list;
+  QStringList keys;
+  keys.reserve(list.size());
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    const Order& order = list[i];
+    keys.push_back(feed::copyKeyOf(order));
+    const QString& key = keys.back();
+    if (key.isEmpty()) continue;
+    const int rank = feed::statusRank(order.status);
     auto it = newestCopy_.find(key);
     if (it == newestCopy_.end()) {
-      newestCopy_.insert(key, KeptCopy{order, day});
-      out.push_back(order);
-    } else if (feed::statusRank(it->order.status) > feed::statusRank(order.status)) {
-      it->day = day;
-      out.push_back(it->order);
+      it = newestCopy_.insert(key, KeptCopy{});
+      it->standIn(list, i);
+      it->rank = rank;
+    } else if (it->rank > rank) {
+      out[i] = it->order();
     } else {
-      it->order = order;
-      it->day = day;
-      out.push_back(order);
+      it->standIn(list, i);
+      it->rank = rank;
     }
+    it->day = day;
   }
+  // Each copy on the board stands for itself there; one the board no longer lists keeps a copy of its own, so no
+  // older board stays held for it.
+  if (!out.isSharedWith(list))
+    for (qsizetype i = 0; i < out.size(); ++i)
+      if (!keys[i].isEmpty()) newestCopy_[keys[i]].standIn(out, i);
+  for (KeptCopy& kept : newestCopy_)
+    if (!kept.own && !kept.board.isSharedWith(out)) {
+      kept.own = std::make_shared<const Order>(kept.board.at(kept.at));
+      kept.board = QList<Order>();
+    }
   return out;
 }
 
@@ -68,7 +80,7 @@ QCoro::Task<> FeedMerge::applyOrders(QList<Order> list) {
   const qint64 day = c_.tradingDay();
   if (day != prunedDay_) {
     QSet<QString> present;
-    for (const Order& o : list) {
+    for (const Order& o : std::as_const(list)) {
       for (const QString& k : feed::keysOf(o)) present.insert(k);
       present.insert(feed::copyKeyOf(o));
     }
@@ -90,7 +102,7 @@ QCoro::Task<> FeedMerge::applyOrders(QList<Order> list) {
 
   QList<Order> working;
   if (kitchen && !c_.station.isEmpty()) {
-    for (const Order& o : list)
+    for (const Order& o : std::as_const(list))
       if (!o.linesFor(c_.station).isEmpty()) working.push_back(o);
   } else {
     working = list;
@@ -109,7 +121,7 @@ QCoro::Task<> FeedMerge::applyOrders(QList<Order> list) {
   QList<Order> fresh;
   QList<Order> cancels;
   QSet<QString> freshKeys;  // one order listed twice in one list is announced once
-  for (const Order& o : working) {
+  for (const Order& o : std::as_const(working)) {
     if (feed::isKitchens(o, kitchen, unpaidToKitchen) && !feed::markedPrinted(o) && !known(o)) {
       const QStringList keys = feed::keysOf(o);
       bool twice = false;
@@ -125,10 +137,10 @@ QCoro::Task<> FeedMerge::applyOrders(QList<Order> list) {
   }
 
   // Everything is marked before anything waits, so an apply that overlaps this one announces nothing twice.
-  for (const Order& o : working)
+  for (const Order& o : std::as_const(working))
     if (feed::stoppable(o) && !feed::killedSince(o, cancelFloor_)) memory.seeCancel(o.id);
   for (const Order& o : cancels) memory.seeCancel(o.id);
-  for (const Order& o : working)
+  for (const Order& o : std::as_const(working))
     if (feed::isKitchens(o, kitchen, unpaidToKitchen)) memory.see(feed::keysOf(o));
 
   // The first list only marks what is already there, unless this feed takes over from one that ran a moment ago.

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <memory>
+
 namespace tavrin {
 
 class FeedMerge : public QObject {
@@ -32,9 +34,20 @@ class FeedMerge : public QObject {
   int newestCopyCount() const { return int(newestCopy_.size()); }
 
  private:
+  // The newest copy met of one order. While the order is on the board the feed last applied, the copy is that
+  // board's entry (the board shared, not copied); once it leaves the board, a copy of its own.
   struct KeptCopy {
-    Order order;
+    QList<Order> board;
+    qsizetype at = 0;
+    std::shared_ptr<const Order> own;
+    int rank = 0;  // its status rank
     qint64 day = 0;
+    const Order& order() const { return own ? *own : board.at(at); }
+    void standIn(const QList<Order>& list, qsizetype i) {
+      board = list;
+      at = i;
+      own.reset();
+    }
   };
 
   FeedCore& c_;

@@ -87,6 +87,9 @@ BoardRead readBoard(const QByteArray& body, bool keepRows) {
 }
 
 QList<Order> mergedBoard(const QList<Order>& held, const QStringList& ids, const QList<Order>& changed) {
+  if (changed.isEmpty() && ids.size() == held.size() &&
+      std::equal(ids.cbegin(), ids.cend(), held.cbegin(), [](const QString& id, const Order& o) { return id == o.id; }))
+    return held;
   QHash<QString, qsizetype> fresh;
   fresh.reserve(changed.size());
   for (qsizetype i = 0; i < changed.size(); ++i) fresh.insert(changed[i].id, i);

@@ -52,7 +52,8 @@ namespace feed {
 // it. Runs on a worker: touches no object of the UI thread. Throws JsonError when the body is not a JSON list.
 BoardRead readBoard(const QByteArray& body, bool keepRows = true);
 // The board after a read of what changed: every order `ids` names, in that order, as `changed` has it, else as
-// `held` has it (an id neither holds is left out: it was unreadable, or is not this device's).
+// `held` has it (an id neither holds is left out: it was unreadable, or is not this device's). When nothing changed
+// (no order came and `ids` names the held orders in their order) it is `held` itself, shared: no list is made.
 QList<Order> mergedBoard(const QList<Order>& held, const QStringList& ids, const QList<Order>& changed);
 // A row's "_id" and "clientOrderId" ("" when absent), from its document or, without one, its order.
 QString rowId(const BoardRow& row);

@@ -231,7 +231,7 @@ std::optional<QString> FeedStatus::cloudIdFor(const Json& entry) const {
     if (!rowId.isEmpty() && !rowId.startsWith(QLatin1String("lan-")) && feed::rowClientOrderId(r) == cid)
       return rowId;
   }
-  for (const Order& o : c_.orders)
+  for (const Order& o : std::as_const(c_.orders))
     if (!o.id.isEmpty() && !o.id.startsWith(QLatin1String("lan-")) && o.clientOrderId == cid) return o.id;
   return std::nullopt;
 }

@@ -4,7 +4,6 @@
 #include "core/platform/memory.h"
 #include "runner/arguments.h"
 #include "runner/engine_window.h"
-#include "runner/font_warmup.h"
 #include "runner/raw_printer_channel.h"
 #include "runner/single_instance.h"
 
@@ -13,6 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#ifdef TAVRIN_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#include <thread>
+#endif
 
 using namespace tavrin::runner;
 
@@ -29,6 +33,16 @@ void startUpHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     std::_Exit(1);
   }
   if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+// Fontconfig reads its configuration (some sixty files) and its font caches the first time a text is laid out, on
+// the way to the first screen. They are read on a thread of their own from the start instead, while the window, the
+// services and the first screen's QML are made; the first text then finds them read (fontconfig guards its
+// configuration itself, so a text that comes first reads them as it would have).
+void readFontConfigurationMeanwhile() {
+#ifdef TAVRIN_FONTCONFIG
+  std::thread([] { FcInit(); }).detach();
+#endif
 }
 
 }  // namespace
@@ -57,8 +71,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Fontconfig's configuration is read meanwhile, for the first screen's text.
-  const FontConfigWarmUp fonts;
+  readFontConfigurationMeanwhile();
 
   g_previousHandler = qInstallMessageHandler(startUpHandler);
   QGuiApplication app(argc, argv);

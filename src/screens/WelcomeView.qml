@@ -96,14 +96,19 @@ Item {
         enabled: !busy
     }
 
-    component ErrorText: Text {
+    // Made while there is an error to show (its text and font are not made for a view without one).
+    component ErrorText: Loader {
+        id: errorBox
         property string error
-        objectName: "welcomeError"
-        visible: error !== ""
-        text: error
-        color: AppTheme.errorText
-        font.pixelSize: 14
-        wrapMode: Text.WordWrap
+        active: error !== ""
+        visible: active
+        sourceComponent: Text {
+            objectName: "welcomeError"
+            text: errorBox.error
+            color: AppTheme.errorText
+            font.pixelSize: 14
+            wrapMode: Text.WordWrap
+        }
     }
 
     // Made once the view has its size, so that the layout is built once, for the width it is shown at.

@@ -206,9 +206,15 @@ QCoro::Task<> CounterSales::markCollected(Order order, std::optional<QString> no
 
 QList<Order> CounterSales::collectedToday() const {
   const QDateTime start = ready_.tradingDayStart();
-  QList<Order> out;
-  for (const Order& o : ready_.collected())
-    if (!o.createdAt || *o.createdAt > start) out.push_back(o);
+  QList<Order> out = ready_.collected();
+  out.removeIf([&](const Order& o) { return o.createdAt && *o.createdAt <= start; });
+  return out;
+}
+
+QList<const Order*> CounterSales::collectedTodayRefs() const {
+  const QDateTime start = ready_.tradingDayStart();
+  QList<const Order*> out = ready_.collectedRefs();
+  out.removeIf([&](const Order* o) { return o->createdAt && *o->createdAt <= start; });
   return out;
 }
 

@@ -75,6 +75,8 @@ class CounterSales : public TablesPart {
   QCoro::Task<> settleTakeaway(Order order, QString paymentMethod, SettleOptions options);
   QCoro::Task<> markCollected(Order order, std::optional<QString> note);
   QList<Order> collectedToday() const;
+  // The same orders where the store holds them, in no set order; valid until the store next changes.
+  QList<const Order*> collectedTodayRefs() const;
   QList<Order> awaitingCollection();
 
  private:

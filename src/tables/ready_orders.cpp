@@ -107,6 +107,16 @@ QList<Order> ReadyOrders::collected() const {
   return out;
 }
 
+QList<const Order*> ReadyOrders::collectedRefs() const {
+  QList<const Order*> out;
+  out.reserve(handedOver_.size() + (collectedShown_ ? std::count_if(day_.cbegin(), day_.cend(), isCollected) : 0));
+  for (const Order& o : handedOver_) out.push_back(&o);
+  if (collectedShown_)
+    for (const Order& o : day_)
+      if (isCollected(o)) out.push_back(&o);
+  return out;
+}
+
 void ReadyOrders::addCollected(const Order& order) {
   auto same = [&](const Order& o) { return o.id == order.id; };
   if (std::any_of(handedOver_.cbegin(), handedOver_.cend(), same)) return;
@@ -158,7 +168,7 @@ QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
 
   QList<Order> ready;
   QSet<QString> readyIds;
-  for (const Order& o : batch)
+  for (const Order& o : std::as_const(batch))
     if (readyForMe(o)) {
       ready.push_back(o);
       readyIds.insert(o.id);

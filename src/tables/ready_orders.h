@@ -83,6 +83,8 @@ class ReadyOrders {
   // The day's delivered collection orders, newest first, after those handed over here since the last batch; none
   // after `clear` until the next batch. Made when asked: the day's orders hold them already.
   QList<Order> collected() const;
+  // The same orders where they are held, in no set order; valid until the day or the lists next change.
+  QList<const Order*> collectedRefs() const;
   const QList<Order>& readyAlert() const { return readyAlert_; }
   const QHash<QString, Order>& dayOrders() const { return day_; }
   // The lists change by hand (an order handed over, a table closed, merged or moved) until the next batch.

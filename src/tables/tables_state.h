@@ -217,6 +217,8 @@ class TablesState : public TableStoreLink {
     return counter_.markCollected(std::move(order), std::move(note));
   }
   QList<Order> collectedToday() const { return counter_.collectedToday(); }
+  // How many groups `collectedToday` makes, counted over the day's orders where they stand.
+  qsizetype collectedTodayGroups() const { return day_orders::groupCount(counter_.collectedTodayRefs(), c_.s.addOns); }
   QList<Order> awaitingCollection() { return counter_.awaitingCollection(); }
 
   // --- drafts, journal, staff, guests and allergens ---------------------------------------------------------------

@@ -191,6 +191,59 @@ TEST_F(FeedLoad, WithoutTheHubTheBoardIsReadFromACursor) {
   }
 }
 
+TEST_F(FeedLoad, ACursorReadThatChangesNothingHandsOutTheBoardItHolds) {
+  pairAs(deviceProfile("pos", "Front till"));
+  start();
+  await(feed->setFeedMode("online"));
+  QList<QList<Order>> handed;  // what the table store would be handed
+  feed->setActiveListHook([&](const QList<Order>& list) { handed.push_back(list); });
+  auto ids = [](const QList<Order>& list) {
+    QStringList out;
+    for (const Order& o : list) out << o.id + QLatin1Char(':') + o.status;
+    return out;
+  };
+  auto changes = [](qint64 version, const QStringList& listed, const Json& orders) {
+    Json idList = Json::array();
+    for (const QString& id : listed) idList.push_back(id.toStdString());
+    return Json{{"version", version}, {"full", false}, {"ids", idList}, {"orders", orders}};
+  };
+  cloud.respond("GET", "/api/device/orders",
+                ScriptedResponse::json(Json{{"version", 100}, {"full", true},
+                                            {"orders", Json::array({orderRow("c", "received"), orderRow("b", "accepted"),
+                                                                    orderRow("a", "ready")})}}));
+  readBoard();
+
+  struct Step {
+    const char* name;
+    Json body;
+    bool same;           // the board handed out is the one held before the read
+    QStringList board;
+  };
+  const Step steps[] = {
+      {"nothing changed", changes(200, {"c", "b", "a"}, Json::array()), true, {"c:received", "b:accepted", "a:ready"}},
+      {"and again", changes(300, {"c", "b", "a"}, Json::array()), true, {"c:received", "b:accepted", "a:ready"}},
+      {"one order moved on", changes(400, {"c", "b", "a"}, Json::array({orderRow("b", "preparing")})), false,
+       {"c:received", "b:preparing", "a:ready"}},
+      {"one order left", changes(500, {"c", "b"}, Json::array()), false, {"c:received", "b:preparing"}},
+      {"a lower status than the one held keeps the held copy", changes(600, {"c", "b"}, Json::array({orderRow("b", "received")})),
+       false, {"c:received", "b:preparing"}},
+      {"nothing changed after it", changes(700, {"c", "b"}, Json::array()), true, {"c:received", "b:preparing"}},
+  };
+  for (const Step& step : steps) {
+    const QList<Order> before = feed->orders();
+    handed.clear();
+    cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(step.body));
+    readBoard();
+    EXPECT_EQ(ids(feed->orders()), step.board) << step.name;
+    EXPECT_EQ(feed->orders().isSharedWith(before), step.same) << step.name;
+    // The table store is handed the list the board was made of: one list of the day's orders, not a copy of it.
+    ASSERT_EQ(handed.size(), 1) << step.name;
+    EXPECT_EQ(handed[0].isSharedWith(before), step.same) << step.name;
+  }
+  // Every order held once, whether on the board or gone from it.
+  EXPECT_EQ(feed->newestCopyCount(), 3);
+}
+
 TEST_F(FeedLoad, TicketDesignsAreFetchedStoredAndKeptAcrossRestarts) {
   pairAs(deviceProfile("kitchen"));
   start();

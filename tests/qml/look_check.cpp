@@ -59,6 +59,59 @@ QQuickItem* reachable(QQuickWindow& window) {
   return root;
 }
 
+// What is painted over what: every item shown in the window gets its place in the painting order (children by z,
+// those below zero under their parent), and each opaque rectangle is kept with its place, as what hides the texts
+// painted before it where it lies over them.
+struct Cover {
+  QQuickItem* item;
+  int place;
+  QRectF box;  // in window coordinates, within its clipping ancestors
+};
+
+struct Painting {
+  QHash<const QQuickItem*, int> place;
+  std::vector<Cover> covers;
+};
+
+void paint(QQuickItem* item, double opacity, QRectF clip, Painting& out) {
+  if (!item || !item->isVisible()) return;
+  opacity *= item->opacity();
+  if (opacity <= 0.01) return;
+  if (item->clip()) clip = clip.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+  const QList<QQuickItem*> kids = paintOrder(item);
+  auto firstAbove = std::find_if(kids.begin(), kids.end(), [](QQuickItem* k) { return k->z() >= 0; });
+  for (auto k = kids.begin(); k != firstAbove; ++k) paint(*k, opacity, clip, out);
+  out.place.insert(item, int(out.place.size()));
+  if (item->inherits("QQuickRectangle") && opacity >= 0.99 &&
+      item->property("color").value<QColor>().alphaF() >= 0.99) {
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersected(clip);
+    if (!box.isEmpty()) out.covers.push_back({item, out.place.value(item), box});
+  }
+  for (auto k = firstAbove; k != kids.end(); ++k) paint(*k, opacity, clip, out);
+}
+
+// The largest part of `box` that `cover` leaves (all of it when they do not meet, nothing when it is covered).
+QRectF uncovered(const QRectF& box, const QRectF& cover) {
+  if (!box.intersects(cover)) return box;
+  const QRectF parts[] = {QRectF(box.left(), box.top(), cover.left() - box.left(), box.height()),
+                          QRectF(cover.right(), box.top(), box.right() - cover.right(), box.height()),
+                          QRectF(box.left(), box.top(), box.width(), cover.top() - box.top()),
+                          QRectF(box.left(), cover.bottom(), box.width(), box.bottom() - cover.bottom())};
+  QRectF best;
+  for (const QRectF& part : parts)
+    if (part.width() > 0 && part.height() > 0 && part.width() * part.height() > best.width() * best.height())
+      best = part;
+  return best;
+}
+
+// What of `item`'s `glyphs` no opaque rectangle painted after it hides (a card or notice laid over the screen).
+QRectF inSight(const QQuickItem* item, QRectF glyphs, const Painting& painting) {
+  const int place = painting.place.value(item, -1);
+  for (const Cover& c : painting.covers)
+    if (c.place > place && !item->isAncestorOf(c.item)) glyphs = uncovered(glyphs, c.box);
+  return glyphs;
+}
+
 QString typeName(const QObject* object) {
   QString name = QString::fromLatin1(object->metaObject()->className());
   static const QRegularExpression qmlSuffix(QStringLiteral("_QML(TYPE)?_\\d+$"));
@@ -155,6 +208,8 @@ QStringList LookCheck::faults(QQuickItem* item, const QString& name) const {
   const QRectF windowRect(0, 0, window->width(), window->height());
   std::vector<Shown> shown;
   collect(reachable(*window), 1.0, windowRect, shown);
+  Painting painting;
+  paint(window->contentItem(), 1.0, windowRect, painting);
 
   for (const Shown& s : shown) {
     QQuickItem* i = s.item;
@@ -183,11 +238,11 @@ QStringList LookCheck::faults(QQuickItem* item, const QString& name) const {
     QColor colour = i->property("color").value<QColor>();
     const double alpha = colour.alphaF() * s.opacity;
     if (alpha <= 0.01) continue;
-    const QRectF glyphs = i->mapRectToScene(glyphBox(i)).intersected(s.clip);
+    const QRectF glyphs = inSight(i, i->mapRectToScene(glyphBox(i)).intersected(s.clip), painting);
     const QRect area = QRectF(glyphs.x() * scale, glyphs.y() * scale, glyphs.width() * scale, glyphs.height() * scale)
                            .toAlignedRect()
                            .intersected(picture.rect());
-    if (area.width() < 2 || area.height() < 2) continue;  // scrolled out of sight
+    if (area.width() < 2 || area.height() < 2) continue;  // scrolled out of sight, or under a card
     colour.setAlphaF(float(alpha));
     const auto first = commonColour(picture, area, std::nullopt);
     if (!first) continue;

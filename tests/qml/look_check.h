@@ -2,8 +2,9 @@
 // The look check: what a user sees and touches in a window, measured as the touch look asks. Every control
 // (button, field, mouse area, tap handler, anything that takes the focus by tab) is at least 48 px in its smaller
 // dimension, every button's label at least 16 px, and every text keeps 4.5:1 against the colour actually drawn
-// behind it (read from a picture of the window). While a dialog or sheet dims the screen, only it is checked, and
-// it must lie wholly in the window.
+// behind it (read from a picture of the window), where it is in sight: a text under an opaque card painted over it
+// (a notice over the screen) is measured on the part the card leaves. While a dialog or sheet dims the screen, only it
+// is checked, and it must lie wholly in the window.
 // Each check also writes the picture of the window to the screenshot folder.
 //
 // QML tests: `compare(Look.faults(anyItemOfTheWindow, "pin-sheet"), [])` once the screen shows what to check;

@@ -166,6 +166,15 @@ Item {
             compare(screen.wide, data.wide)
             // All but the cancelled booking and the one that did not come.
             verify(child("reservations.sumBookings").text.indexOf("5 reservations") >= 0, child("reservations.sumBookings").text)
+            // The day's figures and the two keys share the bar without one lying over the other.
+            const box = function(name) { const i = child(name); return i.mapToItem(null, 0, 0, i.width, i.height) }
+            const keys = [box("reservations.walkIn"), box("reservations.newBooking")]
+            for (const figure of ["reservations.sumBookings", "reservations.sumGuests", "reservations.toConfirm"])
+                for (const key of keys) {
+                    const f = box(figure)
+                    verify(f.x + f.width <= key.x || key.x + key.width <= f.x || f.y + f.height <= key.y
+                           || key.y + key.height <= f.y, figure + " lies over a key")
+                }
             look(data.tag)
             mouseClick(reveal(child("reservationRow.c1.touch")))
             if (data.wide) {
@@ -178,14 +187,26 @@ Item {
         }
 
         function test_lookTheDetailInEveryStatus_data() {
-            return [{ tag: "pending", id: "p1" }, { tag: "confirmed", id: "c1" }, { tag: "arrived", id: "a1" },
-                    { tag: "seated", id: "s1" }, { tag: "completed", id: "f1" }, { tag: "cancelled", id: "x1" },
-                    { tag: "no_show", id: "n1" }]
+            return [{ tag: "pending", id: "p1", name: "Priya Shah" }, { tag: "confirmed", id: "c1", name: "Chris Bell" },
+                    { tag: "arrived", id: "a1", name: "Ada Park" }, { tag: "seated", id: "s1", name: "Sam Reed" },
+                    { tag: "completed", id: "f1", name: "Fay Long" }, { tag: "cancelled", id: "x1", name: "Xia Wu" },
+                    { tag: "no_show", id: "n1", name: "Ned Cole" }]
         }
         function test_lookTheDetailInEveryStatus(data) {
             reservations()
-            mouseClick(reveal(child("reservationRow." + data.id + ".touch")))
-            tryVerify(function() { return item("detail.name") !== null && item("detail.name").text !== "" })
+            // The row is tapped once it stands wholly in the list's sight, and the look waits for the pane to show
+            // that booking (the first booking to confirm is shown before the tap).
+            const list = child("reservations.list")
+            tryVerify(function() {
+                const row = item("reservationRow." + data.id)
+                if (!row)
+                    return false
+                reveal(row)
+                const y = row.mapToItem(list, 0, 0).y
+                return y >= 0 && y + row.height <= list.height
+            }, 5000, data.id + " in sight")
+            mouseClick(child("reservationRow." + data.id + ".touch"))
+            tryCompare(child("detail.name"), "text", data.name)
             if (data.id === "p1")
                 compare(child("detail.notTold").visible, true)
             look("reservation-detail-" + data.tag)

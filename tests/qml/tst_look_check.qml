@@ -44,6 +44,28 @@ Item {
         MouseArea { x: 10; y: 150; width: 48; height: 48 }
     }
 
+    // Cards over the page that dim nothing (a popup, and a plain rectangle painted later): the faint texts beneath
+    // them are hidden, the one half under a card is measured on its half in sight.
+    Rectangle {
+        id: covered
+        anchors.fill: parent
+        color: "#101418"
+        visible: false
+
+        Text { x: 20; y: 40; text: "Beneath"; color: "#202428"; font.pixelSize: 20 }
+        Text { objectName: "halfHidden"; x: 100; y: 300; text: "Half in sight"; color: "#202428"; font.pixelSize: 20 }
+        Text { x: 300; y: 40; text: "Under a card"; color: "#202428"; font.pixelSize: 20 }
+        Rectangle { x: 290; y: 20; width: 200; height: 80; color: "#1C2128" }
+    }
+    Popup {
+        id: card
+        x: 0; y: 0; width: 160; height: 360
+        dim: false
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { color: "#1C2128" }
+    }
+
     TestCase {
         name: "LookCheck"
         when: windowShown
@@ -58,6 +80,18 @@ Item {
             verify(has("smallLabel \"Go\": action text 14 px"), faults.join("\n"))
             verify(has("whiteOnWhite \"Hidden\": text #F3F4F6 on #FFFFFF"), faults.join("\n"))
             compare(faults.length, 4, faults.join("\n"))
+        }
+
+        function test_leavesOutWhatAPopupHides() {
+            covered.visible = true
+            card.open()
+            tryCompare(card, "opened", true)
+            const faults = Look.faults(scene, "look-check-covered")
+            card.close()
+            tryCompare(card, "visible", false)
+            covered.visible = false
+            compare(faults.length, 1, faults.join("\n"))
+            verify(faults[0].indexOf("halfHidden \"Half in sight\": text #202428 on #101418") === 0, faults.join("\n"))
         }
 
         function test_passesWhatKeepsTheRules() {

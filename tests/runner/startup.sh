@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts tavrin_app offscreen, each time in a fresh home folder:
-#   1. an empty data folder: the welcome view is drawn, without the print spooler's library loaded;
+#   1. an empty data folder: the welcome view is drawn, without the print spooler's library loaded and without a
+#      static QML plugin looked for (the modules' types register themselves from the program);
 #   2. an unreadable preferences file and no copy of it: the file is moved aside and the welcome view is drawn;
 #   3. an unreadable preferences file whose ".backup" holds a paired kitchen display: the copy is put back and the
 #      kitchen display's role frame is shown (its cloud address is a closed port on 127.0.0.1);
@@ -62,11 +63,22 @@ spooler_not_loaded() {
   fi
 }
 
-# 1. An empty data folder.
+# 1. An empty data folder (the engine tells the modules it imports and how).
 fresh_home
 while_running=spooler_not_loaded
-start_and_wait_for "$home/out.log" "$welcome" "empty data folder shows the welcome view"
+QT_LOGGING_RULES="qt.qml.import.debug=true" \
+  start_and_wait_for "$home/out.log" "$welcome" "empty data folder shows the welcome view"
 while_running=""
+# The program links no module plugin: a static plugin would make the engine read the metadata of every one of them
+# at each import on the way to the first screen.
+if grep -q "loaded static plugin" "$home/out.log"; then
+  echo "FAILED: a QML module was imported through a static plugin"; grep "loaded static plugin" "$home/out.log"
+  failures=$((failures + 1))
+elif ! grep -q "importExtension" "$home/out.log"; then
+  echo "FAILED: the engine did not tell its imports"; failures=$((failures + 1))
+else
+  echo "ok: no QML module is imported through a static plugin"
+fi
 
 # 2. An unreadable preferences file, nothing to come back on.
 fresh_home

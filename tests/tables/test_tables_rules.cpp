@@ -396,6 +396,8 @@ TEST(DayOrders, AddOnChainsGroupAndPayTogether) {
   const QList<QList<Order>> groups = day_orders::groupAddOns(shelf, links);
   ASSERT_EQ(groups.size(), 2);
   EXPECT_EQ(day_orders::groupCount(shelf, links), 2);
+  // Counted where the orders stand, in any order, the groups are the same.
+  EXPECT_EQ(day_orders::groupCount(QList<const Order*>{&shelf[3], &shelf[0], &shelf[2], &shelf[1]}, links), 2);
   EXPECT_EQ(day_orders::plainKeyOf(groups[0][0]), QString("root"));
   EXPECT_EQ(groups[0].size(), 3);
 
@@ -410,5 +412,6 @@ TEST(DayOrders, AddOnChainsGroupAndPayTogether) {
                             orderOf("b", "received", "unpaid", "2026-03-02T11:01:00", "a")};
   EXPECT_EQ(day_orders::groupAddOns(circle, loop).size(), 2);
   EXPECT_EQ(day_orders::groupCount(circle, loop), 2);
+  EXPECT_EQ(day_orders::groupCount(QList<const Order*>{&circle[1], &circle[0]}, loop), 2);
   EXPECT_EQ(day_orders::payTogether(circle[0], circle, loop, QDateTime()).size(), 2);
 }

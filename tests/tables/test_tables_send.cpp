@@ -198,6 +198,7 @@ TEST_F(Sending, ParkedTicketsSeatedOrdersAndCollections) {
   EXPECT_EQ(cloud.requestsTo("PATCH", "/api/device/orders/a/status")[0].json().dump(),
             R"({"status":"delivered","note":"left without paying — Ann","allowUnpaid":true})");
   EXPECT_EQ(tables->collectedToday().size(), 1);
+  EXPECT_EQ(tables->collectedTodayGroups(), 1);
   EXPECT_EQ(tables->awaitingCollection().size(), 1);
 }
 

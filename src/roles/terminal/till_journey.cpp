@@ -206,6 +206,10 @@ QList<Order> TillJourney::collectedToday() {
   return till_.tables() ? till_.tables()->collectedToday() : QList<Order>{};
 }
 
+qsizetype TillJourney::collectedTodayGroups() {
+  return till_.tables() ? till_.tables()->collectedTodayGroups() : 0;
+}
+
 std::optional<QString> TillJourney::takeActionAlert() {
   TablesState* tables = till_.tables();
   if (!tables || tables->actionAlertText().isEmpty()) return std::nullopt;

@@ -63,6 +63,7 @@ class TillJourney : public QObject, public journey::JourneyLinks, public journey
   void notice(const QString& text, const QString& colour, int ms) override;
   QList<Order> awaitingCollection() override;
   QList<Order> collectedToday() override;
+  qsizetype collectedTodayGroups() override;
   std::optional<QString> takeActionAlert() override;
   void webArrivalsSeen() override;
   QCoro::Task<> refreshShelf() override;

@@ -202,24 +202,29 @@ Res list(Core& c, Req& req) {
   // Compared as UTC moments: a local time would look up the time zone at every comparison.
   const QDateTime now = c.now().toUTC();
   const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
-  std::vector<ShopDb::Stored> out;
+  // Each order on the list as little as the answer needs: a busy day's rows are read one at a time.
+  struct Listed {
+    QString id;
+    Json idValue;
+    QString createdAt;
+    std::string json;
+  };
+  std::vector<Listed> out;
   QSet<QString> seen;
-  auto take = [&](ShopDb::Stored& o) {
+  const ShopDb::EachStored take = [&](ShopDb::Stored& o) {
     if (!isActive(o.fields, now, dayStart)) return;
     const QString id = s(o.fields, "_id");
     if (seen.contains(id)) return;
     seen.insert(id);
-    out.push_back(std::move(o));
+    out.push_back(Listed{id, at(o.fields, "_id"), jr::textOf(at(o.fields, "createdAt")), std::move(o.json)});
   };
-  for (auto& o : c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson)) take(o);
+  c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson, take);
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
     const QString sid = s(session, "_id");
     if (sid.isEmpty()) continue;
-    for (auto& o : c.db().storedWhere(kOrders, "sessionId", sid, fields, withJson)) take(o);
+    c.db().storedWhere(kOrders, "sessionId", sid, fields, withJson, take);
   }
-  std::stable_sort(out.begin(), out.end(), [](const ShopDb::Stored& a, const ShopDb::Stored& b) {
-    return jr::textOf(at(a.fields, "createdAt")) > jr::textOf(at(b.fields, "createdAt"));
-  });
+  std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.createdAt > b.createdAt; });
   QByteArray orders = "[";
   auto add = [&](const std::string& json) {
     if (orders.size() > 1) orders += ',';
@@ -228,12 +233,12 @@ Res list(Core& c, Req& req) {
   if (since) {
     // What changed since the cursor and is on the list now, in the list's order.
     QHash<QString, std::string> changed;
-    for (auto& o : c.db().storedTouchedSince(kOrders, *since, {"_id"}, true)) {
+    c.db().storedTouchedSince(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
       const QString id = s(o.fields, "_id");
       if (seen.contains(id)) changed.insert(id, std::move(o.json));
-    }
-    for (const auto& o : out)
-      if (const auto it = changed.constFind(s(o.fields, "_id")); it != changed.constEnd()) add(*it);
+    });
+    for (const Listed& o : out)
+      if (const auto it = changed.constFind(o.id); it != changed.constEnd()) add(*it);
   } else {
     for (const auto& o : out) add(o.json);
   }
@@ -242,7 +247,7 @@ Res list(Core& c, Req& req) {
 
   Json ids = Json::array();
   if (since)
-    for (const auto& o : out) ids.push_back(at(o.fields, "_id"));
+    for (const Listed& o : out) ids.push_back(o.idValue);
   QByteArray body = "{\"version\":" + QByteArray::number(qint64(nowMs)) + ",\"full\":" +
                     QByteArray(since ? "false" : "true") + ",\"ids\":" + QByteArray::fromStdString(ids.dump()) +
                     ",\"orders\":" + orders + '}';

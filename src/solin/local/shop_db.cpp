@@ -301,9 +301,8 @@ Json valueOf(const SQLite::Column& c) {
 
 }  // namespace
 
-std::vector<ShopDb::Stored> ShopDb::storedOf(SQLite::Statement& st, const std::vector<const char*>& fields) {
+void ShopDb::storedOf(SQLite::Statement& st, const std::vector<const char*>& fields, const EachStored& each) {
   Done done{st};
-  std::vector<Stored> out;
   while (st.executeStep()) {
     Stored doc;
     doc.json = st.getColumn(0).getString();
@@ -311,23 +310,22 @@ std::vector<ShopDb::Stored> ShopDb::storedOf(SQLite::Statement& st, const std::v
       Json v = valueOf(st.getColumn(int(i) + 1));
       if (!v.is_null()) doc.fields[fields[i]] = std::move(v);
     }
-    out.push_back(std::move(doc));
+    each(doc);
   }
-  return out;
 }
 
-std::vector<ShopDb::Stored> ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms,
-                                                       const std::vector<const char*>& fields, bool withJson) {
+void ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
+                                bool withJson, const EachStored& each) {
   SQLite::Statement& st = statement(storedColumns(fields, withJson) +
                                     " FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
                                     "ORDER BY rowid");
   st.bind(1, coll.toStdString());
   st.bind(2, static_cast<int64_t>(ms));
-  return storedOf(st, fields);
+  storedOf(st, fields, each);
 }
 
-std::vector<ShopDb::Stored> ShopDb::storedWhere(const QString& coll, const char* field, const QString& value,
-                                                const std::vector<const char*>& fields, bool withJson) {
+void ShopDb::storedWhere(const QString& coll, const char* field, const QString& value,
+                         const std::vector<const char*>& fields, bool withJson, const EachStored& each) {
   for (const char* known : indexedFields()) {
     if (std::string_view(field) != known) continue;
     SQLite::Statement& st = statement(storedColumns(fields, withJson) +
@@ -335,9 +333,24 @@ std::vector<ShopDb::Stored> ShopDb::storedWhere(const QString& coll, const char*
                                       known + "') = ? AND json_type(json) = 'object' ORDER BY rowid");
     st.bind(1, coll.toStdString());
     st.bind(2, value.toStdString());
-    return storedOf(st, fields);
+    storedOf(st, fields, each);
+    return;
   }
   throw ShopDbError("stored documents are looked up by an indexed field only");
+}
+
+std::vector<ShopDb::Stored> ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms,
+                                                       const std::vector<const char*>& fields, bool withJson) {
+  std::vector<Stored> out;
+  storedTouchedSince(coll, ms, fields, withJson, [&](Stored& doc) { out.push_back(std::move(doc)); });
+  return out;
+}
+
+std::vector<ShopDb::Stored> ShopDb::storedWhere(const QString& coll, const char* field, const QString& value,
+                                                const std::vector<const char*>& fields, bool withJson) {
+  std::vector<Stored> out;
+  storedWhere(coll, field, value, fields, withJson, [&](Stored& doc) { out.push_back(std::move(doc)); });
+  return out;
 }
 
 std::vector<std::string> ShopDb::readTouchedSince(const QString& folder, const QString& coll, std::int64_t ms) {

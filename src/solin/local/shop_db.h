@@ -156,6 +156,13 @@ class ShopDb {
                                          bool withJson = true);
   std::vector<Stored> storedWhere(const QString& coll, const char* field, const QString& value,
                                   const std::vector<const char*>& fields, bool withJson = true);
+  // The same handed to `each` one document at a time, none of them kept: a busy day's list is never held whole.
+  // `each` must not use this store.
+  using EachStored = std::function<void(Stored&)>;
+  void storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields, bool withJson,
+                          const EachStored& each);
+  void storedWhere(const QString& coll, const char* field, const QString& value, const std::vector<const char*>& fields,
+                   bool withJson, const EachStored& each);
   // The JSON texts of a collection written at or after `ms`, read through a connection of its own to the store in
   // `folder`: for work on a worker thread, which must not touch the store's own connection. Throws on failure.
   static std::vector<std::string> readTouchedSince(const QString& folder, const QString& coll, std::int64_t ms);
@@ -218,7 +225,7 @@ class ShopDb {
   // A prepared statement kept for reuse, reset and ready for new bindings.
   SQLite::Statement& statement(const std::string& sql);
   std::vector<Json> docsOf(SQLite::Statement& st);
-  std::vector<Stored> storedOf(SQLite::Statement& st, const std::vector<const char*>& fields);
+  void storedOf(SQLite::Statement& st, const std::vector<const char*>& fields, const EachStored& each);
   std::string nowIso() const;
 
   QString folder_;

@@ -81,6 +81,10 @@ class ChainRoots {
     index_.reserve(orders.size());
     for (const Order& o : orders) index_.insert(plainKeyOf(o), &o);
   }
+  ChainRoots(const QList<const Order*>& orders, const AddOnLinks& links) : links_(links) {
+    index_.reserve(orders.size());
+    for (const Order* o : orders) index_.insert(plainKeyOf(*o), o);
+  }
   QString rootOf(const Order& o) const {
     QString root = plainKeyOf(o);
     std::optional<QString> link = linkOf(o, links_);
@@ -104,6 +108,14 @@ qsizetype groupCount(const QList<Order>& orders, const AddOnLinks& links) {
   const ChainRoots chains(orders, links);
   QSet<QString> roots;
   for (const Order& o : orders) roots.insert(chains.rootOf(o));
+  return roots.size();
+}
+
+qsizetype groupCount(const QList<const Order*>& orders, const AddOnLinks& links) {
+  const ChainRoots chains(orders, links);
+  QSet<QString> roots;
+  roots.reserve(orders.size());
+  for (const Order* o : orders) roots.insert(chains.rootOf(*o));
   return roots.size();
 }
 

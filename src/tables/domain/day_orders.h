@@ -50,6 +50,8 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
 QList<QList<Order>> groupAddOns(const QList<Order>& orders, const AddOnLinks& links);
 // How many groups `groupAddOns` makes of the orders, without making them.
 qsizetype groupCount(const QList<Order>& orders, const AddOnLinks& links);
+// The same over orders held elsewhere (none of them null).
+qsizetype groupCount(const QList<const Order*>& orders, const AddOnLinks& links);
 
 // The orders to pay together with `order`: its chain's unpaid collection orders and the order itself, oldest
 // first (an order without a time counts as `now`); never empty. `known`: every order that may belong to it, in

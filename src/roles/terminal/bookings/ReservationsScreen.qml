@@ -155,7 +155,9 @@ Rectangle {
             Row {
                 id: keys
                 anchors.right: parent.right
-                anchors.left: dayBar.roomy ? undefined : parent.left
+                // A width of its own, not a second anchor: a left anchor let go keeps the full width it set, and the
+                // keys would then stand at the left under the summary.
+                width: dayBar.roomy ? implicitWidth : parent.width
                 spacing: 10
                 AppButton {
                     id: walkInKey

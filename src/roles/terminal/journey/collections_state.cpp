@@ -96,15 +96,17 @@ void CollectionsState::rebuild() {
   autoAccept(awaiting);
   const QDateTime now = links_.now();
   const bool tables = links_.tablesEnabled();
-  const QList<Order> orders[3] = {toConfirmOf(awaiting), waitingOf(awaiting), links_.collectedToday()};
+  const bool collectedShown = tab_ == kCollectedTab;
+  const QList<Order> orders[3] = {toConfirmOf(awaiting), waitingOf(awaiting),
+                                  collectedShown ? links_.collectedToday() : QList<Order>()};
   groups_.clear();
   chips_.clear();
   for (int t = 0; t < 3; ++t) {
     cards_[t].clear();
     // The collected tab has cards (and the groups its cards act on) only while it is shown, and needs its count
     // alone otherwise: on a busy day it would hold a card for every order handed over.
-    if (t == kCollectedTab && t != tab_) {
-      chips_.push_back(chipLabel(t, int(links_.groupCount(orders[t]))));
+    if (t == kCollectedTab && !collectedShown) {
+      chips_.push_back(chipLabel(t, int(links_.collectedTodayGroups())));
       continue;
     }
     const QList<QList<Order>> groups = links_.groupAddOns(orders[t]);

@@ -89,6 +89,9 @@ class JourneyLinks {
   // The shelf's lists and what it does to the store and the feed.
   virtual QList<Order> awaitingCollection() = 0;
   virtual QList<Order> collectedToday() = 0;
+  // How many groups the collected list makes: the count its tab shows while it is not open. A busy day's store
+  // counts them without copying the day's orders into a list.
+  virtual qsizetype collectedTodayGroups() { return groupCount(collectedToday()); }
   // The store's alert of a change the records refused, taken (and cleared); none when there is none.
   virtual std::optional<QString> takeActionAlert() = 0;
   virtual void webArrivalsSeen() = 0;
