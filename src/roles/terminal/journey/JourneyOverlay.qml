@@ -38,7 +38,17 @@ Item {
         value: overlay.journey ? overlay.journey.dialogs : null
         when: questions.item !== null
     }
-    JourneyNotice {
+    // The short messages, loaded with the first one.
+    Loader {
         id: notice
+        active: false
+        function show(text, colour, ms) {
+            if (!active) {
+                setSource("qrc:/Tavrin/Journey/JourneyNotice.qml", { "parent": overlay })
+                active = true
+            }
+            if (item)
+                item.show(text, colour, ms)
+        }
     }
 }
