@@ -151,7 +151,8 @@ RegisterState* RegisterHost::openFor(QQuickItem* screen, RegisterInputs inputs) 
 }
 
 QObject* RegisterHosts::find(QQuickItem* item) const {
-  return item ? qobject_cast<RegisterHost*>(screen_tree::findObject(item, "registerHost")) : nullptr;
+  return item ? screen_tree::handedToQml(qobject_cast<RegisterHost*>(screen_tree::findObject(item, "registerHost")))
+              : nullptr;
 }
 
 }  // namespace tavrin

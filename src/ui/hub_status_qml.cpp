@@ -37,7 +37,7 @@ QVariantList HubStatus::starOutline(double w) const {
   return out;
 }
 
-QObject* HubStatus::tableStoreOf(QQuickItem* item) const { return screen_tree::tableStore(item); }
+QObject* HubStatus::tableStoreOf(QQuickItem* item) const { return screen_tree::handedToQml(screen_tree::tableStore(item)); }
 
 void HubStatus::showSheet(QQuickItem* item, bool connected) {
   sheets::show(item, QStringLiteral("HubStatusSheet.qml"), {{QStringLiteral("connected"), connected}});

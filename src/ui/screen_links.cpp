@@ -1,5 +1,6 @@
 #include "ui/screen_links.h"
 
+#include <QJSEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 
@@ -19,6 +20,13 @@ QObject* findObject(const QQuickItem* item, const char* name) {
       if (QObject* o = v.value<QObject*>()) return o;
   }
   return nullptr;
+}
+
+QObject* handedToQml(QObject* found) {
+  // Made explicit, C++'s ownership stays when an invokable returns the object; one QML made keeps QML's.
+  if (found && QJSEngine::objectOwnership(found) == QJSEngine::CppOwnership)
+    QJSEngine::setObjectOwnership(found, QJSEngine::CppOwnership);
+  return found;
 }
 
 }  // namespace screen_tree

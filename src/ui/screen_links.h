@@ -104,6 +104,11 @@ T* find(const QQuickItem* item, const char* name) {
 }
 
 inline TableStoreLink* tableStore(const QQuickItem* item) { return find<TableStoreLink>(item, "tableStore"); }
+
+// `found` (an object of the screen tree) as an invokable hands it back to QML. An object C++ owns is marked so
+// explicitly: QML would otherwise take an object an invokable returns as its own, and its collector would delete it
+// once no screen holds it.
+QObject* handedToQml(QObject* found);
 inline MenuRepoLink* menuRepo(const QQuickItem* item) { return find<MenuRepoLink>(item, "menuRepo"); }
 
 }  // namespace screen_tree

@@ -8,7 +8,9 @@
 #include "ui_fakes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
+#include <memory>
 
 class QQmlEngine;
 
@@ -62,11 +64,22 @@ class TestElements : public QObject {
   Q_INVOKABLE QString pref(const QString& key) const;
   Q_INVOKABLE QStringList prefList(const QString& key) const;
   Q_INVOKABLE QObject* newTableStore() const { return new FakeTableStore; }
+  // A table store this object owns, reached as a property (as a till's own store is), and whether it still stands.
+  Q_PROPERTY(QObject* ownStore READ ownStore CONSTANT)
+  QObject* ownStore() const { return ownStore_.get(); }
+  Q_INVOKABLE bool ownStoreStands() const { return !ownStoreWatch_.isNull(); }
+  ~TestElements() override {
+    if (ownStoreWatch_.isNull()) (void)ownStore_.release();  // deleted by someone else: the fault a test names
+  }
   Q_INVOKABLE QObject* newMenuRepo(const QVariantList& staff) const;
   // The hash a PIN of a member has with the elements' salt.
   Q_INVOKABLE QString pinHash(const QString& pin, const QString& staffId) const;
   // The unlock hash of a venue code in a branch with the default salt.
   Q_INVOKABLE QString unlockHash(const QString& code, const QString& subdomain) const;
+
+ private:
+  std::unique_ptr<FakeTableStore> ownStore_ = std::make_unique<FakeTableStore>();
+  QPointer<FakeTableStore> ownStoreWatch_{ownStore_.get()};
 };
 
 // A picture that could not be loaded: a condition of the shop's data that the screens handle, not a fault of the

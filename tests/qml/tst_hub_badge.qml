@@ -26,6 +26,15 @@ Item {
         y: 200
     }
 
+    // A screen over the till's own store, which C++ owns, made and let go by a test.
+    Component {
+        id: ownStoreScreen
+        Item {
+            property QtObject tableStore: TestElements.ownStore
+            LanConnectionStatusWidget { objectName: "ownStoreBadge" }
+        }
+    }
+
     TestCase {
         name: "HubBadge"
         when: windowShown
@@ -40,6 +49,24 @@ Item {
         }
         function cleanup() {
             tryVerify(function() { return shown(win(), "hubSheetTitle") === null })
+        }
+
+        // The badge finds the store above it; once the screen has gone and the collector has run, the store the
+        // till owns still stands.
+        function showAndLetGo() {
+            const screen = ownStoreScreen.createObject(scene)
+            const found = E.find(screen, "ownStoreBadge").store !== null
+            screen.destroy()
+            return found
+        }
+        function test_aStoreFoundAboveOutlivesTheScreenThatFoundIt() {
+            verify(showAndLetGo())
+            tryVerify(function() { wait(0); return !E.find(win(), "ownStoreBadge") })
+            for (let i = 0; i < 3; ++i) {
+                gc()
+                wait(0)
+            }
+            verify(TestElements.ownStoreStands())
         }
 
         function test_withoutATableStoreItIsTheCloudUnlessLanOnly() {
