@@ -29,8 +29,11 @@ Item {
     onShownChanged: take()
     Component.onCompleted: take()
 
+    // While the screen is being taken down its window can be, for a moment, an object without the signal: there is
+    // nothing to follow then.
     Connections {
         target: helper.shownIn
+        ignoreUnknownSignals: true
         function onActiveFocusItemChanged() {
             const now = helper.shownIn.activeFocusItem
             if (now === null || now === helper.shownIn.contentItem || helper.holds(now))

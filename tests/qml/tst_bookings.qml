@@ -194,19 +194,22 @@ Item {
         }
         function test_lookTheDetailInEveryStatus(data) {
             reservations()
-            // The row is tapped once it stands wholly in the list's sight, and the look waits for the pane to show
-            // that booking (the first booking to confirm is shown before the tap).
+            // The row is tapped once it stands wholly in the list's sight, until the pane shows that booking (the
+            // first booking to confirm may be shown before, and a tap while the list still moves lands elsewhere).
             const list = child("reservations.list")
             tryVerify(function() {
+                const name = item("detail.name")
+                if (name && name.text === data.name)
+                    return true
                 const row = item("reservationRow." + data.id)
                 if (!row)
                     return false
                 reveal(row)
                 const y = row.mapToItem(list, 0, 0).y
-                return y >= 0 && y + row.height <= list.height
-            }, 5000, data.id + " in sight")
-            mouseClick(child("reservationRow." + data.id + ".touch"))
-            tryCompare(child("detail.name"), "text", data.name)
+                if (y >= 0 && y + row.height <= list.height)
+                    mouseClick(item("reservationRow." + data.id + ".touch"))
+                return false
+            }, 10000, "the detail of " + data.name)
             if (data.id === "p1")
                 compare(child("detail.notTold").visible, true)
             look("reservation-detail-" + data.tag)
