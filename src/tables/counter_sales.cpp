@@ -204,17 +204,22 @@ QCoro::Task<> CounterSales::markCollected(Order order, std::optional<QString> no
                        std::move(body));
 }
 
+namespace {
+// Whether `o` was made before the trading day that began at `start` (an order without a time counts as today's).
+bool beforeTheDay(const Order& o, const QDateTime& start) { return o.createdAt && *o.createdAt <= start; }
+}  // namespace
+
 QList<Order> CounterSales::collectedToday() const {
   const QDateTime start = ready_.tradingDayStart();
   QList<Order> out = ready_.collected();
-  out.removeIf([&](const Order& o) { return o.createdAt && *o.createdAt <= start; });
+  out.removeIf([&](const Order& o) { return beforeTheDay(o, start); });
   return out;
 }
 
 QList<const Order*> CounterSales::collectedTodayRefs() const {
   const QDateTime start = ready_.tradingDayStart();
   QList<const Order*> out = ready_.collectedRefs();
-  out.removeIf([&](const Order* o) { return o->createdAt && *o->createdAt <= start; });
+  out.removeIf([&](const Order* o) { return beforeTheDay(*o, start); });
   return out;
 }
 

@@ -74,13 +74,17 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
 
 namespace {
 
+// Where each of `orders` is held.
+QList<const Order*> refsOf(const QList<Order>& orders) {
+  QList<const Order*> out;
+  out.reserve(orders.size());
+  for (const Order& o : orders) out.push_back(&o);
+  return out;
+}
+
 // The first order of each order's add-on chain (at most 10 steps up), by the order's key.
 class ChainRoots {
  public:
-  ChainRoots(const QList<Order>& orders, const AddOnLinks& links) : links_(links) {
-    index_.reserve(orders.size());
-    for (const Order& o : orders) index_.insert(plainKeyOf(o), &o);
-  }
   ChainRoots(const QList<const Order*>& orders, const AddOnLinks& links) : links_(links) {
     index_.reserve(orders.size());
     for (const Order* o : orders) index_.insert(plainKeyOf(*o), o);
@@ -104,12 +108,7 @@ class ChainRoots {
 
 }  // namespace
 
-qsizetype groupCount(const QList<Order>& orders, const AddOnLinks& links) {
-  const ChainRoots chains(orders, links);
-  QSet<QString> roots;
-  for (const Order& o : orders) roots.insert(chains.rootOf(o));
-  return roots.size();
-}
+qsizetype groupCount(const QList<Order>& orders, const AddOnLinks& links) { return groupCount(refsOf(orders), links); }
 
 qsizetype groupCount(const QList<const Order*>& orders, const AddOnLinks& links) {
   const ChainRoots chains(orders, links);
@@ -120,7 +119,7 @@ qsizetype groupCount(const QList<const Order*>& orders, const AddOnLinks& links)
 }
 
 QList<QList<Order>> groupAddOns(const QList<Order>& orders, const AddOnLinks& links) {
-  const ChainRoots chains(orders, links);
+  const ChainRoots chains(refsOf(orders), links);
   auto rootOf = [&](const Order& o) { return chains.rootOf(o); };
   QList<QString> roots;
   QHash<QString, QList<Order>> groups;
