@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the layers against the build: every `#include "…"` of a source library names a header of that library or
 of one it links, every library a source folder declares (tavrin_area DEPS) is used by one of its files, and the
-README's layout table names every source folder with its library and, under "may use", exactly the libraries it
-declares (each by its name without "tavrin_", "_" read as a space: `tavrin_solin_mode` is "solin mode").
+layout table of docs/layout.md names every source folder with its library and, under "may use", exactly the
+libraries it declares (each by its name without "tavrin_", "_" read as a space: `tavrin_solin_mode` is
+"solin mode").
 
 Usage: check_layers.py <build folder>   (configured with CMake; the script asks CMake's file API for its model)
 Prints each finding and exits 1 when there is one."""
@@ -86,20 +87,21 @@ for target, folder in sorted(folder_of.items()):
             if dep in folder_of and dep not in used[target]:
                 findings.append(f"{folder}/CMakeLists.txt: {target} declares {dep}, which none of its files uses")
 
-# The README's layout table: one row per source folder, its library, and what it declares under "may use".
+# The layout table (docs/layout.md): one row per source folder, its library, and what it declares under "may use".
 def short(library):
     return library[len("tavrin_"):].replace("_", " ") if library.startswith("tavrin_") else library
 
-readme = open(os.path.join(root, "README.md"), encoding="utf-8").read()
+table_file = os.path.join("docs", "layout.md")
+layout = open(os.path.join(root, table_file), encoding="utf-8").read()
 table_row = re.compile(r"^\| `([^`]+)` \| `([^`]+)`[^|]*\|.*\| ([^|]*) \|$", re.M)
-rows = {folder: (library, cell) for folder, library, cell in table_row.findall(readme)}
+rows = {folder: (library, cell) for folder, library, cell in table_row.findall(layout)}
 names = {short(t) for t in folder_of}
 for target, folder in sorted(folder_of.items()):
     lists = os.path.join(root, folder, "CMakeLists.txt")
     if not os.path.exists(lists):
         continue
     if folder not in rows:
-        findings.append(f"README.md: the layout table has no row for {folder}")
+        findings.append(f"{table_file}: the layout table has no row for {folder}")
         continue
     library, cell = rows[folder]
     declared_here = None
@@ -109,13 +111,13 @@ for target, folder in sorted(folder_of.items()):
     if declared_here is None:
         continue  # not an area of its own (the runner, whose row is its program's): the row says what it links
     if library != target:
-        findings.append(f"README.md: the row of {folder} names {library}, but the folder builds {target}")
+        findings.append(f"{table_file}: the row of {folder} names {library}, but the folder builds {target}")
     listed = {item.strip() for item in cell.split(",")}
     named = {item for item in listed if item in names}
     for item in sorted(declared_here - named):
-        findings.append(f"README.md: the row of {folder} does not name {item}, which {target} declares")
+        findings.append(f"{table_file}: the row of {folder} does not name {item}, which {target} declares")
     for item in sorted(named - declared_here):
-        findings.append(f"README.md: the row of {folder} names {item}, which {target} does not declare")
+        findings.append(f"{table_file}: the row of {folder} names {item}, which {target} does not declare")
 
 for line in findings:
     print(line)

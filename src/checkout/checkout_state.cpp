@@ -156,7 +156,7 @@ void CheckoutState::shown() {
 
 QCoro::Task<std::optional<CheckoutResult>> CheckoutState::result() {
   auto alive = core_->alive;
-  // A copy: the result is read again by later callers and the view (see the README's coroutine notes).
+  // A copy: the result is read again by later callers and the view (see the coroutine notes in docs/layout.md).
   if (closed()) {
     std::optional<CheckoutResult> out = core_->result;
     co_return out;

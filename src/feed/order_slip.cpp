@@ -14,7 +14,7 @@ const QString kPrint = QStringLiteral("print");
 }
 
 QCoro::Task<> printOrderSlip(OrderSlipContext c, Order order, QString servedBy) {
-  // Arguments made before the wait (README, "Coroutines", rule 2).
+  // Arguments made before the wait (docs/layout.md, "Coroutines", rule 2).
   const OrderReceiptArgs args{false, servedBy};
   const QDateTime now = c.clock.now();
   const Receipt receipt = co_await receiptForOrder(c.session, c.brand, order, c.cardReader, now, args);

@@ -109,7 +109,7 @@ TerminalPicker::~TerminalPicker() {
 
 QCoro::Task<TerminalPick> TerminalPicker::answerWhenGiven() {
   if (answered_) {
-    // A copy: a later caller reads the answer again (see the README's coroutine notes).
+    // A copy: a later caller reads the answer again (see the coroutine notes in docs/layout.md).
     TerminalPick out = answer_;
     co_return out;
   }

@@ -291,7 +291,7 @@ QCoro::Task<> RegisterTicket::allergySheet(QString title, std::function<bool(con
 
 QCoro::Task<> RegisterTicket::pickCounterAllergens() {
   std::weak_ptr<bool> alive = alive_;
-  // Named values (README, "Coroutines", rule 2).
+  // Named values (docs/layout.md, "Coroutines", rule 2).
   const QString title = QStringLiteral("Allergies for this order");
   std::function<bool(const QString&)> selected = [this, alive](const QString& name) {
     return alive.lock() && c_.counterAllergens.contains(name);

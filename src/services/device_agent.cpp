@@ -266,7 +266,7 @@ QCoro::Task<Json> DeviceAgent::addPrinter(std::optional<QString> arg) {
     if (!s_.printers) co_return result(false, QStringLiteral("This screen keeps no printer list of its own."));
     QPointer<StationPrinters> printers(s_.printers);
     if (local) {
-      // Awaited as a statement of its own (README, "Coroutines", rule 3).
+      // Awaited as a statement of its own (docs/layout.md, "Coroutines", rule 3).
       QStringList names;
       if (s_.spooler) names = co_await s_.spooler->list();
       if (names.isEmpty()) co_return result(false, QStringLiteral("This machine lists no printers at all."));

@@ -36,7 +36,7 @@ struct MenuCacheStore::File {
 
 // The workers' side. Each step starts on the thread pool once the step before it has ended, so the writes land in
 // the order they were asked for. The lambdas live in plain functions, not in the coroutines that await them
-// (README, "Coroutines", rule 6).
+// (docs/layout.md, "Coroutines", rule 6).
 namespace {
 
 using File = MenuCacheStore::File;

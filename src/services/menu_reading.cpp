@@ -360,7 +360,7 @@ QByteArray hubCacheText(const Json& message, const std::optional<QByteArray>& ol
 }
 
 // --- on a worker --------------------------------------------------------------------------------------------------
-// The lambdas live in plain functions, not in the coroutines that await them (README, "Coroutines", rule 6).
+// The lambdas live in plain functions, not in the coroutines that await them (docs/layout.md, "Coroutines", rule 6).
 
 namespace {
 

@@ -33,7 +33,7 @@ class TablesOutbox;
 class TablesRecords;
 
 // The named inputs of the counter's operations (passed as named values: a braced temporary
-// handed to a coroutine is destroyed twice: README, "Coroutines", rule 2).
+// handed to a coroutine is destroyed twice: docs/layout.md, "Coroutines", rule 2).
 struct CounterSaleOptions {
   QStringList allergens{};
   double discount = 0;

@@ -20,7 +20,7 @@ namespace {
 
 const QString kOrders = QStringLiteral("orders");
 
-// The log line of a refused change (out of the coroutine: README, "Coroutines", rule 4).
+// The log line of a refused change (out of the coroutine: docs/layout.md, "Coroutines", rule 4).
 QString refusalLine(bool payment, const QString& note) {
   if (!payment) return QStringLiteral("the records refused an order change");
   if (note.isEmpty()) return QStringLiteral("the records refused a payment");

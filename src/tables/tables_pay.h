@@ -36,7 +36,7 @@ class TablesOutbox;
 class TablesRecords;
 
 // The named inputs of the paying operations (passed as named values: a braced temporary
-// handed to a coroutine is destroyed twice: README, "Coroutines", rule 2).
+// handed to a coroutine is destroyed twice: docs/layout.md, "Coroutines", rule 2).
 struct PartialOptions {
   bool inRoomBook = false;  // the checkout has told the hub of this payment already
   double serviceWaived = 0;

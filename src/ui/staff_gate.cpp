@@ -38,7 +38,7 @@ QVariantMap personRow(const StaffMember& m) {
           {QStringLiteral("initial"), approval::initialOf(m.name)}};
 }
 
-// The sheets' properties, built outside the coroutines (README, "Coroutines", rule 5).
+// The sheets' properties, built outside the coroutines (docs/layout.md, "Coroutines", rule 5).
 QVariantMap pinProps(PinSheetState* state) { return {{QStringLiteral("pin"), QVariant::fromValue(state)}}; }
 
 QVariantMap pickerProps(const QString& heading, const QList<StaffMember>& people, bool withInitials) {

@@ -15,7 +15,7 @@ namespace {
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jr::ss(*text)) : Json(nullptr); }
 
 // The configuration's answers; an absent function answers nothing. Every await in this file stands in a statement
-// of its own (README, "Coroutines", rule 3).
+// of its own (docs/layout.md, "Coroutines", rule 3).
 template <typename T>
 QCoro::Task<T> ask(VeskoConfig::Ask<T> function) {
   if (!function) co_return T();

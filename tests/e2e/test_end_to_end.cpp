@@ -30,6 +30,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -217,7 +218,13 @@ class App {
   }
   void picture(const QString& step) {
     QDir().mkpath(kShots);
-    send({{"cmd", "grab"}, {"path", kShots + "/" + step + ".png"}});
+    const QString path = kShots + "/" + step + ".png";
+    send({{"cmd", "grab"}, {"path", path}});
+    // With TAVRIN_SMALL_PICTURES naming a folder, a copy 640 px wide goes there too (scripts/readme_pictures.sh
+    // takes the README's from it).
+    const QString small = qEnvironmentVariable("TAVRIN_SMALL_PICTURES");
+    if (!small.isEmpty() && QDir().mkpath(small))
+      QImage(path).scaledToWidth(640, Qt::SmoothTransformation).save(small + "/" + step + ".png");
   }
   QString output() const {
     QFile f(home_ + "/app-output.txt");

@@ -5,7 +5,7 @@
 namespace tavrin::journey::test {
 
 namespace {
-// Call texts, made out of the coroutines (README, "Coroutines", rule 4).
+// Call texts, made out of the coroutines (docs/layout.md, "Coroutines", rule 4).
 QString serviceCall(const Order& o, bool toTable, const QString& table, const std::optional<QString>& reason) {
   QString call = QStringLiteral("service ") + o.id;
   call += toTable ? QStringLiteral(" table ") + table : QStringLiteral(" takeaway");

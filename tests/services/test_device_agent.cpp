@@ -37,7 +37,7 @@ const QString kJobs = QStringLiteral("/api/device/me/jobs");
 class FakeLedger : public CardReaderLedger {
  public:
   std::vector<CardReaderPayment> payments;
-  // A copy of the member (README, "Coroutines", rule 1).
+  // A copy of the member (docs/layout.md, "Coroutines", rule 1).
   QCoro::Task<std::vector<CardReaderPayment>> all() override { co_return std::vector<CardReaderPayment>(payments); }
 };
 

@@ -33,7 +33,7 @@ namespace {
 const QString kBase = QStringLiteral("http://127.0.0.1:9");
 
 // Not a coroutine itself: the request is built here and handed to the client as one named value
-// (README, "Coroutines", rule 2).
+// (docs/layout.md, "Coroutines", rule 2).
 QCoro::Task<HttpResponse> post(ZoneClient& zone, const QString& path, const Json& body) {
   HttpRequest r;
   r.method = "POST";

@@ -101,7 +101,7 @@ class TablesTest : public DataTest, public ServiceGraph {
   // Adds a network kitchen printer for "kitchen" and a station lookup.
   void addKitchenPrinter();
   TablesOptions options();
-  // The sending operations, each handed named values (README, "Coroutines", rule 2).
+  // The sending operations, each handed named values (docs/layout.md, "Coroutines", rule 2).
   std::optional<QString> takeaway(QList<PosLine> lines, QStringList allergens = {},
                                   std::optional<Order> addTo = std::nullopt);
   void printKitchen(QList<PosLine> lines, QStringList allergens = {});

@@ -87,7 +87,7 @@ TEST_F(TillRoleApp, ACloudEventAboutBookingsReadsTheBookAgainWithTheStaffSignedI
   till->feed()->onCloudEvent(Json{{"type", "reservations_changed"}});
   ASSERT_TRUE(waitUntil([&] { return int(cloud.requestsTo("GET", "/api/device/reservations").size()) > before; }));
   till->tables()->setStaff(QString("Ana"));
-  Json confirm{{"status", "confirmed"}};  // named: a braced temporary handed to a coroutine goes twice (README)
+  Json confirm{{"status", "confirmed"}};  // named (docs/layout.md, "Coroutines", rule 2)
   await(till->reservations()->change("r1", std::move(confirm)));
   EXPECT_EQ(cloud.requestsTo("PATCH", "/api/device/reservations/r1").back().json()["staffName"], "Ana");
 }

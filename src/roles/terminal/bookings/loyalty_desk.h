@@ -160,7 +160,7 @@ class LoyaltyDeskState : public QObject, public QQmlParserStatus {
   std::optional<QString> stampRef_;
   std::optional<QString> redeemRef_;
   // Every wait of the page's calls goes through it: an answer that comes after the page has gone is dropped.
-  // Last member (README, "Coroutines").
+  // Last member (docs/layout.md, "Coroutines").
   TaskScope scope_;
 };
 

@@ -209,7 +209,7 @@ class ReservationsState : public QObject {
   QSet<QString> oddDays_;  // "waitingOn" values that are no day key, logged once each
   int revision_ = 0;
   // Reads wait through it: after `dispose` (or the book's end) none goes on. Writes do not: their callers are owed
-  // their results. Last member (README, "Coroutines").
+  // their results. Last member (docs/layout.md, "Coroutines").
   TaskScope scope_;
 };
 

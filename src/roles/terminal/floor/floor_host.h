@@ -103,7 +103,7 @@ class FloorHost : public QObject, public FloorPages, public TablePicker {
   QHash<int, std::shared_ptr<Page>> pages_;
   QList<QPointer<FloorScreen>> opened_;
   int next_ = 1;
-  TaskScope scope_;  // last: the host's own waits end with it (see the README's "Coroutines")
+  TaskScope scope_;  // last: the host's own waits end with it (see "Coroutines" in docs/layout.md)
 };
 
 }  // namespace tavrin::floorplan

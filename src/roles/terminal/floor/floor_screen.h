@@ -2,7 +2,7 @@
 // What the floor's three screen states share: their services, the dialogs their questions go through (the
 // services' asker, else a set of the screen's own that its QML draws), the short messages they show, and the
 // tasks they start that nobody awaits (a failure is logged on "till" and goes no further), and the scope their
-// tasks wait through (see the README's "Coroutines"). `dispose` ends the state's work for good: the till that made
+// tasks wait through (see "Coroutines" in docs/layout.md). `dispose` ends the state's work for good: the till that made
 // it is going, and every task of the screen ends at its next wait.
 
 #include "checkout/checkout_dialogs.h"

@@ -15,7 +15,7 @@ namespace {
 const QString kTill = QStringLiteral("till");
 const QString kPrint = QStringLiteral("print");
 
-// The questions' values, made outside the coroutines (README, "Coroutines", rule 5).
+// The questions' values, made outside the coroutines (docs/layout.md, "Coroutines", rule 5).
 QVariantMap cancelQuestion(const Order& o) {
   QVariantMap m;
   m.insert(QStringLiteral("title"), QStringLiteral("Cancel #") + o.shortRef());

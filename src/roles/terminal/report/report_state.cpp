@@ -82,7 +82,7 @@ struct Counted {
 };
 
 // What a service gives, or nothing when there is none. (The coroutines below read their services through these
-// (README, "Coroutines", rule 4).)
+// (docs/layout.md, "Coroutines", rule 4).)
 QString textOf(const std::function<QString()>& f) { return f ? f() : QString(); }
 
 QString leftOutText(const QStringList& leftOut) {

@@ -22,7 +22,7 @@ const QString kModule = QStringLiteral("qrc:/Tavrin/Settings/");
 
 QUrl dialog(const char* file) { return QUrl(kModule + QString::fromLatin1(file)); }
 
-// The properties of each dialog, built outside the coroutines (README, "Coroutines", rule 5).
+// The properties of each dialog, built outside the coroutines (docs/layout.md, "Coroutines", rule 5).
 QVariantMap listProps(const QString& title, const QVariantList& entries) {
   return {{QStringLiteral("title"), title}, {QStringLiteral("entries"), entries}};
 }
