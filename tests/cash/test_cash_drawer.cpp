@@ -269,30 +269,44 @@ TEST_F(Drawer, ADamagedRecordRestoresWhatItCan) {
     bool open;
     std::size_t entries;
     double expected;
+    int leftOut;  // movements the log names as left out (one line); 0: none
   } cases[] = {
       {"an unknown kind is a paid in, a missing amount 0, an unreadable time now",
        Json::parse(R"({"open": true, "openedAt": "2026-03-02T08:00:00", "openedBy": "Ada",
                        "entries": [{"kind": "tip jar", "amount": 5, "at": "never"}, {"kind": "payout"}]})"),
-       true, 2, 5},
+       true, 2, 5, 0},
       {"entries that cannot be read are left out, the others kept",
        Json::parse(R"({"open": true, "entries": [{"kind": "float", "amount": 10}, 7, {"kind": "sale", "amount": "x"},
                        {"kind": "sale", "amount": 2.5}, {"kind": "drop", "amount": null}]})"),
-       true, 3, 12.5},
-      {"kept as a text of the map", Json(R"({"open": true, "entries": [{"kind": "float", "amount": 3}]})"), true, 1, 3},
-      {"a text that is no map", Json("{{{"), false, 0, 0},
-      {"a list", Json::array({1, 2}), false, 0, 0},
-      {"entries of the wrong kind", Json::parse(R"({"open": "yes", "openedAt": 5, "entries": {"a": 1}})"), false, 0, 0},
+       true, 3, 12.5, 2},
+      {"amounts below nothing are left out: the kind carries the sign",
+       Json::parse(R"({"open": true, "entries": [{"kind": "float", "amount": 10}, {"kind": "payout", "amount": -5},
+                       {"kind": "sale", "amount": -0.01}, {"kind": "drop", "amount": -0.0},
+                       {"kind": "payin", "amount": -1e308}]})"),
+       true, 2, 10, 3},
+      {"kept as a text of the map", Json(R"({"open": true, "entries": [{"kind": "float", "amount": 3}]})"), true, 1, 3,
+       0},
+      {"a text that is no map", Json("{{{"), false, 0, 0, 0},
+      {"a list", Json::array({1, 2}), false, 0, 0, 0},
+      {"entries of the wrong kind", Json::parse(R"({"open": "yes", "openedAt": 5, "entries": {"a": 1}})"), false, 0, 0,
+       1},
   };
+  const QString line = QStringLiteral("drawer movements that could not be read were left out");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const int before = logCount(line);
     prefs().setJson(CashDrawer::kSessionKey, c.stored);
     auto d = make();
     d->load();
     EXPECT_EQ(d->isOpen(), c.open);
     EXPECT_EQ(d->entries().size(), c.entries);
     EXPECT_NEAR(d->expected(), c.expected, 1e-9);
+    for (const CashEntry& e : d->entries()) EXPECT_GE(e.amount, 0);
+    EXPECT_EQ(logCount(line), before + (c.leftOut > 0 ? 1 : 0));
+    if (c.leftOut > 0) {
+      EXPECT_EQ(logLine(line)->detail, QString::number(c.leftOut));
+    }
   }
-  EXPECT_GE(logCount("drawer movements that could not be read were left out"), 1);
 }
 
 TEST_F(Drawer, NothingDoneBeforeLoadIsWrittenOverOrLeftUnwritten) {

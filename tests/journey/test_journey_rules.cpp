@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 namespace tavrin::journey {
 namespace {
 
@@ -189,6 +193,25 @@ TEST(CollectionCard, SumsChipsAndStatus) {
   EXPECT_EQ(payChip({a, b}), "PART PAID");
   EXPECT_EQ(payChip({a}), "UNPAID");
   EXPECT_DOUBLE_EQ(cardTotal({b, c}), 0.3);
+  // Totals are summed in pence; what the hub or the cloud sends as a total never wraps the sum round.
+  constexpr double kMost = double(std::numeric_limits<std::int64_t>::max()) / 100;
+  constexpr double kLeast = double(std::numeric_limits<std::int64_t>::min()) / 100;
+  struct TotalCase { std::vector<double> totals; double sum; };
+  const TotalCase totals[] = {
+      {{1e17, 1e17}, kMost},
+      {{9e16, 9e16, 9e16}, kMost},
+      {{-1e17, -1e17}, kLeast},
+      {{12.5, 7.25}, 19.75},
+  };
+  for (const TotalCase& t : totals) {
+    QList<Order> orders;
+    for (double total : t.totals) {
+      Order o = order();
+      o.total = total;
+      orders.push_back(o);
+    }
+    EXPECT_DOUBLE_EQ(cardTotal(orders), t.sum) << t.totals.front();
+  }
   EXPECT_EQ(refs({a, b}), "#0042 + #0043");
 
   struct StatusCase { QStringList statuses; const char* group; };

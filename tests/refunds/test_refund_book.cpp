@@ -117,6 +117,46 @@ TEST_F(RefundBookTest, TheMachinesLastWordIsAskedUntilItIsFinal) {
   EXPECT_EQ(await(refunds::followCardRefund(follow, "o2")), std::optional<bool>(false));
 }
 
+TEST_F(RefundBookTest, KeptRefundsThatWouldOfferMoneyAgainAreRefusedAtRead) {
+  const auto kept = [&](const char* refundId, double amount, const char* state = "made") {
+    return Json{{"refundId", refundId}, {"state", state}, {"paymentId", "pay-1"}, {"providerRef", "tx-pay-1"},
+                {"zettleRef", ""}, {"amount", amount}, {"reason", ""}, {"by", "Front till"}, {"orderId", "o1"},
+                {"day", "2026-03-02"}, {"atMs", clock.nowMs()}};
+  };
+  struct Case {
+    const char* name;
+    Json stored;
+    int waiting;
+    double unshown;  // what still counts against the payment
+    int refused;     // the number the log names; 0: nothing logged
+  } cases[] = {
+      {"two refunds", Json::array({kept("refund-a", 4), kept("refund-b", 2)}), 2, 6, 0},
+      {"an amount below nothing", Json::array({kept("refund-a", 4), kept("refund-b", -3)}), 1, 4, 1},
+      {"a refund id twice", Json::array({kept("refund-a", 4), kept("refund-a", 4, "started"), kept("refund-b", 2)}), 2,
+       6, 1},
+      {"both, and an unreadable one",
+       Json::array({kept("refund-a", -0.01), kept("refund-b", 2), kept("refund-b", 2), Json{{"refundId", ""}}}), 1, 2,
+       3},
+      {"nothing below nothing", Json::array({kept("refund-a", 0)}), 1, 0, 0},
+  };
+  const QString line = QStringLiteral("kept refunds for the hub that could not be read were left out");
+  await(link->stop());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = logCount(line);
+    prefs().setJson(refunds::RefundBook::kPrefsKey, c.stored);
+    book.reset();
+    refundBook();
+    EXPECT_EQ(refundBook().waiting(), c.waiting);
+    EXPECT_DOUBLE_EQ(refundBook().unshownFor("pay-1", "", {}), c.unshown);
+    EXPECT_EQ(logCount(line), before + (c.refused > 0 ? 1 : 0)) << "logged once";
+    if (c.refused > 0) {
+      EXPECT_EQ(logLine(line)->detail, QString::number(c.refused));
+    }
+    for (const refunds::RefundBook::Entry& e : refundBook().kept()) EXPECT_GE(e.note.amount, 0);
+  }
+}
+
 TEST_F(RefundBookTest, ARefundTheHubNeverShowsIsGivenUpWithAWord) {
   await(link->stop());
   reopenBook({.retryMs = 100, .keepMs = 60000});

@@ -194,6 +194,32 @@ TEST(SettingsRules, TableNumbersAndSeatsOfAnyKind) {
   EXPECT_EQ(chipText(Json::parse(R"({"tableNumber":"5"})")), "5  ·  4p");
 }
 
+TEST(SettingsRules, AWholeNumberIsDigitsWithinTenToTheFifteenthLeadingZerosAside) {
+  const struct {
+    const char* typed;
+    std::optional<std::int64_t> read;
+  } cases[] = {
+      {"0", 0},
+      {" 42 ", 42},
+      {"007", 7},
+      {"00000000000000001", 1},
+      {"0000000000000000000000000000001000000000000000", 1000000000000000},
+      {"1000000000000000", 1000000000000000},
+      {"1000000000000001", std::nullopt},
+      {"10000000000000000", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"0000", 0},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1 2", std::nullopt},
+      {"\u0661", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readWhole(QString::fromUtf8(c.typed)), c.read) << c.typed;
+}
+
 TEST(SettingsRules, ARunLooksAtTwoHundredNumbersAtMostAndSkipsThoseOnThePlan) {
   QStringList plan;
   for (int i = 1; i <= 10; ++i) plan << QString::number(i);

@@ -175,6 +175,76 @@ TEST_F(DojoClientTest, StartRefusalsByStatus) {
   EXPECT_EQ(client->sizes().unpaid, 0);
 }
 
+TEST_F(DojoClientTest, AnAnswerWhoseIdTheClientWouldRefuseFailsTheSaleAtOnce) {
+  make();
+  struct Case {
+    const char* name;
+    bool refund;
+    const char* route;  // which request is answered
+    int status;
+    QByteArray body;
+    const char* message;
+  } cases[] = {
+      {"an intent without an id", false, "/payment-intents", 201, R"({"status":"Created"})",
+       "Dojo refused the payment intent (201)."},
+      {"an intent id with a slash", false, "/payment-intents", 200, R"({"id":"pi_1/../terminals"})",
+       "Dojo refused the payment intent (200)."},
+      {"an intent id of 129 characters", false, "/payment-intents", 200,
+       QByteArray(R"({"id":")") + QByteArray(129, 'p') + R"("})", "Dojo refused the payment intent (200)."},
+      {"an intent id with a hash", false, "/payment-intents", 201, R"({"id":"pi_1#ts_1"})",
+       "Dojo refused the payment intent (201)."},
+      {"a session without an id", false, "/terminal-sessions", 201, R"({"status":"InitiateRequested"})",
+       "The card machine refused it (201)."},
+      {"a session of an empty body", false, "/terminal-sessions", 200, "", "The card machine refused it (200)."},
+      {"a session id with a blank", false, "/terminal-sessions", 202, R"({"id":"ts 1"})",
+       "The card machine refused it (202)."},
+      {"a session id that is a map", false, "/terminal-sessions", 200, R"({"id":{"ts":1}})",
+       "The card machine refused it (200)."},
+      {"a refund's session id with a hash", true, "/terminal-sessions", 201, R"({"id":"ts_1#x"})",
+       "The card machine refused it (201)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api.server.clearRequests();
+    api.queue("POST", c.route, ScriptedResponse::make(c.status, c.body, "application/json"));
+    const DojoAnswer a = c.refund ? await(client->refund("tm_1", "GBP", "", "T100", 7.25)) : sale(7.25, "T100", "tm_1");
+    EXPECT_EQ(a.status, 402);
+    EXPECT_EQ(a.body, Json({{"ok", false}, {"message", c.message}}));
+    EXPECT_EQ(client->sizes().liveSessions, 0) << "nothing is kept as the machine's live sale";
+    EXPECT_EQ(client->sizes().liveOwners, 0);
+    EXPECT_EQ(client->sizes().unpaid, 0);
+    if (QLatin1String(c.route) == QLatin1String("/terminal-sessions")) {
+      const auto line = logLine("Dojo would not start a session on T100");
+      ASSERT_TRUE(line);
+      EXPECT_EQ(line->detail, QStringLiteral("http=%1  ").arg(c.status));
+    }
+    // The next sale on that machine starts at once: not "busy", nothing to settle first.
+    const DojoAnswer next = sale(7.25, "T100", "tm_1");
+    ASSERT_EQ(next.status, 202) << next.body.dump();
+    const QString at = jr::textOr(next.body, {"at"});
+    EXPECT_TRUE(client->ownsAt(at)) << at.toStdString();
+    EXPECT_EQ(api.count("/terminal-sessions/", "PUT"), 0) << "no cancel of a sale that never was";
+    EXPECT_EQ(readToEnd(at)["result"], "SUCCESSFUL");
+  }
+
+  // A retry offered an intent that answers with an id of another form makes an intent of its own.
+  DojoSessionScript declined;
+  declined.pollsToEnd = 1;
+  declined.end = QStringLiteral("Declined");
+  api.next = {declined};
+  const DojoAnswer first = sale(3);
+  ASSERT_EQ(first.status, 202);
+  const QString intent = jr::textOr(first.body, {"intent"});
+  EXPECT_EQ(readToEnd(jr::textOr(first.body, {"at"}))["result"], "DECLINED");
+  api.queue("GET", "/payment-intents/" + intent,
+            ScriptedResponse::json(j(R"({"id":"pi_1/../x","status":"Created","amount":{"value":300}})")));
+  const DojoAnswer retry = sale(3);
+  ASSERT_EQ(retry.status, 202) << retry.body.dump();
+  EXPECT_NE(jr::textOr(retry.body, {"intent"}), intent);
+  EXPECT_TRUE(dojo::isId(jr::textOr(retry.body, {"intent"})));
+  EXPECT_FALSE(logged("retrying on the same Dojo payment intent"));
+}
+
 TEST_F(DojoClientTest, ARetryOfTheSameAmountPaysOnTheSameIntentWithin900Seconds) {
   make();
   const auto declined = [] {
@@ -611,6 +681,76 @@ TEST_F(DojoClientTest, KeysAreSavedCleanedAndRemoved) {
   secrets.refuseRemoves = true;
   await(DojoKeys::forget(keys, "acc-1"));  // a failure is passed over
   await(DojoKeys::forget(keys, ""));
+}
+
+TEST_F(DojoClientTest, NoWordOfTheProviderCarriesTheKeyOn) {
+  // A key that ends in a full stop, which the provider's words lose at their end.
+  const QString key = QStringLiteral("sk_sandbox_0123456789abcdef.WXYZ.");
+  api.key = key;
+  make();
+  await(client->saveKey(key));
+  const QByteArray k = key.toUtf8();
+  const QByteArray loud = key.toUpper().toUtf8();
+  const QString at = saleAt("pi_9", "ts_9");
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<const char*, QString, ScriptedResponse>> answers;  // method, path, answer
+    std::function<QCoro::Task<DojoAnswer>(DojoClient&)> call;
+    const char* says;  // what the answer still says of the provider's words ("" when nothing in particular)
+  } cases[] = {
+      {"a refusal that ends with the key",
+       {{"POST", "/payment-intents", ScriptedResponse::make(500, R"({"detail":"Key )" + k + R"(."})", "application/json")}},
+       [](DojoClient& c) { return c.sale("tm_1", "GBP", "", "T100", 5); }, "Key …XYZ"},
+      {"a refusal that quotes it in capitals",
+       {{"POST", "/terminal-sessions", ScriptedResponse::make(400, R"({"title":"Bad )" + loud + R"("})", "application/json")}},
+       [](DojoClient& c) { return c.sale("tm_1", "GBP", "", "T100", 5); }, "Bad …XYZ."},
+      {"a session taken without an id that quotes it",
+       {{"POST", "/terminal-sessions", ScriptedResponse::make(201, R"({"message":"for )" + k + R"( ok"})", "application/json")}},
+       [](DojoClient& c) { return c.sale("tm_1", "GBP", "", "T100", 5); }, "for …XYZ. ok"},
+      {"a cancel refused in capitals",
+       {{"PUT", "/terminal-sessions/ts_9/cancel",
+         ScriptedResponse::make(400, R"({"detail":")" + loud + R"("})", "application/json")}},
+       [at](DojoClient& c) { return c.cancel(at); }, ""},
+      {"a session whose status is the key",
+       {{"GET", "/terminal-sessions/ts_9",
+         ScriptedResponse::make(200, R"({"status":")" + k + R"(","details":{"sessionType":"Sale"},
+             "notificationEvents":[{"notificationType":")" + k + R"("}]})", "application/json")}},
+       [at](DojoClient& c) { return c.status(at); }, ""},
+      {"an intent whose status is the key, read in capitals",
+       {{"GET", "/terminal-sessions/ts_9", ScriptedResponse::make(502)},
+        {"GET", "/payment-intents/pi_9",
+         ScriptedResponse::make(200, R"({"id":"pi_9","status":")" + k + R"(","paymentMethod":{"authCode":")" + k + R"("}})",
+                                "application/json")}},
+       [at](DojoClient& c) { return c.status(at); }, ""},
+      {"a receipt that prints it",
+       {{"GET", "/terminal-sessions/ts_9",
+         ScriptedResponse::make(200, R"({"status":"Captured","details":{"sessionType":"Sale"},
+             "paymentDetails":{"card":{"cardType":")" + k + R"("}},
+             "receipt":{"lines":[{"lineType":"Text","text":{"value":"KEY )" + k + R"("}}]}})", "application/json")}},
+       [at](DojoClient& c) { return c.status(at); }, "KEY …XYZ."},
+      {"a machine list that names it",
+       {{"GET", "/terminals",
+         ScriptedResponse::make(200, R"([{"id":"tm_1","status":")" + k + R"(","properties":{"tid":"T100"},
+             "updatedAt":{")" + k + R"(":")" + loud + R"("}}])", "application/json")}},
+       [](DojoClient& c) { return c.terminals(); }, ""},
+  };
+  const auto carries = [&](const QString& text) {
+    return text.contains(key, Qt::CaseInsensitive) || text.contains(key.chopped(1), Qt::CaseInsensitive);
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& [method, path, answer] : c.answers) api.queue(method, path, answer);
+    const DojoAnswer a = await(c.call(*client));
+    const QString said = QString::fromStdString(a.body.dump());
+    EXPECT_FALSE(carries(said)) << said.toStdString();
+    if (*c.says) {
+      EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+    }
+  }
+  for (const LogLine& line : log().lines()) {
+    EXPECT_FALSE(carries(line.message)) << line.message.toStdString();
+    EXPECT_FALSE(carries(line.detail.value_or(QString()))) << line.detail.value_or(QString()).toStdString();
+  }
 }
 
 TEST_F(DojoClientTest, TheKeyIsNeverInAnAnswerOrTheLog) {

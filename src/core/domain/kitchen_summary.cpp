@@ -1,5 +1,6 @@
 #include "core/domain/kitchen_summary.h"
 
+#include "core/domain/saturating.h"
 
 #include <QHash>
 #include <algorithm>
@@ -69,13 +70,7 @@ struct SummarySide {
 };
 
 // Quantities come from the server as they are: a sum saturates instead of wrapping round.
-std::int64_t _sum(std::int64_t a, std::int64_t b) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  if (b > 0 && a > kMax - b) return kMax;
-  if (b < 0 && a < kMin - b) return kMin;
-  return a + b;
-}
+std::int64_t _sum(std::int64_t a, std::int64_t b) { return saturatingAdd(a, b); }
 
 bool _refusal(const QString& group, const QString& value) {
   const QStringView v = QStringView(value).trimmed();

@@ -8,8 +8,9 @@ QDate dayOf(const QDateTime& t, int startHour) {
 }
 
 QString keyOf(const QDate& d) {
-  auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-  return QString::number(d.year()) + QLatin1Char('-') + two(d.month()) + QLatin1Char('-') + two(d.day());
+  auto padded = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
+  // Four digits for the year, as every reader of a day key (ISO 8601) expects: "0224-02-29" reads back as it was.
+  return padded(d.year(), 4) + QLatin1Char('-') + padded(d.month(), 2) + QLatin1Char('-') + padded(d.day(), 2);
 }
 
 QString dayKey(const QDateTime& now, int startHour) { return keyOf(dayOf(now, startHour)); }

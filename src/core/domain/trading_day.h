@@ -18,7 +18,7 @@ inline constexpr int kStartHour = 4;
 QDate dayOf(const QDateTime& t, int startHour = kStartHour);
 // The trading day of `now` as YYYY-MM-DD.
 QString dayKey(const QDateTime& now, int startHour = kStartHour);
-// YYYY-MM-DD of a date.
+// YYYY-MM-DD of a date, the year always in four digits (0224-02-29).
 QString keyOf(const QDate& day);
 // The start hour on the trading day's date.
 QDateTime dayStart(const QDateTime& now, int startHour = kStartHour);

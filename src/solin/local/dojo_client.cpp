@@ -168,10 +168,7 @@ QCoro::Task<> DojoClient::removeKey() {
 }
 
 QString DojoClient::masked(const QString& text) const {
-  if (!hasKey() || !text.contains(*key_)) return text;
-  QString out = text;
-  out.replace(*key_, QStringLiteral("…") + keyEnding().value_or(QString()));
-  return out;
+  return hasKey() ? dojo::maskKey(text, *key_) : text;
 }
 
 // --- requests ----------------------------------------------------------------------------------------------------
@@ -202,6 +199,9 @@ QCoro::Task<DojoClient::Reply> DojoClient::call(QByteArray method, QString path,
   request.timeoutMs = s_.timings.headMs;
   const int bodyMs = s_.timings.bodyMs;
   const qsizetype largest = s_.timings.largestBody;
+  // The key this request carries: whatever the provider says back is masked with it, also when the key has been
+  // saved anew or removed while the request was on its way.
+  const QString sent = key_.value_or(QString());
   ZoneClient& http = s_.http;
 
   std::unique_ptr<HttpStream> stream = co_await http.stream(std::move(request));
@@ -234,6 +234,7 @@ QCoro::Task<DojoClient::Reply> DojoClient::call(QByteArray method, QString path,
   std::optional<Json> parsed = whole.isEmpty() ? std::nullopt
                                                 : jr::parse(std::string_view(whole.constData(), std::size_t(whole.size())),
                                                             jr::kPeerLimits);
+  if (parsed) dojo::maskKey(*parsed, sent);
   reply.body = parsed ? std::move(*parsed) : Json(Json::value_t::discarded);
   co_return reply;
 }

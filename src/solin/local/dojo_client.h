@@ -10,8 +10,9 @@
 // Every request goes through the application-wide client to "<base>/…" with the key in its "Authorization"
 // header; the answer's head must come within 20 s and its body within 20 s more, and a body past 1 MiB is
 // refused. Nothing is retried but the re-reads of an earlier sale on the same terminal. The key never leaves the
-// secure store but in that header: it is not logged, not put in an answer or an error text (a provider's words
-// that quote it are masked), and not kept anywhere else.
+// secure store but in that header: it is not logged, not put in an answer or an error text, and not kept anywhere
+// else. Every answer of the provider is masked as it arrives (each text and name that quotes the key, whatever
+// its letters' case), so no word of the provider passed on to the till, the log or a screen carries it.
 //
 // What it remembers lives in memory only, each table bounded: the machines' API ids (300 s), the sale last
 // started on each terminal and the reverse (pruned past 200), the payment intents of unpaid sales for reuse by a

@@ -404,6 +404,41 @@ std::optional<QString> keyEnding(const QString& key) {
   return key.right(4);
 }
 
+QString maskKey(const QString& text, const QString& key) {
+  if (key.isEmpty() || !text.contains(key, Qt::CaseInsensitive)) return text;
+  QString out = text;
+  out.replace(key, QStringLiteral("…") + keyEnding(key).value_or(QString()), Qt::CaseInsensitive);
+  return out;
+}
+
+void maskKey(Json& body, const QString& key) {
+  if (key.isEmpty()) return;
+  // Only texts long enough to hold the key are looked at as text.
+  const auto holds = [&](const std::string& s) {
+    return s.size() >= std::size_t(key.size()) && QString::fromStdString(s).contains(key, Qt::CaseInsensitive);
+  };
+  if (body.is_string()) {
+    const std::string& s = body.get_ref<const std::string&>();
+    if (holds(s)) body = jr::ss(maskKey(QString::fromStdString(s), key));
+  } else if (body.is_array()) {
+    for (Json& v : body) maskKey(v, key);
+  } else if (body.is_object()) {
+    bool named = false;
+    for (auto it = body.begin(); it != body.end(); ++it) {
+      maskKey(it.value(), key);
+      named = named || holds(it.key());
+    }
+    if (named) {
+      // A name that holds the key is written masked, in the same place (a later one of the same name wins).
+      Json renamed = Json::object();
+      for (auto it = body.begin(); it != body.end(); ++it)
+        renamed[holds(it.key()) ? jr::ss(maskKey(QString::fromStdString(it.key()), key)) : it.key()] =
+            std::move(it.value());
+      body = std::move(renamed);
+    }
+  }
+}
+
 QString digitsOf(const QString& text) {
   QString out;
   for (QChar c : text)

@@ -117,6 +117,12 @@ Json unreachable();
 
 // --- keys and MIDs -----------------------------------------------------------------------------------------------
 
+// `text` with every appearance of the key (letters compared without case) written as "…" and its last four
+// characters; unchanged for an empty key.
+QString maskKey(const QString& text, const QString& key);
+// The same over a whole answer body: every text, and every name in a map, that holds the key.
+void maskKey(Json& body, const QString& key);
+
 // The key a typed text holds: without any white space, 12 to 256 characters, each a letter, a digit, "_", "-" or
 // "."; none otherwise.
 std::optional<QString> cleanKey(const QString& text);

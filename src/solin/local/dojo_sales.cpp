@@ -105,10 +105,12 @@ QCoro::Task<DojoAnswer> DojoClient::start(bool refund, QString knownApiId, QStri
           const Reply r = co_await call("GET", QStringLiteral("/payment-intents/") + intentId);
           const Json* amountOf = jr::field(r.body, "amount");
           const Json* value = amountOf ? jr::field(*amountOf, "value") : nullptr;
+          const QString answered = idOf(r.body);
+          // An id the client would not hand out itself means no reuse.
           if (r.status == 200 && r.body.is_object() && jr::textOr(r.body, {"status"}) == QLatin1String("Created") &&
-              value && value->is_number() && jr::clampToInt64(std::round(value->get<double>())) == minorUnits) {
-            intent = idOf(r.body);
-            if (intent.isEmpty()) intent = intentId;
+              value && value->is_number() && jr::clampToInt64(std::round(value->get<double>())) == minorUnits &&
+              (answered.isEmpty() || dojo::isId(answered))) {
+            intent = answered.isEmpty() ? intentId : answered;
           }
         } catch (const std::exception&) {
           // No reuse: a new intent is made.
@@ -121,20 +123,23 @@ QCoro::Task<DojoAnswer> DojoClient::start(bool refund, QString knownApiId, QStri
         const Reply r = co_await call("POST", QStringLiteral("/payment-intents"), intentBody(amount, s_.clock.nowMs()));
         if (!*alive) co_return gone();
         intent = idOf(r.body);
-        if (!ok2xx(r.status) || intent.isEmpty())
+        // An intent without an id of the provider's form could not be followed: the sale fails here.
+        if (!ok2xx(r.status) || !dojo::isId(intent))
           co_return cannotStart(masked(dojo::intentRefusal(r.status, dojo::said(r.body))));
       }
       details = saleDetails(intent);
     }
     const Reply r = co_await call("POST", QStringLiteral("/terminal-sessions"), sessionBody(apiId, details));
     if (!*alive) co_return gone();
-    if (!ok2xx(r.status)) {
+    const QString session = idOf(r.body);
+    // A session taken without an id of the provider's form could never be followed, cancelled or settled: it
+    // counts as not started, and nothing is kept as the machine's live sale.
+    if (!ok2xx(r.status) || !dojo::isId(session)) {
       const QString words = masked(dojo::said(r.body));
       s_.log.add(kPay, QStringLiteral("Dojo would not start a session on ") + terminalId,
                  QStringLiteral("http=%1  ").arg(r.status) + dojo::cut(words, dojo::kLogText), LogLevel::warn);
       co_return cannotStart(dojo::sessionRefusal(r.status, words, terminalId));
     }
-    const QString session = idOf(r.body);
     const QString at = refund ? dojo::refundAt(s_.base, session) : dojo::saleAt(s_.base, intent, session);
     co_return started(at, session, refund ? QString() : intent, apiId);
   } catch (const std::exception& e) {

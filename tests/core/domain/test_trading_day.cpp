@@ -27,8 +27,16 @@ TEST(TradingDay, TurnsAtFourInTheMorning) {
     EXPECT_EQ(trading_day::dayKey(c.now).toStdString(), c.key) << c.now.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(trading_day::dayStart(c.now), c.start) << c.now.toString(Qt::ISODate).toStdString();
   }
-  // A year before 1000 is written as it comes.
-  EXPECT_EQ(trading_day::dayKey(QDateTime(QDate(987, 6, 5), QTime(12, 0))).toStdString(), "987-06-05");
+}
+
+TEST(TradingDay, ADayKeyReadsBackAsItWasWritten) {
+  // Every year in four digits, so that a key read back as an ISO date names the same day.
+  for (const char* key : {"0224-02-29", "0987-06-05", "0001-01-01", "1000-01-01", "2024-02-29", "9999-12-31"}) {
+    const QDate day = QDate::fromString(QString::fromLatin1(key), Qt::ISODate);
+    ASSERT_TRUE(day.isValid()) << key;
+    EXPECT_EQ(trading_day::keyOf(day).toStdString(), key);
+  }
+  EXPECT_EQ(trading_day::dayKey(QDateTime(QDate(987, 6, 5), QTime(12, 0))).toStdString(), "0987-06-05");
 }
 
 TEST(TradingDay, IsTodayFollowsTheTradingDay) {

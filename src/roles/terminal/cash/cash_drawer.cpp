@@ -75,6 +75,8 @@ CashEntry CashEntry::fromJson(const Json& json, const QDateTime& now) {
   CashEntry e;
   e.kind = moveNamed(jr::textOr(json, {"kind"}));
   const double amount = jr::numberOr(json, {"amount"}, 0);
+  // The kind carries the sign: an amount below nothing is no movement of this drawer.
+  if (amount < 0) throw JsonError("a drawer movement's amount is below nothing");
   // A stored amount that is not a sum of money (infinite, not a number) counts as none.
   e.amount = std::isfinite(amount) ? amount : 0;
   const auto at = jr::time(json, {"at"});

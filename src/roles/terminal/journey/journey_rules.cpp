@@ -5,6 +5,7 @@
 #include "core/domain/format.h"
 #include "core/domain/json.h"
 #include "core/domain/order_rules.h"
+#include "core/domain/saturating.h"
 
 #include <QRegularExpression>
 
@@ -308,7 +309,8 @@ QString refs(const QList<Order>& orders) {
 
 double cardTotal(const QList<Order>& orders) {
   std::int64_t pence = 0;
-  for (const Order& o : orders) pence += jr::clampToInt64(std::round(o.total * 100));
+  // Totals come from the hub and the cloud as they are: the sum stops at the end of the range.
+  for (const Order& o : orders) pence = saturatingAdd(pence, jr::clampToInt64(std::round(o.total * 100)));
   return double(pence) / 100;
 }
 

@@ -55,7 +55,9 @@ std::optional<RefundBook::Entry> fromJson(const Json& j) {
     e.orderId = jr::textOr(j, {"orderId"});
     e.day = jr::textOr(j, {"day"});
     e.atMs = jr::integerOr(j, {"atMs"}, 0);
-    if (e.note.refundId.isEmpty() || (e.state != kStarted && e.state != kMade) || !std::isfinite(e.note.amount))
+    // A refund gives money back: an amount below nothing would raise what its payment still offers.
+    if (e.note.refundId.isEmpty() || (e.state != kStarted && e.state != kMade) || !std::isfinite(e.note.amount) ||
+        e.note.amount < 0)
       return std::nullopt;
     return e;
   } catch (const JsonError&) {
@@ -105,8 +107,19 @@ void RefundBook::load() {
   kept_.clear();
   const std::optional<Json> stored = prefs_.getJson(kPrefsKey);
   if (!stored || !stored->is_array()) return;
-  for (const Json& j : *stored)
-    if (auto e = fromJson(j)) kept_.push_back(std::move(*e));
+  int refused = 0;
+  for (const Json& j : *stored) {
+    std::optional<Entry> e = fromJson(j);
+    // A refund id is kept once: a second entry under it would count its money against the payment twice.
+    if (!e || find(e->note.refundId)) {
+      ++refused;
+      continue;
+    }
+    kept_.push_back(std::move(*e));
+  }
+  if (refused > 0)
+    log_.add(kHub, QStringLiteral("kept refunds for the hub that could not be read were left out"),
+             QString::number(refused), LogLevel::warn);
 }
 
 QCoro::Task<bool> RefundBook::save() {

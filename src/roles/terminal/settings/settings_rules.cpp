@@ -284,10 +284,15 @@ QString chipText(const Json& table) {
 
 std::optional<std::int64_t> readWhole(const QString& text) {
   const QString t = text.trimmed();
-  if (t.isEmpty() || t.size() > 16) return std::nullopt;
+  if (t.isEmpty()) return std::nullopt;
   for (QChar c : t)
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-  const std::int64_t v = t.toLongLong();
+  // Leading zeros add nothing: only the digits after them are bounded (10^15 has 16).
+  qsizetype first = 0;
+  while (first < t.size() - 1 && t.at(first) == QLatin1Char('0')) ++first;
+  const QStringView digits = QStringView(t).sliced(first);
+  if (digits.size() > 16) return std::nullopt;
+  const std::int64_t v = digits.toLongLong();
   if (v > std::int64_t(1000000000000000)) return std::nullopt;
   return v;
 }
