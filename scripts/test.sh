@@ -13,6 +13,17 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 else
   "$root/scripts/build.sh" --werror
+  # scripts/run.sh builds this same folder: configured as it configures it, and as this script does, the folder
+  # has nothing to compile (ninja's dry run finds no work).
+  for options in "" --werror; do
+    "$root/scripts/build.sh" --configure-only $options >/dev/null
+    plan="$(ninja -C "$root/build" -n)"
+    if [[ "$plan" != *"ninja: no work to do"* ]]; then
+      echo "test.sh: configured with build.sh ${options:-(no options)}, build/ would compile again:" >&2
+      head -n 5 <<<"$plan" >&2
+      exit 1
+    fi
+  done
   cd "$root/build"
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 fi
