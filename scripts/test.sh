@@ -14,13 +14,17 @@ if [[ "${1:-}" == "--sanitize" ]]; then
 else
   "$root/scripts/build.sh" --werror
   # scripts/run.sh builds this same folder: configured as it configures it, and as this script does, the folder
-  # has nothing to compile (ninja's dry run finds no work).
+  # has nothing to compile. (A dry run of build.ninja itself stops at CMake's re-check of the source globs, so the
+  # dry run reads the manifest under another name, once that re-check has run.)
   for options in "" --werror; do
     "$root/scripts/build.sh" --configure-only $options >/dev/null
-    plan="$(ninja -C "$root/build" -n)"
+    ninja -C "$root/build" build.ninja >/dev/null
+    ln -sf build.ninja "$root/build/dry-run.ninja"
+    plan="$(ninja -C "$root/build" -f dry-run.ninja -n)"
+    rm -f "$root/build/dry-run.ninja"
     if [[ "$plan" != *"ninja: no work to do"* ]]; then
       echo "test.sh: configured with build.sh ${options:-(no options)}, build/ would compile again:" >&2
-      head -n 5 <<<"$plan" >&2
+      grep -m 5 '^\[' <<<"$plan" >&2 || true
       exit 1
     fi
   done

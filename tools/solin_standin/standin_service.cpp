@@ -232,7 +232,6 @@ class Service::Connection : public QObject {
     allowance_ = allowance;
     dropped_ = buffer_.size();
     buffer_ = QByteArray();
-    if (dropped_ > allowance_) end();
   }
   // Once the answer has gone: stops writing, so that the client reads its answer and the end of it.
   void halfClose() {
@@ -245,6 +244,7 @@ class Service::Connection : public QObject {
 #else
     ::shutdown(int(descriptor), SHUT_WR);
 #endif
+    if (dropped_ > allowance_) end();
   }
   void waitForHead() {
     waiting_ = true;
@@ -279,7 +279,8 @@ class Service::Connection : public QObject {
       const qint64 taken = socket_->readAll().size();
       service_.holding(taken);
       dropped_ += taken;
-      if (dropped_ > allowance_) end();
+      // Past its allowance the connection ends, though not before its answer has been handed to the system.
+      if (dropped_ > allowance_ && halfClosed_) end();
       return;
     }
     buffer_ += socket_->readAll();
