@@ -41,8 +41,8 @@ struct Options {
   int codeTries = 5;
   // PBKDF2 rounds (fewer in tests).
   int hashRounds = 210000;
-  // A request's head must arrive within the first, and its head and body within the second (counted from the
-  // connection's start, or from the answer before on the same connection).
+  // A request's head must arrive within the first, and its head and body within the second, counted from the
+  // connection's start or from the answer before on the same connection (the head's from when that answer has gone).
   int headTimeoutMs = 5000;
   int requestTimeoutMs = 30000;
   // After an answer that ends its connection, how long what the client still sends is read and dropped.
