@@ -7,6 +7,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# The folder keeps its warning setting (on unless turned off): the build scripts/test.sh makes, and the other way
+# round.
 "$root/scripts/build.sh"
 
 if [[ -n "${TAVRIN_CLOUD_BASE:-}" ]]; then

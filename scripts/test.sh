@@ -13,6 +13,21 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 else
   "$root/scripts/build.sh" --werror
+  # scripts/run.sh builds this same folder: configured as it configures it, and as this script does, the folder
+  # has nothing to compile. (A dry run of build.ninja itself stops at CMake's re-check of the source globs, so the
+  # dry run reads the manifest under another name, once that re-check has run.)
+  for options in "" --werror; do
+    "$root/scripts/build.sh" --configure-only $options >/dev/null
+    ninja -C "$root/build" build.ninja >/dev/null
+    ln -sf build.ninja "$root/build/dry-run.ninja"
+    plan="$(ninja -C "$root/build" -f dry-run.ninja -n)"
+    rm -f "$root/build/dry-run.ninja"
+    if [[ "$plan" != *"ninja: no work to do"* ]]; then
+      echo "test.sh: configured with build.sh ${options:-(no options)}, build/ would compile again:" >&2
+      grep -m 5 '^\[' <<<"$plan" >&2 || true
+      exit 1
+    fi
+  done
   cd "$root/build"
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 fi

@@ -17,6 +17,10 @@
 #include <algorithm>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/socket.h>
+#endif
+#ifdef Q_OS_WIN
+#include <winsock2.h>
 #endif
 
 namespace tavrin::standin {
@@ -154,24 +158,55 @@ struct Service::Pending {
 
 // --- connections -----------------------------------------------------------------------------------------------
 
-// One client connection: requests read one after another, each head and body within the time-out and the caps.
+// One client connection: requests read one after another, each head and body within the time-outs and the caps.
+// An answer that ends the connection is followed by a half close (nothing more is written) while what the client
+// still sends is read and dropped, up to `allowance_` bytes and `lingerMs`; the connection closes when the client
+// closes its end, so that an answer is never lost to a reset while the client is still sending.
 class Service::Connection : public QObject {
  public:
   Connection(QTcpSocket* socket, Service& service) : QObject(&service), socket_(socket), service_(service) {
     socket_->setParent(this);
-    connect(this, &QObject::destroyed, &service, &Service::connectionEnded);
+    // The socket holds one read's worth at most; this connection takes it at once.
+    socket_->setReadBufferSize(kReadChunk);
+    connect(this, &QObject::destroyed, &service, [&service, this] { service.connectionEnded(this); });
     connect(socket_, &QTcpSocket::readyRead, this, [this] { read(); });
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] { written(); });
     connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { socket_->abort(); });
+    for (QTimer* timer : {&timer_, &headTimer_}) {
+      timer->setSingleShot(true);
+      connect(timer, &QTimer::timeout, this, [this] { end(); });
+    }
     timer_.start(service_.options_.requestTimeoutMs);
+    waitForHead();
+    // A connection that waited in the server's queue may have brought its request, or its end, already: no signal
+    // tells of either again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (socket_->bytesAvailable() > 0) read();
+          if (socket_->state() == QAbstractSocket::UnconnectedState) deleteLater();
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Waiting for a request's head with nothing of its own in flight: it may make room for another connection.
+  bool waitingForHead() const { return waiting_ && !ended_ && socket_->bytesToWrite() == 0; }
+
+  // Closes the connection at once.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    timer_.stop();
+    headTimer_.stop();
+    socket_->abort();
+    deleteLater();
   }
 
  private:
-  void fail(int status, const char* error, const char* code) {
-    send(refuse(status, error, code), false);
+  void fail(int status, const char* error, const char* code, qint64 allowance = kDropAtLeast) {
+    finish(refuse(status, error, code), allowance);
   }
-  void send(const Service::Answer& a, bool keepAlive) {
+  void write(const Service::Answer& a, bool keepAlive) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " " + reason(a.status) + "\r\n";
     out += "content-type: " + a.contentType + "\r\n";
     out += "content-length: " + QByteArray::number(a.body.size()) + "\r\n";
@@ -179,11 +214,50 @@ class Service::Connection : public QObject {
     out += keepAlive ? "connection: keep-alive\r\n\r\n" : "connection: close\r\n\r\n";
     socket_->write(out);
     socket_->write(a.body);
-    if (!keepAlive) {
-      // Whatever the client still sends is no request of its own.
-      closing_ = true;
-      buffer_.clear();
-      socket_->disconnectFromHost();
+    // The answer goes, and the next request arrives, within a request's time.
+    timer_.start(service_.options_.requestTimeoutMs);
+  }
+  void send(const Service::Answer& a) {
+    write(a, true);
+    waitForHead();
+  }
+  // The last answer on this connection: whatever the client still sends is no request of its own, and is dropped
+  // up to `allowance` bytes.
+  void finish(const Service::Answer& a, qint64 allowance) {
+    write(a, false);
+    closing_ = true;
+    waiting_ = false;
+    headTimer_.stop();
+    head_.reset();
+    allowance_ = allowance;
+    dropped_ = buffer_.size();
+    buffer_ = QByteArray();
+  }
+  // Once the answer has gone: stops writing, so that the client reads its answer and the end of it.
+  void halfClose() {
+    halfClosed_ = true;
+    timer_.start(service_.options_.lingerMs);
+    const auto descriptor = socket_->socketDescriptor();
+    if (descriptor == -1) return;
+#ifdef Q_OS_WIN
+    ::shutdown(SOCKET(descriptor), SD_SEND);
+#else
+    ::shutdown(int(descriptor), SHUT_WR);
+#endif
+    if (dropped_ > allowance_) end();
+  }
+  void waitForHead() {
+    waiting_ = true;
+    written();
+  }
+  void written() {
+    if (ended_ || socket_->bytesToWrite() > 0) return;
+    if (closing_) {
+      if (!halfClosed_) halfClose();
+    } else if (waiting_ && !headTimer_.isActive()) {
+      headTimer_.start(service_.options_.headTimeoutMs);
+      // It may now make room for a connection waiting at the cap.
+      QTimer::singleShot(0, &service_, &Service::acceptAgain);
     }
   }
   static QByteArray reason(int status) {
@@ -200,11 +274,17 @@ class Service::Connection : public QObject {
     }
   }
   void read() {
+    if (ended_) return;
     if (closing_) {
-      socket_->readAll();
+      const qint64 taken = socket_->readAll().size();
+      service_.holding(taken);
+      dropped_ += taken;
+      // Past its allowance the connection ends, though not before its answer has been handed to the system.
+      if (dropped_ > allowance_ && halfClosed_) end();
       return;
     }
     buffer_ += socket_->readAll();
+    service_.holding(buffer_.size());
     while (true) {
       if (!head_) {
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
@@ -230,10 +310,15 @@ class Service::Connection : public QObject {
         bool ok = true;
         length_ = r.headers.value("content-length", "0").toLongLong(&ok);
         if (!ok || length_ < 0) return fail(400, "The length of the body cannot be read.", "bad_request");
-        if (length_ > service_.largestBody(r.path)) return fail(413, "That is more than this service takes.", "too_large");
+        // What follows a refusal here is the body the request announced: it is dropped up to what the route takes.
+        const qint64 largest = service_.largestBody(r.path);
+        const qint64 allowance = std::max(kDropAtLeast, std::min(length_, largest));
+        if (length_ > largest) return fail(413, "That is more than this service takes.", "too_large", allowance);
         // Its body is never read for a request that could not be answered anyway.
-        if (Service::needsToken(r.path) && !service_.signedIn(r)) return send(signedOut(), false);
+        if (Service::needsToken(r.path) && !service_.signedIn(r)) return finish(signedOut(), allowance);
         head_ = std::move(r);
+        waiting_ = false;
+        headTimer_.stop();
       }
       if (buffer_.size() < length_) return;
       head_->body = buffer_.left(length_);
@@ -241,19 +326,25 @@ class Service::Connection : public QObject {
       const bool keepAlive = head_->headers.value("connection").toLower() != "close";
       Service::Request request = std::move(*head_);
       head_.reset();
-      send(service_.handle(request), keepAlive);
-      if (!keepAlive) return;
-      timer_.start(service_.options_.requestTimeoutMs);
+      const Service::Answer answer = service_.handle(request);
+      if (!keepAlive) return finish(answer, kDropAtLeast);
+      send(answer);
     }
   }
 
   QTcpSocket* socket_;
   Service& service_;
-  QTimer timer_;
+  QTimer timer_;      // the request's time, then the time to drop what follows the last answer
+  QTimer headTimer_;  // the time for a request's head
   QByteArray buffer_;
   std::optional<Service::Request> head_;
   qint64 length_ = 0;
+  bool waiting_ = false;  // for a request's head
   bool closing_ = false;
+  bool halfClosed_ = false;
+  bool ended_ = false;
+  qint64 allowance_ = 0;
+  qint64 dropped_ = 0;
 };
 
 // --- the service -----------------------------------------------------------------------------------------------
@@ -278,10 +369,14 @@ Service::Service(QString folder, Options options, QObject* parent)
   // or a second later when it holds none (the descriptors went elsewhere in the process).
   retryAccept_.setSingleShot(true);
   retryAccept_.setInterval(1000);
-  connect(&retryAccept_, &QTimer::timeout, this, &Service::acceptAgain);
+  connect(&retryAccept_, &QTimer::timeout, this, [this] {
+    acceptFailed_ = false;
+    acceptAgain();
+  });
   connect(&server_, &QTcpServer::acceptError, this, [this] {
+    acceptFailed_ = true;
     server_.pauseAccepting();
-    if (connections_ == 0) retryAccept_.start();
+    if (held_.isEmpty()) retryAccept_.start();
   });
 }
 
@@ -298,26 +393,45 @@ QString Service::base() const { return QStringLiteral("http://127.0.0.1:%1").arg
 QString Service::codesFile() const { return QDir(folder_).filePath(QStringLiteral("codes.txt")); }
 
 void Service::accept() {
-  while (connections_ < mostConnections_) {
-    QTcpSocket* socket = server_.nextPendingConnection();
-    if (!socket) return;
-    ++connections_;
-    new Connection(socket, *this);
+  if (accepting_) return;
+  accepting_ = true;
+  while (server_.hasPendingConnections()) {
+    if (int(held_.size()) >= mostConnections_ && !makeRoom()) break;
+    held_.append(new Connection(server_.nextPendingConnection(), *this));
   }
-  // At the cap: the rest wait in the system's queue until a connection ends.
-  server_.pauseAccepting();
+  accepting_ = false;
+  // It goes on accepting while it has room, or a connection that would make room; otherwise the rest wait in the
+  // system's queue until a connection ends or waits for a head again.
+  const bool room = int(held_.size()) < mostConnections_ ||
+                    std::any_of(held_.cbegin(), held_.cend(), [](const Connection* c) { return c->waitingForHead(); });
+  if (room && !acceptFailed_)
+    server_.resumeAccepting();
+  else
+    server_.pauseAccepting();
 }
 
-void Service::connectionEnded() {
-  --connections_;
+bool Service::makeRoom() {
+  const auto oldest =
+      std::find_if(held_.begin(), held_.end(), [](const Connection* c) { return c->waitingForHead(); });
+  if (oldest == held_.end()) return false;
+  Connection* connection = *oldest;
+  held_.erase(oldest);
+  connection->end();
+  return true;
+}
+
+int Service::connectionsWaitingForHead() const {
+  return int(std::count_if(held_.cbegin(), held_.cend(), [](const Connection* c) { return c->waitingForHead(); }));
+}
+
+void Service::connectionEnded(const Connection* connection) {
+  // A connection made to make room is no longer held.
+  if (!held_.removeOne(connection)) return;
+  acceptFailed_ = false;
   acceptAgain();
 }
 
-void Service::acceptAgain() {
-  if (connections_ >= mostConnections_) return;
-  server_.resumeAccepting();
-  accept();
-}
+void Service::acceptAgain() { accept(); }
 
 QDateTime Service::now() const { return options_.now ? options_.now() : QDateTime::currentDateTimeUtc(); }
 

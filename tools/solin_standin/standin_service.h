@@ -10,9 +10,15 @@
 // bounded in time and size; a request whose route needs a token is refused at its head without one that signs in,
 // before its body is read. No password or token is ever printed or written in the clear, and nothing it prints or
 // writes down carries a control character from a request. Wrong reset codes are counted per account across resets
-// (a new reset ends the one before), and it holds at most `mostConnections()` connections, accepting no more while
-// it holds them: it never runs out of file descriptors for them (an accept that fails for want of one is tried
-// again at once by the network layer, for ever).
+// (a new reset ends the one before). An answer that ends its connection (a refusal at the head among them) reaches a
+// client that is still sending: the service stops writing after it, reads and drops what follows up to a bound in
+// bytes and time, and closes only then, so that the client is never reset under its answer.
+//
+// It holds at most `mostConnections()` connections, so that it never runs out of file descriptors for them (an
+// accept that fails for want of one is tried again at once by the network layer, for ever). A connection that has
+// not sent a whole request head within `Options::headTimeoutMs` is closed, and at the cap the oldest connection
+// still waiting for a head makes room for a new one: idle connections never lock a request out. Only while every
+// connection it holds is busy with a request do new ones wait in the system's queue.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,6 +28,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -34,8 +41,12 @@ struct Options {
   int codeTries = 5;
   // PBKDF2 rounds (fewer in tests).
   int hashRounds = 210000;
-  // A request's head and body must arrive within this.
+  // A request's head must arrive within the first, and its head and body within the second, counted from the
+  // connection's start or from the answer before on the same connection (the head's from when that answer has gone).
+  int headTimeoutMs = 5000;
   int requestTimeoutMs = 30000;
+  // After an answer that ends its connection, how long what the client still sends is read and dropped.
+  int lingerMs = 10000;
   // What a request body may carry: a backup, a photograph, anything else.
   qint64 largestBackup = qint64(512) * 1024 * 1024;
   qint64 largestPhoto = 8 * 1024 * 1024;
@@ -51,6 +62,11 @@ class Service : public QObject {
 
  public:
   static constexpr int kHeadLimit = 16 * 1024;
+  // What a connection's socket takes in at one read.
+  static constexpr qint64 kReadChunk = 64 * 1024;
+  // What is dropped, at least, after an answer that ends a connection; after a refusal at the head, up to the body
+  // the request announced, within what its route takes.
+  static constexpr qint64 kDropAtLeast = 64 * 1024;
   // One till and its set-up screens use a handful; each one held takes a file descriptor.
   static constexpr int kMostConnections = 64;
   // Descriptors kept for the files a request reads and writes, beyond what the process holds already.
@@ -92,14 +108,21 @@ class Service : public QObject {
   static bool needsToken(const QString& path);
   bool signedIn(const Request& head);
   // The connections held now.
-  int connections() const { return connections_; }
+  int connections() const { return int(held_.size()); }
+  // The connections held now that wait for a request's head.
+  int connectionsWaitingForHead() const;
+  // The most bytes of requests that one connection has held at once.
+  qint64 mostBytesHeld() const { return mostBytesHeld_; }
 
  private:
   class Connection;
   struct Pending;
   void accept();
-  void connectionEnded();
+  // Closes the oldest connection still waiting for a request's head; false when there is none.
+  bool makeRoom();
+  void connectionEnded(const Connection* connection);
   void acceptAgain();
+  void holding(qint64 bytes) { mostBytesHeld_ = std::max(mostBytesHeld_, bytes); }
   Json accounts() const;
   bool saveAccounts(const Json& all);
   Json accountByToken(const Request& r, QString* id);
@@ -126,8 +149,11 @@ class Service : public QObject {
   QHash<QString, std::shared_ptr<Pending>> resets_;
   QHash<QString, QList<QDateTime>> failedSignIns_;
   QHash<QString, QList<QDateTime>> wrongResetCodes_;  // by account id
-  int connections_ = 0;
+  QList<Connection*> held_;  // oldest first
+  bool accepting_ = false;
+  bool acceptFailed_ = false;
   int mostConnections_ = kMostConnections;
+  qint64 mostBytesHeld_ = 0;
   QTimer retryAccept_;
   QStringList codeLines_;
 };

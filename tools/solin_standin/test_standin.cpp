@@ -19,6 +19,15 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -26,11 +35,15 @@ namespace {
 
 class StandinTest : public ::testing::Test {
  protected:
-  StandinTest() {
+  StandinTest() { start([](standin::Options&) {}); }
+  // (Re)starts the service with the test's options, changed by `change`.
+  void start(const std::function<void(standin::Options&)>& change) {
     standin::Options options;
     options.hashRounds = 1000;
     options.say = [this](const QString& line) { said << line; };
     options.now = [this] { return now; };
+    change(options);
+    service.reset();
     service = std::make_unique<standin::Service>(folder.path(), options);
     EXPECT_TRUE(service->listen(0));
   }
@@ -307,28 +320,158 @@ TEST(StandinConnections, TheCapLeavesDescriptorsToSpare) {
 }
 
 TEST_F(StandinTest, ItHoldsABoundedNumberOfConnectionsAndTakesTheNextWhenOneEnds) {
-  std::vector<std::unique_ptr<QTcpSocket>> idle;
-  for (int i = 0; i < service->mostConnections() + 10; ++i) {
-    idle.push_back(std::make_unique<QTcpSocket>());
-    idle.back()->connectToHost(QHostAddress::LocalHost, service->port());
+  // Connections busy with a request: each has sent a whole head, and its body is still to come.
+  std::vector<std::unique_ptr<QTcpSocket>> busy;
+  for (int i = 0; i < service->mostConnections(); ++i) {
+    busy.push_back(std::make_unique<QTcpSocket>());
+    busy.back()->connectToHost(QHostAddress::LocalHost, service->port());
+    busy.back()->write("POST /api/solin/signin HTTP/1.1\r\ncontent-length: 10\r\n\r\n{");
   }
   ASSERT_TRUE(waitUntil([&] {
-    for (const auto& s : idle)
-      if (s->state() != QAbstractSocket::ConnectedState) return false;
-    return service->connections() == service->mostConnections();
+    return service->connections() == service->mostConnections() && service->connectionsWaitingForHead() == 0;
   }, 10000));
-  // The ones over the cap wait in the system's queue: a request on one of them is answered only once a held
-  // connection ends.
-  QTcpSocket& waiting = *idle.back();
+  // While every connection held is busy, one over the cap waits: its request is answered once a held connection
+  // ends, though it arrived while it waited.
+  QTcpSocket waiting;
   QByteArray answer;
   QObject::connect(&waiting, &QTcpSocket::readyRead, [&] { answer += waiting.readAll(); });
+  waiting.connectToHost(QHostAddress::LocalHost, service->port());
   waiting.write("POST /api/solin/password/reset/start HTTP/1.1\r\ncontent-length: 2\r\n\r\n{}");
+  ASSERT_TRUE(waitUntil([&] { return waiting.state() == QAbstractSocket::ConnectedState && waiting.bytesToWrite() == 0; }));
+  EXPECT_TRUE(nextTurn());
   EXPECT_EQ(service->connections(), service->mostConnections());
-  for (int i = 0; i < 10; ++i) idle[std::size_t(i)]->abort();
+  EXPECT_TRUE(answer.isEmpty());
+  busy.front()->abort();
   EXPECT_TRUE(waitUntil([&] { return answer.startsWith("HTTP/1.1 200"); }, 10000));
   EXPECT_LE(service->connections(), service->mostConnections());
-  idle.clear();
+  busy.clear();
+  waiting.abort();
   EXPECT_TRUE(waitUntil([&] { return service->connections() == 0; }, 10000));
+}
+
+// Idle connections locked others out: the cap was reached by connections that never sent a whole head, and a real
+// request waited behind them for their time-out. At the cap the oldest of them makes room for the new one.
+TEST_F(StandinTest, ConnectionsThatNeverFinishTheirHeadDoNotLockARequestOut) {
+  start([](standin::Options& o) { o.headTimeoutMs = o.requestTimeoutMs = 600000; });
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(std::make_unique<QTcpSocket>());
+    idle.back()->connectToHost(QHostAddress::LocalHost, service->port());
+    idle.back()->write("POST /api/solin/signin HTTP/1.1\r\ncontent-len");
+  }
+  ASSERT_TRUE(waitUntil([&] { return service->connections() == service->mostConnections(); }, 30000));
+  QTcpSocket real;
+  QByteArray answer;
+  QObject::connect(&real, &QTcpSocket::readyRead, [&] { answer += real.readAll(); });
+  real.connectToHost(QHostAddress::LocalHost, service->port());
+  real.write("POST /api/solin/password/reset/start HTTP/1.1\r\ncontent-length: 2\r\n\r\n{}");
+  EXPECT_TRUE(waitUntil([&] { return answer.startsWith("HTTP/1.1 200"); }, 60000)) << answer.toStdString();
+  EXPECT_LE(service->connections(), service->mostConnections());
+}
+
+// A connection that had not finished its head was held until the whole request's time ran out. Without a whole
+// head within the head's time it is closed, between requests too; a connection whose body is on its way is not.
+TEST_F(StandinTest, AConnectionWithoutAWholeHeadInTimeIsClosed) {
+  start([](standin::Options& o) {
+    // Long enough for a head written at once to be read (the busy connection's), short enough not to wait long.
+    o.headTimeoutMs = 2000;
+    o.requestTimeoutMs = 600000;
+  });
+  const QByteArray reset = "POST /api/solin/password/reset/start HTTP/1.1\r\ncontent-length: 2\r\n\r\n{}";
+  const std::vector<std::pair<const char*, QByteArray>> cases = {
+      {"nothing sent", QByteArray()},
+      {"part of a head", "POST /api/solin/signin HTTP/1.1\r\ncontent-length: 2\r\n"},
+      {"idle after an answer", reset},
+      {"part of a second head", reset + "POST /api/solin/signin HTTP/1.1\r\n"},
+  };
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  for (const auto& [name, sent] : cases) {
+    sockets.push_back(std::make_unique<QTcpSocket>());
+    sockets.back()->connectToHost(QHostAddress::LocalHost, service->port());
+    sockets.back()->write(sent);
+  }
+  QTcpSocket busy;
+  busy.connectToHost(QHostAddress::LocalHost, service->port());
+  busy.write("POST /api/solin/signin HTTP/1.1\r\ncontent-length: 10\r\n\r\n{");
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_TRUE(waitUntil([&] { return sockets[i]->state() == QAbstractSocket::UnconnectedState; }, 30000))
+        << cases[i].first;
+  EXPECT_TRUE(sockets[2]->readAll().startsWith("HTTP/1.1 200"));
+  EXPECT_TRUE(waitUntil([&] { return service->connections() == 1; }, 10000));
+  EXPECT_EQ(busy.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(service->connectionsWaitingForHead(), 0);
+}
+
+// A 401 sent at the head while the client was still sending its body was followed by a close with the body unread,
+// which resets the connection: the client's writing failed and its answer could be lost with it. The service now
+// stops writing after the answer, drops what follows, and closes once the client has read it and closed its end.
+TEST_F(StandinTest, ARefusalAtTheHeadReachesAClientThatIsStillSending) {
+  start([](standin::Options& o) { o.lingerMs = o.requestTimeoutMs = 600000; });
+  const SolinAuth auth = registerShop();
+  const QByteArray stranger = "authorization: Bearer " + QByteArray(64, 'f') + "\r\n";
+  const std::vector<std::pair<QByteArray, qint64>> cases = {
+      {"POST /api/solin/backup HTTP/1.1\r\n", qint64(200) * 1024 * 1024},
+      {"PUT /api/solin/photos/toast01.jpg HTTP/1.1\r\n" + stranger, qint64(8) * 1024 * 1024},
+  };
+  for (const auto& [request, length] : cases) {
+    SCOPED_TRACE(request.left(40).toStdString());
+    // A client that writes its whole body before it reads, on a thread of its own (the service runs on this one).
+    struct Client {
+      bool sentAll = false;
+      QByteArray answer;
+      bool closedCleanly = false;
+      std::atomic<bool> done = false;
+    } client;
+    const QByteArray head = request + "content-length: " + QByteArray::number(length) + "\r\n\r\n";
+    std::thread thread([&client, &head, length = length, port = service->port()] {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      // Nothing here waits for ever, whatever the service does.
+      const timeval limit{60, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(port);
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      auto sendAll = [fd](const char* data, qint64 size) {
+        while (size > 0) {
+          const ssize_t n = ::send(fd, data, std::size_t(size), MSG_NOSIGNAL);
+          if (n <= 0) return false;
+          data += n;
+          size -= n;
+        }
+        return true;
+      };
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const QByteArray block(1024 * 1024, 'b');
+        bool sent = sendAll(head.constData(), head.size());
+        for (qint64 left = length; sent && left > 0; left -= block.size())
+          sent = sendAll(block.constData(), std::min<qint64>(left, block.size()));
+        client.sentAll = sent;
+        char buffer[4096];
+        while (true) {
+          const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+          if (n <= 0) {
+            client.closedCleanly = n == 0;
+            break;
+          }
+          client.answer.append(buffer, n);
+        }
+      }
+      ::close(fd);
+      client.done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return client.done.load(); }, 120000));
+    thread.join();
+    EXPECT_TRUE(client.sentAll);
+    EXPECT_TRUE(client.answer.startsWith("HTTP/1.1 401")) << client.answer.left(200).toStdString();
+    EXPECT_TRUE(client.answer.contains("unauthorized"));
+    EXPECT_TRUE(client.closedCleanly);
+    // What was dropped was never held: the service held no more than a read's worth at once.
+    EXPECT_LE(service->mostBytesHeld(), 4 * standin::Service::kReadChunk);
+  }
+  // With its token the same route reads its body.
+  EXPECT_EQ(await(api().latestBackup(auth.token)), std::nullopt);
 }
 
 TEST(StandinProgram, ListensOnLoopbackWritesItsAddressAndStopsWhenTold) {
