@@ -109,8 +109,10 @@ void LanRoom::tab(const Json& m) {
         const auto order = std::find_if(taken_.begin(), taken_.end(),
                                         [&](const Json& e) { return jr::textOr(e, {"clientOrderId"}) == cid; });
         if (order != taken_.end() && jr::textOr(*order, {"status"}) == QLatin1String("cancelled")) continue;
-        const double total = order != taken_.end() ? jr::numberOr(*order, {"totalAmount"}, 0) : 0;
-        if (paid > 0 && owed.isEmpty() && order != taken_.end() && std::isfinite(total) && total >= 0 && total <= left + 0.005) {
+        const Json* amount = order != taken_.end() ? jr::field(*order, "totalAmount") : nullptr;
+        const double total = amount && amount->is_number() ? amount->get<double>() : 0;
+        const bool covered = order != taken_.end() && std::isfinite(total) && total >= 0 && total <= left + 0.005;
+        if (paid > 0 && owed.isEmpty() && covered) {
           settled.insert(cid);
           left -= total;
         } else {
