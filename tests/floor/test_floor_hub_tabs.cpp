@@ -177,7 +177,7 @@ class TwoTillsOnTheHub : public FloorOnTheHub {
   // Table 5 seated on till A, its one order taken by the hub, its round in the room and the table on till B's floor;
   // the order's client id.
   QString seatFiveInTheRoom() {
-    const TableTab five = seatFive();
+    seatFive();
     const bool heard = waitUntil([&] {
       const std::vector<Json> room = roomTabsOf("5");
       const Json* rounds = room.size() == 1 ? jr::field(room[0], "rounds") : nullptr;
