@@ -226,9 +226,10 @@ class LanRoom : public QObject {
   void tab(const Json& message);
   Json tabsMessage() const;
   void markPaid(const QSet<QString>& ids);
-  // The orders of a sitting let go with nothing paid (closed with the method "none", or forced): they stay unpaid in
-  // the day but are marked "tabClosed", so that neither the next party seated at that table nor a payment taken
-  // there later is tied to them. A close that paid by some method, or a merge, leaves the orders as they were.
+  // The orders of a sitting let go (closed with the method "none", or forced) that what it paid did not cover: they
+  // stay unpaid in the day but are marked "tabClosed", so that neither the next party seated at that table nor a
+  // payment taken there later is tied to them. A close that paid by some method, or a merge, leaves the orders as
+  // they were.
   void markTabClosed(const QSet<QString>& ids);
   // Notes `field` as `value` on each taken order of `ids` not paid yet and not so already, in the journal first;
   // `what` (with %1 for the order) says in the log what could not be written down.

@@ -12,6 +12,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::lan {
 
@@ -68,12 +69,13 @@ void LanRoom::tab(const Json& m) {
   const std::string noted = stored ? dumpOf(*stored) : std::string("null");
 
   if (jr::textOr(*given, {"status"}, QStringLiteral("open")) == QLatin1String("closed")) {
-    QSet<QString> ids;
+    // The sitting's orders in the order their rounds were sent.
+    QStringList ids;
     auto collect = [&](const Json* rounds) {
       if (!rounds || !rounds->is_array()) return;
       for (const Json& r : *rounds)
         if (r.is_object())
-          if (const QString cid = jr::textOr(r, {"clientOrderId"}); !cid.isEmpty()) ids.insert(cid);
+          if (const QString cid = jr::textOr(r, {"clientOrderId"}); !cid.isEmpty() && !ids.contains(cid)) ids << cid;
     };
     collect(jr::field(*given, "rounds"));
     if (stored) collect(jr::field(*stored, "rounds"));
@@ -82,23 +84,43 @@ void LanRoom::tab(const Json& m) {
       paid = p->is_number() ? p->get<double>() : 0;
     else if (stored)
       if (const Json* sp = jr::field(*stored, "paidAmount")) paid = sp->is_number() ? sp->get<double>() : 0;
+    if (!std::isfinite(paid)) paid = 0;
     store_.dropTab(key);  // the store first: a failure leaves the tab where it was
     it = find();
     if (it != tabs_.end()) tabs_.erase(it);
     const bool letGo = jr::trueOnly(*given, {"force"}) ||
                        jr::textOr(*given, {"method", "payment"}) == QLatin1String("none");
-    if (paid > 0) {
-      markPaid(ids);
-    } else if (letGo) {
+    if (!letGo) {
+      if (paid > 0) markPaid(QSet<QString>(ids.begin(), ids.end()));
+    } else {
       // A table let go whose document named no rounds: the table's open orders are that sitting's, unless another
       // tab of that table is still open.
       const QString table = trimmedText(*given, {"tableNumber", "table"}).toUpper();
       const bool stillSeated = std::any_of(tabs_.begin(), tabs_.end(), [&](const auto& t) {
         return t.second.is_object() && trimmedText(t.second, {"tableNumber", "table"}).toUpper() == table;
       });
-      if (ids.isEmpty() && !table.isEmpty() && !stillSeated)
-        for (const QString& cid : tableOrders(table)) ids.insert(cid);
-      markTabClosed(ids);
+      if (ids.isEmpty() && !table.isEmpty() && !stillSeated) ids = tableOrders(table);
+      // What was paid before the table was let go pays its orders off in the order they were sent; the rest
+      // stays owed.
+      QSet<QString> settled;
+      QSet<QString> owed;
+      double left = paid;
+      for (const QString& cid : ids) {
+        const auto order = std::find_if(taken_.begin(), taken_.end(),
+                                        [&](const Json& e) { return jr::textOr(e, {"clientOrderId"}) == cid; });
+        if (order != taken_.end() && jr::textOr(*order, {"status"}) == QLatin1String("cancelled")) continue;
+        const Json* amount = order != taken_.end() ? jr::field(*order, "totalAmount") : nullptr;
+        const double total = amount && amount->is_number() ? amount->get<double>() : 0;
+        const bool covered = order != taken_.end() && std::isfinite(total) && total >= 0 && total <= left + 0.005;
+        if (paid > 0 && owed.isEmpty() && covered) {
+          settled.insert(cid);
+          left -= total;
+        } else {
+          owed.insert(cid);
+        }
+      }
+      markPaid(settled);
+      markTabClosed(owed);
     }
   } else {
     Json doc = *given;

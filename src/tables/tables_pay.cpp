@@ -83,9 +83,16 @@ QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<Q
   TableBook::Doc doc = book_.find(tab.id);
   if (!doc) doc = book_.find(table);
   if (!doc) {
-    Json made = Json::object();
-    made["clientSessionId"] = jr::ss(tab.id);
-    made["serverId"] = jr::ss(tab.id);
+    // A table only the room holds (seated on another till) stays the room's sitting: its document keeps the room's
+    // keys, rounds and the rest of what it holds, so the hub goes on keeping one entry for the table with its rounds.
+    std::optional<Json> room = book_.findLan(tab.id);
+    if (!room || !room->is_object()) room = book_.findLan(table);
+    if (room && !room->is_object()) room.reset();
+    Json made = room ? *room : Json::object();
+    const QString roomSession = room ? jr::textOr(*room, {"clientSessionId"}).trimmed() : QString();
+    const QString roomServer = room ? jr::textOr(*room, {"serverId"}).trimmed() : QString();
+    made["clientSessionId"] = jr::ss(roomSession.isEmpty() ? tab.id : roomSession);
+    made["serverId"] = jr::ss(roomServer.isEmpty() ? tab.id : roomServer);
     made["tableNumber"] = jr::ss(table);
     made["status"] = "open";
     made["paidAmount"] = tab.paidAmount;
@@ -99,8 +106,20 @@ QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<Q
       payments.push_back(std::move(pj));
     }
     made["payments"] = std::move(payments);
-    made["rounds"] = Json::array();
-    made["openedAtMs"] = tab.openedAt ? tab.openedAt->toMSecsSinceEpoch() : c_.s.clock.nowMs();
+    // The room's rounds were sent by the till that took them: none is this till's to deliver.
+    Json rounds = Json::array();
+    if (const Json* theirs = room ? jr::field(*room, "rounds") : nullptr; theirs && theirs->is_array())
+      for (const Json& r : *theirs)
+        if (r.is_object()) {
+          Json kept = r;
+          kept["synced"] = true;
+          rounds.push_back(std::move(kept));
+        }
+    made["rounds"] = std::move(rounds);
+    const std::int64_t roomOpened = room ? jr::integerOr(*room, {"openedAtMs"}, 0) : 0;
+    made["openedAtMs"] = roomOpened > 0                ? roomOpened
+                         : tab.openedAt ? tab.openedAt->toMSecsSinceEpoch()
+                                        : c_.s.clock.nowMs();
     doc = std::make_shared<Json>(std::move(made));
     book_.add(doc);
   }
@@ -250,6 +269,16 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   if (discountCounts) closing["discount"] = options.discount;
   if (!reason.isEmpty()) closing["discountReason"] = jr::ss(reason);
   closing["closedAtMs"] = closedAt;
+  // What the sitting paid, its part payments and what this close settled: the hub marks the sitting's orders paid
+  // by it, so that no till counts them for the next party at the table.
+  double paidBefore = tab.paidAmount;
+  if (known) paidBefore = std::max(paidBefore, jr::numberOr(*known, {"paidAmount"}, 0));
+  if (!std::isfinite(paidBefore) || paidBefore < 0) paidBefore = 0;
+  double settled = 0;
+  if (method != QLatin1String("none") && std::isfinite(tab.total))
+    settled = std::max(tab.total - (discountCounts ? options.discount : 0.0), 0.0);
+  const double paid = paidBefore + settled;
+  closing["paidAmount"] = paid;
   const bool linkUp = link_.senderUp();
 
   Json body = Json::object();
@@ -335,7 +364,7 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   if (discountCounts) d["discount"] = options.discount;
   if (!reason.isEmpty()) d["discountReason"] = jr::ss(reason);
   d["closedAtMs"] = closedAt;
-  d["paidAmount"] = 0;
+  d["paidAmount"] = paid;
   d["payments"] = Json::array();
   d["totalAmount"] = 0;
   // On disk first (the save may tell the room itself); then the hub, which tells the records. The close stays in the
