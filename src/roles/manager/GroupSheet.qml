@@ -36,6 +36,7 @@ AppSheet {
     }
 
     contentItem: Flickable {
+        id: scroller
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
         clip: true
@@ -162,14 +163,17 @@ AppSheet {
                         return
                     // A named option's extra is saved only as typed: an emptied one is 0, one that is no price is
                     // refused under its field.
-                    let fine = true
+                    let refused = null
                     for (let i = 0; i < rowList.count; ++i) {
                         const row = rowList.itemAt(i)
                         row.problem = row.name.trim() === "" ? "" : sheet.editor.priceProblem(row.extraText, true)
-                        fine = fine && row.problem === ""
+                        if (row.problem !== "" && refused === null)
+                            refused = row
                     }
-                    if (fine)
+                    if (refused === null)
                         sheet.answer("save")
+                    else  // the first refused option, and what it says, in view
+                        scroller.contentY = Math.max(0, Math.min(refused.y, scroller.contentHeight - scroller.height))
                 }
             }
         }

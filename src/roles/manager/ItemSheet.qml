@@ -47,6 +47,7 @@ AppSheet {
     }
 
     contentItem: Flickable {
+        id: scroller
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
         clip: true
@@ -229,6 +230,8 @@ AppSheet {
                     sheet.takeawayError = sheet.editor.priceProblem(takeaway.text, true)
                     if (sheet.priceError === "" && sheet.takeawayError === "")
                         sheet.answer("save")
+                    else
+                        scroller.contentY = 0  // the prices, and what they say, in view
                 }
             }
         }
