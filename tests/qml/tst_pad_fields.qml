@@ -174,6 +174,27 @@ Item {
             compare(JSON.parse(TestShell.bodiesTo("PUT", "/api/admin/menu/options/g1")[0]).values[0].price, data.price)
         }
 
+        // A table's seats, typed over what it had.
+        function test_consoleTableSeats() {
+            verify(TestShell.signInManager())
+            menuAnswers()
+            TestShell.answer("GET", "/api/staff/table-defs", 200, '[{"_id":"t1","number":"7","seats":4}]')
+            TestShell.answer("PATCH", "/api/staff/table-defs/t1", 200, "{}")
+            const app = make(consoleApp)
+            tryVerify(function() { return findChild(app, "console.tab.Tables") !== null })
+            findChild(app, "console.tab.Tables").clicked()
+            let tables = null
+            tryVerify(function() { tables = findChild(app, "tablesView"); return tables !== null && tables.tables.ready })
+            tables.sheet.openFor(0, tables.tables.sheetOf(0))
+            tryVerify(function() { return tables.sheet.opened })
+            const seats = showing("table.seats")
+            typeInto(seats, "4", ["6"])
+            compare(seats.text, "6")
+            mouseClick(showing("table.save"))
+            tryVerify(function() { return TestShell.bodiesTo("PATCH", "/api/staff/table-defs/t1").length === 1 })
+            compare(JSON.parse(TestShell.bodiesTo("PATCH", "/api/staff/table-defs/t1")[0]).seats, 6)
+        }
+
         // The printer's port starts at 9100: a port typed is the port used.
         function test_printerPort() {
             const dialog = make(addressDialog)
