@@ -2,7 +2,8 @@ import QtQuick
 import Tavrin.Core
 
 // "Custom item": what it is, its price and a note for the kitchen, each typed on the keypad, and where it prints.
-// "Add" (on once a station is chosen) answers the four texts; "Cancel" nothing.
+// "Add" (on once a station is chosen) answers the four texts; "Cancel" nothing. The name and the note are typed in
+// sentence capitals and kept as typed.
 AppDialog {
     id: dialog
 
@@ -15,7 +16,8 @@ AppDialog {
 
     function ask(field, title, number) {
         TouchKeyboard.askWithKeyboard(field, title, { initial: field.text, mode: number ? "number" : "text",
-                                                       prefix: number ? field.prefix : "" }).then(text => {
+                                                       prefix: number ? field.prefix : "",
+                                                       capitals: number ? "" : "sentence" }).then(text => {
             if (text !== undefined)
                 field.text = text
         })

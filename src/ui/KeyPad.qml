@@ -3,8 +3,10 @@ import QtQuick.Controls
 import Tavrin.Core
 
 // The application's own keypad in a bottom sheet. DONE answers the typed text (possibly ""); CANCEL or a
-// dismissal answers nothing. Opened with `TouchKeyboard.askWithKeyboard` or by a number field's focus. A physical
-// keyboard types into it too: digits, letters (as the pad's capitals), the space bar, Backspace, and Enter for DONE.
+// dismissal answers nothing. Opened with `TouchKeyboard.askWithKeyboard` or by a number field's focus. What it opens
+// with is shown as chosen: the first key typed replaces it, "⌫" edits it. In text mode ⇧ gives the next letter as a
+// capital; a pad asked for sentence capitals starts so. A physical keyboard types into it too: digits, letters as
+// it types them, the space bar, Backspace, and Enter for DONE.
 AppSheet {
     id: root
 
@@ -13,6 +15,8 @@ AppSheet {
     // "text" or "number"
     property string mode: "text"
     property string prefix: ""
+    // "sentence": the text starts with a capital and goes on in small letters.
+    property string capitals: ""
 
     maxWidth: mode === "number" ? 480 : 900
 
@@ -20,6 +24,7 @@ AppSheet {
         id: pad
         mode: root.mode
         text: root.initial
+        capitals: root.capitals
     }
 
     component PadKey: Rectangle {
@@ -76,7 +81,21 @@ AppSheet {
             radius: 10
             color: "white"
             border.color: "#D1D5DB"
+            TextMetrics { id: prefixWidth; font: typed.font; text: root.prefix }
+            TextMetrics { id: chosenWidth; font: typed.font; text: pad.text }
+            // What the pad opened with, shown as chosen until a key is pressed.
+            Rectangle {
+                objectName: "padChosen"
+                visible: pad.chosen
+                x: 12 + prefixWidth.advanceWidth - 2
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(chosenWidth.advanceWidth + 4, parent.width - x - 8)
+                height: 44
+                radius: 4
+                color: "#BFDBFE"
+            }
             Text {
+                id: typed
                 objectName: "padText"
                 anchors.fill: parent
                 anchors.margins: 12
@@ -106,12 +125,14 @@ AppSheet {
                 Repeater {
                     model: keyRow.keys
                     PadKey {
-                        objectName: "padKey_" + modelData
+                        readonly property string typed: pad.shift ? modelData.toUpperCase() : modelData
+                        objectName: "padKey_" + typed
                         readonly property int share: modelData === "SPACE" ? 4 : (modelData === "⌫" && keyRow.keys.length === 2 ? 2 : 1)
                         width: (keyRow.width - keyRow.spacing * (keyRow.keys.length - 1)) * share / keyRow.shares
-                        label: modelData
-                        shaded: modelData === "⌫"
-                        onTapped: pad.tap(modelData)
+                        label: typed
+                        shaded: modelData === "⌫" || modelData === "⇧"
+                        face: modelData === "⇧" && pad.shift ? AppTheme.darkText : (shaded ? "#2D333B" : AppTheme.darkControl)
+                        onTapped: pad.tap(typed)
                     }
                 }
             }

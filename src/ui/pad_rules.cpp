@@ -19,6 +19,19 @@ QString tap(const QString& text, const QString& key) {
   return text + key;
 }
 
+QString tapChosen(const QString& text, const QString& key) {
+  return key == QStringLiteral("⌫") ? tap(text, key) : tap(QString(), key);
+}
+
+bool startsSentence(const QString& text) {
+  qsizetype end = text.size();
+  while (end > 0 && text[end - 1].isSpace()) --end;
+  if (end == 0) return true;
+  if (end == text.size()) return false;
+  const QChar last = text[end - 1];
+  return last == QLatin1Char('.') || last == QLatin1Char('!') || last == QLatin1Char('?');
+}
+
 std::optional<QString> keyFor(PadMode mode, int qtKey, const QString& text) {
   if (qtKey == Qt::Key_Backspace) return QStringLiteral("⌫");
   if (text.size() != 1) return std::nullopt;
@@ -30,18 +43,23 @@ std::optional<QString> keyFor(PadMode mode, int qtKey, const QString& text) {
   }
   if (c == QLatin1Char(' ')) return QStringLiteral("SPACE");
   const QChar upper = c.toUpper();
-  if (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) return QString(upper);
+  if (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) return QString(c);
   return std::nullopt;
 }
 
-QList<QStringList> rows(PadMode mode) {
+QList<QStringList> rows(PadMode mode, bool shift) {
   if (mode == PadMode::number) {
     return {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {".", "0", QStringLiteral("⌫")}};
   }
+  const auto letters = [shift](const char* row) {
+    QStringList out;
+    for (const QChar c : QString::fromLatin1(row)) out << QString(shift ? c : c.toLower());
+    return out;
+  };
   return {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
-          {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P"},
-          {"A", "S", "D", "F", "G", "H", "J", "K", "L"},
-          {"Z", "X", "C", "V", "B", "N", "M"},
+          letters("QWERTYUIOP"),
+          letters("ASDFGHJKL"),
+          QStringList{kShift} + letters("ZXCVBNM"),
           {"SPACE", QStringLiteral("⌫")}};
 }
 

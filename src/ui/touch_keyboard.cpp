@@ -14,18 +14,22 @@ namespace tavrin {
 namespace touch_keyboard {
 
 namespace {
-QVariantMap padProps(const QString& title, const QString& initial, pad_rules::PadMode mode, const QString& prefix) {
+QVariantMap padProps(const QString& title, const QString& initial, pad_rules::PadMode mode, const QString& prefix,
+                     pad_rules::Capitals capitals) {
   return {{QStringLiteral("title"), title},
           {QStringLiteral("initial"), initial},
           {QStringLiteral("mode"), mode == pad_rules::PadMode::number ? QStringLiteral("number") : QStringLiteral("text")},
-          {QStringLiteral("prefix"), prefix}};
+          {QStringLiteral("prefix"), prefix},
+          {QStringLiteral("capitals"),
+           capitals == pad_rules::Capitals::sentence ? QStringLiteral("sentence") : QString()}};
 }
 const QString kKeyPad = QStringLiteral("KeyPad.qml");
 }  // namespace
 
 QCoro::Task<std::optional<QString>> askWithKeyboard(QPointer<QQuickItem> caller, QString title, QString initial,
-                                                    pad_rules::PadMode mode, QString prefix) {
-  const auto answer = co_await sheets::open(caller, kKeyPad, padProps(title, initial, mode, prefix));
+                                                    pad_rules::PadMode mode, QString prefix,
+                                                    pad_rules::Capitals capitals) {
+  const auto answer = co_await sheets::open(caller, kKeyPad, padProps(title, initial, mode, prefix, capitals));
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
 }
@@ -52,12 +56,16 @@ QmlAnswer* TouchKeyboard::askWithKeyboard(QQuickItem* caller, const QString& tit
   const pad_rules::PadMode mode = options.value(QStringLiteral("mode")).toString() == QLatin1String("number")
                                       ? pad_rules::PadMode::number
                                       : pad_rules::PadMode::text;
+  const pad_rules::Capitals capitals = options.value(QStringLiteral("capitals")).toString() == QLatin1String("sentence")
+                                           ? pad_rules::Capitals::sentence
+                                           : pad_rules::Capitals::none;
   return QmlAnswer::of(engine_, [](QPointer<QQuickItem> caller, QString title, QString initial,
-                                   pad_rules::PadMode mode, QString prefix) -> QCoro::Task<QVariant> {
-    const auto text = co_await touch_keyboard::askWithKeyboard(caller, title, initial, mode, prefix);
+                                   pad_rules::PadMode mode, QString prefix,
+                                   pad_rules::Capitals capitals) -> QCoro::Task<QVariant> {
+    const auto text = co_await touch_keyboard::askWithKeyboard(caller, title, initial, mode, prefix, capitals);
     co_return text ? QVariant(*text) : QVariant();
   }(caller, title, options.value(QStringLiteral("initial")).toString(), mode,
-         options.value(QStringLiteral("prefix")).toString()));
+         options.value(QStringLiteral("prefix")).toString(), capitals));
 }
 
 void TouchKeyboard::installOwnNumberPad() {
@@ -145,10 +153,26 @@ void KeyPadState::setMode(const QString& mode) {
 void KeyPadState::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  chosen_ = !text_.isEmpty();
+  settleShift();
   Q_EMIT changed();
 }
 
+void KeyPadState::setCapitals(const QString& capitals) {
+  const auto c = capitals == QLatin1String("sentence") ? pad_rules::Capitals::sentence : pad_rules::Capitals::none;
+  if (c == capitals_) return;
+  capitals_ = c;
+  settleShift();
+  Q_EMIT changed();
+}
+
+void KeyPadState::settleShift() {
+  shift_ = capitals_ == pad_rules::Capitals::sentence && pad_rules::startsSentence(chosen_ ? QString() : text_);
+}
+
 QVariantList KeyPadState::rows() const {
+  // The keys stay the same ones while the shift changes (the sheet shows their capitals), so that a tap never
+  // meets keys being made again.
   QVariantList out;
   for (const QStringList& row : pad_rules::rows(mode_)) out << QVariant(row);
   return out;
@@ -162,12 +186,19 @@ bool KeyPadState::press(int key, const QString& text) {
 }
 
 void KeyPadState::tap(const QString& key) {
+  // A letter counts in either case: a physical keyboard types its own.
   bool known = false;
-  for (const QStringList& row : pad_rules::rows(mode_)) known = known || row.contains(key);
+  for (const bool shift : {false, true})
+    for (const QStringList& row : pad_rules::rows(mode_, shift)) known = known || row.contains(key);
   if (!known) return;
-  const QString next = pad_rules::tap(text_, key);
-  if (next == text_) return;
-  text_ = next;
+  if (key == pad_rules::kShift) {
+    shift_ = !shift_;
+    Q_EMIT changed();
+    return;
+  }
+  text_ = chosen_ ? pad_rules::tapChosen(text_, key) : pad_rules::tap(text_, key);
+  chosen_ = false;
+  settleShift();
   Q_EMIT changed();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The application's own keypad: `askWithKeyboard` opens a large keypad in a bottom sheet and answers what was
-// typed (number mode: digits and a point; text mode: digits, capital letters and a space), and
+// typed (number mode: digits and a point; text mode: digits, letters with a shift key, and a space), and
 // `installOwnNumberPad` makes every number or phone field of the screens open it in number mode instead of the
 // system keyboard.
 //
 // A number field tells the keypad its title through a text property "label" (else its placeholder text; else
-// "Enter a number") and what to show before the digits through a text property "prefix" (such as "£ "). After
-// DONE the field holds the typed text, has lost the focus, and its `textEdited` signal has run once.
+// "Enter a number") and what to show before the digits through a text property "prefix" (such as "£ "). The keypad
+// opens with the field's text shown as chosen, so the first key typed replaces it and "⌫" edits it. After DONE the
+// field holds the typed text, has lost the focus, and its `textEdited` signal has run once.
 
 #include "ui/pad_rules.h"
 #include "ui/qml_answer.h"
@@ -30,7 +31,8 @@ namespace touch_keyboard {
 // The typed text (possibly ""), or none when cancelled or dismissed.
 QCoro::Task<std::optional<QString>> askWithKeyboard(QPointer<QQuickItem> caller, QString title, QString initial = {},
                                                     pad_rules::PadMode mode = pad_rules::PadMode::text,
-                                                    QString prefix = {});
+                                                    QString prefix = {},
+                                                    pad_rules::Capitals capitals = pad_rules::Capitals::none);
 }  // namespace touch_keyboard
 
 class TouchKeyboard : public QObject {
@@ -50,7 +52,8 @@ class TouchKeyboard : public QObject {
   bool isOpen() const { return open_; }
   bool installed() const { return installed_; }
 
-  // Options: "initial" (""), "mode" ("text" or "number"), "prefix" (""). Resolves with the text or undefined.
+  // Options: "initial" (""), "mode" ("text" or "number"), "prefix" (""), "capitals" ("sentence" for a text that
+  // starts with a capital, else small letters). Resolves with the text or undefined.
   Q_INVOKABLE QmlAnswer* askWithKeyboard(QQuickItem* caller, const QString& title, const QVariantMap& options = {});
   // Watches the focus from now on; a second call changes nothing.
   Q_INVOKABLE void installOwnNumberPad();
@@ -68,13 +71,20 @@ class TouchKeyboard : public QObject {
   bool open_ = false;
 };
 
-// The keypad sheet's typed text and keys.
+// The keypad sheet's typed text and keys. The text it is given is shown as chosen until a key is pressed.
 class KeyPadState : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
   Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
-  // The rows of key labels, top to bottom.
+  // "sentence" or "" (text mode only).
+  Q_PROPERTY(QString capitals READ capitals WRITE setCapitals NOTIFY changed)
+  // The text is shown as chosen: the next key that types replaces it.
+  Q_PROPERTY(bool chosen READ chosen NOTIFY changed)
+  // The letters are capitals (text mode).
+  Q_PROPERTY(bool shift READ shift NOTIFY changed)
+  // The rows of keys, top to bottom, letters in small letters; while `shift` is on, a letter key types (and
+  // shows) its capital.
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
  public:
@@ -83,6 +93,12 @@ class KeyPadState : public QObject {
   void setMode(const QString& mode);
   QString text() const { return text_; }
   void setText(const QString& text);
+  QString capitals() const {
+    return capitals_ == pad_rules::Capitals::sentence ? QStringLiteral("sentence") : QString();
+  }
+  void setCapitals(const QString& capitals);
+  bool chosen() const { return chosen_; }
+  bool shift() const { return shift_; }
   QVariantList rows() const;
 
   // A key of this mode's rows; any other label is ignored.
@@ -94,8 +110,14 @@ class KeyPadState : public QObject {
   void changed();
 
  private:
+  // The shift as the text now asks for it: on where a sentence starts, when the pad starts sentences.
+  void settleShift();
+
   pad_rules::PadMode mode_ = pad_rules::PadMode::text;
+  pad_rules::Capitals capitals_ = pad_rules::Capitals::none;
   QString text_;
+  bool chosen_ = false;
+  bool shift_ = false;
 };
 
 }  // namespace tavrin

@@ -166,13 +166,11 @@ class App {
   }
   // Whether the item is shown now, without waiting.
   bool has(const QString& name) { return send({{"cmd", "find"}, {"name", name}}).value("found").toBool(); }
-  // A number field whose text is replaced: what it holds is taken off with the pad's ⌫ first.
+  // A number field whose text is replaced: the pad opens with it chosen, so the first key replaces it, and the
+  // field then holds the digits as typed.
   bool padOver(const QString& name, const QString& digits) {
-    if (!click(name) || !shows("padDone")) return false;
-    const QString prefix = get(name, "prefix").toString();
-    for (int i = 0; i < 16 && get("padText", "text").toString() != prefix; ++i)
-      if (!click(QStringLiteral("padKey_⌫"))) return false;
-    return padKeys(digits);
+    if (!click(name) || !shows("padDone") || !has("padChosen")) return false;
+    return padKeys(digits) && waitUntil([&] { return get(name, "text").toString() == digits; }, 20000);
   }
   // In the console's paid extras: a new group of one choice with its options (name, extra price or "").
   bool addGroup(const QString& name, const QList<QPair<QString, QString>>& rows) {

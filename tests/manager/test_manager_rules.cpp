@@ -140,8 +140,18 @@ TEST(ManagerRules, TypedAmounts) {
     std::optional<double> amount;
   } cases[] = {{"4,50", 4.5},       {" 4.50 ", 4.5},        {"12", 12},           {"", std::nullopt},
                {"four", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt},
-               {"1,234.50", std::nullopt}, {"99999999999", std::nullopt}};
+               {"1,234.50", std::nullopt}, {"99999999999", std::nullopt},
+               // A price is pence: never rounded to something else than was typed.
+               {"0.00250", std::nullopt}, {"2.505", std::nullopt}, {"0.00", 0},  {"12.", 12}, {".5", 0.5},
+               {"000012.30", 12.3}, {"99999.99", 99999.99}, {"100000", std::nullopt}, {"99999.999", std::nullopt},
+               {"-1", std::nullopt}, {"+1", std::nullopt}, {"1e3", std::nullopt}, {".", std::nullopt},
+               {"2 50", std::nullopt}, {"0x10", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(readAmount(QString::fromUtf8(c.text)), c.amount) << c.text;
+  EXPECT_EQ(priceProblem(QStringLiteral("2.50"), false, QStringLiteral("GBP")), "");
+  EXPECT_EQ(priceProblem(QStringLiteral(" "), true, QStringLiteral("GBP")), "");
+  EXPECT_EQ(priceProblem(QString(), false, QStringLiteral("GBP")), "Type a price such as 4.50, up to £99999.99");
+  EXPECT_EQ(priceProblem(QStringLiteral("0.00250"), true, QStringLiteral("EUR")),
+            "Type a price such as 4.50, up to €99999.99");
   EXPECT_DOUBLE_EQ(extraPrice(QStringLiteral("0,40")), 0.4);
   EXPECT_DOUBLE_EQ(extraPrice(QString()), 0);
   EXPECT_EQ(twoDecimals(4.5), "4.50");

@@ -105,16 +105,59 @@ Item {
             compare(answers[0], undefined)
         }
 
-        function test_textModeAppendsCapitalsAndSpaces() {
-            ask("text", "", "")
-            tap(["N", "O", "SPACE", "1", "⌫", "O"])
-            compare(item("padText").text, "NO O")
+        // Small letters unless asked: ⇧ gives the next letter as a capital; sentence capitals start the text and
+        // each sentence with one.
+        function test_textModeTypesAsShifted_data() {
+            return [
+                { tag: "small letters", capitals: "", keys: ["n", "o", "SPACE", "1", "⌫", "o"], want: "no o" },
+                { tag: "shift for one letter", capitals: "", keys: ["⇧", "N", "o", "⇧", "⇧", "w"], want: "Now" },
+                { tag: "sentence", capitals: "sentence", keys: ["L", "a", "t", "t", "e"], want: "Latte" },
+                { tag: "one sentence", capitals: "sentence", keys: ["N", "o", "SPACE", "i", "c", "e"], want: "No ice" },
+                { tag: "shift off at the start", capitals: "sentence", keys: ["⇧", "o", "a", "t"], want: "oat" },
+                { tag: "back to the start", capitals: "sentence", keys: ["O", "⌫", "O", "k"], want: "Ok" },
+            ]
+        }
+        function test_textModeTypesAsShifted(data) {
+            answers = []
+            TouchKeyboard.askWithKeyboard(scene, "What is it?", { mode: "text", capitals: data.capitals })
+                .then(function(v) { test.answers.push(v) })
+            tryVerify(function() { return item("padTitle") !== null })
+            tap(data.keys)
+            compare(item("padText").text, data.want)
             mouseClick(item("padDone"))
             tryCompare(answers, "length", 1)
-            compare(answers[0], "NO O")
+            compare(answers[0], data.want)
         }
 
-        // A physical keyboard types into the keypad as its keys do: the pad's capitals for letters, "." for a comma
+        // What the pad opens with is shown as chosen: the first key typed replaces it; ⌫ edits it instead.
+        function test_theFirstKeyReplacesWhatThePadOpenedWith_data() {
+            return [
+                { tag: "price", mode: "number", initial: "0.00", keys: ["2", ".", "5", "0"], want: "2.50" },
+                { tag: "port", mode: "number", initial: "9100", keys: ["9", "1", "1", "1"], want: "9111" },
+                { tag: "point first", mode: "number", initial: "4.50", keys: [".", "5"], want: "0.5" },
+                { tag: "backspace edits", mode: "number", initial: "4.50", keys: ["⌫", "5"], want: "4.55" },
+                { tag: "a word", mode: "text", capitals: "sentence", initial: "Tea", keys: ["L", "a"], want: "La" },
+                { tag: "a word edited", mode: "text", capitals: "sentence", initial: "Tea", keys: ["⌫", "e"],
+                  want: "Tee" },
+            ]
+        }
+        function test_theFirstKeyReplacesWhatThePadOpenedWith(data) {
+            answers = []
+            TouchKeyboard.askWithKeyboard(scene, "Price", { mode: data.mode, initial: data.initial,
+                                                             capitals: data.capitals || "" })
+                .then(function(v) { test.answers.push(v) })
+            tryVerify(function() { return item("padTitle") !== null })
+            compare(item("padText").text, data.initial)
+            verify(item("padChosen") !== null)
+            tap(data.keys)
+            verify(item("padChosen") === null)
+            compare(item("padText").text, data.want)
+            mouseClick(item("padDone"))
+            tryCompare(answers, "length", 1)
+            compare(answers[0], data.want)
+        }
+
+        // A physical keyboard types into the keypad as its keys do: letters as it types them, "." for a comma
         // in number mode, Backspace, and Enter for DONE.
         function test_aPhysicalKeyboardTypesIntoTheKeypad() {
             ask("number")
@@ -131,11 +174,11 @@ Item {
             for (const k of "no 1")
                 keyClick(k)
             keyClick(Qt.Key_Backspace)
-            keyClick("w")
-            compare(item("padText").text, "NO W")
+            keyClick("W")
+            compare(item("padText").text, "no W")
             keyClick(Qt.Key_Return)
             tryCompare(answers, "length", 1)
-            compare(answers[0], "NO W")
+            compare(answers[0], "no W")
         }
 
         function test_numberFieldOpensTheKeypadWithItsLabelAndPrefix() {
@@ -146,7 +189,8 @@ Item {
             verify(TouchKeyboard.open)
             compare(item("padTitle").text, "Price")
             compare(item("padText").text, "£ 4.50")
-            tap(["⌫", "⌫", "⌫", "⌫", "6", ".", "2", "5"])
+            verify(item("padChosen") !== null)
+            tap(["6", ".", "2", "5"])
             compare(item("padText").text, "£ 6.25")
             mouseClick(item("padDone"))
             tryCompare(price, "text", "6.25")

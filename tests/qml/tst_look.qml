@@ -256,13 +256,16 @@ Item {
         function test_numberPad_data() {
             return [
                 { tag: "number-pad", mode: "number", w: 1280, h: 800 },
-                { tag: "keyboard-1280x800", mode: "text", w: 1280, h: 800 }
+                { tag: "keyboard-1280x800", mode: "text", w: 1280, h: 800 },
+                // Shifted: the capitals and the lit shift key.
+                { tag: "keyboard-capitals-1280x800", mode: "text", capitals: "sentence", initial: "", w: 1280, h: 800 }
             ]
         }
         function test_numberPad(data) {
             resize(data.w, data.h)
             till.visible = true
-            TouchKeyboard.askWithKeyboard(till, "Quick sale", { mode: data.mode, initial: "12", prefix: "" })
+            TouchKeyboard.askWithKeyboard(till, "Quick sale", { mode: data.mode, prefix: "", capitals: data.capitals || "",
+                                                                initial: data.initial === undefined ? "12" : data.initial })
             child("padTitle")
             look(data.tag)
         }

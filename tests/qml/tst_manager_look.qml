@@ -96,6 +96,12 @@ Item {
             menu.edit("i1")
             tryVerify(() => menu.sheet.opened)
             look("manager-look-menu-sheet")
+            // A price that is no price stays in the sheet, said under its field.
+            child(menu.sheet.contentItem, "item.price").text = "0.025"
+            child(menu.sheet.contentItem, "item.save").clicked()
+            tryVerify(() => child(menu.sheet.contentItem, "item.priceError").visible)
+            verify(menu.sheet.opened)
+            look("manager-look-menu-sheet-refused")
             menu.sheet.close()
             tryVerify(() => !menu.sheet.visible)
 
@@ -151,6 +157,11 @@ Item {
             extras.sheet.openFor(extras.groups.edit(0))
             tryVerify(() => extras.sheet.opened)
             look("manager-look-extras-sheet")
+            child(extras.sheet.contentItem, "group.row.0.extra").text = "0.455"
+            child(extras.sheet.contentItem, "group.save").clicked()
+            tryVerify(() => child(extras.sheet.contentItem, "group.row.0.extraError").visible)
+            verify(extras.sheet.opened)
+            look("manager-look-extras-sheet-refused")
             extras.sheet.close()
             tryVerify(() => !extras.sheet.visible)
 

@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
@@ -109,6 +110,25 @@ class RegisterScreens : public RegisterTest {
   bool shows(const char* name) const {
     auto* item = qobject_cast<QQuickItem*>(named(QString::fromLatin1(name)));
     return item && item->isVisible();
+  }
+
+  // A finger's tap at the middle of a shown item, once it shows.
+  bool click(const QString& name) {
+    QQuickItem* item = nullptr;
+    waitUntil([&] {
+      item = qobject_cast<QQuickItem*>(named(name));
+      return item != nullptr;
+    });
+    if (!item) return false;
+    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, middle.toPoint());
+    return true;
+  }
+  // The keys of the keypad that is up, then DONE, and the keypad gone.
+  bool typeOnPad(const QStringList& keys) {
+    for (const QString& k : keys)
+      if (!click(QStringLiteral("padKey_") + k)) return false;
+    return click(QStringLiteral("padDone")) && waitUntil([&] { return !named(QStringLiteral("padDone")); });
   }
 
   // QML warnings of the screens: none is allowed.
@@ -292,3 +312,25 @@ TEST_F(RegisterScreens, AScreenFindsTheTillsRegisterHostInItsTree) {
   EXPECT_FALSE(state->tableMode());
   EXPECT_TRUE(waitUntil([&] { return shows("register.wide"); }));
 }
+
+// A custom item typed on the keyboard's keys reaches the ticket as typed: the name starts with a capital and goes on
+// in small letters, and the price is the one typed over what the field held.
+TEST_F(RegisterScreens, ACustomItemTypedOnTheKeysReachesTheTicketAsTyped) {
+  startTill();
+  RegisterState& r = show(1280, 800);
+  r.addCustomItem();
+  ASSERT_NE(popup(QStringLiteral("register.customItem")), nullptr);
+  ASSERT_TRUE(click(QStringLiteral("customItem.name")));
+  ASSERT_TRUE(typeOnPad({"L", "a", "t", "t", "e"}));
+  ASSERT_TRUE(click(QStringLiteral("customItem.price")));
+  ASSERT_TRUE(typeOnPad({"3"}));
+  ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("customItem.price"))->property("text") == "3"; }));
+  ASSERT_TRUE(click(QStringLiteral("customItem.price")));
+  ASSERT_TRUE(typeOnPad({"2", ".", "5", "0"}));
+  ASSERT_TRUE(click(QStringLiteral("customItem.bar")));
+  ASSERT_TRUE(click(QStringLiteral("customItem.add")));
+  ASSERT_TRUE(waitUntil([&] { return r.core().lines.size() == 1; }));
+  EXPECT_EQ(r.core().lines[0].item.name.toStdString(), "Latte");
+  EXPECT_DOUBLE_EQ(r.core().lines[0].item.price, 2.5);
+}
+

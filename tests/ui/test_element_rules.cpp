@@ -106,3 +106,40 @@ TEST(PadRulesTest, KeysChangeTheText) {
   EXPECT_EQ(pad_rules::rows(pad_rules::PadMode::number).size(), 4);
   EXPECT_EQ(pad_rules::rows(pad_rules::PadMode::text).last(), (QStringList{"SPACE", "⌫"}));
 }
+
+// What the pad opens with is chosen: the first key that types replaces it, "⌫" edits it.
+TEST(PadRulesTest, TheFirstKeyReplacesWhatThePadOpenedWith) {
+  struct Case {
+    QString text, key, want;
+  } cases[] = {
+      {"0.00", "2", "2"}, {"9100", "9", "9"}, {"4.50", ".", "0."}, {"4.50", "⌫", "4.5"},
+      {"Latte", "m", "m"}, {"Latte", "SPACE", " "}, {"", "⌫", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pad_rules::tapChosen(c.text, c.key), c.want) << c.text.toStdString();
+}
+
+TEST(PadRulesTest, SentencesStartWithACapital) {
+  struct Case {
+    QString text;
+    bool starts;
+  } cases[] = {
+      {"", true},        {"  ", true},        {"Oat", false},     {"Oat ", false},  {"No ice. ", true},
+      {"Hot! ", true},   {"Why? ", true},     {"No ice.", false}, {"3.", false},    {"e.g ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pad_rules::startsSentence(c.text), c.starts) << c.text.toStdString();
+}
+
+TEST(PadRulesTest, TextKeysFollowTheShift) {
+  using pad_rules::PadMode;
+  const auto small = pad_rules::rows(PadMode::text, false);
+  const auto capitals = pad_rules::rows(PadMode::text, true);
+  EXPECT_EQ(small[1].first(), "q");
+  EXPECT_EQ(capitals[1].first(), "Q");
+  EXPECT_EQ(small[3], (QStringList{pad_rules::kShift, "z", "x", "c", "v", "b", "n", "m"}));
+  EXPECT_EQ(capitals[3].last(), "M");
+  EXPECT_EQ(pad_rules::rows(PadMode::number, true), pad_rules::rows(PadMode::number, false));
+  // A physical keyboard types its letters as it types them.
+  EXPECT_EQ(pad_rules::keyFor(PadMode::text, Qt::Key_A, "a"), "a");
+  EXPECT_EQ(pad_rules::keyFor(PadMode::text, Qt::Key_A, "A"), "A");
+  EXPECT_EQ(pad_rules::keyFor(PadMode::number, Qt::Key_A, "a"), std::nullopt);
+}

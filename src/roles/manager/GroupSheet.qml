@@ -3,7 +3,7 @@ import Tavrin.Core
 import Tavrin.Manager
 
 // The sheet that makes or changes one option group: its name, pick one or several, and its options with their
-// extra prices. Only "Save group" sends anything.
+// extra prices. Only "Save group" sends anything, and only when every named option's extra reads as a price.
 AppSheet {
     id: sheet
 
@@ -36,6 +36,7 @@ AppSheet {
     }
 
     contentItem: Flickable {
+        id: scroller
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
         clip: true
@@ -88,39 +89,61 @@ AppSheet {
             }
             ManagerHeading { text: "OPTIONS" }
             Repeater {
+                id: rowList
                 model: sheet.editor ? sheet.editor.rows : []
-                delegate: Row {
+                delegate: Column {
+                    id: valueRow
                     required property var modelData
                     required property int index
+                    readonly property alias name: rowName.text
+                    readonly property alias extraText: extra.text
+                    // What the "Extra" field says under it; "" while it reads.
+                    property string problem: ""
                     width: column.width
-                    spacing: 8
-                    AppTextField {
-                        objectName: "group.row." + index + ".name"
-                        width: parent.width - extra.width - remove.width - 16
-                        placeholderText: "Name"
-                        text: modelData.name
-                        onTextChanged: if (sheet.editor) sheet.editor.setRowName(index, text)
+                    spacing: 4
+                    Row {
+                        width: parent.width
+                        spacing: 8
+                        AppTextField {
+                            id: rowName
+                            objectName: "group.row." + valueRow.index + ".name"
+                            width: parent.width - extra.width - remove.width - 16
+                            placeholderText: "Name"
+                            text: valueRow.modelData.name
+                            onTextChanged: if (sheet.editor) sheet.editor.setRowName(valueRow.index, text)
+                        }
+                        AppTextField {
+                            id: extra
+                            objectName: "group.row." + valueRow.index + ".extra"
+                            width: 130
+                            leftPadding: Math.max(34, 24 + extraSymbol.implicitWidth)
+                            placeholderText: "Extra"
+                            text: valueRow.modelData.priceText
+                            inputMethodHints: Qt.ImhFormattedNumbersOnly
+                            error: valueRow.problem !== ""
+                            onTextEdited: valueRow.problem = ""
+                            onTextChanged: if (sheet.editor) sheet.editor.setRowPrice(valueRow.index, text)
+                            Text { id: extraSymbol; x: 16; anchors.verticalCenter: parent.verticalCenter; text: sheet.currencySymbol.trim(); color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
+                        }
+                        AppButton {
+                            id: remove
+                            objectName: "group.row." + valueRow.index + ".remove"
+                            kind: "text"
+                            danger: true
+                            implicitWidth: 56
+                            text: "✕"
+                            backdrop: AppTheme.darkSurface
+                            onClicked: sheet.editor.removeRow(valueRow.index)
+                        }
                     }
-                    AppTextField {
-                        id: extra
-                        objectName: "group.row." + index + ".extra"
-                        width: 130
-                        leftPadding: Math.max(34, 24 + extraSymbol.implicitWidth)
-                        placeholderText: "Extra"
-                        text: modelData.priceText
-                        inputMethodHints: Qt.ImhFormattedNumbersOnly
-                        onTextChanged: if (sheet.editor) sheet.editor.setRowPrice(index, text)
-                        Text { id: extraSymbol; x: 16; anchors.verticalCenter: parent.verticalCenter; text: sheet.currencySymbol.trim(); color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
-                    }
-                    AppButton {
-                        id: remove
-                        objectName: "group.row." + index + ".remove"
-                        kind: "text"
-                        danger: true
-                        implicitWidth: 56
-                        text: "✕"
-                        backdrop: AppTheme.darkSurface
-                        onClicked: sheet.editor.removeRow(index)
+                    Text {
+                        objectName: "group.row." + valueRow.index + ".extraError"
+                        visible: text !== ""
+                        width: parent.width
+                        text: valueRow.problem
+                        color: AppTheme.errorText
+                        font.pixelSize: 14
+                        wrapMode: Text.WordWrap
                     }
                 }
             }
@@ -135,7 +158,23 @@ AppSheet {
                 objectName: "group.save"
                 width: parent.width
                 text: "Save group"
-                onClicked: sheet.answer("save")
+                onClicked: {
+                    if (!sheet.editor)
+                        return
+                    // A named option's extra is saved only as typed: an emptied one is 0, one that is no price is
+                    // refused under its field.
+                    let refused = null
+                    for (let i = 0; i < rowList.count; ++i) {
+                        const row = rowList.itemAt(i)
+                        row.problem = row.name.trim() === "" ? "" : sheet.editor.priceProblem(row.extraText, true)
+                        if (row.problem !== "" && refused === null)
+                            refused = row
+                    }
+                    if (refused === null)
+                        sheet.answer("save")
+                    else  // the first refused option, and what it says, in view
+                        scroller.contentY = Math.max(0, Math.min(refused.y, scroller.contentHeight - scroller.height))
+                }
             }
         }
     }

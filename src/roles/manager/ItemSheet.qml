@@ -4,18 +4,23 @@ import Tavrin.Core
 import Tavrin.Manager
 
 // The sheet that edits one menu item's prices, ingredients, paid extras and picture. It works on the editor's
-// copies; only "Save changes" sends them.
+// copies; only "Save changes" sends them, and only when both prices read as prices (else each field says why).
 AppSheet {
     id: sheet
 
     property QtObject editor: null
     // In front of the price fields.
     property string currencySymbol: "£"
+    // What each price field says under it; "" while it reads.
+    property string priceError: ""
+    property string takeawayError: ""
 
     function openFor(itemEditor) {
         editor = itemEditor
         price.text = editor.priceText
         takeaway.text = editor.takeawayText
+        priceError = ""
+        takeawayError = ""
         newIngredient.text = ""
         open()
     }
@@ -42,6 +47,7 @@ AppSheet {
     }
 
     contentItem: Flickable {
+        id: scroller
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
         clip: true
@@ -74,7 +80,18 @@ AppSheet {
                         width: parent.width
                         leftPadding: Math.max(40, 24 + priceSymbol.implicitWidth)
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        error: sheet.priceError !== ""
+                        onTextEdited: sheet.priceError = ""
                         Text { id: priceSymbol; x: 16; anchors.verticalCenter: parent.verticalCenter; text: sheet.currencySymbol.trim(); color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
+                    }
+                    Text {
+                        objectName: "item.priceError"
+                        visible: text !== ""
+                        width: parent.width
+                        text: sheet.priceError
+                        color: AppTheme.errorText
+                        font.pixelSize: 14
+                        wrapMode: Text.WordWrap
                     }
                 }
                 Column {
@@ -88,7 +105,18 @@ AppSheet {
                         leftPadding: Math.max(40, 24 + takeawaySymbol.implicitWidth)
                         placeholderText: "same"
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        error: sheet.takeawayError !== ""
+                        onTextEdited: sheet.takeawayError = ""
                         Text { id: takeawaySymbol; x: 16; anchors.verticalCenter: parent.verticalCenter; text: sheet.currencySymbol.trim(); color: AppTheme.darkTextMuted; font.pixelSize: AppTheme.bodyTextSize }
+                    }
+                    Text {
+                        objectName: "item.takeawayError"
+                        visible: text !== ""
+                        width: parent.width
+                        text: sheet.takeawayError
+                        color: AppTheme.errorText
+                        font.pixelSize: 14
+                        wrapMode: Text.WordWrap
                     }
                 }
             }
@@ -195,7 +223,16 @@ AppSheet {
                 objectName: "item.save"
                 width: parent.width
                 text: "Save changes"
-                onClicked: sheet.answer("save")
+                onClicked: {
+                    if (!sheet.editor)
+                        return
+                    sheet.priceError = sheet.editor.priceProblem(price.text, false)
+                    sheet.takeawayError = sheet.editor.priceProblem(takeaway.text, true)
+                    if (sheet.priceError === "" && sheet.takeawayError === "")
+                        sheet.answer("save")
+                    else
+                        scroller.contentY = 0  // the prices, and what they say, in view
+                }
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include "core/domain/format.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,11 +15,6 @@ QString textIn(const Json& obj, std::string_view key) { return jr::textOr(obj, {
 
 const QString kDash = QStringLiteral("—");
 const QString kDot = QStringLiteral(" · ");
-// Larger typed amounts are a slip of the finger, not a price.
-constexpr double kLargestAmount = 10'000'000;
-
-double toPence(double v) { return std::round(v * 100) / 100; }
-
 // An amount that can be added up and shown: its pence are a finite number.
 bool countable(double v) { return std::isfinite(v * 100); }
 
@@ -177,11 +174,22 @@ QList<int> filterItems(const QList<ItemRecord>& items, const QString& search) {
 std::optional<double> readAmount(const QString& text) {
   QString t = text.trimmed();
   t.replace(QLatin1Char(','), QLatin1Char('.'));
-  if (t.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v) || std::fabs(v) > kLargestAmount) return std::nullopt;
-  return toPence(v);
+  static const QRegularExpression price(QStringLiteral("^(\\d*)(?:\\.(\\d{0,2}))?$"));
+  const QRegularExpressionMatch m = price.match(t);
+  if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty())) return std::nullopt;
+  // Whole pence, counted without rounding; leading zeros aside, more than five whole digits is above the cap.
+  QString whole = m.captured(1);
+  while (whole.size() > 1 && whole.front() == QLatin1Char('0')) whole.remove(0, 1);
+  if (whole.size() > 5) return std::nullopt;
+  const qint64 pence = (whole.isEmpty() ? 0 : whole.toLongLong()) * 100 + m.captured(2).leftJustified(2, QLatin1Char('0')).toLongLong();
+  if (pence > qint64(std::llround(kLargestPrice * 100))) return std::nullopt;
+  return double(pence) / 100;
+}
+
+QString priceProblem(const QString& text, bool emptyAllowed, const QString& currency) {
+  if (emptyAllowed && text.trimmed().isEmpty()) return {};
+  if (readAmount(text)) return {};
+  return QStringLiteral("Type a price such as 4.50, up to ") + format::money(kLargestPrice, currency);
 }
 
 QString twoDecimals(double value) { return format::decimals2(value); }

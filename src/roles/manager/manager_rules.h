@@ -74,8 +74,14 @@ QList<ItemRecord> readItems(const Json& answer, const QString& currency);
 QList<int> filterItems(const QList<ItemRecord>& items, const QString& search);
 bool onSale(const Json& item);
 
-// An amount typed by a manager: trimmed, "," read as ".", a finite number of sensible size; none otherwise.
+// The largest price a manager can type.
+inline constexpr double kLargestPrice = 99999.99;
+// A price typed by a manager: trimmed, "," read as ".", digits with at most one point and at most two decimals,
+// from 0 to kLargestPrice; none otherwise, so that a price is never saved as something other than what was typed.
 std::optional<double> readAmount(const QString& text);
+// What a price field says under it when its text is no price (in the shop's `currency`); "" when it is one, or
+// when it is empty and `emptyAllowed`.
+QString priceProblem(const QString& text, bool emptyAllowed, const QString& currency);
 // Two decimals, as an edit field starts.
 QString twoDecimals(double value);
 

@@ -123,6 +123,10 @@ void ItemEditor::close() {
   deleteLater();
 }
 
+QString ItemEditor::priceProblem(const QString& text, bool emptyAllowed) const {
+  return manager_rules::priceProblem(text, emptyAllowed, state_ ? state_->currency() : QStringLiteral("GBP"));
+}
+
 void ItemEditor::save() {
   if (closed_) return;
   if (state_) state_->saveItem(id_, priceText_, takeawayText_, ingredients_, chosen_);

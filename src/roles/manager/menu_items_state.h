@@ -62,6 +62,9 @@ class ItemEditor : public QObject {
   // Appends the new ingredient, trimmed, when it is not empty, and empties the field.
   Q_INVOKABLE void addIngredient();
   Q_INVOKABLE void toggleGroup(const QString& id);
+  // What a price field shows under it: "" when its text reads as a price (or is empty and `emptyAllowed`); the
+  // sheet saves only then.
+  Q_INVOKABLE QString priceProblem(const QString& text, bool emptyAllowed) const;
   // The sheet closes with its answer: save, a picture from the camera or the library, or nothing.
   Q_INVOKABLE void save();
   Q_INVOKABLE void camera();

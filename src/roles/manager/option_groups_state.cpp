@@ -52,6 +52,10 @@ void GroupEditor::close() {
   deleteLater();
 }
 
+QString GroupEditor::priceProblem(const QString& text, bool emptyAllowed) const {
+  return manager_rules::priceProblem(text, emptyAllowed, state_ ? state_->currency() : QStringLiteral("GBP"));
+}
+
 void GroupEditor::save() {
   if (closed_) return;
   if (state_) state_->saveGroup(id_, name_, pickOne_, rows_);

@@ -33,6 +33,9 @@ class GroupEditor : public QObject {
   Q_INVOKABLE void setRowPrice(int index, const QString& text);
   Q_INVOKABLE void removeRow(int index);
   Q_INVOKABLE void addRow();
+  // What a price field shows under it: "" when its text reads as a price (or is empty and `emptyAllowed`); the
+  // sheet saves only then.
+  Q_INVOKABLE QString priceProblem(const QString& text, bool emptyAllowed) const;
   Q_INVOKABLE void save();
   Q_INVOKABLE void discard();
 
