@@ -192,10 +192,12 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   host->shell.setParts(Shell::Parts{&session, app.manager(), app.solin(), host->gate.get(),
                                     host->customerDisplay.get(), &host->questions, &app.log()});
   SolinStack& solin = *app.solinStack();
-  host->solin.setServices(SolinScreenServices{&solin.session, &solin.mode, &solin.backup, &session, &app.prefs(),
-                                              &app.clock(), &app.log(), [&solin](const QString& accountId) {
-                                                return std::shared_ptr<DojoLocal>(solin.makeDojo(accountId));
-                                              }});
+  SolinScreenServices solinScreens{&solin.session, &solin.mode, &solin.backup, &session, &app.prefs(),
+                                   &app.clock(), &app.log(), [&solin](const QString& accountId) {
+                                     return std::shared_ptr<DojoLocal>(solin.makeDojo(accountId));
+                                   }};
+  solinScreens.printers = PrinterSearchParts{&app.star(), &app.printerScan()};
+  host->solin.setServices(std::move(solinScreens));
 
   // The manager and stand-alone sessions load (the device log is loaded already).
   co_await app.manager()->load();

@@ -278,6 +278,8 @@ void FeedSources::onCloudEvent(const Json& event) {
     if (reservationsHook_) reservationsHook_();
     return;
   }
+  // The menu is read again at once; the board is read as after any other event.
+  if (type == QLatin1String("menu.changed") && menuChangedHook_) menuChangedHook_();
   // A burst of events gives one read of the board, a moment after the last one.
   eventsTimer_.start();
 }

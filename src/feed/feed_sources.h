@@ -32,6 +32,7 @@ class FeedSources : public QObject {
   void onCloudEvent(const Json& event);
   void onCloudConnection(bool live);
   void setReservationsHook(std::function<void()> hook) { reservationsHook_ = std::move(hook); }
+  void setMenuChangedHook(std::function<void()> hook) { menuChangedHook_ = std::move(hook); }
   void setActiveListHook(std::function<void(const QList<Order>&)> hook) { activeListHook_ = std::move(hook); }
 
   // Stops the timers and the event stream.
@@ -64,6 +65,7 @@ class FeedSources : public QObject {
   std::optional<qint64> cursor_;
   QList<Order> cursorBase_;
   std::function<void()> reservationsHook_;
+  std::function<void()> menuChangedHook_;
   std::function<void(const QList<Order>&)> activeListHook_;
 };
 

@@ -190,6 +190,9 @@ void TerminalState::setHubGoneHook(std::function<void()> hook) { hosting_->setHu
 void TerminalState::setReservationsHook(std::function<void()> hook) {
   sources_->setReservationsHook(std::move(hook));
 }
+void TerminalState::setMenuChangedHook(std::function<void()> hook) {
+  sources_->setMenuChangedHook(std::move(hook));
+}
 void TerminalState::setActiveListHook(std::function<void(const QList<Order>&)> hook) {
   sources_->setActiveListHook(std::move(hook));
 }

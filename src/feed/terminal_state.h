@@ -106,6 +106,8 @@ class TerminalState : public QObject {
   void setHubMenuHook(std::function<void(const Json&)> hook);
   void setHubGoneHook(std::function<void()> hook);
   void setReservationsHook(std::function<void()> hook);
+  // The cloud said the menu changed ("menu.changed").
+  void setMenuChangedHook(std::function<void()> hook);
   // Every list of active orders read from the cloud, as it came (before it is merged), for the till's other reader
   // of that list (its table store), which then need not read it itself.
   void setActiveListHook(std::function<void(const QList<Order>&)> hook);

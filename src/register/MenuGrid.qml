@@ -131,8 +131,10 @@ Item {
         }
     }
 
-    // A menu with no products: the load key, or a progress mark while it loads.
+    // A menu with no products: the load key, or a progress mark while it loads. A menu whose every item still
+    // waits for its price says so, and its key opens manager mode, where the items are priced.
     Column {
+        readonly property bool awaitingPrices: grid.reg.grid.awaitingPrices && !grid.reg.grid.menuLoading
         anchors.centerIn: parent
         visible: !grid.reg.grid.hasProducts
         spacing: 12
@@ -143,12 +145,29 @@ Item {
             color: AppTheme.darkTextMuted
             font.pixelSize: 16
         }
+        Text {
+            objectName: "register.awaitingPrices"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, grid.width - 32)
+            visible: parent.awaitingPrices
+            text: Strings.language && Strings.t("menu_awaits_prices")
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            color: AppTheme.darkText
+            font.pixelSize: 16
+        }
         AppButton {
             objectName: "register.loadMenu"
+            anchors.horizontalCenter: parent.horizontalCenter
             visible: !grid.reg.grid.menuLoading
             kind: "text"
-            text: "Load menu"
-            onClicked: grid.reg.loadMenu()
+            text: parent.awaitingPrices ? Strings.language && Strings.t("set_prices") : "Load menu"
+            onClicked: {
+                if (parent.awaitingPrices)
+                    Staff.openManagerMode(grid)
+                else
+                    grid.reg.loadMenu()
+            }
         }
     }
 }

@@ -202,6 +202,7 @@ void RegisterGrid::refresh() {
   v.tileColumns = c_.s.session.tileColumns();
   v.hasProducts = !menu.items().isEmpty();
   v.menuLoading = menu.loading();
+  v.awaitingPrices = menu.awaitingPrices();
   v.offline = menu.offline();
   v.precaching = menu.precaching();
   v.precacheProgress = menu.precacheProgress();

@@ -309,6 +309,8 @@ class RegisterGrid : public QObject {
   Q_PROPERTY(int tileColumns READ tileColumns NOTIFY changed)
   Q_PROPERTY(bool hasProducts READ hasProducts NOTIFY changed)
   Q_PROPERTY(bool menuLoading READ menuLoading NOTIFY changed)
+  // Nothing to sell because every item of the menu waits for its price.
+  Q_PROPERTY(bool awaitingPrices READ awaitingPrices NOTIFY changed)
   Q_PROPERTY(bool offline READ offline NOTIFY changed)
   Q_PROPERTY(bool precaching READ precaching NOTIFY changed)
   Q_PROPERTY(double precacheProgress READ precacheProgress NOTIFY changed)
@@ -318,6 +320,7 @@ class RegisterGrid : public QObject {
     int tileColumns = 0;
     bool hasProducts = false;
     bool menuLoading = false;
+    bool awaitingPrices = false;
     bool offline = false;
     bool precaching = false;
     double precacheProgress = 0;
@@ -331,6 +334,7 @@ class RegisterGrid : public QObject {
   int tileColumns() const { return v_.tileColumns; }
   bool hasProducts() const { return v_.hasProducts; }
   bool menuLoading() const { return v_.menuLoading; }
+  bool awaitingPrices() const { return v_.awaitingPrices; }
   bool offline() const { return v_.offline; }
   bool precaching() const { return v_.precaching; }
   double precacheProgress() const { return v_.precacheProgress; }

@@ -55,6 +55,7 @@ struct ItemsPart {
   QList<MenuItem> offInPanel;
   QList<MenuItem> items;
   QList<QString> offSale;
+  int awaitingPrice = 0;
   int skipped = 0;
   QString skippedFault;
 };
@@ -66,6 +67,7 @@ void readItems(const Json& items, size_t from, size_t to, const QString& channel
       const Json* active = jr::field(entry, "isActive");
       if (active && active->is_boolean() && !active->get<bool>()) {
         out.offInPanel.append(MenuItem::fromJson(entry));
+        if (jr::trueOnly(entry, {"needsPrice"})) ++out.awaitingPrice;
         continue;
       }
       MenuItem item = MenuItem::fromJson(entry);
@@ -108,6 +110,7 @@ MenuSnapshot readMenu(const Json& menu, const QString& channel) {
       if (part.skipped > 0 && s.skipped == 0) s.skippedFault = part.skippedFault;
       s.skipped += part.skipped;
       s.offInPanel.append(std::move(part.offInPanel));
+      s.awaitingPrice += part.awaitingPrice;
       s.items.append(std::move(part.items));
       for (const QString& id : part.offSale) s.offSale.insert(id);
     }

@@ -20,6 +20,7 @@ struct MenuSnapshot {
   QList<MenuItem> offInPanel;  // switched off in the management panel ("isActive" false)
   QList<MenuItem> items;       // on sale on the channel, in the channel's order
   QSet<QString> offSale;       // switched off for sale at this branch
+  int awaitingPrice = 0;       // of `offInPanel`, those off because they have no price yet ("needsPrice")
   // Entries that could not be read and were left out (an item with an option group that cannot be read goes
   // whole, so that it is never sold without its choices), and the first fault.
   int skipped = 0;

@@ -56,6 +56,7 @@ void MenuRepo::take(MenuSnapshot snapshot) {
   std::swap(offInPanel_, snapshot.offInPanel);
   std::swap(offSale_, snapshot.offSale);
   std::swap(items_, snapshot.items);
+  awaitingPrice_ = snapshot.awaitingPrice;
   // The menu shown before is let go on a worker: a thousand items take longer to free than a frame lasts.
   dropLater(std::move(snapshot));
 }
@@ -192,6 +193,24 @@ QCoro::Task<> MenuRepo::check() {
     dropLater(std::move(*read.cacheObject));
   }
   spawn(precacheAllImages(), "menu pictures");
+}
+
+void MenuRepo::changedElsewhere() {
+  if (hubFed_ || disposed_) return;
+  if (askedBusy_) {
+    askedAgain_ = true;
+    return;
+  }
+  spawn(checkWhileAsked(), "menu check");
+}
+
+QCoro::Task<> MenuRepo::checkWhileAsked() {
+  askedBusy_ = true;
+  do {
+    askedAgain_ = false;
+    co_await scope_(refreshIfChanged());
+  } while (askedAgain_ && !disposed_);
+  askedBusy_ = false;
 }
 
 QCoro::Task<> MenuRepo::forceRefresh() {

@@ -82,6 +82,10 @@ class MenuRepo : public QObject {
   QCoro::Task<> refreshIfChanged();
   // Forgets the version held, so that the check downloads the bootstrap whatever it answers.
   QCoro::Task<> forceRefresh();
+  // The menu was changed from this device or announced changed by the cloud: a version check now rather than at
+  // the next watch, or once more after the one this starts; nothing while the hub feeds the menu (it relays the
+  // new one).
+  void changedElsewhere();
   // A menu relayed by the shop hub (a hub message of type "menu").
   QCoro::Task<> applyFromHub(Json message);
   // The hub link is lost: own checks resume (only after a hub menu).
@@ -118,6 +122,11 @@ class MenuRepo : public QObject {
   const QList<MenuItem>& items() const { return items_; }
   const QList<MenuItem>& offInPanel() const { return offInPanel_; }
   const QSet<QString>& offSale() const { return offSale_; }
+  // A menu is held, but nothing is on sale because every item of it still waits for its price (a new shop's
+  // starter items before the owner prices them).
+  bool awaitingPrices() const {
+    return items_.isEmpty() && !offInPanel_.isEmpty() && awaitingPrice_ == offInPanel_.size();
+  }
   const QList<StaffMember>& staff() const { return staff_; }
   bool watching() const { return watch_.isActive(); }
   // The menu channel of this device's role.
@@ -137,6 +146,7 @@ class MenuRepo : public QObject {
   void take(MenuSnapshot snapshot);
   void takeStaff(QList<StaffMember> staff);
   QCoro::Task<> check();
+  QCoro::Task<> checkWhileAsked();
   QCoro::Task<> precache();
   QCoro::Task<> fetchOne(QString url, int total, std::shared_ptr<int> done);
   QCoro::Task<> keepHubMenu(std::shared_ptr<const Json> message);
@@ -158,12 +168,15 @@ class MenuRepo : public QObject {
   QList<MenuItem> offInPanel_;
   QList<MenuItem> items_;
   QSet<QString> offSale_;
+  qsizetype awaitingPrice_ = 0;
   QList<StaffMember> staff_;
   bool loading_ = false;
   bool hubFed_ = false;
   bool offline_ = false;
   bool precaching_ = false;
   bool precacheAgain_ = false;
+  bool askedBusy_ = false;
+  bool askedAgain_ = false;
   double precacheProgress_ = 0;
   bool disposed_ = false;
   QTimer watch_;

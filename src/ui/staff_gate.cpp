@@ -168,6 +168,15 @@ QCoro::Task<> signOutShift(SharedElements& elements, QPointer<QQuickItem> caller
   (void)elements;
 }
 
+QCoro::Task<> openManagerMode(SharedElements& elements, QPointer<QQuickItem> caller) {
+  const QString reason = QString::fromLatin1(kManagerTools);
+  const bool approved = co_await askManager(elements, caller, reason);
+  // The approval may have outlived the screen; the shared elements live as long as the application.
+  const QPointer<ManagerSignIn> console = elements.managerSignIn();
+  if (!approved || !caller || !console) co_return;
+  co_await console->openConsole(caller);
+}
+
 }  // namespace staff_gate
 
 namespace {
@@ -266,6 +275,14 @@ QmlAnswer* StaffQml::signInManager(QQuickItem* caller, const QString& title, con
     co_await manager->signIn(caller, std::move(title), std::move(subtitle));
     co_return QVariant(manager && manager->signedIn());
   }(signIn, over, title, subtitle));
+}
+
+QmlAnswer* StaffQml::openManagerMode(QQuickItem* caller) {
+  const QPointer<QQuickItem> over = caller;
+  return QmlAnswer::of(engine_, [](SharedElements* elements, QPointer<QQuickItem> caller) -> QCoro::Task<QVariant> {
+    co_await staff_gate::openManagerMode(*elements, caller);
+    co_return QVariant();
+  }(&elements_, over));
 }
 
 QmlAnswer* StaffQml::openManagerConsole(QQuickItem* caller) {

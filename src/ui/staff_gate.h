@@ -45,6 +45,10 @@ QString onShiftName(QQuickItem* caller);
 // The name of the member who signed in, or none.
 QCoro::Task<std::optional<QString>> signInShift(SharedElements& elements, QPointer<QQuickItem> caller);
 QCoro::Task<> signOutShift(SharedElements& elements, QPointer<QQuickItem> caller);
+// Manager mode, as Settings › This till › Manager mode opens it: a manager's approval ("Manager tools"), then the
+// manager console over the caller's screen until it closes.
+inline constexpr const char* kManagerTools = "Manager tools";
+QCoro::Task<> openManagerMode(SharedElements& elements, QPointer<QQuickItem> caller);
 
 }  // namespace staff_gate
 
@@ -77,6 +81,8 @@ class StaffQml : public QObject {
   Q_INVOKABLE QmlAnswer* signInManager(QQuickItem* caller, const QString& title, const QString& subtitle);
   // The manager console over the caller's screen; resolves when it closes.
   Q_INVOKABLE QmlAnswer* openManagerConsole(QQuickItem* caller);
+  // Manager mode (`staff_gate::openManagerMode`); resolves when the console closes or the approval was refused.
+  Q_INVOKABLE QmlAnswer* openManagerMode(QQuickItem* caller);
 
  private:
   SharedElements& elements_;

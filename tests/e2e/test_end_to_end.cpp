@@ -206,10 +206,9 @@ class App {
     // Saved: the row shows the new price.
     const QJsonObject saved{{"cmd", "findText"}, {"text", QStringLiteral("£") + amount}, {"within", "menu.row.0"}};
     if (!step(waitUntil([&] { return send(saved).value("found").toBool(); }, 20000), "saved")) return false;
-    // On sale, once the switch takes a touch again.
+    // Priced, the item is on sale in the shop, and the row says so without a touch of its switch.
     if (!step(waitUntil([&] { return get("menu.switch.0", "enabled").toBool(); }, 20000), "switch ready")) return false;
-    if (!get("menu.switch.0", "on").toBool() && !step(click("menu.switch.0"), "switch")) return false;
-    return step(waitUntil([&] { return get("menu.switch.0", "on").toBool(); }, 20000), "on sale");
+    return step(get("menu.switch.0", "on").toBool(), "on sale once priced");
   }
   QJsonValue get(const QString& name, const QString& property) {
     return send({{"cmd", "get"}, {"name", name}, {"property", property}}).value("value");
@@ -393,9 +392,20 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_TRUE(app.logged("a new shop was set up on this device"));
   ASSERT_TRUE(waitUntil([&] { return QDir(standinFolder.path() + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; }, 20000));
 
+  // Sales has nothing to sell yet: the grid says every item waits for its price, and its key opens manager mode
+  // (approved with the owner's PIN) over the grid.
+  ASSERT_TRUE(app.click("homeTouch-Sales"));
+  ASSERT_TRUE(app.shows("register.awaitingPrices"));
+  EXPECT_EQ(app.get("register.loadMenu", "text").toString(), "Set prices");
+  app.picture("08-awaiting-prices");
+  ASSERT_TRUE(app.click("register.loadMenu"));
+  for (const QChar d : managerPin) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
+  ASSERT_TRUE(app.shows("managerApp")) << app.deviceLog().toStdString();
+  ASSERT_TRUE(app.click("console.close"));
+  ASSERT_TRUE(app.gone("managerApp"));
+
   // The owner prices two starter items and gives them extras on the till: Settings (the rail's, from a tab), This
   // till, Manager mode (approved with the owner's PIN), the console's paid extras and its menu editor.
-  ASSERT_TRUE(app.click("homeTouch-Sales"));
   ASSERT_TRUE(app.click("railSettingsTouch"));
   ASSERT_TRUE(app.shows("settingsScreen"));
   ASSERT_TRUE(app.click("settings.sectionTouch_This till"));
@@ -421,6 +431,13 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(app.gone("managerApp"));
   ASSERT_TRUE(app.click("settings.back"));
   ASSERT_TRUE(app.gone("settingsScreen"));
+  // Back on Sales, the priced items are on the grid, the one priced last too.
+  ASSERT_TRUE(app.tap("Food", "register.grid"));
+  const QJsonObject toast{{"cmd", "findText"}, {"text", "Toast"}, {"within", "register.grid"}};
+  ASSERT_TRUE(waitUntil([&] { return app.send(toast).value("found").toBool(); }, 20000));
+  EXPECT_FALSE(app.has("register.awaitingPrices"));
+  app.picture("08c-priced-on-sale");
+  ASSERT_TRUE(app.click("register.backToCategories"));
 
   // Killed.
   app.kill();

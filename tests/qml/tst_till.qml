@@ -316,6 +316,32 @@ Item {
             look("till-stock")
         }
 
+        // A new shop's starter items before they have prices: Sales and Stock say so, and their key leads to pricing.
+        function test_lookAMenuWaitingForItsPrices() {
+            // Nothing is on sale, so the bench does not count it as a menu.
+            TestTill.offerMenu({
+                menuVersion: "v2", imageVersion: "1",
+                menu: {
+                    categories: [{ _id: "c1", name: "Hot drinks" }],
+                    items: [{ _id: "p1", name: "Latte", categoryId: "c1", price: 0, isActive: false, needsPrice: true },
+                            { _id: "p2", name: "Tea", categoryId: "c1", price: 0, isActive: false, needsPrice: true }]
+                },
+                staff: scene.menuMessage.staff
+            })
+            tabs().showTab("Sales")
+            tryCompare(tabs(), "home", false)
+            compare(child("register.awaitingPrices").text, "Every item on the menu is waiting for its price.")
+            compare(child("register.loadMenu").text, "Set prices")
+            look("till-sales-awaiting-prices")
+            TestManager.setSignedIn(true)
+            tabs().showTab("Stock")
+            const stock = child("menu86Screen")
+            tryVerify(function() { return stock.stock.awaitingPrices })
+            compare(child("stockAwaitingPrices").text, "Every item on the menu is waiting for its price.")
+            compare(child("stockLoadMenu").text, "Set prices")
+            look("till-stock-awaiting-prices")
+        }
+
         function test_lookClockCode_data() {
             return [
                 { tag: "till-clock-code", status: 200, body: '{"url":"https://attendance.example/c/123","ttlSeconds":"90"}',

@@ -177,6 +177,27 @@ TEST_F(RegisterScreens, TheSalesTabIsWideFrom840AndNarrowBelow) {
   expectLook(QStringLiteral("register-narrow-400x800"));
 }
 
+// A new shop's starter menu before the owner prices it: the grid says every item waits for its price, and its key
+// leads to pricing instead of loading the menu again; wide and narrow, in the touch look.
+TEST_F(RegisterScreens, AMenuWaitingForItsPricesSaysSoWhereTheProductsWouldBe) {
+  Json menu = registerMenu();
+  for (Json& item : menu["items"]) {
+    item["isActive"] = false;
+    item["needsPrice"] = true;
+    item["price"] = 0;
+  }
+  startTill(tillProfile(), menu);
+  show(1280, 800);
+  ASSERT_TRUE(waitUntil([&] { return shows("register.awaitingPrices"); }));
+  EXPECT_EQ(named(QStringLiteral("register.awaitingPrices"))->property("text").toString(),
+            "Every item on the menu is waiting for its price.");
+  EXPECT_EQ(named(QStringLiteral("register.loadMenu"))->property("text").toString(), "Set prices");
+  expectLook(QStringLiteral("register-awaiting-prices-1280x800"));
+  resize(400, 800);
+  ASSERT_TRUE(waitUntil([&] { return shows("register.narrow"); }));
+  expectLook(QStringLiteral("register-awaiting-prices-400x800"));
+}
+
 // What did not print stands over the screen, wide and narrow, with "Print again" and "Dismiss".
 TEST_F(RegisterScreens, WhatDidNotPrintIsToldOverTheScreen) {
   startTill();

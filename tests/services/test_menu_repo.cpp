@@ -85,6 +85,29 @@ TEST_F(MenuTest, AnEmptyMenuAlwaysDownloads) {
   EXPECT_EQ(asked(kBootstrap), 2);
 }
 
+TEST_F(MenuTest, AMenuWhoseEveryItemWaitsForItsPriceSaysSo) {
+  const Json unpriced{{"isActive", false}, {"needsPrice", true}, {"price", 0}};
+  const Json off{{"isActive", false}};
+  struct Case {
+    const char* name;
+    Json items;
+    bool awaiting;
+  };
+  const Case cases[] = {
+      {"every item waits for its price", Json::array({item("i1", "c1", unpriced), item("i2", "c1", unpriced)}), true},
+      {"one item is on sale", Json::array({item("i1", "c1", unpriced), item("i2", "c1")}), false},
+      {"one is switched off, not unpriced", Json::array({item("i1", "c1", unpriced), item("i2", "c1", off)}), false},
+      {"an empty menu", Json::array(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serveMenu(bootstrapOf(std::string("v-") + c.name, c.items));
+    auto& m = repo();
+    await(m.refreshIfChanged());
+    EXPECT_EQ(m.awaitingPrices(), c.awaiting);
+  }
+}
+
 TEST_F(MenuTest, AnUnknownBranchKeyAlwaysDownloads) {
   Json noKey = bootstrapOf("v1", {item("i1", "c1")});
   noKey.erase("branchKey");

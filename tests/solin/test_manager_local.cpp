@@ -1,6 +1,6 @@
 // The manager console over the stand-alone shop the till answers itself: a manager signs in with an e-mail and the
 // PIN, switches an item off, adds a member of staff and a table, and the till reads all three back through its
-// device API.
+// device API; a starter item priced in the console shows on sale there as the shop holds it.
 #include "solin/solin_env.h"
 
 #include "roles/manager/manager_login_state.h"
@@ -22,6 +22,17 @@ class ManagerOnTheLocalShop : public SolinTest {
     const HttpResponse r = device("GET", path);
     EXPECT_EQ(r.status, 200) << path.toStdString();
     return Json::parse(r.body.toStdString(), nullptr, false);
+  }
+  // The starter shop set up and paired, and a manager signed in to its console with the starting PIN.
+  std::unique_ptr<ManagerSession> signedInManager() {
+    signIn();
+    session().setMenuChoice("starter");
+    await(mode().activate(session(), *session_));
+    EXPECT_TRUE(session_->isPaired());
+    auto manager = graph.newManager([device = session_.get()] { return device->config().apiBase(); });
+    await(manager->signIn(account.email, *prefs().getString(StaffPin::kBossStartKey)));
+    EXPECT_TRUE(manager->signedIn());
+    return manager;
   }
   // Runs a write of a view and gives the notice it ends with ("Saved", or what went wrong).
   static QString noticeOf(ManagerView& view, const std::function<void()>& write) {
@@ -88,6 +99,42 @@ TEST_F(ManagerOnTheLocalShop, SignInSwitchOffAddStaffAndATableAndTheTillSeesThem
   found = false;
   for (const Json& def : deviceJson("/api/device/table-defs")) found = found || def.value("number", "") == "12A";
   EXPECT_TRUE(found);
+}
+
+TEST_F(ManagerOnTheLocalShop, AStarterItemPricedInTheConsoleShowsOnSaleAsTheShopHoldsIt) {
+  auto manager = signedInManager();
+  MenuItemsState items;
+  items.setSession(manager.get());
+  items.load();
+  ASSERT_TRUE(waitUntil([&] { return items.ready(); }));
+  // The starter items wait for a price, off sale.
+  const auto waiting = std::find_if(items.records().begin(), items.records().end(),
+                                    [](const auto& r) { return !manager_rules::onSale(r.item); });
+  ASSERT_NE(waiting, items.records().end());
+  const QString itemId = waiting->id;
+
+  ItemEditor* editor = items.edit(itemId);
+  ASSERT_NE(editor, nullptr);
+  editor->setTexts("2.50", "");
+  ASSERT_EQ(noticeOf(items, [&] { editor->save(); }), "Saved");
+  ASSERT_TRUE(waitUntil([&] { return items.busyItem().isEmpty(); }));
+
+  // What the list shows, what a new read of the console shows and what the till is offered agree: on sale.
+  const auto shown = [&](MenuItemsState& view) {
+    const manager_rules::ItemRecord* r = view.record(itemId);
+    return r && manager_rules::onSale(r->item);
+  };
+  EXPECT_TRUE(shown(items));
+  MenuItemsState again;
+  again.setSession(manager.get());
+  again.load();
+  ASSERT_TRUE(waitUntil([&] { return again.ready(); }));
+  EXPECT_TRUE(shown(again));
+  const Json boot = deviceJson("/api/device/bootstrap");
+  bool offered = false;
+  for (const Json& item : boot["menu"]["items"])
+    offered = offered || (item["_id"] == itemId.toStdString() && item.value("isActive", false));
+  EXPECT_TRUE(offered) << boot.dump();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The whole shop's day report: its window (the trading day, a named day, the bank's calendar day, the nights the
-// clocks change), what counts as a payment, a refund or a taking, and tables closed with money owed.
+// clocks change), what counts as a payment, a refund or a taking, tables closed with money owed, and how long the
+// tables paid that day sat.
 
 #include "solin_local/shop_fixture.h"
 
@@ -111,6 +112,23 @@ TEST_F(Report, PaymentsRefundsAndTakingsOfTheDay) {
   EXPECT_EQ(r["payments"][5]["method"], "card");
   EXPECT_EQ(r["payments"][3]["label"], "Deposit");
   EXPECT_EQ(r["payments"][4]["tableNumber"], "4");
+}
+
+TEST_F(Report, ATableSatAtAndPaidIsASettledSitting) {
+  // Table 5 opened at noon, a round sent, and closed in cash forty minutes later; table 6 paid within a minute.
+  clock.set(local(1, 15, 12));
+  post("/api/device/tables", Json{{"tableNumber", "5"}, {"clientSessionId", "tab-5"}});
+  post("/api/device/orders", orderPayload("pos-1", 12.5, 1, "5"));
+  clock.set(local(1, 15, 12, 40));
+  post("/api/device/tables", Json{{"tableNumber", "6"}, {"clientSessionId", "tab-6"}});
+  post("/api/device/orders", orderPayload("pos-2", 4, 1, "6"));
+  ASSERT_EQ(call("POST", "/api/device/tables/tab-5/close", Json{{"method", "cash"}}).status, 200);
+  clock.set(local(1, 15, 12, 40).addSecs(30));
+  ASSERT_EQ(call("POST", "/api/device/tables/tab-6/close", Json{{"method", "card"}}).status, 200);
+
+  const Json r = report("?day=2026-01-15");
+  EXPECT_EQ(r["takings"], 16.5) << r.dump();
+  EXPECT_EQ(r["sitting"], (Json{{"minutes", 20}, {"longest", 40}, {"covers", 2}})) << r.dump();
 }
 
 TEST_F(Report, AnOrderTheAdderCannotReadIsLeftOutAndLogged) {

@@ -225,6 +225,12 @@ TEST_F(SolinScreens, Registration) {
   check("register-5-zettle");
   QMetaObject::invokeMethod(s, "chooseCards", Q_ARG(QString, "dojo"));
   check("register-5-dojo");
+  // "Find my printer" searches; where nothing answers it says how to add the printer by its address.
+  ASSERT_TRUE(shows("solin.findPrinter"));
+  QMetaObject::invokeMethod(find("solin.findPrinter"), "clicked");
+  ASSERT_TRUE(shows("solin.printerFound"));
+  EXPECT_TRUE(find("solin.printerFound")->property("text").toString().startsWith("Nothing answered."));
+  check("register-5-printer-none");
   QMetaObject::invokeMethod(s, "finish");
   ASSERT_TRUE(shows("solin.startSelling"));
   check("ready-registered");

@@ -155,9 +155,12 @@ Json addUpDay(const Json& sales, const QDateTime& dayGiven, int dayStartsAt, con
       h.revenue += total;
     }
 
+    // A table opened before its bill was settled sat for that long, under a minute too: it is a settled table
+    // (0 minutes), not none.
     if (auto opened = jr::time(sale, {"openedAt"})) {
-      const std::int64_t minutes = opened->msecsTo(at) / 60000;
-      if (minutes > 0 && minutes < 480) sittings.push_back(minutes);
+      const std::int64_t ms = opened->msecsTo(at);
+      const std::int64_t minutes = ms / 60000;
+      if (ms > 0 && minutes < 480) sittings.push_back(minutes);
     }
 
     takings += total;

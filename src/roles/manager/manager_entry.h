@@ -8,6 +8,7 @@
 // Both pages are full-window pages over the caller's window, made from this module's QML.
 
 #include "ui/screen_links.h"
+#include "ui/staff_gate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,7 +42,7 @@ class ManagerLogin : public ManagerSignIn {
 
 namespace manager_entry {
 
-inline constexpr const char* kReason = "Manager tools";
+inline constexpr const char* kReason = staff_gate::kManagerTools;
 
 // The sign-in page over the caller's window; completes when it closes.
 QCoro::Task<> showLogin(QPointer<QQuickItem> caller, QString title, QString subtitle);

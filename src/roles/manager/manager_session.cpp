@@ -245,8 +245,10 @@ QCoro::Task<std::optional<Json>> ManagerSession::send(QString method, QString pa
   request.headers = headers();
   if (withBody) request.body = bodyOf(body);
   request.timeoutMs = kSendTimeoutMs;
+  const QPointer<ManagerSession> self(this);
   const HttpResponse response = co_await services_.http.send(std::move(request));
   if (response.status >= 400) throw ManagerError(messageOf(response));
+  if (self && path.startsWith(QLatin1String("/api/admin/menu"))) Q_EMIT self->menuChanged();
   if (response.body.trimmed().isEmpty()) co_return std::nullopt;
   std::optional<Json> answer = decoded(response.body);
   co_return answer;

@@ -144,6 +144,8 @@ class ManagerSession : public ManagerSessionLink {
 
  Q_SIGNALS:
   void signedOut();
+  // A write to the shop's menu went through: a till that sells from it reads its menu again at once.
+  void menuChanged();
 
  private:
   // Signs out, logs a sign-out that failed, and says `signedOut` in every case.

@@ -287,13 +287,27 @@ QCoro::Task<> MenuItemsState::runSave(QString id, Json body) {
   setBusy(id);
   const QString method = QStringLiteral("PUT");
   const QString path = itemPath(id);
-  const Kept<void> saved = co_await scope_(keepingFailure(sendToApi(method, path, body)));
+  const Kept<std::optional<Json>> saved = co_await scope_(keepingFailure(saveToApi(method, path, body)));
+  // A shop that puts an item on sale once it has a price (the stand-alone shop's starter items) says so in the item
+  // it answers: the row shows what the shop now holds, not the switch it had before.
+  std::optional<Json> onSale;
+  if (saved.value && *saved.value && (*saved.value)->is_object()) {
+    const Json& answer = **saved.value;
+    const bool same = !jr::has(answer, {"_id"}) || jr::textOr(answer, {"_id"}) == id;
+    if (const Json* active = jr::first(answer, {"isActive"}); same && active) onSale = *active;
+  }
   settle(
       id, saved.failure,
-      [&body](Json& item) {
+      [&body, &onSale](Json& item) {
         for (const char* key : {"price", "takeawayPrice", "ingredients", "options"}) item[key] = body[key];
+        if (onSale) item["isActive"] = *onSale;
       },
       QStringLiteral("Saved"));
+}
+
+QCoro::Task<std::optional<Json>> MenuItemsState::saveToApi(QString method, QString path, Json body) {
+  std::optional<Json> answer = co_await api().send(method, path, body);
+  co_return answer;
 }
 
 void MenuItemsState::changePicture(const QString& id, const QString& source) {

@@ -151,6 +151,8 @@ class MenuItemsState : public ManagerView {
               const QString& done);
   QCoro::Task<> runActive(QString id, bool active);
   QCoro::Task<> runSave(QString id, Json body);
+  // The save's write; the shop's answer (none when it answered nothing).
+  QCoro::Task<std::optional<Json>> saveToApi(QString method, QString path, Json body);
   QCoro::Task<> runPicture(QString id, ImageSource source);
   // The picture at `path` uploaded and set on the item; its address.
   QCoro::Task<QString> uploadPicture(QString id, QString path);

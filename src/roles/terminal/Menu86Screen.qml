@@ -97,12 +97,33 @@ Rectangle {
             visible: stockModel.loading
             running: visible
         }
-        AppButton {
-            objectName: "stockLoadMenu"
+        // Every item still waits for its price: the line says so and the key opens manager mode to price them.
+        Column {
             anchors.centerIn: parent
             visible: !stockModel.loading
-            text: "Load menu"
-            onClicked: stockModel.refresh()
+            spacing: 12
+            Text {
+                objectName: "stockAwaitingPrices"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, stockScreen.width - 32)
+                visible: stockModel.awaitingPrices
+                text: Strings.language && Strings.t("menu_awaits_prices")
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: AppTheme.darkText
+                font.pixelSize: 16
+            }
+            AppButton {
+                objectName: "stockLoadMenu"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: stockModel.awaitingPrices ? Strings.language && Strings.t("set_prices") : "Load menu"
+                onClicked: {
+                    if (stockModel.awaitingPrices)
+                        Staff.openManagerMode(stockScreen)
+                    else
+                        stockModel.refresh()
+                }
+            }
         }
     }
 

@@ -59,6 +59,7 @@ void Menu86State::setScreen(QQuickItem* screen) {
 
 bool Menu86State::hasMenu() const { return menu_ && menu_->hasMenu(); }
 bool Menu86State::loading() const { return menu_ && menu_->loading(); }
+bool Menu86State::awaitingPrices() const { return menu_ && menu_->awaitingPrices(); }
 
 stock::StockMenu Menu86State::stockMenu() const {
   stock::StockMenu m;

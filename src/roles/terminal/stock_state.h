@@ -38,6 +38,8 @@ class Menu86State : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY listsChanged)
   Q_PROPERTY(bool hasMenu READ hasMenu NOTIFY listsChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY listsChanged)
+  // Nothing on sale because every item of the menu waits for its price.
+  Q_PROPERTY(bool awaitingPrices READ awaitingPrices NOTIFY listsChanged)
 
  public:
   explicit Menu86State(QObject* parent = nullptr);
@@ -59,6 +61,7 @@ class Menu86State : public QObject {
   bool busy() const { return busy_ > 0; }
   bool hasMenu() const;
   bool loading() const;
+  bool awaitingPrices() const;
 
   Q_INVOKABLE void tapRow(int index);
   Q_INVOKABLE void refresh();

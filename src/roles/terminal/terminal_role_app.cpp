@@ -122,6 +122,11 @@ void TerminalRoleApp::onStart() {
     if (feed) feed->pushMenuToRoom(document);
   });
   feed_role::routeHubMenu(*feed_, menu_.get(), log);
+  // A change to the menu, made in the manager console on this till or announced by the cloud, is read at once.
+  feed_->setMenuChangedHook([menu] {
+    if (menu) menu->changedElsewhere();
+  });
+  if (s_.manager) connect(s_.manager, &ManagerSession::menuChanged, menu_.get(), &MenuRepo::changedElsewhere);
 
   // 6. The menu loads: the saved one first, then the version check.
   runDetached(menu_->load(), log, QStringLiteral("menu"), QStringLiteral("loading the menu"));
@@ -282,6 +287,7 @@ void TerminalRoleApp::onStop() {
   // has gone.
   if (feed_) {
     feed_->setReservationsHook(nullptr);
+    feed_->setMenuChangedHook(nullptr);
     feed_->setActiveListHook(nullptr);
     feed_->setHubMenuHook(nullptr);
     feed_->setHubGoneHook(nullptr);

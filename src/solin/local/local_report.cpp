@@ -8,12 +8,16 @@
 #include "solin/local/shop_db.h"
 
 #include <QCoroFuture>
+#include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace tavrin::local::report {
 
 namespace {
+
+// The longest sitting the day adder counts (eight hours).
+constexpr std::int64_t kLongestSittingMs = 480LL * 60 * 1000;
 
 struct Window {
   QDateTime from;
@@ -56,7 +60,16 @@ DayResult addUp(const DayInputs& in) {
   DayResult result;
 
   std::vector<std::string> orders;
+  // When each table's sitting opened: a bill of a sitting carries it, so the day shows how long tables sat. A
+  // sitting that counts opened at most eight hours before the day began, and was touched after it opened.
+  QHash<QString, QString> sittingOpened;
   try {
+    for (const std::string& text : ShopDb::readTouchedSince(in.folder, QStringLiteral("tablesessions"),
+                                                            w.fromMs - kLongestSittingMs)) {
+      const Json session = Json::parse(text, nullptr, false);
+      if (const auto opened = Core::instant(at(session, "openedAt")))
+        sittingOpened.insert(s(session, "_id"), opened->toLocalTime().toString(Qt::ISODateWithMs));
+    }
     orders = ShopDb::readTouchedSince(in.folder, QStringLiteral("orders"), w.fromMs);
   } catch (const std::exception& e) {
     result.failure = QString::fromUtf8(e.what());
@@ -125,15 +138,19 @@ DayResult addUp(const DayInputs& in) {
       const Json& qty = at(l, "quantity");
       items.push_back(Json{{"name", at(l, "name")}, {"qty", qty.is_number() ? qty : Json()}, {"subtotal", n(l, "subtotal")}});
     }
-    sales.push_back(Json{{"at", u8(latest.toLocalTime().toString(Qt::ISODateWithMs))},
-                         {"total", shownMoney(total)},
-                         {"tip", shownMoney(tips)},
-                         {"service", n(o, "serviceCharge")},
-                         {"discount", n(o, "discountAmount")},
-                         {"discountReason", at(o, "discountReason")},
-                         {"staff", at(o, "takenBy")},
-                         {"items", std::move(items)},
-                         {"payments", std::move(tenders)}});
+    Json sale{{"at", u8(latest.toLocalTime().toString(Qt::ISODateWithMs))},
+              {"total", shownMoney(total)},
+              {"tip", shownMoney(tips)},
+              {"service", n(o, "serviceCharge")},
+              {"discount", n(o, "discountAmount")},
+              {"discountReason", at(o, "discountReason")},
+              {"staff", at(o, "takenBy")},
+              {"items", std::move(items)},
+              {"payments", std::move(tenders)}};
+    if (const auto opened = sittingOpened.constFind(s(o, "sessionId")); opened != sittingOpened.cend() &&
+                                                                        !s(o, "sessionId").isEmpty())
+      sale["openedAt"] = u8(*opened);
+    sales.push_back(std::move(sale));
   }
 
   for (const Json& t : in.takings) {

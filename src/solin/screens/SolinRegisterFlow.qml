@@ -500,10 +500,25 @@ FocusScope {
                     font.pixelSize: 14
                     wrapMode: Text.WordWrap
                 }
+                // The printer screen's search: it says what answered, or how to add the printer by its address.
+                SolinPrinterSearchState {
+                    id: printerSearch
+                }
                 SolinOutlineButton {
-                    label: "Find my printer"
+                    objectName: "solin.findPrinter"
+                    label: printerSearch.looking ? "Looking…" : "Find my printer"
                     backdropColour: SolinColors.panel
-                    enabled: false
+                    enabled: !printerSearch.looking
+                    onClicked: printerSearch.find()
+                }
+                Text {
+                    objectName: "solin.printerFound"
+                    width: parent.width
+                    visible: text !== ""
+                    text: printerSearch.line
+                    color: SolinColors.secondary
+                    font.pixelSize: 14
+                    wrapMode: Text.WordWrap
                 }
             }
             SolinHardwareCard {

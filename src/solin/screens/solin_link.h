@@ -10,6 +10,7 @@
 // warning, the starting manager PIN) and opens the till: the set-up hold ends, the mode switch pairs the till with
 // its shop and the backup owed after set-up goes. A failure is logged and shown for 4 s as a notice.
 
+#include "printing/printer_search.h"
 #include "solin/solin_api.h"
 
 #include <QObject>
@@ -46,6 +47,8 @@ struct SolinScreenServices {
   // A Dojo card-terminal client for an account (the card-machine set-up's own when the shop is not installed);
   // none where there are no card machines.
   std::function<std::shared_ptr<DojoLocal>(const QString& accountId)> makeDojo;
+  // The printer search of the set-up's printer page: the printer screen's parts (none: it finds nothing).
+  PrinterSearchParts printers = {};
 };
 
 class SolinLink : public QObject {

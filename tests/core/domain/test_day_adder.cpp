@@ -90,6 +90,8 @@ TEST(DayAdder, SittingsAreKeptBetweenNoneAndEightHours) {
     return addUpDay(Json::array({bill("2026-01-15T20:00:00", 1, {{"openedAt", opened}})}), kDay, 4)["sitting"];
   };
   EXPECT_EQ(sitting("2026-01-15T12:01:00")["minutes"], 479);
+  // A table paid within its first minute is a settled table of 0 minutes.
+  EXPECT_EQ(sitting("2026-01-15T19:59:30"), (Json{{"minutes", 0}, {"longest", 0}, {"covers", 1}}));
   EXPECT_TRUE(sitting("2026-01-15T12:00:00").is_null());
   EXPECT_TRUE(sitting("2026-01-15T20:00:00").is_null());
   EXPECT_TRUE(sitting("2026-01-15T21:00:00").is_null());

@@ -7,6 +7,7 @@
 #include "net/http_client.h"
 #include "printing/escpos.h"
 #include "printing/printer_scan.h"
+#include "printing/printer_search.h"
 #include "printing/printer_settings.h"
 #include "printing/printer_share.h"
 #include "printing/raw_printer.h"
@@ -214,33 +215,17 @@ QCoro::Task<> DevicePrinterState::findNow() {
   pending_ = 2;
   found_ = QList<Found>{};
   Q_EMIT changed();
-  // Both searches run at once; whichever ends first lands first.
-  QCoro::Task<> star = findStar(search);
-  QCoro::Task<> network = findNetwork(search);
-  co_await std::move(star);
-  co_await std::move(network);
-}
-
-QCoro::Task<> DevicePrinterState::findStar(int search) {
-  QPointer<DevicePrinterState> self(this);
-  const DiagnosticsServices* s = services();
-  QList<Found> results;
-  if (StarXpand* bridge = s ? s->parts.bridge : nullptr) {
-    const Kept<QList<StarXpandPrinter>> found = co_await keepingFailure(bridge->findPrinters());
-    if (found.value) results = printer_rules::starResults(*found.value);
-  }
-  if (self) land(search, results);
-}
-
-QCoro::Task<> DevicePrinterState::findNetwork(int search) {
-  QPointer<DevicePrinterState> self(this);
-  const DiagnosticsServices* s = services();
-  QList<Found> results;
-  if (const PrinterScan* scan = s ? s->parts.scan : nullptr) {
-    const Kept<QStringList> found = co_await keepingFailure(scan->sweep(s->parts.options.searchPort));
-    if (found.value) results = printer_rules::networkResults(*found.value);
-  }
-  if (self) land(search, results);
+  const DiagnosticsParts& given = services()->parts;
+  const QPointer<DevicePrinterState> self(this);
+  // Named: a temporary handed to a coroutine in the awaited expression goes twice.
+  PrinterSearchParts parts{given.bridge, given.scan, given.options.searchPort};
+  std::function<void(const PrinterHits&)> landed = [self, search](const PrinterHits& hits) {
+    if (!self) return;
+    QList<Found> results = printer_rules::starResults(hits.stars);
+    results << printer_rules::networkResults(hits.addresses);
+    self->land(search, results);
+  };
+  co_await searchPrinters(std::move(parts), std::move(landed));
 }
 
 void DevicePrinterState::land(int search, const QList<Found>& results) {

@@ -131,8 +131,6 @@ class DevicePrinterState : public QObject, public QQmlParserStatus {
   QCoro::Task<> setEntry(QString host, bool wide, int port, bool local);
   QCoro::Task<> loadStar();
   QCoro::Task<> loadKnown();
-  QCoro::Task<> findStar(int search);
-  QCoro::Task<> findNetwork(int search);
   void land(int search, const QList<printer_rules::Found>& results);
   QCoro::Task<> testStarPrinter(StarXpandPrinter printer);
   QCoro::Task<> postSwitch(QString path, bool on);
