@@ -194,7 +194,7 @@ TEST_F(BoardScreens, TheClassicBoard) {
   poll(Json::array({row("CROW-102", "preparing", "2026-03-02T11:45:00")}));
   ASSERT_TRUE(waitUntil([&] { return find("readyEmpty") != nullptr; }));
   EXPECT_EQ(find("readyEmpty")->property("text").toString(), QStringLiteral("—"));
-  look("status-board-classic-empty-ready-1280x800");
+  look("status-board-classic-empty-ready-1920x1080");
 }
 
 TEST_F(BoardScreens, TheSplitBoard) {

@@ -66,7 +66,11 @@ Item {
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: 16
+        // 16 around the chips, inside the clip, so the glow of a chip shows on every side.
+        topMargin: 16
+        bottomMargin: 16
+        leftMargin: 16
+        rightMargin: 16
         clip: true
         spacing: 12
         model: column.numbers
@@ -75,7 +79,7 @@ Item {
             required property string number
             required property bool fresh
             required property bool hero
-            width: ListView.view ? ListView.view.width : 0
+            width: ListView.view ? ListView.view.width - 32 : 0
             text: number
             isFresh: fresh && column.readyColumn
             inReady: column.readyColumn

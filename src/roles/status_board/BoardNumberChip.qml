@@ -20,6 +20,8 @@ Item {
     readonly property real glowStrength: isHero ? 0.9 : (inReady && isFresh ? 0.9 : 0)
 
     objectName: "numberChip"
+    // A glowing chip lies under its neighbours, so its glow never covers them.
+    z: glowStrength > 0 ? -1 : 0
     height: look === 2 ? 184 : (look === 1 ? 120 : 110)
 
     Behavior on height { NumberAnimation { duration: chip.animationMs; easing.type: Easing.OutCubic } }
