@@ -131,6 +131,21 @@ TEST_F(BoardTest, FreshMarksComeOnlyAfterTheFirstAnswerAndEndByThemselves) {
   EXPECT_EQ(CdTimings{}.freshMs, 15000) << "the mark lasts 15 s";
 }
 
+TEST_F(BoardTest, ANumberThatComesBackToReadyIsFreshAgain) {
+  start(Json::array({boardRow("A-1", "preparing")}));
+  poll(Json::array({boardRow("A-1", "ready")}));
+  EXPECT_EQ(state->freshReadyList(), QStringList{"1"});
+  // It leaves the ready list (delivered) but keeps its mark until its timer ends.
+  poll(Json::array({boardRow("A-1", "delivered")}));
+  EXPECT_EQ(ready(), QStringList());
+  EXPECT_EQ(state->freshReadyList(), QStringList{"1"});
+  // Back as a new order that is ready: fresh again, on a new timer.
+  poll(Json::array({boardRow("A-1", "ready")}));
+  EXPECT_EQ(state->freshReadyList(), QStringList{"1"});
+  EXPECT_EQ(state->freshTimerCount(), 1);
+  EXPECT_EQ(state->freshTimerMs("1"), 15000);
+}
+
 TEST_F(BoardTest, TheHubsListsAndItsSilence) {
   start(Json::array({boardRow("A-1", "preparing"), boardRow("A-2", "ready")}));
   // An empty list from a hub that has not sent orders leaves the cloud's orders.
