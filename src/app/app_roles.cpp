@@ -7,6 +7,7 @@
 #include "ui/shared_elements.h"
 #include "roles/kds/kds_role_app.h"
 #include "roles/manager/manager_session.h"
+#include "roles/status_board/board_role_app.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "services/cloud_events.h"
 #include "services/picture_files.h"
@@ -88,10 +89,18 @@ void till(RoleAppFactory& factory, const RoleWiring& wiring) {
   });
 }
 
+// The order-status board: its state polls the device API and keeps a hub link of its own.
+void statusBoard(RoleAppFactory& factory, const RoleWiring& wiring) {
+  registerBoardRoleApp(factory, [app = &wiring.app](DeviceSession&) {
+    return BoardRoleServices{app->http(), app->clock(), app->log(), app->hub() ? &app->hub()->registry : nullptr,
+                             &app->channels()};
+  });
+}
+
 using Registrar = void (*)(RoleAppFactory&, const RoleWiring&);
 
 // Every role with an app of its own; a role not listed gets the gate's placeholder.
-constexpr Registrar kRoles[] = {&kitchenDisplay, &till};
+constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard};
 
 }  // namespace
 

@@ -3,16 +3,19 @@ import QtQuick.Controls
 import Tavrin.Core
 
 // The kiosk's unlock sheet: staff type the venue code to release the screen lock. Five wrong codes close it.
+// `unlocked` tells that the code was right, just before `closed`.
 Rectangle {
     id: root
 
     signal closed()
+    signal unlocked()
 
     color: "#F20B0F14"
 
     UnlockEntry {
         id: entry
         lock: KioskLock
+        onUnlocked: root.unlocked()
         onCloseRequested: root.closed()
     }
 

@@ -110,6 +110,8 @@ class UnlockEntry : public QObject {
   void changed();
   // The sheet closes: the lock was released, or the last try was used.
   void closeRequested();
+  // The venue code was right (told just before `closeRequested`).
+  void unlocked();
 
  private:
   QPointer<KioskLock> lock_;

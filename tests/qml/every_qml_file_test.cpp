@@ -33,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_RefundsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_BoardPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_BookingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_StatusBoardPlugin)
 
 namespace {
 

@@ -132,6 +132,7 @@ TEST_F(KioskLockTest, UnlockSheetKeys) {
   UnlockEntry entry;
   entry.setLock(&lock);
   QSignalSpy closing(&entry, &UnlockEntry::closeRequested);
+  QSignalSpy unlocked(&entry, &UnlockEntry::unlocked);
   entry.back();  // nothing on an empty entry
   EXPECT_EQ(entry.filled(), 0);
   for (const char* key : {"x", "12", "", "٣"}) entry.press(QString::fromUtf8(key));
@@ -140,6 +141,7 @@ TEST_F(KioskLockTest, UnlockSheetKeys) {
   EXPECT_EQ(entry.filled(), 8);  // a ninth digit is ignored
   entry.submit();
   EXPECT_EQ(closing.count(), 1);
+  EXPECT_EQ(unlocked.count(), 1) << "the right code is told apart from a sheet closed without it";
   EXPECT_EQ(entry.attempts(), 0);
 }
 
@@ -149,6 +151,7 @@ TEST_F(KioskLockTest, FifthWrongCodeClosesTheSheet) {
   UnlockEntry entry;
   entry.setLock(&lock);
   QSignalSpy closing(&entry, &UnlockEntry::closeRequested);
+  QSignalSpy unlocked(&entry, &UnlockEntry::unlocked);
   entry.submit();  // an empty entry is a wrong code
   EXPECT_EQ(entry.error(), "Not that one.");
   EXPECT_EQ(entry.attempts(), 1);
@@ -162,5 +165,6 @@ TEST_F(KioskLockTest, FifthWrongCodeClosesTheSheet) {
   entry.press("9");
   entry.submit();
   EXPECT_EQ(closing.count(), 1);
+  EXPECT_EQ(unlocked.count(), 0);
   EXPECT_EQ(entry.attempts(), 5);
 }
