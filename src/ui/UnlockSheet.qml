@@ -7,12 +7,15 @@ Rectangle {
     id: root
 
     signal closed()
+    // The venue code was right; `closed` follows.
+    signal unlocked()
 
     color: "#F20B0F14"
 
     UnlockEntry {
         id: entry
         lock: KioskLock
+        onUnlocked: root.unlocked()
         onCloseRequested: root.closed()
     }
 

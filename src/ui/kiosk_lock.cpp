@@ -123,6 +123,7 @@ void UnlockEntry::submit() {
   if (lock_ && lock_->tryUnlock(entry_)) {
     entry_.clear();
     Q_EMIT changed();
+    Q_EMIT unlocked();
     Q_EMIT closeRequested();
     return;
   }
