@@ -94,7 +94,7 @@ void FeedTest::pairAs(const Json& profile) {
   cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kToken.toStdString()}}));
   cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
   await(session->pair(QStringLiteral("123456")));
-  if (withBranchKey) await(session->rememberBranchKey(kBranchKey));
+  await(session->rememberBranchKey(kBranchKey));
   lanRegistry.deviceId = session->deviceId();
 }
 

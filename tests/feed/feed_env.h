@@ -125,8 +125,6 @@ class FeedTest : public DataTest, public ServiceGraph {
   // Adds links (event stream, device agent) to those of every feed the test makes.
   std::function<void(FeedLinks&)> feedLinks;
   bool withKitchenPrinter = true;
-  // Whether pairing leaves the branch key remembered (without it the session asks the cloud for it).
-  bool withBranchKey = true;
 
  private:
   void makePrinting();

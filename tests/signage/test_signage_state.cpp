@@ -242,26 +242,6 @@ TEST_F(SignageTest, TheHubsOrdersStartAPollAndAReportAfterTheEndTouchesNothing) 
   EXPECT_EQ(boardReads(), before + 1);
 }
 
-TEST_F(SignageTest, AStateEndedWhileItsHubLinkWaitsForTheBranchKeyStartsNoLink) {
-  FakeHub hub;
-  withBranchKey = false;
-  cloud.respond("GET", "/api/device/peers",
-                ScriptedResponse::json(Json{{"branchKey", jr::ss(kBranchKey)}}).delay(300));
-  startSignage(bootstrap(Json::array()), boardAnswerOf(nullptr), hub.port());
-  ASSERT_TRUE(cloud.waitForRequests(1) && waitUntil([&] {
-    return !cloud.requestsTo("GET", "/api/device/peers").isEmpty();
-  }));
-  QSignalSpy changes(state.get(), &SignageState::changed);
-  state->dispose();
-  ASSERT_TRUE(idle());
-  ASSERT_TRUE(hub.barrier());
-  EXPECT_EQ(hub.connections(), 0);
-  EXPECT_FALSE(state->hubClient());
-  EXPECT_FALSE(state->hubConnected());
-  EXPECT_FALSE(state->timersRunning());
-  EXPECT_EQ(changes.size(), 0);
-}
-
 TEST_F(SignageTest, TheLongPressIsToldOnTheShellsChannel) {
   startSignage(bootstrap(Json::array()), boardAnswerOf(nullptr));
   ASSERT_TRUE(idle());

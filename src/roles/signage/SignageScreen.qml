@@ -32,6 +32,9 @@ FocusScope {
     readonly property string shownKey: shown ? shown.key : ""
     readonly property string fit: signage ? signage.fit : "cover"
     property int front: 0
+    // The rotation's timer, for those who watch it.
+    readonly property bool rotating: rotation.running
+    readonly property int rotationMs: rotation.interval
 
     objectName: "signageScreen"
     focus: true
@@ -117,51 +120,64 @@ FocusScope {
         color: "black"
     }
 
+    // One picture with its price card; two of them cross-fade. What lies beneath while the picture loads or
+    // fails: the advert slide, or black when it is the advert slide itself.
     component SlideLayer: Item {
         id: layer
         property var slide: null
-        readonly property bool same: slide !== null && screen.advert !== null && slide.key === screen.advert.key
+        property var advert: null
+        property string fit: "cover"
+        property bool holdsCall: false
+        property QtObject money: null
+        readonly property bool same: slide !== null && advert !== null && slide.key === advert.key
         anchors.fill: parent
         Behavior on opacity {
             NumberAnimation { duration: 900 }
         }
 
-        // What lies beneath while the picture loads or fails: the advert slide, or black when it is the slide.
         Image {
             anchors.fill: parent
             visible: picture.status !== Image.Ready && !layer.same
-            source: !layer.same && screen.advert ? Pictures.sizedImage(screen.advert.url, 1920, 1080) : ""
-            fillMode: screen.fit === "contain" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
+            source: !layer.same && layer.advert ? Pictures.sizedImage(layer.advert.url, 1920, 1080) : ""
+            fillMode: layer.fit === "contain" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
             asynchronous: true
         }
         Image {
             id: picture
             anchors.fill: parent
             source: layer.slide ? Pictures.sizedImage(layer.slide.url, 1920, 1080) : ""
-            fillMode: screen.fit === "contain" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
+            fillMode: layer.fit === "contain" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
             asynchronous: true
         }
         PriceCard {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            visible: layer.slide !== null && !!layer.slide.item && !screen.holdsCall
+            visible: layer.slide !== null && !!layer.slide.item && !layer.holdsCall
             item: layer.slide && layer.slide.item ? layer.slide.item : ({})
-            money: screen.signage
+            money: layer.money
         }
     }
 
     SlideLayer {
         id: layerA
         objectName: "signageLayerA"
-        visible: screen.advert !== null
+        visible: screen.advert !== null && opacity > 0
         opacity: screen.front === 0 ? 1 : 0
+        advert: screen.advert
+        fit: screen.fit
+        holdsCall: screen.holdsCall
+        money: screen.signage
     }
     SlideLayer {
         id: layerB
         objectName: "signageLayerB"
-        visible: screen.advert !== null
+        visible: screen.advert !== null && opacity > 0
         opacity: screen.front === 1 ? 1 : 0
+        advert: screen.advert
+        fit: screen.fit
+        holdsCall: screen.holdsCall
+        money: screen.signage
     }
 
     Text {
