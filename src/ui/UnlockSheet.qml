@@ -3,11 +3,11 @@ import QtQuick.Controls
 import Tavrin.Core
 
 // The kiosk's unlock sheet: staff type the venue code to release the screen lock. Five wrong codes close it.
+// `unlocked` tells that the code was right, just before `closed`.
 Rectangle {
     id: root
 
     signal closed()
-    // The venue code was right; `closed` follows.
     signal unlocked()
 
     color: "#F20B0F14"

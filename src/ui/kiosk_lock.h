@@ -108,10 +108,10 @@ class UnlockEntry : public QObject {
 
  Q_SIGNALS:
   void changed();
-  // The venue code typed was right (the sheet closes next).
-  void unlocked();
   // The sheet closes: the lock was released, or the last try was used.
   void closeRequested();
+  // The venue code was right (told just before `closeRequested`).
+  void unlocked();
 
  private:
   QPointer<KioskLock> lock_;
