@@ -8,6 +8,7 @@
 #include "roles/kds/kds_role_app.h"
 #include "roles/manager/manager_session.h"
 #include "roles/status_board/board_role_app.h"
+#include "roles/signage/signage_role_app.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "services/cloud_events.h"
 #include "services/picture_files.h"
@@ -97,10 +98,19 @@ void statusBoard(RoleAppFactory& factory, const RoleWiring& wiring) {
   });
 }
 
+// Signage: its state with its own hub link.
+void signage(RoleAppFactory& factory, const RoleWiring& wiring) {
+  registerSignageRoleApp(factory, [app = &wiring.app](DeviceSession&) {
+    return SignageServices{app->prefs(), app->log(),  app->clock(),
+                           app->http(),  app->hub() ? &app->hub()->registry : nullptr,
+                           &app->channels(), &app->brand()};
+  });
+}
+
 using Registrar = void (*)(RoleAppFactory&, const RoleWiring&);
 
 // Every role with an app of its own; a role not listed gets the gate's placeholder.
-constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard};
+constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard, &signage};
 
 }  // namespace
 
