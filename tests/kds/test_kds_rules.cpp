@@ -247,6 +247,20 @@ TEST(KdsCard, AgeAndItsColour) {
   undated.createdAt.reset();
   EXPECT_EQ(mins(undated, kNow), 0);
   EXPECT_EQ(createdTime(undated), "");
+  EXPECT_EQ(createdTime(undated, QTimeZone::systemTimeZone()), "");
+  // The clock with the zone given reads as the formatter's, summer and winter.
+  for (const QDateTime& at : {kNow, kNow.addDays(120).addSecs(37 * 60), kNow.addDays(240).addSecs(23 * 3600)}) {
+    Order o = order("a", "received");
+    o.createdAt = at;
+    EXPECT_EQ(createdTime(o, QTimeZone::systemTimeZone()), createdTime(o)) << at.toString(Qt::ISODate).toStdString();
+  }
+  // Lines are for a station as `linesFor` finds them.
+  Order lines = order("a", "received", {"grill", " Grill ", "bar", ""});
+  for (const char* station : {"", "grill", "GRILL", "bar", "pastry"}) {
+    qsizetype n = 0;
+    for (const OrderItem& item : lines.items) n += isLineFor(item, station);
+    EXPECT_EQ(n, lines.linesFor(station).size()) << station;
+  }
 
   struct Colour {
     qint64 mins;
@@ -348,6 +362,11 @@ TEST(KdsCard, PickupRemovedLinesAndOptions) {
   item.optionPairs = {{"Make it a meal", "None"}, {"Sauce", "None"}, {"Sauce", "Garlic"}};
   item.optionLabels = {"ignored"};
   EXPECT_EQ(optionsLine(item, menu), "None · Garlic");  // a meal question's refusal is quiet, a sauce's is not
+  // The answers kept for a menu are the same, asked once or many times.
+  QuietOptions kept(menu);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(optionsLine(item, kept), "None · Garlic");
+  for (int i = 0; i < 5000; ++i) EXPECT_FALSE(kept.quiet(QStringLiteral("Sauce"), QString::number(i)));
+  EXPECT_TRUE(kept.quiet(QStringLiteral("make it a meal"), QStringLiteral("no")));
   item.optionPairs = {{"Make it a meal", "no"}};
   EXPECT_EQ(optionsLine(item, menu), "");
   item.optionPairs.clear();

@@ -4,8 +4,6 @@
 #include "core/domain/kitchen_summary.h"
 #include "core/domain/order_rules.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <limits>
 
@@ -35,7 +33,10 @@ bool isPlaceWord(const QString& text) {
          upper == QLatin1String("TAKE AWAY") || upper == QLatin1String("COLLECTION");
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int n) {
+  const QChar text[2] = {QLatin1Char(static_cast<char>('0' + n / 10 % 10)), QLatin1Char(static_cast<char>('0' + n % 10))};
+  return QString(text, 2);
+}
 
 }  // namespace
 
@@ -46,12 +47,20 @@ QString stationStatusOf(const Order& order, const QString& station) {
   if (key.isEmpty()) return order.status;
   const auto entry = order.stationStatus.constFind(key);
   if (entry != order.stationStatus.constEnd()) return *entry;
-  QSet<QString> stations;
+  // Two or more distinct stations among the lines (an empty one is the kitchen's) make it "received".
+  QStringView first;
+  bool any = false;
   for (const OrderItem& item : order.items) {
-    const QString s = item.station.trimmed().toLower();
-    stations.insert(s.isEmpty() ? QStringLiteral("kitchen") : s);
+    QStringView s = QStringView(item.station).trimmed();
+    if (s.isEmpty()) s = u"kitchen";
+    if (!any) {
+      first = s;
+      any = true;
+    } else if (s.compare(first, Qt::CaseInsensitive) != 0) {
+      return QStringLiteral("received");
+    }
   }
-  return stations.size() >= 2 ? QStringLiteral("received") : order.status;
+  return order.status;
 }
 
 int rank(const QString& status) {
@@ -109,7 +118,9 @@ bool shows(const Order& order, const ShowRules& rules, const QDateTime& now, Can
         return false;
     }
   }
-  return station.isEmpty() || !order.linesFor(station).isEmpty();
+  return station.isEmpty() || std::any_of(order.items.cbegin(), order.items.cend(), [&station](const OrderItem& item) {
+           return isLineFor(item, station);
+         });
 }
 
 void sortAll(QList<Order>& orders) {
@@ -239,6 +250,17 @@ QString createdTime(const Order& order) {
   return order.createdAt ? format::hhmm(*order.createdAt) : QString();
 }
 
+QString createdTime(const Order& order, const QTimeZone& zone) {
+  if (!order.createdAt || !order.createdAt->isValid()) return {};
+  const QTime t = order.createdAt->toTimeZone(zone).time();
+  return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute());
+}
+
+bool isLineFor(const OrderItem& item, const QString& station) {
+  if (station.isEmpty()) return true;
+  return QStringView(item.station).trimmed().compare(QStringView(station).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 QString title(const Order& order) {
   if (const auto t = table(order)) return QStringLiteral("Table ") + *t;
   return QLatin1Char('#') + order.shortRef();
@@ -286,16 +308,36 @@ QStringList removedRows(const QList<RemovedLine>& removed) {
   return rows;
 }
 
-QString optionsLine(const OrderItem& item, const QList<MenuItem>& menuItems) {
+QuietOptions::QuietOptions(QList<MenuItem> menuItems) : menu_(std::move(menuItems)) {}
+
+bool QuietOptions::quiet(const QString& group, const QString& value) {
+  if (const auto byGroup = known_.constFind(group); byGroup != known_.constEnd())
+    if (const auto it = byGroup->constFind(value); it != byGroup->constEnd()) return *it;
+  if (count_ >= kMostRemembered) {
+    known_.clear();
+    count_ = 0;
+  }
+  const bool q = kitchen_summary::quietOnThePass(group, value, menu_);
+  known_[group].insert(value, q);
+  ++count_;
+  return q;
+}
+
+QString optionsLine(const OrderItem& item, QuietOptions& quiet) {
   QStringList parts;
   if (!item.optionPairs.isEmpty()) {
     for (const OptionPair& pair : item.optionPairs)
-      if (!kitchen_summary::quietOnThePass(pair.group, pair.value, menuItems)) parts.push_back(pair.value);
+      if (!quiet.quiet(pair.group, pair.value)) parts.push_back(pair.value);
   } else {
     for (const QString& label : item.optionLabels)
       if (!label.startsWith(QStringLiteral("✎ "))) parts.push_back(label);
   }
   return parts.join(QStringLiteral(" · "));
+}
+
+QString optionsLine(const OrderItem& item, const QList<MenuItem>& menuItems) {
+  QuietOptions quiet(menuItems);
+  return optionsLine(item, quiet);
 }
 
 QString lineAllergyChip(const OrderItem& item) {

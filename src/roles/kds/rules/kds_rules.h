@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <optional>
@@ -116,8 +117,10 @@ QString place(const Order& order);
 // The order's note for the note box; none when empty or only a place word ("EAT IN", "TAKEAWAY", …).
 std::optional<QString> orderNote(const Order& order);
 bool eatIn(const Order& order);
-// The creation time under the age ("09:05"); empty without one.
+// The creation time under the age ("09:05", local time as `format::hhmm` writes it); empty without one. A screen
+// that draws many cards passes the system's zone, taken once per rebuild, which spares the clock look-up per card.
 QString createdTime(const Order& order);
+QString createdTime(const Order& order, const QTimeZone& zone);
 // The card's title: "Table " + table, else "#" + short reference.
 QString title(const Order& order);
 
@@ -133,13 +136,33 @@ std::optional<QString> placeChip(const Order& order);
 // "⏰ 12:30 PICKUP", hour and minute as the order carries them; none without a pickup time.
 std::optional<QString> pickupChip(const Order& order);
 
+// Whether a line is for the station (trimmed, any letter case); every line is on a display without one. The test
+// of `Order.linesFor`, without copying the lines.
+bool isLineFor(const OrderItem& item, const QString& station);
+
 // The order's removed lines for this station (station empty, or equal ignoring case); all on a display without one.
 QList<RemovedLine> removedHere(const Order& order, const QString& station);
 // "−2× Chips  (customer changed mind)".
 QStringList removedRows(const QList<RemovedLine>& removed);
 
+// Which chosen options the pass leaves out (`kitchen_summary::quietOnThePass` over one menu), each answer kept
+// for the life of the menu: a rebuild asks the same few questions of every card. Holds at most 4,096 answers.
+class QuietOptions {
+public:
+  explicit QuietOptions(QList<MenuItem> menuItems);
+  bool quiet(const QString& group, const QString& value);
+
+private:
+  static constexpr qsizetype kMostRemembered = 4096;
+  QList<MenuItem> menu_;
+  // group → value → answer
+  QHash<QString, QHash<QString, bool>> known_;
+  qsizetype count_ = 0;
+};
+
 // The line's options as the pass reads them (joined with " · "): the chosen values, refusals of meal, meal-drink,
 // side-pot and size questions left out; without chosen options its labels except the "✎ " ones.
+QString optionsLine(const OrderItem& item, QuietOptions& quiet);
 QString optionsLine(const OrderItem& item, const QList<MenuItem>& menuItems);
 // The line's allergy chip: "P2 · " for a seat, then the allergens in upper case; empty without allergens.
 QString lineAllergyChip(const OrderItem& item);
