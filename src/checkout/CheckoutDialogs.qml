@@ -116,7 +116,9 @@ Item {
             readonly property var line: host.checkout.changeLineFor(field.text, qq.due)
             readonly property bool readable: !isNaN(parseFloat(field.text.trim().replace(/,/g, "."))) &&
                                              parseFloat(field.text.trim().replace(/,/g, ".")) > 0.004
-            Component.onCompleted: { open(); field.forceActiveFocus() }
+            // With the till's own number pad the field waits for a tap: a pad opened by itself would lie over the
+            // note keys, and cash is two taps (CASH, then a note).
+            Component.onCompleted: { open(); if (!TouchKeyboard.installed) field.forceActiveFocus() }
             onAnswered: value => value === undefined || value === false ? host.dismiss(qid) : host.reply(qid, value)
             Flow {
                 width: parent.width
@@ -246,7 +248,7 @@ Item {
             DialogButtons {
                 AppButton { objectName: "tryAgain"; text: "Try the card again"; onClicked: failed.answer("again") }
                 AppButton { visible: qq.manual === true; kind: "tonal"; text: "Record as successful"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("manual") }
-                AppButton { kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("cash") }
+                AppButton { objectName: "cashInstead"; kind: "tonal"; text: "Take cash instead"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("cash") }
                 AppButton { kind: "text"; text: "Cancel"; backdrop: AppTheme.darkSurface; onClicked: failed.answer("cancel") }
             }
         }

@@ -27,9 +27,12 @@ Rectangle {
         anchors.margins: 12
         spacing: 10
 
-        RowLayout {
+        // Side by side where their labels fit, else one under another.
+        GridLayout {
             Layout.fillWidth: true
-            spacing: 8
+            columns: pad.width >= 420 ? 3 : 1
+            columnSpacing: 8
+            rowSpacing: 8
             AppButton {
                 objectName: "serviceButton"
                 visible: pad.svc.shown === true
@@ -129,6 +132,10 @@ Rectangle {
                 color: pad.v.padEmpty === true ? AppTheme.darkTextMuted : AppTheme.darkText
                 font.pixelSize: 34
                 font.weight: Font.ExtraBold
+                // The typed amount is shown whole, in smaller type where it is long.
+                property bool whole: true
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 14
                 elide: Text.ElideLeft
             }
             Rectangle {

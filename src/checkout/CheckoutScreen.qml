@@ -62,6 +62,7 @@ FocusScope {
                 anchors.rightMargin: 16
                 spacing: 8
                 AppButton {
+                    id: backKey
                     objectName: "checkoutBack"
                     kind: "text"
                     text: "‹ Back"
@@ -77,12 +78,45 @@ FocusScope {
                     elide: Text.ElideRight
                 }
                 AppTextField {
+                    id: tableField
                     objectName: "tableField"
                     visible: screen.v.eatIn === true && !screen.narrow
                     Layout.preferredWidth: 160
                     placeholderText: "Table"
                     text: screen.v.tableText !== undefined ? screen.v.tableText : ""
                     onTextEdited: screen.checkout.setTableText(text)
+                }
+            }
+            // The short notices of the checkout, laid over the title between the bar's two controls, so that they
+            // never cover the keys they ask for (the pad, CASH and CARD).
+            Rectangle {
+                objectName: "checkoutNotice"
+                property bool laidOver: true
+                visible: screen.checkout !== null && screen.checkout.notice !== ""
+                // (The row of the bar starts 8 in.)
+                x: 8 + backKey.x + backKey.width + 8
+                width: (tableField.visible ? tableField.x : parent.width - 8) - x
+                y: 4
+                height: parent.height - 8
+                radius: 10
+                color: screen.checkout !== null && screen.checkout.noticeError ? "#7F1D1D" : "#111827"
+                border.width: 1
+                border.color: AppTheme.darkLine
+                Text {
+                    objectName: "checkoutNoticeText"
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    anchors.topMargin: 4
+                    anchors.bottomMargin: 4
+                    verticalAlignment: Text.AlignVCenter
+                    text: screen.checkout !== null ? screen.checkout.notice : ""
+                    color: "white"
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    wrapMode: Text.WordWrap
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 11
                 }
             }
         }
@@ -255,31 +289,6 @@ FocusScope {
                     checkout: screen.checkout
                 }
             }
-        }
-    }
-
-    // The short notices of the checkout.
-    Rectangle {
-        objectName: "checkoutNotice"
-        visible: screen.checkout !== null && screen.checkout.notice !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 88
-        width: Math.min(560, parent.width - 32)
-        height: noticeText.implicitHeight + 28
-        radius: 10
-        color: screen.checkout !== null && screen.checkout.noticeError ? "#7F1D1D" : "#111827"
-        border.width: 1
-        border.color: AppTheme.darkLine
-        Text {
-            id: noticeText
-            anchors.fill: parent
-            anchors.margins: 14
-            text: screen.checkout !== null ? screen.checkout.notice : ""
-            color: "white"
-            font.pixelSize: 15
-            font.weight: Font.Bold
-            wrapMode: Text.WordWrap
         }
     }
 

@@ -48,7 +48,18 @@ Rectangle {
         }
     }
 
+    // Where a notice may lie over the bar without covering a key: the title's room at the counter, the room
+    // after the chips at a table; the bar's height less 4 each side (none while searching).
+    readonly property rect noticeBox: {
+        if (!titleRow.visible)
+            return Qt.rect(0, 0, 0, 0)
+        const left = titleRow.x + (bar.reg.tableMode ? chips.x + chips.width + 4 : titleText.x)
+        const right = titleRow.x + (bar.reg.tableMode ? keys.x - 4 : titleText.x + titleText.width)
+        return Qt.rect(left, 4, Math.max(0, right - left), height - 8)
+    }
+
     Row {
+        id: titleRow
         anchors.fill: parent
         anchors.leftMargin: 4
         anchors.rightMargin: 4
@@ -67,6 +78,7 @@ Rectangle {
 
         // A table's title bar: the table chip and the seat chip.
         Row {
+            id: chips
             visible: bar.reg.tableMode
             spacing: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -83,6 +95,7 @@ Rectangle {
         }
 
         Text {
+            id: titleText
             visible: !bar.reg.tableMode
             width: Math.max(0, bar.width - keys.width - 80)
             anchors.verticalCenter: parent.verticalCenter

@@ -86,11 +86,15 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    property bool whole: true
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: tile.price
                     color: "#FFFFFF"
                     font.pixelSize: 13
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 10
+                    elide: Text.ElideRight
                 }
             }
         }

@@ -104,8 +104,7 @@ Item {
         id: layout
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: printTrouble.visible ? printTrouble.bottom : parent.top
-        anchors.topMargin: printTrouble.visible ? 8 : 0
+        anchors.top: parent.top
         anchors.bottom: parent.bottom
         active: screen.ready && !screen.register.grid.precaching
         sourceComponent: screen.wide ? wideLayout : narrowLayout
@@ -135,13 +134,18 @@ Item {
         anchors.fill: parent
     }
 
-    // A receipt, bill or kitchen ticket that did not print stays told above the screen until it prints or is put
-    // away; the screen makes room for it.
+    // A receipt, bill or kitchen ticket that did not print stays told over the screen until it prints or is put
+    // away: over the layout's title room, where nothing is tapped (across the top where the layout has none). It
+    // moves nothing.
     PrintTroubleBar {
         id: printTrouble
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 8
-        width: parent.width - 16
+        readonly property rect room: layout.item && layout.item.noticeBox !== undefined ? layout.item.noticeBox
+                                                                                        : Qt.rect(0, 0, 0, 0)
+        readonly property bool hasRoom: room.width >= 48
+        x: hasRoom ? layout.x + room.x : 8
+        y: hasRoom ? layout.y + room.y : 4
+        width: hasRoom ? room.width : parent.width - 16
+        height: hasRoom ? room.height : 52
         troubles: screen.ready ? screen.register.printTroubles : null
     }
 }

@@ -24,6 +24,12 @@ Item {
     // The sheet stands in the window's overlay: it goes when this layout goes (the tab grew wide).
     Component.onDestruction: closeSheet()
 
+    // Where a notice may lie over this layout without covering a key (the app bar's title room; none under the
+    // waiter's own header).
+    readonly property rect noticeBox: bar.visible ? Qt.rect(bar.x + bar.noticeBox.x, bar.y + bar.noticeBox.y,
+                                                            bar.noticeBox.width, bar.noticeBox.height)
+                                                  : Qt.rect(0, 0, 0, 0)
+
     function openSheet() {
         if (reg.ticket.hasLines)
             sheet.open()

@@ -16,6 +16,10 @@ Item {
 
     function closeSheet() {}
 
+    // Where a notice may lie over this layout without covering a key (the header's title room).
+    readonly property rect noticeBox: Qt.rect(side.x + header.x + header.noticeBox.x, side.y + header.y + header.noticeBox.y,
+                                              header.noticeBox.width, header.noticeBox.height)
+
     Row {
         anchors.fill: parent
 

@@ -51,7 +51,14 @@ Item {
         }
     }
 
+    // Where a notice may lie over the header without covering a key: the title's room, the bar's height less 4
+    // each side (none while searching).
+    readonly property rect noticeBox: titleRow.visible
+                                      ? Qt.rect(titleRow.x + titleText.x, 4, titleText.width, height - 8)
+                                      : Qt.rect(0, 0, 0, 0)
+
     Row {
+        id: titleRow
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
@@ -77,6 +84,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            id: titleText
             objectName: "register.title"
             width: Math.max(0, header.width - headerParts.width - allergy.width - 120)
             anchors.verticalCenter: parent.verticalCenter

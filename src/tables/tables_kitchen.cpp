@@ -68,11 +68,15 @@ QCoro::Task<> TablesKitchen::printRound(Json printDoc, int round, QList<PosLine>
     notify();
   };
 
-  if (printers_ && !printers_->printers().empty() && stationOf_) {
+  // Through the till's printers whenever it has them: each station's printers (any printer the till has when no
+  // printer is named for the station), the paired Star printer, and last the device's own roll; a ticket is told
+  // as not printed only when none of them took it.
+  if (printers_) {
+    const payload::StationLookup lookup = stationLookup();
     std::vector<std::pair<QString, std::vector<RoundLine>>> byStation;
     for (const PosLine& l : lines) {
       if (l.item.station == QLatin1String("none")) continue;
-      const QString station = stationOf_(l.item).value_or(l.item.station);
+      const QString station = (lookup ? lookup(l.item) : std::nullopt).value_or(l.item.station);
       auto it = std::find_if(byStation.begin(), byStation.end(), [&](const auto& g) { return g.first == station; });
       if (it == byStation.end()) byStation.emplace_back(station, std::vector<RoundLine>{roundLine(l)});
       else it->second.push_back(roundLine(l));
@@ -80,11 +84,20 @@ QCoro::Task<> TablesKitchen::printRound(Json printDoc, int round, QList<PosLine>
     QPointer<StationPrinters> printers(printers_);
     for (auto& [station, group] : byStation) {
       Receipt ticket = kitchen_ticket::buildLocalRoundTicket(allergens, brand, group, round, staff, table, station);
-      const bool printed = co_await printers->printFor(station, ticket);
+      const PrintResult result = co_await printers->printForResult(station, ticket);
       if (!self || !printers) co_return;
-      if (!printed)
-        failed(QStringLiteral("no printer of ") + station + QStringLiteral(" took the ticket for ") + table, station,
-               std::move(ticket), QStringLiteral("no printer of ") + station + QStringLiteral(" took it"));
+      if (result.outcome == PrintOutcome::printed)
+        c_.s.log.add(kPrint, QStringLiteral("Kitchen ticket printed"), station + QStringLiteral(": ") + result.message);
+      else if (result.outcome == PrintOutcome::unconfirmed)
+        c_.s.log.add(kPrint, QStringLiteral("Kitchen ticket FAILED"), station + QStringLiteral(": ") + result.message,
+                     LogLevel::warn);
+      else if (printers->printers().empty())
+        // No printer of the till's list was tried: why is what the device's own printer said.
+        failed(result.message, station, std::move(ticket), result.message);
+      else
+        failed(QStringLiteral("no printer of ") + station + QStringLiteral(" took the ticket for ") + table +
+                   QStringLiteral(": ") + result.message,
+               station, std::move(ticket), QStringLiteral("no printer of ") + station + QStringLiteral(" took it"));
     }
     co_return;
   }

@@ -1,7 +1,8 @@
 #pragma once
-// The kitchen tickets the table store prints by itself when no hub server prints them: one per station on the
-// station printers when the till knows them, else one on its own roll. A ticket no printer took raises the print
-// alert and is kept to be printed again from the till's screen ("Print again").
+// The kitchen tickets the table store prints by itself when no hub server prints them: one per station through
+// the till's printers when the role app lends them (the station's printers, else any the till has, its paired Star
+// printer, its own roll), else one on its own roll. A ticket no printer took raises the print alert and is kept to
+// be printed again from the till's screen ("Print again").
 
 #include "core/domain/json.h"
 #include "tables/domain/order_payload.h"

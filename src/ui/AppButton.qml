@@ -50,11 +50,13 @@ Button {
     }
 
     implicitWidth: Math.max(filled ? AppTheme.filledButtonMinWidth : AppTheme.textButtonMinWidth,
-                            implicitContentWidth + leftPadding + rightPadding)
+                            implicitContentWidth + 2 * 20)
     implicitHeight: Math.max(AppTheme.buttonHeight, implicitContentHeight + topPadding + bottomPadding)
     padding: 12
-    leftPadding: 20
-    rightPadding: 20
+    // 20 each side where the button has the room; a narrower one (a key of one sign) gives its label the room it
+    // needs first, so that the label is never cut short.
+    leftPadding: Math.max(2, Math.min(20, (width - implicitContentWidth) / 2))
+    rightPadding: Math.max(2, Math.min(20, (width - implicitContentWidth) / 2))
     focusPolicy: Qt.TabFocus
     font.pixelSize: AppTheme.actionTextSize
     font.weight: filled ? Font.ExtraBold : Font.Bold

@@ -365,8 +365,9 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(app.click("solin.sendCodes"));
   ASSERT_TRUE(app.shows("solin.step2")) << app.deviceLog().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !lastCode().isEmpty(); }));
-  // The code boxes take the focus when their page opens: the number pad is up already.
-  ASSERT_TRUE(app.padKeys(lastCode()));
+  // The code page opens with nothing over it; a tap on the boxes brings up the number pad.
+  EXPECT_FALSE(app.has("padDone")) << "a number pad opened by itself over the code page";
+  ASSERT_TRUE(app.pad("solin.emailCode", lastCode()));
   app.picture("03-codes");
   ASSERT_TRUE(app.click("solin.verify"));
   ASSERT_TRUE(app.shows("solin.step3"));
@@ -513,9 +514,9 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   ASSERT_TRUE(app.gone("devLogScreen"));
   ASSERT_TRUE(app.shows("checkoutScreen"));
   ASSERT_TRUE(app.click("keyCash"));
-  // Ten pounds handed over, on the number pad that opens over the amount received.
-  ASSERT_TRUE(app.padKeys("10"));
-  ASSERT_TRUE(app.click("takeCash"));
+  // Ten pounds handed over: the note's key, in view under no number pad (cash is two taps).
+  ASSERT_TRUE(app.click("quick10"));
+  EXPECT_FALSE(app.has("padDone")) << "a number pad opened over the note keys";
   ASSERT_TRUE(app.shows("saleSummary"));
   EXPECT_EQ(app.get("summaryHeadline", "text").toString(), "Payment taken");
   app.picture("13-sale-complete");

@@ -40,21 +40,29 @@ QList<QQuickItem*> paintOrder(QQuickItem* item) {
   return kids;
 }
 
-// What the user can reach now: the topmost popup while something dims the screen, else the whole window.
+// What the user can reach now: the topmost popup while something dims the screen, or while a popup keeps the
+// taps from what is under it (a modal one) or stands over the whole window; else the whole window.
 QQuickItem* reachable(QQuickWindow& window) {
   QQuickItem* root = window.contentItem();
+  const QRectF whole(0, 0, window.width(), window.height());
   for (QQuickItem* overlay : root->childItems()) {
     if (!overlay->inherits("QQuickOverlay")) continue;
     QQuickItem* top = nullptr;
+    QQuickItem* taking = nullptr;  // the topmost that takes the window for itself
     bool dimmed = false;
     for (QQuickItem* child : paintOrder(overlay)) {
       if (!child->isVisible()) continue;
-      if (child->inherits("QQuickPopupItem"))
+      if (child->inherits("QQuickPopupItem")) {
         top = child;
-      else
+        const QObject* popup = child->parent();
+        const QRectF box = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+        if ((popup && popup->property("modal").toBool()) || box.adjusted(-1, -1, 1, 1).contains(whole)) taking = child;
+      } else {
         dimmed = true;
+      }
     }
     if (dimmed && top) return top;
+    if (taking) return taking;
   }
   return root;
 }
@@ -112,6 +120,54 @@ QRectF inSight(const QQuickItem* item, QRectF glyphs, const Painting& painting) 
   return glyphs;
 }
 
+// What lies over the screen without dimming it: a dialog, sheet or notice (a popup), or an item that says it is
+// laid over the page (`laidOver: true`, such as a notice or banner drawn by the screen itself).
+bool laidOver(const QQuickItem* item) {
+  return item->inherits("QQuickPopupItem") || item->property("laidOver").toBool();
+}
+
+struct Over {
+  const QQuickItem* item;
+  int place;
+  QRectF box;  // in window coordinates
+};
+
+void collectOver(QQuickItem* item, const Painting& painting, std::vector<Over>& out) {
+  if (!item || !item->isVisible() || item->opacity() <= 0.01) return;
+  if (laidOver(item)) {
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (!box.isEmpty()) out.push_back({item, painting.place.value(item, -1), box});
+  }
+  for (QQuickItem* child : item->childItems()) collectOver(child, painting, out);
+}
+
+// What lies over `control` so that it cannot be seen or tapped where it is: something laid over the page, painted
+// after it, that hides its middle or leaves less of it than a touch target. One that lies inside the control (a
+// notice over a background that takes taps all round it) leaves the rest of it to tap.
+const QQuickItem* coveredBy(const QQuickItem* control, const QRectF& box, const Painting& painting,
+                            const std::vector<Over>& overs) {
+  const int place = painting.place.value(control, -1);
+  for (const Over& o : overs) {
+    if (o.place <= place || o.item == control || o.item->isAncestorOf(control) || control->isAncestorOf(o.item))
+      continue;
+    if (!o.box.intersects(box) || box.contains(o.box)) continue;
+    const QRectF left = uncovered(box, o.box);
+    if (o.box.contains(box.center()) || std::min(left.width(), left.height()) < LookCheck::kMinTouch - 0.01)
+      return o.item;
+  }
+  return nullptr;
+}
+
+// Whose text must be read whole: a key's label (any text inside a button: the button) and a text that says so
+// (`whole: true`, such as an order number or a price: the text itself); none for any other.
+QQuickItem* wholeOwner(QQuickItem* item) {
+  if (!item->inherits("QQuickText")) return nullptr;
+  if (item->property("whole").toBool()) return item;
+  for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+    if (up->inherits("QQuickAbstractButton")) return up;
+  return nullptr;
+}
+
 QString typeName(const QObject* object) {
   QString name = QString::fromLatin1(object->metaObject()->className());
   static const QRegularExpression qmlSuffix(QStringLiteral("_QML(TYPE)?_\\d+$"));
@@ -132,6 +188,13 @@ QString describe(QQuickItem* item) {
     }
   }
   return out;
+}
+
+// A popup is named by its own object name, which its item does not carry.
+QString describeOver(const QQuickItem* over) {
+  if (over->inherits("QQuickPopupItem") && over->parent() && !over->parent()->objectName().isEmpty())
+    return over->parent()->objectName();
+  return describe(const_cast<QQuickItem*>(over));
 }
 
 bool isText(const QQuickItem* item) {
@@ -210,6 +273,8 @@ QStringList LookCheck::faults(QQuickItem* item, const QString& name) const {
   collect(reachable(*window), 1.0, windowRect, shown);
   Painting painting;
   paint(window->contentItem(), 1.0, windowRect, painting);
+  std::vector<Over> overs;
+  collectOver(window->contentItem(), painting, overs);
 
   for (const Shown& s : shown) {
     QQuickItem* i = s.item;
@@ -227,7 +292,13 @@ QStringList LookCheck::faults(QQuickItem* item, const QString& name) const {
                    .arg(describe(i))
                    .arg(box.width(), 0, 'f', 0)
                    .arg(box.height(), 0, 'f', 0);
+      const QRectF seen = box.intersected(s.clip);
+      if (i->isEnabled() && s.opacity > 0.01 && !seen.isEmpty())
+        if (const QQuickItem* over = coveredBy(i, seen, painting, overs))
+          out << QStringLiteral("%1: covered by %2").arg(describe(i), describeOver(over));
     }
+    if (QQuickItem* owner = wholeOwner(i); owner && i->property("truncated").toBool())
+      out << QStringLiteral("%1: cut short").arg(describe(owner));
     if (i->inherits("QQuickAbstractButton") && !i->property("text").toString().isEmpty()) {
       auto* label = i->property("contentItem").value<QQuickItem*>();
       const QFont font = (label && label->inherits("QQuickText") ? label : i)->property("font").value<QFont>();

@@ -4,7 +4,10 @@
 // dimension, every button's label at least 16 px, and every text keeps 4.5:1 against the colour actually drawn
 // behind it (read from a picture of the window), where it is in sight: a text under an opaque card painted over it
 // (a notice over the screen) is measured on the part the card leaves. While a dialog or sheet dims the screen, only it
-// is checked, and it must lie wholly in the window.
+// is checked, and it must lie wholly in the window. Nothing laid over the page (a dialog, sheet or notice that
+// does not dim it, or an item marked `laidOver: true`) covers a control it leaves reachable: hiding its middle, or
+// leaving less of it than a touch target, is a fault. A key's label (a text inside a button) and a text marked
+// `whole: true` (an order number, a price) are never cut short.
 // Each check also writes the picture of the window to the screenshot folder.
 //
 // QML tests: `compare(Look.faults(anyItemOfTheWindow, "pin-sheet"), [])` once the screen shows what to check;

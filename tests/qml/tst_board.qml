@@ -189,6 +189,28 @@ Item {
             look(data.tag)
         }
 
+        // Order numbers of four digits with an allergy mark and a long wait, in every lane: each tile shows its
+        // number whole, in the narrow tiles too.
+        function test_numbersWhole_data() {
+            return [{ tag: "orders-numbers-1280x800", w: 1280, h: 800 },
+                    { tag: "orders-numbers-800x1280", w: 800, h: 1280 }]
+        }
+        function test_numbersWhole(data) {
+            resize(data.w, data.h)
+            const screen = orders([
+                order("1042", 3, { kitchen: "received" }, { allergens: ["Milk"] }),
+                order("1043", 25, { kitchen: "preparing" }, { allergens: ["Nuts"] }),
+                order("1044", 45, { kitchen: "ready" }, { allergens: ["Egg"] }),
+                order("1045", 125, { kitchen: "ready" }, { allergens: ["Soya"] }),
+                order("1046", 130, { kitchen: "ready" })
+            ])
+            screen.st.setLayout("grid")
+            tryCompare(screen.st, "layout", "grid")
+            child("tile.1045")
+            compare(child("tileWait.1045").text, "2h 5m")
+            look(data.tag)
+        }
+
         // What the shown orders still have to make, grouped by the till's menu, over the list and the portrait lanes.
         function test_kitchenSummary_data() {
             return [{ tag: "orders-summary-list-1280x800", w: 1280, h: 800, list: true, strip: "boardListSummary" },

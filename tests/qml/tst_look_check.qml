@@ -66,6 +66,53 @@ Item {
         background: Rectangle { color: "#1C2128" }
     }
 
+    // Keys under what is laid over the page, and labels cut short: a sheet that dims nothing over one key, a notice
+    // the screen draws itself over another, one leaving a sliver of a third; a notice inside a background that
+    // takes taps all round it, and a key beside the notice, are fine. A button's label and a text marked whole
+    // that do not fit are cut short; a long text not marked whole may be.
+    Rectangle {
+        id: overlaid
+        anchors.fill: parent
+        color: "#101418"
+        visible: false
+
+        MouseArea { objectName: "tapAround"; anchors.fill: parent }
+        AppButton { objectName: "underSheet"; x: 20; y: 20; width: 120; text: "£5" }
+        AppButton { objectName: "underNotice"; x: 20; y: 120; width: 120; text: "£10" }
+        AppButton { objectName: "sliverLeft"; x: 15; y: 220; width: 80; text: "£20" }
+        AppButton { objectName: "besideNotice"; x: 20; y: 320; width: 120; text: "Cash" }
+        Rectangle {
+            objectName: "screenNotice"
+            property bool laidOver: true
+            x: 60; y: 100; width: 300; height: 180
+            color: "#1C2128"
+        }
+        AppButton { objectName: "cutLabel"; x: 400; y: 300; width: 60; text: "Reservations" }
+        Text {
+            objectName: "cutNumber"
+            property bool whole: true
+            x: 400; y: 380; width: 40
+            text: "CROW-101"
+            color: "white"; font.pixelSize: 16
+            elide: Text.ElideRight
+        }
+        Text {
+            x: 400; y: 420; width: 40
+            text: "A long line of items"
+            color: "white"; font.pixelSize: 16
+            elide: Text.ElideRight
+        }
+    }
+    Popup {
+        id: sheet
+        objectName: "padSheet"
+        x: 0; y: 0; width: 100; height: 60
+        dim: false
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { color: "#1C2128" }
+    }
+
     TestCase {
         name: "LookCheck"
         when: windowShown
@@ -92,6 +139,23 @@ Item {
             covered.visible = false
             compare(faults.length, 1, faults.join("\n"))
             verify(faults[0].indexOf("halfHidden \"Half in sight\": text #202428 on #101418") === 0, faults.join("\n"))
+        }
+
+        function test_namesKeysCoveredAndLabelsCutShort() {
+            overlaid.visible = true
+            sheet.open()
+            tryCompare(sheet, "opened", true)
+            const faults = Look.faults(scene, "look-check-overlaid")
+            sheet.close()
+            tryCompare(sheet, "visible", false)
+            overlaid.visible = false
+            const has = function(start) { return faults.some(function(f) { return f.indexOf(start) === 0 }) }
+            verify(has("underSheet \"£5\": covered by padSheet"), faults.join("\n"))
+            verify(has("underNotice \"£10\": covered by screenNotice"), faults.join("\n"))
+            verify(has("sliverLeft \"£20\": covered by screenNotice"), faults.join("\n"))
+            verify(has("cutLabel \"Reservations\": cut short"), faults.join("\n"))
+            verify(has("cutNumber \"CROW-101\": cut short"), faults.join("\n"))
+            compare(faults.length, 5, faults.join("\n"))
         }
 
         function test_passesWhatKeepsTheRules() {

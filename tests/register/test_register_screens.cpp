@@ -198,21 +198,42 @@ TEST_F(RegisterScreens, AMenuWaitingForItsPricesSaysSoWhereTheProductsWouldBe) {
   expectLook(QStringLiteral("register-awaiting-prices-400x800"));
 }
 
-// What did not print stands over the screen, wide and narrow, with "Print again" and "Dismiss".
+// What did not print stands over the screen, wide and narrow, with "Print again" and "Dismiss"; it moves nothing
+// staff are about to tap.
 TEST_F(RegisterScreens, WhatDidNotPrintIsToldOverTheScreen) {
   startTill();
   RegisterState& r = show(1280, 800);
   rollPrints = false;
   tap(QStringLiteral("chips"));
+  const QStringList keys{QStringLiteral("register.products"), QStringLiteral("register.categories"),
+                         QStringLiteral("ticketPanel")};
+  auto places = [&] {
+    QList<QPointF> out;
+    for (const QString& key : keys) {
+      auto* item = qobject_cast<QQuickItem*>(named(key));
+      out << (item ? item->mapToScene(QPointF(0, 0)) : QPointF(-1, -1));
+    }
+    return out;
+  };
+  const QList<QPointF> before = places();
   r.printInvoice();
   ASSERT_TRUE(waitUntil([&] { return shows("register.printTrouble"); }));
-  EXPECT_EQ(named(QStringLiteral("register.printTroubleText"))->property("text").toString().toStdString(),
-            "The bill did not print — no printer on this device");
+  EXPECT_EQ(places(), before) << "the banner moved the screen under it";
+  QObject* text = named(QStringLiteral("register.printTroubleText"));
+  ASSERT_NE(text, nullptr) << "the banner tells what did not print beside its keys";
+  EXPECT_EQ(text->property("text").toString().toStdString(), "The bill did not print — no printer on this device");
   expectLook(QStringLiteral("register-print-trouble-1280x800"));
+  // Narrow, where the title's room holds one key: it opens the same in a dialog.
   resize(400, 800);
+  ASSERT_TRUE(waitUntil([&] { return shows("register.printTroubleKey"); }));
   expectLook(QStringLiteral("register-print-trouble-400x800"));
+  QMetaObject::invokeMethod(named(QStringLiteral("register.printTroubleKey")), "clicked");
+  QObject* dialog = popup(QStringLiteral("register.printTroubleDialog"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->property("text").toString().toStdString(), "The bill did not print — no printer on this device");
+  expectLook(QStringLiteral("register-print-trouble-dialog-400x800"));
   rollPrints = true;
-  QMetaObject::invokeMethod(named(QStringLiteral("register.printAgain")), "clicked");
+  answer(dialog, true);  // "Print again"
   EXPECT_TRUE(waitUntil([&] { return !shows("register.printTrouble"); }));
 }
 

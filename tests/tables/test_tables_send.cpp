@@ -133,6 +133,53 @@ TEST_F(Sending, AKitchenTicketThatDidNotPrintIsLoggedAndShownToStaff) {
   EXPECT_TRUE(tables->printAlertText().isEmpty());
 }
 
+// The till's one printer, set on its printer screen (an address and no station), takes the kitchen tickets of a
+// table round and of a takeaway; a printer that refuses them leaves them to the roll, and only what nothing took
+// is told as not printed.
+struct RoutingCase {
+  const char* name;
+  bool printerReady;  // else the printer answers that it is off line
+  bool rollPrints;
+  int printerJobs;
+  int rollJobs;
+  bool told;
+};
+
+void PrintTo(const RoutingCase& c, std::ostream* os) { *os << c.name; }
+
+class KitchenRouting : public Sending, public ::testing::WithParamInterface<RoutingCase> {};
+
+TEST_P(KitchenRouting, KitchenTicketsGoToThePrinterTheTillHasAndOnlyWhatNothingTookIsTold) {
+  const RoutingCase& c = GetParam();
+  pair();
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c1"}}, 201));
+  FakeTcpPrinter printer;
+  if (!c.printerReady) printer.setStatus(FakeTcpPrinter::Status::offline);
+  printers->add(StationPrinter(QString(), printer.host(), false, {.port = int(printer.port())}));
+  rollPrints = c.rollPrints;
+  start();
+
+  const TableTab tab = await(tables->openTable("5"));
+  sendRound(tab, {line(kBurger)});
+  ASSERT_TRUE(waitUntil([&] { return logged("Kitchen ticket"); })) << "the round's ticket was tried";
+  takeaway({line(kChips)});
+  printKitchen({line(kChips)});
+  ASSERT_TRUE(printer.settle());
+  EXPECT_EQ(int(printer.jobs().size()), c.printerJobs);
+  EXPECT_EQ(ownRollJobs(), c.rollJobs);
+  EXPECT_EQ(tables->printAlertText().isEmpty(), !c.told) << tables->printAlertText().toStdString();
+  EXPECT_EQ(logged("Kitchen ticket FAILED"), c.told);
+  tables.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sending, KitchenRouting,
+    ::testing::Values(RoutingCase{"TheTillsPrinterTakesThem", true, true, 2, 0, false},
+                      RoutingCase{"ThePrinterRefusesAndTheRollTakesThem", false, true, 0, 2, false},
+                      RoutingCase{"NothingTakesThem", false, false, 0, 0, true}),
+    [](const ::testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Sending, AnAddOnTakeawayNamesItsOrderAndTheQueuedRoundsShowUntilListed) {
   pair();
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));

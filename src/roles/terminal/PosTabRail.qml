@@ -83,6 +83,10 @@ Rectangle {
                         y: 44
                         width: parent.width - 4
                         horizontalAlignment: Text.AlignHCenter
+                        // A destination's name is shown whole: a long one ("Reservations") in smaller type.
+                        property bool whole: true
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
                         elide: Text.ElideRight
                         text: destination.modelData
                         font.pixelSize: 13

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 import Tavrin.Solin
 
 // The entry of a six-digit code: six boxes in a row, each showing one digit in a fixed-width face, under one
@@ -64,7 +65,9 @@ Item {
         // Room for a pasted code with blanks between its digits; only the first six digits stay.
         maximumLength: 64
         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
-        focus: boxes.autofocus
+        // With the application's own number pad the boxes wait for a tap: taking the focus by themselves would
+        // open the pad over the page before it has been read.
+        focus: boxes.autofocus && !TouchKeyboard.installed
         Accessible.role: Accessible.EditableText
         Accessible.name: boxes.label
         onTextChanged: {

@@ -34,11 +34,15 @@ Rectangle {
         width: 74
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            // The order's number is shown whole, in smaller type where it is long.
+            property bool whole: true
             width: parent.width
             text: listRow.row.ref || ""
             color: "#1A1A1A"
             font.pixelSize: 17
             font.weight: Font.Black
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
             elide: Text.ElideRight
             maximumLineCount: 1
         }

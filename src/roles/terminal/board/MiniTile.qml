@@ -63,15 +63,27 @@ Item {
                         height: 26
                         Text {
                             id: ref
-                            // Its three parts of the row, or all it needs when the wait leaves room for it.
-                            width: Math.max((parent.width - link.width - warn.width - 8) * 3 / 5,
-                                            Math.min(implicitWidth,
-                                                     parent.width - link.width - warn.width - 8 - waitText.implicitWidth))
+                            // The order's number is always shown whole. In a full tile it takes what it needs of
+                            // its three parts of the row, or more when the wait leaves room; a compact tile gives
+                            // it the row (the wait goes to the line below). Where even that is too narrow its type
+                            // grows smaller.
+                            readonly property real room: parent.width - (tile.full ? link.width + 4 : 0) - warn.width - 4
+                            property bool whole: true
+                            // Its width at its own size (what the text reports shrinks with the fit).
+                            TextMetrics {
+                                id: refSize
+                                font: ref.font
+                                text: ref.text
+                            }
+                            width: Math.min(Math.ceil(refSize.advanceWidth) + 1,
+                                            tile.full ? Math.max(room * 3 / 5, room - waitText.implicitWidth) : room)
                             anchors.verticalCenter: parent.verticalCenter
                             text: tile.row.ref || ""
                             color: "#1A1A1A"
                             font.pixelSize: 17
                             font.weight: Font.Black
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -87,6 +99,8 @@ Item {
                         }
                         DetailsLink {
                             id: link
+                            // A compact tile has it on the items' line, leaving the row to the number.
+                            visible: tile.full
                             anchors.left: warn.right
                             anchors.leftMargin: 4
                             anchors.verticalCenter: parent.verticalCenter
@@ -96,7 +110,8 @@ Item {
                         }
                         Text {
                             id: waitText
-                            objectName: "tileWait." + (tile.row.orderId || "")
+                            objectName: tile.full ? "tileWait." + (tile.row.orderId || "") : ""
+                            visible: tile.full
                             anchors.right: parent.right
                             anchors.left: link.right
                             anchors.leftMargin: 4
@@ -109,22 +124,54 @@ Item {
                             elide: Text.ElideLeft
                         }
                     }
-                    Text {
+                    Item {
                         width: parent.width
-                        text: tile.row.typeLabel || ""
-                        color: AppTheme.readable(tile.row.heatText || "#1A1A1A", tile.face)
-                        font.pixelSize: 13
-                        font.bold: true
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        height: typeText.implicitHeight
+                        Text {
+                            id: typeText
+                            width: parent.width - (compactWait.visible ? compactWait.implicitWidth + 6 : 0)
+                            text: tile.row.typeLabel || ""
+                            color: AppTheme.readable(tile.row.heatText || "#1A1A1A", tile.face)
+                            font.pixelSize: 13
+                            font.bold: true
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        // A compact tile's wait, beside where the order goes.
+                        Text {
+                            id: compactWait
+                            objectName: tile.full ? "" : "tileWait." + (tile.row.orderId || "")
+                            visible: !tile.full
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tile.row.wait || ""
+                            color: AppTheme.readable(tile.waitColour, tile.face)
+                            font.pixelSize: 13
+                            font.weight: Font.Black
+                        }
                     }
-                    Text {
+                    Item {
                         width: parent.width
-                        text: tile.row.items || ""
-                        color: AppTheme.readable("#6B7280", tile.face)
-                        font.pixelSize: 12
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        height: Math.max(itemsText.implicitHeight, compactLink.visible ? compactLink.implicitHeight : 0)
+                        Text {
+                            id: itemsText
+                            width: parent.width - (compactLink.visible ? compactLink.width + 6 : 0)
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tile.row.items || ""
+                            color: AppTheme.readable("#6B7280", tile.face)
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        DetailsLink {
+                            id: compactLink
+                            visible: !tile.full
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            orderId: tile.row.orderId || ""
+                            backdrop: tile.face
+                            onOpened: id => tile.details(id)
+                        }
                     }
                     Text {
                         objectName: "tileNote." + (tile.row.orderId || "")

@@ -10,6 +10,6 @@ AppButton {
     danger: dangerous
     colour: dangerous ? "#B91C1C" : AppColors.primary
     backdrop: surface
-    implicitWidth: Math.max(110, implicitContentWidth + leftPadding + rightPadding)
+    implicitWidth: Math.max(110, implicitContentWidth + 40)
     implicitHeight: 50
 }

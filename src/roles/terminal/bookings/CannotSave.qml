@@ -48,7 +48,7 @@ Rectangle {
         backdrop: banner.color
         colour: "#F59E0B"
         text: "Try again"
-        implicitWidth: Math.max(96, implicitContentWidth + leftPadding + rightPadding)
+        implicitWidth: Math.max(96, implicitContentWidth + 40)
         onClicked: banner.retry()
     }
 }

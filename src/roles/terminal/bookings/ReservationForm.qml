@@ -437,7 +437,7 @@ AppSheet {
                 anchors.left: dialog.wide ? undefined : parent.left
                 anchors.leftMargin: 20
                 y: dialog.wide ? (foot.height - height) / 2 : words.y + words.height + 8
-                implicitWidth: Math.max(190, implicitContentWidth + leftPadding + rightPadding)
+                implicitWidth: Math.max(190, implicitContentWidth + 40)
                 implicitHeight: 56
                 enabled: !form.saving
                 text: form.saveWords

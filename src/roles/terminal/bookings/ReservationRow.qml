@@ -113,7 +113,7 @@ Rectangle {
             enabled: !keys.busy
             text: keys.stepLabel
             colour: keys.stepColor
-            implicitWidth: Math.max(104, implicitContentWidth + leftPadding + rightPadding)
+            implicitWidth: Math.max(104, implicitContentWidth + 40)
             onClicked: keys.next()
         }
         BookingTag {

@@ -112,7 +112,7 @@ Rectangle {
                 kind: "text"
                 backdrop: AppTheme.darkSurface
                 text: root.roomy ? "◷  Reminders: " + (root.book ? root.book.remindShort : "") : "◷"
-                implicitWidth: root.roomy ? Math.max(120, implicitContentWidth + leftPadding + rightPadding) : 52
+                implicitWidth: root.roomy ? Math.max(120, implicitContentWidth + 40) : 52
                 ToolTip.visible: !root.roomy && hovered
                 ToolTip.text: "Reminders"
                 onClicked: root.openReminders()
@@ -122,7 +122,7 @@ Rectangle {
                 kind: "text"
                 backdrop: AppTheme.darkSurface
                 text: root.roomy ? "▤  Print the list" : "▤"
-                implicitWidth: root.roomy ? Math.max(120, implicitContentWidth + leftPadding + rightPadding) : 52
+                implicitWidth: root.roomy ? Math.max(120, implicitContentWidth + 40) : 52
                 ToolTip.visible: !root.roomy && hovered
                 ToolTip.text: "Print the list"
                 onClicked: if (root.view) root.view.print()
