@@ -101,10 +101,11 @@ NetworkHttpStream::NetworkHttpStream(QNetworkReply* reply) : reply_(reply) {
   connect(this, &NetworkHttpStream::progressed, this, [this] { wake_.notify(); });
 }
 
+// A reply still under way is let go, not aborted: deleting it ends its transfer, and an abort that met its end on
+// the way in from the network thread (a 404's failure, say) would fail it a second time.
 NetworkHttpStream::~NetworkHttpStream() {
   if (reply_) {
     reply_->disconnect(this);
-    abortUnderWay(reply_);
     reply_->deleteLater();
   }
 }
@@ -136,11 +137,11 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpStream::open(QNetworkAccessM
   QObject::connect(&headTimer, &QTimer::timeout, stream.get(), [s] {
     if (!s || !s->reply_) return;
     s->timedOut_ = true;
-    abortUnderWay(s->reply_);
+    Q_EMIT s->progressed();  // the wait below ends; the stream, and with it the reply, goes with the error
   });
   if (request.timeoutMs > 0) headTimer.start(request.timeoutMs);
 
-  while (s->reply_ && !s->headArrived() && !s->reply_->isFinished()) co_await s->wake_.wait();
+  while (s->reply_ && !s->headArrived() && !s->reply_->isFinished() && !s->timedOut_) co_await s->wake_.wait();
   headTimer.stop();
 
   if (!s->reply_) throw HttpError("the request was dropped");
@@ -176,7 +177,6 @@ void NetworkHttpStream::cancel() {
   cancelled_ = true;
   if (reply_) {
     reply_->disconnect(this);
-    abortUnderWay(reply_);
     reply_->deleteLater();
     reply_ = nullptr;
   }
