@@ -1,6 +1,7 @@
 #include "net/http_client.h"
 
 #include "net/http_stream.h"
+#include "net/reply_end.h"
 #include "net/tls_settings.h"
 
 #include <QCoroNetworkReply>
@@ -37,6 +38,12 @@ void abortUnderWay(QNetworkReply* reply) {
   reply->abort();
 }
 
+void letGo(QNetworkReply* reply) {
+  if (!reply) return;
+  abortUnderWay(reply);
+  delete reply;
+}
+
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
   tls::applyBefore(request.url);
   QNetworkRequest r(request.url);
@@ -51,10 +58,9 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
           ? manager_->sendCustomRequest(r, request.method)
           : manager_->sendCustomRequest(r, request.method, request.body);
   // The time-out is this client's own: the longest the request may go without moving, as the network layer's
-  // transfer time-out counts it. That one aborts the reply, and an abort that meets the answer on its way in
-  // (its failure, a 404 say, already sent over from the network thread) fails the reply a second time. A
-  // request that runs out of time is let go instead: deleting the reply ends its transfer, and whatever was
-  // already on its way to it arrives before it goes.
+  // transfer time-out counts it. That one aborts the reply and keeps it, and an abort that meets the answer on
+  // its way in (its failure, a 404 say, already sent over from the network thread) fails the reply a second
+  // time. A request that runs out of time is let go instead.
   QObject waiting;  // the watch over the reply ends with it, and a wake still pending with it
   detail::Wake wake(&waiting);
   QTimer quiet;
@@ -74,7 +80,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
   while (reply && !reply->isFinished() && (!bounded || quiet.isActive())) co_await wake.wait();
   const bool timedOut = reply && !reply->isFinished();
   if (timedOut) {
-    reply->deleteLater();
+    letGo(reply);
     throw HttpError("the server did not answer in time", true);
   }
   if (!reply) throw HttpError("the request was dropped");

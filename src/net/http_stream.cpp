@@ -1,5 +1,6 @@
 #include "net/http_stream.h"
 
+#include "net/reply_end.h"
 #include "net/tls_settings.h"
 
 #include <QNetworkAccessManager>
@@ -101,12 +102,10 @@ NetworkHttpStream::NetworkHttpStream(QNetworkReply* reply) : reply_(reply) {
   connect(this, &NetworkHttpStream::progressed, this, [this] { wake_.notify(); });
 }
 
-// A reply still under way is let go, not aborted: deleting it ends its transfer, and an abort that met its end on
-// the way in from the network thread (a 404's failure, say) would fail it a second time.
 NetworkHttpStream::~NetworkHttpStream() {
   if (reply_) {
     reply_->disconnect(this);
-    reply_->deleteLater();
+    letGo(reply_);
   }
 }
 
@@ -177,7 +176,7 @@ void NetworkHttpStream::cancel() {
   cancelled_ = true;
   if (reply_) {
     reply_->disconnect(this);
-    reply_->deleteLater();
+    letGo(reply_);
     reply_ = nullptr;
   }
   Q_EMIT progressed();

@@ -4,6 +4,7 @@
 #include "core/platform/dev_log.h"
 #include "net/http_client.h"
 #include "net/http_stream.h"
+#include "net/reply_end.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -41,10 +42,10 @@ HubTicket::HubTicket(DevLog& log, const Clock& clock, const TicketDevice& device
 
 HubTicket::~HubTicket() {
   *alive_ = false;
-  // Requests still waiting end now, as not answered: their replies are let go (an abort could fail one a second
-  // time); each request keeps the manager until it has seen its reply go.
+  // Requests still waiting end now, as not answered: their replies are let go (an abort alone could fail one a
+  // second time); each request keeps the manager until it has seen its reply go.
   if (manager_)
-    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) reply->deleteLater();
+    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) letGo(reply);
 }
 
 void HubTicket::warn(const QString& message, const QString& detail) {
@@ -146,8 +147,8 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
       progress->phase = Phase::body;
       bound->start(bounds.bodyMs);
     });
-    // A request that runs out of time is let go, not aborted: deleting the reply ends its transfer, and an abort
-    // that met its end on the way in from the network thread would fail it a second time.
+    // A request that runs out of time is let go (see `letGo`): an abort alone could meet its end on the way in
+    // from the network thread and fail it a second time.
     QObject waiting;  // the watch over the reply ends with it, and a wake still pending with it
     detail::Wake wake(&waiting);
     const auto notify = [&wake] { wake.notify(); };
@@ -162,14 +163,14 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
     while (reply && !reply->isFinished() && !progress->timedOut) co_await wake.wait();
     timer.reset();
     const bool finished = reply && reply->isFinished();
-    if (reply && !finished) reply->deleteLater();
     if (!*alive) co_return HubDrawn{};
     const QString address = hub->host.trimmed() + QLatin1Char(':') + QString::number(hub->port);
     if (!reply) {
       warn(kUnreachable, QStringLiteral("the request to ") + address + QStringLiteral(" was dropped"));
       co_return HubDrawn{};
     }
-    reply->deleteLater();
+    if (finished) reply->deleteLater();
+    else letGo(reply);
 
     if (!finished) {
       const QString what =
