@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "net/http_stream.h"
+#include "net/reply_end.h"
 #include "net/tls_settings.h"
 
 #include <QCoroNetworkReply>
@@ -7,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 namespace tavrin {
 
@@ -35,11 +38,16 @@ void abortUnderWay(QNetworkReply* reply) {
   reply->abort();
 }
 
+void letGo(QNetworkReply* reply) {
+  if (!reply) return;
+  abortUnderWay(reply);
+  delete reply;
+}
+
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
   tls::applyBefore(request.url);
   QNetworkRequest r(request.url);
   for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
-  r.setTransferTimeout(request.timeoutMs);
   struct UnderWay {
     int& count;
     explicit UnderWay(int& c) : count(c) { ++count; }
@@ -49,14 +57,39 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
       request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD" || request.method == "DELETE")
           ? manager_->sendCustomRequest(r, request.method)
           : manager_->sendCustomRequest(r, request.method, request.body);
-  co_await qCoro(reply.data()).waitForFinished();
+  // The time-out is this client's own: the longest the request may go without moving, as the network layer's
+  // transfer time-out counts it. That one aborts the reply and keeps it, and an abort that meets the answer on
+  // its way in (its failure, a 404 say, already sent over from the network thread) fails the reply a second
+  // time. A request that runs out of time is let go instead.
+  QObject waiting;  // the watch over the reply ends with it, and a wake still pending with it
+  detail::Wake wake(&waiting);
+  QTimer quiet;
+  quiet.setSingleShot(true);
+  const auto notify = [&wake] { wake.notify(); };
+  QObject::connect(reply, &QNetworkReply::finished, &waiting, notify);
+  QObject::connect(reply, &QObject::destroyed, &waiting, notify);
+  QObject::connect(&quiet, &QTimer::timeout, &waiting, notify);
+  const bool bounded = request.timeoutMs > 0;
+  if (bounded) {
+    const auto moved = [&quiet] { quiet.start(); };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &waiting, moved);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &waiting, moved);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &waiting, moved);
+    quiet.start(request.timeoutMs);
+  }
+  while (reply && !reply->isFinished() && (!bounded || quiet.isActive())) co_await wake.wait();
+  const bool timedOut = reply && !reply->isFinished();
+  if (timedOut) {
+    letGo(reply);
+    throw HttpError("the server did not answer in time", true);
+  }
   if (!reply) throw HttpError("the request was dropped");
   reply->deleteLater();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
-    const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                          reply->error() == QNetworkReply::TimeoutError;
-    throw HttpError(reply->errorString().toStdString(), timedOut);
+    const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError ||
+                           reply->error() == QNetworkReply::TimeoutError;
+    throw HttpError(reply->errorString().toStdString(), cancelled);
   }
   HttpResponse response;
   response.status = status.toInt();

@@ -1,5 +1,6 @@
 #include "net/http_stream.h"
 
+#include "net/reply_end.h"
 #include "net/tls_settings.h"
 
 #include <QNetworkAccessManager>
@@ -104,8 +105,7 @@ NetworkHttpStream::NetworkHttpStream(QNetworkReply* reply) : reply_(reply) {
 NetworkHttpStream::~NetworkHttpStream() {
   if (reply_) {
     reply_->disconnect(this);
-    abortUnderWay(reply_);
-    reply_->deleteLater();
+    letGo(reply_);
   }
 }
 
@@ -136,11 +136,11 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpStream::open(QNetworkAccessM
   QObject::connect(&headTimer, &QTimer::timeout, stream.get(), [s] {
     if (!s || !s->reply_) return;
     s->timedOut_ = true;
-    abortUnderWay(s->reply_);
+    Q_EMIT s->progressed();  // the wait below ends; the stream, and with it the reply, goes with the error
   });
   if (request.timeoutMs > 0) headTimer.start(request.timeoutMs);
 
-  while (s->reply_ && !s->headArrived() && !s->reply_->isFinished()) co_await s->wake_.wait();
+  while (s->reply_ && !s->headArrived() && !s->reply_->isFinished() && !s->timedOut_) co_await s->wake_.wait();
   headTimer.stop();
 
   if (!s->reply_) throw HttpError("the request was dropped");
@@ -176,8 +176,7 @@ void NetworkHttpStream::cancel() {
   cancelled_ = true;
   if (reply_) {
     reply_->disconnect(this);
-    abortUnderWay(reply_);
-    reply_->deleteLater();
+    letGo(reply_);
     reply_ = nullptr;
   }
   Q_EMIT progressed();

@@ -20,7 +20,10 @@ const QString kPrint = QStringLiteral("print");
 // One print under way: the services and nothing of the list object, so that the print may outlive the list.
 class StationPrinters::Route {
  public:
-  explicit Route(const Services& services) : s_(services) {}
+  explicit Route(const Services& services) : s_(services) { ++*s_.underWay; }
+  ~Route() { --*s_.underWay; }
+  Route(const Route&) = delete;
+  Route& operator=(const Route&) = delete;
 
   const Services& services() const { return s_; }
 

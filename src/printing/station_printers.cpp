@@ -16,7 +16,7 @@ StationPrinters::StationPrinters(Preferences& prefs, DevLog& log, const PrinterS
                                  PrinterTimeouts timeouts, QObject* parent)
     : QObject(parent),
       prefs_(prefs),
-      services_{log, settings, ownRoll, star, spooler, PrinterLink(timeouts)} {}
+      services_{log, settings, ownRoll, star, spooler, PrinterLink(timeouts), std::make_shared<int>(0)} {}
 
 StationPrinters::~StationPrinters() = default;
 

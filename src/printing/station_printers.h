@@ -19,6 +19,7 @@
 #include <QVariantList>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <vector>
 
 namespace tavrin {
@@ -81,6 +82,10 @@ class StationPrinters : public QObject {
   // The network printers' link (sending raw bytes, the status probe), with this list's time-outs.
   const PrinterLink& link() const { return services_.link; }
 
+  // Prints and drawer kicks started here and not ended yet, this object gone or not (diagnostics; whoever lets
+  // the services go waits for it to reach 0).
+  int printsUnderWay() const { return *services_.underWay; }
+
  Q_SIGNALS:
   void changed();
 
@@ -93,6 +98,7 @@ class StationPrinters : public QObject {
     const StarPrinting& star;
     const RawPrinter& spooler;
     PrinterLink link;
+    std::shared_ptr<int> underWay;  // prints under way, shared with them
   };
   class Route;
 

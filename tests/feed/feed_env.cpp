@@ -49,6 +49,8 @@ FeedTest::FeedTest()
 FeedTest::~FeedTest() {
   feed.reset();
   session.reset();
+  // While the printers and the own roll the prints talk to are still here.
+  dropServices();
 }
 
 FeedOptions FeedTest::options() {

@@ -333,6 +333,24 @@ TEST_F(FeedPrinting, TheMarkOfAPrintUnderWayIsOnDiskBeforeTheFirstByteGoesOut) {
   EXPECT_EQ((*stored)[FeedMemory::kKey]["printing"], Json::array({"o1"}));
 }
 
+TEST_F(FeedPrinting, ThePrintingServicesGoOnlyOnceThePrintsUnderWayHaveEnded) {
+  // A print goes on after its feed with the services it started with; had they gone first, it would resume in
+  // whatever runs next and use them.
+  roll.answer = ScriptedRoll::Answer::refused;
+  pairAs(deviceProfile("kitchen"));
+  start();
+  kitchen.setStalled(true);  // the status probe waits for an answer that never comes
+  board(rows({orderRow("o1", "accepted", "CROW-1")}));
+  readBoard();
+  ASSERT_TRUE(waitUntil([&] { return !kitchen.connections().isEmpty(); }));
+  ASSERT_GT(printers->printsUnderWay(), 0);
+  feed.reset();
+  dropServices();
+  const int told = logCount(QStringLiteral("took it: ") + kitchen.host()) +
+                   logCount(QStringLiteral("refused it: ") + kitchen.host());
+  EXPECT_EQ(told, 1) << "the print ended, and said so, before the services went";
+}
+
 // The role app changes, or the whole application dies, while o1 prints and o2 waits its turn: the next feed
 // prints o2, and o1 is not printed a second time.
 class WaitingTicket : public FeedPrinting, public ::testing::WithParamInterface<bool> {};

@@ -79,7 +79,10 @@ floorplan::FloorServices FloorTest::services() {
   s.roster = [] {
     return QList<StaffMember>{StaffMember{"s1", "Ann", "staff", std::nullopt}, StaffMember{"s2", "Bo", "manager", std::nullopt}};
   };
+  // A split part is looked for until the store holds it: the looks end as soon as it is there, and their bound is
+  // for a part that never comes, not for one that a loaded machine brings late.
   s.timings.splitLookMs = 5;
+  s.timings.splitLooks = 2000;
   return s;
 }
 

@@ -4,16 +4,17 @@
 #include "core/platform/dev_log.h"
 #include "printing/printer_scan.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <stdexcept>
 
 using namespace tavrin;
 using tavrin::test::FakeTcpPrinter;
+using tavrin::test::HeldPort;
 
 namespace {
 
@@ -76,16 +77,21 @@ TEST(PrinterScanPatterns, VirtualAdapterNamesAreRecognisedInAnyCase) {
 
 TEST_F(PrinterScanTest, SweepListsTheAddressesThatTookTheConnectionByTheirLastNumber) {
   // Printers on three loopback addresses with one port; one more on the device's own address, which is skipped.
-  auto first = std::make_unique<FakeTcpPrinter>(QHostAddress(QStringLiteral("127.0.0.200")));
-  ASSERT_TRUE(first->listening());
-  const quint16 port = first->port();
+  // The port is held on every address for the whole test: a port found free on one address may be another
+  // program's on the next.
+  const HeldPort held;
+  ASSERT_TRUE(held.held());
+  const quint16 port = held.port();
+  FakeTcpPrinter p200(QHostAddress(QStringLiteral("127.0.0.200")), port);
   FakeTcpPrinter p5(QHostAddress(QStringLiteral("127.0.0.5")), port);
   FakeTcpPrinter p40(QHostAddress(QStringLiteral("127.0.0.40")), port);
   FakeTcpPrinter own(QHostAddress(QStringLiteral("127.0.0.1")), port);
-  ASSERT_TRUE(p5.listening() && p40.listening() && own.listening());
+  ASSERT_TRUE(p200.listening() && p5.listening() && p40.listening() && own.listening());
 
+  // Every loopback address answers at once, taking the knock or refusing it: the time-out only bounds an address
+  // that stays silent, and a loaded machine must not turn a slow answer into a missing printer.
   const PrinterScan scan(log(), {.ownAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); },
-                                 .knockTimeoutMs = 400});
+                                 .knockTimeoutMs = 10000});
   const QStringList found = QCoro::waitFor(scan.sweep(port));
   EXPECT_EQ(found, (QStringList{QStringLiteral("127.0.0.5"), QStringLiteral("127.0.0.40"), QStringLiteral("127.0.0.200")}));
   EXPECT_TRUE(own.connections().isEmpty());

@@ -478,3 +478,18 @@ TEST_F(RoutingTest, TheDrawerFailsWhenNoPrinterTakesThePulse) {
   EXPECT_EQ(countLog(QStringLiteral("drawer kick failed on POS-80"), LogLevel::warn), 1);
   EXPECT_FALSE(QCoro::waitFor(makePrinters()->kickDrawer())) << "no printers at all";
 }
+
+TEST_F(RoutingTest, PrintsAndDrawerKicksAreCountedUnderWayUntilTheyEnd) {
+  // Whoever lets the printing services go waits for this count: a print that ended uncounted would go on with
+  // services that are gone.
+  FakeTcpPrinter counter;
+  counter.setStatus(FakeTcpPrinter::Status::silent);  // the status probe waits out its time-outs
+  addNet(QStringLiteral("Counter"), counter);
+  EXPECT_EQ(printers.printsUnderWay(), 0);
+  QCoro::Task<bool> print = printers.printFor(QStringLiteral("counter"), ticket());
+  QCoro::Task<bool> kick = printers.kickDrawer();
+  EXPECT_EQ(printers.printsUnderWay(), 2);
+  EXPECT_TRUE(QCoro::waitFor(std::move(print)));
+  EXPECT_TRUE(QCoro::waitFor(std::move(kick)));
+  EXPECT_EQ(printers.printsUnderWay(), 0);
+}

@@ -3,8 +3,9 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "net/http_client.h"
+#include "net/http_stream.h"
+#include "net/reply_end.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -41,10 +42,10 @@ HubTicket::HubTicket(DevLog& log, const Clock& clock, const TicketDevice& device
 
 HubTicket::~HubTicket() {
   *alive_ = false;
-  // Requests still waiting end now, as not answered; each keeps the manager, and so its reply, until it has seen
-  // the end.
+  // Requests still waiting end now, as not answered: their replies are let go (an abort alone could fail one a
+  // second time); each request keeps the manager until it has seen its reply go.
   if (manager_)
-    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) abortUnderWay(reply);
+    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) letGo(reply);
 }
 
 void HubTicket::warn(const QString& message, const QString& detail) {
@@ -146,23 +147,32 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
       progress->phase = Phase::body;
       bound->start(bounds.bodyMs);
     });
-    QObject::connect(bound, &QTimer::timeout, reply, [progress, reply] {
+    // A request that runs out of time is let go (see `letGo`): an abort alone could meet its end on the way in
+    // from the network thread and fail it a second time.
+    QObject waiting;  // the watch over the reply ends with it, and a wake still pending with it
+    detail::Wake wake(&waiting);
+    const auto notify = [&wake] { wake.notify(); };
+    QObject::connect(reply, &QNetworkReply::finished, &waiting, notify);
+    QObject::connect(reply, &QObject::destroyed, &waiting, notify);
+    QObject::connect(bound, &QTimer::timeout, &waiting, [progress, notify] {
       progress->timedOut = true;
-      abortUnderWay(reply);
+      notify();
     });
     bound->start(bounds.openMs);
 
-    co_await qCoro(reply.data()).waitForFinished();
+    while (reply && !reply->isFinished() && !progress->timedOut) co_await wake.wait();
     timer.reset();
+    const bool finished = reply && reply->isFinished();
     if (!*alive) co_return HubDrawn{};
     const QString address = hub->host.trimmed() + QLatin1Char(':') + QString::number(hub->port);
     if (!reply) {
       warn(kUnreachable, QStringLiteral("the request to ") + address + QStringLiteral(" was dropped"));
       co_return HubDrawn{};
     }
-    reply->deleteLater();
+    if (finished) reply->deleteLater();
+    else letGo(reply);
 
-    if (progress->timedOut) {
+    if (!finished) {
       const QString what =
           progress->phase == Phase::open
               ? QStringLiteral("no connection to ") + address + QStringLiteral(" within ") + seconds(bounds.openMs)

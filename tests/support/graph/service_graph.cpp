@@ -1,5 +1,9 @@
 #include "support/graph/service_graph.h"
 
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
 namespace tavrin::test {
 
 ServiceGraph::ServiceGraph(GraphRoots roots)
@@ -26,7 +30,18 @@ void ServiceGraph::makeServices(PrinterTimeouts timeouts) {
   memory = std::make_unique<FeedMemory>(prefs, log, roots_.clock);
 }
 
+bool ServiceGraph::printsEnded(int timeoutMs) {
+  if (!printers || printers->printsUnderWay() == 0) return true;
+  return waitUntil([&] { return printers->printsUnderWay() == 0; }, timeoutMs);
+}
+
 void ServiceGraph::dropServices() {
+  // A print still under way goes on with the services it was started with: it ends before they go.
+  if (!printsEnded()) {
+    const char* what = "a print was still under way when the printing services were let go";
+    if (::testing::UnitTest::GetInstance()->current_test_info()) ADD_FAILURE() << what;
+    else qWarning("%s", what);
+  }
   memory.reset();
   registry.reset();
   printers.reset();

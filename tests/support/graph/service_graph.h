@@ -60,8 +60,12 @@ class ServiceGraph {
   // Makes the printing services (the printer list loaded, its network time-outs `timeouts`), the printed-order
   // registry and the kitchen memory over the current preferences store and device log.
   void makeServices(PrinterTimeouts timeouts = {});
-  // Lets them go (before the preferences store they write to), as the end of the process does.
+  // Lets them go (before the preferences store they write to), as the end of the process does, once the prints
+  // still under way have ended.
   void dropServices();
+  // Waits until no print started on the printing services is under way; false when one still is after
+  // `timeoutMs`.
+  bool printsEnded(int timeoutMs = 10000);
 
   // A device session over the graph's services, with `store` as its device database (none: not open).
   std::unique_ptr<DeviceSession> newSession(const SessionOptions& options, SessionLinks links = {},
