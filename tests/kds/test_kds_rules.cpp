@@ -429,12 +429,6 @@ TEST(KdsStaffGate, Rules) {
   } avatars[] = {{"", "?"}, {"ann", "A"}, {"Émile", "É"}, {"😀 Sam", "😀"}};
   for (const Avatar& a : avatars) EXPECT_EQ(avatarLetter(QString::fromUtf8(a.name)), QString::fromUtf8(a.letter));
 
-  struct Pin {
-    const char* role;
-    int digits;
-  } pins[] = {{"manager", 6}, {"owner", 6}, {"chef", 4}, {"staff", 4}, {"", 4}};
-  for (const Pin& p : pins) EXPECT_EQ(pinDigits(p.role), p.digits) << p.role;
-
   EXPECT_EQ(kGateHeading, "Who is on the pass?");
   EXPECT_EQ(kGateSubheading, "Pick your name, then your PIN.");
   EXPECT_EQ(kGateEmptyRoster, "No kitchen staff in the roster yet — add them in the web panel under Staff.");

@@ -398,8 +398,4 @@ QString avatarLetter(const QString& name) {
   return name.left(n).toUpper();
 }
 
-int pinDigits(const QString& role) {
-  return role == QLatin1String("manager") || role == QLatin1String("owner") ? 6 : 4;
-}
-
 }  // namespace tavrin::kds

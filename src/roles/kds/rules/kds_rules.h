@@ -197,7 +197,5 @@ inline const QString kGateEmptyRoster =
 bool gateOpen(bool requireSignIn, const QString& signedInName);
 // The first character of the name in upper case; "?" for an empty name.
 QString avatarLetter(const QString& name);
-// 6 PIN digits for a manager or an owner, 4 for everyone else.
-int pinDigits(const QString& role);
 
 }  // namespace tavrin::kds
