@@ -283,8 +283,7 @@ std::optional<QString> placeChip(const Order& order) {
 std::optional<QString> pickupChip(const Order& order) {
   if (!order.pickupAt || !order.pickupAt->isValid()) return std::nullopt;
   const QTime t = order.pickupAt->time();
-  return QStringLiteral("⏰ ") + twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) +
-         QStringLiteral(" PICKUP");
+  return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) + QStringLiteral(" PICKUP");
 }
 
 QList<RemovedLine> removedHere(const Order& order, const QString& station) {

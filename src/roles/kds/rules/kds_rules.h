@@ -133,7 +133,8 @@ struct Chip {
 Chip serviceChip(const Order& order);
 // The grey place chip, for a card without a table whose place is not a plain place word; none otherwise.
 std::optional<QString> placeChip(const Order& order);
-// "⏰ 12:30 PICKUP", hour and minute as the order carries them; none without a pickup time.
+// "12:30 PICKUP", hour and minute as the order carries them; none without a pickup time. The chip draws its alarm
+// clock beside the text: the screens' fonts have no such character.
 std::optional<QString> pickupChip(const Order& order);
 
 // Whether a line is for the station (trimmed, any letter case); every line is on a display without one. The test
