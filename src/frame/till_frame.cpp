@@ -1,4 +1,4 @@
-#include "roles/terminal/frame/till_frame.h"
+#include "frame/till_frame.h"
 
 namespace tavrin {
 
