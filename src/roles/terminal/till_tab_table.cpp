@@ -6,7 +6,7 @@
 #include "roles/terminal/terminal_role_app.h"
 #include "roles/terminal/bookings/reservations_view.h"
 #include "roles/terminal/till_bookings.h"
-#include "roles/terminal/journey/journey_rules.h"
+#include "journey/journey_rules.h"
 #include "roles/terminal/till_journey.h"
 #include "roles/terminal/till_parts.h"
 #include "tables/tables_state.h"

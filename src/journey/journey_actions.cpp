@@ -1,12 +1,12 @@
 // The journey sheet's buttons and their actions.
 
-#include "roles/terminal/journey/journey_actions.h"
+#include "journey/journey_actions.h"
 
 #include "checkout/checkout_host.h"
 #include "checkout/pay_together.h"
 #include "core/domain/format.h"
 #include "core/platform/tasks.h"
-#include "roles/terminal/journey/journey_rules.h"
+#include "journey/journey_rules.h"
 
 namespace tavrin::journey {
 

@@ -1,6 +1,6 @@
 // The journey's and the shelf's rules.
 
-#include "roles/terminal/journey/journey_rules.h"
+#include "journey/journey_rules.h"
 
 #include "core/domain/format.h"
 #include "core/domain/json.h"

@@ -5,9 +5,9 @@
 // was opened.
 
 #include "checkout/checkout_dialogs.h"
-#include "roles/terminal/journey/collections_state.h"
-#include "roles/terminal/journey/journey_actions.h"
-#include "roles/terminal/journey/journey_links.h"
+#include "journey/collections_state.h"
+#include "journey/journey_actions.h"
+#include "journey/journey_links.h"
 
 #include <QList>
 #include <QObject>

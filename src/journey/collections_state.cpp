@@ -1,14 +1,14 @@
 // The Collections tab's lists, the Auto switch and the cards' actions.
 
-#include "roles/terminal/journey/collections_state.h"
+#include "journey/collections_state.h"
 
 #include "checkout/checkout_host.h"
 #include "checkout/pay_together.h"
 #include "core/domain/format.h"
 #include "core/platform/tasks.h"
-#include "roles/terminal/journey/journey_actions.h"
-#include "roles/terminal/journey/journey_rules.h"
-#include "roles/terminal/journey/journey_views.h"
+#include "journey/journey_actions.h"
+#include "journey/journey_rules.h"
+#include "journey/journey_views.h"
 
 #include <QTimer>
 

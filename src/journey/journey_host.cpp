@@ -1,8 +1,8 @@
 // The journey's host and its sheets.
 
-#include "roles/terminal/journey/journey_host.h"
+#include "journey/journey_host.h"
 
-#include "roles/terminal/journey/journey_views.h"
+#include "journey/journey_views.h"
 
 #include <QQmlEngine>
 

@@ -8,7 +8,7 @@
 #include "core/domain/order.h"
 #include "core/platform/preferences.h"
 #include "core/platform/task_scope.h"
-#include "roles/terminal/journey/journey_links.h"
+#include "journey/journey_links.h"
 
 #include <QHash>
 #include <QObject>

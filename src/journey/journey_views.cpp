@@ -1,10 +1,10 @@
 // The sheet's and the card's maps.
 
-#include "roles/terminal/journey/journey_views.h"
+#include "journey/journey_views.h"
 
 #include "core/domain/format.h"
 #include "core/domain/order_rules.h"
-#include "roles/terminal/journey/journey_rules.h"
+#include "journey/journey_rules.h"
 
 #include <QVariantList>
 
