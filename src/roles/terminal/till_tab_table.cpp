@@ -15,7 +15,7 @@
 #include "printing/station_printers.h"
 #include "roles/terminal/cash/cash_drawer.h"
 #include "roles/terminal/cash/cash_tab_state.h"
-#include "roles/terminal/floor/floor_host.h"
+#include "floor/floor_host.h"
 #include "roles/terminal/diagnostics/cold_checks_state.h"
 #include "roles/terminal/report/report_state.h"
 #include "roles/terminal/board/live_map_state.h"

@@ -3,7 +3,7 @@
 // in line with a new grid by their keys, changing only the rows whose tile changed, so that an unchanged redraw
 // touches nothing.
 
-#include "roles/terminal/floor/floor_rules.h"
+#include "floor/floor_rules.h"
 
 #include <QAbstractListModel>
 #include <QHash>

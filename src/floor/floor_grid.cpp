@@ -1,5 +1,5 @@
 // The floor plan's tiles as an item model, brought in line row by row.
-#include "roles/terminal/floor/floor_grid.h"
+#include "floor/floor_grid.h"
 
 #include <QColor>
 

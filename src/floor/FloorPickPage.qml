@@ -1,10 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import Tavrin.Floor
 
-// A table's close screen as a page of the till's navigator (`navigator`, with `closePage()`): its answer goes back
+// The table picker as a page of the role's navigator (`navigator`, with `closePage()`): the table picked goes back
 // to the floor's host once it has gone. Loaded when the floor first asks for it.
-TableCloseScreen {
+TablePickPage {
     property var answer: undefined
     property var navigator: null
     onCloseRequested: value => { answer = value; if (navigator) navigator.closePage() }

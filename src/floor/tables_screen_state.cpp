@@ -1,5 +1,5 @@
 // The floor plan's state: the grid built from the store, the strips, merge mode, taps and opening a table.
-#include "roles/terminal/floor/tables_screen_state.h"
+#include "floor/tables_screen_state.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"

@@ -1,8 +1,8 @@
 // The floor's host: the screen states it makes and the pages it asks the role's navigator for.
-#include "roles/terminal/floor/floor_host.h"
+#include "floor/floor_host.h"
 
 #include "core/platform/tasks.h"
-#include "roles/terminal/floor/floor_rules.h"
+#include "floor/floor_rules.h"
 #include "tables/tables_state.h"
 #include "ui/qml_answer.h"
 

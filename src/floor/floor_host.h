@@ -18,10 +18,10 @@
 
 #include "core/platform/task_scope.h"
 #include "lan/lan_wait.h"
-#include "roles/terminal/floor/floor_services.h"
-#include "roles/terminal/floor/table_close_state.h"
-#include "roles/terminal/floor/table_detail_state.h"
-#include "roles/terminal/floor/tables_screen_state.h"
+#include "floor/floor_services.h"
+#include "floor/table_close_state.h"
+#include "floor/table_detail_state.h"
+#include "floor/tables_screen_state.h"
 #include "tables/tables_moves.h"
 
 #include <QHash>

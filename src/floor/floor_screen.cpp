@@ -1,5 +1,5 @@
 // The shared part of the floor's screen states.
-#include "roles/terminal/floor/floor_screen.h"
+#include "floor/floor_screen.h"
 
 #include "core/platform/dev_log.h"
 #include "core/platform/tasks.h"

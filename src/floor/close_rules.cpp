@@ -1,9 +1,9 @@
 // The close screen's ledger, figures, labels and settled method, and the printed bill's amounts and layouts' values.
-#include "roles/terminal/floor/close_rules.h"
+#include "floor/close_rules.h"
 
 #include "checkout/checkout_types.h"
 #include "core/domain/format.h"
-#include "roles/terminal/floor/bill_rules.h"
+#include "floor/bill_rules.h"
 
 #include <QSet>
 

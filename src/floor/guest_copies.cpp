@@ -1,8 +1,8 @@
 // Guest copies: which print, the values of each by its leg, and the slip.
-#include "roles/terminal/floor/guest_copies.h"
+#include "floor/guest_copies.h"
 
 #include "checkout/checkout_types.h"
-#include "roles/terminal/floor/bill_rules.h"
+#include "floor/bill_rules.h"
 
 #include <algorithm>
 

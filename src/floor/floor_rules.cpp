@@ -1,5 +1,5 @@
 // The floor plan's rules: keys, grid entries, group colours, tile sizes, taps, second parties, strips and tiles.
-#include "roles/terminal/floor/floor_rules.h"
+#include "floor/floor_rules.h"
 
 #include "core/domain/format.h"
 

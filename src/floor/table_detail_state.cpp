@@ -1,7 +1,7 @@
 // The table bill's state: loading, the rows and figures it shows, taking a line off, split tables, adding items.
-#include "roles/terminal/floor/table_detail_state.h"
+#include "floor/table_detail_state.h"
 
-#include "roles/terminal/floor/floor_rules.h"
+#include "floor/floor_rules.h"
 
 #include "core/domain/format.h"
 #include "core/platform/tasks.h"

@@ -1,6 +1,6 @@
 // The bill's guest copies: the print menu's unpaid copy, the copies of a checkout's legs, and printing one (the
 // device's own roll, else the counter's printers), counted as printed only when a printer took it.
-#include "roles/terminal/floor/table_detail_state.h"
+#include "floor/table_detail_state.h"
 
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"

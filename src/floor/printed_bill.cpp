@@ -1,7 +1,7 @@
 // The close screen's PRINT BILL: the table's bill from the ledger's lines with the shop's service, laid out by the
 // shop's customer ticket design or the built-in bill, printed on the counter's printers. A bill no printer took is
 // said, like any other failure.
-#include "roles/terminal/floor/table_close_state.h"
+#include "floor/table_close_state.h"
 
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"

@@ -9,10 +9,10 @@
 // handset make their own. Every question goes through the services' asker (or the screen's own dialogs), and every
 // step after a wait goes on only while the state is alive.
 
-#include "roles/terminal/floor/floor_grid.h"
-#include "roles/terminal/floor/floor_rules.h"
-#include "roles/terminal/floor/floor_screen.h"
-#include "roles/terminal/floor/floor_services.h"
+#include "floor/floor_grid.h"
+#include "floor/floor_rules.h"
+#include "floor/floor_screen.h"
+#include "floor/floor_services.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,10 +10,10 @@
 // the store writes it on this till's disk before it tells anyone: a till that stops after the checkout answered
 // never leaves a paid table owing. Guest copies count as printed only when a printer took them.
 
-#include "roles/terminal/floor/bill_rules.h"
-#include "roles/terminal/floor/floor_screen.h"
-#include "roles/terminal/floor/floor_services.h"
-#include "roles/terminal/floor/guest_copies.h"
+#include "floor/bill_rules.h"
+#include "floor/floor_screen.h"
+#include "floor/floor_services.h"
+#include "floor/guest_copies.h"
 
 #include <QObject>
 #include <QPointer>

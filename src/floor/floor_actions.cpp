@@ -1,7 +1,7 @@
 // The floor plan's header actions: merging the selected tables, moving or transferring a tab, separating merge
 // groups and opening a second party at a table. Each changes tables only through the table store and reports
 // through the floor's toast.
-#include "roles/terminal/floor/tables_screen_state.h"
+#include "floor/tables_screen_state.h"
 
 #include "core/domain/format.h"
 #include "core/platform/tasks.h"

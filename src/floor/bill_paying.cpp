@@ -1,7 +1,7 @@
 // Paying and closing a table from its bill: the checks before paying, the close screen of a part-paid table, the
 // hub's second reading, the checkout, and what its result is recorded as: a part payment, the close, or plates
 // split out to a table of their own whose bill opens in turn.
-#include "roles/terminal/floor/table_detail_state.h"
+#include "floor/table_detail_state.h"
 
 #include "checkout/checkout_host.h"
 #include "core/domain/format.h"

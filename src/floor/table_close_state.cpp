@@ -1,7 +1,7 @@
 // The table close screen's state: the ledger, the figures and rows it shows, the split panel, closing and voids.
-#include "roles/terminal/floor/table_close_state.h"
+#include "floor/table_close_state.h"
 
-#include "roles/terminal/floor/bill_rules.h"
+#include "floor/bill_rules.h"
 
 #include "core/domain/format.h"
 #include "core/platform/tasks.h"

@@ -1,5 +1,5 @@
 // The table bill's rules: figures, split relations, rows, take-off labels and what paying decides.
-#include "roles/terminal/floor/bill_rules.h"
+#include "floor/bill_rules.h"
 
 #include "checkout/checkout_host.h"
 #include "core/domain/format.h"

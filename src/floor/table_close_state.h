@@ -6,8 +6,8 @@
 // settled or still owing with a reason, or leaving with how the rest is to be paid, which the bill takes through
 // the checkout.
 
-#include "roles/terminal/floor/close_rules.h"
-#include "roles/terminal/floor/floor_screen.h"
+#include "floor/close_rules.h"
+#include "floor/floor_screen.h"
 
 #include <QList>
 #include <QSet>

@@ -7,7 +7,7 @@
 
 #include "checkout/checkout_dialogs.h"
 #include "core/platform/task_scope.h"
-#include "roles/terminal/floor/floor_services.h"
+#include "floor/floor_services.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tavrin.Floor
 
-// A table's bill as a page of the till's navigator (`navigator`, with `closePage()`): once it has gone, its answer
+// A table's bill as a page of the role's navigator (`navigator`, with `closePage()`): once it has gone, its answer
 // goes back to the floor's host. Loaded when the floor first asks for a bill.
 TableDetailScreen {
     property var answer: undefined
