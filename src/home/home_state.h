@@ -8,8 +8,8 @@
 // The layout is computed afresh whenever something it shows changes; the places of each orientation and the rail
 // order are read once when the screen starts and written only when a move, a resize or a put-back changes them.
 
-#include "roles/terminal/rules/home_layout.h"
-#include "roles/terminal/rules/home_places.h"
+#include "home/home_layout.h"
+#include "home/home_places.h"
 
 #include <QObject>
 #include <QPointF>
@@ -32,9 +32,6 @@ class ManagerSessionLink;
 class Preferences;
 class SharedElements;
 class TableStoreLink;
-namespace bookings {
-class ReservationsState;
-}
 struct StaffMember;
 
 class TerminalHomeState : public QObject, public QQmlParserStatus {
@@ -50,7 +47,8 @@ class TerminalHomeState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QObject* tables READ tables WRITE setTables NOTIFY inputsChanged)
   Q_PROPERTY(QObject* menu READ menu WRITE setMenu NOTIFY inputsChanged)
   Q_PROPERTY(QObject* manager READ manager WRITE setManager NOTIFY inputsChanged)
-  Q_PROPERTY(QObject* reservations READ reservations WRITE setReservations NOTIFY inputsChanged)
+  // The bookings waiting to be confirmed (the bookings book's `waiting`), the Reservations tile's badge.
+  Q_PROPERTY(int waitingBookings READ waitingBookings WRITE setWaitingBookings NOTIFY inputsChanged)
   Q_PROPERTY(int build READ build WRITE setBuild NOTIFY inputsChanged)
   Q_PROPERTY(int idleMs READ idleMs WRITE setIdleMs NOTIFY inputsChanged)
   // What the screen shows.
@@ -99,8 +97,8 @@ class TerminalHomeState : public QObject, public QQmlParserStatus {
   void setMenu(QObject* menu);
   QObject* manager() const;
   void setManager(QObject* manager);
-  QObject* reservations() const;
-  void setReservations(QObject* reservations);
+  int waitingBookings() const { return waitingBookings_; }
+  void setWaitingBookings(int waiting);
   int build() const { return build_; }
   void setBuild(int build);
   int idleMs() const { return idleMs_; }
@@ -182,12 +180,12 @@ class TerminalHomeState : public QObject, public QQmlParserStatus {
   QPointer<TableStoreLink> tables_;
   QPointer<QObject> menu_;  // a menu repository, or its staff list as the shared elements read it
   QPointer<ManagerSessionLink> manager_;
-  QPointer<bookings::ReservationsState> reservations_;
+  int waitingBookings_ = 0;
   QPointer<BrandState> brand_;
   SharedElements* elements_ = nullptr;
   int build_ = 0;
   int idleMs_ = 30000;
-  QMetaObject::Connection sessionConn_, tablesConn_, menuConn_, managerConn_, bookingsConn_, brandConn_;
+  QMetaObject::Connection sessionConn_, tablesConn_, menuConn_, managerConn_, brandConn_;
 
   QStringList order_;
   HomePlaceMap portrait_;

@@ -1,7 +1,7 @@
 import QtQuick
 import Tavrin.Core
 import Tavrin.TillFrame
-import Tavrin.Terminal
+import Tavrin.Home
 
 // One round tile of the home screen, at the place and size its state gives: a large disc (Sales, Tables or
 // Orders), a rail tile (a tab or an action, with its badge) or the sign-in disc. A long press (400 ms) lifts it

@@ -1,10 +1,9 @@
 // The till's home screen: its layout of tiles, their faces, the name plate, and the arrange mode.
-#include "roles/terminal/home_state.h"
+#include "home/home_state.h"
 
 #include "core/domain/brand.h"
 #include "core/platform/clock.h"
 #include "tables/tables_state.h"
-#include "roles/terminal/bookings/reservations_state.h"
 #include "services/menu_repo.h"
 #include "session/device_session.h"
 #include "shell/side_sessions.h"
@@ -122,17 +121,12 @@ void TerminalHomeState::setManager(QObject* manager) {
   relayout();
 }
 
-QObject* TerminalHomeState::reservations() const { return reservations_.data(); }
-void TerminalHomeState::setReservations(QObject* reservations) {
-  reservations_ = qobject_cast<bookings::ReservationsState*>(reservations);
-  if (bookingsConn_) disconnect(bookingsConn_);
-  bookingsConn_ = {};
-  if (reservations_) bookingsConn_ = connect(reservations_, &bookings::ReservationsState::updated, this, [this] {
-      // The bookings matter only while the rail has a Reservations tile.
-      if (tabs_.contains(QStringLiteral("Reservations"))) relayout();
-    });
+void TerminalHomeState::setWaitingBookings(int waiting) {
+  if (waiting == waitingBookings_) return;
+  waitingBookings_ = waiting;
   Q_EMIT inputsChanged();
-  relayout();
+  // The bookings matter only while the rail has a Reservations tile.
+  if (tabs_.contains(QStringLiteral("Reservations"))) relayout();
 }
 
 void TerminalHomeState::setBuild(int build) {
@@ -214,7 +208,7 @@ void TerminalHomeState::relayout() {
       if (!o.items.isEmpty()) ++openCount_;
     waitingCollection = int(store->awaitingCollection().size());
   }
-  const int waitingBookings = reservations_ ? reservations_->waiting() : 0;
+  const int waitingBookings = waitingBookings_;
   const QString stampText = home_layout::stamp(elements_ ? elements_->clock().now() : QDateTime::currentDateTime());
   detail_ = home_layout::detailLine(session_ ? session_->branchName() : QString(), brandName(),
                                     session_ ? session_->deviceName() : QString(), stampText, build_);

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
 import Tavrin.TillFrame
-import Tavrin.Terminal
+import Tavrin.Home
 
 // The bar of the home screen's arrange mode: the hint (on wide screens), Smaller and Bigger (for the selected
 // tile), Put everything back, and Done.

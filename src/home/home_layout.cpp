@@ -1,5 +1,5 @@
 // The home screen's frame, rail and tiles, and its texts.
-#include "roles/terminal/rules/home_layout.h"
+#include "home/home_layout.h"
 
 
 #include <algorithm>

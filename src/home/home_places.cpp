@@ -1,6 +1,6 @@
 // Home tile placement: the stored places, the layout without overlaps, moving and resizing one tile, the rail
 // order.
-#include "roles/terminal/rules/home_places.h"
+#include "home/home_places.h"
 
 #include "core/domain/json.h"
 #include "core/platform/preferences.h"

@@ -3,7 +3,7 @@
 // sign-in disc, the rail's tile size and lines (`RailFit`), which entries the rail offers and the default box of
 // every tile; and the texts of the screen (the date stamp, the sign-in disc's label, the detail line).
 
-#include "roles/terminal/rules/home_places.h"
+#include "home/home_places.h"
 
 #include <QDateTime>
 #include <QList>

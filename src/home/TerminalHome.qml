@@ -4,7 +4,7 @@ import QtQuick.Shapes
 import Tavrin.Core
 import Tavrin.TillFrame
 import Tavrin.Shell
-import Tavrin.Terminal
+import Tavrin.Home
 
 // The till's home: round tiles over the shop's picture (or a dusk skyline): two large discs for the main work, a
 // rail of tiles for every other tab and action, and the sign-in disc; a name plate with the shop's name, address,
@@ -17,6 +17,11 @@ Item {
     property var tabs: []
     property bool tillShell: false
     property var navigator: null
+    // The role's sheets the home opens (`showClockQr(parent)`, `whoIsOn(parent, name, onShift)`,
+    // `whoIsOnSignedOut(parent)`): the till hands in its `Till`.
+    property QtObject sheets: null
+    // The loyalty desk's page the Loyalty tile opens on the navigator (given `link`): the till hands in its own.
+    property string loyaltyPage: ""
 
     signal openTab(int index)
     signal openSettings()
@@ -36,7 +41,7 @@ Item {
         tables: home.app ? home.app.tables : null
         menu: home.app ? home.app.menu : null
         manager: Shell.manager
-        reservations: home.app ? home.app.reservations : null
+        waitingBookings: home.app && home.app.reservations ? home.app.reservations.waiting : 0
         build: home.app ? home.app.build : 0
     }
 
@@ -44,14 +49,14 @@ Item {
         if (index === -1)
             home.openSettings()
         else if (index === -2) {
-            if (home.navigator) {
-                const desk = home.navigator.openPage(Qt.resolvedUrl("qrc:/Tavrin/Bookings/LoyaltyScreen.qml"),
+            if (home.navigator && home.loyaltyPage !== "") {
+                const desk = home.navigator.openPage(Qt.resolvedUrl(home.loyaltyPage),
                                                      { link: home.app ? home.app.loyalty : null })
                 if (desk)
                     desk.closeRequested.connect(function() { if (home.navigator) home.navigator.closePage() })
             }
         } else if (index === -3)
-            Till.showClockQr(home)
+            home.sheets && home.sheets.showClockQr(home)
         else if (index >= 0)
             home.openTab(index)
     }
@@ -59,10 +64,12 @@ Item {
     function tapSignIn() {
         const tables = home.app ? home.app.tables : null
         const name = tables ? tables.currentStaff.trim() : ""
+        if (!home.sheets)
+            return
         if (name !== "")
-            Till.whoIsOn(home, name, tables.onShift)
+            home.sheets.whoIsOn(home, name, tables.onShift)
         else
-            Till.whoIsOnSignedOut(home)
+            home.sheets.whoIsOnSignedOut(home)
     }
 
     // --- background --------------------------------------------------------------------------------------------
@@ -281,7 +288,7 @@ Item {
         onWantedChanged: {
             if (!wanted || active)
                 return
-            setSource("qrc:/Tavrin/Terminal/HomeArrangeBar.qml",
+            setSource("qrc:/Tavrin/Home/HomeArrangeBar.qml",
                       { "showHint": home.width >= 700, "canResize": homeModel.picked !== "" })
             active = true
         }
