@@ -11,10 +11,10 @@
 
 #include "bench_till.h"
 #include "qml_test_services.h"
-#include "roles/terminal/floor/bill_rules.h"
-#include "roles/terminal/floor/guest_copies.h"
-#include "roles/terminal/floor/table_close_state.h"
-#include "roles/terminal/floor/tables_screen_state.h"
+#include "floor/bill_rules.h"
+#include "floor/guest_copies.h"
+#include "floor/table_close_state.h"
+#include "floor/tables_screen_state.h"
 
 #include <QElapsedTimer>
 #include <QQmlComponent>

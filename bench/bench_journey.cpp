@@ -6,9 +6,9 @@
 
 #include "bench_memory.h"
 #include "journey_fakes.h"
-#include "roles/terminal/journey/collections_state.h"
-#include "roles/terminal/journey/journey_host.h"
-#include "roles/terminal/journey/journey_views.h"
+#include "journey/collections_state.h"
+#include "journey/journey_host.h"
+#include "journey/journey_views.h"
 #include "support/await.h"
 #include "support/test_env.h"
 

@@ -11,7 +11,7 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "feed/terminal_state.h"
-#include "roles/terminal/rules/home_places.h"
+#include "home/home_places.h"
 #include "support/await.h"
 #include "support/graph/service_graph.h"
 

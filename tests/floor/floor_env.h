@@ -8,11 +8,11 @@
 #include "tables_env.h"
 
 #include "checkout/checkout_types.h"
-#include "roles/terminal/floor/floor_host.h"
-#include "roles/terminal/floor/floor_services.h"
-#include "roles/terminal/floor/table_close_state.h"
-#include "roles/terminal/floor/table_detail_state.h"
-#include "roles/terminal/floor/tables_screen_state.h"
+#include "floor/floor_host.h"
+#include "floor/floor_services.h"
+#include "floor/table_close_state.h"
+#include "floor/table_detail_state.h"
+#include "floor/tables_screen_state.h"
 
 #include <deque>
 #include <functional>

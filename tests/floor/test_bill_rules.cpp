@@ -2,7 +2,7 @@
 // paying decides (the checks, the hub's second reading, the checkout's inputs, the service share, the plates that
 // may be split out, what a checkout's end is recorded as).
 
-#include "roles/terminal/floor/bill_rules.h"
+#include "floor/bill_rules.h"
 
 #include <gtest/gtest.h>
 

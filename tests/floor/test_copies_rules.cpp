@@ -2,8 +2,8 @@
 // the kind of its leg; the close screen's ledger, figures, labels and settled method; the printed bill's amounts and
 // the values handed to its layouts.
 
-#include "roles/terminal/floor/close_rules.h"
-#include "roles/terminal/floor/guest_copies.h"
+#include "floor/close_rules.h"
+#include "floor/guest_copies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The floor plan's rules as tables: keys, the grid's entries and the tab each tile shows, merge group colours, tile
 // sizes, taps, second parties, the strips' texts and everything a tile draws.
 
-#include "roles/terminal/floor/floor_rules.h"
+#include "floor/floor_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the dialog is dismissed), and a record of every call the flows made. The checkout and the refund can be held
 // open until the test lets them go.
 
-#include "roles/terminal/journey/journey_links.h"
+#include "journey/journey_links.h"
 
 #include <QHash>
 #include <QList>

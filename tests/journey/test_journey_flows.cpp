@@ -2,9 +2,9 @@
 // guards against doing a thing twice, and texts cleaned before they leave the till.
 
 #include "journey_fakes.h"
-#include "roles/terminal/journey/collections_state.h"
-#include "roles/terminal/journey/journey_actions.h"
-#include "roles/terminal/journey/journey_host.h"
+#include "journey/collections_state.h"
+#include "journey/journey_actions.h"
+#include "journey/journey_host.h"
 #include "support/await.h"
 #include "support/test_env.h"
 

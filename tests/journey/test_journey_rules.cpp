@@ -1,6 +1,6 @@
 // The journey's and the shelf's rules as tables of cases.
 
-#include "roles/terminal/journey/journey_rules.h"
+#include "journey/journey_rules.h"
 
 #include <gtest/gtest.h>
 

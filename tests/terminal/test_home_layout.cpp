@@ -1,6 +1,6 @@
 // The home screen's frame, rail, default tiles and texts; the tab lists of the till.
 
-#include "roles/terminal/rules/home_layout.h"
+#include "home/home_layout.h"
 #include "roles/terminal/rules/till_tabs.h"
 
 #include <gtest/gtest.h>

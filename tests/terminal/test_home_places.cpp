@@ -1,7 +1,7 @@
 // Home tile placement: stored places, the layout without overlaps, moves, swaps, snaps and resizes, the rail order.
 
-#include "roles/terminal/rules/home_layout.h"
-#include "roles/terminal/rules/home_places.h"
+#include "home/home_layout.h"
+#include "home/home_places.h"
 
 #include "core/platform/preferences.h"
 #include "support/test_env.h"

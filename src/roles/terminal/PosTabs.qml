@@ -5,6 +5,7 @@ import Tavrin.TillFrame
 import Tavrin.Shell
 import Tavrin.Terminal
 import Tavrin.Journey
+import Tavrin.Home
 
 // The till's body: every tab's screen built once, when it is first shown (or, for the tabs that work while hidden,
 // once the first frame is on screen), and kept, one on view; the tab rail from 840 px wide; the home screen raised
@@ -154,6 +155,8 @@ FocusScope {
         tabs: tabs.tabs
         tillShell: true
         navigator: posTabs.navigator
+        sheets: Till
+        loyaltyPage: "qrc:/Tavrin/Bookings/LoyaltyScreen.qml"
         onOpenTab: index => tabs.switchTab(index)
         onOpenSettings: posTabs.openSettings()
     }

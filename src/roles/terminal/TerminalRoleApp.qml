@@ -181,11 +181,11 @@ Rectangle {
         function onPageRequested(pageId, kind, args) {
             const given = { pageId: pageId, host: page.floorHost, navigator: page }
             if (kind === "bill")
-                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Terminal/FloorBillPage.qml"), given)
+                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Floor/FloorBillPage.qml"), given)
             else if (kind === "close")
-                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Terminal/FloorClosePage.qml"), given)
+                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Floor/FloorClosePage.qml"), given)
             else if (kind === "pick")
-                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Terminal/FloorPickPage.qml"),
+                page.openPage(Qt.resolvedUrl("qrc:/Tavrin/Floor/FloorPickPage.qml"),
                               Object.assign(given, { title: args.title || "", note: args.note || "" }))
             else if (kind === "register")
                 page.openPage(registerPage, { pageId: pageId, tabId: args.tabId || "" })

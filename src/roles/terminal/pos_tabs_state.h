@@ -5,11 +5,11 @@
 // changes nothing, and while the till is being customised a tab is only selected. The shell's screen
 // (`PosTabs.qml`) draws the rail, the tab body and the home screen from it.
 //
-// The shell is the `TillShellLink` through which `PosHome` (roles/terminal/frame) lets any screen of the till go
+// The shell is the `TillShellLink` through which `PosHome` (src/frame) lets any screen of the till go
 // home or open a tab by its label; `PosIdle` hears every touch. Both hold the live shell through a guarded pointer,
 // so they do nothing once it has gone.
 
-#include "roles/terminal/frame/till_frame.h"
+#include "frame/till_frame.h"
 
 #include <QObject>
 #include <QPointer>

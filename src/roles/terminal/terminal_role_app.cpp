@@ -6,7 +6,7 @@
 #include "printing/station_printers.h"
 #include "roles/manager/manager_session.h"
 #include "roles/terminal/cash/cash_drawer.h"
-#include "roles/terminal/floor/floor_host.h"
+#include "floor/floor_host.h"
 #include "roles/terminal/refunds/card_refund_flow.h"
 #include "roles/terminal/refunds/refund_book.h"
 #include "lan/lan_session.h"

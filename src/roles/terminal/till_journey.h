@@ -8,8 +8,8 @@
 // records' answer. The card refund is the card refund flow (`runCardRefund`) on the feed's card machine.
 
 #include "checkout/checkout_dialogs.h"
-#include "roles/terminal/journey/journey_host.h"
-#include "roles/terminal/journey/journey_links.h"
+#include "journey/journey_host.h"
+#include "journey/journey_links.h"
 
 #include <QObject>
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "lan/lan_room.h"
 #include "roles/terminal/board/board_rules.h"
 #include "roles/terminal/board/board_view.h"
-#include "roles/terminal/journey/journey_views.h"
+#include "journey/journey_views.h"
 
 #include <QColor>
 
