@@ -7,6 +7,7 @@
 #include "core/domain/format.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/tasks.h"
+#include "tables/tables_book.h"
 #include "tables/tables_state.h"
 
 #include <QCoro/QCoroTimer>
@@ -19,11 +20,19 @@ namespace {
 
 const QString kTill = QStringLiteral("till");
 
-// Whether the store still holds the tab.
+// Whether the store still holds the tab named `tabId`. A tab opened here is known by the session id the till made
+// until the records give it theirs, and by the records' id after: it is the same tab under either.
 bool holds(const QPointer<TablesState>& store, const QString& tabId) {
-  if (!store) return false;
+  if (!store || tabId.isEmpty()) return false;
+  QSet<QString> ids{tabId};
+  for (const TableBook::Doc& d : store->tableBook().docs()) {
+    const QString session = jr::textOr(*d, {"clientSessionId"});
+    const QString server = jr::textOr(*d, {"serverId"});
+    if (session == tabId || server == tabId) ids.unite({session, server});
+  }
+  ids.remove(QString());
   for (const TableTab& t : store->tabs())
-    if (t.id == tabId) return true;
+    if (ids.contains(t.id)) return true;
   return false;
 }
 

@@ -68,6 +68,15 @@ class BillFlow : public FloorFlow {
     EXPECT_TRUE(waitUntil([&] { return tables->hubIsSource() && tabAt("5") && tabAt("5")->total > 0; }));
     return *tabAt("5");
   }
+  // The checkout splits the wine out to a table of its own.
+  void splitTheWineOut() {
+    pages.pay = [](const checkout::CheckoutInputs& in) {
+      EXPECT_TRUE(in.allowSplitOut) << "plates may be split out on the hub's bill";
+      checkout::CheckoutResult r = cash(0);
+      r.splitPlates = Json::array({Json{{"i", 1}, {"u", 1}, {"n", "Wine"}}});
+      return r;
+    };
+  }
   std::optional<QCoro::Task<TableTab>> opening;
   QList<Json> splitBodies;
   QStringList splitBacks;
@@ -146,12 +155,7 @@ TEST_F(BillFlow, ATakeOffTheRecordsRefuseIsAnErrorAndTheRoundStays) {
 
 TEST_F(BillFlow, PlatesSplitOutOpenTheirOwnTableAndComeBackWhenItIsLeftUnpaid) {
   const TableTab five = tableFiveOnTheHub();
-  pages.pay = [](const checkout::CheckoutInputs& in) {
-    EXPECT_TRUE(in.allowSplitOut) << "plates may be split out on the hub's bill";
-    checkout::CheckoutResult r = cash(0);
-    r.splitPlates = Json::array({Json{{"i", 1}, {"u", 1}, {"n", "Wine"}}});
-    return r;
-  };
+  splitTheWineOut();
   auto state = bill(five.id);
   ASSERT_TRUE(state->loaded());
   await(state->closeNow(std::nullopt, 0, 0));
@@ -172,6 +176,25 @@ TEST_F(BillFlow, PlatesSplitOutOpenTheirOwnTableAndComeBackWhenItIsLeftUnpaid) {
   EXPECT_EQ(toasts.last(), "Not paid — the plates are back on Table 5");
   EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
   EXPECT_FALSE(state->busy());
+}
+
+// The part's opening reaches the records while its bill is open, so the part now goes by the records' id: it is
+// still the part, and left unpaid its plates go back.
+TEST_F(BillFlow, PlatesComeBackWhenThePartTookTheRecordsIdWhileItsBillWasOpen) {
+  const TableTab five = tableFiveOnTheHub();
+  splitTheWineOut();
+  pages.runBill = [this](floorplan::BillArgs) -> QCoro::Task<> {
+    EXPECT_TRUE(waitUntil([&] {
+      const std::optional<TableTab> part = tabAt("5A");
+      return part && part->id != partId;
+    })) << "the records name the part";
+    co_return;
+  };
+  auto state = bill(five.id);
+  await(state->closeNow(std::nullopt, 0, 0));
+  ASSERT_EQ(splitBacks.size(), 1);
+  EXPECT_EQ(splitBacks[0], "/api/device/tables/" + partId + "/split-back") << "as the records named the part";
+  EXPECT_EQ(toasts.last(), "Not paid — the plates are back on Table 5");
 }
 
 TEST_F(BillFlow, APlateOfARoundWithoutAnOrderIsNotSplitOut) {
