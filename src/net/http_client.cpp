@@ -48,10 +48,16 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
   tls::applyBefore(request.url);
   QNetworkRequest r(request.url);
   for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
+  // Counted off when the request ends, or at once when its reply goes with the client: this request then wakes
+  // on a later turn, when the client may be gone.
   struct UnderWay {
-    int& count;
-    explicit UnderWay(int& c) : count(c) { ++count; }
-    ~UnderWay() { --count; }
+    int* count;
+    explicit UnderWay(int& c) : count(&c) { ++*count; }
+    void end() {
+      if (count) --*count;
+      count = nullptr;
+    }
+    ~UnderWay() { end(); }
   } underWay(underWay_);
   QPointer<QNetworkReply> reply =
       request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD" || request.method == "DELETE")
@@ -67,7 +73,10 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
   quiet.setSingleShot(true);
   const auto notify = [&wake] { wake.notify(); };
   QObject::connect(reply, &QNetworkReply::finished, &waiting, notify);
-  QObject::connect(reply, &QObject::destroyed, &waiting, notify);
+  QObject::connect(reply, &QObject::destroyed, &waiting, [&underWay, &wake] {
+    underWay.end();
+    wake.notify();
+  });
   QObject::connect(&quiet, &QTimer::timeout, &waiting, notify);
   const bool bounded = request.timeoutMs > 0;
   if (bounded) {

@@ -123,3 +123,27 @@ TEST(ReplyAbort, AStreamLetGoAsSoonAsItsHeadArrivesIsNotFailedAgain) {
   EXPECT_TRUE(ended) << dropped << " of " << sent << " read their head";
   EXPECT_FALSE(warnings.join('\n').contains("must only be called once")) << warnings.join('\n').toStdString();
 }
+
+TEST(ReplyAbort, ARequestUnderWayWhenItsClientGoesEndsAsDroppedWithoutTheClient) {
+  // The client goes (its role app ended) while a request waits for an answer that never comes: the request ends as
+  // dropped on a later turn of the loop, when the client is gone, and touches nothing of it (the sanitizer build
+  // sees a touch of the freed client).
+  test::FakeHttpServer server;
+  server.respond("GET", "/slow", test::ScriptedResponse::text(QStringLiteral("late")).delay(60000));
+  auto client = std::make_unique<NetworkHttpClient>();
+  std::optional<QString> failure;
+  HttpRequest r;
+  r.url = server.url(QStringLiteral("/slow"));
+  r.timeoutMs = 60000;
+  QCoro::Task<> request = [](NetworkHttpClient& c, HttpRequest r, std::optional<QString>& failure) -> QCoro::Task<> {
+    try {
+      co_await c.send(r);
+    } catch (const HttpError& e) {
+      failure = QString::fromUtf8(e.what());
+    }
+  }(*client, r, failure);
+  ASSERT_TRUE(test::waitUntil([&] { return !server.requests().isEmpty(); }));
+  client.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return failure.has_value(); }));
+  EXPECT_EQ(*failure, "the request was dropped");
+}

@@ -175,15 +175,7 @@ QCoro::Task<> CdState::refreshOnce() {
   // The whole answer is read (on a worker: a busy day's list) before anything is merged.
   ListRead read = co_await scope_(QtConcurrent::run(readOnWorker, answer.body));
   if (read.error) throw JsonError(read.error->toStdString());
-  QSet<QString> seen;
-  board::merge(orders_, read.orders, seen);
-  board::dropAbsent(orders_, seen, s_.clock.now());
-  pruneAndRegroup();
-  if (error_) {
-    error_.reset();
-    lastSignature_.clear();
-  }
-  tellIfDifferent();
+  takeList(read.orders);
 }
 
 void CdState::onHubMessage(const Json& message) {
@@ -193,10 +185,15 @@ void CdState::onHubMessage(const Json& message) {
   if (!list) return;
   if (list->empty() && !orders_.empty() && !hubHasSentOrders_) return;
   if (!list->empty()) hubHasSentOrders_ = true;
+  takeList(*list);
+}
+
+void CdState::takeList(const std::vector<BoardOrder>& list) {
   QSet<QString> seen;
-  board::merge(orders_, *list, seen);
+  board::merge(orders_, list, seen);
   board::dropAbsent(orders_, seen, s_.clock.now());
   pruneAndRegroup();
+  // A list read clears the last failure, and the board is told again.
   if (error_) {
     error_.reset();
     lastSignature_.clear();

@@ -141,6 +141,8 @@ class CdState : public QObject {
   QCoro::Task<> refreshOnce();
   QCoro::Task<> startMasterClient(std::optional<QString> url, QString branchKey, QString branch);
   std::optional<Json> identity() const;
+  // Merges a list read from the device API or the hub, drops what it no longer names, and tells what changed.
+  void takeList(const std::vector<BoardOrder>& list);
   void pruneAndRegroup();
   void tellIfDifferent();
   void notify();
