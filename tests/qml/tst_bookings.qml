@@ -89,7 +89,21 @@ Item {
             win().contentItem.width = w
             win().contentItem.height = h
         }
+        // Looks once the screen is still: the book's answer is in, nothing waits to be laid out, and no row of a
+        // list rebuilt by a late answer still stands on screen beside its new one.
+        function settled() {
+            const book = scene.app ? scene.app.reservations : null
+            if (book && book.loading)
+                return false
+            if (E.polishing(test, win().contentItem))
+                return false
+            for (const id of ["p1", "c1", "a1", "s1", "f1", "x1", "n1"])
+                if (E.texts(win().contentItem, "reservationRow." + id + ".status.text").length > 1)
+                    return false
+            return true
+        }
         function look(name) {
+            tryVerify(settled, 5000, "the screen settles before " + name)
             const faults = Look.faults(scene, name)
             compare(faults.length, 0, name + ":\n    " + faults.join("\n    "))
         }
