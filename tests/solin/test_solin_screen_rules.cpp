@@ -6,7 +6,11 @@
 #include "solin/screens/register_flow.h"
 #include "solin/screens/setup_summary.h"
 #include "solin/screens/solin_link.h"
+#include "solin/screens/solin_colors.h"
 #include "solin/screens/solin_request.h"
+#include "ui/app_palette.h"
+
+#include <QMetaProperty>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -155,6 +159,18 @@ TEST_F(SolinFlowTest, ARequestGoesOnlyWhenIdleCheckedAndLinked) {
     EXPECT_EQ(busy, c.busyAfter) << c.name;
     EXPECT_EQ(error, c.errorAfter) << c.name;
     EXPECT_EQ(told, c.told) << c.name;
+  }
+}
+
+TEST(SolinColorsTest, EveryRoleIsAColourOfThePalette) {
+  QSet<QRgb> palette;
+  for (const auto& [name, argb] : AppPalette::table()) palette.insert(argb);
+  const SolinColors colours;
+  const QMetaObject* mo = colours.metaObject();
+  ASSERT_GT(mo->propertyCount(), mo->propertyOffset());
+  for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
+    const QColor c = mo->property(i).read(&colours).value<QColor>();
+    EXPECT_TRUE(palette.contains(c.rgba())) << mo->property(i).name();
   }
 }
 
