@@ -10,17 +10,17 @@ Rectangle {
 
     required property QtObject checkout
     readonly property var v: checkout ? checkout.view : ({})
-    readonly property color ink: "#1F2937"
-    readonly property color faint: "#4B5563"
+    readonly property color ink: AppPalette.gray800
+    readonly property color faint: AppPalette.gray600
 
     radius: 14
-    color: "#FAFAF7"
+    color: AppPalette.billPaper
     clip: true
 
     component Rule: Rectangle {
         width: parent.width
         height: 1
-        color: "#9CA3AF"
+        color: AppPalette.gray400
     }
     component PanelRow: RowLayout {
         property string label: ""
@@ -60,7 +60,7 @@ Rectangle {
                 anchors.right: parent.right
                 kind: "text"
                 backdrop: panel.color
-                colour: "#9A3412"
+                colour: AppPalette.orange800
                 enabled: panel.v.printing !== true
                 text: panel.v.printing === true ? "Printing…" : "Print bill"
                 onClicked: panel.checkout.printBill()

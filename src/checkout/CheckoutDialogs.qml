@@ -146,7 +146,7 @@ Item {
             Text {
                 width: parent.width
                 text: cash.line.text
-                color: cash.line.short ? "#FBBF24" : AppTheme.darkText
+                color: cash.line.short ? AppPalette.amber400 : AppTheme.darkText
                 font.pixelSize: 16
                 wrapMode: Text.WordWrap
             }
@@ -242,7 +242,7 @@ Item {
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value)
             Rectangle {
                 width: 48; height: 48; radius: 24
-                color: qq.colour === "error" ? "#7F1D1D" : "#78350F"
+                color: qq.colour === "error" ? AppPalette.red900 : AppPalette.amber900
                 Text { anchors.centerIn: parent; text: "!"; font.pixelSize: 24; font.weight: Font.Black; color: "white" }
             }
             DialogButtons {

@@ -21,9 +21,9 @@ CheckoutSection {
             width: card.width - 32
             height: Math.max(notesColumn.implicitHeight + 20, 72)
             radius: 10
-            color: "#3B2A06"
+            color: AppPalette.darkAmberFill
             border.width: 1
-            border.color: "#92400E"
+            border.color: AppPalette.amber800
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 10
@@ -34,7 +34,7 @@ CheckoutSection {
                     Text {
                         width: parent.width
                         text: modelData.title
-                        color: "#FDE68A"
+                        color: AppPalette.amber200
                         font.pixelSize: 15
                         font.weight: Font.Bold
                         elide: Text.ElideRight
@@ -44,7 +44,7 @@ CheckoutSection {
                         delegate: Text {
                             required property string modelData
                             text: modelData
-                            color: "#FCD34D"
+                            color: AppPalette.amber300
                             font.pixelSize: 13
                         }
                     }

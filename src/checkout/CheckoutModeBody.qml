@@ -47,7 +47,7 @@ Column {
             width: body.width
             height: 64
             radius: 10
-            color: modelData.picked ? "#3A2A18" : AppTheme.darkField
+            color: modelData.picked ? AppPalette.darkAmberPicked : AppTheme.darkField
             border.width: modelData.picked ? 2 : 1
             border.color: modelData.picked ? AppColors.primary : AppTheme.darkLine
             TapHandler {
@@ -71,8 +71,8 @@ Column {
                 Rectangle {
                     visible: modelData.paid
                     width: paidText.implicitWidth + 24; height: 32; radius: 16
-                    color: "#14532D"
-                    Text { id: paidText; anchors.centerIn: parent; text: "✓ Paid"; color: "#DCFCE7"; font.pixelSize: 14; font.weight: Font.Bold }
+                    color: AppPalette.green900
+                    Text { id: paidText; anchors.centerIn: parent; text: "✓ Paid"; color: AppPalette.green100; font.pixelSize: 14; font.weight: Font.Bold }
                 }
                 AppButton {
                     visible: !modelData.paid
@@ -101,7 +101,7 @@ Column {
             width: body.width
             height: 76
             radius: 10
-            color: modelData.paid ? "#12301E" : (modelData.picked ? "#3A2A18" : AppTheme.darkField)
+            color: modelData.paid ? AppPalette.darkGreenFill : (modelData.picked ? AppPalette.darkAmberPicked : AppTheme.darkField)
             border.width: modelData.picked ? 2 : 1
             border.color: modelData.picked ? AppColors.primary : AppTheme.darkLine
             TapHandler {
@@ -134,8 +134,8 @@ Column {
                 Rectangle {
                     visible: modelData.paid
                     width: seatPaid.implicitWidth + 24; height: 32; radius: 16
-                    color: "#14532D"
-                    Text { id: seatPaid; anchors.centerIn: parent; text: "✓ Paid"; color: "#DCFCE7"; font.pixelSize: 14; font.weight: Font.Bold }
+                    color: AppPalette.green900
+                    Text { id: seatPaid; anchors.centerIn: parent; text: "✓ Paid"; color: AppPalette.green100; font.pixelSize: 14; font.weight: Font.Bold }
                 }
                 AppButton {
                     visible: !modelData.paid
@@ -210,21 +210,21 @@ Column {
         width: body.width
         height: 52
         radius: 10
-        color: "#0B1220"
+        color: AppPalette.checkoutNight
         RowLayout {
             anchors.fill: parent
             anchors.margins: 12
             Text {
                 Layout.fillWidth: true
                 text: body.v.remainingBar || ""
-                color: "#E2E8F0"
+                color: AppPalette.slate200
                 font.pixelSize: 15
                 elide: Text.ElideRight
             }
             Text {
                 visible: (body.v.tickedText || "") !== ""
                 text: body.v.tickedText || ""
-                color: AppTheme.readable(AppColors.primary, "#0B1220")
+                color: AppTheme.readable(AppColors.primary, AppPalette.checkoutNight)
                 font.pixelSize: 17
                 font.weight: Font.Black
             }

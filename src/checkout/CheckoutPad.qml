@@ -66,12 +66,12 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 92
             radius: 10
-            color: "#0B1220"
+            color: AppPalette.checkoutNight
             Text {
                 x: 12
                 y: 8
                 text: "PAYMENTS RECEIVED"
-                color: "#CBD5E1"
+                color: AppPalette.slate300
                 font.pixelSize: 12
                 font.weight: Font.Bold
                 font.letterSpacing: 1
@@ -81,7 +81,7 @@ Rectangle {
                 y: 40
                 visible: (pad.v.received || []).length === 0
                 text: "Nothing taken yet"
-                color: "#CBD5E1"
+                color: AppPalette.slate300
                 font.pixelSize: 14
             }
             ListView {
@@ -98,13 +98,13 @@ Rectangle {
                     width: Math.max(label.implicitWidth, amount.implicitWidth) + 20
                     height: 50
                     radius: 8
-                    color: "#1E293B"
+                    color: AppPalette.slate800
                     Column {
                         anchors.centerIn: parent
                         Text {
                             id: label
                             text: modelData.label
-                            color: modelData.here ? "#E2E8F0" : "#AAB4C3"
+                            color: modelData.here ? AppPalette.slate200 : AppPalette.padMuted
                             font.pixelSize: 12
                         }
                         Text {
@@ -143,7 +143,7 @@ Rectangle {
                 Layout.preferredWidth: 140
                 Layout.fillHeight: true
                 radius: 10
-                color: pad.box.change ? "#15803D" : AppColors.primary
+                color: pad.box.change ? AppPalette.green700 : AppColors.primary
                 Column {
                     anchors.centerIn: parent
                     Text {
@@ -224,7 +224,7 @@ Rectangle {
                 height: keys.sideBySide ? 2 * keys.part : keys.keyH
                 implicitWidth: 48
                 kind: pad.v.tipOn === true ? "filled" : "tonal"
-                colour: "#7C3AED"
+                colour: AppPalette.violet600
                 backdrop: pad.color
                 text: "TIP"
                 onClicked: pad.checkout.tipKey()
@@ -236,7 +236,7 @@ Rectangle {
                 width: keys.sideW
                 height: keys.sideBySide ? 3 * keys.part : keys.keyH
                 implicitWidth: 48
-                colour: "#15803D"
+                colour: AppPalette.green700
                 text: "CASH"
                 onClicked: pad.checkout.cashKey()
             }
@@ -247,7 +247,7 @@ Rectangle {
                 width: keys.sideW
                 height: keys.sideBySide ? 3 * keys.part : keys.keyH
                 implicitWidth: 48
-                colour: "#1D4ED8"
+                colour: AppPalette.blue700
                 text: "CARD"
                 onClicked: pad.checkout.cardKey()
             }

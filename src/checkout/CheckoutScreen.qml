@@ -99,7 +99,7 @@ FocusScope {
                 y: 4
                 height: parent.height - 8
                 radius: 10
-                color: screen.checkout !== null && screen.checkout.noticeError ? "#7F1D1D" : "#111827"
+                color: screen.checkout !== null && screen.checkout.noticeError ? AppPalette.red900 : AppPalette.gray900
                 border.width: 1
                 border.color: AppTheme.darkLine
                 Text {
@@ -147,7 +147,7 @@ FocusScope {
             visible: !(screen.v.mode === "whole" && screen.width < 560) && screen.v.keepOpenShown === true
             Layout.fillWidth: true
             Layout.margins: 12
-            colour: "#15803D"
+            colour: AppPalette.green700
             text: screen.v.keepOpenText !== undefined ? screen.v.keepOpenText : ""
             onClicked: screen.checkout.keepOpen()
         }

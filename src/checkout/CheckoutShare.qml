@@ -58,7 +58,7 @@ Rectangle {
                         Text { text: modelData.amount; color: AppTheme.darkText; font.pixelSize: 14 }
                     }
                     Text { visible: modelData.chosen !== ""; text: modelData.chosen; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
-                    Text { visible: modelData.off !== ""; text: modelData.off; color: "#4ADE80"; font.pixelSize: 13 }
+                    Text { visible: modelData.off !== ""; text: modelData.off; color: AppPalette.green400; font.pixelSize: 13 }
                 }
             }
             Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine; visible: share.s.lines.length > 0 }

@@ -11,7 +11,7 @@ Rectangle {
 
     implicitHeight: rows.implicitHeight + 32
     radius: 14
-    color: "#0B1220"
+    color: AppPalette.checkoutNight
     border.width: 1
     border.color: AppTheme.darkLine
 
@@ -25,7 +25,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: parent.label
-            color: "#CBD5E1"
+            color: AppPalette.slate300
             font.pixelSize: 15
             elide: Text.ElideRight
         }
@@ -61,19 +61,19 @@ Rectangle {
             value: card.v.discountText || ""
         }
         Row2 { visible: card.v.serviceApplies === true; label: card.v.serviceLabel || ""; value: card.v.serviceText || "" }
-        Rectangle { width: parent.width; height: 1; color: "#334155" }
+        Rectangle { width: parent.width; height: 1; color: AppPalette.slate700 }
         Row2 { visible: card.v.paidSoFar === true; label: "Grand Total"; value: card.v.grandText || ""; struck: true }
         Row2 {
             visible: card.v.paidSoFar === true
             label: "Paid so far"
             value: card.v.paidText || ""
-            valueColour: "#4ADE80"
+            valueColour: AppPalette.green400
         }
         Row2 {
             visible: card.v.paidSoFar === true
             label: "Remaining due"
             value: card.v.remainingText || ""
-            valueColour: "#FACC15"
+            valueColour: AppPalette.yellow400
             valueSize: 26
         }
         Row2 { visible: card.v.paidSoFar !== true; label: "Total"; value: card.v.grandText || ""; valueSize: 26 }

@@ -45,7 +45,7 @@ AppDialog {
         width: parent.width
         height: statusColumn.implicitHeight + 24
         radius: 12
-        color: dialog.summary && dialog.summary.paidInFull ? "#14532D" : "#78350F"
+        color: dialog.summary && dialog.summary.paidInFull ? AppPalette.green900 : AppPalette.amber900
         RowLayout {
             anchors.fill: parent
             anchors.margins: 12
@@ -55,7 +55,7 @@ AppDialog {
                 id: statusColumn
                 Layout.fillWidth: true
                 Text { objectName: "summaryHeadline"; text: dialog.summary ? dialog.summary.headline : ""; color: "white"; font.pixelSize: 18; font.weight: Font.Bold }
-                Text { width: parent.width; text: dialog.summary ? dialog.summary.line : ""; color: "#F1F5F9"; font.pixelSize: 15; wrapMode: Text.WordWrap }
+                Text { width: parent.width; text: dialog.summary ? dialog.summary.line : ""; color: AppPalette.slate100; font.pixelSize: 15; wrapMode: Text.WordWrap }
             }
         }
     }
@@ -73,7 +73,7 @@ AppDialog {
         visible: dialog.summary && dialog.summary.changeShown
         width: parent.width
         Text { Layout.fillWidth: true; text: "Change"; color: AppTheme.darkText; font.pixelSize: 19; font.weight: Font.Bold }
-        Text { text: dialog.summary ? dialog.summary.changeText : ""; color: "#4ADE80"; font.pixelSize: 24; font.weight: Font.Black }
+        Text { text: dialog.summary ? dialog.summary.changeText : ""; color: AppPalette.green400; font.pixelSize: 24; font.weight: Font.Black }
     }
     AppButton {
         objectName: "keepChange"
@@ -89,7 +89,7 @@ AppDialog {
         visible: dialog.summary && !dialog.summary.paidInFull
         width: parent.width
         Text { Layout.fillWidth: true; text: "Still to pay"; color: AppTheme.darkText; font.pixelSize: 19; font.weight: Font.Bold }
-        Text { text: dialog.summary ? dialog.summary.leftText : ""; color: "#4ADE80"; font.pixelSize: 24; font.weight: Font.Black }
+        Text { text: dialog.summary ? dialog.summary.leftText : ""; color: AppPalette.green400; font.pixelSize: 24; font.weight: Font.Black }
     }
     DialogButtons {
         AppButton {

@@ -14,16 +14,16 @@ Item {
     property bool open: false
     property int mark: 0  // 0 none, 1 selected, 2 not selected, 3 paid
     property string chip: ""
-    property color chipColour: "#2563EB"
+    property color chipColour: AppPalette.blue600
     property string line1: ""
-    property color line1Colour: "#000000"
+    property color line1Colour: AppPalette.black
     property bool line1Large: false
     property string line2: ""
-    property color line2Colour: "#000000"
+    property color line2Colour: AppPalette.black
     property string since: ""
-    property color accent: "#B6B0A4"
-    property color ground: "#FAF8F4"
-    property color border: "#B6B0A4"
+    property color accent: AppPalette.freeGrey
+    property color ground: AppPalette.freeGround
+    property color border: AppPalette.freeGrey
     property real borderWidth: 1.5
     property real radius: 14
     property string paying: ""
@@ -55,14 +55,14 @@ Item {
             anchors.top: parent.top
             anchors.margins: cell.compact ? 6 : 10
             // The selected mark's orange (#FF8F00) darkened within its hue, so that the white check keeps 4.5:1.
-            color: cell.mark === 1 ? "#B45309" : cell.mark === 3 ? "#2E7D32" : "transparent"
+            color: cell.mark === 1 ? AppPalette.amber700 : cell.mark === 3 ? AppPalette.deepGreen : "transparent"
             border.width: cell.mark === 2 ? 2 : 0
-            border.color: "#6B7280"
+            border.color: AppPalette.gray500
             Text {
                 anchors.centerIn: parent
                 visible: cell.mark === 1 || cell.mark === 3
                 text: "✓"
-                color: "#FFFFFF"
+                color: AppPalette.white
                 font.pixelSize: parent.width * 0.7
                 font.bold: true
             }
@@ -89,7 +89,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 text: cell.chip
-                color: AppTheme.readable("#FFFFFF", cell.chipColour)
+                color: AppTheme.readable(AppPalette.white, cell.chipColour)
                 font.pixelSize: cell.compact ? 10 : 12
                 font.bold: true
             }
@@ -107,7 +107,7 @@ Item {
             anchors.topMargin: 10
             text: cell.title
             elide: Text.ElideRight
-            color: cell.ink("#1F2937")
+            color: cell.ink(AppPalette.gray800)
             font.pixelSize: 16
             font.bold: true
         }
@@ -163,15 +163,15 @@ Item {
                 width: Math.min(parent.width, payingText.implicitWidth + 12)
                 height: 22
                 radius: 11
-                color: "#FEF3C7"
-                border.color: "#F59E0B"
+                color: AppPalette.amber100
+                border.color: AppPalette.amber500
                 Text {
                     id: payingText
                     anchors.centerIn: parent
                     width: parent.width - 10
                     elide: Text.ElideRight
                     text: "◷ " + cell.paying
-                    color: AppTheme.readable("#B45309", "#FEF3C7")
+                    color: AppTheme.readable(AppPalette.amber700, AppPalette.amber100)
                     font.pixelSize: 12
                     font.bold: true
                 }
@@ -191,7 +191,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 text: cell.number
-                color: cell.ink("#1F2937")
+                color: cell.ink(AppPalette.gray800)
                 font.pixelSize: 22
                 font.bold: true
             }

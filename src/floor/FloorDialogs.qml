@@ -64,7 +64,7 @@ Item {
         width: parent ? parent.width : 400
         height: 64
         radius: 12
-        color: touch.pressed ? "#2D333B" : highlighted ? "#23303F" : AppTheme.darkControl
+        color: touch.pressed ? AppPalette.darkControlPressed : highlighted ? AppPalette.darkControlChosen : AppTheme.darkControl
         Text {
             id: mark
             anchors.left: parent.left
@@ -138,7 +138,7 @@ Item {
             text: qq.text || ""
             cancelText: qq.cancelText || "Cancel"
             confirmText: qq.confirmText || "OK"
-            confirmColour: qq.confirmTone === "amber" ? "#D97706" : AppColors.primary
+            confirmColour: qq.confirmTone === "amber" ? AppPalette.amber600 : AppColors.primary
             Component.onCompleted: open()
             onAnswered: value => value === undefined ? host.dismiss(qid) : host.reply(qid, value === true)
             Rectangle {
@@ -147,15 +147,15 @@ Item {
                 width: parent ? parent.width : 300
                 height: visible ? noteText.implicitHeight + 20 : 0
                 radius: 10
-                color: dialog.qq.noteTone === "green" ? "#DCFCE7" : "#FEF3C7"
+                color: dialog.qq.noteTone === "green" ? AppPalette.green100 : AppPalette.amber100
                 Text {
                     id: noteText
                     anchors.centerIn: parent
                     width: parent.width - 20
                     wrapMode: Text.WordWrap
                     text: (dialog.qq.noteTone === "green" ? "✓  " : "ℹ  ") + (dialog.qq.note || "")
-                    color: dialog.qq.noteTone === "green" ? AppTheme.readable("#166534", "#DCFCE7")
-                                                          : AppTheme.readable("#92400E", "#FEF3C7")
+                    color: dialog.qq.noteTone === "green" ? AppTheme.readable(AppPalette.green800, AppPalette.green100)
+                                                          : AppTheme.readable(AppPalette.amber800, AppPalette.amber100)
                     font.pixelSize: 15
                 }
             }
@@ -379,7 +379,7 @@ Item {
                             required property int index
                             width: list.width - 8
                             icon: "⊞"
-                            iconColour: "#F59E0B"
+                            iconColour: AppPalette.amber500
                             title: modelData.title
                             subtitle: modelData.subtitle
                             onChosen: sheet.answer({ occupied: true, index: index })
@@ -399,7 +399,7 @@ Item {
                             required property int index
                             width: list.width - 8
                             icon: "⊡"
-                            iconColour: "#16A34A"
+                            iconColour: AppPalette.green600
                             title: modelData.title
                             subtitle: modelData.subtitle
                             onChosen: sheet.answer({ occupied: false, index: index })
@@ -441,7 +441,7 @@ Item {
                             required property var modelData
                             width: list.width - 8
                             icon: "⊘"
-                            iconColour: "#EF4444"
+                            iconColour: AppPalette.red500
                             title: modelData.title
                             subtitle: modelData.subtitle
                             onChosen: sheet.answer("unlink:" + modelData.text)

@@ -9,7 +9,7 @@ Item {
     property int durationMs: 3000
     property string text: ""
     property bool error: false
-    readonly property color fill: error ? "#B91C1C" : AppColors.primary
+    readonly property color fill: error ? AppPalette.red700 : AppColors.primary
 
     function show(message, failed) {
         root.text = message

@@ -42,8 +42,8 @@ Rectangle {
         property bool strong: false
         width: parent ? parent.width : 260
         height: 24
-        Text { anchors.left: parent.left; text: parent.label; color: "#111827"; font.pixelSize: 16; font.bold: parent.strong }
-        Text { anchors.right: parent.right; text: parent.value; color: "#111827"; font.pixelSize: 16; font.bold: parent.strong }
+        Text { anchors.left: parent.left; text: parent.label; color: AppPalette.gray900; font.pixelSize: 16; font.bold: parent.strong }
+        Text { anchors.right: parent.right; text: parent.value; color: AppPalette.gray900; font.pixelSize: 16; font.bold: parent.strong }
     }
 
     readonly property var head: ready ? st.header : ({})
@@ -107,14 +107,14 @@ Rectangle {
         anchors.right: parent.right
         visible: screen.ready && screen.st.notice !== ""
         height: visible ? noticeText.implicitHeight + 20 : 0
-        color: "#7F1D1D"
+        color: AppPalette.red900
         Text {
             id: noticeText
             anchors.centerIn: parent
             width: parent.width - 32
             wrapMode: Text.WordWrap
             text: screen.ready ? screen.st.notice : ""
-            color: AppTheme.readable("#FFFFFF", "#7F1D1D")
+            color: AppTheme.readable(AppPalette.white, AppPalette.red900)
             font.pixelSize: 16
         }
     }
@@ -142,7 +142,7 @@ Rectangle {
                 visible: screen.wide
                 width: visible ? 300 : 0
                 height: docketColumn.implicitHeight + 32
-                color: "#FFFDF7"
+                color: AppPalette.receiptPaper
                 radius: 4
                 Column {
                     id: docketColumn
@@ -154,11 +154,11 @@ Rectangle {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: "TABLE " + ((screen.head.title || "").replace(/^Table /, ""))
-                        color: "#111827"
+                        color: AppPalette.gray900
                         font.pixelSize: 18
                         font.bold: true
                     }
-                    Rectangle { width: parent.width; height: 1; color: "#9CA3AF" }
+                    Rectangle { width: parent.width; height: 1; color: AppPalette.gray400 }
                     PaperRow { label: "Bill"; value: screen.fig.bill || ""; strong: true }
                     Repeater {
                         model: screen.ready ? screen.st.docket : []
@@ -168,7 +168,7 @@ Rectangle {
                             value: modelData.amount
                         }
                     }
-                    Rectangle { width: parent.width; height: 1; color: "#9CA3AF" }
+                    Rectangle { width: parent.width; height: 1; color: AppPalette.gray400 }
                     PaperRow { label: "Paid"; value: screen.fig.paid || "" }
                     PaperRow { label: "Remaining"; value: screen.fig.remaining || ""; strong: true }
                     Text {
@@ -177,7 +177,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         text: "THANK YOU FOR DINING WITH US !"
-                        color: "#374151"
+                        color: AppPalette.gray700
                         font.pixelSize: 13
                     }
                 }
@@ -223,7 +223,7 @@ Rectangle {
                             delegate: Item {
                                 id: entry
                                 required property var modelData
-                                readonly property color ink: modelData.voided ? "#6B7280" : AppTheme.darkText
+                                readonly property color ink: modelData.voided ? AppPalette.gray500 : AppTheme.darkText
                                 width: ledgerColumn.width
                                 height: Math.max(52, entryText.implicitHeight + 12)
                                 Column {
@@ -248,7 +248,7 @@ Rectangle {
                                     Text {
                                         visible: text !== ""
                                         text: entry.modelData.voidedLine
-                                        color: AppTheme.readable("#FCA5A5", AppTheme.darkSurface)
+                                        color: AppTheme.readable(AppPalette.red300, AppTheme.darkSurface)
                                         font.pixelSize: 13
                                     }
                                 }
@@ -362,7 +362,7 @@ Rectangle {
                                     visible: !parent.modelData.taken
                                     anchors.right: parent.right
                                     anchors.verticalCenter: parent.verticalCenter
-                                    colour: "#15803D"
+                                    colour: AppPalette.green700
                                     text: "TAKE"
                                     onClicked: screen.st.take(parent.modelData.index)
                                 }
@@ -371,7 +371,7 @@ Rectangle {
                                     anchors.right: parent.right
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "PAID"
-                                    color: AppTheme.readable("#BBF7D0", AppTheme.darkSurface)
+                                    color: AppTheme.readable(AppPalette.green200, AppTheme.darkSurface)
                                     font.pixelSize: 16
                                     font.bold: true
                                 }
@@ -393,7 +393,7 @@ Rectangle {
                             required property var modelData
                             objectName: "close.tender." + modelData.act
                             width: tenders.cell
-                            colour: "#15803D"
+                            colour: AppPalette.green700
                             enabled: screen.ready && !screen.st.busy
                             text: modelData.text
                             onClicked: {
@@ -419,7 +419,7 @@ Rectangle {
                             id: tile
                             required property var modelData
                             readonly property bool remains: modelData.key === "remaining"
-                            readonly property color fill: remains ? (screen.fig.settled ? "#15803D" : AppColors.primary)
+                            readonly property color fill: remains ? (screen.fig.settled ? AppPalette.green700 : AppColors.primary)
                                                                   : AppTheme.darkSurface
                             objectName: "close.figure." + modelData.key
                             width: figureRow.cell
@@ -477,7 +477,7 @@ Rectangle {
                         width: actions.cell
                         opacity: enabled ? 1 : 0.4
                         enabled: screen.ready && !screen.st.busy
-                        colour: screen.fig.settled ? "#15803D" : AppColors.primary
+                        colour: screen.fig.settled ? AppPalette.green700 : AppColors.primary
                         text: screen.fig.closeText || ""
                         onClicked: screen.st.close()
                     }

@@ -132,7 +132,7 @@ Rectangle {
                 width: parent.width
                 height: visible ? 68 : 0
                 radius: 12
-                color: "#1E3A5F"
+                color: AppPalette.tableBlue
                 Text {
                     objectName: "bill.bannerText"
                     anchors.left: parent.left
@@ -142,7 +142,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     wrapMode: Text.WordWrap
                     text: screen.ready ? (screen.st.banner.text || "") : ""
-                    color: AppTheme.readable("#FFFFFF", "#1E3A5F")
+                    color: AppTheme.readable(AppPalette.white, AppPalette.tableBlue)
                     font.pixelSize: 16
                 }
                 AppButton {
@@ -170,7 +170,7 @@ Rectangle {
                 delegate: Rectangle {
                     id: round
                     required property var modelData
-                    readonly property color edge: modelData.unsent ? "#F59E0B" : AppTheme.darkLine
+                    readonly property color edge: modelData.unsent ? AppPalette.amber500 : AppTheme.darkLine
                     objectName: "bill.round"
                     width: column.width
                     height: roundColumn.implicitHeight + 24
@@ -188,7 +188,7 @@ Rectangle {
                             objectName: "bill.roundHeader"
                             width: parent.width
                             text: round.modelData.header
-                            color: round.modelData.unsent ? AppTheme.readable("#F59E0B", AppTheme.darkSurface) : AppTheme.darkText
+                            color: round.modelData.unsent ? AppTheme.readable(AppPalette.amber500, AppTheme.darkSurface) : AppTheme.darkText
                             font.pixelSize: 16
                             font.bold: true
                             wrapMode: Text.WordWrap
@@ -249,13 +249,13 @@ Rectangle {
                                                         width: awayText.implicitWidth + 10
                                                         height: 20
                                                         radius: 4
-                                                        color: "#7C2D12"
+                                                        color: AppPalette.orange900
                                                         anchors.verticalCenter: parent.verticalCenter
                                                         Text {
                                                             id: awayText
                                                             anchors.centerIn: parent
                                                             text: "TAKEAWAY"
-                                                            color: AppTheme.readable("#FFFFFF", "#7C2D12")
+                                                            color: AppTheme.readable(AppPalette.white, AppPalette.orange900)
                                                             font.pixelSize: 11
                                                             font.bold: true
                                                         }
@@ -302,7 +302,7 @@ Rectangle {
                                                     leftPadding: 28
                                                     text: modelData
                                                     font.strikeout: true
-                                                    color: AppTheme.readable("#EF4444", AppTheme.darkSurface)
+                                                    color: AppTheme.readable(AppPalette.red500, AppTheme.darkSurface)
                                                     font.pixelSize: 14
                                                 }
                                             }
@@ -372,7 +372,7 @@ Rectangle {
                             Text {
                                 anchors.right: parent.right
                                 text: parent.modelData.amount
-                                color: AppTheme.readable("#4ADE80", AppTheme.darkSurface)
+                                color: AppTheme.readable(AppPalette.green400, AppTheme.darkSurface)
                                 font.pixelSize: 15
                                 font.bold: true
                             }
@@ -442,7 +442,7 @@ Rectangle {
                     visible: screen.ready && screen.st.action.text !== undefined
                     width: (parent.width - 12) / 2
                     enabled: screen.ready && !screen.st.busy
-                    colour: screen.ready && screen.st.action.pay === true ? "#15803D" : "#B91C1C"
+                    colour: screen.ready && screen.st.action.pay === true ? AppPalette.green700 : AppPalette.red700
                     text: screen.ready ? (screen.st.action.text || "") : ""
                     onClicked: screen.st.close()
                 }

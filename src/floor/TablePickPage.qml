@@ -67,14 +67,14 @@ Rectangle {
         anchors.right: parent.right
         visible: page.note !== ""
         height: visible ? noteText.implicitHeight + 20 : 0
-        color: "#FEF3C7"
+        color: AppPalette.amber100
         Text {
             id: noteText
             anchors.centerIn: parent
             width: parent.width - 32
             wrapMode: Text.WordWrap
             text: page.note
-            color: AppTheme.readable("#92400E", "#FEF3C7")
+            color: AppTheme.readable(AppPalette.amber800, AppPalette.amber100)
             font.pixelSize: 16
         }
     }

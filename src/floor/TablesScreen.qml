@@ -118,7 +118,7 @@ Rectangle {
                     objectName: "tables.action." + modelData.value
                     anchors.verticalCenter: parent.verticalCenter
                     kind: modelData.value === "merge" && screen.st.mergeMode ? "filled" : "tonal"
-                    colour: "#FFECB3"
+                    colour: AppPalette.paleAmber
                     backdrop: AppTheme.darkSurface
                     leftPadding: 14
                     rightPadding: 14
@@ -155,7 +155,7 @@ Rectangle {
             item.actions = Qt.binding(function() {
                 return screen.width >= 560 ? screen.actionList.map(function(a) {
                     return { value: a.value, icon: a.icon, tooltip: a.text,
-                             tint: a.value === "merge" && screen.st.mergeMode ? "#FFE082" : "" }
+                             tint: a.value === "merge" && screen.st.mergeMode ? AppPalette.lightAmber : "" }
                 }) : []
             })
             item.menu = Qt.binding(function() {
@@ -192,7 +192,7 @@ Rectangle {
             visible: screen.ready && screen.st.outboxAlert !== ""
             width: parent.width
             height: visible ? Math.max(52, outboxText.implicitHeight + 20) : 0
-            color: "#B91C1C"
+            color: AppPalette.red700
             Text {
                 id: outboxText
                 anchors.left: parent.left
@@ -201,7 +201,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 wrapMode: Text.WordWrap
                 text: "⚠  " + (screen.ready ? screen.st.outboxAlert : "")
-                color: AppTheme.labelOn("#B91C1C")
+                color: AppTheme.labelOn(AppPalette.red700)
                 font.pixelSize: 16
             }
             Text {
@@ -210,7 +210,7 @@ Rectangle {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: "✕"
-                color: AppTheme.labelOn("#B91C1C")
+                color: AppTheme.labelOn(AppPalette.red700)
                 font.pixelSize: 18
             }
             MouseArea {
@@ -225,7 +225,7 @@ Rectangle {
             visible: screen.ready && screen.st.readyText !== ""
             width: parent.width
             height: visible ? 52 : 0
-            color: "#16A34A"
+            color: AppPalette.green600
             Text {
                 objectName: "tables.readyText"
                 anchors.left: parent.left
@@ -234,7 +234,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 elide: Text.ElideRight
                 text: "♨  " + (screen.ready ? screen.st.readyText : "")
-                color: AppTheme.readable("#FFFFFF", "#16A34A")
+                color: AppTheme.readable(AppPalette.white, AppPalette.green600)
                 font.pixelSize: 16
                 font.bold: true
             }
@@ -244,7 +244,7 @@ Rectangle {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: "✕"
-                color: AppTheme.readable("#FFFFFF", "#16A34A")
+                color: AppTheme.readable(AppPalette.white, AppPalette.green600)
                 font.pixelSize: 18
             }
             MouseArea {
@@ -259,7 +259,7 @@ Rectangle {
             visible: screen.ready && screen.st.mergeMode
             width: parent.width
             height: visible ? 64 : 0
-            color: "#1E293B"
+            color: AppPalette.slate800
             Text {
                 objectName: "tables.mergeText"
                 anchors.left: parent.left
@@ -268,7 +268,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 elide: Text.ElideRight
                 text: "☝  " + (screen.ready ? screen.st.mergeText : "")
-                color: AppTheme.readable("#FFFFFF", "#1E293B")
+                color: AppTheme.readable(AppPalette.white, AppPalette.slate800)
                 font.pixelSize: 16
             }
             Row {
@@ -280,13 +280,13 @@ Rectangle {
                 AppButton {
                     objectName: "tables.mergeCancel"
                     kind: "text"
-                    backdrop: "#1E293B"
+                    backdrop: AppPalette.slate800
                     text: "Cancel"
                     onClicked: screen.st.cancelMerge()
                 }
                 AppButton {
                     objectName: "tables.mergeGo"
-                    colour: "#FFA000"
+                    colour: AppPalette.deepAmber
                     enabled: screen.ready && screen.st.selection.length >= 2
                     text: "⚭  Merge (" + (screen.ready ? screen.st.selection.length : 0) + ")"
                     onClicked: screen.st.mergeSelected()
@@ -319,13 +319,13 @@ Rectangle {
                         width: parent.width
                         height: 40
                         radius: 20
-                        color: chipCell.chosen ? AppColors.primary : "#FFFFFF"
-                        border.color: chipCell.chosen ? AppColors.primary : "#D1D5DB"
+                        color: chipCell.chosen ? AppColors.primary : AppPalette.white
+                        border.color: chipCell.chosen ? AppColors.primary : AppPalette.gray300
                         Text {
                             id: chipLabel
                             anchors.centerIn: parent
                             text: chipCell.modelData === "" ? "All" : chipCell.modelData
-                            color: chipCell.chosen ? AppTheme.labelOn(AppColors.primary) : "#1F2937"
+                            color: chipCell.chosen ? AppTheme.labelOn(AppColors.primary) : AppPalette.gray800
                             font.pixelSize: 16
                             font.bold: chipCell.chosen
                         }

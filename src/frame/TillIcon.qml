@@ -74,7 +74,7 @@ Item {
                 width: Math.max(height, badgeText.implicitWidth + 10)
                 radius: height / 2
                 color: root.badgeColour
-                border.color: "#141414"
+                border.color: AppPalette.iconRing
                 border.width: 1.5
                 Text {
                     id: badgeText

@@ -36,7 +36,7 @@ Rectangle {
             anchors.centerIn: parent
             name: button.icon
             size: 28
-            colour: button.active ? AppTheme.readable(AppColors.primary, AppTheme.darkSurface) : "#8B93A0"
+            colour: button.active ? AppTheme.readable(AppColors.primary, AppTheme.darkSurface) : AppPalette.arrangeGrey
         }
         MouseArea {
             id: touchArea

@@ -28,7 +28,7 @@ Item {
     height: spec.height || 0
     z: picked ? 10 : 1
 
-    readonly property color discColour: "#111827"
+    readonly property color discColour: AppPalette.gray900
 
     // --- faces ---------------------------------------------------------------------------------------------------
     Rectangle {
@@ -90,7 +90,7 @@ Item {
             Rectangle {
                 radius: height / 2
                 // A dark plate under the label keeps it readable on any picture.
-                color: "#B3000000"
+                color: AppPalette.black70
                 Text {
                     anchors.fill: parent
                     anchors.leftMargin: 4
@@ -120,7 +120,7 @@ Item {
                 objectName: "tileBadge"
                 radius: 0.18 * tile.unit
                 color: AppColors.primary
-                border.color: "#141414"
+                border.color: AppPalette.iconRing
                 border.width: 0.03 * tile.unit
                 Text {
                     id: badgeCount

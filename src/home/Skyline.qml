@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Shapes
+import Tavrin.Core
 
 // The dusk skyline drawn over the home screen's sky when the shop has no picture: buildings, a wheel, a tower with
 // a lit window, a dome and a spire, all in one near-black, on a ground band across the bottom.
 Item {
     id: sky
 
-    readonly property color ink: "#0A0F16"
+    readonly property color ink: AppPalette.skylineInk
     readonly property real y0: 0.78 * height
     // Buildings as (left, right, height) fractions, in drawing order.
     readonly property var buildings: [[0, 0.07, 0.10], [0.07, 0.12, 0.15], [0.12, 0.17, 0.09], [0.30, 0.35, 0.12],
@@ -72,7 +73,7 @@ Item {
         width: 0.028 * sky.height
         height: width
         radius: width / 2
-        color: "#E8C27A"
+        color: AppPalette.skylineLight
         z: 1
     }
     // The tower's roof, the dome and the spire.

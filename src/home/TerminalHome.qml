@@ -75,17 +75,17 @@ Item {
     // --- background --------------------------------------------------------------------------------------------
     Rectangle {
         anchors.fill: parent
-        color: "#0B0F14"
+        color: AppPalette.night
     }
     Rectangle {
         objectName: "duskSky"
         anchors.fill: parent
         visible: hero.status !== Image.Ready
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#17293F" }
-            GradientStop { position: 0.4; color: "#3C5876" }
-            GradientStop { position: 0.68; color: "#C98A4B" }
-            GradientStop { position: 1.0; color: "#20160F" }
+            GradientStop { position: 0.0; color: AppPalette.skyTop }
+            GradientStop { position: 0.4; color: AppPalette.skyMiddle }
+            GradientStop { position: 0.68; color: AppPalette.skyGlow }
+            GradientStop { position: 1.0; color: AppPalette.skyGround }
         }
         Skyline {
             anchors.fill: parent
@@ -108,9 +108,9 @@ Item {
             fillGradient: LinearGradient {
                 x1: 0; y1: 0
                 x2: home.width; y2: home.height
-                GradientStop { position: 0.0; color: "#66000000" }
-                GradientStop { position: 0.5; color: "#22000000" }
-                GradientStop { position: 1.0; color: "#B3000000" }
+                GradientStop { position: 0.0; color: AppPalette.black40 }
+                GradientStop { position: 0.5; color: AppPalette.black13 }
+                GradientStop { position: 1.0; color: AppPalette.black70 }
             }
             startX: 0; startY: 0
             PathLine { x: home.width; y: 0 }
@@ -133,7 +133,7 @@ Item {
             anchors.fill: parent
             ShapePath {
                 strokeWidth: -1
-                fillColor: "#E0000000"
+                fillColor: AppPalette.black88
                 startX: 0; startY: 0
                 PathLine { x: 0.62 * plate.width; y: 0 }
                 PathLine { x: 0.62 * plate.width - 0.55 * plate.height; y: plate.height }
@@ -201,7 +201,7 @@ Item {
             width: openCount.implicitWidth + 16
             height: 28
             radius: 14
-            color: "#99000000"
+            color: AppPalette.black60
             Text {
                 id: openCount
                 objectName: "homeOpenCount"

@@ -24,7 +24,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 28
     radius: 12
     color: AppTheme.darkSurface
-    border.color: info.late ? "#FFB91C1C" : AppTheme.darkLine
+    border.color: info.late ? AppPalette.red700 : AppTheme.darkLine
     border.width: info.late ? 1.6 : 1
 
     ColumnLayout {
@@ -59,7 +59,7 @@ Rectangle {
             Text {
                 objectName: "card.minutes"
                 text: card.info.minutes || ""
-                color: card.info.late ? AppTheme.readable("#FFB91C1C", AppTheme.darkSurface) : AppTheme.darkTextMuted
+                color: card.info.late ? AppTheme.readable(AppPalette.red700, AppTheme.darkSurface) : AppTheme.darkTextMuted
                 font.pixelSize: 16
                 font.bold: card.info.late === true
             }
@@ -88,7 +88,7 @@ Rectangle {
                 implicitHeight: warning.implicitHeight + 16
                 radius: 8
                 color: Qt.rgba(0.92, 0.35, 0.05, 0.14)
-                border.color: "#FFEA580C"
+                border.color: AppPalette.orange600
                 Text {
                     id: warning
                     x: 10
@@ -96,7 +96,7 @@ Rectangle {
                     width: parent.width - 20
                     wrapMode: Text.WordWrap
                     text: "⊘  " + modelData
-                    color: AppTheme.readable("#FFC2410C", Qt.tint(AppTheme.darkSurface, parent.color))
+                    color: AppTheme.readable(AppPalette.orange700, Qt.tint(AppTheme.darkSurface, parent.color))
                     font.pixelSize: 14
                 }
             }
@@ -108,12 +108,12 @@ Rectangle {
                 height: 48
                 width: statusText.implicitWidth + 20
                 radius: 8
-                color: card.info.statusGreen ? "#FF166534" : AppTheme.darkControl
+                color: card.info.statusGreen ? AppPalette.green800 : AppTheme.darkControl
                 Text {
                     id: statusText
                     anchors.centerIn: parent
                     text: card.info.statusChip || ""
-                    color: "#FFFFFFFF"
+                    color: AppPalette.white
                     font.pixelSize: 14
                     font.bold: true
                 }
@@ -122,13 +122,13 @@ Rectangle {
                 height: 48
                 width: payText.implicitWidth + 20
                 radius: 8
-                color: card.info.payAmber ? "#FF92400E" : "#FF166534"
+                color: card.info.payAmber ? AppPalette.amber800 : AppPalette.green800
                 Text {
                     id: payText
                     objectName: "card.payChip"
                     anchors.centerIn: parent
                     text: card.info.payChip || ""
-                    color: "#FFFFFFFF"
+                    color: AppPalette.white
                     font.pixelSize: 14
                     font.bold: true
                 }

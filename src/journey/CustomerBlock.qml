@@ -8,7 +8,7 @@ Rectangle {
 
     property var customer: ({})
     readonly property bool differs: customer.differs === true
-    readonly property color warm: "#FFF59E0B"
+    readonly property color warm: AppPalette.amber500
 
     objectName: "customerBlock"
     implicitHeight: rows.implicitHeight + 24

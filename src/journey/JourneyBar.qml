@@ -25,7 +25,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 1.5
-        color: "#FFE6E3DE"
+        color: AppPalette.cardBorder
         visible: !journeyBar.bar || journeyBar.bar.plain
     }
     Row {

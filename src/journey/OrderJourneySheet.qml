@@ -39,7 +39,7 @@ AppSheet {
             objectName: "journey.button." + k
             kind: k === "print" || k === "refund" ? "tonal" : "filled"
             danger: k === "refund" || k === "cancel"
-            colour: k === "cancel" ? "#FFDC2626" : k === "collect" ? "#FF2E7D32" : k === "pay" ? "#FF15803D"
+            colour: k === "cancel" ? AppPalette.red600 : k === "collect" ? AppPalette.deepGreen : k === "pay" ? AppPalette.green700
                                    : AppColors.primary
             backdrop: AppTheme.darkSurface
             enabled: act !== null && !act.busy
@@ -270,7 +270,7 @@ AppSheet {
                                 anchors.top: dot.bottom
                                 anchors.bottom: parent.bottom
                                 width: 2
-                                color: "#FFE6E3DE"
+                                color: AppPalette.cardBorder
                             }
                         }
                         Column {

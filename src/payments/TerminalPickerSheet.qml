@@ -84,7 +84,7 @@ AppSheet {
                 width: ListView.view.width
                 height: 72
                 radius: 12
-                color: modelData.current ? "#263041" : AppTheme.darkField
+                color: modelData.current ? AppPalette.darkFieldChosen : AppTheme.darkField
                 border.width: modelData.current ? 2 : 1
                 border.color: modelData.current ? AppColors.primary : AppTheme.darkLine
                 TapHandler {

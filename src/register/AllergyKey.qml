@@ -20,13 +20,13 @@ Item {
         anchors.bottomMargin: 6
         radius: 18
         visible: root.chosen
-        color: "#3B1212"
+        color: AppPalette.darkRedFill
         Text {
             id: chip
             anchors.centerIn: parent
             width: Math.min(implicitWidth, 236)
             text: "⚠ " + root.register.ticket.counterAllergens.join(", ")
-            color: "#FCA5A5"
+            color: AppPalette.red300
             font.pixelSize: 14
             font.weight: Font.Bold
             elide: Text.ElideRight

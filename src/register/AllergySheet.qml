@@ -66,13 +66,13 @@ AppSheet {
                         width: label.implicitWidth + 28
                         height: 48
                         radius: 24
-                        color: modelData.selected ? "#FEE2E2" : AppTheme.darkControl
-                        border.color: modelData.selected ? "#B91C1C" : AppTheme.darkLine
+                        color: modelData.selected ? AppPalette.red100 : AppTheme.darkControl
+                        border.color: modelData.selected ? AppPalette.red700 : AppTheme.darkLine
                         Text {
                             id: label
                             anchors.centerIn: parent
                             text: (chip.modelData.selected ? "✓ " : "") + chip.modelData.name
-                            color: chip.modelData.selected ? "#B91C1C" : AppTheme.darkText
+                            color: chip.modelData.selected ? AppPalette.red700 : AppTheme.darkText
                             font.pixelSize: 15
                             font.weight: chip.modelData.selected ? Font.Bold : Font.Normal
                         }

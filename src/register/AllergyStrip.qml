@@ -9,14 +9,14 @@ Rectangle {
 
     objectName: "register.allergyStrip"
     height: visible ? 48 : 0
-    color: "#3B1212"
+    color: AppPalette.darkRedFill
 
     Text {
         x: 12
         width: parent.width - 72
         anchors.verticalCenter: parent.verticalCenter
         text: "⚠ " + strip.register.ticket.allergyText
-        color: "#FCA5A5"
+        color: AppPalette.red300
         font.pixelSize: 15
         font.weight: Font.Black
         elide: Text.ElideRight
@@ -26,7 +26,7 @@ Rectangle {
         anchors.right: parent.right
         width: 48
         height: 48
-        Text { anchors.centerIn: parent; text: "✕"; color: "#FCA5A5"; font.pixelSize: 20; font.weight: Font.Bold }
+        Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red300; font.pixelSize: 20; font.weight: Font.Bold }
         MouseArea { anchors.fill: parent; onClicked: strip.register.clearCounterAllergens() }
     }
 }

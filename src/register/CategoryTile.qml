@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         radius: 12
         clip: true
-        color: tile.favorites ? AppColors.primary : tile.pictured ? "#ECEFF1" : tile.entry.colour
+        color: tile.favorites ? AppColors.primary : tile.pictured ? AppPalette.blueGrey50 : tile.entry.colour
 
         Image {
             id: picture
@@ -50,7 +50,7 @@ Item {
                 width: parent.width - 10
                 horizontalAlignment: Text.AlignHCenter
                 text: tile.entry.label
-                color: tile.favorites ? AppTheme.labelOn(AppColors.primary) : "#FFFFFF"
+                color: tile.favorites ? AppTheme.labelOn(AppColors.primary) : AppPalette.white
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 maximumLineCount: 2
@@ -67,7 +67,7 @@ Item {
             width: tile.available
             horizontalAlignment: Text.AlignHCenter
             text: tile.entry.label
-            color: "#3B2E22"
+            color: AppPalette.darkBrown
             font.weight: Font.Black
             font.pixelSize: tile.register.categoryLabelSize(tile.entry.label, tile.available)
             lineHeight: 1.12

@@ -53,7 +53,7 @@ AppDialog {
     }
     Text {
         text: dialog.station === "" ? "Prints at — choose one" : "Prints at"
-        color: dialog.station === "" ? "#F87171" : AppTheme.darkTextMuted
+        color: dialog.station === "" ? AppPalette.red400 : AppTheme.darkTextMuted
         font.pixelSize: 12
         font.weight: Font.Bold
     }

@@ -118,7 +118,7 @@ Rectangle {
                 Text {
                     anchors.centerIn: parent
                     text: "⚠"
-                    color: bar.reg.ticket.counterAllergens.length > 0 ? "#F87171" : AppTheme.darkTextMuted
+                    color: bar.reg.ticket.counterAllergens.length > 0 ? AppPalette.red400 : AppTheme.darkTextMuted
                     font.pixelSize: 22
                 }
                 MouseArea {

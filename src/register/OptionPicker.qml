@@ -60,7 +60,7 @@ AppSheet {
                     anchors.margins: 4
                     radius: 16
                     visible: sheet.picker.orderAllergies.length > 0
-                    color: "#3B1212"
+                    color: AppPalette.darkRedFill
                 }
                 Text {
                     id: allergyText
@@ -68,7 +68,7 @@ AppSheet {
                     width: Math.min(implicitWidth, 216)
                     text: sheet.picker.orderAllergies.length > 0 ? "⚠ " + sheet.picker.orderAllergies.join(", ")
                                                                   : "⚠ Allergies — whole order"
-                    color: sheet.picker.orderAllergies.length > 0 ? "#FCA5A5" : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                    color: sheet.picker.orderAllergies.length > 0 ? AppPalette.red300 : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     elide: Text.ElideRight
@@ -128,14 +128,14 @@ AppSheet {
                     width: parent.width
                     height: flaggedText.implicitHeight + 20
                     radius: 10
-                    color: "#3B1212"
+                    color: AppPalette.darkRedFill
                     Text {
                         id: flaggedText
                         x: 12
                         width: parent.width - 24
                         anchors.verticalCenter: parent.verticalCenter
                         text: "⚠ Allergy at this table — flagged ingredients are struck off: " + sheet.picker.flagged.join(", ")
-                        color: "#FCA5A5"
+                        color: AppPalette.red300
                         font.pixelSize: 14
                         wrapMode: Text.WordWrap
                     }
@@ -201,7 +201,7 @@ AppSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         text: entry.modelData.mark === "done" ? "✔" : entry.modelData.mark === "missing" ? "!"
                               : entry.modelData.mark === "count" ? String(entry.modelData.count) : ""
-                        color: entry.modelData.mark === "done" ? "#4ADE80" : entry.modelData.mark === "missing" ? "#FBBF24" : AppTheme.darkText
+                        color: entry.modelData.mark === "done" ? AppPalette.green400 : entry.modelData.mark === "missing" ? AppPalette.amber400 : AppTheme.darkText
                         font.pixelSize: 16
                         font.weight: Font.Black
                     }

@@ -51,7 +51,7 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: "⚠"
-            color: bar.reg.bars.seatHasAllergies ? "#F87171" : AppTheme.darkTextMuted
+            color: bar.reg.bars.seatHasAllergies ? AppPalette.red400 : AppTheme.darkTextMuted
             font.pixelSize: 24
         }
         MouseArea {

@@ -20,8 +20,8 @@ Column {
         width: group.width
         height: 44
         radius: 6
-        color: group.entry.missing ? "#3B1212" : AppTheme.darkControl
-        Rectangle { width: 4; height: parent.height; radius: 2; color: group.entry.missing ? "#EF4444" : AppColors.primary }
+        color: group.entry.missing ? AppPalette.darkRedFill : AppTheme.darkControl
+        Rectangle { width: 4; height: parent.height; radius: 2; color: group.entry.missing ? AppPalette.red500 : AppColors.primary }
         Text {
             x: 12
             width: parent.width - 70
@@ -37,7 +37,7 @@ Column {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             text: group.entry.countText
-            color: group.entry.missing ? "#FCA5A5" : AppTheme.darkTextMuted
+            color: group.entry.missing ? AppPalette.red300 : AppTheme.darkTextMuted
             font.pixelSize: 13
             font.weight: Font.Bold
         }

@@ -30,15 +30,15 @@ Column {
                     width: section.grid ? Math.min(200, (section.width - 16) / 3) : chipText.implicitWidth + 28
                     height: 48
                     radius: 10
-                    color: modelData.leftOff ? "#3B1212" : AppTheme.darkControl
+                    color: modelData.leftOff ? AppPalette.darkRedFill : AppTheme.darkControl
                     border.width: modelData.leftOff ? 1.6 : 1
-                    border.color: modelData.leftOff ? "#F87171" : AppTheme.darkLine
+                    border.color: modelData.leftOff ? AppPalette.red400 : AppTheme.darkLine
                     Text {
                         id: chipText
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, chip.width - 12)
                         text: (chip.modelData.leftOff ? "NO " : "") + chip.modelData.label
-                        color: chip.modelData.leftOff ? "#FCA5A5" : AppTheme.darkText
+                        color: chip.modelData.leftOff ? AppPalette.red300 : AppTheme.darkText
                         font.pixelSize: 14
                         font.weight: chip.modelData.leftOff ? Font.Black : Font.Normal
                         font.strikeout: chip.modelData.leftOff

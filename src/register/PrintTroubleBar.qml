@@ -19,8 +19,8 @@ Rectangle {
     objectName: "register.printTrouble"
     visible: shown && width >= 48
     radius: 10
-    color: "#7F1D1D"
-    border.color: "#B91C1C"
+    color: AppPalette.red900
+    border.color: AppPalette.red700
 
     // In a narrow room the whole banner is its key: a tap opens "Print again" and "Dismiss" in a dialog.
     AbstractButton {
@@ -39,7 +39,7 @@ Rectangle {
 
         Text {
             text: "!"
-            color: "#FFFFFF"
+            color: AppPalette.white
             font.pixelSize: 22
             font.weight: Font.Black
         }
@@ -49,7 +49,7 @@ Rectangle {
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
             text: bar.troubles ? bar.troubles.text : ""
-            color: "#FFFFFF"
+            color: AppPalette.white
             font.pixelSize: 15
             wrapMode: Text.WordWrap
             fontSizeMode: Text.Fit
@@ -59,7 +59,7 @@ Rectangle {
         Text {
             visible: bar.compact
             text: "›"
-            color: "#FFFFFF"
+            color: AppPalette.white
             font.pixelSize: 24
             font.weight: Font.Black
         }
@@ -67,7 +67,7 @@ Rectangle {
             objectName: "register.printDismiss"
             visible: !bar.compact
             kind: "text"
-            colour: "#FFFFFF"
+            colour: AppPalette.white
             backdrop: bar.color
             enabled: bar.troubles !== null && !bar.troubles.printing
             text: "Dismiss"

@@ -15,7 +15,7 @@ Item {
     property bool featured: false
     property bool takeawayOnly: false
     property bool flagged: false
-    property color colour: "#FFE0B2"
+    property color colour: AppPalette.orange100
 
     signal tapped()
     signal held()
@@ -40,7 +40,7 @@ Item {
             y: 6
             visible: tile.featured && !tile.takeawayOnly
             text: "★"
-            color: "#B45309"
+            color: AppPalette.amber700
             font.pixelSize: 18
         }
         Rectangle {
@@ -50,8 +50,8 @@ Item {
             width: badge.implicitWidth + 12
             height: 22
             radius: 6
-            color: "#1F2937"
-            Text { id: badge; anchors.centerIn: parent; text: "Takeaway only"; color: "#FFFFFF"; font.pixelSize: 11; font.weight: Font.Bold }
+            color: AppPalette.gray800
+            Text { id: badge; anchors.centerIn: parent; text: "Takeaway only"; color: AppPalette.white; font.pixelSize: 11; font.weight: Font.Bold }
         }
         Rectangle {
             anchors.right: parent.right
@@ -78,7 +78,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: tile.name
-                    color: "#FFFFFF"
+                    color: AppPalette.white
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     wrapMode: Text.WordWrap
@@ -90,7 +90,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: tile.price
-                    color: "#FFFFFF"
+                    color: AppPalette.white
                     font.pixelSize: 13
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 10
@@ -108,7 +108,7 @@ Item {
         radius: 14
         color: "transparent"
         border.width: 3
-        border.color: "#B91C1C"
+        border.color: AppPalette.red700
         SequentialAnimation on opacity {
             running: tile.flagged
             loops: Animation.Infinite

@@ -24,8 +24,8 @@ Item {
         width: Math.min(560, parent.width - 32)
         height: label.implicitHeight + 28
         radius: 10
-        color: root.error ? "#B91C1C" : AppTheme.darkControl
-        border.color: root.error ? "#B91C1C" : AppTheme.darkLine
+        color: root.error ? AppPalette.red700 : AppTheme.darkControl
+        border.color: root.error ? AppPalette.red700 : AppTheme.darkLine
 
         Text {
             id: label
@@ -34,7 +34,7 @@ Item {
             width: parent.width - 28
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
-            color: root.error ? "#FFFFFF" : AppTheme.darkText
+            color: root.error ? AppPalette.white : AppTheme.darkText
             font.pixelSize: 16
             wrapMode: Text.WordWrap
         }

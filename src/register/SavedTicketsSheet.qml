@@ -68,7 +68,7 @@ AppSheet {
                         Text {
                             width: parent.width
                             text: row.modelData.subtitle
-                            color: row.modelData.allergic ? "#F87171" : AppTheme.darkTextMuted
+                            color: row.modelData.allergic ? AppPalette.red400 : AppTheme.darkTextMuted
                             font.pixelSize: 12
                             elide: Text.ElideRight
                         }
@@ -83,7 +83,7 @@ AppSheet {
                         anchors.right: parent.right
                         width: 56
                         height: parent.height
-                        Text { anchors.centerIn: parent; text: "✕"; color: "#F87171"; font.pixelSize: 20; font.weight: Font.Bold }
+                        Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red400; font.pixelSize: 20; font.weight: Font.Bold }
                         MouseArea { anchors.fill: parent; ToolTip.text: "Discard"; onClicked: sheet.register.removeHeld(row.modelData.id) }
                     }
                 }

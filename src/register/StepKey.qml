@@ -18,12 +18,12 @@ Item {
         width: 38
         height: 38
         radius: 19
-        color: key.danger ? "#7F1D1D" : AppTheme.darkControl
+        color: key.danger ? AppPalette.red900 : AppTheme.darkControl
         border.color: AppTheme.darkLine
         Text {
             anchors.centerIn: parent
             text: key.glyph
-            color: key.danger ? "#FECACA" : AppTheme.darkText
+            color: key.danger ? AppPalette.red200 : AppTheme.darkText
             font.pixelSize: 18
             font.weight: Font.Bold
         }

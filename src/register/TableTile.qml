@@ -11,9 +11,9 @@ Rectangle {
     signal tapped()
 
     radius: 12
-    color: entry.tabId ? "#1E3A8A" : AppTheme.darkControl
+    color: entry.tabId ? AppPalette.blue900 : AppTheme.darkControl
     border.width: 2
-    border.color: "#2563EB"
+    border.color: AppPalette.blue600
 
     Column {
         anchors.centerIn: parent
@@ -23,7 +23,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.entry.number || ""
-            color: "#FFFFFF"
+            color: AppPalette.white
             font.pixelSize: 22
             font.weight: Font.Black
         }
@@ -31,7 +31,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.entry.name || ""
-            color: "#E5E7EB"
+            color: AppPalette.gray200
             font.pixelSize: 13
             elide: Text.ElideRight
         }
@@ -40,7 +40,7 @@ Rectangle {
             visible: (tile.entry.due || "") !== ""
             horizontalAlignment: Text.AlignHCenter
             text: (tile.entry.due || "") + ((tile.entry.age || "") !== "" ? " · " + tile.entry.age : "")
-            color: "#E5E7EB"
+            color: AppPalette.gray200
             font.pixelSize: 12
             elide: Text.ElideRight
         }

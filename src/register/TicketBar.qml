@@ -115,7 +115,7 @@ Rectangle {
                 width: 48
                 height: 48
                 anchors.verticalCenter: parent.verticalCenter
-                Text { anchors.centerIn: parent; text: "✕"; color: "#F87171"; font.pixelSize: 22; font.weight: Font.Bold }
+                Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red400; font.pixelSize: 22; font.weight: Font.Bold }
                 MouseArea { anchors.fill: parent; ToolTip.text: "Clear ticket"; onClicked: bar.reg.clearTicket() }
             }
             Text {

@@ -95,7 +95,7 @@ Item {
             delegate: Text {
                 required property string modelData
                 text: modelData
-                color: "#F87171"
+                color: AppPalette.red400
                 font.pixelSize: 13
                 font.strikeout: true
             }

@@ -35,14 +35,14 @@ Item {
             width: parent.width
             height: visible ? allergyText.implicitHeight + 16 : 0
             visible: root.reg.ticket.allergyText !== ""
-            color: "#3B1212"
+            color: AppPalette.darkRedFill
             Text {
                 id: allergyText
                 x: 12
                 width: parent.width - 24
                 anchors.verticalCenter: parent.verticalCenter
                 text: "⚠ " + root.reg.ticket.allergyText
-                color: "#FCA5A5"
+                color: AppPalette.red300
                 font.pixelSize: 14
                 font.weight: Font.Black
                 wrapMode: Text.WordWrap
@@ -90,14 +90,14 @@ Item {
             width: parent.width
             height: visible ? unrecordedText.implicitHeight + 16 : 0
             visible: root.reg.ticket.unrecordedText !== ""
-            color: "#3B1212"
+            color: AppPalette.darkRedFill
             Text {
                 id: unrecordedText
                 x: 12
                 width: parent.width - 24
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.reg.ticket.unrecordedText
-                color: "#FCA5A5"
+                color: AppPalette.red300
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 wrapMode: Text.WordWrap
@@ -135,7 +135,7 @@ Item {
                         width: parent.width
                         height: visible ? 40 : 0
                         visible: group.kind !== "flat"
-                        color: group.kind === "togo" ? "#2A2411" : AppTheme.darkControl
+                        color: group.kind === "togo" ? AppPalette.togoWash : AppTheme.darkControl
 
                         Text {
                             x: 12

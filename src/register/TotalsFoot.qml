@@ -10,7 +10,7 @@ Rectangle {
     readonly property QtObject reg: register
 
     objectName: "ticketPanel.totals"
-    color: "#0B0E11"
+    color: AppPalette.totalsNight
     height: rows.height + 16
 
     Column {

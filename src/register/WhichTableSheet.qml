@@ -84,7 +84,7 @@ AppSheet {
                 visible: sheet.refusal !== ""
                 width: parent.width
                 text: sheet.refusal
-                color: "#F87171"
+                color: AppPalette.red400
                 font.pixelSize: 15
                 wrapMode: Text.WordWrap
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.Shell
+import Tavrin.Core
 
 // The root page of the window. Dark until start-up shows the root view; then, from the outside in: the item
 // around the whole application (screen pictures are taken of it), the customer-display split, desktop scaling and
@@ -7,7 +8,7 @@ import Tavrin.Shell
 Rectangle {
     id: root
     objectName: "rootPage"
-    color: "#101418"
+    color: AppPalette.darkBackground
 
     Loader {
         objectName: "rootLayers"

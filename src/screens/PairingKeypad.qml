@@ -1,11 +1,12 @@
 import QtQuick
+import Tavrin.Core
 
 // Twelve keys in rows of three: "1" to "9", then clear, "0" and backspace.
 Item {
     id: pad
 
     property real keyHeight: 64
-    property color keyColor: "#1F2630"
+    property color keyColor: AppPalette.darkControl
     readonly property real spacing: 10
 
     signal digit(string d)
@@ -34,7 +35,7 @@ Item {
                 radius: 12
                 color: tap.pressed ? Qt.lighter(pad.keyColor, 1.4) : pad.keyColor
                 border.width: 1
-                border.color: "#30363D"
+                border.color: AppPalette.darkLine
 
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData === "clear" ? "Clear" : modelData === "backspace" ? "Backspace" : modelData
@@ -42,7 +43,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     text: key.modelData === "clear" ? "✕" : key.modelData === "backspace" ? "⌫" : key.modelData
-                    color: "#F3F4F6"
+                    color: AppPalette.gray100
                     font.pixelSize: key.modelData.length === 1 ? 28 : 24
                     font.bold: key.modelData.length === 1
                 }

@@ -7,7 +7,7 @@ Item {
     id: view
 
     required property QtObject setupState
-    property color primaryColor: "#D62828"
+    property color primaryColor: AppPalette.brandPrimary
     readonly property bool paired: setupState !== null && setupState.paired
     readonly property bool busy: setupState !== null && setupState.busy
 
@@ -48,7 +48,7 @@ Item {
                 width: logo.width + 24
                 height: 68
                 radius: 12
-                color: "#FFFFFF"
+                color: AppPalette.white
                 BrandLogo {
                     id: logo
                     anchors.centerIn: parent

@@ -60,7 +60,7 @@ Rectangle {
             width: parent.width
             visible: page.subtitle !== ""
             text: page.subtitle
-            color: "#D1D5DB"
+            color: AppPalette.gray300
             font.pixelSize: 17
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

@@ -56,7 +56,7 @@ Rectangle {
                 objectName: "roleAppPurpose"
                 width: parent.width
                 text: page.app ? page.app.purpose : ""
-                color: "#D1D5DB"
+                color: AppPalette.gray300
                 font.pixelSize: 18
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -75,7 +75,7 @@ Rectangle {
                 objectName: "roleAppKey"
                 width: parent.width
                 text: page.app ? page.app.key : ""
-                color: AppTheme.readable("#6B7280", page.color)
+                color: AppTheme.readable(AppPalette.gray500, page.color)
                 font.pixelSize: 12
                 font.family: "DejaVu Sans Mono"
                 horizontalAlignment: Text.AlignHCenter

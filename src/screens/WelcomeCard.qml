@@ -7,20 +7,20 @@ Rectangle {
     id: card
 
     property string icon: ""
-    property color iconColor: "#F3F4F6"
+    property color iconColor: AppPalette.gray100
     property string title: ""
     property string subtitle: ""
     property bool large: false
     property bool primary: false
     // The theme's primary colour (filled cards).
-    property color primaryColor: "#D62828"
+    property color primaryColor: AppPalette.brandPrimary
 
     signal tapped()
 
     implicitWidth: 420
     implicitHeight: Math.max(large ? 104 : 84, texts.implicitHeight + (large ? 40 : 28))
     radius: 14
-    color: primary ? (enabled ? primaryColor : "#3A3F47") : AppTheme.darkSurface
+    color: primary ? (enabled ? primaryColor : AppPalette.darkControlDisabled) : AppTheme.darkSurface
     border.width: primary ? 0 : 1
     border.color: AppTheme.darkLine
 

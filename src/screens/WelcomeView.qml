@@ -9,7 +9,7 @@ Item {
 
     property bool busy: false
     property string error: ""
-    property color primaryColor: "#D62828"
+    property color primaryColor: AppPalette.brandPrimary
     readonly property bool wide: width >= 900
     // "device" in the narrow layout; in the wide one "iPad" on Apple's tablets and "tablet" elsewhere.
     readonly property string deviceWord: !wide ? "device" : (Qt.platform.os === "ios" ? "iPad" : "tablet")
@@ -29,7 +29,7 @@ Item {
         width: logo.width + 24
         height: logoHeight + 20
         radius: 12
-        color: "#FFFFFF"
+        color: AppPalette.white
         BrandLogo {
             id: logo
             anchors.centerIn: parent
@@ -80,7 +80,7 @@ Item {
             width: parent.width
             large: cards.large
             icon: "⠿"
-            iconColor: "#F59E0B"
+            iconColor: AppPalette.amber500
             title: "Pair with a code"
             subtitle: "For venues whose devices are managed from the cloud. Enter the 6-digit code from your manager."
             enabled: !cards.busy
@@ -243,7 +243,7 @@ Item {
                                 Text {
                                     width: parent.width - 30
                                     text: modelData
-                                    color: "#D1D5DB"
+                                    color: AppPalette.gray300
                                     font.pixelSize: 17
                                     wrapMode: Text.WordWrap
                                 }

@@ -9,7 +9,7 @@ Rectangle {
     property string error: ""
 
     objectName: "brokenScreen"
-    color: "#F3F4F6"
+    color: AppPalette.gray100
     implicitWidth: 480
     implicitHeight: block.implicitHeight + 48
 
@@ -26,7 +26,7 @@ Rectangle {
             text: "This screen could not be drawn."
             font.pixelSize: 24
             font.bold: true
-            color: "#111827"
+            color: AppPalette.gray900
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -35,7 +35,7 @@ Rectangle {
             width: parent.width
             text: "The till is still working. Press Home, then come back in."
             font.pixelSize: 16
-            color: "#374151"
+            color: AppPalette.gray700
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -44,7 +44,7 @@ Rectangle {
             width: parent.width
             text: root.error
             font.pixelSize: 12
-            color: AppTheme.readable("#6B7280", root.color)
+            color: AppTheme.readable(AppPalette.gray500, root.color)
             wrapMode: Text.Wrap
             maximumLineCount: 4
             elide: Text.ElideRight

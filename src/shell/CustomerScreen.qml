@@ -11,7 +11,7 @@ Rectangle {
     readonly property string phase: display ? display.phase : "idle"
 
     objectName: "customerScreen"
-    color: "#0B0F14"
+    color: AppPalette.night
     clip: true
 
     component Phase: Item {
@@ -52,7 +52,7 @@ Rectangle {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Welcome"
-                color: "#9CA3AF"
+                color: AppPalette.gray400
                 font.pixelSize: 32
             }
             Rectangle {
@@ -136,7 +136,7 @@ Rectangle {
                         x: 28
                         width: parent.width - 28
                         text: modelData.options
-                        color: "#9CA3AF"
+                        color: AppPalette.gray400
                         font.pixelSize: 18
                         wrapMode: Text.WordWrap
                     }
@@ -151,12 +151,12 @@ Rectangle {
             Rectangle {
                 anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 24; rightMargin: 24 }
                 height: 1
-                color: "#374151"
+                color: AppPalette.gray700
             }
             Text {
                 anchors { left: parent.left; leftMargin: 32; verticalCenter: parent.verticalCenter }
                 text: "Total"
-                color: "#9CA3AF"
+                color: AppPalette.gray400
                 font.pixelSize: 28
             }
             Text {
@@ -181,7 +181,7 @@ Rectangle {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Amount to pay"
-                color: "#9CA3AF"
+                color: AppPalette.gray400
                 font.pixelSize: 32
             }
             Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // A pulsing red frame round a card or tile whose order carries allergies. Inactive, the child is shown as it is,
 // with no frame, border or shadow and no room of its own.
@@ -45,7 +46,7 @@ Item {
                 radius: root.radius + grow
                 color: "transparent"
                 border.width: Math.max(1, root.shadowBlur / 4)
-                border.color: "#EF4444"
+                border.color: AppPalette.red500
                 opacity: root.shadowOpacity * (1 - index / 4) / 2
             }
         }

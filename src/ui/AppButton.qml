@@ -32,7 +32,7 @@ Button {
     readonly property color fill: {
         if (filled) {
             if (!enabled)
-                return "#3A3F47"
+                return AppPalette.darkControlDisabled
             return down ? Qt.darker(colour, 1.2) : colour
         }
         if (tonal)

@@ -79,7 +79,7 @@ AppSheet {
                 text: dialog.text
                 font.pixelSize: AppTheme.dialogTextSize
                 lineHeight: AppTheme.dialogLineHeight
-                color: "#D1D5DB"
+                color: AppPalette.gray300
                 wrapMode: Text.WordWrap
             }
 

@@ -30,7 +30,7 @@ Item {
         implicitHeight: layout.implicitHeight + 20
         height: implicitHeight
         radius: 14
-        color: "#7F1D1D"
+        color: AppPalette.red900
 
         GridLayout {
             id: layout
@@ -51,7 +51,7 @@ Item {
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     font.pixelSize: 16
-                    color: saver.hasError ? "#FCA5A5" : "white"
+                    color: saver.hasError ? AppPalette.red300 : "white"
                     text: saver.hasError ? saver.error
                           : MenuArrange.dirty ? "Menu unlocked: tiles moved. Products do not sell until it is locked."
                           : "Menu unlocked: hold a tile and drop it on another. Products do not sell until it is locked."

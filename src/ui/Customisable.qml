@@ -36,7 +36,7 @@ Item {
         visible: root.editing
         radius: 10
         color: root.selected ? Qt.rgba(outlineColor.r, outlineColor.g, outlineColor.b, 0.12) : "transparent"
-        readonly property color outlineColor: root.hiddenPart ? "#9CA3AF" : AppColors.primary
+        readonly property color outlineColor: root.hiddenPart ? AppPalette.gray400 : AppColors.primary
         border.color: outlineColor
         border.width: root.selected ? 3 : 1.5
 
@@ -56,7 +56,7 @@ Item {
         radius: 10
         x: root.width - width / 2 - 2
         y: -height / 2 + 2
-        color: root.hiddenPart ? "#6B7280" : AppColors.primary
+        color: root.hiddenPart ? AppPalette.gray500 : AppColors.primary
         border.color: "white"
         border.width: 1.5
 

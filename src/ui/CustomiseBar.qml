@@ -58,7 +58,7 @@ Item {
         implicitHeight: layout.implicitHeight + 20
         height: implicitHeight
         radius: 14
-        color: "#1F2937"
+        color: AppPalette.gray800
 
         GridLayout {
             id: layout

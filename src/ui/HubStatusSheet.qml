@@ -19,7 +19,7 @@ AppSheet {
                 visible: root.connected
                 width: 28
                 height: 28
-                color: "#009639"
+                color: AppPalette.signalGreen
                 anchors.verticalCenter: parent.verticalCenter
             }
             Rectangle {
@@ -27,7 +27,7 @@ AppSheet {
                 width: 16
                 height: 16
                 radius: 8
-                color: "#16A34A"
+                color: AppPalette.green600
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
@@ -44,7 +44,7 @@ AppSheet {
             width: root.availableWidth
             wrapMode: Text.WordWrap
             font.pixelSize: 15
-            color: "#D1D5DB"
+            color: AppPalette.gray300
             text: root.connected
                   ? "The devices in this branch are talking to each other directly over its own network. Orders reach the kitchen without going near the internet, so they arrive the moment they are sent — and keep arriving if the line goes down."
                   : "The devices are talking through the cloud rather than to each other. Everything works, but each order makes a round trip to the internet first — so nothing moves while the line is down."

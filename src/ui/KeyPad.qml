@@ -31,7 +31,7 @@ AppSheet {
         id: key
         property string label: ""
         property bool shaded: false
-        property color face: shaded ? "#2D333B" : AppTheme.darkControl
+        property color face: shaded ? AppPalette.darkControlPressed : AppTheme.darkControl
         signal tapped()
         height: 62
         radius: 10
@@ -80,7 +80,7 @@ AppSheet {
             height: 64
             radius: 10
             color: "white"
-            border.color: "#D1D5DB"
+            border.color: AppPalette.gray300
             TextMetrics { id: prefixWidth; font: typed.font; text: root.prefix }
             TextMetrics { id: chosenWidth; font: typed.font; text: pad.text }
             // What the pad opened with, shown as chosen until a key is pressed.
@@ -92,7 +92,7 @@ AppSheet {
                 width: Math.min(chosenWidth.advanceWidth + 4, parent.width - x - 8)
                 height: 44
                 radius: 4
-                color: "#BFDBFE"
+                color: AppPalette.blue200
             }
             Text {
                 id: typed
@@ -103,7 +103,7 @@ AppSheet {
                 text: root.prefix + pad.text
                 font.pixelSize: 30
                 font.bold: true
-                color: "#111827"
+                color: AppPalette.gray900
                 elide: Text.ElideLeft
             }
         }
@@ -131,7 +131,7 @@ AppSheet {
                         width: (keyRow.width - keyRow.spacing * (keyRow.keys.length - 1)) * share / keyRow.shares
                         label: typed
                         shaded: modelData === "⌫" || modelData === "⇧"
-                        face: modelData === "⇧" && pad.shift ? AppTheme.darkText : (shaded ? "#2D333B" : AppTheme.darkControl)
+                        face: modelData === "⇧" && pad.shift ? AppTheme.darkText : (shaded ? AppPalette.darkControlPressed : AppTheme.darkControl)
                         onTapped: pad.tap(typed)
                     }
                 }

@@ -14,7 +14,7 @@ Rectangle {
     implicitWidth: 200
     width: 200
     implicitHeight: 400
-    color: "#F8FAFC"
+    color: AppPalette.slate50
 
     ColumnLayout {
         anchors.fill: parent
@@ -23,7 +23,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 32
-            color: "#1E293B"
+            color: AppPalette.slate800
 
             Text {
                 anchors.left: parent.left
@@ -63,7 +63,7 @@ Rectangle {
                 Rectangle {
                     width: parent.width
                     height: 24
-                    color: "#E2E8F0"
+                    color: AppPalette.slate200
 
                     Text {
                         objectName: "kitchenSummaryBand"
@@ -72,7 +72,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
                         text: group.modelData.category.toUpperCase()
-                        color: "#334155"
+                        color: AppPalette.slate700
                         font.pixelSize: 11
                         font.bold: true
                     }
@@ -118,7 +118,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 text: "Nothing to make"
-                color: "#64748B"
+                color: AppPalette.slate500
                 font.pixelSize: 13
             }
         }
@@ -128,7 +128,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 34
             visible: root.total > 0
-            color: "#1E293B"
+            color: AppPalette.slate800
 
             Text {
                 objectName: "kitchenSummaryFooterText"

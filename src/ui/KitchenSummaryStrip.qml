@@ -26,7 +26,7 @@ Item {
             objectName: "kitchenSummaryHeader"
             width: parent.width
             height: AppTheme.touchTarget
-            color: "#1E293B"
+            color: AppPalette.slate800
 
             Text {
                 objectName: "kitchenSummaryTitle"
@@ -60,7 +60,7 @@ Item {
             width: parent.width
             height: groups.implicitHeight
             visible: root.open
-            color: "#F8FAFC"
+            color: AppPalette.slate50
 
             Column {
                 id: groups
@@ -79,7 +79,7 @@ Item {
                         Rectangle {
                             width: parent.width
                             height: 26
-                            color: "#E2E8F0"
+                            color: AppPalette.slate200
 
                             Text {
                                 objectName: "kitchenSummaryBand"
@@ -87,7 +87,7 @@ Item {
                                 anchors.leftMargin: 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: group.modelData.category.toUpperCase()
-                                color: "#334155"
+                                color: AppPalette.slate700
                                 font.pixelSize: 12
                                 font.bold: true
                             }
@@ -110,7 +110,7 @@ Item {
                                     text: line.modelData.name
                                     elide: Text.ElideRight
                                     font.pixelSize: 14
-                                    color: "#111827"
+                                    color: AppPalette.gray900
                                 }
 
                                 Text {
@@ -119,7 +119,7 @@ Item {
                                     text: line.modelData.qty
                                     font.pixelSize: 14
                                     font.bold: true
-                                    color: "#111827"
+                                    color: AppPalette.gray900
                                 }
                             }
                         }

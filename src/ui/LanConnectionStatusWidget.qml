@@ -43,7 +43,7 @@ Item {
         width: content.implicitWidth + 16
         height: Math.max(28, content.implicitHeight + 8)
         radius: height / 2
-        color: root.form === "alarm" ? "#DC2626"
+        color: root.form === "alarm" ? AppPalette.red600
              : root.form === "local" ? Qt.rgba(root.cycle.r, root.cycle.g, root.cycle.b, 0.18)
              : Qt.rgba(0.086, 0.639, 0.290, 0.12)
         border.width: root.form === "alarm" ? 0 : 1
@@ -89,7 +89,7 @@ Item {
                 width: 10
                 height: 10
                 radius: 5
-                color: "#16A34A"
+                color: AppPalette.green600
             }
 
             Text {

@@ -42,7 +42,7 @@ AppSheet {
                 width: list.width
                 height: 64
                 radius: 12
-                color: touch.pressed ? "#2D333B" : AppTheme.darkControl
+                color: touch.pressed ? AppPalette.darkControlPressed : AppTheme.darkControl
                 border.color: AppTheme.darkLine
 
                 Rectangle {

@@ -27,7 +27,7 @@ AppSheet {
         implicitWidth: 96
         implicitHeight: 64
         radius: 12
-        color: shaded ? "#2D333B" : AppTheme.darkControl
+        color: shaded ? AppPalette.darkControlPressed : AppTheme.darkControl
         border.width: 1
         border.color: AppTheme.darkLine
         opacity: blank ? 0 : 1
@@ -79,7 +79,7 @@ AppSheet {
             horizontalAlignment: Text.AlignHCenter
             text: root.pin ? root.pin.title : ""
             font.pixelSize: 16
-            color: "#D1D5DB"
+            color: AppPalette.gray300
         }
 
         Text {
@@ -90,7 +90,7 @@ AppSheet {
             wrapMode: Text.WordWrap
             text: "Still on the starting PIN — change it to your own"
             font.pixelSize: 14
-            color: AppTheme.readable("#B45309", AppTheme.darkSurface)
+            color: AppTheme.readable(AppPalette.amber700, AppTheme.darkSurface)
         }
 
         Row {

@@ -6,7 +6,7 @@ import Tavrin.Core
 Item {
     id: root
 
-    property color color: "#ED2939"
+    property color color: AppPalette.signalRed
 
     implicitWidth: 20
     implicitHeight: 20

@@ -10,7 +10,7 @@ Rectangle {
     signal closed()
     signal unlocked()
 
-    color: "#F20B0F14"
+    color: AppPalette.night95
 
     UnlockEntry {
         id: entry
@@ -45,7 +45,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: entry.error !== "" ? entry.error : "Enter the venue code."
             font.pixelSize: 16
-            color: entry.error !== "" ? "#FCA5A5" : "#D1D5DB"
+            color: entry.error !== "" ? AppPalette.red300 : AppPalette.gray300
         }
 
         Text {
@@ -69,7 +69,7 @@ Rectangle {
                     width: 96
                     height: 64
                     radius: 12
-                    color: modelData === "✓" ? AppTheme.success : "#1F2937"
+                    color: modelData === "✓" ? AppTheme.success : AppPalette.gray800
                     Text {
                         anchors.centerIn: parent
                         text: modelData

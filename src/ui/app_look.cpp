@@ -30,10 +30,10 @@ void installAppLook() {
     p.setColor(group, QPalette::BrightText, Qt::white);
     p.setColor(group, QPalette::Highlight, QColor::fromRgba(AppColors::kDefaultPrimary));
     p.setColor(group, QPalette::HighlightedText, Qt::white);
-    p.setColor(group, QPalette::Light, QColor::fromRgb(0x2D, 0x33, 0x3B));
+    p.setColor(group, QPalette::Light, QColor::fromRgba(palette::darkControlPressed));
     p.setColor(group, QPalette::Midlight, theme.darkLine());
     p.setColor(group, QPalette::Mid, theme.darkLine());
-    p.setColor(group, QPalette::Dark, QColor::fromRgb(0x0B, 0x0F, 0x14));
+    p.setColor(group, QPalette::Dark, QColor::fromRgba(palette::night));
     p.setColor(group, QPalette::Shadow, Qt::black);
     p.setColor(group, QPalette::ToolTipBase, theme.darkSurface());
     p.setColor(group, QPalette::ToolTipText, theme.darkText());

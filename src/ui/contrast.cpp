@@ -1,5 +1,7 @@
 #include "ui/contrast.h"
 
+#include "ui/app_palette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ namespace {
 
 double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-const QColor kNearBlack = QColor::fromRgb(0x11, 0x18, 0x27);
+const QColor kNearBlack = QColor::fromRgba(palette::gray900);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "ui/hub_badge.h"
 
+#include "ui/app_palette.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -25,9 +27,9 @@ QColor lerp(QColor a, QColor b, double t) {
 }  // namespace
 
 QColor cycleColour(double v) {
-  const QColor red = QColor::fromRgba(0xFFED2939);
+  const QColor red = QColor::fromRgba(palette::signalRed);
   const QColor white(Qt::white);
-  const QColor green = QColor::fromRgba(0xFF009639);
+  const QColor green = QColor::fromRgba(palette::signalGreen);
   if (!std::isfinite(v)) v = 0;
   if (v < 0.33) return lerp(red, white, v / 0.33);
   if (v < 0.66) return lerp(white, green, (v - 0.33) / 0.33);

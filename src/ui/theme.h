@@ -1,7 +1,9 @@
 #pragma once
 // The small shared pieces every role's screens use: the two brand colours (`AppColors`), the themes of the till
-// and kiosk roles (`AppTheme`), the width rule for dialogs, menu picture addresses (`Pictures`) and a safe way
+// and kiosk roles (`AppTheme`, whose colours are named entries of `AppPalette`), the width rule for dialogs, menu picture addresses (`Pictures`) and a safe way
 // back for a page that may be the last one of its navigator (`Nav`).
+
+#include "ui/app_palette.h"
 
 #include <QColor>
 #include <QObject>
@@ -30,8 +32,8 @@ class AppColors : public QObject {
   Q_PROPERTY(QColor accent READ accent NOTIFY changed)
 
  public:
-  static constexpr std::uint32_t kDefaultPrimary = 0xFFD62828;
-  static constexpr std::uint32_t kDefaultAccent = 0xFFF77F00;
+  static constexpr std::uint32_t kDefaultPrimary = palette::brandPrimary;
+  static constexpr std::uint32_t kDefaultAccent = palette::brandAccent;
 
   explicit AppColors(BrandState& brand, QObject* parent = nullptr);
   static AppColors* create(QQmlEngine* engine, QJSEngine*);
@@ -96,27 +98,27 @@ class AppTheme : public QObject {
  public:
   explicit AppTheme(QObject* parent = nullptr) : QObject(parent) {}
 
-  QColor background() const { return QColor::fromRgba(0xFFF6F4F0); }
-  QColor surface() const { return QColor(Qt::white); }
-  QColor dialogTitleColor() const { return QColor::fromRgba(0xFF111827); }
-  QColor dialogTextColor() const { return QColor::fromRgba(0xFF374151); }
+  QColor background() const { return QColor::fromRgba(palette::warmBackground); }
+  QColor surface() const { return QColor::fromRgba(palette::white); }
+  QColor dialogTitleColor() const { return QColor::fromRgba(palette::gray900); }
+  QColor dialogTextColor() const { return QColor::fromRgba(palette::gray700); }
   // The width for a dialog over the window that shows `item`: `wanted`, but at most that width less 88.
   Q_INVOKABLE double dialogWidth(QQuickItem* item, double wanted) const;
 
   // The dark look: screen background, raised surfaces (cards, sheets, dialogs), fields, tonal controls and keys,
   // lines, text, muted text, error text, the danger colour of destructive actions, the green of confirming keys
   // ("Done", "Lock and save") and the dim behind dialogs.
-  QColor darkBackground() const { return QColor::fromRgb(0x10, 0x14, 0x18); }
-  QColor darkSurface() const { return QColor::fromRgb(0x1C, 0x21, 0x28); }
-  QColor darkField() const { return QColor::fromRgb(0x16, 0x1B, 0x22); }
-  QColor darkControl() const { return QColor::fromRgb(0x1F, 0x26, 0x30); }
-  QColor darkLine() const { return QColor::fromRgb(0x30, 0x36, 0x3D); }
-  QColor darkText() const { return QColor::fromRgb(0xF3, 0xF4, 0xF6); }
-  QColor darkTextMuted() const { return QColor::fromRgb(0x9C, 0xA3, 0xAF); }
-  QColor errorText() const { return QColor::fromRgb(0xF8, 0x71, 0x71); }
-  QColor danger() const { return QColor::fromRgb(0xDC, 0x26, 0x26); }
-  QColor success() const { return QColor::fromRgb(0x15, 0x80, 0x3D); }
-  QColor scrim() const { return QColor::fromRgba(0xA6000000); }
+  QColor darkBackground() const { return QColor::fromRgba(palette::darkBackground); }
+  QColor darkSurface() const { return QColor::fromRgba(palette::darkSurface); }
+  QColor darkField() const { return QColor::fromRgba(palette::darkField); }
+  QColor darkControl() const { return QColor::fromRgba(palette::darkControl); }
+  QColor darkLine() const { return QColor::fromRgba(palette::darkLine); }
+  QColor darkText() const { return QColor::fromRgba(palette::gray100); }
+  QColor darkTextMuted() const { return QColor::fromRgba(palette::gray400); }
+  QColor errorText() const { return QColor::fromRgba(palette::red400); }
+  QColor danger() const { return QColor::fromRgba(palette::red600); }
+  QColor success() const { return QColor::fromRgba(palette::green700); }
+  QColor scrim() const { return QColor::fromRgba(palette::black65); }
   double bodyTextSize() const { return bodyTextSize_; }
 
   // The contrast ratio of two colours (1 to 21).

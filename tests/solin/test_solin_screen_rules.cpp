@@ -1,10 +1,16 @@
 // The rules behind the set-up screens: the three checks of the registration's first page, what the ready screen
-// sums up, and the registration flow's own bookkeeping (what it starts its waits with, what Back does).
+// sums up, when a screen's request may go, and the registration flow's own bookkeeping (what it starts its waits
+// with, what Back does).
 #include "solin/solin_env.h"
 
 #include "solin/screens/register_flow.h"
 #include "solin/screens/setup_summary.h"
 #include "solin/screens/solin_link.h"
+#include "solin/screens/solin_colors.h"
+#include "solin/screens/solin_request.h"
+#include "ui/app_palette.h"
+
+#include <QMetaProperty>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -121,6 +127,51 @@ TEST_F(SolinFlowTest, TheWaitsStartAt30SecondsAndBackFollowsThePages) {
   EXPECT_EQ(flow.page(), 0);
   flow.backGesture();
   EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SolinFlowTest, ARequestGoesOnlyWhenIdleCheckedAndLinked) {
+  SolinLink unready{nullptr};
+  struct Case {
+    const char* name;
+    bool busy;
+    QString problem;
+    SolinLink* link;
+    bool goes;
+    bool busyAfter;
+    QString errorAfter;
+    int told;
+  };
+  const std::vector<Case> cases = {
+      {"goes: busy, the old error cleared", false, {}, &link, true, true, {}, 1},
+      {"one already running", true, {}, &link, false, true, "old", 0},
+      {"running wins over a problem", true, "Enter a code.", &link, false, true, "old", 0},
+      {"a problem is shown", false, "Enter a code.", &link, false, false, "Enter a code.", 1},
+      {"a problem is shown without a link too", false, "Enter a code.", nullptr, false, false, "Enter a code.", 1},
+      {"no link", false, {}, nullptr, false, false, "old", 0},
+      {"a link without the shop", false, {}, &unready, false, false, "old", 0},
+  };
+  for (const Case& c : cases) {
+    bool busy = c.busy;
+    QString error = QStringLiteral("old");
+    int told = 0;
+    const bool goes = solinRequestMayGo(busy, error, QPointer<SolinLink>(c.link), c.problem, [&told] { ++told; });
+    EXPECT_EQ(goes, c.goes) << c.name;
+    EXPECT_EQ(busy, c.busyAfter) << c.name;
+    EXPECT_EQ(error, c.errorAfter) << c.name;
+    EXPECT_EQ(told, c.told) << c.name;
+  }
+}
+
+TEST(SolinColorsTest, EveryRoleIsAColourOfThePalette) {
+  QSet<QRgb> palette;
+  for (const auto& [name, argb] : AppPalette::table()) palette.insert(argb);
+  const SolinColors colours;
+  const QMetaObject* mo = colours.metaObject();
+  ASSERT_GT(mo->propertyCount(), mo->propertyOffset());
+  for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
+    const QColor c = mo->property(i).read(&colours).value<QColor>();
+    EXPECT_TRUE(palette.contains(c.rgba())) << mo->property(i).name();
+  }
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ Item {
                         width: 10
                         height: 10
                         radius: 5
-                        color: card.modelData.dot === "online" ? "#22C55E"
+                        color: card.modelData.dot === "online" ? AppPalette.green500
                                : card.modelData.dot === "revoked" ? AppTheme.danger : AppTheme.darkTextMuted
                     }
                     Text {

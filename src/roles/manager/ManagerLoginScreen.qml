@@ -125,7 +125,7 @@ FocusScope {
                     width: parent.width
                     height: errorText.implicitHeight + 24
                     radius: 10
-                    color: "#2A1517"
+                    color: AppPalette.darkRedWash
                     border.width: 1
                     border.color: AppTheme.errorText
                     Text {

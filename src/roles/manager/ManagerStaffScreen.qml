@@ -109,8 +109,8 @@ Item {
                 width: roleText.implicitWidth + 14
                 height: roleText.implicitHeight + 8
                 radius: 6
-                color: row.modelData.roleKey === "manager" ? "#3B2A5C"
-                       : row.modelData.roleKey === "kitchen" ? "#5C3B1E" : AppTheme.darkControl
+                color: row.modelData.roleKey === "manager" ? AppPalette.managerChip
+                       : row.modelData.roleKey === "kitchen" ? AppPalette.kitchenChip : AppTheme.darkControl
                 Text {
                     id: roleText
                     anchors.centerIn: parent

@@ -9,7 +9,7 @@ Item {
 
     property bool on: false
     property bool enabled: true
-    property color onColour: "#16A34A"
+    property color onColour: AppPalette.green600
     signal flipped(bool wanted)
 
     implicitWidth: 64

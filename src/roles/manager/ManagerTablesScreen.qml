@@ -86,7 +86,7 @@ Item {
                 width: 44
                 height: 44
                 radius: 22
-                color: row.modelData.active ? AppColors.primary : "#4B5563"
+                color: row.modelData.active ? AppColors.primary : AppPalette.gray600
                 Text {
                     anchors.centerIn: parent
                     width: parent.width - 6

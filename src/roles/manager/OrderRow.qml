@@ -8,9 +8,9 @@ Rectangle {
     property var row: ({})
     readonly property color chip: {
         switch (row.statusKey) {
-        case "preparing": return "#B45309"
-        case "ready": return "#15803D"
-        case "delivered": return "#4B5563"
+        case "preparing": return AppPalette.amber700
+        case "ready": return AppPalette.green700
+        case "delivered": return AppPalette.gray600
         case "cancelled": return AppTheme.danger
         default: return AppColors.primary
         }

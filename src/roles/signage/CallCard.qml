@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // The held call over the picture: a shade rising from the bottom, the number plate (breathing while a ready call
 // is fresh) with "READY" or "PREPARING" at the bottom left, and "+N waiting" at the bottom right. `call` is the
@@ -100,16 +101,16 @@ Item {
                 width: number.implicitWidth + 64
                 height: number.implicitHeight + 16
                 radius: card.ready ? 10 : 6
-                color: card.ready ? "#F59E0B" : "#18181B"
+                color: card.ready ? AppPalette.amber500 : AppPalette.zinc900
                 border.width: card.ready ? 4 : 1.5
-                border.color: card.ready ? "white" : "#3F3F46"
+                border.color: card.ready ? "white" : AppPalette.zinc700
 
                 Text {
                     id: number
                     objectName: "callNumber"
                     anchors.centerIn: parent
                     text: card.call && card.call.callNumber !== undefined ? card.call.callNumber : ""
-                    color: card.ready ? "#111111" : "#F59E0B"
+                    color: card.ready ? AppPalette.boardInk : AppPalette.amber500
                     font.pixelSize: card.ready ? 118 : 108
                     font.letterSpacing: card.ready ? 4 : 3
                     font.weight: Font.Black
@@ -121,7 +122,7 @@ Item {
             objectName: "callState"
             anchors.verticalCenter: parent.verticalCenter
             text: card.ready ? "READY" : "PREPARING"
-            color: card.ready ? "white" : "#F59E0B"
+            color: card.ready ? "white" : AppPalette.amber500
             font.pixelSize: card.ready ? 46 : 42
             font.letterSpacing: card.ready ? 6 : 5
             font.weight: Font.Black

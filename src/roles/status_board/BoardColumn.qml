@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.StatusBoard
+import Tavrin.Core
 
 // One column of the order-status board: its heading bar (a long press there runs `held`), a rule, and its call
 // numbers as chips, or a grey "—" while it has none. In the ready column the first chip is the hero and the
@@ -20,7 +21,7 @@ Item {
         objectName: column.readyColumn ? "readyHeading" : "preparingHeading"
         width: parent.width
         height: 76
-        color: "#18181B"
+        color: AppPalette.zinc900
 
         Text {
             anchors.centerIn: parent
@@ -28,7 +29,7 @@ Item {
             font.pixelSize: column.headingSize
             font.weight: Font.Black
             font.letterSpacing: 3
-            color: column.readyColumn ? "white" : "#F59E0B"
+            color: column.readyColumn ? "white" : AppPalette.amber500
         }
         MouseArea {
             objectName: column.readyColumn ? "readyHeadingPress" : "preparingHeadingPress"
@@ -42,7 +43,7 @@ Item {
         anchors.top: bar.bottom
         width: parent.width
         height: 2
-        color: "#3F3F46"
+        color: AppPalette.zinc700
     }
 
     Text {
@@ -56,7 +57,7 @@ Item {
         text: "—"
         font.pixelSize: 48
         font.bold: true
-        color: "#71717A"
+        color: AppPalette.zinc500
     }
 
     ListView {

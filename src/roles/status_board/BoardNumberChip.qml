@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // One call number on the order-status board. In progress: a dark chip with an amber number. Ready: a red chip,
 // glowing red while the number has just become ready; the hero (the newest ready number) is the largest, amber
@@ -14,7 +15,7 @@ Item {
     readonly property int look: !inReady ? 0 : (isHero ? 2 : 1)
     readonly property int animationMs: inReady ? 350 : 0
     // The glow's colour and size (none on a chip in progress, or a ready one that is not fresh nor the hero).
-    readonly property color glowColour: isHero ? "#F59E0B" : "#FF5252"
+    readonly property color glowColour: isHero ? AppPalette.amber500 : AppPalette.brightRed
     readonly property real glowSpread: isHero ? 6 : 4
     readonly property real glowBlur: isHero ? 34 : 24
     readonly property real glowStrength: isHero ? 0.9 : (inReady && isFresh ? 0.9 : 0)
@@ -47,9 +48,9 @@ Item {
         id: face
         anchors.fill: parent
         radius: chip.look === 2 ? 10 : 6
-        color: chip.look === 2 ? "#F59E0B" : (chip.look === 1 ? "#DC2626" : "#18181B")
+        color: chip.look === 2 ? AppPalette.amber500 : (chip.look === 1 ? AppPalette.red600 : AppPalette.zinc900)
         border.width: chip.look === 2 ? 4 : 1.5
-        border.color: chip.look === 2 ? "white" : (chip.look === 1 ? "#EF4444" : "#3F3F46")
+        border.color: chip.look === 2 ? "white" : (chip.look === 1 ? AppPalette.red500 : AppPalette.zinc700)
 
         Behavior on color { ColorAnimation { duration: chip.animationMs } }
         Behavior on border.color { ColorAnimation { duration: chip.animationMs } }
@@ -63,7 +64,7 @@ Item {
             font.pixelSize: chip.look === 2 ? 132 : (chip.look === 1 ? 80 : 76)
             font.weight: Font.Black
             font.letterSpacing: chip.look === 0 ? 3 : 4
-            color: chip.look === 2 ? "#111111" : (chip.look === 1 ? "white" : "#F59E0B")
+            color: chip.look === 2 ? AppPalette.boardInk : (chip.look === 1 ? "white" : AppPalette.amber500)
             Behavior on color { ColorAnimation { duration: chip.animationMs } }
         }
     }

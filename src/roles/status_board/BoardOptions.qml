@@ -22,7 +22,7 @@ AppDialog {
     actions: AppButton {
         objectName: "boardUnpair"
         kind: "text"
-        colour: AppTheme.readable("#EF4444", AppTheme.darkSurface)
+        colour: AppTheme.readable(AppPalette.red500, AppTheme.darkSurface)
         font.bold: true
         text: "Unpair Device"
         onClicked: {

@@ -12,10 +12,10 @@ Rectangle {
     required property QtObject app
 
     objectName: "boardRoleApp"
-    color: "#09090B"
-    palette.window: "#09090B"
-    palette.highlight: "#F59E0B"
-    palette.button: "#F59E0B"
+    color: AppPalette.zinc950
+    palette.window: AppPalette.zinc950
+    palette.highlight: AppPalette.amber500
+    palette.button: AppPalette.amber500
 
     Behavior on color { ColorAnimation { duration: 200 } }
 

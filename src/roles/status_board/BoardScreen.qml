@@ -35,7 +35,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#09090B"
+        color: AppPalette.zinc950
     }
 
     // Classic: two columns of equal width, a rule 3 wide between them.
@@ -55,7 +55,7 @@ Item {
         Rectangle {
             width: 3
             height: parent.height
-            color: "#3F3F46"
+            color: AppPalette.zinc700
         }
         BoardColumn {
             objectName: "readyColumn"

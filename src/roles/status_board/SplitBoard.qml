@@ -1,5 +1,6 @@
 import QtQuick
 import Tavrin.StatusBoard
+import Tavrin.Core
 
 // The split board: the two columns ("In progress", "Ready", a rule 1 wide between them) in 62 parts of the width
 // and, when the board has a picture, the picture in the other 38 to their right: fitted whole ("contain") or
@@ -31,7 +32,7 @@ Item {
         Rectangle {
             width: 1
             height: parent.height
-            color: "#2A2A2A"
+            color: AppPalette.boardRule
         }
         BoardColumn {
             objectName: "splitReadyColumn"

@@ -105,7 +105,7 @@ AppSheet {
                 anchors.centerIn: parent
                 visible: code.data !== "" && !code.valid
                 text: "Could not make the QR code"
-                color: "#4B5563"
+                color: AppPalette.gray600
                 font.pixelSize: 14
             }
             Rectangle {
@@ -131,7 +131,7 @@ AppSheet {
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
                     text: dialog.error
-                    color: "#B91C1C"
+                    color: AppPalette.red700
                     font.pixelSize: 16
                     font.bold: true
                 }
@@ -141,7 +141,7 @@ AppSheet {
                 anchors.fill: parent
                 radius: parent.radius
                 visible: dialog.expired && !dialog.loading && dialog.error === ""
-                color: "#E0000000"
+                color: AppPalette.black88
                 Column {
                     anchors.centerIn: parent
                     width: parent.width - 24
@@ -150,7 +150,7 @@ AppSheet {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "timerOff"
                         size: 34
-                        colour: "#F87171"
+                        colour: AppPalette.red400
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -171,7 +171,7 @@ AppSheet {
                         objectName: "clockGenerate"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "↻ Generate New Code"
-                        backdrop: "#1F1F1F"
+                        backdrop: AppPalette.qrBackdrop
                         onClicked: if (dialog.clock) dialog.clock.generate()
                     }
                 }
@@ -189,7 +189,7 @@ AppSheet {
             color: AppTheme.darkControl
             border.width: 1
             border.color: dialog.expired ? AppTheme.danger : AppTheme.darkLine
-            readonly property color tone: dialog.clock && dialog.clock.urgent ? "#F87171" : AppColors.primary
+            readonly property color tone: dialog.clock && dialog.clock.urgent ? AppPalette.red400 : AppColors.primary
 
             Shape {
                 id: ring
@@ -220,7 +220,7 @@ AppSheet {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialog.clock ? dialog.clock.countdownText : ""
-                color: dialog.clock && dialog.clock.urgent ? "#F87171" : "white"
+                color: dialog.clock && dialog.clock.urgent ? AppPalette.red400 : "white"
                 font.pixelSize: 16
                 font.bold: true
             }

@@ -261,7 +261,7 @@ Rectangle {
                     anchors.fill: parent
                     anchors.margins: 4
                     radius: 10
-                    color: rowTouch.pressed ? "#2D333B" : AppTheme.darkControl
+                    color: rowTouch.pressed ? AppPalette.darkControlPressed : AppTheme.darkControl
                     border.color: cell.modelData.off ? AppTheme.danger : AppTheme.darkLine
                     Column {
                         anchors.left: parent.left
@@ -340,7 +340,7 @@ Rectangle {
         width: Math.min(parent.width - 32, 560)
         height: noticeText.implicitHeight + 28
         radius: 10
-        color: "#B91C1C"
+        color: AppPalette.red700
         Text {
             id: noticeText
             anchors.centerIn: parent

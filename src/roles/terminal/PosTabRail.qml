@@ -62,7 +62,7 @@ Rectangle {
                         filled: destination.chosen
                         size: 24
                         opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
-                        colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
+                        colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : AppPalette.railIdle
                         badge: TillCustomise.editing ? 0 : (rail.tabs.badges[destination.modelData] || 0)
                         badgeColour: destination.modelData === "Collections" && rail.tabs.badges.collectionsLate
                                      ? AppTheme.danger : AppColors.primary
@@ -75,7 +75,7 @@ Rectangle {
                         filled: destination.chosen
                         size: 24
                         opacity: TillCustomise.editing && destination.hiddenTab ? 0.3 : 1
-                        colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : "#C4C9D1"
+                        colour: destination.chosen ? AppTheme.labelOn(AppColors.primary) : AppPalette.railIdle
                         badge: TillCustomise.editing || !book ? 0 : book.waiting
                     }
                     Text {
@@ -92,7 +92,7 @@ Rectangle {
                         font.pixelSize: 13
                         font.weight: destination.chosen ? Font.ExtraBold : Font.DemiBold
                         color: destination.chosen ? AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-                                                  : "#C4C9D1"
+                                                  : AppPalette.railIdle
                     }
                     // The eye mark while customising: open for a shown tab, struck through for a hidden one.
                     Text {
@@ -101,7 +101,7 @@ Rectangle {
                         y: 2
                         text: destination.hiddenTab ? "⊘" : "◉"
                         font.pixelSize: 15
-                        color: destination.hiddenTab ? "#9CA3AF" : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
+                        color: destination.hiddenTab ? AppPalette.gray400 : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
                     }
                     MouseArea {
                         objectName: "railTouch_" + destination.modelData
@@ -191,7 +191,7 @@ Rectangle {
                 text: "Settings"
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                color: "#C4C9D1"
+                color: AppPalette.railIdle
             }
             MouseArea {
                 objectName: "railSettingsCaption"

@@ -104,7 +104,7 @@ Rectangle {
         anchors.right: parent.right
         visible: slotsModel.error !== ""
         height: visible ? bandText.implicitHeight + 20 : 0
-        color: "#B91C1C"
+        color: AppPalette.red700
         Text {
             id: bandText
             anchors.centerIn: parent

@@ -42,7 +42,7 @@ AppSheet {
                 width: sheet.availableWidth
                 height: 68
                 radius: 12
-                color: touch.pressed ? "#2D333B" : AppTheme.darkControl
+                color: touch.pressed ? AppPalette.darkControlPressed : AppTheme.darkControl
                 readonly property color iconColour: modelData.tone === "danger"
                                                     ? AppTheme.readable(AppTheme.danger, AppTheme.darkControl)
                                                     : modelData.tone === "primary"

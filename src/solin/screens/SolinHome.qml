@@ -48,7 +48,7 @@ FocusScope {
                 width: logo.width + 24
                 height: 68
                 radius: 12
-                color: "#FFFFFF"
+                color: AppPalette.white
                 BrandLogo {
                     id: logo
                     anchors.centerIn: parent

@@ -4,6 +4,7 @@
 #include "core/platform/tasks.h"
 #include "solin/screens/setup_summary.h"
 #include "solin/screens/solin_link.h"
+#include "solin/screens/solin_request.h"
 #include "solin/solin_session.h"
 
 #include <QQmlEngine>
@@ -128,20 +129,25 @@ QVariantMap SolinRegisterState::validateShop() const {
 void SolinRegisterState::sendCodes() {
   if (busy_) return;
   fieldErrors_ = validateShop();
-  error_ = fieldErrors_.isEmpty() ? QString() : QStringLiteral("Check the fields marked in red.");
-  Q_EMIT changed();
-  if (!fieldErrors_.isEmpty()) Q_EMIT fieldsRefused();
-  if (!fieldErrors_.isEmpty() || !link_ || !link_->ready()) return;
-  busy_ = true;
-  Q_EMIT changed();
+  const QString problem = fieldErrors_.isEmpty() ? QString() : QStringLiteral("Check the fields marked in red.");
+  if (!solinRequestMayGo(busy_, error_, link_, problem, [this] { Q_EMIT changed(); })) {
+    if (!problem.isEmpty()) {
+      Q_EMIT fieldsRefused();
+    } else {
+      // No shop to ask: the page still shows that its fields are right now.
+      error_.clear();
+      Q_EMIT changed();
+    }
+    return;
+  }
   const SolinApi api = link_->api();
   const QString name = businessName_.trimmed();
   const QString postcode = *solinPostcode(postcode_);
   const QString email = email_.trimmed();
   const QString phone = *solinUkMobile(phone_);
   const QString deviceId = link_->services().session->deviceId();
-  runDetached(runSendCodes(this, api, name, kind_, postcode, email, phone, password_, deviceId), solinLogOf(link_),
-              QStringLiteral("solin"), QStringLiteral("sending the registration codes"));
+  solinRunRequest(link_, runSendCodes(this, api, name, kind_, postcode, email, phone, password_, deviceId),
+                  QStringLiteral("sending the registration codes"));
 }
 
 QCoro::Task<> SolinRegisterState::runSendCodes(QPointer<SolinRegisterState> self, SolinApi api, QString name,
@@ -159,25 +165,16 @@ QCoro::Task<> SolinRegisterState::runSendCodes(QPointer<SolinRegisterState> self
 }
 
 void SolinRegisterState::verify() {
-  if (!registration_ || busy_) return;
-  if (!solinSixDigits(emailCode_)) {
-    error_ = QStringLiteral("Enter the 6-digit code from the e-mail.");
-    Q_EMIT changed();
-    return;
-  }
-  if (registration_->smsRequired && !solinSixDigits(smsCode_)) {
-    error_ = QStringLiteral("Enter the 6-digit code from the text message.");
-    Q_EMIT changed();
-    return;
-  }
-  if (!link_ || !link_->ready()) return;
-  busy_ = true;
-  error_.clear();
-  Q_EMIT changed();
-  const SolinApi api = link_->api();
+  if (!registration_) return;
+  const QString problem =
+      !solinSixDigits(emailCode_) ? QStringLiteral("Enter the 6-digit code from the e-mail.")
+      : registration_->smsRequired && !solinSixDigits(smsCode_)
+          ? QStringLiteral("Enter the 6-digit code from the text message.")
+          : QString();
+  if (!solinRequestMayGo(busy_, error_, link_, problem, [this] { Q_EMIT changed(); })) return;
   const std::optional<QString> sms = registration_->smsRequired ? std::optional<QString>(smsCode_) : std::nullopt;
-  runDetached(runVerify(this, link_, api, registration_->registrationId, emailCode_, sms), solinLogOf(link_),
-              QStringLiteral("solin"), QStringLiteral("checking the registration codes"));
+  solinRunRequest(link_, runVerify(this, link_, link_->api(), registration_->registrationId, emailCode_, sms),
+                  QStringLiteral("checking the registration codes"));
 }
 
 QCoro::Task<> SolinRegisterState::runVerify(QPointer<SolinRegisterState> self, QPointer<SolinLink> link,
@@ -199,13 +196,9 @@ QCoro::Task<> SolinRegisterState::runVerify(QPointer<SolinRegisterState> self, Q
 }
 
 void SolinRegisterState::resend(const QString& channel) {
-  if (!registration_ || busy_ || !link_ || !link_->ready()) return;
-  busy_ = true;
-  error_.clear();
-  Q_EMIT changed();
-  const SolinApi api = link_->api();
-  runDetached(runResend(this, api, registration_->registrationId, channel), solinLogOf(link_), QStringLiteral("solin"),
-              QStringLiteral("sending a code again"));
+  if (!registration_ || !solinRequestMayGo(busy_, error_, link_, {}, [this] { Q_EMIT changed(); })) return;
+  solinRunRequest(link_, runResend(this, link_->api(), registration_->registrationId, channel),
+                  QStringLiteral("sending a code again"));
 }
 
 QCoro::Task<> SolinRegisterState::runResend(QPointer<SolinRegisterState> self, SolinApi api, QString registrationId,
@@ -256,18 +249,16 @@ void SolinRegisterState::chooseCards(const QString& choice) {
 }
 
 void SolinRegisterState::saveCards() {
-  if (busy_ || !link_ || !link_->ready()) return;
-  const auto& token = link_->services().session->token();
+  // Cards are saved to the signed-in account: nothing goes without its token.
+  const std::optional<QString> token =
+      link_ && link_->ready() ? link_->services().session->token() : std::optional<QString>();
   if (!token || token->isEmpty()) return;
-  busy_ = true;
-  error_.clear();
-  Q_EMIT changed();
+  if (!solinRequestMayGo(busy_, error_, link_, {}, [this] { Q_EMIT changed(); })) return;
   const QString mid = dojoMid_.trimmed();
   const std::optional<QString> dojoMid =
       cardChoice_ == QLatin1String("dojo") && !mid.isEmpty() ? std::optional<QString>(mid) : std::nullopt;
-  const SolinApi api = link_->api();
-  runDetached(runSaveCards(this, link_, api, *token, cardChoice_, dojoMid), solinLogOf(link_), QStringLiteral("solin"),
-              QStringLiteral("saving how the shop takes cards"));
+  solinRunRequest(link_, runSaveCards(this, link_, link_->api(), *token, cardChoice_, dojoMid),
+                  QStringLiteral("saving how the shop takes cards"));
 }
 
 QCoro::Task<> SolinRegisterState::runSaveCards(QPointer<SolinRegisterState> self, QPointer<SolinLink> link,

@@ -5,6 +5,7 @@
 #include "solin/mode/solin_backup.h"
 #include "solin/screens/setup_summary.h"
 #include "solin/screens/solin_link.h"
+#include "solin/screens/solin_request.h"
 #include "solin/solin_session.h"
 
 #include <QQmlEngine>
@@ -43,7 +44,7 @@ void SolinRestoreState::look() {
   setStage(QStringLiteral("looking"));
   const SolinApi api = link_->api();
   const QString token = link_->services().session->token().value_or(QString());
-  runDetached(runLook(this, api, token), link_->services().log, kSolin, QStringLiteral("looking for a backup"));
+  solinRunRequest(link_, runLook(this, api, token), QStringLiteral("looking for a backup"));
 }
 
 QCoro::Task<> SolinRestoreState::runLook(QPointer<SolinRestoreState> self, SolinApi api, QString token) {
@@ -72,8 +73,7 @@ void SolinRestoreState::restore() {
   if (stage_ != QLatin1String("found") || !latest_ || !link_ || !link_->ready()) return;
   setStage(QStringLiteral("restoring"));
   const SolinApi api = link_->api();
-  runDetached(runRestore(this, link_, api, *latest_), link_->services().log, kSolin,
-              QStringLiteral("restoring the shop"));
+  solinRunRequest(link_, runRestore(this, link_, api, *latest_), QStringLiteral("restoring the shop"));
 }
 
 QCoro::Task<> SolinRestoreState::runRestore(QPointer<SolinRestoreState> self, QPointer<SolinLink> link, SolinApi api,

@@ -5,6 +5,7 @@
 #include "solin/screens/register_flow.h"
 #include "solin/screens/setup_summary.h"
 #include "solin/screens/solin_link.h"
+#include "solin/screens/solin_request.h"
 #include "solin/solin_session.h"
 
 #include <QQmlEngine>
@@ -20,21 +21,18 @@ void SolinSignInState::componentComplete() {
 }
 
 void SolinSignInState::signIn() {
-  if (busy_) return;
-  if (email_.trimmed().isEmpty() || password_.isEmpty()) {
-    error_ = QStringLiteral("Enter your e-mail and password.");
-    Q_EMIT changed();
+  const QString problem =
+      email_.trimmed().isEmpty() || password_.isEmpty() ? QStringLiteral("Enter your e-mail and password.") : QString();
+  // A sign-in that goes takes the notice away with the error.
+  if (!solinRequestMayGo(busy_, error_, link_, problem, [this] {
+        if (busy_) notice_.clear();
+        Q_EMIT changed();
+      }))
     return;
-  }
-  if (!link_ || !link_->ready()) return;
-  busy_ = true;
-  error_.clear();
-  notice_.clear();
-  Q_EMIT changed();
   const SolinApi api = link_->api();
   const QString deviceId = link_->services().session->deviceId();
-  runDetached(run(this, link_, api, email_.trimmed(), password_, deviceId), solinLogOf(link_), QStringLiteral("solin"),
-              QStringLiteral("signing the shop in"));
+  solinRunRequest(link_, run(this, link_, api, email_.trimmed(), password_, deviceId),
+                  QStringLiteral("signing the shop in"));
 }
 
 QCoro::Task<> SolinSignInState::run(QPointer<SolinSignInState> self, QPointer<SolinLink> link, SolinApi api,
@@ -80,19 +78,10 @@ void SolinResetState::componentComplete() {
 }
 
 void SolinResetState::start() {
-  if (busy_) return;
-  if (!solinEmailLooksRight(email_)) {
-    error_ = QStringLiteral("Enter the e-mail address you registered with.");
-    Q_EMIT changed();
-    return;
-  }
-  if (!link_ || !link_->ready()) return;
-  busy_ = true;
-  error_.clear();
-  Q_EMIT changed();
-  const SolinApi api = link_->api();
-  runDetached(runStart(this, api, email_.trimmed()), solinLogOf(link_), QStringLiteral("solin"),
-              QStringLiteral("asking for a reset code"));
+  const QString problem =
+      solinEmailLooksRight(email_) ? QString() : QStringLiteral("Enter the e-mail address you registered with.");
+  if (!solinRequestMayGo(busy_, error_, link_, problem, [this] { Q_EMIT changed(); })) return;
+  solinRunRequest(link_, runStart(this, link_->api(), email_.trimmed()), QStringLiteral("asking for a reset code"));
 }
 
 QCoro::Task<> SolinResetState::runStart(QPointer<SolinResetState> self, SolinApi api, QString email) {
@@ -112,24 +101,13 @@ QCoro::Task<> SolinResetState::runStart(QPointer<SolinResetState> self, SolinApi
 }
 
 void SolinResetState::finish() {
-  if (!resetId_ || busy_) return;
-  if (!solinSixDigits(code_)) {
-    error_ = QStringLiteral("Enter the 6-digit code from the e-mail.");
-    Q_EMIT changed();
-    return;
-  }
-  if (newPassword_.size() < 8) {
-    error_ = QStringLiteral("The new password needs at least 8 characters.");
-    Q_EMIT changed();
-    return;
-  }
-  if (!link_ || !link_->ready()) return;
-  busy_ = true;
-  error_.clear();
-  Q_EMIT changed();
-  const SolinApi api = link_->api();
-  runDetached(runFinish(this, api, *resetId_, code_, newPassword_), solinLogOf(link_), QStringLiteral("solin"),
-              QStringLiteral("changing the password"));
+  if (!resetId_) return;
+  const QString problem = !solinSixDigits(code_)      ? QStringLiteral("Enter the 6-digit code from the e-mail.")
+                          : newPassword_.size() < 8 ? QStringLiteral("The new password needs at least 8 characters.")
+                                                    : QString();
+  if (!solinRequestMayGo(busy_, error_, link_, problem, [this] { Q_EMIT changed(); })) return;
+  solinRunRequest(link_, runFinish(this, link_->api(), *resetId_, code_, newPassword_),
+                  QStringLiteral("changing the password"));
 }
 
 QCoro::Task<> SolinResetState::runFinish(QPointer<SolinResetState> self, SolinApi api, QString resetId, QString code,

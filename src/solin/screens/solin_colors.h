@@ -1,7 +1,10 @@
 #pragma once
-// The stand-alone set-up screens' own dark palette with one amber accent (QML: `SolinColors`), shared by every
-// element of Tavrin.Solin. Text colours that would not keep 4.5:1 against what they stand on are read through
-// `AppTheme.readable` where they are drawn (the hint on the field fill is the only one).
+// The stand-alone set-up screens' own dark look with one amber accent (QML: `SolinColors`), shared by every
+// element of Tavrin.Solin: the roles its colours play, each a named entry of `AppPalette`. Text colours that would
+// not keep 4.5:1 against what they stand on are read through `AppTheme.readable` where they are drawn (the hint on
+// the field fill is the only one).
+
+#include "ui/app_palette.h"
 
 #include <QColor>
 #include <QObject>
@@ -32,20 +35,20 @@ class SolinColors : public QObject {
   explicit SolinColors(QObject* parent = nullptr) : QObject(parent) {}
 
  private:
-  QColor page_ = QColor::fromRgba(0xFF0C0A09);
-  QColor panel_ = QColor::fromRgba(0xFF1C1917);
-  QColor field_ = QColor::fromRgba(0xFF292524);
-  QColor idleBorder_ = QColor::fromRgba(0xFF44403C);
-  QColor accent_ = QColor::fromRgba(0xFFFBBF24);
-  QColor error_ = QColor::fromRgba(0xFFFCA5A5);
-  QColor text_ = QColor::fromRgba(0xFFF5F5F4);
-  QColor secondary_ = QColor::fromRgba(0xFFA8A29E);
-  QColor label_ = QColor::fromRgba(0xFFD6D3D1);
-  QColor hint_ = QColor::fromRgba(0xFF8A847F);
-  QColor radio_ = QColor::fromRgba(0xFF78716C);
-  QColor outline_ = QColor::fromRgba(0xFF57534E);
-  QColor success_ = QColor::fromRgba(0xFF86EFAC);
-  QColor successDisc_ = QColor::fromRgba(0xFF14532D);
+  QColor page_ = QColor::fromRgba(palette::stone950);
+  QColor panel_ = QColor::fromRgba(palette::stone900);
+  QColor field_ = QColor::fromRgba(palette::stone800);
+  QColor idleBorder_ = QColor::fromRgba(palette::stone700);
+  QColor accent_ = QColor::fromRgba(palette::amber400);
+  QColor error_ = QColor::fromRgba(palette::red300);
+  QColor text_ = QColor::fromRgba(palette::stone100);
+  QColor secondary_ = QColor::fromRgba(palette::stone400);
+  QColor label_ = QColor::fromRgba(palette::stone300);
+  QColor hint_ = QColor::fromRgba(palette::stoneHint);
+  QColor radio_ = QColor::fromRgba(palette::stone500);
+  QColor outline_ = QColor::fromRgba(palette::stone600);
+  QColor success_ = QColor::fromRgba(palette::green300);
+  QColor successDisc_ = QColor::fromRgba(palette::green900);
 };
 
 }  // namespace tavrin

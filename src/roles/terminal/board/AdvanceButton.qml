@@ -15,7 +15,7 @@ Item {
     signal advance(string orderId)
     signal closeAsked(string orderId)
 
-    readonly property color fill: green ? "#2E7D32" : AppColors.primary
+    readonly property color fill: green ? AppPalette.deepGreen : AppColors.primary
 
     visible: can
     implicitHeight: can ? 40 : 0

@@ -38,7 +38,7 @@ Item {
             anchors.centerIn: parent
             visible: board.listLayout && board.rows !== null && board.rows.count === 0
             text: "Nothing waiting"
-            color: AppTheme.readable("#6B7280", AppTheme.darkBackground)
+            color: AppTheme.readable(AppPalette.gray500, AppTheme.darkBackground)
             font.pixelSize: 15
         }
         KitchenSummaryStrip {

@@ -26,7 +26,7 @@ AppDialog {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "▣"
-                    color: AppTheme.readable("#2E7D32", AppTheme.darkSurface)
+                    color: AppTheme.readable(AppPalette.deepGreen, AppTheme.darkSurface)
                     font.pixelSize: 20
                 }
                 Column {

@@ -7,7 +7,7 @@ Rectangle {
 
     property string label: ""
     property int number: 0
-    property color tone: "#B45309"
+    property color tone: AppPalette.amber700
     property color backdrop: AppTheme.darkBackground
 
     readonly property color face: Qt.tint(backdrop, Qt.rgba(tone.r, tone.g, tone.b, 0.12))

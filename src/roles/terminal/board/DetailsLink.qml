@@ -18,7 +18,7 @@ Item {
         id: word
         anchors.centerIn: parent
         text: "Details"
-        color: AppTheme.readable("#6B7280", link.backdrop)
+        color: AppTheme.readable(AppPalette.gray500, link.backdrop)
         font.pixelSize: 13
         font.weight: Font.ExtraBold
         font.underline: true

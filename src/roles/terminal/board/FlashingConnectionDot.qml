@@ -16,7 +16,7 @@ Item {
 
     signal tapped()
 
-    readonly property color tone: linked ? "#3B82F6" : "#EF4444"
+    readonly property color tone: linked ? AppPalette.blue500 : AppPalette.red500
     readonly property bool pulsing: pulse.running
     property real glow: 1.0
 

@@ -52,7 +52,7 @@ Item {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 text: history.st ? history.st.listedCount : ""
-                color: AppTheme.readable("#6B7280", "white")
+                color: AppTheme.readable(AppPalette.gray500, "white")
                 font.pixelSize: 13
                 font.bold: true
             }
@@ -62,7 +62,7 @@ Item {
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 text: history.st ? history.st.listedTotal : ""
-                color: "#1A1A1A"
+                color: AppPalette.nearBlack
                 font.pixelSize: 16
                 font.weight: Font.Black
             }
@@ -70,7 +70,7 @@ Item {
         Rectangle {
             width: parent.width
             height: 1
-            color: "#E6E3DE"
+            color: AppPalette.cardBorder
         }
     }
 
@@ -79,7 +79,7 @@ Item {
         anchors.centerIn: list
         visible: history.rows !== null && history.rows.count === 0
         text: "Nothing for this filter"
-        color: AppTheme.readable("#6B7280", AppTheme.darkBackground)
+        color: AppTheme.readable(AppPalette.gray500, AppTheme.darkBackground)
         font.pixelSize: 15
     }
     ListView {

@@ -17,13 +17,13 @@ Rectangle {
     signal details(string orderId)
 
     readonly property bool group: row.kind === "group"
-    readonly property color face: group ? "#F8FAFC" : "white"
+    readonly property color face: group ? AppPalette.slate50 : "white"
 
     objectName: (group ? "historyGroup." : "historyRow.") + (row.orderId || "")
     implicitHeight: group ? 48 : 56
     color: face
     border.width: row.inGroup === true ? 1 : 0
-    border.color: "#E6E3DE"
+    border.color: AppPalette.cardBorder
     radius: group || row.groupEnd === true ? 10 : 0
 
     MouseArea {
@@ -41,7 +41,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         visible: historyRow.group
         text: historyRow.row.groupTitle || ""
-        color: "#1A1A1A"
+        color: AppPalette.nearBlack
         font.pixelSize: 13
         font.weight: Font.ExtraBold
         elide: Text.ElideRight
@@ -54,7 +54,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         visible: historyRow.group
         text: historyRow.row.groupSum || ""
-        color: AppTheme.readable("#6B7280", historyRow.face)
+        color: AppTheme.readable(AppPalette.gray500, historyRow.face)
         font.pixelSize: 13
         font.weight: Font.ExtraBold
     }
@@ -71,7 +71,7 @@ Rectangle {
             width: 46
             anchors.verticalCenter: parent.verticalCenter
             text: historyRow.row.time || ""
-            color: AppTheme.readable("#6B7280", "white")
+            color: AppTheme.readable(AppPalette.gray500, "white")
             font.pixelSize: 13
             font.bold: true
         }
@@ -79,7 +79,7 @@ Rectangle {
             width: 52
             anchors.verticalCenter: parent.verticalCenter
             text: historyRow.row.ref || ""
-            color: "#1A1A1A"
+            color: AppPalette.nearBlack
             font.pixelSize: 14
             font.weight: Font.Black
             elide: Text.ElideRight
@@ -90,7 +90,7 @@ Rectangle {
             Text {
                 width: parent.width
                 text: historyRow.row.typeLabel || ""
-                color: "#1A1A1A"
+                color: AppPalette.nearBlack
                 font.pixelSize: 13
                 font.bold: true
                 elide: Text.ElideRight
@@ -99,7 +99,7 @@ Rectangle {
             Text {
                 width: parent.width
                 text: historyRow.row.detail || ""
-                color: AppTheme.readable("#6B7280", "white")
+                color: AppTheme.readable(AppPalette.gray500, "white")
                 font.pixelSize: 12
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -131,7 +131,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignRight
             text: historyRow.row.total || ""
-            color: "#1A1A1A"
+            color: AppPalette.nearBlack
             font.pixelSize: 13
             font.bold: true
         }

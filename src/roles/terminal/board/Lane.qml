@@ -17,13 +17,13 @@ Rectangle {
 
     readonly property QtObject tiles: laneBox.lane ? laneBox.lane.tiles : null
     readonly property int count: tiles ? tiles.count : 0
-    readonly property color band: laneBox.lane ? AppTheme.readable(laneBox.lane.colour, "white") : "#2563EB"
+    readonly property color band: laneBox.lane ? AppTheme.readable(laneBox.lane.colour, "white") : AppPalette.blue600
 
     objectName: "lane." + (laneBox.lane ? laneBox.lane.title : "")
     color: "white"
     radius: 12
     border.width: 1
-    border.color: "#E6E3DE"
+    border.color: AppPalette.cardBorder
     clip: true
 
     Rectangle {
@@ -81,7 +81,7 @@ Rectangle {
             anchors.centerIn: parent
             visible: laneBox.count === 0
             text: "—"
-            color: AppTheme.readable("#E6E3DE", "white")
+            color: AppTheme.readable(AppPalette.cardBorder, "white")
             font.pixelSize: 20
         }
 

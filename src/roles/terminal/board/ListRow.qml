@@ -20,7 +20,7 @@ Rectangle {
     radius: 10
     color: "white"
     border.width: late ? 1.5 : 1
-    border.color: late ? "#B91C1C" : "#E6E3DE"
+    border.color: late ? AppPalette.red700 : AppPalette.cardBorder
 
     MouseArea {
         anchors.fill: parent
@@ -38,7 +38,7 @@ Rectangle {
             property bool whole: true
             width: parent.width
             text: listRow.row.ref || ""
-            color: "#1A1A1A"
+            color: AppPalette.nearBlack
             font.pixelSize: 17
             font.weight: Font.Black
             fontSizeMode: Text.HorizontalFit
@@ -61,7 +61,7 @@ Rectangle {
         Text {
             width: parent.width
             text: listRow.row.line || ""
-            color: "#1A1A1A"
+            color: AppPalette.nearBlack
             font.pixelSize: 14
             font.bold: true
             elide: Text.ElideRight
@@ -71,7 +71,7 @@ Rectangle {
             objectName: "listStatus." + (listRow.row.orderId || "")
             width: parent.width
             text: listRow.row.statusLine || ""
-            color: AppTheme.readable(listRow.row.statusColour || "#0C447C", "white")
+            color: AppTheme.readable(listRow.row.statusColour || AppPalette.statusBlue, "white")
             font.pixelSize: 12
             font.weight: Font.ExtraBold
             font.letterSpacing: 0.4

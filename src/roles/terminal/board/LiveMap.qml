@@ -17,7 +17,7 @@ Rectangle {
     readonly property QtObject st: tabState
 
     objectName: "liveMap"
-    color: "#FBF8F3"
+    color: AppPalette.mapGround
 
     function follow() {
         if (!tabState)
@@ -55,13 +55,13 @@ Rectangle {
                 width: 9
                 height: 9
                 radius: 4.5
-                color: map.st && map.st.lanConnected ? "#2E7D57" : "#A6402E"
+                color: map.st && map.st.lanConnected ? AppPalette.hubGreen : AppPalette.hubBrown
             }
             Text {
                 objectName: "liveMap.title"
                 anchors.verticalCenter: parent.verticalCenter
                 text: map.st ? map.st.barTitle : ""
-                color: "#1A1613"
+                color: AppPalette.mapInk
                 font.pixelSize: 15
                 font.bold: true
             }
@@ -69,7 +69,7 @@ Rectangle {
                 objectName: "liveMap.counts"
                 anchors.verticalCenter: parent.verticalCenter
                 text: map.st ? map.st.barCounts : ""
-                color: "#6B655A"
+                color: AppPalette.mapGrey
                 font.pixelSize: 14
             }
         }
@@ -79,7 +79,7 @@ Rectangle {
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: map.st ? map.st.barOrders : ""
-            color: map.st && map.st.busy ? AppTheme.readable("#B0731A", "white") : "#6B655A"
+            color: map.st && map.st.busy ? AppTheme.readable(AppPalette.mapAmber, "white") : AppPalette.mapGrey
             font.pixelSize: 14
             font.bold: true
         }

@@ -18,7 +18,7 @@ Item {
 
     readonly property bool hot: row.hot === true
     readonly property color face: hot ? Qt.tint("white", row.fill) : "white"
-    readonly property color waitColour: hot ? row.border : "#6B7280"
+    readonly property color waitColour: hot ? row.border : AppPalette.gray500
 
     objectName: "tile." + (row.orderId || "")
     implicitWidth: full ? 320 : 148
@@ -35,7 +35,7 @@ Item {
             radius: 10
             color: tile.face
             border.width: tile.row.allergens === true ? 0 : (tile.hot ? tile.row.heatWidth : 1)
-            border.color: tile.hot ? tile.row.border : "#E6E3DE"
+            border.color: tile.hot ? tile.row.border : AppPalette.cardBorder
             clip: true
 
             MouseArea {
@@ -79,7 +79,7 @@ Item {
                                             tile.full ? Math.max(room * 3 / 5, room - waitText.implicitWidth) : room)
                             anchors.verticalCenter: parent.verticalCenter
                             text: tile.row.ref || ""
-                            color: "#1A1A1A"
+                            color: AppPalette.nearBlack
                             font.pixelSize: 17
                             font.weight: Font.Black
                             fontSizeMode: Text.HorizontalFit
@@ -94,7 +94,7 @@ Item {
                             width: tile.row.allergens === true ? implicitWidth + 4 : 0
                             visible: tile.row.allergens === true
                             text: "⚠"
-                            color: AppTheme.readable("#DC2626", tile.face)
+                            color: AppTheme.readable(AppPalette.red600, tile.face)
                             font.pixelSize: 15
                         }
                         DetailsLink {
@@ -131,7 +131,7 @@ Item {
                             id: typeText
                             width: parent.width - (compactWait.visible ? compactWait.implicitWidth + 6 : 0)
                             text: tile.row.typeLabel || ""
-                            color: AppTheme.readable(tile.row.heatText || "#1A1A1A", tile.face)
+                            color: AppTheme.readable(tile.row.heatText || AppPalette.nearBlack, tile.face)
                             font.pixelSize: 13
                             font.bold: true
                             elide: Text.ElideRight
@@ -158,7 +158,7 @@ Item {
                             width: parent.width - (compactLink.visible ? compactLink.width + 6 : 0)
                             anchors.verticalCenter: parent.verticalCenter
                             text: tile.row.items || ""
-                            color: AppTheme.readable("#6B7280", tile.face)
+                            color: AppTheme.readable(AppPalette.gray500, tile.face)
                             font.pixelSize: 12
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -178,7 +178,7 @@ Item {
                         width: parent.width
                         visible: text !== ""
                         text: tile.row.note || ""
-                        color: AppTheme.readable("#B45309", tile.face)
+                        color: AppTheme.readable(AppPalette.amber700, tile.face)
                         font.pixelSize: 12
                         font.bold: true
                         wrapMode: Text.Wrap
@@ -194,7 +194,7 @@ Item {
                             Text {
                                 width: 24
                                 text: modelData.qty
-                                color: "#1A1A1A"
+                                color: AppPalette.nearBlack
                                 font.pixelSize: 13
                                 font.bold: true
                             }
@@ -205,7 +205,7 @@ Item {
                                 Text {
                                     width: parent.width
                                     text: modelData.name
-                                    color: "#1A1A1A"
+                                    color: AppPalette.nearBlack
                                     font.pixelSize: 13
                                     wrapMode: Text.Wrap
                                 }
@@ -213,7 +213,7 @@ Item {
                                     width: parent.width
                                     visible: text !== ""
                                     text: modelData.detail
-                                    color: AppTheme.readable("#6B7280", tile.face)
+                                    color: AppTheme.readable(AppPalette.gray500, tile.face)
                                     font.pixelSize: 12
                                     wrapMode: Text.Wrap
                                 }
@@ -221,7 +221,7 @@ Item {
                                     width: parent.width
                                     visible: text !== ""
                                     text: modelData.notes
-                                    color: AppTheme.readable("#B45309", tile.face)
+                                    color: AppTheme.readable(AppPalette.amber700, tile.face)
                                     font.pixelSize: 12
                                     font.italic: true
                                     wrapMode: Text.Wrap

@@ -120,13 +120,13 @@ Rectangle {
                 visible: !screen.narrow
                 touchable: false
                 glyph: "☷"
-                tone: screen.st && screen.st.lanConnected ? "#6EE7A8" : AppTheme.darkTextMuted
+                tone: screen.st && screen.st.lanConnected ? AppPalette.liveGreen : AppTheme.darkTextMuted
             }
             HeaderIcon {
                 visible: !screen.narrow
                 touchable: false
                 glyph: screen.st && screen.st.offline ? "⊘" : "☁"
-                tone: screen.st && screen.st.offline ? AppTheme.darkTextMuted : "#6EE7A8"
+                tone: screen.st && screen.st.offline ? AppTheme.darkTextMuted : AppPalette.liveGreen
             }
             Text {
                 objectName: "orders.lastSync"
@@ -209,13 +209,13 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 label: "kitchen"
                 number: screen.st ? screen.st.kitchenCount : 0
-                tone: "#B45309"
+                tone: AppPalette.amber700
             }
             Count {
                 anchors.verticalCenter: parent.verticalCenter
                 label: "ready"
                 number: screen.st ? screen.st.readyCount : 0
-                tone: "#2E7D32"
+                tone: AppPalette.deepGreen
             }
         }
         Row {
@@ -342,7 +342,7 @@ Rectangle {
         actions: AppButton {
             objectName: "orders.closeServed"
             text: "Served"
-            colour: "#2E7D32"
+            colour: AppPalette.deepGreen
             backdrop: AppTheme.darkSurface
             onClicked: closeDialog.answer(true)
         }

@@ -21,7 +21,7 @@ Rectangle {
     radius: 10
     color: face
     border.width: 1
-    border.color: selected ? AppColors.primary : "#E6E3DE"
+    border.color: selected ? AppColors.primary : AppPalette.cardBorder
 
     Column {
         anchors.centerIn: parent
@@ -30,7 +30,7 @@ Rectangle {
             id: nameText
             anchors.horizontalCenter: parent.horizontalCenter
             text: chip.name
-            color: chip.selected ? AppTheme.labelOn(chip.face) : "#1A1A1A"
+            color: chip.selected ? AppTheme.labelOn(chip.face) : AppPalette.nearBlack
             font.pixelSize: 14
             font.weight: Font.ExtraBold
         }
@@ -38,7 +38,7 @@ Rectangle {
             id: sumsText
             anchors.horizontalCenter: parent.horizontalCenter
             text: chip.sums
-            color: chip.selected ? AppTheme.readable(Qt.rgba(1, 1, 1, 0.7), chip.face) : "#6B7280"
+            color: chip.selected ? AppTheme.readable(Qt.rgba(1, 1, 1, 0.7), chip.face) : AppPalette.gray500
             font.pixelSize: 13
             font.bold: true
         }

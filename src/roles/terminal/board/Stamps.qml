@@ -10,7 +10,7 @@ Text {
 
     visible: text !== ""
     text: root.line
-    color: AppTheme.readable("#6B7280", backdrop)
+    color: AppTheme.readable(AppPalette.gray500, backdrop)
     font.pixelSize: 12
     wrapMode: Text.Wrap
     maximumLineCount: 2

@@ -8,8 +8,8 @@ Rectangle {
     id: strip
 
     property string name: ""
-    property color stationColour: "#0891B2"
-    property color stageColour: "#2563EB"
+    property color stationColour: AppPalette.cyan600
+    property color stageColour: AppPalette.blue600
     property string word: ""
     property bool done: false
 

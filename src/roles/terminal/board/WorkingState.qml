@@ -14,7 +14,7 @@ Rectangle {
     objectName: "workingStrip"
     visible: shown
     implicitHeight: shown ? Math.max(40, text.implicitHeight + 16) : 0
-    color: red ? "#B91C1C" : "#B45309"
+    color: red ? AppPalette.red700 : AppPalette.amber700
 
     Text {
         id: icon

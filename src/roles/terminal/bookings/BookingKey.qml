@@ -8,7 +8,7 @@ AppButton {
 
     kind: "tonal"
     danger: dangerous
-    colour: dangerous ? "#B91C1C" : AppColors.primary
+    colour: dangerous ? AppPalette.red700 : AppColors.primary
     backdrop: surface
     implicitWidth: Math.max(110, implicitContentWidth + 40)
     implicitHeight: 50

@@ -24,15 +24,15 @@ Popup {
     y: parent ? parent.height - height - 24 : 0
 
     background: Rectangle {
-        color: root.error ? "#3B1212" : AppTheme.darkControl
-        border.color: root.error ? "#B91C1C" : AppTheme.darkLine
+        color: root.error ? AppPalette.darkRedFill : AppTheme.darkControl
+        border.color: root.error ? AppPalette.red700 : AppTheme.darkLine
         radius: 10
     }
 
     contentItem: Text {
         objectName: "bookingNoticeText"
         text: root.text
-        color: root.error ? AppTheme.readable("#FCA5A5", "#3B1212") : AppTheme.darkText
+        color: root.error ? AppTheme.readable(AppPalette.red300, AppPalette.darkRedFill) : AppTheme.darkText
         font.pixelSize: 16
         font.bold: root.error
         wrapMode: Text.WordWrap

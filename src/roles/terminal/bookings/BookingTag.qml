@@ -7,7 +7,7 @@ Rectangle {
     id: tag
 
     property string text: ""
-    property color colour: "#6B7280"
+    property color colour: AppPalette.gray500
     property color backdrop: AppTheme.darkSurface
     readonly property color tint: Qt.tint(backdrop, Qt.rgba(colour.r, colour.g, colour.b, 0.12))
 

@@ -9,11 +9,11 @@ Rectangle {
     property QtObject view: null
     signal retry()
 
-    readonly property color ink: AppTheme.readable("#B45309", color)
+    readonly property color ink: AppTheme.readable(AppPalette.amber700, color)
 
     objectName: "cannotSave"
     implicitHeight: Math.max(56, words.implicitHeight + 16)
-    color: "#2A2110"
+    color: AppPalette.darkAmberWash
 
     Text {
         id: mark
@@ -46,7 +46,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         kind: "text"
         backdrop: banner.color
-        colour: "#F59E0B"
+        colour: AppPalette.amber500
         text: "Try again"
         implicitWidth: Math.max(96, implicitContentWidth + 40)
         onClicked: banner.retry()

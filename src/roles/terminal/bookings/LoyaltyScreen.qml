@@ -159,7 +159,7 @@ Rectangle {
                             width: 36
                             height: 36
                             radius: 18
-                            color: filled ? "#0B0F14" : "transparent"
+                            color: filled ? AppPalette.night : "transparent"
                             border.width: 2
                             border.color: filled ? AppTheme.darkText : AppTheme.darkTextMuted
                             Text {
@@ -180,7 +180,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: desk.rewardLine
-                    color: desk.rewardReady ? AppTheme.readable("#2E7D32", AppTheme.darkBackground) : AppTheme.darkTextMuted
+                    color: desk.rewardReady ? AppTheme.readable(AppPalette.deepGreen, AppTheme.darkBackground) : AppTheme.darkTextMuted
                     font.pixelSize: 17
                     font.bold: desk.rewardReady
                 }
@@ -213,7 +213,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "★"
                     font.pixelSize: 56
-                    color: "#F59E0B"
+                    color: AppPalette.amber500
                 }
                 Text {
                     objectName: "loyalty.partnerLabel"
@@ -300,7 +300,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: desk.error
-                color: AppTheme.readable("#B91C1C", AppTheme.darkBackground)
+                color: AppTheme.readable(AppPalette.red700, AppTheme.darkBackground)
                 font.pixelSize: 16
                 font.bold: true
             }
@@ -311,7 +311,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: desk.success
-                color: AppTheme.readable("#2E7D32", AppTheme.darkBackground)
+                color: AppTheme.readable(AppPalette.deepGreen, AppTheme.darkBackground)
                 font.pixelSize: 16
                 font.bold: true
             }

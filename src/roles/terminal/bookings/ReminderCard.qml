@@ -12,7 +12,7 @@ Rectangle {
     property int depth: 0
     signal opened(string day)
 
-    readonly property color blue: AppTheme.readable("#1D4ED8", AppTheme.darkSurface)
+    readonly property color blue: AppTheme.readable(AppPalette.blue700, AppTheme.darkSurface)
 
     objectName: "reminderCard"
     visible: cardState.shown
@@ -21,7 +21,7 @@ Rectangle {
     radius: 18
     color: AppTheme.darkSurface
     border.width: 2
-    border.color: "#1D4ED8"
+    border.color: AppPalette.blue700
 
     ReminderCardState {
         id: cardState
@@ -76,7 +76,7 @@ Rectangle {
                     elide: Text.ElideRight
                     font.pixelSize: 15
                     font.bold: true
-                    color: AppTheme.readable("#B91C1C", AppTheme.darkSurface)
+                    color: AppTheme.readable(AppPalette.red700, AppTheme.darkSurface)
                 }
             }
         }
@@ -93,7 +93,7 @@ Rectangle {
             topPadding: 4
             AppButton {
                 objectName: "reminder.gotIt"
-                colour: "#1D4ED8"
+                colour: AppPalette.blue700
                 text: "Got it"
                 onClicked: cardState.gotIt()
             }

@@ -19,7 +19,7 @@ Column {
         Text {
             text: "◷"
             font.pixelSize: 22
-            color: AppTheme.readable("#1D4ED8", settings.surface)
+            color: AppTheme.readable(AppPalette.blue700, settings.surface)
         }
         Text {
             text: "Reservation reminders"

@@ -50,7 +50,7 @@ Column {
             anchors.top: parent.top
             anchors.topMargin: 6
             text: detail.found ? detail.booking.statusWords : ""
-            colour: detail.found ? detail.booking.statusColor : "#6B7280"
+            colour: detail.found ? detail.booking.statusColor : AppPalette.gray500
             backdrop: detail.surface
         }
     }
@@ -73,7 +73,7 @@ Column {
         width: parent.width
         icon: "⚠"
         text: detail.found && detail.booking.allergies !== "" ? "Allergy: " + detail.booking.allergies : ""
-        colour: "#B91C1C"
+        colour: AppPalette.red700
         backdrop: detail.surface
     }
     DetailLine {
@@ -122,7 +122,7 @@ Column {
         wrapMode: Text.WordWrap
         font.pixelSize: 16
         font.bold: true
-        color: AppTheme.readable("#B91C1C", detail.surface)
+        color: AppTheme.readable(AppPalette.red700, detail.surface)
     }
 
     Column {
@@ -175,6 +175,6 @@ Column {
         text: "The guest is not told automatically. Please call or write to them."
         wrapMode: Text.WordWrap
         font.pixelSize: 15
-        color: AppTheme.readable("#6B7280", detail.surface)
+        color: AppTheme.readable(AppPalette.gray500, detail.surface)
     }
 }

@@ -246,7 +246,7 @@ AppSheet {
                             topPadding: 8
                             wrapMode: Text.WordWrap
                             text: "Every table has a bill open. They can wait on the list."
-                            color: AppTheme.readable("#6B7280", AppTheme.darkSurface)
+                            color: AppTheme.readable(AppPalette.gray500, AppTheme.darkSurface)
                             font.pixelSize: 15
                         }
                     }
@@ -283,7 +283,7 @@ AppSheet {
                             wrapMode: Text.WordWrap
                             bottomPadding: 8
                             text: form.slotsNote
-                            color: AppTheme.readable("#6B7280", AppTheme.darkSurface)
+                            color: AppTheme.readable(AppPalette.gray500, AppTheme.darkSurface)
                             font.pixelSize: 15
                         }
                         Repeater {
@@ -424,7 +424,7 @@ AppSheet {
                     maximumLineCount: 3
                     wrapMode: Text.WordWrap
                     elide: Text.ElideRight
-                    color: AppTheme.readable("#B91C1C", AppTheme.darkSurface)
+                    color: AppTheme.readable(AppPalette.red700, AppTheme.darkSurface)
                     font.pixelSize: 15
                     font.bold: true
                 }

@@ -113,7 +113,7 @@ Item {
                         elide: Text.ElideRight
                         font.pixelSize: 16
                         font.bold: true
-                        color: AppTheme.readable("#B91C1C", AppTheme.darkSurface)
+                        color: AppTheme.readable(AppPalette.red700, AppTheme.darkSurface)
                     }
                     Text {
                         objectName: "arrival.notes"
@@ -133,7 +133,7 @@ Item {
                         text: arrival.error
                         wrapMode: Text.WordWrap
                         font.pixelSize: 15
-                        color: AppTheme.readable("#B91C1C", AppTheme.darkSurface)
+                        color: AppTheme.readable(AppPalette.red700, AppTheme.darkSurface)
                     }
                     Flow {
                         width: parent.width

@@ -15,7 +15,7 @@ Rectangle {
     signal tapped(string id)
 
     readonly property bool holds: !!booking && booking.holds === true
-    readonly property color surface: holds ? AppTheme.darkSurface : "#15191E"
+    readonly property color surface: holds ? AppTheme.darkSurface : AppPalette.darkSurfaceOver
 
     objectName: "reservationRow." + (booking && booking.id ? booking.id : "")
     implicitHeight: Math.max(72, middle.implicitHeight + 20)
@@ -47,7 +47,7 @@ Rectangle {
         minimumPixelSize: 12
         font.pixelSize: 22
         font.weight: Font.Black
-        color: row.booking && row.booking.late ? AppTheme.readable("#B91C1C", row.surface) : AppTheme.darkText
+        color: row.booking && row.booking.late ? AppTheme.readable(AppPalette.red700, row.surface) : AppTheme.darkText
     }
 
     Column {
@@ -85,14 +85,14 @@ Rectangle {
             BookingTag {
                 visible: !!row.booking && row.booking.allergies !== undefined && row.booking.allergies !== ""
                 text: "Allergy"
-                colour: "#B91C1C"
+                colour: AppPalette.red700
                 backdrop: row.surface
             }
             BookingTag {
                 objectName: row.objectName + ".late"
                 visible: !!row.booking && row.booking.late === true
                 text: "Late"
-                colour: "#B91C1C"
+                colour: AppPalette.red700
                 backdrop: row.surface
             }
         }
@@ -121,7 +121,7 @@ Rectangle {
             objectName: row.objectName + ".status"
             visible: !keys.hasStep
             text: row.booking && row.booking.statusWords ? row.booking.statusWords : ""
-            colour: row.booking && row.booking.statusColor ? row.booking.statusColor : "#6B7280"
+            colour: row.booking && row.booking.statusColor ? row.booking.statusColor : AppPalette.gray500
             backdrop: row.surface
         }
     }

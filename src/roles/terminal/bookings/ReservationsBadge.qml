@@ -9,5 +9,5 @@ TillIcon {
 
     name: "Reservations"
     badge: book ? book.waiting : 0
-    badgeColour: "#B45309"
+    badgeColour: AppPalette.amber700
 }

@@ -220,14 +220,14 @@ Rectangle {
                     visible: root.view !== null && root.view.pendingCount > 0
                     height: 36
                     text: root.view ? root.view.pendingCount + " to confirm" : ""
-                    colour: "#B45309"
+                    colour: AppPalette.amber700
                     backdrop: AppTheme.darkBackground
                 }
                 AppButton {
                     objectName: "reservations.waitingDay"
                     visible: root.view !== null && root.view.offersWaitingDay
                     kind: "text"
-                    colour: "#B45309"
+                    colour: AppPalette.amber700
                     text: root.view ? root.view.waitingDayText : ""
                     onClicked: root.view.openWaitingDay()
                 }
@@ -371,7 +371,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: "Choose a booking to see it here."
-                color: AppTheme.readable("#6B7280", AppTheme.darkSurface)
+                color: AppTheme.readable(AppPalette.gray500, AppTheme.darkSurface)
                 font.pixelSize: 16
             }
             Flickable {

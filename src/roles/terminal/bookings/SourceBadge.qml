@@ -8,5 +8,5 @@ BookingTag {
 
     visible: text !== ""
     text: booking && booking.sourceLabel ? booking.sourceLabel : ""
-    colour: booking && booking.sourceColor ? booking.sourceColor : "#6B7280"
+    colour: booking && booking.sourceColor ? booking.sourceColor : AppPalette.gray500
 }

@@ -16,7 +16,7 @@ Rectangle {
     readonly property QtObject st: tabState
     readonly property string view: st ? st.view : "waiting"
     // The alarm colour: a dark red.
-    readonly property color alarm: "#B91C1C"
+    readonly property color alarm: AppPalette.red700
 
     objectName: "checksScreen"
     color: AppTheme.darkBackground
@@ -121,7 +121,7 @@ Rectangle {
         height: bannerText.implicitHeight + 24
         radius: 12
         readonly property bool fine: checks.st ? checks.st.allFine : true
-        readonly property color tone: fine ? "#22C55E" : checks.alarm
+        readonly property color tone: fine ? AppPalette.green500 : checks.alarm
         color: Qt.tint(AppTheme.darkSurface, Qt.rgba(tone.r, tone.g, tone.b, 0.16))
         border.width: 1
         border.color: tone

@@ -21,10 +21,10 @@ Rectangle {
     property var history: []
     property real limit: 5
     // The alarm colour (a dark red) as it is drawn.
-    property color alarm: "#B91C1C"
+    property color alarm: AppPalette.red700
 
     readonly property bool warn: level === "warn"
-    readonly property color stateColour: warn ? alarm : level === "unknown" ? "#9CA3AF" : "#22C55E"
+    readonly property color stateColour: warn ? alarm : level === "unknown" ? AppPalette.gray400 : AppPalette.green500
     readonly property color ground: warn ? Qt.tint(AppTheme.darkSurface, Qt.rgba(alarm.r, alarm.g, alarm.b, 0.18))
                                          : AppTheme.darkSurface
 
@@ -76,7 +76,7 @@ Rectangle {
             text: "◷ " + tile.ago
             font.pixelSize: 13
             font.weight: tile.stale ? Font.Bold : Font.Normal
-            color: tile.stale ? AppTheme.readable(tile.alarm, tile.ground) : AppTheme.readable("#9CA3AF", tile.ground)
+            color: tile.stale ? AppTheme.readable(tile.alarm, tile.ground) : AppTheme.readable(AppPalette.gray400, tile.ground)
         }
         Item {
             width: parent.width

@@ -16,11 +16,11 @@ Rectangle {
     readonly property alias log: st
 
     readonly property var badgeColours: ({
-        "green": "#22C55E", "primary": AppColors.primary, "blue": "#3B82F6", "amber": "#F59E0B",
-        "red": "#EF4444", "plain": "#9CA3AF"
+        "green": AppPalette.green500, "primary": AppColors.primary, "blue": AppPalette.blue500, "amber": AppPalette.amber500,
+        "red": AppPalette.red500, "plain": AppPalette.gray400
     })
-    readonly property var messageColours: ({ "white": "#FFFFFF", "lightAmber": "#FCD34D", "lightRed": "#FCA5A5" })
-    readonly property color shade: "#161B21"
+    readonly property var messageColours: ({ "white": AppPalette.white, "lightAmber": AppPalette.amber300, "lightRed": AppPalette.red300 })
+    readonly property color shade: AppPalette.logShade
 
     objectName: "devLogScreen"
     color: AppTheme.darkBackground
@@ -133,7 +133,7 @@ Rectangle {
                         text: "☷"
                         font.pixelSize: 22
                         font.weight: st.hubRunning ? Font.Black : Font.Normal
-                        color: st.hubRunning ? "#22C55E" : AppTheme.darkTextMuted
+                        color: st.hubRunning ? AppPalette.green500 : AppTheme.darkTextMuted
                     }
                     Text {
                         objectName: "devLog.hubText"
@@ -332,7 +332,7 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     text: row.message
                     font.pixelSize: 15
-                    color: logScreen.messageColours[row.messageColour] || "#FFFFFF"
+                    color: logScreen.messageColours[row.messageColour] || AppPalette.white
                 }
                 TextEdit {
                     objectName: "devLog.detail_" + row.index

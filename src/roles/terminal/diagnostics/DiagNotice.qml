@@ -27,9 +27,9 @@ Rectangle {
     width: parent ? Math.min(560, parent.width - 32) : 560
     height: label.implicitHeight + 28
     radius: 10
-    color: notice.bad ? "#991B1B" : AppTheme.darkControl
+    color: notice.bad ? AppPalette.red800 : AppTheme.darkControl
     border.width: 1
-    border.color: notice.bad ? "#B91C1C" : AppTheme.darkLine
+    border.color: notice.bad ? AppPalette.red700 : AppTheme.darkLine
 
     Text {
         id: label
@@ -37,7 +37,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 28
         text: notice.text
-        color: notice.bad ? "#FFFFFF" : AppTheme.darkText
+        color: notice.bad ? AppPalette.white : AppTheme.darkText
         font.pixelSize: 16
         wrapMode: Text.Wrap
     }

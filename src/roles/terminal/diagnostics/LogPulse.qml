@@ -8,7 +8,7 @@ import Tavrin.Core
 Item {
     id: pulse
 
-    property color colour: "#9CA3AF"
+    property color colour: AppPalette.gray400
     property string icon: ""
     // The colour of the row it stands on.
     property color backdrop: AppTheme.darkBackground

@@ -18,8 +18,8 @@ Rectangle {
     readonly property bool narrow: width < 700
     readonly property string chosen: st ? st.chosen : "list"
     readonly property bool cards: narrow && (chosen === "list" || chosen === "live")
-    readonly property color ink: "#1A1A1A"
-    readonly property color paper: "#FAF9F6"
+    readonly property color ink: AppPalette.nearBlack
+    readonly property color paper: AppPalette.paper
 
     objectName: "hubDayScreen"
     color: paper

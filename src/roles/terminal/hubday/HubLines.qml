@@ -9,7 +9,7 @@ Rectangle {
     property var lines: []
     property string note: ""
     property string allergens: ""
-    readonly property color ground: "#FCFBF8"
+    readonly property color ground: AppPalette.linesGround
 
     color: ground
     implicitHeight: column.height + 12
@@ -32,7 +32,7 @@ Rectangle {
                     font.pixelSize: 14
                     font.bold: true
                     font.family: "DejaVu Sans Mono"
-                    color: AppTheme.readable("#1A1A1A", root.ground)
+                    color: AppTheme.readable(AppPalette.nearBlack, root.ground)
                 }
                 Column {
                     width: column.width - 34 - 90 - 64 - 18
@@ -40,7 +40,7 @@ Rectangle {
                         width: parent.width
                         text: modelData.name
                         font.pixelSize: 14
-                        color: AppTheme.readable("#1A1A1A", root.ground)
+                        color: AppTheme.readable(AppPalette.nearBlack, root.ground)
                         wrapMode: Text.WordWrap
                     }
                     Text {
@@ -48,7 +48,7 @@ Rectangle {
                         visible: text !== ""
                         text: modelData.options
                         font.pixelSize: 13
-                        color: AppTheme.readable("#6B6459", root.ground)
+                        color: AppTheme.readable(AppPalette.hubMuted, root.ground)
                         wrapMode: Text.WordWrap
                     }
                     Text {
@@ -57,7 +57,7 @@ Rectangle {
                         text: modelData.removed
                         font.pixelSize: 13
                         font.bold: true
-                        color: AppTheme.readable("#A6402E", root.ground)
+                        color: AppTheme.readable(AppPalette.hubBrown, root.ground)
                         wrapMode: Text.WordWrap
                     }
                     Text {
@@ -66,7 +66,7 @@ Rectangle {
                         text: modelData.note
                         font.pixelSize: 13
                         font.italic: true
-                        color: AppTheme.readable("#6B6459", root.ground)
+                        color: AppTheme.readable(AppPalette.hubMuted, root.ground)
                         wrapMode: Text.WordWrap
                     }
                 }
@@ -74,7 +74,7 @@ Rectangle {
                     width: 90
                     text: modelData.station
                     font.pixelSize: 13
-                    color: AppTheme.readable("#6B6459", root.ground)
+                    color: AppTheme.readable(AppPalette.hubMuted, root.ground)
                     elide: Text.ElideRight
                 }
                 Text {
@@ -82,7 +82,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignRight
                     text: modelData.amount
                     font.pixelSize: 14
-                    color: AppTheme.readable("#1A1A1A", root.ground)
+                    color: AppTheme.readable(AppPalette.nearBlack, root.ground)
                 }
             }
         }
@@ -92,7 +92,7 @@ Rectangle {
             text: root.note
             font.pixelSize: 13
             font.bold: true
-            color: AppTheme.readable("#A6402E", root.ground)
+            color: AppTheme.readable(AppPalette.hubBrown, root.ground)
             wrapMode: Text.WordWrap
         }
         Text {
@@ -101,7 +101,7 @@ Rectangle {
             text: root.allergens
             font.pixelSize: 13
             font.bold: true
-            color: AppTheme.readable("#A6402E", root.ground)
+            color: AppTheme.readable(AppPalette.hubBrown, root.ground)
             wrapMode: Text.WordWrap
         }
     }

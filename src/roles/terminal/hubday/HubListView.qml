@@ -8,7 +8,7 @@ Item {
     id: root
 
     property QtObject st: null
-    readonly property color paper: "#FAF9F6"
+    readonly property color paper: AppPalette.paper
 
     // The status line.
     Rectangle {
@@ -26,13 +26,13 @@ Item {
                 width: 12
                 height: 12
                 radius: 6
-                color: root.st && root.st.connected ? "#2E7D57" : "#A6402E"
+                color: root.st && root.st.connected ? AppPalette.hubGreen : AppPalette.hubBrown
             }
             Text {
                 objectName: "hub.roomState"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.st && root.st.connected ? "Reading the room" : "The room is not answering"
-                color: AppTheme.readable("#1A1A1A", root.paper)
+                color: AppTheme.readable(AppPalette.nearBlack, root.paper)
                 font.pixelSize: 15
                 font.bold: true
             }
@@ -40,14 +40,14 @@ Item {
                 objectName: "hub.count"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.st ? root.st.countLine : ""
-                color: AppTheme.readable("#5F5A52", root.paper)
+                color: AppTheme.readable(AppPalette.hubStone, root.paper)
                 font.pixelSize: 15
             }
             Text {
                 objectName: "hub.lastChange"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "last change " + (root.st ? root.st.lastChange : "·")
-                color: AppTheme.readable("#5F5A52", root.paper)
+                color: AppTheme.readable(AppPalette.hubStone, root.paper)
                 font.pixelSize: 15
             }
             HubSearchField {
@@ -67,7 +67,7 @@ Item {
             horizontalAlignment: Text.AlignRight
             visible: text !== "" && width > 40
             text: root.st ? root.st.screensLine : ""
-            color: AppTheme.readable("#5F5A52", root.paper)
+            color: AppTheme.readable(AppPalette.hubStone, root.paper)
             font.pixelSize: 14
             elide: Text.ElideRight
         }
@@ -77,7 +77,7 @@ Item {
         anchors.top: bar.bottom
         width: parent.width
         height: 1
-        color: "#E4DFD4"
+        color: AppPalette.faint
     }
     // The column titles.
     Rectangle {
@@ -85,7 +85,7 @@ Item {
         anchors.top: rule.bottom
         width: parent.width
         height: 30
-        color: "#F1EEE7"
+        color: AppPalette.paperShade
         Row {
             anchors.fill: parent
             Repeater {
@@ -100,7 +100,7 @@ Item {
                     text: modelData[0]
                     font.pixelSize: 12
                     font.bold: true
-                    color: AppTheme.readable("#6B6459", "#F1EEE7")
+                    color: AppTheme.readable(AppPalette.hubMuted, AppPalette.paperShade)
                 }
             }
         }
@@ -110,7 +110,7 @@ Item {
         anchors.top: head.bottom
         width: parent.width
         height: 1
-        color: "#E4DFD4"
+        color: AppPalette.faint
     }
 
     ListView {
@@ -150,7 +150,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         visible: list.count === 0
         text: root.st ? root.st.emptyText : ""
-        color: AppTheme.readable("#6B6459", root.paper)
+        color: AppTheme.readable(AppPalette.hubMuted, root.paper)
         font.pixelSize: 16
         wrapMode: Text.WordWrap
     }

@@ -11,7 +11,7 @@ Rectangle {
     property QtObject map: null
 
     objectName: "hub.live"
-    color: "#FAF9F6"
+    color: AppPalette.paper
 
     LiveMap {
         anchors.fill: parent
@@ -33,21 +33,21 @@ Rectangle {
                 width: 14
                 height: 14
                 radius: 7
-                color: root.st && root.st.connected ? "#2E7D57" : "#A6402E"
+                color: root.st && root.st.connected ? AppPalette.hubGreen : AppPalette.hubBrown
             }
             Text {
                 text: root.st && root.st.connected ? "Reading the room · last change " + root.st.lastChange
                                                    : "The room is not answering"
                 font.pixelSize: 18
                 font.bold: true
-                color: AppTheme.readable("#1A1A1A", root.color)
+                color: AppTheme.readable(AppPalette.nearBlack, root.color)
             }
         }
         Text {
             text: root.st && root.st.screenCount > 0 ? root.st.screenCount + " screens in the room"
                                                      : "No screen has joined the room."
             font.pixelSize: 15
-            color: AppTheme.readable("#6B6459", root.color)
+            color: AppTheme.readable(AppPalette.hubMuted, root.color)
         }
         Flow {
             width: parent.width
@@ -59,14 +59,14 @@ Rectangle {
                     width: name.implicitWidth + 28
                     height: 48
                     radius: 10
-                    color: "#FFFFFF"
-                    border.color: "#E4DFD4"
+                    color: AppPalette.white
+                    border.color: AppPalette.faint
                     Text {
                         id: name
                         anchors.centerIn: parent
                         text: modelData
                         font.pixelSize: 15
-                        color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+                        color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
                     }
                 }
             }

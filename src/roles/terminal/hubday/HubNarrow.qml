@@ -11,9 +11,9 @@ Rectangle {
 
     property QtObject st: null
     property QtObject map: null
-    readonly property color strip: "#FAF8F4"
+    readonly property color strip: AppPalette.freeGround
 
-    color: "#FAF9F6"
+    color: AppPalette.paper
 
     Rectangle {
         id: bar
@@ -97,7 +97,7 @@ Rectangle {
                     width: 10
                     height: 10
                     radius: 5
-                    color: root.st && root.st.connected ? "#2E7D57" : "#A6402E"
+                    color: root.st && root.st.connected ? AppPalette.hubGreen : AppPalette.hubBrown
                 }
                 Text {
                     objectName: "hub.narrowStatus"
@@ -105,14 +105,14 @@ Rectangle {
                     text: (root.st && root.st.connected ? "Reading the room · last change " : "Not answering · last heard ")
                           + (root.st ? root.st.lastChange : "·")
                     font.pixelSize: 13
-                    color: AppTheme.readable("#1A1A1A", root.strip)
+                    color: AppTheme.readable(AppPalette.nearBlack, root.strip)
                     elide: Text.ElideRight
                 }
                 Text {
                     visible: root.st !== null && root.st.screenCount > 0
                     text: (root.st ? root.st.screenCount : 0) + " screens"
                     font.pixelSize: 13
-                    color: AppTheme.readable("#6B6459", root.strip)
+                    color: AppTheme.readable(AppPalette.hubMuted, root.strip)
                 }
             }
         }
@@ -142,7 +142,7 @@ Rectangle {
             visible: cards.count === 0
             text: root.st ? root.st.emptyText : ""
             font.pixelSize: 16
-            color: AppTheme.readable("#6B6459", "#FAF9F6")
+            color: AppTheme.readable(AppPalette.hubMuted, AppPalette.paper)
             wrapMode: Text.WordWrap
         }
     }

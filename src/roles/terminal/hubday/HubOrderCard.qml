@@ -10,15 +10,15 @@ Rectangle {
 
     property var card: ({})
     property QtObject st: null
-    readonly property color tone: card.colour || "#274863"
-    readonly property color legs: "#FAF8F4"
+    readonly property color tone: card.colour || AppPalette.hubBlue
+    readonly property color legs: AppPalette.freeGround
 
     objectName: "hub.card." + (card.key || "")
     height: column.height + 2
     radius: 10
-    border.color: "#E4DFD4"
+    border.color: AppPalette.faint
     border.width: 1
-    color: "#FFFFFF"
+    color: AppPalette.white
 
     Rectangle {
         anchors.fill: parent
@@ -59,21 +59,21 @@ Rectangle {
                     text: root.card.num || ""
                     font.pixelSize: 24
                     font.weight: Font.Black
-                    color: AppTheme.readable(root.tone, "#FFFFFF")
+                    color: AppTheme.readable(root.tone, AppPalette.white)
                 }
                 Text {
                     visible: root.card.cloud === true
                     anchors.verticalCenter: parent.verticalCenter
                     text: "☁"
                     font.pixelSize: 16
-                    color: AppTheme.readable(root.tone, "#FFFFFF")
+                    color: AppTheme.readable(root.tone, AppPalette.white)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(40, top.width - 140)
                     text: root.card.placeLine || ""
                     font.pixelSize: 13
-                    color: AppTheme.readable("#6B6459", "#FFFFFF")
+                    color: AppTheme.readable(AppPalette.hubMuted, AppPalette.white)
                     elide: Text.ElideRight
                 }
             }
@@ -85,21 +85,21 @@ Rectangle {
                     text: root.card.money || ""
                     font.pixelSize: 15
                     font.bold: true
-                    color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+                    color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
                 }
                 Text {
                     anchors.right: parent.right
                     text: root.card.pay || ""
                     font.pixelSize: root.card.payLoud ? 12 : 11
                     font.weight: root.card.payLoud ? Font.Black : Font.Bold
-                    color: AppTheme.readable(root.card.paid ? "#2E7D57" : "#C62828", "#FFFFFF")
+                    color: AppTheme.readable(root.card.paid ? AppPalette.hubGreen : AppPalette.deepRed, AppPalette.white)
                 }
                 Text {
                     anchors.right: parent.right
                     visible: text !== ""
                     text: root.card.tender || ""
                     font.pixelSize: 11
-                    color: AppTheme.readable("#6B6459", "#FFFFFF")
+                    color: AppTheme.readable(AppPalette.hubMuted, AppPalette.white)
                 }
             }
         }
@@ -107,7 +107,7 @@ Rectangle {
             width: parent.width
             text: (root.card.open ? "▾ " : "▸ ") + (root.card.cardSummary || "")
             font.pixelSize: 14
-            color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+            color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
             elide: Text.ElideRight
         }
         Rectangle {
@@ -133,7 +133,7 @@ Rectangle {
                                 font.pixelSize: 11
                                 font.weight: Font.Black
                                 font.letterSpacing: 1
-                                color: AppTheme.readable(modelData.alarm && modelData.reached ? "#A6402E" : "#9A9285", root.legs)
+                                color: AppTheme.readable(modelData.alarm && modelData.reached ? AppPalette.hubBrown : AppPalette.hubGrey, root.legs)
                             }
                             Text {
                                 width: parent.width
@@ -141,15 +141,15 @@ Rectangle {
                                 text: modelData.reached ? modelData.cardTime : modelData.cardTap ? "·" : "—"
                                 font.pixelSize: modelData.cardTap && !modelData.reached ? 22 : 14
                                 font.bold: true
-                                color: AppTheme.readable(modelData.reached ? "#1A1A1A"
-                                                         : modelData.cardTap ? AppColors.primary : "#E4DFD4", root.legs)
+                                color: AppTheme.readable(modelData.reached ? AppPalette.nearBlack
+                                                         : modelData.cardTap ? AppColors.primary : AppPalette.faint, root.legs)
                             }
                             Text {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 text: modelData.reached && modelData.who !== "" ? modelData.who : " "
                                 font.pixelSize: 11
-                                color: AppTheme.readable("#6B6459", root.legs)
+                                color: AppTheme.readable(AppPalette.hubMuted, root.legs)
                                 elide: Text.ElideRight
                             }
                         }
@@ -169,7 +169,7 @@ Rectangle {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: "#E4DFD4"
+                color: AppPalette.faint
             }
             HubLines {
                 width: parent.width
@@ -187,14 +187,14 @@ Rectangle {
                     width: printLabel.implicitWidth + 24
                     height: 48
                     radius: 8
-                    color: printTouch.pressed ? "#EFEBE3" : "#FFFFFF"
+                    color: printTouch.pressed ? AppPalette.paperPressed : AppPalette.white
                     Text {
                         id: printLabel
                         anchors.centerIn: parent
                         text: "▤  Print receipt"
                         font.pixelSize: 16
                         font.bold: true
-                        color: AppTheme.readable(root.card.busy ? "#9A9285" : AppColors.primary, printRect.color)
+                        color: AppTheme.readable(root.card.busy ? AppPalette.hubGrey : AppColors.primary, printRect.color)
                     }
                     MouseArea {
                         id: printTouch

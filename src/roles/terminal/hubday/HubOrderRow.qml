@@ -11,13 +11,13 @@ Rectangle {
 
     property var row: ({})
     property QtObject st: null
-    readonly property color tone: row.colour || "#274863"
+    readonly property color tone: row.colour || AppPalette.hubBlue
     readonly property real orderWidth: Math.max(120, width - 62 - 96 - 84 - 88 * 4 - 48)
 
     objectName: "hub.row." + (row.key || "")
     width: parent ? parent.width : 800
     height: line.height + (lines.visible ? lines.height : 0) + 1
-    color: "#FFFFFF"
+    color: AppPalette.white
 
     Rectangle {
         anchors.fill: line
@@ -50,13 +50,13 @@ Rectangle {
                     font.pixelSize: 16
                     font.bold: true
                     font.family: "DejaVu Sans Mono"
-                    color: AppTheme.readable(root.tone, "#FFFFFF")
+                    color: AppTheme.readable(root.tone, AppPalette.white)
                 }
                 Text {
                     visible: root.row.cloud === true
                     text: "☁"
                     font.pixelSize: 14
-                    color: AppTheme.readable(root.tone, "#FFFFFF")
+                    color: AppTheme.readable(root.tone, AppPalette.white)
                     opacity: 0.75
                     ToolTip.visible: cloudTip.containsMouse
                     ToolTip.text: "Went by the cloud — the hub could not be reached, so the kitchen ticket may be late"
@@ -76,7 +76,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             text: root.row.place || ""
             font.pixelSize: 14
-            color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+            color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
             elide: Text.ElideRight
         }
         Item {
@@ -89,7 +89,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: (root.row.open ? "▾ " : "▸ ") + (root.row.summary || "")
                 font.pixelSize: 14
-                color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+                color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
                 elide: Text.ElideRight
             }
             Text {
@@ -100,7 +100,7 @@ Rectangle {
                 width: Math.min(implicitWidth, parent.width / 3)
                 text: root.row.device || ""
                 font.pixelSize: 13
-                color: AppTheme.readable("#6B6459", "#FFFFFF")
+                color: AppTheme.readable(AppPalette.hubMuted, AppPalette.white)
                 elide: Text.ElideRight
             }
         }
@@ -112,13 +112,13 @@ Rectangle {
                 text: root.row.pay || ""
                 font.pixelSize: root.row.payLoud ? 13 : 12
                 font.weight: root.row.payLoud ? Font.Black : Font.Bold
-                color: AppTheme.readable(root.row.paid ? "#2E7D57" : "#C62828", "#FFFFFF")
+                color: AppTheme.readable(root.row.paid ? AppPalette.hubGreen : AppPalette.deepRed, AppPalette.white)
             }
             Text {
                 width: 76
                 text: root.row.moneyLine || ""
                 font.pixelSize: 12
-                color: AppTheme.readable("#6B6459", "#FFFFFF")
+                color: AppTheme.readable(AppPalette.hubMuted, AppPalette.white)
                 elide: Text.ElideRight
             }
         }
@@ -136,14 +136,14 @@ Rectangle {
                         text: modelData.time
                         font.pixelSize: 13
                         font.family: "DejaVu Sans Mono"
-                        color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+                        color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
                     }
                     Text {
                         width: 78
                         visible: text !== ""
                         text: modelData.who
                         font.pixelSize: 12
-                        color: AppTheme.readable("#6B6459", "#FFFFFF")
+                        color: AppTheme.readable(AppPalette.hubMuted, AppPalette.white)
                         elide: Text.ElideRight
                     }
                 }
@@ -154,7 +154,7 @@ Rectangle {
                     text: "·"
                     font.pixelSize: 28
                     font.bold: true
-                    color: AppTheme.readable(modelData.rowTap ? AppColors.primary : "#E4DFD4", "#FFFFFF")
+                    color: AppTheme.readable(modelData.rowTap ? AppColors.primary : AppPalette.faint, AppPalette.white)
                 }
                 MouseArea {
                     objectName: "hub.stage." + root.row.key + "." + modelData.status
@@ -171,7 +171,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: "▤"
                 font.pixelSize: 22
-                color: AppTheme.readable(root.row.busy ? "#9A9285" : AppColors.primary, "#FFFFFF")
+                color: AppTheme.readable(root.row.busy ? AppPalette.hubGrey : AppColors.primary, AppPalette.white)
             }
             MouseArea {
                 objectName: "hub.reprint." + (root.row.key || "")
@@ -198,6 +198,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#E4DFD4"
+        color: AppPalette.faint
     }
 }

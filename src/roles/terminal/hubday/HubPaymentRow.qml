@@ -14,7 +14,7 @@ Rectangle {
 
     objectName: "hub.payment." + (payment.id || "")
     height: 72
-    color: "#FFFFFF"
+    color: AppPalette.white
 
     MouseArea {
         objectName: "hub.paymentTap." + (root.payment.id || "")
@@ -30,7 +30,7 @@ Rectangle {
             text: root.payment.title || ""
             font.pixelSize: 15
             font.weight: root.payment.refunded ? Font.Black : Font.Bold
-            color: AppTheme.readable(root.payment.refunded ? "#C62828" : "#1A1A1A", root.color)
+            color: AppTheme.readable(root.payment.refunded ? AppPalette.deepRed : AppPalette.nearBlack, root.color)
             elide: Text.ElideRight
         }
         Row {
@@ -40,14 +40,14 @@ Rectangle {
                 width: Math.min(implicitWidth, parent.width - receipt.implicitWidth)
                 text: root.payment.subtitle || ""
                 font.pixelSize: 13
-                color: AppTheme.readable("#6B6459", root.color)
+                color: AppTheme.readable(AppPalette.hubMuted, root.color)
                 elide: Text.ElideRight
             }
             Text {
                 id: receipt
                 text: "  ·  " + (root.payment.receipt || "")
                 font.pixelSize: 13
-                color: AppTheme.readable(root.payment.receiptPrinted ? "#15803D" : "#B45309", root.color)
+                color: AppTheme.readable(root.payment.receiptPrinted ? AppPalette.green700 : AppPalette.amber700, root.color)
             }
         }
     }
@@ -71,8 +71,8 @@ Rectangle {
             text: root.payment.actionText || ""
             font.pixelSize: 14
             font.bold: root.payment.action !== "elsewhere"
-            color: AppTheme.readable(root.payment.action === "free" ? "#166534"
-                                     : root.payment.action === "refunded" ? "#C62828" : "#6B6459", root.color)
+            color: AppTheme.readable(root.payment.action === "free" ? AppPalette.green800
+                                     : root.payment.action === "refunded" ? AppPalette.deepRed : AppPalette.hubMuted, root.color)
         }
         AppButton {
             objectName: "hub.paymentRefund." + (root.payment.id || "")
@@ -87,6 +87,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#E2E8F0"
+        color: AppPalette.slate200
     }
 }

@@ -71,7 +71,7 @@ AppSheet {
                         width: badge.implicitWidth + 16
                         height: badge.implicitHeight + 8
                         radius: 6
-                        color: sheet.d.badgeRed ? "#FEE2E2" : "#DCFCE7"
+                        color: sheet.d.badgeRed ? AppPalette.red100 : AppPalette.green100
                         Text {
                             id: badge
                             objectName: "hub.paymentSheet.badge"
@@ -79,7 +79,7 @@ AppSheet {
                             text: sheet.d.badge || ""
                             font.pixelSize: 13
                             font.bold: true
-                            color: AppTheme.readable(sheet.d.badgeRed ? "#991B1B" : "#166534", parent.color)
+                            color: AppTheme.readable(sheet.d.badgeRed ? AppPalette.red800 : AppPalette.green800, parent.color)
                         }
                     }
                 }
@@ -122,8 +122,8 @@ AppSheet {
                 width: parent.width
                 height: items.height + 16
                 radius: 8
-                color: "#F8FAFC"
-                border.color: "#E2E8F0"
+                color: AppPalette.slate50
+                border.color: AppPalette.slate200
                 Column {
                     id: items
                     x: 10
@@ -140,7 +140,7 @@ AppSheet {
                                 text: modelData.title
                                 font.pixelSize: 14
                                 font.bold: true
-                                color: AppTheme.readable("#1A1A1A", "#F8FAFC")
+                                color: AppTheme.readable(AppPalette.nearBlack, AppPalette.slate50)
                                 elide: Text.ElideRight
                             }
                             Repeater {
@@ -152,13 +152,13 @@ AppSheet {
                                     Text {
                                         text: modelData.text
                                         font.pixelSize: 14
-                                        color: AppTheme.readable("#1A1A1A", "#F8FAFC")
+                                        color: AppTheme.readable(AppPalette.nearBlack, AppPalette.slate50)
                                     }
                                     Text {
                                         anchors.right: parent.right
                                         text: modelData.money
                                         font.pixelSize: 14
-                                        color: AppTheme.readable("#1A1A1A", "#F8FAFC")
+                                        color: AppTheme.readable(AppPalette.nearBlack, AppPalette.slate50)
                                     }
                                 }
                             }
@@ -168,7 +168,7 @@ AppSheet {
                                 text: modelData.note
                                 font.pixelSize: 13
                                 font.italic: true
-                                color: AppTheme.readable("#64748B", "#F8FAFC")
+                                color: AppTheme.readable(AppPalette.slate500, AppPalette.slate50)
                                 wrapMode: Text.WordWrap
                             }
                         }
@@ -182,7 +182,7 @@ AppSheet {
                 AppButton {
                     objectName: "hub.paymentSheet.refund"
                     visible: sheet.d.refundCard === true
-                    colour: "#DC2626"
+                    colour: AppPalette.red600
                     backdrop: AppTheme.darkSurface
                     text: "↺  Refund Card"
                     onClicked: {

@@ -12,7 +12,7 @@ Rectangle {
     readonly property string stage: payments ? payments.stage : "offline"
 
     objectName: "hub.payments"
-    color: "#FFFFFF"
+    color: AppPalette.white
 
     Connections {
         target: root.payments
@@ -34,7 +34,7 @@ Rectangle {
         visible: root.stage === "offline" || root.stage === "empty"
         text: root.payments ? root.payments.message : ""
         font.pixelSize: 16
-        color: AppTheme.readable("#6B6459", root.color)
+        color: AppTheme.readable(AppPalette.hubMuted, root.color)
         wrapMode: Text.WordWrap
     }
     BusyIndicator {
@@ -52,7 +52,7 @@ Rectangle {
             id: top
             width: parent.width
             height: 72
-            color: "#F8FAFC"
+            color: AppPalette.slate50
             HubSearchField {
                 id: search
                 x: 12
@@ -72,14 +72,14 @@ Rectangle {
                     text: root.payments ? root.payments.countText : ""
                     font.pixelSize: 15
                     font.bold: true
-                    color: AppTheme.readable("#1A1A1A", top.color)
+                    color: AppTheme.readable(AppPalette.nearBlack, top.color)
                 }
                 Text {
                     objectName: "hub.payments.kept"
                     anchors.right: parent.right
                     text: root.payments ? root.payments.keptText : ""
                     font.pixelSize: 14
-                    color: AppTheme.readable("#15803D", top.color)
+                    color: AppTheme.readable(AppPalette.green700, top.color)
                 }
             }
         }
@@ -88,7 +88,7 @@ Rectangle {
             anchors.top: top.bottom
             width: parent.width
             height: 1
-            color: "#E2E8F0"
+            color: AppPalette.slate200
         }
         ListView {
             id: list
@@ -112,7 +112,7 @@ Rectangle {
             visible: root.payments !== null && root.payments.noneMatch
             text: "No payments matching your search."
             font.pixelSize: 16
-            color: AppTheme.readable("#6B6459", root.color)
+            color: AppTheme.readable(AppPalette.hubMuted, root.color)
         }
     }
 

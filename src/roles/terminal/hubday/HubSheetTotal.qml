@@ -14,7 +14,7 @@ Rectangle {
 
     width: parent ? parent.width : 800
     height: visible ? 36 : 0
-    color: shaded ? "#F1EEE7" : "#FFFFFF"
+    color: shaded ? AppPalette.paperShade : AppPalette.white
 
     Row {
         x: 12 + 58 + 54
@@ -26,7 +26,7 @@ Rectangle {
             text: root.place
             font.pixelSize: 13
             font.bold: true
-            color: AppTheme.readable("#1A1A1A", root.color)
+            color: AppTheme.readable(AppPalette.nearBlack, root.color)
         }
         Repeater {
             model: [[root.sales, 84], [root.service, 84], [root.total, 90]]
@@ -42,7 +42,7 @@ Rectangle {
                 font.pixelSize: 13
                 font.bold: true
                 font.family: "DejaVu Sans Mono"
-                color: AppTheme.readable(root.red && index === 2 ? "#A6402E" : "#1A1A1A", root.color)
+                color: AppTheme.readable(root.red && index === 2 ? AppPalette.hubBrown : AppPalette.nearBlack, root.color)
             }
         }
     }

@@ -14,8 +14,8 @@ Item {
                                     ["SALES", 84, "sales"], ["SERVICE", 84, "service"], ["TOTAL", 90, "total"]]
     readonly property real tableWidth: 58 + 54 + 86 + 300 + 84 + 74 + 84 + 84 + 90 + 24
     readonly property var totals: st ? st.sheetTotals : ({})
-    readonly property color paper: "#FFFFFF"
-    readonly property color shade: "#F6F3EE"
+    readonly property color paper: AppPalette.white
+    readonly property color shade: AppPalette.sheetShade
 
     function alignedRight(i) { return i >= 6 }
 
@@ -49,7 +49,7 @@ Item {
                         text: modelData[0]
                         font.pixelSize: 12
                         font.bold: true
-                        color: AppTheme.readable("#6B6459", root.paper)
+                        color: AppTheme.readable(AppPalette.hubMuted, root.paper)
                     }
                 }
             }
@@ -85,8 +85,8 @@ Item {
                                 font.family: "DejaVu Sans Mono"
                                 font.bold: field === "no" || field === "total" || (field === "status" && row.unpaid)
                                 font.strikeout: row.crossed && field !== "status" && field !== "paidBy"
-                                color: AppTheme.readable(row.crossed ? "#9A9285"
-                                                         : field === "status" && row.unpaid ? "#A6402E" : "#1A1A1A",
+                                color: AppTheme.readable(row.crossed ? AppPalette.hubGrey
+                                                         : field === "status" && row.unpaid ? AppPalette.hubBrown : AppPalette.nearBlack,
                                                          row.shaded ? root.shade : root.paper)
                             }
                         }
@@ -100,7 +100,7 @@ Item {
                 Rectangle {
                     width: parent.width
                     height: 2
-                    color: "#1A1A1A"
+                    color: AppPalette.nearBlack
                 }
                 HubSheetTotal {
                     place: root.totals.sales || ""

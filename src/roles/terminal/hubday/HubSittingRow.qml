@@ -10,12 +10,12 @@ Rectangle {
 
     property var row: ({})
     property QtObject st: null
-    readonly property color tone: row.colour || "#274863"
+    readonly property color tone: row.colour || AppPalette.hubBlue
 
     objectName: "hub.sitting." + (row.key || "")
     width: parent ? parent.width : 800
     height: head.height + (rounds.visible ? rounds.height : 0) + 1
-    color: "#FFFFFF"
+    color: AppPalette.white
 
     Rectangle {
         width: 4
@@ -41,21 +41,21 @@ Rectangle {
                 font.pixelSize: 20
                 font.bold: true
                 font.family: "DejaVu Sans Mono"
-                color: AppTheme.readable(root.tone, "#FFFFFF")
+                color: AppTheme.readable(root.tone, AppPalette.white)
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.row.table || ""
                 font.pixelSize: 15
                 font.bold: true
-                color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+                color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(120, head.width - 520)
                 text: (root.row.open ? "▴ " : "▾ ") + (root.row.text || "")
                 font.pixelSize: 14
-                color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+                color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
                 elide: Text.ElideRight
             }
             Column {
@@ -65,12 +65,12 @@ Rectangle {
                     text: root.row.pay || ""
                     font.pixelSize: 13
                     font.bold: true
-                    color: AppTheme.readable(root.row.payGreen ? "#16A34A" : "#B45309", "#FFFFFF")
+                    color: AppTheme.readable(root.row.payGreen ? AppPalette.green600 : AppPalette.amber700, AppPalette.white)
                 }
                 Text {
                     text: root.row.sum || ""
                     font.pixelSize: 13
-                    color: AppTheme.readable("#6B6459", "#FFFFFF")
+                    color: AppTheme.readable(AppPalette.hubMuted, AppPalette.white)
                 }
             }
         }
@@ -93,7 +93,7 @@ Rectangle {
                     text: modelData.title
                     font.pixelSize: 14
                     font.bold: true
-                    color: AppTheme.readable("#1A1A1A", "#FFFFFF")
+                    color: AppTheme.readable(AppPalette.nearBlack, AppPalette.white)
                     elide: Text.ElideRight
                 }
                 HubLines {
@@ -115,14 +115,14 @@ Rectangle {
                 width: printLabel.implicitWidth + 28
                 height: 48
                 radius: 8
-                color: printTouch.pressed ? "#EFEBE3" : "#FFFFFF"
+                color: printTouch.pressed ? AppPalette.paperPressed : AppPalette.white
                 Text {
                     id: printLabel
                     anchors.centerIn: parent
                     text: "▤  " + (root.row.printText || "")
                     font.pixelSize: 16
                     font.bold: true
-                    color: AppTheme.readable(root.row.busy ? "#9A9285" : AppColors.primary, printRect.color)
+                    color: AppTheme.readable(root.row.busy ? AppPalette.hubGrey : AppColors.primary, printRect.color)
                 }
                 MouseArea {
                     id: printTouch
@@ -138,6 +138,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#E4DFD4"
+        color: AppPalette.faint
     }
 }

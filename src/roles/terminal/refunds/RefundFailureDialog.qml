@@ -20,7 +20,7 @@ AppDialog {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "⊘"
             font.pixelSize: 40
-            color: AppTheme.readable(dialog.unconfirmed ? "#B45309" : "#B91C1C", AppTheme.darkSurface)
+            color: AppTheme.readable(dialog.unconfirmed ? AppPalette.amber700 : AppPalette.red700, AppTheme.darkSurface)
         }
         Text {
             objectName: "refundFailure.title"
@@ -38,7 +38,7 @@ AppDialog {
             horizontalAlignment: Text.AlignHCenter
             text: dialog.text
             font.pixelSize: AppTheme.dialogTextSize
-            color: "#D1D5DB"
+            color: AppPalette.gray300
             wrapMode: Text.WordWrap
         }
         Flow {

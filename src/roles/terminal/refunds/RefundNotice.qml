@@ -25,14 +25,14 @@ Popup {
     y: parent ? parent.height - height - 24 : 0
 
     background: Rectangle {
-        color: root.failure ? "#B91C1C" : "#15803D"
+        color: root.failure ? AppPalette.red700 : AppPalette.green700
         radius: 10
     }
 
     contentItem: Text {
         objectName: "refundNotice.text"
         text: root.text
-        color: "#FFFFFF"
+        color: AppPalette.white
         font.pixelSize: 16
         wrapMode: Text.WordWrap
     }

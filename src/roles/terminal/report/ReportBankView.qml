@@ -33,8 +33,8 @@ Column {
                 width: grid.tileWidth
                 height: Math.max(84, grid.tileWidth / (root.wide ? 2.3 : 2.1))
                 radius: 10
-                color: "#FFFFFF"
-                border.color: "#E6E3DE"
+                color: AppPalette.white
+                border.color: AppPalette.cardBorder
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 14
@@ -45,7 +45,7 @@ Column {
                         text: tile.modelData.label
                         font.pixelSize: 12
                         font.bold: true
-                        color: "#6B7280"
+                        color: AppPalette.gray500
                         elide: Text.ElideRight
                     }
                     Text {
@@ -63,7 +63,7 @@ Column {
                         width: parent.width
                         text: tile.modelData.sub
                         font.pixelSize: 12
-                        color: "#6B7280"
+                        color: AppPalette.gray500
                         elide: Text.ElideRight
                     }
                 }
@@ -87,7 +87,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
                     height: 1
-                    color: "#E6E3DE"
+                    color: AppPalette.cardBorder
                 }
                 ReportLine {
                     visible: entry.modelData.divider !== true
@@ -95,7 +95,7 @@ Column {
                     label: entry.modelData.label || ""
                     sub: entry.modelData.sub || ""
                     value: entry.modelData.value || ""
-                    ink: entry.modelData.ink || "#1A1A1A"
+                    ink: entry.modelData.ink || AppPalette.nearBlack
                 }
             }
         }
@@ -109,7 +109,7 @@ Column {
             visible: root.payments.length === 0
             text: "No individual payment lines recorded for this date."
             font.pixelSize: 15
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         Repeater {
             model: root.payments
@@ -127,7 +127,7 @@ Column {
                     text: pay.modelData.time
                     font.pixelSize: 14
                     font.family: "DejaVu Sans Mono"
-                    color: "#1A1A1A"
+                    color: AppPalette.nearBlack
                 }
                 Rectangle {
                     id: badge
@@ -136,14 +136,14 @@ Column {
                     width: badgeText.implicitWidth + 14
                     height: 24
                     radius: 6
-                    color: pay.modelData.card ? "#EFF6FF" : "#ECFDF5"
+                    color: pay.modelData.card ? AppPalette.blue50 : AppPalette.emerald50
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
                         text: pay.modelData.method
                         font.pixelSize: 12
                         font.bold: true
-                        color: pay.modelData.card ? "#1D4ED8" : "#2E7D57"
+                        color: pay.modelData.card ? AppPalette.blue700 : AppPalette.hubGreen
                     }
                 }
                 Text {
@@ -154,7 +154,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: pay.modelData.details
                     font.pixelSize: 14
-                    color: "#1A1A1A"
+                    color: AppPalette.nearBlack
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -165,7 +165,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: pay.modelData.refunded
                     font.pixelSize: 12
-                    color: "#B91C1C"
+                    color: AppPalette.red700
                 }
                 Text {
                     id: amount

@@ -9,7 +9,7 @@ Item {
     property string label: ""
     property string sub: ""
     property string value: ""
-    property color ink: "#1A1A1A"
+    property color ink: AppPalette.nearBlack
 
     width: parent ? parent.width : 400
     implicitHeight: 40
@@ -34,7 +34,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: line.sub
         font.pixelSize: 13
-        color: "#6B7280"
+        color: AppPalette.gray500
         elide: Text.ElideRight
         maximumLineCount: 1
     }

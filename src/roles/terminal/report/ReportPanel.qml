@@ -11,8 +11,8 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 28
     radius: 10
-    color: "#FFFFFF"
-    border.color: "#E6E3DE"
+    color: AppPalette.white
+    border.color: AppPalette.cardBorder
 
     Column {
         id: column
@@ -29,7 +29,7 @@ Rectangle {
             font.pixelSize: 13
             font.bold: true
             font.letterSpacing: 0.8
-            color: "#6B7280"
+            color: AppPalette.gray500
             elide: Text.ElideRight
         }
         Column {

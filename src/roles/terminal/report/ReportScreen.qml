@@ -19,7 +19,7 @@ Rectangle {
     readonly property string hh: st ? (st.tradingHour < 10 ? "0" : "") + st.tradingHour : "04"
 
     objectName: "reportScreen"
-    color: "#FAF9F6"
+    color: AppPalette.paper
 
     Connections {
         target: reportScreen.st
@@ -187,7 +187,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: "✓  " + modelData
                 font.pixelSize: 15
-                color: "#2E7D57"
+                color: AppPalette.hubGreen
             }
         }
         Row {
@@ -205,7 +205,7 @@ Rectangle {
                 text: reportScreen.st ? reportScreen.st.status : ""
                 font.pixelSize: 15
                 font.bold: true
-                color: "#1A1A1A"
+                color: AppPalette.nearBlack
             }
         }
     }
@@ -224,7 +224,7 @@ Rectangle {
             text: "The day could not be read."
             font.pixelSize: 18
             font.bold: true
-            color: "#1A1A1A"
+            color: AppPalette.nearBlack
         }
         Text {
             objectName: "report.error"
@@ -233,7 +233,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: reportScreen.st ? reportScreen.st.error : ""
             font.pixelSize: 15
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         AppButton {
             objectName: "report.tryAgain"
@@ -270,15 +270,15 @@ Rectangle {
                 width: parent.width
                 height: bannerText.implicitHeight + 24
                 radius: 10
-                color: blue ? "#EFF6FF" : "#F3F4F6"
-                border.color: blue ? "#BFDBFE" : "#E6E3DE"
+                color: blue ? AppPalette.blue50 : AppPalette.gray100
+                border.color: blue ? AppPalette.blue200 : AppPalette.cardBorder
                 Text {
                     id: bannerIcon
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
                     text: parent.blue ? "⌂" : "▥"
                     font.pixelSize: 22
-                    color: parent.blue ? "#1D4ED8" : AppTheme.readable(AppColors.primary, "#F3F4F6")
+                    color: parent.blue ? AppPalette.blue700 : AppTheme.readable(AppColors.primary, AppPalette.gray100)
                 }
                 Text {
                     id: bannerText
@@ -291,7 +291,7 @@ Rectangle {
                     wrapMode: Text.WordWrap
                     text: reportScreen.st ? reportScreen.st.banner : ""
                     font.pixelSize: 14
-                    color: parent.blue ? "#1E3A8A" : "#1A1A1A"
+                    color: parent.blue ? AppPalette.blue900 : AppPalette.nearBlack
                 }
             }
 
@@ -321,7 +321,7 @@ Rectangle {
                 text: reportScreen.st ? reportScreen.st.leftOutNote : ""
                 font.pixelSize: 14
                 font.bold: true
-                color: "#B91C1C"
+                color: AppPalette.red700
             }
 
             Text {
@@ -331,7 +331,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 text: reportScreen.st ? reportScreen.st.footnote : ""
                 font.pixelSize: 13
-                color: "#6B7280"
+                color: AppPalette.gray500
             }
         }
     }

@@ -40,8 +40,8 @@ Column {
                 width: tiles.tileWidth
                 height: Math.max(64, tiles.tileWidth / (root.wide ? 2.6 : 2.3))
                 radius: 10
-                color: "#FFFFFF"
-                border.color: "#E6E3DE"
+                color: AppPalette.white
+                border.color: AppPalette.cardBorder
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 14
@@ -53,7 +53,7 @@ Column {
                         font.pixelSize: 12
                         font.bold: true
                         font.letterSpacing: 0.6
-                        color: "#6B7280"
+                        color: AppPalette.gray500
                         elide: Text.ElideRight
                     }
                     Text {
@@ -82,13 +82,13 @@ Column {
             wrapMode: Text.WordWrap
             text: "From the hub’s payment book — every screen, service charge and tips in. The figure to hold against the card terminal."
             font.pixelSize: 13
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         Text {
             visible: root.drawer.empty === true
             text: "Nothing has been taken yet."
             font.pixelSize: 15
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         Repeater {
             model: root.drawer.rows
@@ -114,7 +114,7 @@ Column {
             visible: root.chart.empty === true
             text: "Nothing was rung today."
             font.pixelSize: 15
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         Row {
             id: bars
@@ -138,7 +138,7 @@ Column {
                         width: Math.max(4, bar.width * 0.6)
                         height: bar.modelData.share * (chartPanel.band - 34) + 2
                         radius: 3
-                        color: bar.modelData.busiest ? AppColors.primary : "#DCD7CC"
+                        color: bar.modelData.busiest ? AppColors.primary : AppPalette.barIdle
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -146,7 +146,7 @@ Column {
                         anchors.bottomMargin: 2
                         text: bar.modelData.label
                         font.pixelSize: 11
-                        color: "#1A1A1A"
+                        color: AppPalette.nearBlack
                     }
                     Text {
                         id: hourText
@@ -154,7 +154,7 @@ Column {
                         anchors.bottom: parent.bottom
                         text: bar.modelData.hour
                         font.pixelSize: 11
-                        color: "#6B7280"
+                        color: AppPalette.gray500
                     }
                 }
             }
@@ -173,7 +173,7 @@ Column {
                 text: root.chart.busiest || ""
                 font.pixelSize: 14
                 font.bold: true
-                color: "#B45309"
+                color: AppPalette.amber700
                 elide: Text.ElideRight
             }
             ReportSwitch {
@@ -181,7 +181,7 @@ Column {
                 name: "report.chartSwitch"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                backdrop: "#FFFFFF"
+                backdrop: AppPalette.white
                 options: ["Orders", "Money"]
                 selected: root.byMoney ? 1 : 0
                 onChosen: index => root.setByMoney(index === 1)
@@ -195,8 +195,8 @@ Column {
         width: parent.width
         height: 64
         radius: 10
-        color: "#FFF7ED"
-        border.color: "#FCD9B6"
+        color: AppPalette.orange50
+        border.color: AppPalette.amberStripBorder
         Row {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
@@ -206,14 +206,14 @@ Column {
                 text: "Average sitting"
                 font.pixelSize: 15
                 font.bold: true
-                color: "#1A1A1A"
+                color: AppPalette.nearBlack
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.sitting.none === true
                 text: "no table settled yet"
                 font.pixelSize: 15
-                color: "#6B7280"
+                color: AppPalette.gray500
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -221,14 +221,14 @@ Column {
                 text: root.sitting.minutes || ""
                 font.pixelSize: 24
                 font.bold: true
-                color: "#B45309"
+                color: AppPalette.amber700
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.sitting.none !== true
                 text: root.sitting.line || ""
                 font.pixelSize: 14
-                color: "#6B7280"
+                color: AppPalette.gray500
             }
         }
     }
@@ -241,7 +241,7 @@ Column {
             visible: root.staff.empty === true
             text: "Nobody has rung anything yet."
             font.pixelSize: 15
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         Repeater {
             model: root.staff.rows
@@ -273,7 +273,7 @@ Column {
             visible: root.given.nothing === true
             text: "Nothing was taken off a bill today."
             font.pixelSize: 15
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         Repeater {
             model: root.given.rows
@@ -291,7 +291,7 @@ Column {
             text: root.given.footer || ""
             font.pixelSize: 13
             font.bold: true
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
     }
 
@@ -303,7 +303,7 @@ Column {
             visible: root.sold.empty === true
             text: "Nothing yet."
             font.pixelSize: 15
-            color: "#6B7280"
+            color: AppPalette.gray500
         }
         Repeater {
             model: root.sold.rows
@@ -319,7 +319,7 @@ Column {
                     text: soldRow.modelData.qty
                     font.pixelSize: 16
                     font.bold: true
-                    color: AppTheme.readable(AppColors.primary, "#FFFFFF")
+                    color: AppTheme.readable(AppColors.primary, AppPalette.white)
                 }
                 Text {
                     anchors.left: qty.right
@@ -328,7 +328,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: soldRow.modelData.name
                     font.pixelSize: 15
-                    color: "#1A1A1A"
+                    color: AppPalette.nearBlack
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -338,7 +338,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: soldRow.modelData.amount
                     font.pixelSize: 15
-                    color: "#6B7280"
+                    color: AppPalette.gray500
                 }
             }
         }

@@ -1,8 +1,8 @@
 #include "roles/terminal/report/report_rules.h"
 
+#include "core/domain/day_tally.h"
 #include "core/domain/trading_day.h"
 
-#include <QHash>
 #include <QUrl>
 
 #include <algorithm>
@@ -16,65 +16,15 @@ constexpr qint64 kDaySeconds = 86400;
 
 double pence(double amount) { return std::round(amount * 100) / 100; }
 
-QString two(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
-
-// Entries keyed by a text, in the order their keys were first met.
-template <typename Entry>
-class Tally {
- public:
-  Entry& at(const QString& key) {
-    auto it = index_.constFind(key);
-    if (it != index_.cend()) return entries_[std::size_t(*it)];
-    index_.insert(key, qsizetype(entries_.size()));
-    entries_.push_back(Entry{key});
-    return entries_.back();
-  }
-  template <typename Key>
-  std::vector<Entry> sortedBy(Key key) const {
-    std::vector<Entry> out = entries_;
-    std::stable_sort(out.begin(), out.end(), [&](const Entry& a, const Entry& b) { return key(a) > key(b); });
-    return out;
-  }
-
- private:
-  QHash<QString, qsizetype> index_;
-  std::vector<Entry> entries_;
-};
-
-struct Named {
-  QString name;
-  std::int64_t orders = 0;
-  std::int64_t items = 0;
-  double money = 0;
-};
-
-struct Reason {
-  QString reason;
-  double amount = 0;
-  std::int64_t count = 0;
-  std::int64_t free = 0;
-};
-
-struct Top {
-  QString name;
-  std::int64_t qty = 0;
-  double amount = 0;
-};
-
-struct Hour {
-  std::int64_t orders = 0;
-  std::int64_t items = 0;
-  double revenue = 0;
-};
-
 // The hub's order figures, when its orders came.
 struct HubOrders {
-  std::int64_t orders = 0, items = 0, owedCount = 0, free = 0;
-  double rung = 0, owed = 0, service = 0, discountTotal = 0;
-  Tally<Reason> reasons;
-  Tally<Top> top;
-  Tally<Named> staff;
-  Hour hours[24];
+  explicit HubOrders(int start) : hours(start) {}
+  std::int64_t orders = 0, items = 0, owedCount = 0;
+  double rung = 0, owed = 0, service = 0;
+  day_tally::Discounts discounts;
+  day_tally::Tally<day_tally::Top> top;
+  day_tally::Tally<day_tally::Staff> staff;
+  day_tally::Hours hours;
 };
 
 QString trimmedText(const Json& obj, Keys keys) { return jr::textOr(obj, keys).trimmed(); }
@@ -233,10 +183,9 @@ std::optional<QString> saleRowFault(const Json& row) {
 
 Json applyHubBook(const Json& base, const lan::HubBookTotal& hub, const std::optional<std::vector<Json>>& orders,
                   int dayStartsAt, bool bank) {
-  const int start = ((dayStartsAt % 24) + 24) % 24;
   std::optional<HubOrders> figures;
   if (orders) {
-    HubOrders& f = figures.emplace();
+    HubOrders& f = figures.emplace(dayStartsAt);
     for (const Json& o : *orders) {
       if (!o.is_object()) continue;
       const QString status = jr::textOr(o, {"status"});
@@ -274,32 +223,18 @@ Json applyHubBook(const Json& base, const lan::HubBookTotal& hub, const std::opt
         f.service += service;
         if (discount > 0.005) {
           const QString given = trimmedText(o, {"discountReason"});
-          const bool free = money <= 0.005;
-          Reason& r = f.reasons.at(given.isEmpty() ? QStringLiteral("No reason given") : given);
-          r.amount += discount;
-          r.count += 1;
-          if (free) r.free += 1;
-          f.discountTotal += discount;
-          if (free) f.free += 1;
+          f.discounts.add(given.isEmpty() ? QStringLiteral("No reason given") : given, discount, money <= 0.005);
         }
         for (const Line& l : lines) {
-          Top& t = f.top.at(l.name);
+          day_tally::Top& t = f.top.at(l.name);
           t.qty += l.qty;
           t.amount += l.money;
         }
         QString who = trimmedText(o, {"takenBy"});
         if (who.isEmpty()) who = trimmedText(o, {"deviceName", "from"});
         if (who.isEmpty()) who = QStringLiteral("Unattributed");
-        Named& s = f.staff.at(who);
-        s.orders += 1;
-        s.items += count;
-        s.money += money;
-        if (const auto at = jr::time(o, {"createdAt"})) {
-          const int row = ((at->toLocalTime().time().hour() - start) % 24 + 24) % 24;
-          f.hours[row].orders += 1;
-          f.hours[row].items += count;
-          f.hours[row].revenue += money;
-        }
+        day_tally::countOrder(f.staff.at(who), count, money);
+        if (const auto at = jr::time(o, {"createdAt"})) day_tally::countOrder(f.hours.at(at->toLocalTime()), count, money);
       } catch (const std::exception&) {
         // An order of the hub's that cannot be read is left out.
       }
@@ -320,24 +255,6 @@ Json applyHubBook(const Json& base, const lan::HubBookTotal& hub, const std::opt
   Json out = base.is_object() ? base : Json::object();
   if (figures) {
     HubOrders& f = *figures;
-    Json hours = Json::array();
-    int busiest = 0;
-    for (int i = 0; i < 24; ++i) {
-      hours.push_back(Json{{"hour", jr::ss(two((start + i) % 24))},
-                           {"orders", f.hours[i].orders},
-                           {"items", f.hours[i].items},
-                           {"revenue", f.hours[i].revenue}});
-      if (f.hours[i].orders > f.hours[busiest].orders) busiest = i;
-    }
-    Json reasons = Json::array();
-    for (const Reason& r : f.reasons.sortedBy([](const Reason& r) { return r.amount; }))
-      reasons.push_back(Json{{"reason", jr::ss(r.reason)}, {"amount", r.amount}, {"count", r.count}, {"free", r.free}});
-    Json top = Json::array();
-    for (const Top& t : f.top.sortedBy([](const Top& t) { return t.qty; }))
-      top.push_back(Json{{"name", jr::ss(t.name)}, {"qty", t.qty}, {"amount", t.amount}});
-    Json staff = Json::array();
-    for (const Named& s : f.staff.sortedBy([](const Named& s) { return s.orders; }))
-      staff.push_back(Json{{"name", jr::ss(s.name)}, {"orders", s.orders}, {"items", s.items}, {"revenue", s.money}});
     out["fromTheRoom"] = true;
     out["orders"] = f.orders;
     out["items"] = f.items;
@@ -346,11 +263,11 @@ Json applyHubBook(const Json& base, const lan::HubBookTotal& hub, const std::opt
     out["owedCount"] = f.owedCount;
     out["tips"] = hub.tips;
     out["service"] = f.service > 0.004 ? pence(f.service) : 0.0;
-    out["discounts"] = Json{{"total", f.discountTotal}, {"free", f.free}, {"reasons", std::move(reasons)}};
-    out["staff"] = std::move(staff);
-    out["top"] = std::move(top);
-    out["busiest"] = f.hours[busiest].orders < 1 ? Json(nullptr) : hours[std::size_t(busiest)];
-    out["hours"] = std::move(hours);
+    out["discounts"] = f.discounts.toJson();
+    out["staff"] = day_tally::staffList(f.staff);
+    out["top"] = day_tally::topList(f.top);
+    out["busiest"] = f.hours.busiest();
+    out["hours"] = f.hours.rows();
     const double overage = hub.card + hub.cash - hub.tips - (f.rung - f.owed);
     if (overage > 0.005) out["overage"] = pence(overage);
     else out.erase("overage");

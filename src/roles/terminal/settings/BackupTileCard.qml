@@ -32,7 +32,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: root.warning ? "⊘" : "☁"
         font.pixelSize: 22
-        color: root.warning ? AppTheme.readable("#EF6C00", AppTheme.darkSurface)
+        color: root.warning ? AppTheme.readable(AppPalette.deepOrange, AppTheme.darkSurface)
                             : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
     }
 

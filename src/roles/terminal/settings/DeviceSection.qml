@@ -78,7 +78,7 @@ Column {
             readonly property bool signedIn: root.hasSection && root.section.managerSignedIn
             icon: signedIn ? "⊘" : ""
             lockIcon: !signedIn
-            iconColour: signedIn ? AppTheme.readable("#B91C1C", AppTheme.darkSurface) : AppTheme.darkTextMuted
+            iconColour: signedIn ? AppTheme.readable(AppPalette.red700, AppTheme.darkSurface) : AppTheme.darkTextMuted
             title: "Unpair this device"
             subtitle: signedIn ? "Hand it back — it needs a new code to return" : "A manager sign-in is needed"
             onTapped: root.section.handBack()
@@ -91,7 +91,7 @@ Column {
             objectName: "device.updateMenu"
             readonly property bool offline: root.hasSection && root.section.menuOffline
             icon: offline ? "⊘" : "↻"
-            iconColour: offline ? AppTheme.readable("#B91C1C", AppTheme.darkSurface) : AppTheme.darkTextMuted
+            iconColour: offline ? AppTheme.readable(AppPalette.red700, AppTheme.darkSurface) : AppTheme.darkTextMuted
             title: "Update the menu now"
             subtitle: offline ? "Offline — this till is using the saved menu" : "Pull the latest prices and options from the panel"
             busy: root.hasSection && root.section.menuBusy

@@ -108,7 +108,7 @@ Column {
                     horizontalAlignment: Text.AlignHCenter
                     text: ({ kiosk: "⌂", kitchen: "♨", board: "▭", till: "▤" })[modelData.icon] || "◻"
                     font.pixelSize: 20
-                    color: AppTheme.readable("#2E7D32", AppTheme.darkSurface)
+                    color: AppTheme.readable(AppPalette.deepGreen, AppTheme.darkSurface)
                 }
                 Column {
                     id: names

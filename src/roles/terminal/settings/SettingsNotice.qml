@@ -28,9 +28,9 @@ Rectangle {
     width: parent ? Math.min(560, parent.width - 32) : 560
     height: label.implicitHeight + 28
     radius: 10
-    color: notice.error ? "#991B1B" : AppTheme.darkControl
+    color: notice.error ? AppPalette.red800 : AppTheme.darkControl
     border.width: 1
-    border.color: notice.error ? "#B91C1C" : AppTheme.darkLine
+    border.color: notice.error ? AppPalette.red700 : AppTheme.darkLine
 
     Text {
         id: label
@@ -38,7 +38,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 28
         text: notice.text
-        color: notice.error ? "#FFFFFF" : AppTheme.darkText
+        color: notice.error ? AppPalette.white : AppTheme.darkText
         font.pixelSize: 16
         wrapMode: Text.Wrap
     }

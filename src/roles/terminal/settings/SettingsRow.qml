@@ -39,8 +39,8 @@ Item {
             font.pixelSize: 16
             font.weight: Font.Bold
             wrapMode: Text.Wrap
-            color: row.tone === "good" ? AppTheme.readable("#2E7D32", AppTheme.darkSurface)
-                 : row.tone === "bad" ? AppTheme.readable("#B91C1C", AppTheme.darkSurface)
+            color: row.tone === "good" ? AppTheme.readable(AppPalette.deepGreen, AppTheme.darkSurface)
+                 : row.tone === "bad" ? AppTheme.readable(AppPalette.red700, AppTheme.darkSurface)
                  : AppTheme.darkText
         }
     }

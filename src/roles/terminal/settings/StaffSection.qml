@@ -56,7 +56,7 @@ Column {
         SettingsEntry {
             objectName: "staff.logOut"
             icon: "⇤"
-            iconColour: AppTheme.readable("#B91C1C", AppTheme.darkSurface)
+            iconColour: AppTheme.readable(AppPalette.red700, AppTheme.darkSurface)
             title: "Log out"
             subtitle: "Back to the name picker for the next shift"
             onTapped: root.section.logOut()
@@ -126,7 +126,7 @@ Column {
             readonly property bool signedIn: root.hasSection && root.section.managerSignedIn
             icon: signedIn ? "✔" : ""
             lockIcon: !signedIn
-            iconColour: signedIn ? AppTheme.readable("#2E7D32", AppTheme.darkSurface) : AppTheme.darkTextMuted
+            iconColour: signedIn ? AppTheme.readable(AppPalette.deepGreen, AppTheme.darkSurface) : AppTheme.darkTextMuted
             title: signedIn ? "Signed in as manager" : "Manager sign-in"
             subtitle: signedIn ? "The settings that change how this till behaves are unlocked"
                                : "Needed to change where this till reads the day from, or to hand the device back"
