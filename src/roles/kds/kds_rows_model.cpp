@@ -12,7 +12,7 @@ QVariant KdsRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QHash<int, QByteArray> KdsRowsModel::roleNames() const { return {{KeyRole, "key"}, {RowRole, "row"}}; }
+QHash<int, QByteArray> KdsRowsModel::roleNames() const { return {{KeyRole, "rowKey"}, {RowRole, "row"}}; }
 
 void KdsRowsModel::sync(std::vector<Row> next) {
   syncRows(rows_, std::move(next), [](const Row& r) { return r.key; },
