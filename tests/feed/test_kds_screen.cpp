@@ -215,6 +215,15 @@ TEST_F(KdsScreen, TheGateOpensAtOnceWithoutSignInAndOtherwiseOnlyForAnAcceptedMe
   EXPECT_EQ(kitchen.signedInName(), QStringLiteral("Ana"));
 }
 
+TEST_F(KdsScreen, ACardsPrintGoesToThisDevicesRollAndSaysSo) {
+  FeedRoleApp& kitchen = startKitchen();
+  const auto before = roll.jobs.size();
+  EXPECT_EQ(kitchen.screen()->printTicket("o1"), QStringLiteral("Printing #o1…"));
+  ASSERT_TRUE(waitUntil([&] { return roll.jobs.size() > before; }));
+  // An order the feed no longer has prints nothing.
+  EXPECT_EQ(kitchen.screen()->printTicket("gone"), QString());
+}
+
 TEST_F(KdsScreen, AfterTheAppEndsItsScreenStopsAndNothingReachesIt) {
   FeedRoleApp& kitchen = startKitchen();
   QPointer<KdsScreenState> screen(kitchen.screen());

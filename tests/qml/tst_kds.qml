@@ -143,11 +143,17 @@ Item {
             compare(scene.app.roster.rowOf("s2").digits, 6)
             compare(scene.app.roster.rowOf("s3").digits, 6)
             look("kds-gate")
-            // The PIN sheet opens for the member; dismissed, the gate stays.
-            mouseClick(child("gateMember.s3"))
-            tryVerify(function() { return item("kdsSignIn") !== null && win().activeFocusItem !== null }, 5000)
-            keyClick(Qt.Key_Escape)
-            verify(item("kdsScreen") === null)
+            // The PIN sheet asks an owner for 6 digits and a member of staff for 4; dismissed, the gate stays.
+            const cases = [["s3", 6], ["s1", 4]]
+            for (const c of cases) {
+                mouseClick(child("gateMember." + c[0]))
+                tryVerify(function() { return count(win().contentItem, "pinDot") === c[1] }, 5000, c[0] + " digits")
+                if (c[0] === "s3")
+                    look("kds-gate-pin")
+                keyClick(Qt.Key_Escape)
+                tryVerify(function() { return count(win().contentItem, "pinDot") === 0 }, 5000, "the sheet closes")
+                verify(item("kdsScreen") === null)
+            }
             // Accepted, it opens and stays open.
             scene.app.signIn("Olu")
             screen()
@@ -262,6 +268,12 @@ Item {
             look("kds-bell-volume")
             mouseClick(child("confirmOk"))
             tryCompare(dialog, "opened", false)
+        }
+        function count(item, name) {
+            let n = item.objectName === name && item.visible ? 1 : 0
+            for (let i = 0; i < item.children.length; ++i)
+                n += count(item.children[i], name)
+            return n
         }
         function findDialog(owner, name) {
             for (let i = 0; i < owner.resources.length; ++i)

@@ -61,6 +61,7 @@ KdsScreenState::~KdsScreenState() { dispose(); }
 void KdsScreenState::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  scope_.close();
   tickTimer_.stop();
   backToLive_.stop();
   undoTimer_.stop();
@@ -287,10 +288,14 @@ QString KdsScreenState::printTicket(const QString& orderId) {
   if (disposed_) return {};
   const std::optional<Order> order = orderById(orderId);
   if (!order) return {};
-  QPointer<DevLog> log(&s_.log);
-  auto print = [](TerminalState* feed, Order o) -> QCoro::Task<> { co_await feed->printKitchen(std::move(o)); };
-  runDetached(print(&s_.feed, *order), log, QStringLiteral("print"), QStringLiteral("a ticket asked for on the pass"));
+  runDetached(print(*order), QPointer<DevLog>(&s_.log), QStringLiteral("print"),
+              QStringLiteral("a ticket asked for on the pass"));
   return QStringLiteral("Printing #") + order->shortRef() + QStringLiteral("…");
+}
+
+QCoro::Task<> KdsScreenState::print(Order order) {
+  // The outcome is the feed's to log; the pass sees only the message bar.
+  co_await scope_(s_.feed.printKitchen(std::move(order)));
 }
 
 // --- reads --------------------------------------------------------------------------------------------------------

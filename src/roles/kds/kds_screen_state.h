@@ -12,6 +12,7 @@
 // leaves the feed alone.
 
 #include "core/domain/order.h"
+#include "core/platform/task_scope.h"
 #include "roles/kds/kds_rows_model.h"
 #include "roles/kds/rules/kds_board.h"
 #include "roles/kds/rules/kds_rules.h"
@@ -167,6 +168,7 @@ class KdsScreenState : public QObject {
   std::optional<Order> orderById(const QString& id) const;
   qint64 undoSeconds() const;
   void send(const Order& order, const QString& status, const QString& station, bool undo);
+  QCoro::Task<> print(Order order);
 
   KdsScreenServices s_;
   KdsScreenTimings t_;
@@ -187,6 +189,7 @@ class KdsScreenState : public QObject {
   QMetaObject::Connection feedChanged_;
   QMetaObject::Connection sessionChanged_;
   QMetaObject::Connection menuChanged_;
+  TaskScope scope_;  // last: it closes before the members its tasks touch go
 };
 
 }  // namespace tavrin
