@@ -215,6 +215,23 @@ TEST_F(KdsScreen, TheGateOpensAtOnceWithoutSignInAndOtherwiseOnlyForAnAcceptedMe
   EXPECT_EQ(kitchen.signedInName(), QStringLiteral("Ana"));
 }
 
+TEST_F(KdsScreen, TheTickMovesTheAgesOnAndTheLaneSettingLaysTheCardsOutAgain) {
+  FeedRoleApp& kitchen = startKitchen();
+  KdsScreenState& screen = *kitchen.screen();
+  EXPECT_EQ(screen.cards().rowOf("o1").value("age").toString(), QStringLiteral("5m"));
+  clock.advance(3 * 60'000);
+  screen.tick();
+  EXPECT_EQ(screen.cards().rowOf("o1").value("age").toString(), QStringLiteral("8m"));
+  EXPECT_EQ(screen.cards().rowOf("o1").value("ageColor").toString(), QStringLiteral("#FBBF24"));
+  // The menu's lane step: automatic at 1280 gives four lanes by the rail; three chosen lanes follow at once.
+  screen.setWidth(1280);
+  EXPECT_EQ(screen.lanes(), 4);
+  screen.act("lanes");
+  EXPECT_EQ(session->kdsLanesHere(), 3);
+  EXPECT_EQ(screen.lanes(), 3);
+  EXPECT_EQ(screen.lanesEntry(), QStringLiteral("Tickets on screen: 3"));
+}
+
 TEST_F(KdsScreen, ACardsPrintGoesToThisDevicesRollAndSaysSo) {
   FeedRoleApp& kitchen = startKitchen();
   const auto before = roll.jobs.size();
