@@ -1,5 +1,6 @@
 // Qt Quick Test entry: the application's QML modules are linked in statically and imported from qrc:/.
 #include "qml_test_services.h"
+#include "kitchen_bench.h"
 #include "till_bench.h"
 
 #include <QQmlEngine>
@@ -28,6 +29,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_HubDayPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_RefundsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_BookingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_KitchenPlugin)
 
 class Setup : public QObject {
   Q_OBJECT
@@ -36,6 +38,7 @@ class Setup : public QObject {
     engine->addImportPath(QStringLiteral("qrc:/"));
     tavrin::test::attachTestServices(*engine);
     tavrin::test::attachTillBench(*engine);
+    tavrin::test::attachKitchenBench(*engine);
     // A broken binding or a missing property is a failure, not a line in the output. A picture that cannot be
     // loaded is a condition of the shop's data that the screens handle, not a fault of the screen.
     QObject::connect(engine, &QQmlEngine::warnings, [](const QList<QQmlError>& warnings) {

@@ -1,0 +1,39 @@
+import QtQuick
+
+// What the kitchen display shows with no order on screen: a large outlined check in a circle and
+// "No active orders".
+Item {
+    id: root
+
+    objectName: "kdsEmpty"
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 16
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 96
+            height: 96
+            radius: 48
+            color: "transparent"
+            border.color: "#9CA3AF"
+            border.width: 4
+            Text {
+                anchors.centerIn: parent
+                text: "✓"
+                color: "#9CA3AF"
+                font.pixelSize: 52
+                font.bold: true
+            }
+        }
+        Text {
+            objectName: "kdsEmptyText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "No active orders"
+            color: "#9CA3AF"
+            font.pixelSize: 22
+            font.bold: true
+        }
+    }
+}
