@@ -27,6 +27,7 @@
   X(black65, 0xA6000000u) \
   X(black70, 0xB3000000u) \
   X(black88, 0xE0000000u) \
+  X(white20, 0x33FFFFFFu) \
   /* The dark look: screen, raised surfaces, fields, tonal controls and keys, lines (AppTheme) */ \
   X(darkBackground, 0xFF101418u) \
   X(darkSurface, 0xFF1C2128u) \
@@ -129,6 +130,7 @@
   X(blueGrey50, 0xFFECEFF1u) \
   /* Warm greys (the stand-alone set-up screens, SolinColors) */ \
   X(stone100, 0xFFF5F5F4u) \
+  X(stone200, 0xFFE7E5E4u) \
   X(stone300, 0xFFD6D3D1u) \
   X(stone400, 0xFFA8A29Eu) \
   X(stoneHint, 0xFF8A847Fu) \
@@ -191,7 +193,8 @@
   X(blue700, 0xFF1D4ED8u) \
   X(blue900, 0xFF1E3A8Au) \
   X(cyan600, 0xFF0891B2u) \
-  X(violet600, 0xFF7C3AEDu)
+  X(violet600, 0xFF7C3AEDu) \
+  X(purple400, 0xFFC084FCu)
 
 namespace tavrin {
 
@@ -216,6 +219,7 @@ class AppPalette : public QObject {
   Q_PROPERTY(QColor black65 READ black65 CONSTANT)
   Q_PROPERTY(QColor black70 READ black70 CONSTANT)
   Q_PROPERTY(QColor black88 READ black88 CONSTANT)
+  Q_PROPERTY(QColor white20 READ white20 CONSTANT)
   Q_PROPERTY(QColor darkBackground READ darkBackground CONSTANT)
   Q_PROPERTY(QColor darkSurface READ darkSurface CONSTANT)
   Q_PROPERTY(QColor darkField READ darkField CONSTANT)
@@ -307,6 +311,7 @@ class AppPalette : public QObject {
   Q_PROPERTY(QColor zinc950 READ zinc950 CONSTANT)
   Q_PROPERTY(QColor blueGrey50 READ blueGrey50 CONSTANT)
   Q_PROPERTY(QColor stone100 READ stone100 CONSTANT)
+  Q_PROPERTY(QColor stone200 READ stone200 CONSTANT)
   Q_PROPERTY(QColor stone300 READ stone300 CONSTANT)
   Q_PROPERTY(QColor stone400 READ stone400 CONSTANT)
   Q_PROPERTY(QColor stoneHint READ stoneHint CONSTANT)
@@ -366,6 +371,7 @@ class AppPalette : public QObject {
   Q_PROPERTY(QColor blue900 READ blue900 CONSTANT)
   Q_PROPERTY(QColor cyan600 READ cyan600 CONSTANT)
   Q_PROPERTY(QColor violet600 READ violet600 CONSTANT)
+  Q_PROPERTY(QColor purple400 READ purple400 CONSTANT)
 
  public:
   explicit AppPalette(QObject* parent = nullptr) : QObject(parent) {}

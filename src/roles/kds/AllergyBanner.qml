@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // The order's allergy strip: full width, red (#DC2626) with curved top corners, a warning sign and
 // "ALLERGY: " with the allergens in capitals, on one line.
@@ -13,7 +14,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 16
-        color: "#DC2626"
+        color: AppPalette.red600
         // Square lower corners: only the top ones curve.
         Rectangle {
             anchors.left: parent.left

@@ -13,10 +13,10 @@ Rectangle {
     required property QtObject app
 
     objectName: "kdsApp"
-    color: "#0C0A09"
-    palette.window: "#0C0A09"
-    palette.highlight: "#FBBF24"
-    palette.button: "#FBBF24"
+    color: AppPalette.stone950
+    palette.window: AppPalette.stone950
+    palette.highlight: AppPalette.amber400
+    palette.button: AppPalette.amber400
     palette.windowText: "white"
 
     Behavior on color { ColorAnimation { duration: 200 } }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Core
 
 // A square button of the kitchen display's top bar: a short label (or sign) in its colour, with its tooltip.
 AbstractButton {
     id: button
 
     property string label: ""
-    property color colour: "#9CA3AF"
+    property color colour: AppPalette.gray400
     property bool filled: false
     property bool crossed: false
     property string tip: ""
@@ -22,7 +23,7 @@ AbstractButton {
     background: Rectangle {
         radius: 10
         color: button.filled ? Qt.rgba(button.colour.r, button.colour.g, button.colour.b, 0.18)
-                             : (button.down ? "#292524" : "transparent")
+                             : (button.down ? AppPalette.stone800 : "transparent")
         border.color: button.filled ? button.colour : "transparent"
     }
     contentItem: Item {

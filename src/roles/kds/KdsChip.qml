@@ -7,7 +7,7 @@ Rectangle {
     id: chip
 
     property string text: ""
-    property color colour: "#9CA3AF"
+    property color colour: AppPalette.gray400
 
     implicitWidth: label.implicitWidth + 14
     implicitHeight: 30

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // What the kitchen display shows with no order on screen: a large outlined check in a circle and
 // "No active orders".
@@ -17,12 +18,12 @@ Item {
             height: 96
             radius: 48
             color: "transparent"
-            border.color: "#9CA3AF"
+            border.color: AppPalette.gray400
             border.width: 4
             Text {
                 anchors.centerIn: parent
                 text: "✓"
-                color: "#9CA3AF"
+                color: AppPalette.gray400
                 font.pixelSize: 52
                 font.bold: true
             }
@@ -31,7 +32,7 @@ Item {
             objectName: "kdsEmptyText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "No active orders"
-            color: "#9CA3AF"
+            color: AppPalette.gray400
             font.pixelSize: 22
             font.bold: true
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavrin.Core
 
 // One line of a kitchen card: the quantity in an amber box, then the dish, its allergy chip ("P2 · " for a
 // seat, then the allergens), its options as the pass reads them, each ingredient taken off ("NO …", struck
@@ -15,12 +16,12 @@ Item {
         width: Math.max(34, qty.implicitWidth + 12)
         height: 32
         radius: 6
-        color: "#292524"
+        color: AppPalette.stone800
         Text {
             id: qty
             anchors.centerIn: parent
             text: root.line.qty || ""
-            color: "#FBBF24"
+            color: AppPalette.amber400
             font.pixelSize: 18
             font.bold: true
         }
@@ -45,7 +46,7 @@ Item {
             width: Math.min(parent.width, allergy.implicitWidth + 12)
             height: allergy.implicitHeight + 6
             radius: 6
-            color: "#7F1D1D"
+            color: AppPalette.red900
             Text {
                 id: allergy
                 objectName: "lineAllergy"
@@ -63,7 +64,7 @@ Item {
             visible: text !== ""
             width: parent.width
             text: root.line.options || ""
-            color: "#A8A29E"
+            color: AppPalette.stone400
             font.pixelSize: 16
             wrapMode: Text.WordWrap
         }
@@ -73,7 +74,7 @@ Item {
                 required property string modelData
                 width: body.width
                 text: modelData
-                color: "#F87171"
+                color: AppPalette.red400
                 font.pixelSize: 16
                 font.bold: true
                 font.strikeout: true
@@ -86,7 +87,7 @@ Item {
                 required property string modelData
                 width: body.width
                 text: modelData
-                color: "#FBBF24"
+                color: AppPalette.amber400
                 font.pixelSize: 16
                 font.italic: true
                 wrapMode: Text.WordWrap

@@ -44,9 +44,9 @@ Popup {
     }
 
     background: Rectangle {
-        color: "#292524"
+        color: AppPalette.stone800
         radius: 12
-        border.color: "#44403C"
+        border.color: AppPalette.stone700
     }
 
     contentItem: Column {
@@ -64,7 +64,7 @@ Popup {
                     anchors.centerIn: parent
                     width: parent.width
                     height: 1
-                    color: "#57534E"
+                    color: AppPalette.stone600
                 }
                 AbstractButton {
                     id: row
@@ -77,13 +77,13 @@ Popup {
                         menu.close()
                         menu.chosen(value)
                     }
-                    background: Rectangle { radius: 8; color: row.down ? "#44403C" : "transparent" }
+                    background: Rectangle { radius: 8; color: row.down ? AppPalette.stone700 : "transparent" }
                     contentItem: Text {
                         objectName: "kdsMenuText." + slot.modelData.value
                         leftPadding: 12
                         verticalAlignment: Text.AlignVCenter
                         text: slot.modelData.text
-                        color: slot.modelData.off ? "#F87171" : "white"
+                        color: slot.modelData.off ? AppPalette.red400 : "white"
                         font.pixelSize: 16
                         font.bold: slot.modelData.off === true
                     }

@@ -36,9 +36,9 @@ AllergyPulse {
         height: root.fit ? implicitHeight : root.height
         implicitHeight: column.implicitHeight + 2 * border.width
         radius: 16
-        color: "#1C1917"
+        color: AppPalette.stone900
         border.width: root.card.borderWidth || 2
-        border.color: root.card.borderColor || "#33FFFFFF"
+        border.color: root.card.borderColor || AppPalette.white20
         clip: true
 
         // A tap on the card, outside its links and buttons, takes the next step.
@@ -62,7 +62,7 @@ AllergyPulse {
                 visible: root.card.cancelled === true
                 Layout.fillWidth: true
                 Layout.preferredHeight: cancelBody.implicitHeight + 20
-                color: "#7F1D1D"
+                color: AppPalette.red900
                 radius: 14
                 Column {
                     id: cancelBody
@@ -98,7 +98,7 @@ AllergyPulse {
                         onClicked: root.clear()
                         background: Rectangle {
                             radius: 10
-                            color: clearButton.down ? "#991B1B" : "transparent"
+                            color: clearButton.down ? AppPalette.red800 : "transparent"
                             border.color: "white"
                             border.width: 2
                         }
@@ -150,12 +150,12 @@ AllergyPulse {
                             width: tableRef.implicitWidth + 12
                             height: tableRef.implicitHeight + 6
                             radius: 6
-                            color: "#292524"
+                            color: AppPalette.stone800
                             Text {
                                 id: tableRef
                                 anchors.centerIn: parent
                                 text: root.card.tableRef || ""
-                                color: "#D6D3D1"
+                                color: AppPalette.stone300
                                 font.pixelSize: 14
                                 font.bold: true
                             }
@@ -168,7 +168,7 @@ AllergyPulse {
                             objectName: "cardAge." + root.orderKey
                             anchors.right: parent.right
                             text: root.card.age || ""
-                            color: root.card.ageColor || "#22C55E"
+                            color: root.card.ageColor || AppPalette.green500
                             font.pixelSize: 22
                             font.bold: true
                         }
@@ -176,7 +176,7 @@ AllergyPulse {
                             visible: text !== ""
                             anchors.right: parent.right
                             text: root.card.created || ""
-                            color: "#A8A29E"
+                            color: AppPalette.stone400
                             font.pixelSize: 14
                         }
                     }
@@ -188,26 +188,26 @@ AllergyPulse {
                     KdsChip {
                         objectName: "statusChip." + root.orderKey
                         text: root.card.statusLabel || ""
-                        colour: root.card.statusColor || "#9CA3AF"
+                        colour: root.card.statusColor || AppPalette.gray400
                     }
                     KdsChip {
                         text: root.card.serviceText || ""
-                        colour: root.card.serviceColor || "#FBBF24"
+                        colour: root.card.serviceColor || AppPalette.amber400
                     }
                     KdsChip {
                         visible: root.card.modified === true
                         text: "MODIFIED"
-                        colour: "#C084FC"
+                        colour: AppPalette.purple400
                     }
                     KdsChip {
                         visible: text !== ""
                         text: root.card.placeChip || ""
-                        colour: "#9CA3AF"
+                        colour: AppPalette.gray400
                     }
                     KdsChip {
                         visible: (root.card.taker || "") !== ""
                         text: "● " + (root.card.taker || "")
-                        colour: "#D6D3D1"
+                        colour: AppPalette.stone300
                     }
                     AbstractButton {
                         id: detailsLink
@@ -222,7 +222,7 @@ AllergyPulse {
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             text: "Details"
-                            color: "#E7E5E4"
+                            color: AppPalette.stone200
                             font.pixelSize: 16
                             font.underline: true
                         }
@@ -239,7 +239,7 @@ AllergyPulse {
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             text: "Print"
-                            color: "#FBBF24"
+                            color: AppPalette.amber400
                             font.pixelSize: 16
                             font.bold: true
                         }
@@ -250,7 +250,7 @@ AllergyPulse {
                     visible: text !== ""
                     width: parent.width
                     text: root.card.customer || ""
-                    color: "#E7E5E4"
+                    color: AppPalette.stone200
                     font.pixelSize: 18
                     elide: Text.ElideRight
                 }
@@ -260,7 +260,7 @@ AllergyPulse {
                     width: pickupRow.implicitWidth + 16
                     height: 30
                     radius: 8
-                    color: "#7C2D12"
+                    color: AppPalette.orange900
                     Row {
                         id: pickupRow
                         anchors.centerIn: parent
@@ -293,7 +293,7 @@ AllergyPulse {
                     width: parent.width
                     height: noteText.implicitHeight + 16
                     radius: 8
-                    color: "#FEF3C7"
+                    color: AppPalette.amber100
                     Text {
                         id: noteText
                         objectName: "cardNote." + root.orderKey
@@ -301,7 +301,7 @@ AllergyPulse {
                         y: 8
                         width: parent.width - 20
                         text: "✎ " + (root.card.note || "")
-                        color: "#78350F"
+                        color: AppPalette.amber900
                         font.pixelSize: 16
                         wrapMode: Text.WordWrap
                     }
@@ -330,7 +330,7 @@ AllergyPulse {
                         required property string modelData
                         width: fittedLines.width
                         text: modelData
-                        color: "#FCA5A5"
+                        color: AppPalette.red300
                         font.pixelSize: 16
                         font.strikeout: true
                         wrapMode: Text.WordWrap
@@ -362,7 +362,7 @@ AllergyPulse {
                             required property string modelData
                             width: laneLines.width
                             text: modelData
-                            color: "#FCA5A5"
+                            color: AppPalette.red300
                             font.pixelSize: 16
                             font.strikeout: true
                             wrapMode: Text.WordWrap
@@ -387,14 +387,14 @@ AllergyPulse {
                 onClicked: root.bump(root.card.nextStatus)
                 background: Rectangle {
                     radius: 12
-                    color: bumpButton.down ? Qt.darker(root.card.nextColor || "#FBBF24", 1.15)
-                                           : (root.card.nextColor || "#FBBF24")
+                    color: bumpButton.down ? Qt.darker(root.card.nextColor || AppPalette.amber400, 1.15)
+                                           : (root.card.nextColor || AppPalette.amber400)
                 }
                 contentItem: Text {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     text: root.card.nextLabel || ""
-                    color: "#0C0A09"
+                    color: AppPalette.stone950
                     font.pixelSize: 26
                     font.weight: Font.Black
                     font.letterSpacing: 4

@@ -200,7 +200,7 @@ FocusScope {
             visible: screen.kds !== null && screen.kds.undoShown
             width: parent.width
             height: visible ? 72 : 0
-            color: "#1C1917"
+            color: AppPalette.stone900
             Text {
                 objectName: "kdsUndoText"
                 anchors.left: parent.left
@@ -223,14 +223,14 @@ FocusScope {
                 width: Math.max(150, undoLabel.implicitWidth + 32)
                 focusPolicy: Qt.NoFocus
                 onClicked: if (screen.kds) screen.kds.takeBack()
-                background: Rectangle { radius: 12; color: undo.down ? "#D97706" : "#FBBF24" }
+                background: Rectangle { radius: 12; color: undo.down ? AppPalette.amber600 : AppPalette.amber400 }
                 contentItem: Text {
                     id: undoLabel
                     objectName: "kdsUndoLabel"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     text: "↶ " + (screen.kds ? screen.kds.undoLabel : "")
-                    color: "#0C0A09"
+                    color: AppPalette.stone950
                     font.pixelSize: 18
                     font.bold: true
                 }
@@ -242,12 +242,12 @@ FocusScope {
             visible: screen.kds !== null && screen.kds.waitingText !== ""
             width: parent.width
             height: visible ? 40 : 0
-            color: "#1C1917"
+            color: AppPalette.stone900
             Text {
                 objectName: "kdsWaiting"
                 anchors.centerIn: parent
                 text: screen.kds ? screen.kds.waitingText : ""
-                color: "#FBBF24"
+                color: AppPalette.amber400
                 font.pixelSize: 18
                 font.bold: true
             }

@@ -74,7 +74,7 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Pick your name, then your PIN."
-                color: "#9CA3AF"
+                color: AppPalette.gray400
                 font.pixelSize: 18
                 wrapMode: Text.WordWrap
             }
@@ -85,7 +85,7 @@ FocusScope {
                 topPadding: 16
                 horizontalAlignment: Text.AlignHCenter
                 text: "No kitchen staff in the roster yet — add them in the web panel under Staff."
-                color: "#9CA3AF"
+                color: AppPalette.gray400
                 font.pixelSize: 18
                 wrapMode: Text.WordWrap
             }
@@ -103,8 +103,8 @@ FocusScope {
                     onClicked: gate.ask(row)
                     background: Rectangle {
                         radius: 14
-                        color: card.down ? "#292524" : "#1C1917"
-                        border.color: "#33FFFFFF"
+                        color: card.down ? AppPalette.stone800 : AppPalette.stone900
+                        border.color: AppPalette.white20
                     }
                     contentItem: Item {
                         Rectangle {
@@ -114,12 +114,12 @@ FocusScope {
                             radius: 24
                             x: 14
                             anchors.verticalCenter: parent.verticalCenter
-                            color: "#FBBF24"
+                            color: AppPalette.amber400
                             Text {
                                 objectName: "gateAvatar." + card.rowKey
                                 anchors.centerIn: parent
                                 text: card.row.letter
-                                color: "#0C0A09"
+                                color: AppPalette.stone950
                                 font.pixelSize: 22
                                 font.weight: Font.Black
                             }
@@ -141,7 +141,7 @@ FocusScope {
                             Text {
                                 width: parent.width
                                 text: card.row.role
-                                color: "#9CA3AF"
+                                color: AppPalette.gray400
                                 font.pixelSize: 16
                                 elide: Text.ElideRight
                             }
@@ -152,7 +152,7 @@ FocusScope {
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
                             text: "›"
-                            color: "#9CA3AF"
+                            color: AppPalette.gray400
                             font.pixelSize: 32
                         }
                     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Kitchen
+import Tavrin.Core
 
 // The kitchen display's top bar: the station chip (or the menu sign) and the device's label on the left; on the
 // right the last poll's time, the hub link, the view (LIVE / ALL), the product totals, the bell, auto-print,
@@ -17,7 +18,7 @@ Rectangle {
 
     objectName: "kdsTopBar"
     implicitHeight: 64
-    color: "#1C1917"
+    color: AppPalette.stone900
 
     function stationSign(icon) {
         switch (icon) {
@@ -44,7 +45,7 @@ Rectangle {
             width: stationRow.implicitWidth + 20
             height: 36
             radius: 18
-            color: "#FBBF24"
+            color: AppPalette.amber400
             Row {
                 id: stationRow
                 anchors.centerIn: parent
@@ -52,14 +53,14 @@ Rectangle {
                 Text {
                     visible: !bar.compact
                     text: bar.kds ? bar.stationSign(bar.kds.stationIcon) : ""
-                    color: "#0C0A09"
+                    color: AppPalette.stone950
                     font.pixelSize: 18
                     font.bold: true
                 }
                 Text {
                     objectName: "kdsStation"
                     text: bar.kds ? bar.kds.station.toUpperCase() : ""
-                    color: "#0C0A09"
+                    color: AppPalette.stone950
                     font.pixelSize: 18
                     font.weight: Font.Black
                 }
@@ -69,7 +70,7 @@ Rectangle {
             visible: !bar.hasStation
             anchors.verticalCenter: parent.verticalCenter
             text: "☰"
-            color: "#FBBF24"
+            color: AppPalette.amber400
             font.pixelSize: 24
         }
         Text {
@@ -98,7 +99,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             rightPadding: 6
             text: "↻ " + (bar.kds ? bar.kds.lastSyncText : "")
-            color: "#A8A29E"
+            color: AppPalette.stone400
             font.pixelSize: 16
         }
         // The hub link: a filled green hub while connected, an outlined grey one while the cloud is polled.
@@ -116,8 +117,8 @@ Rectangle {
                 width: 22
                 height: 22
                 radius: 11
-                color: hub.live ? "#22C55E" : "transparent"
-                border.color: hub.live ? "#22C55E" : "#9CA3AF"
+                color: hub.live ? AppPalette.green500 : "transparent"
+                border.color: hub.live ? AppPalette.green500 : AppPalette.gray400
                 border.width: 3
             }
         }
@@ -133,8 +134,8 @@ Rectangle {
             onClicked: if (bar.kds) bar.kds.setAll(!mode.all)
             background: Rectangle {
                 radius: 24
-                color: mode.all ? "#FBBF24" : "transparent"
-                border.color: mode.all ? "#FBBF24" : "#78716C"
+                color: mode.all ? AppPalette.amber400 : "transparent"
+                border.color: mode.all ? AppPalette.amber400 : AppPalette.stone500
                 border.width: 2
             }
             contentItem: Item {
@@ -148,19 +149,19 @@ Rectangle {
                         width: 10
                         height: 10
                         radius: 5
-                        color: "#22C55E"
+                        color: AppPalette.green500
                     }
                     Text {
                         visible: mode.all
                         text: "⟲"
-                        color: "#0C0A09"
+                        color: AppPalette.stone950
                         font.pixelSize: 16
                         font.bold: true
                     }
                     Text {
                         objectName: "kdsModeLabel"
                         text: bar.kds ? bar.kds.modeLabel : "LIVE"
-                        color: mode.all ? "#0C0A09" : "white"
+                        color: mode.all ? AppPalette.stone950 : "white"
                         font.pixelSize: 16
                         font.bold: true
                     }
@@ -172,7 +173,7 @@ Rectangle {
             readonly property bool on: bar.kds ? bar.kds.productTotals : false
             label: "▥"
             filled: on
-            colour: on ? "#FBBF24" : "#9CA3AF"
+            colour: on ? AppPalette.amber400 : AppPalette.gray400
             tip: on ? "Hide totals" : "Show totals"
             onClicked: if (bar.kds) bar.kds.act("totals")
         }
@@ -182,7 +183,7 @@ Rectangle {
             readonly property bool on: bar.kds ? bar.kds.bellOn : false
             label: "BELL"
             crossed: !on
-            colour: on ? "#22C55E" : "#F87171"
+            colour: on ? AppPalette.green500 : AppPalette.red400
             tip: on ? "New-order bell on" : "New-order bell off"
             onClicked: if (bar.kds) bar.kds.act("bell")
         }
@@ -192,7 +193,7 @@ Rectangle {
             readonly property bool on: bar.kds ? bar.kds.printerOn : false
             label: "PRINT"
             crossed: !on
-            colour: on ? "#22C55E" : "#F87171"
+            colour: on ? AppPalette.green500 : AppPalette.red400
             tip: on ? "Auto-print on" : "Auto-print off"
             onClicked: if (bar.kds) bar.kds.act("printer")
         }
@@ -200,14 +201,14 @@ Rectangle {
             objectName: "kdsRefresh"
             visible: !bar.compact
             label: "↻"
-            colour: "#D6D3D1"
+            colour: AppPalette.stone300
             tip: "Refresh"
             onClicked: if (bar.kds) bar.kds.act("refresh")
         }
         KdsBarButton {
             objectName: "kdsMenuButton"
             label: "⋮"
-            colour: bar.compact && bar.kds && (!bar.kds.bellOn || !bar.kds.printerOn) ? "#F87171" : "#A8A29E"
+            colour: bar.compact && bar.kds && (!bar.kds.bellOn || !bar.kds.printerOn) ? AppPalette.red400 : AppPalette.stone400
             tip: "Menu"
             onClicked: bar.menuRequested()
         }
