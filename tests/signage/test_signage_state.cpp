@@ -232,14 +232,19 @@ TEST_F(SignageTest, TheHubsOrdersStartAPollAndAReportAfterTheEndTouchesNothing) 
   state->dispose();
   EXPECT_FALSE(state->timersRunning());
   EXPECT_FALSE(state->hubClient());
-  // The hub drops the link while it stops: the link reports the drop once more, after the end.
+  // The hub drops the link while it stops; and a link can still report, and deliver, after the end.
   hub.links.at(0)->abort();
   ASSERT_TRUE(waitUntil([&] { return hub.links.at(0)->state() == QAbstractSocket::UnconnectedState; }));
+  state->onHubConnection(false);
+  state->onHubMessage(Json{{"type", "orders"}, {"orders", Json::array()}});
+  state->onHubMessage(Json{{"type", "menuUpdate"}});
   ASSERT_TRUE(nextTurn());
   ASSERT_TRUE(idle());
   EXPECT_TRUE(state->hubConnected());
+  EXPECT_FALSE(state->timersRunning());
   EXPECT_EQ(changes.size(), 0);
   EXPECT_EQ(boardReads(), before + 1);
+  EXPECT_EQ(int(cloud.requestsTo("GET", "/api/device/bootstrap").size()), menus + 1);
 }
 
 TEST_F(SignageTest, ADayOfCallsKeepsTheSignaturesItHasSeenBounded) {
