@@ -9,7 +9,8 @@
 //  - a 24-hour soak on the fake clock: an order every 30 s moving through the kitchen, the hub's list every 10 s to
 //    the board, the kitchen display's rebuild every 15 s over the feed's last 8 hours with its cancelled tickets met
 //    and pulled, signage's call polled every 10 s over loopback with a new call every 2 minutes: resident memory
-//    an hour in and at the end, and the sets that must stay flat (the kitchen's cancelled tickets met and pulled,
+//    at 1, 9 (the feed's 8 hours full), 16 and 24 hours (the fake device API's record of requests let go every
+//    hour), and the sets that must stay flat (the kitchen's cancelled tickets met and pulled,
 //    the board's fresh timers, signage's signatures seen), their largest in the first and in the last 6 hours;
 //  - frames at 1920 x 1080 offscreen, stepped 16 ms at a time by an animation driver of the benchmark's own (so
 //    every animation frame is drawn, however slow the machine): the board's 350 ms hero animation as a new number
@@ -377,7 +378,7 @@ void BM_TwentyFourHourSoak(benchmark::State& state) {
     qsizetype cancelSeen = 0, cleared = 0, seenCalls = 0;
     int freshTimers = 0;
   } firstSix, lastSix;
-  long rssStart = 0, rssHour = 0, rssEnd = 0;
+  long rssStart = 0, rssHour = 0, rssNine = 0, rssSixteen = 0, rssEnd = 0;
   int polls = 0;
   for (auto _ : state) {
     s.shell->clock.set(kNoon);
@@ -417,6 +418,7 @@ void BM_TwentyFourHourSoak(benchmark::State& state) {
       }
       while (!feed.isEmpty() && feed.first().createdAt->secsTo(now) > 8 * 3600) feed.removeFirst();
       board.onHubMessage(Json{{"type", "orders"}, {"orders", hub}});
+      const int freshTimers = board.freshTimerCount();  // the numbers just ready, before their marks end
       // The kitchen's rebuild every 15 s; a cancelled ticket is pulled a minute after it was first met.
       if (step % 3 != 1) {
         const QList<Order> shown = kds::shownOrders(feed, rules, now, tickets);
@@ -445,9 +447,15 @@ void BM_TwentyFourHourSoak(benchmark::State& state) {
         f.cancelSeen = std::max(f.cancelSeen, tickets.seenCount());
         f.cleared = std::max(f.cleared, tickets.clearedCount());
         f.seenCalls = std::max(f.seenCalls, signage.seenCallsHeld());
-        f.freshTimers = std::max(f.freshTimers, board.freshTimerCount());
+        f.freshTimers = std::max(f.freshTimers, freshTimers);
       }
-      if (step == 360) rssHour = bench::rssKiB();
+      if (step % 360 == 0) {
+        // The fake device API's own record of the hour's requests goes: what stays is the screens' own.
+        s.shell->resetCloud();
+        if (step == 360) rssHour = bench::rssKiB();
+        if (step == 9 * 360) rssNine = bench::rssKiB();
+        if (step == 16 * 360) rssSixteen = bench::rssKiB();
+      }
       s.shell->clock.advance(10'000);
     }
     rssEnd = bench::rssKiB();
@@ -455,6 +463,8 @@ void BM_TwentyFourHourSoak(benchmark::State& state) {
   board.dispose();
   state.counters["rss_kib_start"] = double(rssStart);
   state.counters["rss_kib_1h"] = double(rssHour);
+  state.counters["rss_kib_9h"] = double(rssNine);
+  state.counters["rss_kib_16h"] = double(rssSixteen);
   state.counters["rss_kib_24h"] = double(rssEnd);
   state.counters["cancel_seen_first6h"] = double(firstSix.cancelSeen);
   state.counters["cancel_seen_last6h"] = double(lastSix.cancelSeen);
