@@ -53,12 +53,14 @@ class KitchenHost : public KilledHost {
   QString station;
   int tapsHere = 0;
   Changes queued;  // the status queue it started with
+  QStringList dead;  // the changes it had set aside
 
  private:
   void read(const QString& line) {
     if (line == "READY") ready = true;
     else if (line == "IDLE") idle = true;
     else if (line.startsWith("STATION ")) station = line.mid(8);
+    else if (line.startsWith("DEAD ")) dead << line.mid(5);
     else if (line.startsWith("TAP ") || line.startsWith("QUEUE ")) {
       const bool tap = line.startsWith("TAP ");
       const QStringList parts = line.mid(tap ? 4 : 6).split(' ');
@@ -188,6 +190,7 @@ TEST(KitchenDurability, NoBumpOrTakeBackIsLostAcrossKills) {
   // What a start holds: every change that display tapped before is at the records or in the queue it starts with.
   const auto check = [&](const KitchenHost& host) {
     const Tally t = compare(tapped[host.station], atCloud[host.station], host.queued);
+    if (t.lost) ADD_FAILURE() << "set aside at " << host.station.toStdString() << ": " << host.dead.join(", ").toStdString();
     afterKills.lost = std::max(afterKills.lost, t.lost);
     afterKills.outOfOrder = std::max(afterKills.outOfOrder, t.outOfOrder);
     return t.lost == 0 && t.outOfOrder == 0;
@@ -219,9 +222,12 @@ TEST(KitchenDurability, NoBumpOrTakeBackIsLostAcrossKills) {
     const bool afterTap = random.bounded(2) == 0;
     const int taps = host.tapsHere;
     const int sent = patches;
-    ASSERT_TRUE(waitUntil([&] {
+    const auto moment = [&] {
       return host.ended() || (afterTap ? host.tapsHere >= taps + n : patches >= sent + n || host.tapsHere >= taps + 3 * n);
-    }, 30000)) << "kill " << k;
+    };
+    // A display that has bumped all it has gets more orders until the moment comes.
+    for (int round = 0; round < 30 && !waitUntil(moment, 1000); ++round) ring();
+    ASSERT_TRUE(moment()) << "kill " << k;
     ASSERT_FALSE(host.ended()) << "the display ended by itself at kill " << k;
     host.kill();
     ASSERT_TRUE(waitUntil([&] { return host.ended(); }, 10000));
@@ -255,6 +261,10 @@ TEST(KitchenDurability, NoBumpOrTakeBackIsLostAcrossKills) {
   }
   std::cout << "kills: " << kills + 2 << " logged: " << end.logged << " taken back: " << end.takenBack
             << " lost: " << std::max(afterKills.lost, end.lost) << " duplicates: " << end.duplicates << std::endl;
+  if (afterKills.lost || end.lost) {
+    dir.setAutoRemove(false);  // the displays' folders and the hub's, for whoever looks into it
+    std::cout << "folders kept in " << dir.path().toStdString() << std::endl;
+  }
   EXPECT_EQ(afterKills.lost, 0);
   EXPECT_EQ(end.lost, 0);
   EXPECT_EQ(afterKills.outOfOrder + end.outOfOrder, 0);

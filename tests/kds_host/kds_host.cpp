@@ -6,7 +6,7 @@
 // Each status change a tap handed to the feed is printed, once the tap's call has returned, as
 //   "TAP <order id> <status> <station>" (followed by " undo" for a take back)
 // in the order the taps handed them over. Once its feed has loaded it prints "STATION <station>", the status queue
-// it starts with, one "QUEUE …" line per change in the same form, then "READY"; with --drain it taps nothing and
+// it starts with, one "QUEUE …" line per change in the same form, the changes set aside ("DEAD …"), then "READY"; with --drain it taps nothing and
 // prints "IDLE" once the feed's status queue is empty. It runs until it is killed.
 //
 // It pairs with the device token --token (a display of its own for each token), else with the pairing code.
@@ -130,6 +130,7 @@ QCoro::Task<> run(test::HeadlessTill& h, QString cloud, QString token, quint32 s
   co_await h.start(cloud, fo, token.isEmpty() ? QStringLiteral("123456") : token);
   say(QStringLiteral("STATION ") + h.session->station());
   for (const Json& e : h.feed->statusQueue()) say(QStringLiteral("QUEUE ") + change(e));
+  for (const Json& e : h.feed->deadLetters()) say(QStringLiteral("DEAD ") + change(e));
   co_await h.feed->syncLanClient();
   say(QStringLiteral("READY"));
 
