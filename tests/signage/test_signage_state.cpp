@@ -232,14 +232,63 @@ TEST_F(SignageTest, TheHubsOrdersStartAPollAndAReportAfterTheEndTouchesNothing) 
   state->dispose();
   EXPECT_FALSE(state->timersRunning());
   EXPECT_FALSE(state->hubClient());
-  // The hub drops the link while it stops: the link reports the drop once more, after the end.
+  // The hub drops the link while it stops; and a link can still report, and deliver, after the end.
   hub.links.at(0)->abort();
   ASSERT_TRUE(waitUntil([&] { return hub.links.at(0)->state() == QAbstractSocket::UnconnectedState; }));
+  state->onHubConnection(false);
+  state->onHubMessage(Json{{"type", "orders"}, {"orders", Json::array()}});
+  state->onHubMessage(Json{{"type", "menuUpdate"}});
   ASSERT_TRUE(nextTurn());
   ASSERT_TRUE(idle());
   EXPECT_TRUE(state->hubConnected());
+  EXPECT_FALSE(state->timersRunning());
   EXPECT_EQ(changes.size(), 0);
   EXPECT_EQ(boardReads(), before + 1);
+  EXPECT_EQ(int(cloud.requestsTo("GET", "/api/device/bootstrap").size()), menus + 1);
+}
+
+TEST_F(SignageTest, ADayOfCallsKeepsTheSignaturesItHasSeenBounded) {
+  startSignage(bootstrap(Json::array()), boardAnswerOf(nullptr));
+  ASSERT_TRUE(idle());
+  // 500 calls, each met preparing and then ready: 1,000 signatures, never more than 401 of them held.
+  qsizetype most = 0;
+  for (int i = 0; i < 1000; ++i) {
+    Json mine = call(i % 2 ? "ready" : "preparing");
+    mine["orderNumber"] = "CROW-" + std::to_string(i / 2);
+    cloud.respond("GET", "/api/device/signage-board", ScriptedResponse::json(boardAnswerOf(mine)));
+    await(state->refreshCalls());
+    most = std::max(most, state->seenCallsHeld());
+  }
+  EXPECT_EQ(state->callsSeen(), 1000);
+  EXPECT_LE(most, 401);
+  ASSERT_TRUE(state->mine());
+  EXPECT_EQ(state->mine()->orderNumber, QStringLiteral("CROW-499"));
+}
+
+TEST_F(SignageTest, AnswersThatArriveAfterTheEndTouchNothing) {
+  startSignage(bootstrap(Json::array({dish("a", "pa")})), boardAnswerOf(nullptr));
+  ASSERT_TRUE(waitUntil([&] { return state->menuItems().size() == 1; }));
+  ASSERT_TRUE(idle());
+  // A call poll and a menu refresh under way when the screen goes; the server answers both later.
+  cloud.respond("GET", "/api/device/signage-board", ScriptedResponse::json(boardAnswerOf(call("ready"))).delay(300));
+  cloud.respond("GET", "/api/device/bootstrap", ScriptedResponse::json(bootstrap(Json::array())).delay(300));
+  const int reads = boardReads();
+  const auto menus = cloud.requestsTo("GET", "/api/device/bootstrap").size();
+  QCoro::Task<> poll = state->refreshCalls();
+  QCoro::Task<> menu = state->refresh();
+  ASSERT_TRUE(waitUntil([&] {
+    return boardReads() == reads + 1 && cloud.requestsTo("GET", "/api/device/bootstrap").size() == menus + 1;
+  }));
+  QSignalSpy changes(state.get(), &SignageState::changed);
+  state->dispose();
+  // Each task ends at its wait without a line of it run.
+  EXPECT_THROW(await(std::move(poll)), OwnerGone);
+  EXPECT_THROW(await(std::move(menu)), OwnerGone);
+  ASSERT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }) && nextTurn());
+  EXPECT_FALSE(state->holdsCall());
+  EXPECT_EQ(state->menuItems().size(), 1u);
+  EXPECT_EQ(changes.size(), 0);
+  EXPECT_FALSE(state->timersRunning());
 }
 
 TEST_F(SignageTest, TheLongPressIsToldOnTheShellsChannel) {

@@ -240,8 +240,8 @@ TEST_F(BoardTest, LateReportsAfterDisposeTouchNothing) {
   state->dispose();
   EXPECT_FALSE(state->polling());
   // The link's stop reports once more, and a report could come later still.
-  state->onHubConnection(false);
   state->onHubConnection(true);
+  state->onHubConnection(false);
   state->onHubMessage(hubOrders(Json::array({boardRow("A-5", "ready")})));
   ASSERT_TRUE(waitUntil([&] { return hub.last()->state() == QAbstractSocket::UnconnectedState; }));
   // The late answer ends the poll's task without a line of it run.

@@ -208,10 +208,10 @@ QCoro::Task<> SignageState::initHubLink() {
   hubClient_ = std::make_unique<lan::MasterClient>(
       identity,
       [weak](const Json& m) {
-        if (weak && !weak->disposed_) weak->onHubMessage(m);
+        if (weak) weak->onHubMessage(m);
       },
       [weak](bool up) {
-        if (weak && !weak->disposed_) weak->onHubConnection(up);
+        if (weak) weak->onHubConnection(up);
       },
       s_.log, s_.clock, *s_.lan, s_.channels, lan::MasterClient::BusyFn{}, o_.hubTimings);
   hubClient_->setBranch(session_->fields().branchKey, session_->branchSubdomain());
@@ -221,6 +221,7 @@ QCoro::Task<> SignageState::initHubLink() {
 }
 
 void SignageState::onHubMessage(const Json& message) {
+  if (disposed_) return;
   const QString type = jr::textOr(message, {"type"});
   if (type == QLatin1String("orders"))
     runDetached(refreshCalls(), &s_.log, kSignage, QStringLiteral("polling the signage call"));
@@ -229,7 +230,7 @@ void SignageState::onHubMessage(const Json& message) {
 }
 
 void SignageState::onHubConnection(bool up) {
-  if (up == hubConnected_) return;
+  if (disposed_ || up == hubConnected_) return;
   hubConnected_ = up;
   notify();
 }

@@ -87,6 +87,11 @@ class SignageState : public QObject {
   QCoro::Task<> refreshCalls();
   void dispose();
 
+  // The hub link's message and connection handlers; after `dispose` they do nothing (a link's report can still
+  // come while it stops).
+  void onHubMessage(const Json& message);
+  void onHubConnection(bool up);
+
   // What the screen reads.
   bool loading() const { return loadingCount_ > 0; }
   std::vector<AdvertSlide> advertSlides() const;
@@ -134,8 +139,6 @@ class SignageState : public QObject {
   void takeSlot(DeviceSession& session);
   void apply(const signage_rules::BootstrapView& view);
   QCoro::Task<> initHubLink();
-  void onHubMessage(const Json& message);
-  void onHubConnection(bool up);
   void notify();
 
   SignageServices s_;

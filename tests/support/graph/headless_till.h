@@ -53,8 +53,9 @@ struct HeadlessTill {
   HeadlessTill(const HeadlessTill&) = delete;
   HeadlessTill& operator=(const HeadlessTill&) = delete;
 
-  // Loads the session (paired against `cloud` on the first start) and the feed with `options`.
-  QCoro::Task<> start(QString cloud, FeedOptions options) {
+  // Loads the session (paired against `cloud` on the first start, with the code or device token `pairing`) and
+  // the feed with `options`.
+  QCoro::Task<> start(QString cloud, FeedOptions options, QString pairing = QStringLiteral("123456")) {
     SessionOptions so;
     so.defaultCloudBase = cloud;
     so.heartbeatMs = 3'600'000;
@@ -63,7 +64,7 @@ struct HeadlessTill {
     session = graph.newSession(so);
     co_await session->load();
     if (!session->isPaired()) {
-      co_await session->pair(QStringLiteral("123456"));
+      co_await session->pair(pairing);
       co_await session->rememberBranchKey(QStringLiteral("shop-secret-key"));
     }
     registry.deviceId = session->deviceId();
