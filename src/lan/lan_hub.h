@@ -5,6 +5,7 @@
 
 #include "core/domain/json.h"
 #include "lan/lan_printer.h"
+#include "core/platform/task_scope.h"
 #include "lan/lan_room.h"
 
 #include <QObject>
@@ -102,6 +103,7 @@ class LanHub : public QObject {
   std::shared_ptr<LanOutbox> outbox_;
   std::unique_ptr<LanRoom> room_;
   bool stopped_ = false;
+  TaskScope scope_;  // last: closes before the members above go
 };
 
 }  // namespace lan
