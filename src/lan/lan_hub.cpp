@@ -97,8 +97,14 @@ void LanHub::pushTab(const Json& tab) {
   if (room_) room_->pushTab(tab);
 }
 
-void LanHub::setStatus(const QString& id, const QString& status) {
-  if (room_) room_->setStatus(id, status, false);
+void LanHub::setStatus(const QString& id, const QString& status, const QString& station, bool undo) {
+  if (!room_) return;
+  StatusAsk ask;
+  ask.id = id;
+  ask.status = status;
+  ask.station = station;
+  ask.undo = undo;
+  room_->setStatus(ask);
 }
 
 bool LanHub::markSoldOut(const QString& itemId, bool off) {

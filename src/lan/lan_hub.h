@@ -63,7 +63,8 @@ class LanHub : public QObject {
 
   void broadcastOrders(const std::vector<std::shared_ptr<Json>>& orders);
   void pushTab(const Json& tab);
-  void setStatus(const QString& clientOrderId, const QString& status);
+  // A status of the whole order, or (with a station) of that kitchen station's part of it; `undo` takes one back.
+  void setStatus(const QString& clientOrderId, const QString& status, const QString& station = {}, bool undo = false);
   bool markSoldOut(const QString& itemId, bool off);
   int handMenu(const Json& message);
   bool submitLocal(const Json& payload, const QString& clientOrderId);
