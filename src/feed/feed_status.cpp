@@ -163,7 +163,7 @@ void FeedStatus::sendToHub(const Order& order, const QString& status, const Stat
   const QString key = order.clientOrderId && !order.clientOrderId->isEmpty() ? *order.clientOrderId : order.id;
   if (c_.hosting->hosting()) {
     if (lan::LanHub* h = c_.hosting->hub()) {
-      h->setStatus(key, status);
+      h->setStatus(key, status, change.station.value_or(QString()), change.undo);
       return;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "core/domain/json.h"
 #include "lan/lan_printer.h"
+#include "core/platform/task_scope.h"
 #include "lan/lan_room.h"
 
 #include <QObject>
@@ -62,7 +63,8 @@ class LanHub : public QObject {
 
   void broadcastOrders(const std::vector<std::shared_ptr<Json>>& orders);
   void pushTab(const Json& tab);
-  void setStatus(const QString& clientOrderId, const QString& status);
+  // A status of the whole order, or (with a station) of that kitchen station's part of it; `undo` takes one back.
+  void setStatus(const QString& clientOrderId, const QString& status, const QString& station = {}, bool undo = false);
   bool markSoldOut(const QString& itemId, bool off);
   int handMenu(const Json& message);
   bool submitLocal(const Json& payload, const QString& clientOrderId);
@@ -102,6 +104,7 @@ class LanHub : public QObject {
   std::shared_ptr<LanOutbox> outbox_;
   std::unique_ptr<LanRoom> room_;
   bool stopped_ = false;
+  TaskScope scope_;  // last: closes before the members above go
 };
 
 }  // namespace lan

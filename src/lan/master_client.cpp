@@ -177,12 +177,10 @@ QCoro::Task<> MasterClient::dial(QString address) {
   dialling_ = true;
   nonce_.reset();
   forgetSocket(true);
-  QPointer<MasterClient> self(this);
   // The new socket belongs to this dial until it opens; it is deleted later, never inside its own signal.
   std::unique_ptr<QWebSocket, DeleteLaterPtr> ws(new QWebSocket());
   ws->open(QUrl(address));
-  const bool ok = co_await OpenWait(ws.get(), t_.dialMs);
-  if (!self) co_return;
+  const bool ok = co_await scope_(OpenWait(ws.get(), t_.dialMs));
   dialling_ = false;
   if (stopped_) co_return;
   if (!ok) {
@@ -548,7 +546,6 @@ void MasterClient::sendStatus(const QString& orderId, const QString& status, con
 
 QCoro::Task<bool> MasterClient::submitOrder(Json payload, QString clientOrderId, std::optional<double> total) {
   if (!isOpen() || clientOrderId.isEmpty()) co_return false;
-  QPointer<MasterClient> self(this);
   OneShot<bool> shot;
   waiting_.insert(clientOrderId, shot);
   Json m = Json::object();
@@ -567,10 +564,14 @@ QCoro::Task<bool> MasterClient::submitOrder(Json payload, QString clientOrderId,
     waiting_.remove(clientOrderId);
     co_return false;
   }
-  const std::optional<bool> answer = co_await shot.wait(t_.ackMs);
-  if (!self) co_return false;
-  if (auto it = self->waiting_.find(clientOrderId); it != self->waiting_.end() && it.value().same(shot))
-    self->waiting_.erase(it);
+  std::optional<bool> answer;
+  try {
+    answer = co_await scope_(shot.wait(t_.ackMs));
+  } catch (const OwnerGone&) {
+    // The link went while the order waited: for the one who handed it over, not taken, as after no answer.
+    co_return false;
+  }
+  if (auto it = waiting_.find(clientOrderId); it != waiting_.end() && it.value().same(shot)) waiting_.erase(it);
   co_return answer.value_or(false);
 }
 
@@ -583,14 +584,17 @@ std::optional<EarnedVoucher> MasterClient::takeVoucher(const QString& clientOrde
 
 QCoro::Task<bool> MasterClient::waitConnected() {
   if (isOpen()) co_return true;
-  QPointer<MasterClient> self(this);
   OneShot<bool> shot;
   connectWaiters_.push_back(shot);
-  const auto answer = co_await shot.wait(t_.connectWaitMs);
-  if (!self) co_return false;
+  std::optional<bool> answer;
+  try {
+    answer = co_await scope_(shot.wait(t_.connectWaitMs));
+  } catch (const OwnerGone&) {
+    co_return false;  // the link went meanwhile: not connected, as after the wait ran out
+  }
   if (answer) co_return *answer;
-  std::erase_if(self->connectWaiters_, [&](const OneShot<bool>& w) { return w.same(shot); });
-  co_return self->isOpen();
+  std::erase_if(connectWaiters_, [&](const OneShot<bool>& w) { return w.same(shot); });
+  co_return isOpen();
 }
 
 QCoro::Task<> MasterClient::stop() {

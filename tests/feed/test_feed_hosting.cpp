@@ -213,6 +213,38 @@ TEST_F(FeedHosting, AnOrderTheHubTakesIsShownPrintedOnceQueuedMirroredAndDeliver
   EXPECT_EQ(kitchen.jobs().size(), 1);
 }
 
+TEST_F(FeedHosting, ABumpAtOneStationOnTheHostingTillMovesOnlyThatStationAtTheHub) {
+  roll.answer = ScriptedRoll::Answer::refused;
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  Screen& till = screen("Till 2");
+  Json order = payload(2.5, "pos-1");
+  order["items"].push_back(Json{{"name", "Pint"}, {"quantity", 1}, {"unitPrice", 4.0}, {"station", "bar"}});
+  ASSERT_TRUE(await(till.link->submitOrder(order, "pos-1")));
+  ASSERT_TRUE(waitUntil([&] { return shown("pos-1").has_value(); }));
+
+  await(feed->setStatus(*shown("pos-1"), "ready", StatusChange{.station = QStringLiteral("kitchen")}));
+  auto atTheHub = [&] {
+    for (const Json& e : feed->hub()->room()->everything())
+      if (e.value("clientOrderId", "") == "pos-1") return e;
+    return Json();
+  };
+  ASSERT_TRUE(atTheHub().is_object());
+  EXPECT_EQ(atTheHub().value("stationStatus", Json::object()).dump(), R"({"kitchen":"ready"})");
+  EXPECT_NE(atTheHub().value("status", ""), "ready");  // the bar's pint is still to come
+  // The screens are shown the same.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto lists = till.of("orders");
+    if (lists.empty()) return false;
+    for (const Json& e : lists.back()["orders"])
+      if (e.value("clientOrderId", "") == "pos-1")
+        return e.value("stationStatus", Json::object()).value("kitchen", "") == "ready" &&
+               e.value("status", "") != "ready";
+    return false;
+  }));
+}
+
 struct QueueAnswer {
   int status;
   int left;  // entries still queued after a drain that met this answer first

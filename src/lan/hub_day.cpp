@@ -1,20 +1,18 @@
-// The room's order work: taking an order (journalled, numbered and queued for the cloud in one transaction before
+// The day's order work: taking an order (journalled, numbered and queued for the cloud in one transaction before
 // anyone is told), repeats, the kitchen stations old screens leave out, the list every screen is shown, the
-// status ladder and the rebuild after a restart.
+// status ladder of each order and each station, and the rebuild after a restart.
+
+#include "lan/hub_day.h"
 
 #include "core/platform/clock.h"
 #include "lan/lan_callout.h"
 #include "lan/lan_menu.h"
-#include "lan/lan_room.h"
-#include "lan/lan_room_p.h"
 #include "lan/lan_store.h"
 
-#include <QTimer>
-
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
-#include <QWebSocket>
 
 namespace tavrin::lan {
 
@@ -35,7 +33,52 @@ QString notLookedUp(const QString& id, const QString& why) {
 
 }  // namespace
 
-Json LanRoom::entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const {
+HubDay::HubDay(Log log, OrderHook onTook, LanStore& store, const Clock& clock)
+    : log_(std::move(log)), onTook_(std::move(onTook)), store_(store), clock_(clock) {
+  menu_ = std::make_unique<LanMenu>(store_, clock_);
+  callouts_ = std::make_unique<LanCallout>(store_, clock_);
+}
+
+HubDay::~HubDay() = default;
+
+void HubDay::say(const QString& sentence) const {
+  if (log_) log_(QStringLiteral("LAN: ") + sentence);
+}
+
+void HubDay::broadcast(const Json& message) const {
+  if (outlets_.broadcast) outlets_.broadcast(message);
+}
+
+void HubDay::ordersChanged() const {
+  if (outlets_.ordersChanged) outlets_.ordersChanged();
+}
+
+std::optional<Json> HubDay::handle(const QString& type, const Json& m, const QString& device, bool& known) {
+  known = true;
+  if (type == QLatin1String("status"))
+    statusMessage(m);
+  else if (type == QLatin1String("tab"))
+    tab(m);
+  else if (type == QLatin1String("getMenu")) {
+    if (menu_->hasMenu()) return menu_->asMessage();
+  } else if (type == QLatin1String("dayOrdersGet"))
+    return dayOrdersAnswer(jr::text(m, {"day"}));
+  else if (type == QLatin1String("taken")) {
+    if (const Json* p = jr::field(m, "payment")) taken(*p);
+  } else if (type == QLatin1String("takingRefunded"))
+    takingRefunded(m);
+  else if (type == QLatin1String("receiptPrinted"))
+    receiptPrinted(m, device);
+  else if (type == QLatin1String("takingsGet"))
+    return takingsAnswer(jr::text(m, {"day"}));
+  else if (type == QLatin1String("disableItem") || type == QLatin1String("enableItem"))
+    markSoldOut(jr::textOr(m, {"id", "itemId"}), type == QLatin1String("disableItem"));
+  else
+    known = false;
+  return std::nullopt;
+}
+
+Json HubDay::entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const {
   Json entry = payload.is_object() ? payload : Json::object();
   entry["_id"] = ss(id);
   entry["orderNumber"] = ss(callout);
@@ -48,12 +91,12 @@ Json LanRoom::entryOf(const Json& payload, const QString& id, const QString& cal
   return entry;
 }
 
-QString LanRoom::calloutOf(const QString& id) const {
+QString HubDay::calloutOf(const QString& id) const {
   const auto pos = takenIndex_.constFind(id);
   return pos == takenIndex_.cend() ? QString() : jr::textOr(taken_[*pos], {"callout"});
 }
 
-Json LanRoom::againOf(const QString& id) const {
+Json HubDay::againOf(const QString& id) const {
   Json again = Json::object();
   again["type"] = "ack";
   again["clientOrderId"] = ss(id);
@@ -64,53 +107,19 @@ Json LanRoom::againOf(const QString& id) const {
   return again;
 }
 
-QString LanRoom::journalNew(const QString& id, const Json& payload) {
+QString HubDay::journalNew(const QString& id, const Json& payload) {
   const QString callout = callouts_->issue();
   store_.writeOrder(id, payload, Json{{"callout", ss(callout)}});
   store_.queueCreate(id);
   return callout;
 }
 
-void LanRoom::order(Link& link, Json& m) {
-  QWebSocket* socket = link.socket;
-  const QString id = jr::textOr(m, {"clientOrderId", "cid"});
-  if (id.isEmpty()) {
-    send(socket, Json{{"type", "nack"}, {"reason", "no order id"}});
-    return;
-  }
-  // An order of an earlier trading day is looked for in the journal inside the transaction that writes the new ones
-  // (commitOrders): a look-up of its own here would cost every new order a read of the file before its write.
-  if (seen_.contains(id)) {
-    send(socket, againOf(id));
-    return;
-  }
-  Json payload = Json::object();
-  if (m.contains("payload") && !m["payload"].is_null()) {
-    if (!m["payload"].is_object()) throw JsonError("\"payload\" is not a map");
-    payload = std::move(m["payload"]);
-  } else if (m.contains("order") && !m["order"].is_null()) {
-    if (!m["order"].is_object()) throw JsonError("\"order\" is not a map");
-    payload = std::move(m["order"]);
-  }
-  stationise(payload);
-  const bool repeat = std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; });
-  incoming_.push_back(Incoming{socket, id, std::move(payload), link.name.isEmpty() ? link.address : link.name, repeat});
-  link.waiting = true;
-  turnSoon();
+std::optional<Json> HubDay::takenAlready(const QString& id) const {
+  if (!seen_.contains(id)) return std::nullopt;
+  return againOf(id);
 }
 
-void LanRoom::turnSoon() {
-  if (!stopped_ && !turnTimer_->isActive()) turnTimer_->start();
-}
-
-void LanRoom::commitOrders() {
-  std::vector<Incoming> batch = std::move(incoming_);
-  incoming_.clear();
-  if (!batch.empty()) answer(batch);
-  nextTurn();
-}
-
-void LanRoom::answer(std::vector<Incoming>& batch) {
+void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std::size_t, const Json&)>& answer) {
   std::vector<QString> callouts(batch.size());
   std::vector<char> earlier(batch.size(), 0);  // taken on an earlier trading day: a repeat, nothing is written
   std::vector<char> unread(batch.size(), 0);   // the look-up for an earlier copy failed
@@ -134,43 +143,36 @@ void LanRoom::answer(std::vector<Incoming>& batch) {
   }
 
   // Every answer first (each before its order's entry is made), then the list, then the rest of each order's road.
+  const Json notWritten{{"type", "nack"}, {"reason", "not written down"}};
   std::vector<std::size_t> taken;
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    Incoming& in = batch[i];
-    QWebSocket* socket = in.socket && linkOf(in.socket) ? in.socket.data() : nullptr;
+    ArrivedOrder& in = batch[i];
     if (in.repeat) {
-      if (!seen_.contains(in.id)) {
-        if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
-        continue;
-      }
-      if (socket) send(socket, againOf(in.id));
+      answer(i, seen_.contains(in.id) ? againOf(in.id) : notWritten);
       continue;
     }
     if (const auto& failure = failures[actionOf[i]]) {
       say(unread[i] ? notLookedUp(in.id, *failure)
                     : QStringLiteral("could not write ") + in.id + QStringLiteral(" down: ") + *failure);
-      if (socket) send(socket, Json{{"type", "nack"}, {"reason", "not written down"}});
+      answer(i, notWritten);
       continue;
     }
     if (earlier[i]) {
       seen_.insert(in.id);
-      if (socket) send(socket, againOf(in.id));
+      answer(i, againOf(in.id));
       continue;
     }
     Json ack = Json::object();
     ack["type"] = "ack";
     ack["clientOrderId"] = ss(in.id);
     ack["callout"] = ss(callouts[i]);
-    if (socket) {
-      send(socket, ack);
-      if (socket->isValid()) socket->flush();
-    }
+    answer(i, ack);
     takeCommitted(in.id, in.payload, callouts[i], in.from, {});
     taken.push_back(i);
   }
-  if (!taken.empty()) scheduleOrders();
+  if (!taken.empty()) ordersChanged();
   for (std::size_t i : taken) {
-    const Incoming& in = batch[i];
+    const ArrivedOrder& in = batch[i];
     try {
       tieSale(jr::field(in.payload, "saleRef"), in.id);
     } catch (const std::exception& e) {
@@ -188,32 +190,7 @@ void LanRoom::answer(std::vector<Incoming>& batch) {
   }
 }
 
-void LanRoom::nextTurn() {
-  if (stopped_) return;
-  // Every order of the turn has been answered: the links that waited go on with the messages they sent meanwhile,
-  // each link at most its share of the new turn, so that a long backlog of one is taken over many turns while the
-  // others' new messages are taken in each.
-  std::vector<QPointer<QWebSocket>> queued;
-  for (const auto& link : links_) {
-    link->waiting = false;
-    link->handled = 0;
-    if (!link->held.empty()) queued.emplace_back(link->socket);
-  }
-  bool more = false;
-  for (const auto& socket : queued) {
-    Link* link = socket ? linkOf(socket) : nullptr;
-    while (link && !link->held.empty() && link->handled < settings_.framesPerTurn) {
-      const QByteArray text = link->held.front();
-      if (!onMessage(socket, text, true)) break;  // it waits for an order taken from before it
-      link = socket ? linkOf(socket) : nullptr;
-      if (link) link->held.pop_front();
-    }
-    if (link && !link->held.empty()) more = true;
-  }
-  if (more || !incoming_.empty()) turnSoon();
-}
-
-void LanRoom::takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
+void HubDay::takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
                             const QString& source) {
   seen_.insert(id);
   Json entry = entryOf(payload, id, callout, from);
@@ -225,7 +202,7 @@ void LanRoom::takeCommitted(const QString& id, const Json& payload, const QStrin
   takenIds_.push_back(id);
 }
 
-bool LanRoom::takenBefore(const QString& id, char& unread) {
+bool HubDay::takenBefore(const QString& id, char& unread) {
   try {
     return store_.hasOrder(id);
   } catch (...) {
@@ -234,10 +211,9 @@ bool LanRoom::takenBefore(const QString& id, char& unread) {
   }
 }
 
-bool LanRoom::takeLocal(Json payload, const QString& id) {
+bool HubDay::takeLocal(Json payload, const QString& id) {
   if (id.isEmpty()) return false;
   if (seen_.contains(id)) return true;
-  if (std::any_of(incoming_.begin(), incoming_.end(), [&](const Incoming& i) { return i.id == id; })) return true;
   if (!payload.is_object()) payload = Json::object();
   // The look-up of an earlier copy and the write in one transaction, as for the orders of the links.
   QString callout;
@@ -258,14 +234,14 @@ bool LanRoom::takeLocal(Json payload, const QString& id) {
     return true;
   }
   takeCommitted(id, payload, callout, QStringLiteral("this till"), QStringLiteral("pos"));
-  scheduleOrders();
+  ordersChanged();
   say(QStringLiteral("order ") + id + QStringLiteral(" rung here — called ") + callout);
   tieSale(jr::field(payload, "saleRef"), id);
   if (onTook_) onTook_(payload, id, QStringLiteral("this till"));
   return true;
 }
 
-void LanRoom::stationise(Json& payload) {
+void HubDay::stationise(Json& payload) {
   if (!menu_->hasMenu()) return;
   int count = 0;
   QString example;
@@ -290,99 +266,66 @@ void LanRoom::stationise(Json& payload) {
         QStringLiteral(". That screen is on a build from before it did."));
 }
 
-void LanRoom::scheduleOrders() {
-  // Orders taken in one pass of the event loop share one broadcast, sent after their acknowledgements; and a list
-  // goes out at most every `ordersEveryMs` (the first at once), so that a steady stream of orders is not slowed
-  // by a whole list made and sent for each.
-  // A day so long that its list takes a while to make and hand out waits a few times as long, so that lists never
-  // take more than a small share of the hub's time.
-  if (making_) {
-    remake_ = true;  // the list on its way may have missed it: another follows
-    return;
-  }
-  if (ordersTimer_->isActive()) return;
-  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * (listNs_ / 1'000'000));
-  const qint64 since = ordersSentAt_.isValid() ? ordersSentAt_.elapsed() : std::numeric_limits<qint64>::max();
-  ordersTimer_->start(since >= every ? 0 : int(every - since));
-}
+// The order list being written out: where each entry comes from and how far the writing has come.
+class HubDay::ListMaking : public OrderListSlices {
+ public:
+  struct Place {
+    std::shared_ptr<Json> published;  // null for a taken order
+    std::size_t taken = 0;            // its index in the taken orders
+  };
+  explicit ListMaking(const HubDay& day) : day_(day) {}
 
-void LanRoom::flushOrders() {
-  if (stopped_) return;
-  // A long day's list is written out a slice per turn, so that the orders that arrive meanwhile are taken and
-  // answered between the slices; it goes out once it is whole.
-  constexpr std::size_t kSliceBytes = 512 * 1024;
-  QElapsedTimer slice;
-  slice.start();
-  if (!making_) {
-    making_ = std::make_unique<ListMaking>(startList());
-    ordersSentAt_.start();
-    listNs_ = 0;
+  bool writeSlice(std::size_t bytes) override {
+    // Each entry as it is now: one that changes after its slice is written goes out in the list that follows.
+    const std::size_t stop = bytes > std::numeric_limits<std::size_t>::max() - text.size()
+                                 ? std::numeric_limits<std::size_t>::max()
+                                 : text.size() + bytes;
+    while (next < places.size() && text.size() < stop) {
+      const Place& p = places[next];
+      if (next++ > 0) text += ',';
+      text += dumpOf(p.published ? *p.published : day_.taken_[p.taken]);
+    }
+    if (next < places.size()) return false;
+    text += "]}";
+    day_.lastFrameBytes_ = text.size();
+    return true;
   }
-  const bool whole = writeSlice(*making_, kSliceBytes);
-  listNs_ += slice.nsecsElapsed();
-  if (!whole) {
-    ordersTimer_->start(0);
-    return;
-  }
-  const std::unique_ptr<ListMaking> made = std::move(making_);
-  lastFrameBytes_ = made->text.size();
-  slice.restart();
-  const QString text = QString::fromStdString(made->text);
-  listNs_ += slice.nsecsElapsed();
-  broadcastText(text, true);  // the links it is handed to add their time
-  if (std::exchange(remake_, false)) scheduleOrders();
-}
 
-LanRoom::ListMaking LanRoom::startList() const {
+  std::vector<Place> places;
+  std::size_t next = 0;
+
+ private:
+  const HubDay& day_;
+};
+
+std::unique_ptr<OrderListSlices> HubDay::startList() const {
   // The published orders first, each replaced in its place by the taken order of the same key; then the taken
   // orders no published one stands for. Written out afresh each time: a long day keeps no second copy as text.
-  ListMaking m;
-  m.places.reserve(published_.size() + taken_.size());
+  auto m = std::make_unique<ListMaking>(*this);
+  m->places.reserve(published_.size() + taken_.size());
   if (published_.empty()) {
-    for (std::size_t i = 0; i < taken_.size(); ++i) m.places.push_back({nullptr, i});
+    for (std::size_t i = 0; i < taken_.size(); ++i) m->places.push_back({nullptr, i});
   } else {
     QHash<QString, std::size_t> at;
     for (const auto& [key, order] : published_) {
-      at.insert(key, m.places.size());
-      m.places.push_back({order, 0});
+      at.insert(key, m->places.size());
+      m->places.push_back({order, 0});
     }
     for (std::size_t i = 0; i < taken_.size(); ++i) {
       if (auto it = at.constFind(takenIds_[i]); it != at.cend()) {
-        m.places[*it] = {nullptr, i};
+        m->places[*it] = {nullptr, i};
       } else {
-        at.insert(takenIds_[i], m.places.size());
-        m.places.push_back({nullptr, i});
+        at.insert(takenIds_[i], m->places.size());
+        m->places.push_back({nullptr, i});
       }
     }
   }
-  m.text.reserve(lastFrameBytes_ + lastFrameBytes_ / 8 + 64);
-  m.text += R"({"type":"orders","orders":[)";
+  m->text.reserve(lastFrameBytes_ + lastFrameBytes_ / 8 + 64);
+  m->text += R"({"type":"orders","orders":[)";
   return m;
 }
 
-bool LanRoom::writeSlice(ListMaking& m, std::size_t bytes) const {
-  // Each entry as it is now: one that changes after its slice is written goes out in the list that follows.
-  const std::size_t stop = bytes > std::numeric_limits<std::size_t>::max() - m.text.size()
-                               ? std::numeric_limits<std::size_t>::max()
-                               : m.text.size() + bytes;
-  while (m.next < m.places.size() && m.text.size() < stop) {
-    const ListMaking::Place& p = m.places[m.next];
-    if (m.next++ > 0) m.text += ',';
-    m.text += dumpOf(p.published ? *p.published : taken_[p.taken]);
-  }
-  if (m.next < m.places.size()) return false;
-  m.text += "]}";
-  return true;
-}
-
-std::string LanRoom::ordersFrame() {
-  ListMaking m = startList();
-  writeSlice(m, std::numeric_limits<std::size_t>::max());
-  lastFrameBytes_ = m.text.size();
-  return std::move(m.text);
-}
-
-Json LanRoom::everything() const {
+Json HubDay::everything() const {
   std::vector<const Json*> places;
   QHash<QString, std::size_t> at;
   for (const auto& [key, order] : published_) {
@@ -403,7 +346,7 @@ Json LanRoom::everything() const {
   return list;
 }
 
-void LanRoom::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
+void HubDay::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
   for (const auto& order : list) {
     if (!order) continue;
     QString key = jr::textOr(*order, {"clientOrderId"});
@@ -415,23 +358,91 @@ void LanRoom::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
     else
       published_.emplace_back(key, order);
   }
-  scheduleOrders();
+  ordersChanged();
 }
 
-void LanRoom::statusMessage(const Json& m) {
-  setStatus(jr::textOr(m, {"clientOrderId", "cid", "orderId"}), jr::textOr(m, {"status"}).toLower(),
-            jr::trueOnly(m, {"inferred"}));
+void HubDay::statusMessage(const Json& m) {
+  StatusAsk ask;
+  ask.id = jr::textOr(m, {"clientOrderId", "cid", "orderId"});
+  ask.status = jr::textOr(m, {"status"}).toLower();
+  ask.station = jr::textOr(m, {"station"});
+  ask.inferred = jr::trueOnly(m, {"inferred"});
+  ask.undo = jr::trueOnly(m, {"undo"});
+  setStatus(ask);
 }
 
-void LanRoom::setStatus(const QString& id, const QString& status, bool inferred) {
+void HubDay::setStatus(const QString& id, const QString& status, bool inferred) {
+  StatusAsk ask;
+  ask.id = id;
+  ask.status = status;
+  ask.inferred = inferred;
+  setStatus(ask);
+}
+
+namespace {
+
+// The kitchen stations an order's lines belong to, in lower case: a line without one is the kitchen's, a line of
+// the station "none" is nobody's.
+QStringList stationsOf(const Json* order) {
+  QStringList out;
+  const Json* items = order ? jr::field(*order, "items") : nullptr;
+  if (!items || !items->is_array()) return out;
+  for (const Json& item : *items) {
+    QString station = item.is_object() ? trimmedText(item, {"station"}).toLower() : QString();
+    if (station.isEmpty()) station = QStringLiteral("kitchen");
+    if (station == QLatin1String("none") || out.contains(station)) continue;
+    out << station;
+  }
+  return out;
+}
+
+bool wholeOrderOnly(const QString& status) {
+  return status == QLatin1String("cancelled") || status == QLatin1String("refunded");
+}
+
+}  // namespace
+
+const Json* HubDay::shownOrder(const QString& id) const {
+  if (const auto pos = takenIndex_.constFind(id); pos != takenIndex_.cend()) return &taken_[*pos];
+  for (const auto& [key, order] : published_)
+    if (key == id || jr::textOr(*order, {"_id"}) == id) return order.get();
+  return nullptr;
+}
+
+void HubDay::applyStatus(const QString& id, const QString& status, const Json* stations) {
+  auto apply = [&](Json& order) {
+    if (!status.isEmpty()) order["status"] = ss(status);
+    if (stations) order["stationStatus"] = *stations;
+  };
+  for (std::size_t i = 0; i < taken_.size(); ++i)
+    if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) apply(taken_[i]);
+  for (auto& [key, order] : published_)
+    if (jr::textOr(*order, {"clientOrderId"}) == id || jr::textOr(*order, {"_id"}) == id) apply(*order);
+}
+
+void HubDay::setStatus(const StatusAsk& ask) {
+  const QString& id = ask.id;
+  const QString& status = ask.status;
   if (id.isEmpty() || status.isEmpty()) return;
+  if (!ask.station.trimmed().isEmpty() && !wholeOrderOnly(status)) {
+    setStationStatus(ask);
+    return;
+  }
   const QString current = statuses_.value(id).toLower();
-  if (ladderRank(status) < ladderRank(current) && !inferred_.contains(id)) {
+  if (ladderRank(status) < ladderRank(current) && !inferred_.contains(id) && !ask.undo) {
     say(id + QStringLiteral(" stays ") + current + QStringLiteral(" — a screen asked for ") + status +
         QStringLiteral(", which is behind it"));
     return;
   }
-  // The store first: when it fails, the room's memory stays as it was. Only an order the hub took gets a journal
+  // An order whose stations have moved on their own has them all moved with it.
+  std::optional<Json> stations;
+  if (const auto known = stations_.constFind(id); known != stations_.cend()) {
+    Json map = *known;
+    for (auto& [station, value] : map.items()) value = ss(status);
+    for (const QString& station : stationsOf(shownOrder(id))) map[ss(station)] = ss(status);
+    stations = std::move(map);
+  }
+  // The store first: when it fails, the day's memory stays as it was. Only an order the hub took gets a journal
   // row: a row for any other id would later make that order look like one the hub had taken.
   const bool ours = seen_.contains(id);
   try {
@@ -441,6 +452,7 @@ void LanRoom::setStatus(const QString& id, const QString& status, bool inferred)
         Json meta = Json::object();
         meta["status"] = ss(status);
         if (status == QLatin1String("ready")) meta["readyAt"] = ss(isoUtc(clock_.nowMs()));
+        if (stations) meta["stationStatus"] = *stations;
         store_.writeMeta(id, meta);
       }
     });
@@ -450,24 +462,79 @@ void LanRoom::setStatus(const QString& id, const QString& status, bool inferred)
     return;
   }
   statuses_.insert(id, status);
-  if (inferred)
+  if (ask.inferred)
     inferred_.insert(id);
   else
     inferred_.remove(id);
-  for (std::size_t i = 0; i < taken_.size(); ++i) {
-    if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) {
-      taken_[i]["status"] = ss(status);
-    }
-  }
-  for (auto& [key, order] : published_) {
-    if (jr::textOr(*order, {"clientOrderId"}) == id || jr::textOr(*order, {"_id"}) == id)
-      (*order)["status"] = ss(status);
-  }
-  scheduleOrders();
-  emit statusSet(id, status);
+  if (stations) stations_.insert(id, *stations);
+  applyStatus(id, status, stations ? &*stations : nullptr);
+  ordersChanged();
+  if (outlets_.statusSet) outlets_.statusSet(id, status);
 }
 
-void LanRoom::restore() {
+void HubDay::setStationStatus(const StatusAsk& ask) {
+  const QString& id = ask.id;
+  const QString& status = ask.status;
+  const QString station = ask.station.trimmed().toLower();
+  const Json* order = shownOrder(id);
+  const QStringList stations = stationsOf(order);
+  const QString overall = statuses_.contains(id) ? statuses_.value(id).toLower()
+                                                 : (order ? jr::textOr(*order, {"status"}).toLower() : QString());
+  Json map = Json::object();
+  if (const auto known = stations_.constFind(id); known != stations_.cend())
+    map = *known;
+  else if (const Json* given = order ? jr::field(*order, "stationStatus") : nullptr; given && given->is_object())
+    for (const auto& [key, value] : given->items()) map[ss(QString::fromStdString(key).toLower())] = ss(jr::textOf(value));
+  // A station without an entry stands where the order does when it is the order's only one, else at "received".
+  auto standing = [&](const QString& s) {
+    if (const Json* v = jr::field(map, s.toStdString().c_str())) return jr::textOf(*v).toLower();
+    return stations.size() > 1 ? QStringLiteral("received") : overall;
+  };
+  const QString current = standing(station);
+  if (ladderRank(status) < ladderRank(current) && !ask.undo && !inferred_.contains(id)) {
+    say(id + QStringLiteral(" stays ") + current + QStringLiteral(" at ") + station +
+        QStringLiteral(" — a screen asked for ") + status + QStringLiteral(", which is behind it"));
+    return;
+  }
+  map[ss(station)] = ss(status);
+  // The order itself takes the status once every one of its stations has reached it (one without lines at once).
+  const bool all = std::all_of(stations.begin(), stations.end(),
+                               [&](const QString& s) { return ladderRank(standing(s)) >= ladderRank(status); });
+  const QString next = all ? status : QString();
+  const bool moves = !next.isEmpty() && next != overall;
+  const bool ours = seen_.contains(id);
+  try {
+    store_.inOne([&] {
+      if (moves) store_.queueStatus(id, next);
+      if (ours) {
+        Json meta = Json::object();
+        if (moves) {
+          meta["status"] = ss(next);
+          if (next == QLatin1String("ready")) meta["readyAt"] = ss(isoUtc(clock_.nowMs()));
+        }
+        meta["stationStatus"] = map;
+        store_.writeMeta(id, meta);
+      }
+    });
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not write the status of ") + id + QStringLiteral(" at ") + station +
+        QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  stations_.insert(id, map);
+  if (moves) {
+    statuses_.insert(id, next);
+    if (ask.inferred)
+      inferred_.insert(id);
+    else
+      inferred_.remove(id);
+  }
+  applyStatus(id, moves ? next : QString(), &map);
+  ordersChanged();
+  if (moves && outlets_.statusSet) outlets_.statusSet(id, next);
+}
+
+void HubDay::restore() {
   const std::int64_t start = callouts_->tradingDayStart();
   const std::vector<JournalRow> rows = store_.since(start);
   for (const JournalRow& row : rows) {
@@ -486,6 +553,9 @@ void LanRoom::restore() {
     if (!row.meta || !row.meta->is_object()) continue;
     const Json& meta = *row.meta;
     if (const Json* s = jr::field(meta, "status")) statuses_.insert(row.cid, jr::textOf(*s).toLower());
+    const Json* stations = jr::field(meta, "stationStatus");
+    if (stations && !stations->is_object()) stations = nullptr;
+    if (stations) stations_.insert(row.cid, *stations);
     const auto found = byId.constFind(row.cid);
     if (found == byId.cend()) continue;
     for (std::size_t i : *found) {
@@ -493,6 +563,7 @@ void LanRoom::restore() {
       if (const Json* c = jr::field(meta, "callout")) taken_[i]["callout"] = ss(jr::textOf(*c));
       if (const Json* p = jr::field(meta, "paymentStatus")) taken_[i]["paymentStatus"] = ss(jr::textOf(*p));
       if (const Json* c = jr::field(meta, "tabClosed")) taken_[i]["tabClosed"] = ss(jr::textOf(*c));
+      if (stations) taken_[i]["stationStatus"] = *stations;
     }
   }
   for (auto& [id, doc] : store_.allTabs()) {
@@ -504,7 +575,7 @@ void LanRoom::restore() {
   }
 }
 
-void LanRoom::tieSale(const Json* saleRef, const QString& id) {
+void HubDay::tieSale(const Json* saleRef, const QString& id) {
   const QString ref = saleRef ? jr::textOf(*saleRef).trimmed() : QString();
   if (ref.isEmpty()) return;
   auto it = std::find_if(sales_.begin(), sales_.end(), [&](const auto& s) { return s.first == ref; });
@@ -527,7 +598,7 @@ void LanRoom::tieSale(const Json* saleRef, const QString& id) {
   if (changed) bookChanged();
 }
 
-QStringList LanRoom::tableOrders(const QString& table) {
+QStringList HubDay::tableOrders(const QString& table) {
   QStringList ids;
   for (const auto& [key, tab] : tabs_) {
     if (!tab.is_object()) continue;

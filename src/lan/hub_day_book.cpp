@@ -1,15 +1,13 @@
-// The room's tabs and day book: open tabs relayed between the screens (a closed
+// The day's tabs and day book: open tabs relayed between the screens (a closed
 // tab that was paid marks its orders paid), payments ("taken"), refunds and
 // receipt marks, and the answers to a day's takings and a day's orders.
+
+#include "lan/hub_day.h"
 
 #include "core/platform/clock.h"
 #include "lan/lan_callout.h"
 #include "lan/lan_menu.h"
-#include "lan/lan_room.h"
-#include "lan/lan_room_p.h"
 #include "lan/lan_store.h"
-
-#include <QWebSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +30,7 @@ bool emptyList(const Json& obj, const char* key) {
 // ---- tabs
 // --------------------------------------------------------------------------------------------------------
 
-void LanRoom::pushTab(const Json& tabDoc) {
+void HubDay::pushTab(const Json& tabDoc) {
   Json m = Json::object();
   m["tab"] = tabDoc;
   try {
@@ -42,14 +40,14 @@ void LanRoom::pushTab(const Json& tabDoc) {
   }
 }
 
-std::vector<Json> LanRoom::roomTabs() const {
+std::vector<Json> HubDay::roomTabs() const {
   std::vector<Json> out;
   for (const auto& [key, doc] : tabs_)
     if (doc.is_object()) out.push_back(doc);
   return out;
 }
 
-Json LanRoom::tabsMessage() const {
+Json HubDay::tabsMessage() const {
   Json list = Json::array();
   for (const auto& [key, doc] : tabs_) list.push_back(doc);
   Json m = Json::object();
@@ -58,7 +56,7 @@ Json LanRoom::tabsMessage() const {
   return m;
 }
 
-void LanRoom::tab(const Json& m) {
+void HubDay::tab(const Json& m) {
   const Json* given = jr::field(m, "tab");
   if (!given || !given->is_object()) return;
   const QString key = jr::textOr(*given, {"clientSessionId", "serverId"});
@@ -165,15 +163,15 @@ void LanRoom::tab(const Json& m) {
   if (now != noted) broadcast(tabsMessage());
 }
 
-void LanRoom::markPaid(const QSet<QString>& ids) {
+void HubDay::markPaid(const QSet<QString>& ids) {
   markOrders(ids, "paymentStatus", "paid", QStringLiteral("could not write down that %1 is paid: "));
 }
 
-void LanRoom::markTabClosed(const QSet<QString>& ids) {
+void HubDay::markTabClosed(const QSet<QString>& ids) {
   markOrders(ids, "tabClosed", "none", QStringLiteral("could not write down that the table of %1 was let go: "));
 }
 
-void LanRoom::markOrders(const QSet<QString>& ids, const char* field, const char* value, const QString& what) {
+void HubDay::markOrders(const QSet<QString>& ids, const char* field, const char* value, const QString& what) {
   if (ids.isEmpty()) return;
   const QLatin1String mark(value);
   bool changed = false;
@@ -191,19 +189,19 @@ void LanRoom::markOrders(const QSet<QString>& ids, const char* field, const char
     e[field] = value;
     changed = true;
   }
-  if (changed) scheduleOrders();
+  if (changed) ordersChanged();
 }
 
 // ---- day book
 // ----------------------------------------------------------------------------------------------------
 
-Json LanRoom::takingsOf(std::int64_t startMs) const {
+Json HubDay::takingsOf(std::int64_t startMs) const {
   Json list = Json::array();
   for (Json& t : store_.takings(startMs, startMs + kDayMs)) list.push_back(std::move(t));
   return list;
 }
 
-void LanRoom::writeLine(const Json& t) {
+void HubDay::writeLine(const Json& t) {
   const auto at = jr::time(t, {"at"});
   const std::int64_t ms = at ? at->toMSecsSinceEpoch() : clock_.nowMs();
   try {
@@ -214,7 +212,7 @@ void LanRoom::writeLine(const Json& t) {
   }
 }
 
-void LanRoom::bookChanged() {
+void HubDay::bookChanged() {
   Json m = Json::object();
   m["type"] = "takings";
   m["takings"] = takingsOf(callouts_->tradingDayStart());
@@ -222,7 +220,7 @@ void LanRoom::bookChanged() {
   broadcast(m);
 }
 
-void LanRoom::taken(const Json& payment) {
+void HubDay::taken(const Json& payment) {
   if (!payment.is_object()) return;
   const QString id = jr::textOr(payment, {"id"});
   if (id.isEmpty()) return;
@@ -262,7 +260,7 @@ void LanRoom::taken(const Json& payment) {
   bookChanged();
 }
 
-void LanRoom::takingRefunded(const Json& m) {
+void HubDay::takingRefunded(const Json& m) {
   const double amount = jr::numberOr(m, {"amount"}, 0);
   if (!(amount > 0)) return;
   const QString id = jr::textOr(m, {"id"});
@@ -294,7 +292,7 @@ void LanRoom::takingRefunded(const Json& m) {
   }
 }
 
-void LanRoom::receiptPrinted(const Json& m, const QString& device) {
+void HubDay::receiptPrinted(const Json& m, const QString& device) {
   const QString saleRef = trimmedText(m, {"saleRef"});
   QSet<QString> ids;
   if (const Json* list = jr::list(m, {"orderIds"}))
@@ -322,7 +320,7 @@ void LanRoom::receiptPrinted(const Json& m, const QString& device) {
   if (any) bookChanged();
 }
 
-void LanRoom::takings(QWebSocket* socket, const std::optional<QString>& day) {
+Json HubDay::takingsAnswer(const std::optional<QString>& day) const {
   const auto asked = day ? dayStartOf(*day) : std::nullopt;
   const std::int64_t start = asked ? asked->toMSecsSinceEpoch() : callouts_->tradingDayStart();
   Json m = Json::object();
@@ -330,10 +328,10 @@ void LanRoom::takings(QWebSocket* socket, const std::optional<QString>& day) {
   if (asked) m["day"] = ss(*day);
   m["takings"] = takingsOf(start);
   m["at"] = ss(isoLocal(clock_.now()));
-  send(socket, m);
+  return m;
 }
 
-void LanRoom::dayOrders(QWebSocket* socket, const std::optional<QString>& day) {
+Json HubDay::dayOrdersAnswer(const std::optional<QString>& day) const {
   const std::int64_t today = callouts_->tradingDayStart();
   const auto asked = day ? dayStartOf(*day) : std::nullopt;
   const std::int64_t start = asked ? asked->toMSecsSinceEpoch() : today;
@@ -342,8 +340,7 @@ void LanRoom::dayOrders(QWebSocket* socket, const std::optional<QString>& day) {
   m["day"] = ss(dayKeyOfMs(start));
   if (start >= today) {
     m["orders"] = everything();
-    send(socket, m);
-    return;
+    return m;
   }
   std::vector<std::pair<QString, Json>> orders;
   auto find = [&](const QString& cid) {
@@ -370,10 +367,10 @@ void LanRoom::dayOrders(QWebSocket* socket, const std::optional<QString>& day) {
   Json list = Json::array();
   for (auto& [cid, order] : orders) list.push_back(std::move(order));
   m["orders"] = std::move(list);
-  send(socket, m);
+  return m;
 }
 
-void LanRoom::linkUpTakings() {
+void HubDay::linkUpTakings() {
   for (const Json& e : taken_) {
     const QString ref = trimmedText(e, {"saleRef"});
     if (ref.isEmpty()) continue;
@@ -434,24 +431,10 @@ void LanRoom::linkUpTakings() {
 // ---- menu
 // --------------------------------------------------------------------------------------------------------
 
-int LanRoom::handMenu(const Json& message) {
-  if (!menu_->take(message)) return 0;
-  const Json m = menu_->asMessage();
-  const QString text = QString::fromStdString(dumpOf(m));
-  int sent = 0;
-  for (const auto& link : links_) {
-    if (!link->proved) continue;
-    sendText(link->socket, text);
-    ++sent;
-  }
-  say(QStringLiteral("menu ") + menu_->menuVersion() + QStringLiteral(" handed to %1 screen(s)").arg(sent));
-  return sent;
-}
-
-bool LanRoom::markSoldOut(const QString& itemId, bool off) {
+bool HubDay::markSoldOut(const QString& itemId, bool off) {
   if (!menu_->mark(itemId, off)) return false;
   say(itemId + QStringLiteral(" is ") + (off ? QStringLiteral("off") : QStringLiteral("back on")) +
-      QStringLiteral(" — told %1 screen(s)").arg(links_.size()));
+      QStringLiteral(" — told %1 screen(s)").arg(outlets_.attached ? outlets_.attached() : 0));
   broadcast(menu_->disabledMessage());
   return true;
 }

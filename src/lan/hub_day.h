@@ -1,0 +1,182 @@
+#pragma once
+// The shop hub's day: the orders it took (journalled, numbered and queued for the cloud in one transaction before
+// anyone is told), the orders the hub till's own feed knows, the status of each order and of each kitchen station's
+// part of it, the callouts, the open tabs and sittings, the day book of payments, refunds and receipt marks, the menu
+// and sold-out list, and the rebuild of all of it from the journal after a restart. It knows no socket: what it
+// answers it returns, and what every screen is to be told goes out through its outlets.
+
+#include "core/domain/json.h"
+#include "lan/lan_server.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tavrin {
+
+class Clock;
+
+namespace lan {
+
+class LanCallout;
+class LanMenu;
+class LanStore;
+
+// A status change as a screen asks it.
+struct StatusAsk {
+  QString id;       // the client order id (else the order's id)
+  QString status;   // lower case
+  QString station;  // the kitchen station whose part of the order it moves; empty: the whole order
+  bool inferred = false;
+  bool undo = false;  // a take-back: it may go back down the ladder
+};
+
+class HubDay {
+ public:
+  using Log = std::function<void(const QString&)>;
+  using OrderHook = std::function<void(const Json& payload, const QString& clientOrderId, const QString& from)>;
+  // What the day tells the screens.
+  struct Outlets {
+    std::function<void(const Json&)> broadcast;  // a message for every admitted screen
+    std::function<void()> ordersChanged;         // the order list is to go out again
+    std::function<void(const QString& id, const QString& status)> statusSet;
+    std::function<int()> attached;  // the open links, for the log
+  };
+  static constexpr int kMaxSales = 500;
+  static constexpr std::int64_t kRefundWindowBackMs = 2'678'400'000LL;  // 31 days
+  static constexpr std::int64_t kDayMs = 86'400'000LL;
+
+  HubDay(Log log, OrderHook onTook, LanStore& store, const Clock& clock);
+  ~HubDay();
+  HubDay(const HubDay&) = delete;
+  HubDay& operator=(const HubDay&) = delete;
+
+  void setOutlets(Outlets outlets) { outlets_ = std::move(outlets); }
+
+  // The current trading day from the journal (before the screens are let in).
+  void restore();
+  // Ties the day's takings to the orders they paid (once the server runs).
+  void linkUpTakings();
+
+  // A message of a screen, other than an order; `device` is the screen's name. Its answer for that screen (none
+  // when it has none), or false in `known` when the type is not one the day takes. Throws JsonError for input it
+  // cannot read.
+  std::optional<Json> handle(const QString& type, const Json& message, const QString& device, bool& known);
+
+  // Orders
+  // The acknowledgement of an order already taken (its callout of today, or null for one of an earlier day); none
+  // for an order not seen yet.
+  std::optional<Json> takenAlready(const QString& id) const;
+  // Fills in the kitchen stations that old screens leave out, from the menu.
+  void stationise(Json& payload);
+  // Writes down the orders of a turn together and answers each (its index in `batch`): an acknowledgement with its
+  // callout, one again, or a refusal when it could not be written down.
+  void take(std::vector<ArrivedOrder>& batch, const std::function<void(std::size_t, const Json&)>& answer);
+  // An order rung on the hub till itself; false when it was not written down.
+  bool takeLocal(Json payload, const QString& clientOrderId);
+  void publishOrders(const std::vector<std::shared_ptr<Json>>& list);
+  void setStatus(const QString& clientOrderId, const QString& status, bool inferred = false);
+  void setStatus(const StatusAsk& ask);
+  const std::vector<Json>& orders() const { return taken_; }
+  // The order list that "orders" messages carry.
+  Json everything() const;
+  // The list as an "orders" message, written out in slices.
+  std::unique_ptr<OrderListSlices> startList() const;
+  // The callout of a taken order, empty when the day has none.
+  QString calloutOf(const QString& clientOrderId) const;
+
+  // Tabs and takings
+  void pushTab(const Json& tab);
+  std::vector<Json> roomTabs() const;
+  int tabCount() const { return static_cast<int>(tabs_.size()); }
+  Json tabsMessage() const;
+  Json takingsAnswer(const std::optional<QString>& day) const;
+  Json dayOrdersAnswer(const std::optional<QString>& day) const;
+
+  // Menu and sold-out items: whether the mark changed the list (then every screen is told).
+  bool markSoldOut(const QString& itemId, bool off);
+  LanMenu& menu() { return *menu_; }
+  const LanMenu& menu() const { return *menu_; }
+  LanCallout& callouts() { return *callouts_; }
+
+ private:
+  class ListMaking;
+
+  void say(const QString& sentence) const;
+  void broadcast(const Json& message) const;
+  void ordersChanged() const;
+
+  // Orders
+  Json entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const;
+  Json againOf(const QString& id) const;
+  // Numbers an order taken here, journals it with its callout and queues it for the cloud, inside the caller's
+  // transaction; its callout.
+  QString journalNew(const QString& id, const Json& payload);
+  // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
+  // `unread` set.
+  bool takenBefore(const QString& id, char& unread);
+  void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
+                     const QString& source);
+  void statusMessage(const Json& message);
+  // The status of one station's part of an order the day holds, and of the whole order once every station has
+  // reached it.
+  void setStationStatus(const StatusAsk& ask);
+  // The order the day shows for an id: the taken entry, else the published one; null when neither.
+  const Json* shownOrder(const QString& id) const;
+  // Writes `status` and the stations' map into every taken and published entry of the id.
+  void applyStatus(const QString& id, const QString& status, const Json* stations);
+  void tieSale(const Json* saleRef, const QString& id);
+  QStringList tableOrders(const QString& table);
+
+  // Tabs and takings
+  void tab(const Json& message);
+  void markPaid(const QSet<QString>& ids);
+  // The orders of a sitting let go (closed with the method "none", or forced) that what it paid did not cover: they
+  // stay unpaid in the day but are marked "tabClosed", so that neither the next party seated at that table nor a
+  // payment taken there later is tied to them. A close that paid by some method, or a merge, leaves the orders as
+  // they were.
+  void markTabClosed(const QSet<QString>& ids);
+  // Notes `field` as `value` on each taken order of `ids` not paid yet and not so already, in the journal first;
+  // `what` (with %1 for the order) says in the log what could not be written down.
+  void markOrders(const QSet<QString>& ids, const char* field, const char* value, const QString& what);
+  void taken(const Json& payment);
+  void takingRefunded(const Json& message);
+  void receiptPrinted(const Json& message, const QString& device);
+  void writeLine(const Json& taking);
+  void bookChanged();
+  Json takingsOf(std::int64_t startMs) const;
+
+  Log log_;
+  OrderHook onTook_;
+  LanStore& store_;
+  const Clock& clock_;
+  Outlets outlets_;
+  std::unique_ptr<LanMenu> menu_;
+  std::unique_ptr<LanCallout> callouts_;
+
+  std::vector<Json> taken_;
+  std::vector<QString> takenIds_;  // each entry's client order id
+  mutable std::size_t lastFrameBytes_ = 0;  // the size of the last order list, to make room for the next at once
+  QHash<QString, std::size_t> takenIndex_;
+  QSet<QString> seen_;
+  QHash<QString, QString> statuses_;
+  QSet<QString> inferred_;
+  // Each order's stations as they stand ("stationStatus": lower-case station to status), for the orders whose
+  // stations have moved on their own.
+  QHash<QString, Json> stations_;
+  std::vector<std::pair<QString, std::shared_ptr<Json>>> published_;
+  std::vector<std::pair<QString, Json>> tabs_;
+  std::vector<std::pair<QString, QString>> sales_;
+};
+
+}  // namespace lan
+}  // namespace tavrin

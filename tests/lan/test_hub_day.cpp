@@ -1,0 +1,222 @@
+// The hub's day on its own, with no socket: orders handed over in a turn, the status of each kitchen station's part
+// of an order and of the whole order, what is written down and what a restart rebuilds, and what the day answers.
+
+#include "core/platform/clock.h"
+#include "lan/hub_day.h"
+#include "lan/lan_store.h"
+#include "support/test_env.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+Json line(const char* name, const char* station) {
+  return Json{{"name", name}, {"quantity", 1}, {"station", station}};
+}
+
+// Burger on the grill, a pint at the bar.
+Json grillAndBar() {
+  return Json{{"orderType", "table"}, {"items", Json::array({line("Burger", "Grill"), line("Pint", "bar")})}};
+}
+
+class HubDayTest : public ::testing::Test {
+ protected:
+  HubDayTest() { open(); }
+
+  // The day over the store in the folder, rebuilt from its journal (as after a restart of the hub).
+  void open() {
+    day.reset();
+    store.reset();
+    store = lan::LanStore::open(dir.filePath("hub"), clock);
+    day = std::make_unique<lan::HubDay>([this](const QString& l) { lines << l; }, nullptr, *store, clock);
+    lan::HubDay::Outlets outlets;
+    outlets.broadcast = [this](const Json& m) { told.push_back(m); };
+    outlets.ordersChanged = [this] { ++listsDue; };
+    day->setOutlets(outlets);
+    day->restore();
+  }
+
+  // Hands the day one turn's orders as links would; the answers by index.
+  std::vector<Json> turn(std::vector<lan::ArrivedOrder> batch) {
+    std::vector<Json> answers(batch.size());
+    day->take(batch, [&](std::size_t i, const Json& a) { answers[i] = a; });
+    return answers;
+  }
+
+  const Json& entry(const QString& cid) {
+    for (const Json& e : day->orders())
+      if (e.value("clientOrderId", "") == cid.toStdString()) return e;
+    static const Json none;
+    ADD_FAILURE() << "no entry " << cid.toStdString();
+    return none;
+  }
+
+  // An entry's status ("received" when the journal gave it none) and its stations' map.
+  std::string statusOf(const QString& cid) { return entry(cid).value("status", "received"); }
+  std::string stationsOf(const QString& cid) { return entry(cid).value("stationStatus", Json::object()).dump(); }
+
+  // A "status" frame as a kitchen display sends it.
+  void status(const char* id, const char* status, const char* station = "", bool undo = false) {
+    Json m{{"type", "status"}, {"orderId", id}, {"status", status}};
+    if (*station) m["station"] = station;
+    if (undo) m["undo"] = true;
+    bool known = false;
+    day->handle(QStringLiteral("status"), m, QStringLiteral("Pass"), known);
+    EXPECT_TRUE(known);
+  }
+
+  QTemporaryDir dir;
+  FakeClock clock{QDateTime(QDate(2026, 1, 15), QTime(12, 0))};
+  std::unique_ptr<lan::LanStore> store;
+  std::unique_ptr<lan::HubDay> day;
+  QStringList lines;
+  std::vector<Json> told;
+  int listsDue = 0;
+};
+
+TEST_F(HubDayTest, ATurnsOrdersAreAnsweredEachAndARepeatIsAnsweredAgain) {
+  const std::vector<Json> answers = turn({{"o1", grillAndBar(), "Till 2", false},
+                                          {"o2", grillAndBar(), "Till 3", false},
+                                          {"o1", grillAndBar(), "Till 2", true}});
+  EXPECT_EQ(answers[0].dump(), R"({"type":"ack","clientOrderId":"o1","callout":"100"})");
+  EXPECT_EQ(answers[1]["callout"], "101");
+  EXPECT_EQ(answers[2]["again"], true);
+  EXPECT_EQ(answers[2]["callout"], "100");
+  EXPECT_EQ(day->orders().size(), 2u);
+  EXPECT_EQ(listsDue, 1);  // one list for the whole turn
+  EXPECT_EQ(day->takenAlready("o2").value()["again"], true);
+  EXPECT_FALSE(day->takenAlready("o3"));
+  // Written down: a new day over the same journal has them with their callouts.
+  open();
+  ASSERT_EQ(day->orders().size(), 2u);
+  EXPECT_EQ(day->calloutOf("o2"), "101");
+}
+
+TEST_F(HubDayTest, ABumpAtOneStationLeavesTheOthersWaitingUntilEachHasReachedIt) {
+  turn({{"o1", grillAndBar(), "Till 2", false}});
+  status("o1", "ready", "grill");
+  EXPECT_EQ(stationsOf("o1"), R"({"grill":"ready"})");
+  EXPECT_EQ(statusOf("o1"), "received");
+  // The bar starts: every station has reached "preparing", so the order has.
+  status("o1", "preparing", "Bar");
+  EXPECT_EQ(stationsOf("o1"), R"({"grill":"ready","bar":"preparing"})");
+  EXPECT_EQ(statusOf("o1"), "preparing");
+  status("o1", "ready", "bar");
+  EXPECT_EQ(statusOf("o1"), "ready");
+  // The list every screen is shown carries the stations.
+  const std::unique_ptr<lan::OrderListSlices> list = day->startList();
+  ASSERT_TRUE(list->writeSlice(1 << 20));
+  const Json sent = Json::parse(list->text);
+  EXPECT_EQ(sent["orders"][0]["stationStatus"].dump(), R"({"grill":"ready","bar":"ready"})");
+}
+
+TEST_F(HubDayTest, StationStatusesAreWrittenDownAndRebuiltAfterARestart) {
+  turn({{"o1", grillAndBar(), "Till 2", false}});
+  status("o1", "ready", "grill");
+  open();
+  EXPECT_EQ(stationsOf("o1"), R"({"grill":"ready"})");
+  EXPECT_EQ(statusOf("o1"), "received");
+  // The ladder of each station is rebuilt too: a late "preparing" from the grill stays behind.
+  status("o1", "preparing", "grill");
+  EXPECT_EQ(Json::parse(stationsOf("o1"))["grill"], "ready");
+  // And the bar finishing after the restart makes the order ready.
+  status("o1", "ready", "bar");
+  EXPECT_EQ(statusOf("o1"), "ready");
+  open();
+  EXPECT_EQ(statusOf("o1"), "ready");
+  EXPECT_EQ(stationsOf("o1"), R"({"grill":"ready","bar":"ready"})");
+}
+
+TEST_F(HubDayTest, StationStatusCases) {
+  struct Case {
+    const char* name;
+    Json payload;
+    std::vector<std::tuple<const char*, const char*, bool>> steps;  // status, station, undo
+    const char* stations;                                           // the order's "stationStatus" after them
+    const char* status;                                             // and its own status
+  };
+  const std::vector<Case> cases = {
+      {"one station: the order moves with it",
+       Json{{"items", Json::array({line("Burger", "grill")})}},
+       {{"ready", "grill", false}},
+       R"({"grill":"ready"})",
+       "ready"},
+      {"a line without a station is the kitchen's",
+       Json{{"items", Json::array({line("Burger", ""), line("Pint", "bar")})}},
+       {{"ready", "bar", false}, {"ready", "kitchen", false}},
+       R"({"bar":"ready","kitchen":"ready"})",
+       "ready"},
+      {"a behind status of a station stays behind",
+       grillAndBar(),
+       {{"ready", "grill", false}, {"preparing", "grill", false}},
+       R"({"grill":"ready"})",
+       "received"},
+      {"a take-back goes back",
+       grillAndBar(),
+       {{"ready", "grill", false}, {"ready", "bar", false}, {"preparing", "grill", true}},
+       R"({"grill":"preparing","bar":"ready"})",
+       "preparing"},
+      {"a whole-order status moves every station",
+       grillAndBar(),
+       {{"ready", "grill", false}, {"delivered", "", false}},
+       R"({"grill":"delivered","bar":"delivered"})",
+       "delivered"},
+      {"a cancel with a station cancels the order",
+       grillAndBar(),
+       {{"cancelled", "grill", false}},
+       nullptr,
+       "cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QString::fromUtf8(c.name).left(12);
+    turn({{id, c.payload, "Till 2", false}});
+    for (const auto& [s, station, undo] : c.steps) status(id.toUtf8().constData(), s, station, undo);
+    const Json& e = entry(id);
+    if (c.stations)
+      EXPECT_EQ(e.value("stationStatus", Json::object()).dump(), c.stations);
+    else
+      EXPECT_FALSE(e.contains("stationStatus"));
+    EXPECT_EQ(statusOf(id), c.status);
+  }
+}
+
+TEST_F(HubDayTest, AStatusWithoutAStationKeepsTheWholeOrderOnTheLadderAsBefore) {
+  turn({{"o1", grillAndBar(), "Till 2", false}});
+  status("o1", "ready");
+  status("o1", "preparing");
+  EXPECT_EQ(statusOf("o1"), "ready");
+  EXPECT_FALSE(entry("o1").contains("stationStatus"));
+  EXPECT_TRUE(lines.join('\n').contains("o1 stays ready — a screen asked for preparing, which is behind it"));
+  // A take-back of the whole order goes back.
+  status("o1", "preparing", "", true);
+  EXPECT_EQ(statusOf("o1"), "preparing");
+}
+
+TEST_F(HubDayTest, TheDayAnswersWhatItKnowsAndLeavesTheRest) {
+  turn({{"o1", grillAndBar(), "Till 2", false}});
+  bool known = false;
+  const auto orders = day->handle(QStringLiteral("dayOrdersGet"), Json{{"type", "dayOrdersGet"}}, "Pass", known);
+  EXPECT_TRUE(known);
+  ASSERT_TRUE(orders);
+  EXPECT_EQ((*orders)["type"], "dayOrders");
+  EXPECT_EQ((*orders)["orders"].size(), 1u);
+  const auto takings = day->handle(QStringLiteral("takingsGet"), Json{{"type", "takingsGet"}}, "Pass", known);
+  ASSERT_TRUE(takings);
+  EXPECT_EQ((*takings)["type"], "takings");
+  // A tab goes out to every screen through the day's outlet.
+  day->handle(QStringLiteral("tab"), Json{{"tab", {{"clientSessionId", "t1"}, {"tableNumber", "4"}}}}, "Pass", known);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back()["type"], "tabs");
+  EXPECT_EQ(day->tabCount(), 1);
+  EXPECT_FALSE(day->handle(QStringLiteral("launch"), Json::object(), "Pass", known));
+  EXPECT_FALSE(known);
+}
+
+}  // namespace
