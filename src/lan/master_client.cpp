@@ -179,6 +179,8 @@ QCoro::Task<> MasterClient::dial(QString address) {
   forgetSocket(true);
   // The new socket belongs to this dial until it opens; it is deleted later, never inside its own signal.
   std::unique_ptr<QWebSocket, DeleteLaterPtr> ws(new QWebSocket());
+  ws->setMaxAllowedIncomingFrameSize(static_cast<quint64>(t_.maxFrameBytes));
+  ws->setMaxAllowedIncomingMessageSize(static_cast<quint64>(t_.maxFrameBytes));
   ws->open(QUrl(address));
   const bool ok = co_await scope_(OpenWait(ws.get(), t_.dialMs));
   dialling_ = false;
@@ -238,7 +240,7 @@ void MasterClient::forgetSocket(bool close, int code, const QString& reason) {
 void MasterClient::onFrame(QWebSocket* socket, const QString& text) {
   if (socket != socket_) return;
   unansweredBeats_ = 0;
-  const Frame frame = readFrame(text.toUtf8(), FrameLimits{std::numeric_limits<qsizetype>::max(), 256});
+  const Frame frame = readFrame(text.toUtf8(), FrameLimits{t_.maxFrameBytes, 256});
   if (frame.fault != FrameFault::none) return;
   const Json& m = frame.message;
   try {

@@ -60,6 +60,9 @@ struct MasterClientTimings {
   int loopTicksPerMinute = 60;
   int loopWarnMs = 2000;
   quint16 beaconPort = 8788;
+  // The largest frame taken from the hub: a busy day's list of orders is a few MB. A larger one ends the link
+  // before any of it is held or read (the socket closes with 1009), and the link is dialled again.
+  qsizetype maxFrameBytes = 32 * 1024 * 1024;
 };
 
 struct StatusFlags {  // the extras of a status message

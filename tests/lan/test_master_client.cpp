@@ -380,6 +380,21 @@ TEST_F(ClientTest, MessagesAndStatusesGoOutAsTheHubReadsThem) {
   EXPECT_EQ(messages.size(), 2u);
 }
 
+TEST_F(ClientTest, AFrameOverTheBoundEndsTheLinkUnreadAndTheNextLinkReadsAgain) {
+  t.maxFrameBytes = 64 * 1024;
+  FakeHub hub;
+  auto& c = client();
+  run(c.start(hub.url(), std::nullopt, false));
+  ASSERT_TRUE(await(c.waitConnected()));
+  hub.send(0, Json{{"type", "orders"}, {"orders", Json::array({std::string(64 * 1024, 'x')})}});
+  ASSERT_TRUE(waitUntil([&] { return hub.connections() == 2; }, 3000));
+  EXPECT_TRUE(messages.empty());
+  ASSERT_TRUE(await(c.waitConnected()));
+  hub.send(1, Json{{"type", "orders"}, {"orders", Json::array({std::string(1000, 'x')})}});
+  ASSERT_TRUE(waitUntil([&] { return messages.size() == 1; }, 3000));
+  EXPECT_EQ(messages[0]["type"], "orders");
+}
+
 TEST_F(ClientTest, TheLoopWatchLogsAThreadBlockedForMoreThanTwoSecondsOncePerMinute) {
   t.loopTickMs = 20;
   t.loopTicksPerMinute = 3;
