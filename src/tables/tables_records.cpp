@@ -199,7 +199,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
         o.discountReason = jr::text(round, {"discountReason"});
         o.tip = jr::number(round, {"tip"});
         o.discountBy = drafts_.currentStaff();
-        const Json p = payload::buildOrderPayload(
+        const OrderPayload p = payload::buildOrderPayload(
             *items, table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
             allergens, jr::text(*doc, {"staff"}), o);
 
@@ -226,7 +226,8 @@ QCoro::Task<bool> TablesRecords::syncRun() {
           HttpResponse response;
           try {
             response = co_await c_.s.http.send(
-                c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), p, c_.options.orderPostTimeoutMs));
+                c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), p.toJson(),
+                           c_.options.orderPostTimeoutMs));
           } catch (const HttpError&) {
             if (!self) co_return false;
             ok = false;
@@ -256,7 +257,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
                        QStringLiteral("cid=") + cid + QStringLiteral(" → ") + QString::number(response.status) +
                            QStringLiteral(": ") + message,
                        LogLevel::error);
-            outbox_.bury(QStringLiteral("round"), cid, response.status, message, p, false);
+            outbox_.bury(QStringLiteral("round"), cid, response.status, message, p.toJson(), false);
             (*live)["synced"] = true;
           } else {
             ok = false;
@@ -354,10 +355,11 @@ bool TablesRecords::cloudMayWait() {
   if (mode == QLatin1String("daily")) allowanceS = 86'400;
   else if (mode == QLatin1String("hourly")) allowanceS = 3'600;
   else return false;
-  const std::vector<Json>& queued = outbox_.entries();
+  const std::vector<OrderPayload>& queued = outbox_.entries();
   const std::size_t n = queued.size() + book_.closes().size();
   if (n == 0 || n >= 200) return false;
-  if (std::any_of(queued.begin(), queued.end(), [](const Json& o) { return talksToTheOutside(o); })) return false;
+  if (std::any_of(queued.begin(), queued.end(), [](const OrderPayload& o) { return talksToTheOutside(o.toJson()); }))
+    return false;
   if (!cloudPushedAt_)
     if (auto stored = c_.s.prefs.getString(kCloudPushedAtKey)) cloudPushedAt_ = jr::parseTime(*stored);
   if (!cloudPushedAt_) return false;

@@ -173,7 +173,8 @@ TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
   paid.paidMethod = "card";
   paid.cardRef = "tx-9";
   expectGolden("payload_paid_counter_sale",
-               payload::buildOrderPayload(items, "collection", "pos-1767225600123-abcdefghij", {"Nuts"}, "Ann", paid));
+               payload::buildOrderPayload(items, "collection", "pos-1767225600123-abcdefghij", {"Nuts"}, "Ann", paid)
+                   .toJson());
 
   payload::PayloadOptions table;
   table.tableNumber = "7";
@@ -181,7 +182,8 @@ TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
   table.pickupAtIso = "2026-03-02T12:30:00.000";
   table.tip = 2.0;
   expectGolden("payload_table_round",
-               payload::buildOrderPayload(items, "table", "pos-1767225600124-abcdefghij", {}, std::nullopt, table));
+               payload::buildOrderPayload(items, "table", "pos-1767225600124-abcdefghij", {}, std::nullopt, table)
+                   .toJson());
 
   payload::RoundOptions round;
   round.serviceCharge = 0.001;  // counted in the total, not sent
