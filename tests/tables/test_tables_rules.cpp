@@ -7,6 +7,8 @@
 #include "tables/domain/order_payload.h"
 #include "tables/domain/tab_rules.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace tavrin;
@@ -195,6 +197,24 @@ TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
                                                    "pos-1767225600125-abcdefghij", QString("118"), 1767225600125,
                                                    round, nullptr));
   EXPECT_EQ(payload::roundDoc({line(kBurger)}, {}, "pos-1", std::nullopt, 1, {.discount = 12.5}, nullptr)["total"], 0.0);
+}
+
+// Each stored payload read back as the typed value is written again byte for byte, its keys in their order.
+TEST(OrderPayload, StoredPayloadsReadBackAndAreWrittenAsStored) {
+  for (const QString name : {"payload_paid_counter_sale", "payload_table_round", "payload_queued_own_number",
+                             "payload_queued_hub_numbers"}) {
+    QFile f(QDir(QStringLiteral(TAVRIN_TABLES_GOLDEN_DIR)).filePath(name + QStringLiteral(".json")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const OrderPayload p = OrderPayload::fromJson(Json::parse(f.readAll().toStdString()));
+    EXPECT_FALSE(p.clientOrderId.isEmpty()) << name.toStdString();
+    expectGolden(name, p.toJson());
+  }
+  QFile own(QDir(QStringLiteral(TAVRIN_TABLES_GOLDEN_DIR)).filePath("payload_queued_own_number.json"));
+  ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+  const OrderPayload queued = OrderPayload::fromJson(Json::parse(own.readAll().toStdString()));
+  EXPECT_FALSE(queued.callout);
+  EXPECT_EQ(queued.queuedCallout, QString("100"));
+  EXPECT_EQ(queued.branchRungAt, QString("crown"));
 }
 
 // --- amounts of a tab ------------------------------------------------------------------------------------------------------

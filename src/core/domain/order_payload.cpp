@@ -153,7 +153,10 @@ Json OrderPayload::toJson() const {
     const Json* written = &value;
     if (auto it = asFound_.find(std::string(slot)); it != asFound_.end() && sameJson(it->second.canonical, value))
       written = &it->second.raw;
-    if (!isNothing(*written)) out[std::string(wireKey(slot))] = *written;
+    if (isNothing(*written)) return;
+    const std::string key(wireKey(slot));
+    if (key != slot && out.contains(key)) return;  // the sender's number stands; the outbox's is not written
+    out[key] = *written;
   });
   for (const auto& [key, value] : unknown_.items()) out[key] = value;
   return out;

@@ -7,7 +7,7 @@
 // "serviceCharge", "discountAmount", "discountReason", "discountBy", "tipAmount", "saleRef", "alreadyPaid",
 // "cardRef", "paidWith", "totalAmount"; then what is added after the order is made: "addTo" and "comment" (a
 // takeaway added to another order), and what the outbox stamps when it queues the order: "branchRungAt", the
-// callout it drew ("callout" again, in this place) and "tradingDay". A field is written when it is held; which
+// callout it drew ("callout" again, in this place, written only when the sender gave none) and "tradingDay". A field is written when it is held; which
 // fields a sender fills is the sender's rule (the builders in tables/domain/order_payload.h).
 //
 // Reading takes what stored rows and peers already hold and never fails: a text field reads as text (numbers and
