@@ -324,7 +324,6 @@ QCoro::Task<> TablesOutbox::rescueStuck() {
   if (stuck.empty()) co_return;
   int queued = 0;
   for (const TableBook::Doc& d : stuck) {
-    const QString table = jr::textOr(*d, {"tableNumber"});
     const Json* rounds = jr::field(*d, "rounds");
     if (!rounds || !rounds->is_array()) continue;
     for (std::size_t i = 0; i < rounds->size(); ++i) {
@@ -332,24 +331,7 @@ QCoro::Task<> TablesOutbox::rescueStuck() {
       if (!round.is_object() || jr::trueOnly(round, {"synced"})) continue;
       QString cid = jr::textOr(round, {"clientOrderId"});
       if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
-      const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
-      const Json items = jr::field(round, "items") ? round["items"] : Json::array();
-      payload::PayloadOptions o;
-      o.callout = jr::textOr(round, {"callout"});
-      o.tableNumber = table;
-      o.serviceCharge = jr::number(round, {"serviceCharge"});
-      o.discountAmount = jr::number(round, {"discount"});
-      o.discountReason = jr::text(round, {"discountReason"});
-      o.tip = jr::number(round, {"tip"});
-      const QString payment = jr::textOr(*d, {"payment"});
-      if (!payment.isEmpty()) o.paidMethod = payment;
-      o.cardRef = jr::textOr(*d, {"cardRef"});
-      const QString saleRef = jr::textOr(*d, {"saleRef"});
-      if (!saleRef.isEmpty()) o.saleRef = saleRef;
-      o.discountBy = drafts_.currentStaff();
-      OrderPayload p = payload::buildOrderPayload(
-          items, table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
-          allergens, jr::text(*d, {"staff"}), o);
+      OrderPayload p = payload::keptRoundOrder(*d, round, cid, drafts_.currentStaff(), false);
       co_await queueOrder(std::move(p));
       if (!self) co_return;
       (*d)["rounds"][i]["synced"] = true;

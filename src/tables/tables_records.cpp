@@ -184,24 +184,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
           continue;
         }
         const QString cid = jr::textOr(round, {"clientOrderId"});
-        const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
-        payload::PayloadOptions o;
-        o.callout = jr::textOr(round, {"callout"});
-        o.tableNumber = table;
-        const QString payment = jr::textOr(*doc, {"payment"});
-        if (tabs::isClosedDoc(*doc) && !payment.isEmpty()) o.paidMethod = payment;
-        o.cardRef = jr::text(*doc, {"cardRef"});
-        o.saleRef = jr::text(*doc, {"saleRef"});
-        o.clientSessionId = jr::text(*doc, {"clientSessionId"});
-        o.pickupAtIso = jr::text(round, {"pickupAt"});
-        o.serviceCharge = jr::number(round, {"serviceCharge"});
-        o.discountAmount = jr::number(round, {"discount"});
-        o.discountReason = jr::text(round, {"discountReason"});
-        o.tip = jr::number(round, {"tip"});
-        o.discountBy = drafts_.currentStaff();
-        const OrderPayload p = payload::buildOrderPayload(
-            *items, table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
-            allergens, jr::text(*doc, {"staff"}), o);
+        const OrderPayload p = payload::keptRoundOrder(*doc, round, cid, drafts_.currentStaff(), true);
 
         const bool taken = co_await outbox_.offerToHub(p);
         if (!self) co_return false;

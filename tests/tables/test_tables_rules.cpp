@@ -199,6 +199,40 @@ TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
   EXPECT_EQ(payload::roundDoc({line(kBurger)}, {}, "pos-1", std::nullopt, 1, {.discount = 12.5}, nullptr)["total"], 0.0);
 }
 
+// A round a tab kept, sent later: by the outbox's rescue of counter sales (without the sitting) and by the
+// synchronisation of tabs (with it).
+TEST(OrderPayload, AKeptRoundIsSentWithItsTabsTermsAndMoney) {
+  const Json round = Json::parse(R"({"clientOrderId":"pos-1","callout":"118","pickupAt":"2026-03-02T12:30:00.000",
+      "atMs":1,"synced":false,"discount":2.0,"discountReason":"Regular","tip":1.0,"allergens":["A"],"total":8.0,
+      "items":[{"foodItemId":"m1","name":"Burger","unitPrice":10.0,"quantity":1}]})");
+  const Json closedCounter = Json::parse(R"({"clientSessionId":"tab-1","tableNumber":"Counter","status":"closed",
+      "payment":"card","cardRef":"tx-1","saleRef":"","staff":"Ann"})");
+  const OrderPayload counter = payload::keptRoundOrder(closedCounter, round, "pos-1", QString("Bo"), false);
+  EXPECT_EQ(counter.toJson().dump(),
+            R"({"items":[{"foodItemId":"m1","name":"Burger","unitPrice":10.0,"quantity":1}],"orderType":"collection",)"
+            R"("source":"pos","paymentMethod":"card","clientOrderId":"pos-1","callout":"118","tableNumber":"Counter",)"
+            R"("allergens":["A"],"takenBy":"Ann","discountAmount":2.0,"discountReason":"Regular","discountBy":"Bo",)"
+            R"("tipAmount":1.0,"alreadyPaid":true,"cardRef":"tx-1","totalAmount":8.0})");
+
+  // An open tab's round is not paid, whatever payment the tab names; with the sitting it names the tab and the
+  // pickup time.
+  Json openTable = closedCounter;
+  openTable["tableNumber"] = "7";
+  openTable["status"] = "open";
+  const OrderPayload table = payload::keptRoundOrder(openTable, round, "pos-1", std::nullopt, true);
+  EXPECT_EQ(table.orderType, "table");
+  EXPECT_FALSE(table.alreadyPaid);
+  EXPECT_EQ(table.paymentMethod, "pay_at_counter");
+  EXPECT_EQ(table.clientSessionId, QString("tab-1"));
+  EXPECT_EQ(table.pickupAt, QString("2026-03-02T12:30:00.000"));
+  ASSERT_TRUE(table.discountBy);
+  EXPECT_FALSE(*table.discountBy);
+
+  Json odd = round;
+  odd["tip"] = "1.00";
+  EXPECT_THROW(payload::keptRoundOrder(openTable, odd, "pos-1", std::nullopt, true), JsonError);
+}
+
 // Each stored payload read back as the typed value is written again byte for byte, its keys in their order.
 TEST(OrderPayload, StoredPayloadsReadBackAndAreWrittenAsStored) {
   for (const QString name : {"payload_paid_counter_sale", "payload_table_round", "payload_queued_own_number",

@@ -1,5 +1,7 @@
 #include "tables/domain/order_payload.h"
 
+#include "tables/domain/tab_rules.h"
+
 #include <QRandomGenerator>
 
 
@@ -110,6 +112,31 @@ OrderPayload buildOrderPayload(const Json& items, const QString& orderType, cons
   }
   p.totalAmount = payloadTotal(items, o.serviceCharge, o.discountAmount);
   return p;
+}
+
+OrderPayload keptRoundOrder(const Json& tab, const Json& round, const QString& id,
+                            const std::optional<QString>& signedIn, bool withSitting) {
+  const QString table = jr::textOr(tab, {"tableNumber"});
+  PayloadOptions o;
+  o.callout = jr::textOr(round, {"callout"});
+  o.tableNumber = table;
+  if (const QString payment = jr::textOr(tab, {"payment"}); tabs::isClosedDoc(tab) && !payment.isEmpty())
+    o.paidMethod = payment;
+  o.cardRef = jr::text(tab, {"cardRef"});
+  o.saleRef = jr::text(tab, {"saleRef"});
+  if (withSitting) {
+    o.clientSessionId = jr::text(tab, {"clientSessionId"});
+    o.pickupAtIso = jr::text(round, {"pickupAt"});
+  }
+  o.serviceCharge = jr::number(round, {"serviceCharge"});
+  o.discountAmount = jr::number(round, {"discount"});
+  o.discountReason = jr::text(round, {"discountReason"});
+  o.tip = jr::number(round, {"tip"});
+  o.discountBy = signedIn;
+  const Json* items = jr::field(round, "items");
+  return buildOrderPayload(items ? *items : Json::array(),
+                           table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"),
+                           id, tabs::textsOf(jr::field(round, "allergens")), jr::text(tab, {"staff"}), o);
 }
 
 double payloadTotal(const Json& items, std::optional<double> serviceCharge, std::optional<double> discount) {

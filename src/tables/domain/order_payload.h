@@ -65,6 +65,14 @@ OrderPayload buildOrderPayload(const Json& items, const QString& orderType, cons
                                const QStringList& allergens, const std::optional<QString>& takenBy,
                                const PayloadOptions& options = {});
 
+// The order of a round a local tab kept and has not sent (`tab` the tab's document, `round` one of its rounds, `id`
+// the round's order id): the round's items, number, money and allergens; the tab's table ("collection" at the
+// counter, else "table"), its staff, and its payment and references once the tab is closed with a payment; with
+// `withSitting` also the tab's own id and the round's pickup time. `signedIn` is who gives a discount. Throws
+// JsonError where the round's money is not a number.
+OrderPayload keptRoundOrder(const Json& tab, const Json& round, const QString& id,
+                            const std::optional<QString>& signedIn, bool withSitting);
+
 // The payload's total: the items' subtotals (or unit price × quantity), plus service, less discount, never below
 // 0, cut to two decimals as JavaScript's toFixed(2) does. Throws JsonError for a "unitPrice" or "quantity" that
 // is not a number.
