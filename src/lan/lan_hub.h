@@ -4,6 +4,7 @@
 // and the shop's network kitchen printers, and gives the rest of the till a small set of operations.
 
 #include "core/domain/json.h"
+#include "core/domain/order_payload.h"
 #include "lan/lan_printer.h"
 #include "core/platform/task_scope.h"
 #include "lan/lan_room.h"
@@ -68,6 +69,8 @@ class LanHub : public QObject {
   bool markSoldOut(const QString& itemId, bool off);
   int handMenu(const Json& message);
   bool submitLocal(const Json& payload, const QString& clientOrderId);
+  // An order this till made, under its own id.
+  bool submitLocal(const OrderPayload& payload) { return submitLocal(payload.toJson(), payload.clientOrderId); }
   const std::vector<Json>& orders() const;
   std::vector<Json> roomTabs() const;
   std::vector<RoomPeer> clients() const;

@@ -7,6 +7,7 @@
 // Every interval is a setting so that tests run the timers in milliseconds.
 
 #include "core/domain/json.h"
+#include "core/domain/order_payload.h"
 #include "core/platform/task_scope.h"
 #include "lan/lan_wait.h"
 
@@ -96,6 +97,10 @@ class MasterClient : public QObject {
   void send(const Json& message);
   void sendStatus(const QString& orderId, const QString& status, const StatusFlags& flags = {});
   QCoro::Task<bool> submitOrder(Json payload, QString clientOrderId, std::optional<double> total = std::nullopt);
+  // An order the till made, under its own id.
+  QCoro::Task<bool> submitOrder(const OrderPayload& payload) {
+    return submitOrder(payload.toJson(), payload.clientOrderId);
+  }
   QString takeCallout(const QString& clientOrderId);
   std::optional<EarnedVoucher> takeVoucher(const QString& clientOrderId);
   QCoro::Task<bool> waitConnected();

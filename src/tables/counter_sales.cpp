@@ -63,27 +63,28 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   payload::PayloadOptions o;
   o.callout = jr::textOr(round, {"callout"});
   o.tableNumber = table;
-  o.serviceCharge = jr::number(round, {"serviceCharge"});
-  o.discountAmount = jr::number(round, {"discount"});
-  o.tip = jr::number(round, {"tip"});
-  o.discountReason = jr::textOr(round, {"discountReason"});
+  // The money as the round keeps it: each amount only when it is more than a tenth of a penny.
+  auto kept = [](double amount) { return amount > 0.001 ? std::optional<double>(amount) : std::nullopt; };
+  o.serviceCharge = kept(options.serviceCharge);
+  o.discountAmount = kept(options.discount);
+  o.tip = kept(tip);
+  o.discountReason = options.discountReason;
   o.paidMethod = paidMethod;
   o.cardRef = cardRef;
   o.paidWith = options.paidWith;
   if (!saleRef.isEmpty()) o.saleRef = saleRef;
   o.discountBy = drafts_.currentStaff();
-  Json p = payload::buildOrderPayload(round["items"], table == QLatin1String("Counter") ? QStringLiteral("collection")
-                                                                                         : QStringLiteral("table"),
-                                      cid, allergens, drafts_.currentStaff(), o);
-  const Json queued = co_await outbox_.queueOrder(std::move(p));
+  OrderPayload p = payload::buildOrderPayload(
+      round["items"], table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
+      allergens, drafts_.currentStaff(), o);
+  const OrderPayload queued = co_await outbox_.queueOrder(std::move(p));
   if (!self) co_return std::nullopt;
   notify();
 
   // The hand-over: watched until the order has left the outbox, for at most 8 s on the clock.
   auto waiting = [this, cid] {
-    const std::vector<Json>& queued = outbox_.entries();
-    return std::any_of(queued.begin(), queued.end(),
-                       [&](const Json& q) { return jr::textOr(q, {"clientOrderId"}) == cid; });
+    const std::vector<OrderPayload>& queued = outbox_.entries();
+    return std::any_of(queued.begin(), queued.end(), [&](const OrderPayload& q) { return q.clientOrderId == cid; });
   };
   const std::int64_t started = c_.s.clock.monotonicMs();
   while (waiting() && c_.s.clock.monotonicMs() - started < c_.options.counterWatchMs) {
@@ -92,7 +93,7 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   }
   std::optional<QString> result;
   if (const QString hub = outbox_.takeHubCallout(cid); !hub.isEmpty()) result = hub;
-  else if (const QString own = jr::textOr(queued, {"callout"}); !own.isEmpty()) result = own;
+  else if (const QString own = queued.number(); !own.isEmpty()) result = own;
 
   // A stand-alone shop is this till alone: no hub and no other device prints what its shop took, so the till does.
   if (waiting() || c_.s.session.isSolin()) {
@@ -124,20 +125,20 @@ QCoro::Task<std::optional<QString>> CounterSales::takeawayTicket(QList<PosLine> 
   payload::PayloadOptions o;
   if (pickupAt) o.pickupAtIso = payload::isoLocal(*pickupAt);
   o.discountBy = drafts_.currentStaff();
-  Json p = payload::buildOrderPayload(items, QStringLiteral("collection"), cid, allergens, drafts_.currentStaff(), o);
+  OrderPayload p =
+      payload::buildOrderPayload(items, QStringLiteral("collection"), cid, allergens, drafts_.currentStaff(), o);
   if (addTo) {
-    const QString parent = addTo->clientOrderId && !addTo->clientOrderId->isEmpty() ? *addTo->clientOrderId : addTo->id;
-    p["addTo"] = jr::ss(parent);
-    p["comment"] = jr::ss(QStringLiteral("ADD TO #") + addTo->shortRef());
+    p.addTo = addTo->clientOrderId && !addTo->clientOrderId->isEmpty() ? *addTo->clientOrderId : addTo->id;
+    p.comment = QStringLiteral("ADD TO #") + addTo->shortRef();
   }
   lastTakeaway_ = cid;
-  const Json queued = co_await outbox_.queueOrder(std::move(p));
+  const OrderPayload queued = co_await outbox_.queueOrder(std::move(p));
   if (!self) co_return std::nullopt;
   c_.spawn(records_.refresh(), "reading the tables");
   // The number the order goes under: the hub's when it has given one already, else the till's own.
   std::optional<QString> number;
   if (const QString hub = outbox_.hubCallout(cid); !hub.isEmpty()) number = hub;
-  else if (const QString own = jr::textOr(queued, {"callout"}); !own.isEmpty()) number = own;
+  else if (const QString own = queued.number(); !own.isEmpty()) number = own;
   co_return number;
 }
 

@@ -242,15 +242,15 @@ QList<HeldTicket> TableDrafts::takeHeld() { return std::exchange(heldBack_, {});
 
 // --- journal ---------------------------------------------------------------------------------------------------------
 
-void TableDrafts::journalAdd(const Json& payload) {
-  const QString cid = jr::textOr(payload, {"clientOrderId"});
+void TableDrafts::journalAdd(const OrderPayload& payload) {
+  const QString cid = payload.clientOrderId;
   if (cid.isEmpty()) return;
   for (const Json& e : journal_)
     if (jr::textOr(e, {"cid"}) == cid) return;
   Json entry = Json::object();
   entry["cid"] = jr::ss(cid);
   entry["at"] = jr::ss(payload::isoLocal(clock_.now()));
-  entry["payload"] = payload;
+  entry["payload"] = payload.toJson();
   journal_.insert(journal_.begin(), std::move(entry));
   if (journal_.size() > std::size_t(kJournalLimit)) journal_.resize(kJournalLimit);
   try {

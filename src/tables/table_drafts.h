@@ -9,6 +9,7 @@
 // A draft key is a tab's id, or "__counter__" for the counter's ticket; guests and allergens use the same key.
 
 #include "core/domain/json.h"
+#include "core/domain/order_payload.h"
 #include "tables/domain/pos_line.h"
 #include "tables/domain/table_values.h"
 #include "tables/ordered_map.h"
@@ -77,7 +78,7 @@ class TableDrafts {
   QList<HeldTicket> takeHeld();
 
   // --- journal ---------------------------------------------------------------------------------------------------
-  void journalAdd(const Json& payload);
+  void journalAdd(const OrderPayload& payload);
   void loadJournal();
   QStringList journalCids(int count, int offset) const;
   std::vector<Json> journalPayloads(const QStringList& cids) const;

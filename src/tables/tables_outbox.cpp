@@ -58,19 +58,19 @@ TablesOutbox::TablesOutbox(TablesContext& context, TableBook& book, TablesLink& 
 
 // --- queueing ------------------------------------------------------------------------------------------------------------
 
-QCoro::Task<Json> TablesOutbox::queueOrder(Json payload) {
+QCoro::Task<OrderPayload> TablesOutbox::queueOrder(OrderPayload payload) {
   QPointer<TablesOutbox> self(this);
-  payload["branchRungAt"] = jr::ss(c_.s.session.branchSubdomain());
+  payload.branchRungAt = c_.s.session.branchSubdomain();
   lan::MasterClient* link = link_.sender();
   const bool hubNumbers = c_.hubServerInUse() && link && link->greeted();
-  if (!payload.contains("callout") && !hubNumbers) {
+  if (!payload.callout && !payload.queuedCallout && !hubNumbers) {
     const bool standby = c_.hubServerKnown();
     std::optional<QString> callout = co_await c_.s.callout.issue(standby);
     if (!self) co_return payload;
-    if (callout) payload["callout"] = jr::ss(*callout);
-    payload["tradingDay"] = jr::ss(trading_day::dayOf(c_.s.clock.now()).toString(QStringLiteral("yyyyMMdd")));
+    if (callout) payload.queuedCallout = *callout;
+    payload.tradingDay = trading_day::dayOf(c_.s.clock.now()).toString(QStringLiteral("yyyyMMdd"));
   }
-  const QString cid = jr::textOr(payload, {"clientOrderId"});
+  const QString cid = payload.clientOrderId;
   outbox_.push_back(payload);
   drafts_.journalAdd(payload);
   if (!cid.isEmpty()) {
@@ -89,8 +89,8 @@ QCoro::Task<Json> TablesOutbox::queueOrder(Json payload) {
 void TablesOutbox::persistOutbox() {
   if (unsaved_.isEmpty()) return;
   const QSet<QString> waiting = unsaved_;
-  for (const Json& p : outbox_) {
-    const QString cid = jr::textOr(p, {"clientOrderId"});
+  for (const OrderPayload& p : outbox_) {
+    const QString cid = p.clientOrderId;
     if (!waiting.contains(cid)) continue;
     if (!c_.s.store) {
       c_.s.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
@@ -98,7 +98,7 @@ void TablesOutbox::persistOutbox() {
       continue;
     }
     try {
-      c_.s.store->enqueue(kOrderKind, cid, p);
+      c_.s.store->enqueue(kOrderKind, cid, p.toJson());
       unsaved_.remove(cid);
     } catch (const std::exception& e) {
       c_.s.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
@@ -108,8 +108,8 @@ void TablesOutbox::persistOutbox() {
   // Orders no longer queued need no row written.
   for (const QString& cid : waiting) {
     bool queued = false;
-    for (const Json& p : outbox_)
-      if (jr::textOr(p, {"clientOrderId"}) == cid) queued = true;
+    for (const OrderPayload& p : outbox_)
+      if (p.clientOrderId == cid) queued = true;
     if (!queued) unsaved_.remove(cid);
   }
 }
@@ -119,11 +119,13 @@ void TablesOutbox::loadOutbox() {
   try {
     c_.s.store->adopt();
     QSet<QString> inMemory;
-    for (const Json& p : outbox_) inMemory.insert(jr::textOr(p, {"clientOrderId"}));
-    std::vector<Json> loaded;
-    for (Json& p : c_.s.store->pending(kOrderKind))
-      if (!inMemory.contains(jr::textOr(p, {"clientOrderId"}))) loaded.push_back(std::move(p));
-    for (Json& p : outbox_) loaded.push_back(std::move(p));
+    for (const OrderPayload& p : outbox_) inMemory.insert(p.clientOrderId);
+    std::vector<OrderPayload> loaded;
+    for (const Json& row : c_.s.store->pending(kOrderKind)) {
+      OrderPayload p = OrderPayload::fromJson(row);
+      if (!inMemory.contains(p.clientOrderId)) loaded.push_back(std::move(p));
+    }
+    for (OrderPayload& p : outbox_) loaded.push_back(std::move(p));
     outbox_ = std::move(loaded);
   } catch (const std::exception& e) {
     c_.s.log.add(kOrders, QStringLiteral("the queued orders could not be read"), QString::fromUtf8(e.what()),
@@ -158,13 +160,13 @@ void TablesOutbox::bury(const QString& kind, const QString& ref, int status, con
 void TablesOutbox::dropQueued(int status, const QString& why) {
   // The order at the front leaves for good: kept as a dead letter, its queue row removed in the same write.
   if (outbox_.empty()) return;
-  const Json payload = outbox_.front();
-  const QString cid = jr::textOr(payload, {"clientOrderId"});
+  const OrderPayload payload = outbox_.front();
+  const QString cid = payload.clientOrderId;
   if (outboxAlert_ && *outboxAlert_ != kHubAlert) outboxAlert_.reset();
   retryStep_ = 0;
   outbox_.erase(outbox_.begin());
   unsaved_.remove(cid);
-  if (!cid.isEmpty()) bury(kOrderKind, cid, status, why, payload, true);
+  if (!cid.isEmpty()) bury(kOrderKind, cid, status, why, payload.toJson(), true);
   refreshHubAlert();
   c_.spawn(readTables_(), "reading the tables");
 }
@@ -185,7 +187,7 @@ QCoro::Task<> TablesOutbox::drainOutbox() {
 
 // The order at the front left the queue for the hub or the records: its row goes with it.
 void TablesOutbox::leftQueue(const QString& cid) {
-  if (!outbox_.empty() && jr::textOr(outbox_.front(), {"clientOrderId"}) == cid) outbox_.erase(outbox_.begin());
+  if (!outbox_.empty() && outbox_.front().clientOrderId == cid) outbox_.erase(outbox_.begin());
   unsaved_.remove(cid);
   retryStep_ = 0;
   if (outboxAlert_ && *outboxAlert_ != kHubAlert) outboxAlert_.reset();
@@ -204,9 +206,9 @@ void TablesOutbox::leftQueue(const QString& cid) {
 QCoro::Task<> TablesOutbox::drainLoop() {
   QPointer<TablesOutbox> self(this);
   while (!outbox_.empty() && !c_.disposed) {
-    const Json payload = outbox_.front();
-    const QString cid = jr::textOr(payload, {"clientOrderId"});
-    const QString rungAt = jr::textOr(payload, {"branchRungAt"});
+    const OrderPayload payload = outbox_.front();
+    const QString cid = payload.clientOrderId;
+    const QString rungAt = payload.branchRungAt.value_or(QString());
     const QString here = c_.s.session.branchSubdomain();
     if (!rungAt.isEmpty() && !here.isEmpty() && rungAt != here) {
       c_.s.log.add(kOrders, QStringLiteral("a queued round from another shop was dropped rather than posted here"),
@@ -226,7 +228,7 @@ QCoro::Task<> TablesOutbox::drainLoop() {
     }
     const bool taken = co_await offerToHub(payload);
     if (!self) co_return;
-    if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;  // emptied meanwhile
+    if (outbox_.empty() || outbox_.front().clientOrderId != cid) continue;  // emptied meanwhile
     if (taken) {
       leftQueue(cid);
       continue;
@@ -250,14 +252,14 @@ QCoro::Task<> TablesOutbox::drainLoop() {
 
     HttpResponse response;
     try {
-      response = co_await c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), payload,
-                                               c_.options.orderPostTimeoutMs));
+      response = co_await c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"),
+                                                    payload.toJson(), c_.options.orderPostTimeoutMs));
     } catch (const HttpError&) {
       if (!self) co_return;
       break;
     }
     if (!self) co_return;
-    if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;
+    if (outbox_.empty() || outbox_.front().clientOrderId != cid) continue;
     const int status = response.status;
     if (status >= 200 && status < 300) {
       if (!cid.isEmpty()) {
@@ -322,7 +324,6 @@ QCoro::Task<> TablesOutbox::rescueStuck() {
   if (stuck.empty()) co_return;
   int queued = 0;
   for (const TableBook::Doc& d : stuck) {
-    const QString table = jr::textOr(*d, {"tableNumber"});
     const Json* rounds = jr::field(*d, "rounds");
     if (!rounds || !rounds->is_array()) continue;
     for (std::size_t i = 0; i < rounds->size(); ++i) {
@@ -330,24 +331,7 @@ QCoro::Task<> TablesOutbox::rescueStuck() {
       if (!round.is_object() || jr::trueOnly(round, {"synced"})) continue;
       QString cid = jr::textOr(round, {"clientOrderId"});
       if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
-      const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
-      const Json items = jr::field(round, "items") ? round["items"] : Json::array();
-      payload::PayloadOptions o;
-      o.callout = jr::textOr(round, {"callout"});
-      o.tableNumber = table;
-      o.serviceCharge = jr::number(round, {"serviceCharge"});
-      o.discountAmount = jr::number(round, {"discount"});
-      o.discountReason = jr::text(round, {"discountReason"});
-      o.tip = jr::number(round, {"tip"});
-      const QString payment = jr::textOr(*d, {"payment"});
-      if (!payment.isEmpty()) o.paidMethod = payment;
-      o.cardRef = jr::textOr(*d, {"cardRef"});
-      const QString saleRef = jr::textOr(*d, {"saleRef"});
-      if (!saleRef.isEmpty()) o.saleRef = saleRef;
-      o.discountBy = drafts_.currentStaff();
-      Json p = payload::buildOrderPayload(items, table == QLatin1String("Counter") ? QStringLiteral("collection")
-                                                                                   : QStringLiteral("table"),
-                                          cid, allergens, jr::text(*d, {"staff"}), o);
+      OrderPayload p = payload::keptRoundOrder(*d, round, cid, drafts_.currentStaff(), false);
       co_await queueOrder(std::move(p));
       if (!self) co_return;
       (*d)["rounds"][i]["synced"] = true;
@@ -373,9 +357,8 @@ QList<Order> TablesOutbox::pendingLocalOrders() {
   for (const Order& o : ready_.activeOrders())
     if (o.clientOrderId && !o.clientOrderId->isEmpty()) known.insert(*o.clientOrderId);
   directRounds_.erase(std::remove_if(directRounds_.begin(), directRounds_.end(),
-                                     [&](const Json& p) {
-                                       return known.contains(jr::textOr(p, {"clientOrderId"})) ||
-                                              jr::integerOr(p, {"atMs"}, 0) < cutoff;
+                                     [&](const DirectRound& r) {
+                                       return known.contains(r.payload.clientOrderId) || r.atMs < cutoff;
                                      }),
                       directRounds_.end());
   auto isoOf = [](std::int64_t ms) {
@@ -389,23 +372,26 @@ QList<Order> TablesOutbox::pendingLocalOrders() {
       // A round that cannot be read as an order is not shown here; the outbox still delivers it.
     }
   };
-  for (const Json& p : directRounds_) {
-    const QString cid = jr::textOr(p, {"clientOrderId"});
+  for (const DirectRound& direct : directRounds_) {
+    const OrderPayload& p = direct.payload;
+    const QString cid = p.clientOrderId;
     Json row = Json::object();
     row["_id"] = jr::ss(cid);
     row["clientOrderId"] = jr::ss(cid);
     row["orderNumber"] = jr::ss(QStringLiteral("QUEUED-") + payload::idTail(cid));
     row["status"] = "received";
     row["orderType"] = "table";
-    if (const Json* t = jr::field(p, "tableNumber")) row["tableNumber"] = *t;
-    if (const Json* sid = jr::field(p, "sessionId")) row["sessionId"] = *sid;
-    row["totalAmount"] = jr::numberOr(p, {"totalAmount"}, 0);
+    if (p.tableNumber) row["tableNumber"] = jr::ss(*p.tableNumber);
+    if (p.sessionId) row["sessionId"] = jr::ss(*p.sessionId);
+    row["totalAmount"] = p.totalAmount;
     row["currency"] = jr::ss(c_.s.session.currency());
-    row["items"] = jr::field(p, "items") ? p["items"] : Json::array();
-    row["createdAt"] = isoOf(jr::integerOr(p, {"atMs"}, 0));
+    row["items"] = p.items;
+    row["createdAt"] = isoOf(direct.atMs);
     row["source"] = "pos";
-    if (const Json* by = jr::field(p, "takenBy")) row["takenBy"] = *by;
-    row["allergens"] = jr::field(p, "allergens") ? p["allergens"] : Json::array();
+    if (p.takenBy) row["takenBy"] = jr::ss(*p.takenBy);
+    Json allergens = Json::array();
+    for (const QString& a : p.allergens) allergens.push_back(jr::ss(a));
+    row["allergens"] = std::move(allergens);
     add(row);
   }
   for (const TableBook::Doc& d : book_.docs()) {
@@ -440,14 +426,14 @@ QList<Order> TablesOutbox::pendingLocalOrders() {
 
 // --- handing an order to the shop hub -----------------------------------------------------------------------------------------
 
-QCoro::Task<bool> TablesOutbox::offerToHub(Json payload) {
+QCoro::Task<bool> TablesOutbox::offerToHub(OrderPayload payload) {
   QPointer<TablesOutbox> self(this);
   hubAbsent_ = false;
-  const QString cid = jr::textOr(payload, {"clientOrderId"});
+  const QString cid = payload.clientOrderId;
   if (cid.isEmpty()) co_return false;
   if (c_.s.session.shouldHostMaster())
     if (lan::LanHub* hub = c_.hubHere()) {
-      if (hub->submitLocal(payload, cid)) {
+      if (hub->submitLocal(payload)) {
         orderRoad_.insert(cid, QStringLiteral("lan"));
         hubHereTook_.insert(cid);
         // The number the hub here gave the order (no acknowledgement carries it back on this road).
@@ -463,7 +449,7 @@ QCoro::Task<bool> TablesOutbox::offerToHub(Json payload) {
   }
   if (link && link->greeted()) {
     try {
-      const bool taken = co_await link->submitOrder(payload, cid);
+      const bool taken = co_await link->submitOrder(payload);
       if (!self) co_return false;
       if (taken) {
         orderRoad_.insert(cid, QStringLiteral("lan"));

@@ -10,6 +10,7 @@
 
 #include "core/domain/json.h"
 #include "core/domain/order.h"
+#include "core/domain/order_payload.h"
 #include "tables/domain/table_tab.h"
 #include "tables/tables_context.h"
 
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -45,7 +47,7 @@ class TablesOutbox : public TablesPart {
 
   // --- queueing and draining -------------------------------------------------------------------------------------
   // The payload as it was queued (numbered and stamped).
-  QCoro::Task<Json> queueOrder(Json payload);
+  QCoro::Task<OrderPayload> queueOrder(OrderPayload payload);
   QCoro::Task<> drainOutbox();
   // Reads the orders the device database still holds (start-up).
   void loadOutbox();
@@ -55,7 +57,7 @@ class TablesOutbox : public TablesPart {
   void clear();
   int count() const { return int(outbox_.size()); }
   bool empty() const { return outbox_.empty(); }
-  const std::vector<Json>& entries() const { return outbox_; }
+  const std::vector<OrderPayload>& entries() const { return outbox_; }
   bool draining() const { return draining_; }
   // The retry timer's delay while it is armed; 0 when it is not.
   int retryIntervalMs() const;
@@ -64,7 +66,7 @@ class TablesOutbox : public TablesPart {
 
   // --- the hub -----------------------------------------------------------------------------------------------------
   // Hands the order to the hub this till runs, else over the hub link; true when it was taken.
-  QCoro::Task<bool> offerToHub(Json payload);
+  QCoro::Task<bool> offerToHub(OrderPayload payload);
   // Whether an order left through the hub this till runs (which prints it itself).
   bool takenByHubHere(const QString& clientOrderId) const { return hubHereTook_.contains(clientOrderId); }
   // The number the hub gave the order; taken out, or looked at.
@@ -79,7 +81,7 @@ class TablesOutbox : public TablesPart {
 
   // --- this till's orders not listed yet --------------------------------------------------------------------------
   // A round queued straight out (its tab has no document here), shown until the day's orders list it.
-  void noteDirectRound(Json queued) { directRounds_.push_back(std::move(queued)); }
+  void noteDirectRound(OrderPayload queued, std::int64_t atMs) { directRounds_.push_back({std::move(queued), atMs}); }
   QList<Order> pendingLocalOrders();
 
   // --- alerts and dead letters -------------------------------------------------------------------------------------
@@ -106,7 +108,7 @@ class TablesOutbox : public TablesPart {
   ReadyOrders& ready_;
   std::function<QCoro::Task<>()> readTables_;
 
-  std::vector<Json> outbox_;
+  std::vector<OrderPayload> outbox_;
   QSet<QString> unsaved_;  // queued orders whose row could not be written yet
   bool draining_ = false;
   QHash<QString, int> hubRefusals_;
@@ -117,7 +119,11 @@ class TablesOutbox : public TablesPart {
   QHash<QString, QString> orderRoad_;
   QHash<QString, QString> hubCallouts_;
   QSet<QString> hubHereTook_;
-  std::vector<Json> directRounds_;
+  struct DirectRound {
+    OrderPayload payload;
+    std::int64_t atMs = 0;  // when it was queued
+  };
+  std::vector<DirectRound> directRounds_;
   bool rescuing_ = false;
 };
 

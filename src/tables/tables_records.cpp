@@ -184,24 +184,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
           continue;
         }
         const QString cid = jr::textOr(round, {"clientOrderId"});
-        const QStringList allergens = tabs::textsOf(jr::field(round, "allergens"));
-        payload::PayloadOptions o;
-        o.callout = jr::textOr(round, {"callout"});
-        o.tableNumber = table;
-        const QString payment = jr::textOr(*doc, {"payment"});
-        if (tabs::isClosedDoc(*doc) && !payment.isEmpty()) o.paidMethod = payment;
-        o.cardRef = jr::text(*doc, {"cardRef"});
-        o.saleRef = jr::text(*doc, {"saleRef"});
-        o.clientSessionId = jr::text(*doc, {"clientSessionId"});
-        o.pickupAtIso = jr::text(round, {"pickupAt"});
-        o.serviceCharge = jr::number(round, {"serviceCharge"});
-        o.discountAmount = jr::number(round, {"discount"});
-        o.discountReason = jr::text(round, {"discountReason"});
-        o.tip = jr::number(round, {"tip"});
-        o.discountBy = drafts_.currentStaff();
-        const Json p = payload::buildOrderPayload(
-            *items, table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
-            allergens, jr::text(*doc, {"staff"}), o);
+        const OrderPayload p = payload::keptRoundOrder(*doc, round, cid, drafts_.currentStaff(), true);
 
         const bool taken = co_await outbox_.offerToHub(p);
         if (!self) co_return false;
@@ -226,7 +209,8 @@ QCoro::Task<bool> TablesRecords::syncRun() {
           HttpResponse response;
           try {
             response = co_await c_.s.http.send(
-                c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), p, c_.options.orderPostTimeoutMs));
+                c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), p.toJson(),
+                           c_.options.orderPostTimeoutMs));
           } catch (const HttpError&) {
             if (!self) co_return false;
             ok = false;
@@ -256,7 +240,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
                        QStringLiteral("cid=") + cid + QStringLiteral(" → ") + QString::number(response.status) +
                            QStringLiteral(": ") + message,
                        LogLevel::error);
-            outbox_.bury(QStringLiteral("round"), cid, response.status, message, p, false);
+            outbox_.bury(QStringLiteral("round"), cid, response.status, message, p.toJson(), false);
             (*live)["synced"] = true;
           } else {
             ok = false;
@@ -354,10 +338,11 @@ bool TablesRecords::cloudMayWait() {
   if (mode == QLatin1String("daily")) allowanceS = 86'400;
   else if (mode == QLatin1String("hourly")) allowanceS = 3'600;
   else return false;
-  const std::vector<Json>& queued = outbox_.entries();
+  const std::vector<OrderPayload>& queued = outbox_.entries();
   const std::size_t n = queued.size() + book_.closes().size();
   if (n == 0 || n >= 200) return false;
-  if (std::any_of(queued.begin(), queued.end(), [](const Json& o) { return talksToTheOutside(o); })) return false;
+  if (std::any_of(queued.begin(), queued.end(), [](const OrderPayload& o) { return talksToTheOutside(o.toJson()); }))
+    return false;
   if (!cloudPushedAt_)
     if (auto stored = c_.s.prefs.getString(kCloudPushedAtKey)) cloudPushedAt_ = jr::parseTime(*stored);
   if (!cloudPushedAt_) return false;

@@ -133,11 +133,11 @@ QCoro::Task<> TableRounds::sendRoundDirect(TableTab tab, QList<PosLine> lines, Q
   o.sessionId = tab.id;
   if (pickupAt) o.pickupAtIso = payload::isoLocal(*pickupAt);
   o.discountBy = drafts_.currentStaff();
-  Json p = payload::buildOrderPayload(items, QStringLiteral("table"), cid, allergens, drafts_.currentStaff(), o);
-  Json queued = co_await outbox_.queueOrder(std::move(p));
+  OrderPayload p =
+      payload::buildOrderPayload(items, QStringLiteral("table"), cid, allergens, drafts_.currentStaff(), o);
+  OrderPayload queued = co_await outbox_.queueOrder(std::move(p));
   if (!self) co_return;
-  queued["atMs"] = c_.s.clock.nowMs();
-  outbox_.noteDirectRound(std::move(queued));
+  outbox_.noteDirectRound(std::move(queued), c_.s.clock.nowMs());
   notify();
   if (!c_.hubServerKnown() && !outbox_.takenByHubHere(cid)) {
     co_await kitchen_.printRound(TablesKitchen::printDocFor(tab.tableNumber, jr::ss(tab.id), allergens), 1, lines);

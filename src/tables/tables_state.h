@@ -151,7 +151,7 @@ class TablesState : public TableStoreLink {
   QString printAlertWhy() const { return kitchen_.alertWhy(); }
   QCoro::Task<bool> printKitchenAgain() { return kitchen_.printAgain(); }
   int outboxCount() const { return outbox_.count(); }
-  std::vector<Json> outbox() const { return outbox_.entries(); }
+  std::vector<OrderPayload> outbox() const { return outbox_.entries(); }
   std::vector<Json> actions() const { return actions_.actions(); }
   bool draining() const { return outbox_.draining(); }
   bool drainingActions() const { return actions_.draining(); }

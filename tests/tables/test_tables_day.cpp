@@ -208,12 +208,12 @@ TEST_F(Drafts, TheShiftTheJournalAndEachSeatsAllergens) {
 
   // The journal keeps 150 entries, newest first, each once; older than three days they go at the next start.
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
-  for (int i = 0; i < 151; ++i) tables->drafts().journalAdd(Json{{"clientOrderId", jr::ss(QString("c%1").arg(i))}});
-  tables->drafts().journalAdd(Json{{"clientOrderId", "c150"}});
+  for (int i = 0; i < 151; ++i) tables->drafts().journalAdd(OrderPayload::fromJson(Json{{"clientOrderId", jr::ss(QString("c%1").arg(i))}}));
+  tables->drafts().journalAdd(OrderPayload::fromJson(Json{{"clientOrderId", "c150"}}));
   EXPECT_EQ(tables->journalCids(200, 0).size(), 150);
   EXPECT_EQ(tables->journalCids(1, 0), QStringList({"c150"}));
   clock.advance(3 * 24 * 3'600'000LL + 1000);
-  tables->drafts().journalAdd(Json{{"clientOrderId", "fresh"}});
+  tables->drafts().journalAdd(OrderPayload::fromJson(Json{{"clientOrderId", "fresh"}}));
   restart();
   EXPECT_EQ(tables->journalCids(200, 0), QStringList({"fresh"}));
 

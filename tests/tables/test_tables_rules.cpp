@@ -7,6 +7,8 @@
 #include "tables/domain/order_payload.h"
 #include "tables/domain/tab_rules.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace tavrin;
@@ -173,7 +175,8 @@ TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
   paid.paidMethod = "card";
   paid.cardRef = "tx-9";
   expectGolden("payload_paid_counter_sale",
-               payload::buildOrderPayload(items, "collection", "pos-1767225600123-abcdefghij", {"Nuts"}, "Ann", paid));
+               payload::buildOrderPayload(items, "collection", "pos-1767225600123-abcdefghij", {"Nuts"}, "Ann", paid)
+                   .toJson());
 
   payload::PayloadOptions table;
   table.tableNumber = "7";
@@ -181,7 +184,8 @@ TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
   table.pickupAtIso = "2026-03-02T12:30:00.000";
   table.tip = 2.0;
   expectGolden("payload_table_round",
-               payload::buildOrderPayload(items, "table", "pos-1767225600124-abcdefghij", {}, std::nullopt, table));
+               payload::buildOrderPayload(items, "table", "pos-1767225600124-abcdefghij", {}, std::nullopt, table)
+                   .toJson());
 
   payload::RoundOptions round;
   round.serviceCharge = 0.001;  // counted in the total, not sent
@@ -193,6 +197,58 @@ TEST(OrderPayload, KeysComeInTheirOrderWithTheirRules) {
                                                    "pos-1767225600125-abcdefghij", QString("118"), 1767225600125,
                                                    round, nullptr));
   EXPECT_EQ(payload::roundDoc({line(kBurger)}, {}, "pos-1", std::nullopt, 1, {.discount = 12.5}, nullptr)["total"], 0.0);
+}
+
+// A round a tab kept, sent later: by the outbox's rescue of counter sales (without the sitting) and by the
+// synchronisation of tabs (with it).
+TEST(OrderPayload, AKeptRoundIsSentWithItsTabsTermsAndMoney) {
+  const Json round = Json::parse(R"({"clientOrderId":"pos-1","callout":"118","pickupAt":"2026-03-02T12:30:00.000",
+      "atMs":1,"synced":false,"discount":2.0,"discountReason":"Regular","tip":1.0,"allergens":["A"],"total":8.0,
+      "items":[{"foodItemId":"m1","name":"Burger","unitPrice":10.0,"quantity":1}]})");
+  const Json closedCounter = Json::parse(R"({"clientSessionId":"tab-1","tableNumber":"Counter","status":"closed",
+      "payment":"card","cardRef":"tx-1","saleRef":"","staff":"Ann"})");
+  const OrderPayload counter = payload::keptRoundOrder(closedCounter, round, "pos-1", QString("Bo"), false);
+  EXPECT_EQ(counter.toJson().dump(),
+            R"({"items":[{"foodItemId":"m1","name":"Burger","unitPrice":10.0,"quantity":1}],"orderType":"collection",)"
+            R"("source":"pos","paymentMethod":"card","clientOrderId":"pos-1","callout":"118","tableNumber":"Counter",)"
+            R"("allergens":["A"],"takenBy":"Ann","discountAmount":2.0,"discountReason":"Regular","discountBy":"Bo",)"
+            R"("tipAmount":1.0,"alreadyPaid":true,"cardRef":"tx-1","totalAmount":8.0})");
+
+  // An open tab's round is not paid, whatever payment the tab names; with the sitting it names the tab and the
+  // pickup time.
+  Json openTable = closedCounter;
+  openTable["tableNumber"] = "7";
+  openTable["status"] = "open";
+  const OrderPayload table = payload::keptRoundOrder(openTable, round, "pos-1", std::nullopt, true);
+  EXPECT_EQ(table.orderType, "table");
+  EXPECT_FALSE(table.alreadyPaid);
+  EXPECT_EQ(table.paymentMethod, "pay_at_counter");
+  EXPECT_EQ(table.clientSessionId, QString("tab-1"));
+  EXPECT_EQ(table.pickupAt, QString("2026-03-02T12:30:00.000"));
+  ASSERT_TRUE(table.discountBy);
+  EXPECT_FALSE(*table.discountBy);
+
+  Json odd = round;
+  odd["tip"] = "1.00";
+  EXPECT_THROW(payload::keptRoundOrder(openTable, odd, "pos-1", std::nullopt, true), JsonError);
+}
+
+// Each stored payload read back as the typed value is written again byte for byte, its keys in their order.
+TEST(OrderPayload, StoredPayloadsReadBackAndAreWrittenAsStored) {
+  for (const QString name : {"payload_paid_counter_sale", "payload_table_round", "payload_queued_own_number",
+                             "payload_queued_hub_numbers"}) {
+    QFile f(QDir(QStringLiteral(TAVRIN_TABLES_GOLDEN_DIR)).filePath(name + QStringLiteral(".json")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const OrderPayload p = OrderPayload::fromJson(Json::parse(f.readAll().toStdString()));
+    EXPECT_FALSE(p.clientOrderId.isEmpty()) << name.toStdString();
+    expectGolden(name, p.toJson());
+  }
+  QFile own(QDir(QStringLiteral(TAVRIN_TABLES_GOLDEN_DIR)).filePath("payload_queued_own_number.json"));
+  ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+  const OrderPayload queued = OrderPayload::fromJson(Json::parse(own.readAll().toStdString()));
+  EXPECT_FALSE(queued.callout);
+  EXPECT_EQ(queued.queuedCallout, QString("100"));
+  EXPECT_EQ(queued.branchRungAt, QString("crown"));
 }
 
 // --- amounts of a tab ------------------------------------------------------------------------------------------------------

@@ -187,7 +187,7 @@ TEST_F(Sending, AnAddOnTakeawayNamesItsOrderAndTheQueuedRoundsShowUntilListed) {
   const Order parent = Order::fromJson(dayOrder("o1", "received"));
   const auto number = takeaway({line(kChips)}, {}, parent);
   EXPECT_EQ(number, QString("100"));
-  const Json queued = tables->outbox().back();
+  const Json queued = tables->outbox().back().toJson();
   EXPECT_EQ(queued["addTo"], "pos-o1");
   EXPECT_EQ(queued["comment"], "ADD TO #o1");
 
@@ -204,7 +204,7 @@ TEST_F(Sending, AnAddOnTakeawayNamesItsOrderAndTheQueuedRoundsShowUntilListed) {
   EXPECT_TRUE(pending[0].orderNumber.startsWith("QUEUED-"));
   EXPECT_EQ(pending[0].orderNumber.size(), 17);
   EXPECT_EQ(pending[0].tableNumber, QString("9"));
-  EXPECT_EQ(tables->outbox().back()["sessionId"], "0123456789abcdef01234567");
+  EXPECT_EQ(tables->outbox().back().sessionId, QString("0123456789abcdef01234567"));
 }
 
 TEST_F(Sending, ParkedTicketsSeatedOrdersAndCollections) {

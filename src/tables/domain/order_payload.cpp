@@ -1,9 +1,9 @@
 #include "tables/domain/order_payload.h"
 
+#include "tables/domain/tab_rules.h"
+
 #include <QRandomGenerator>
 
-#include <cmath>
-#include <limits>
 
 namespace tavrin::payload {
 
@@ -81,72 +81,62 @@ Json wireItems(const QList<PosLine>& lines, const SeatAllergens& seatAllergens, 
   return out;
 }
 
-Json buildOrderPayload(const Json& items, const QString& orderType, const QString& id, const QStringList& allergens,
-                       const std::optional<QString>& takenBy, const PayloadOptions& o) {
+OrderPayload buildOrderPayload(const Json& items, const QString& orderType, const QString& id,
+                               const QStringList& allergens, const std::optional<QString>& takenBy,
+                               const PayloadOptions& o) {
+  OrderPayload p;
+  p.items = items;
+  p.orderType = orderType;
   const bool paid = o.paidMethod && !o.paidMethod->isEmpty();
-  Json p = Json::object();
-  p["items"] = items;
-  p["orderType"] = jr::ss(orderType);
-  p["source"] = "pos";
-  p["paymentMethod"] = paid ? jr::ss(*o.paidMethod) : std::string("pay_at_counter");
-  p["clientOrderId"] = jr::ss(id);
-  if (o.callout && !o.callout->isEmpty()) p["callout"] = jr::ss(*o.callout);
-  if (o.tableNumber) p["tableNumber"] = jr::ss(*o.tableNumber);
-  if (o.sessionId) p["sessionId"] = jr::ss(*o.sessionId);
-  if (o.clientSessionId) p["clientSessionId"] = jr::ss(*o.clientSessionId);
-  if (!allergens.isEmpty()) p["allergens"] = textArray(allergens);
-  if (o.pickupAtIso) p["pickupAt"] = jr::ss(*o.pickupAtIso);
-  if (takenBy && !takenBy->isEmpty()) p["takenBy"] = jr::ss(*takenBy);
-  if (o.serviceCharge) p["serviceCharge"] = *o.serviceCharge;
-  if (o.discountAmount) p["discountAmount"] = *o.discountAmount;
+  if (paid) p.paymentMethod = *o.paidMethod;
+  p.clientOrderId = id;
+  if (o.callout && !o.callout->isEmpty()) p.callout = o.callout;
+  p.tableNumber = o.tableNumber;
+  p.sessionId = o.sessionId;
+  p.clientSessionId = o.clientSessionId;
+  p.allergens = allergens;
+  p.pickupAt = o.pickupAtIso;
+  if (takenBy && !takenBy->isEmpty()) p.takenBy = takenBy;
+  p.serviceCharge = o.serviceCharge;
+  p.discountAmount = o.discountAmount;
   if (o.discountReason && !o.discountReason->isEmpty()) {
-    p["discountReason"] = jr::ss(*o.discountReason);
-    p["discountBy"] = o.discountBy ? Json(jr::ss(*o.discountBy)) : Json(nullptr);
+    p.discountReason = o.discountReason;
+    p.discountBy.emplace(o.discountBy);
   }
-  if (o.tip && *o.tip > 0) p["tipAmount"] = *o.tip;
-  if (o.saleRef && !o.saleRef->isEmpty()) p["saleRef"] = jr::ss(*o.saleRef);
+  if (o.tip && *o.tip > 0) p.tipAmount = o.tip;
+  if (o.saleRef && !o.saleRef->isEmpty()) p.saleRef = o.saleRef;
   if (paid) {
-    p["alreadyPaid"] = true;
-    if (o.cardRef && !o.cardRef->isEmpty()) p["cardRef"] = jr::ss(*o.cardRef);
-    if (!o.paidWith.isEmpty()) {
-      Json parts = Json::array();
-      for (const PaidPart& part : o.paidWith) {
-        Json j = Json::object();
-        j["method"] = jr::ss(part.method);
-        j["amount"] = toFixed2(part.amount);
-        if (part.tip > 0.004) j["tip"] = toFixed2(part.tip);
-        parts.push_back(std::move(j));
-      }
-      p["paidWith"] = std::move(parts);
-    }
+    p.alreadyPaid = true;
+    if (o.cardRef && !o.cardRef->isEmpty()) p.cardRef = o.cardRef;
+    p.paidWith = o.paidWith;
   }
-  p["totalAmount"] = payloadTotal(items, o.serviceCharge, o.discountAmount);
+  p.totalAmount = payloadTotal(items, o.serviceCharge, o.discountAmount);
   return p;
 }
 
-double toFixed2(double x) {
-  if (!std::isfinite(x)) return 0;
-  const bool negative = std::signbit(x);
-  const double a = std::fabs(x);
-  // Whole numbers from 2^52 on are exact already.
-  if (a >= 4503599627370496.0) return x;
-  // a = mantissa × 2^exponent exactly, with a 53-bit mantissa; the thousandths below it are counted exactly in
-  // whole numbers, and the third decimal decides: 5 or more rounds up (an exact tie takes the larger hundredth).
-  int exponent = 0;
-  const double fraction = std::frexp(a, &exponent);
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  exponent -= 53;
-  std::uint64_t thousandths;
-  if (exponent >= 0) {
-    thousandths = static_cast<std::uint64_t>(a) * 1000;
-  } else if (-exponent >= 64) {
-    thousandths = 0;
-  } else {
-    thousandths = (mantissa * 1000) >> (-exponent);  // mantissa × 1000 < 2^63
+OrderPayload keptRoundOrder(const Json& tab, const Json& round, const QString& id,
+                            const std::optional<QString>& signedIn, bool withSitting) {
+  const QString table = jr::textOr(tab, {"tableNumber"});
+  PayloadOptions o;
+  o.callout = jr::textOr(round, {"callout"});
+  o.tableNumber = table;
+  if (const QString payment = jr::textOr(tab, {"payment"}); tabs::isClosedDoc(tab) && !payment.isEmpty())
+    o.paidMethod = payment;
+  o.cardRef = jr::text(tab, {"cardRef"});
+  o.saleRef = jr::text(tab, {"saleRef"});
+  if (withSitting) {
+    o.clientSessionId = jr::text(tab, {"clientSessionId"});
+    o.pickupAtIso = jr::text(round, {"pickupAt"});
   }
-  std::uint64_t hundredths = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
-  const double out = static_cast<double>(hundredths) / 100.0;
-  return negative ? -out : out;
+  o.serviceCharge = jr::number(round, {"serviceCharge"});
+  o.discountAmount = jr::number(round, {"discount"});
+  o.discountReason = jr::text(round, {"discountReason"});
+  o.tip = jr::number(round, {"tip"});
+  o.discountBy = signedIn;
+  const Json* items = jr::field(round, "items");
+  return buildOrderPayload(items ? *items : Json::array(),
+                           table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"),
+                           id, tabs::textsOf(jr::field(round, "allergens")), jr::text(tab, {"staff"}), o);
 }
 
 double payloadTotal(const Json& items, std::optional<double> serviceCharge, std::optional<double> discount) {

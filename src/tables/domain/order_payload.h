@@ -1,10 +1,11 @@
 #pragma once
 // What the till sends as an order: the identifiers it makes, the order items made from ticket lines, the order
-// payload that the outbox offers to the shop hub and posts to "/api/device/orders", its total, and the round
-// document kept inside a local tab. Key order is part of every format: the objects are ordered JSON and each
-// builder inserts its keys in the order the peers expect.
+// payload (an `OrderPayload`, core/domain/order_payload.h) that the outbox offers to the shop hub and posts to
+// "/api/device/orders", its total, and the round document kept inside a local tab. Key order is part of every
+// format: the objects are ordered JSON and each builder inserts its keys in the order the peers expect.
 
 #include "core/domain/json.h"
+#include "core/domain/order_payload.h"
 #include "tables/domain/pos_line.h"
 
 #include <QDateTime>
@@ -35,14 +36,8 @@ using StationLookup = std::function<std::optional<QString>(const MenuItem&)>;
 // ("Person " and the seat) for a seated line.
 Json wireItems(const QList<PosLine>& lines, const SeatAllergens& seatAllergens, const StationLookup& stationOf);
 
-// One payment of a sale paid at the till before its order was sent: its tender, the money for the order (without
-// the tip) and the tip taken with it.
-struct PaidPart {
-  QString method;
-  double amount = 0;
-  double tip = 0;
-  bool operator==(const PaidPart&) const = default;
-};
+// One payment of a sale paid at the till before its order was sent.
+using PaidPart = tavrin::PaidPart;
 
 // The named inputs of `buildOrderPayload`; each is sent only as its rule says.
 struct PayloadOptions {
@@ -65,16 +60,23 @@ struct PayloadOptions {
   QList<PaidPart> paidWith{};
 };
 
-Json buildOrderPayload(const Json& items, const QString& orderType, const QString& id, const QStringList& allergens,
-                       const std::optional<QString>& takenBy, const PayloadOptions& options = {});
+// The order made from its items: each field filled as the payload's rules say (see `OrderPayload` for the keys).
+OrderPayload buildOrderPayload(const Json& items, const QString& orderType, const QString& id,
+                               const QStringList& allergens, const std::optional<QString>& takenBy,
+                               const PayloadOptions& options = {});
+
+// The order of a round a local tab kept and has not sent (`tab` the tab's document, `round` one of its rounds, `id`
+// the round's order id): the round's items, number, money and allergens; the tab's table ("collection" at the
+// counter, else "table"), its staff, and its payment and references once the tab is closed with a payment; with
+// `withSitting` also the tab's own id and the round's pickup time. `signedIn` is who gives a discount. Throws
+// JsonError where the round's money is not a number.
+OrderPayload keptRoundOrder(const Json& tab, const Json& round, const QString& id,
+                            const std::optional<QString>& signedIn, bool withSitting);
 
 // The payload's total: the items' subtotals (or unit price × quantity), plus service, less discount, never below
 // 0, cut to two decimals as JavaScript's toFixed(2) does. Throws JsonError for a "unitPrice" or "quantity" that
 // is not a number.
 double payloadTotal(const Json& items, std::optional<double> serviceCharge, std::optional<double> discount);
-// The hundredth nearest to the exact binary value of `x`, the larger one on an exact tie (0.125 → 0.13,
-// 2.675 → 2.67, 1.005 → 1.00); non-finite values give 0.
-double toFixed2(double x);
 
 // The named inputs of a round document.
 struct RoundOptions {
