@@ -59,14 +59,12 @@ TablesOutbox::TablesOutbox(TablesContext& context, TableBook& book, TablesLink& 
 // --- queueing ------------------------------------------------------------------------------------------------------------
 
 QCoro::Task<Json> TablesOutbox::queueOrder(Json payload) {
-  QPointer<TablesOutbox> self(this);
   payload["branchRungAt"] = jr::ss(c_.s.session.branchSubdomain());
   lan::MasterClient* link = link_.sender();
   const bool hubNumbers = c_.hubServerInUse() && link && link->greeted();
   if (!payload.contains("callout") && !hubNumbers) {
     const bool standby = c_.hubServerKnown();
-    std::optional<QString> callout = co_await c_.s.callout.issue(standby);
-    if (!self) co_return payload;
+    std::optional<QString> callout = co_await c_.scope(c_.s.callout.issue(standby));
     if (callout) payload["callout"] = jr::ss(*callout);
     payload["tradingDay"] = jr::ss(trading_day::dayOf(c_.s.clock.now()).toString(QStringLiteral("yyyyMMdd")));
   }
@@ -171,11 +169,9 @@ void TablesOutbox::dropQueued(int status, const QString& why) {
 
 QCoro::Task<> TablesOutbox::drainOutbox() {
   if (draining_ || outbox_.empty() || c_.disposed) co_return;
-  QPointer<TablesOutbox> self(this);
   draining_ = true;
   persistOutbox();  // rows that could not be written before are tried again
-  const Kept<void> run = co_await keepingFailure(drainLoop());
-  if (!self) co_return;
+  const Kept<void> run = co_await c_.scope(keepingFailure(drainLoop()));
   draining_ = false;
   refreshHubAlert();
   retrySoonIfWaiting();
@@ -202,8 +198,7 @@ void TablesOutbox::leftQueue(const QString& cid) {
 }
 
 QCoro::Task<> TablesOutbox::drainLoop() {
-  QPointer<TablesOutbox> self(this);
-  while (!outbox_.empty() && !c_.disposed) {
+  while (!outbox_.empty()) {
     const Json payload = outbox_.front();
     const QString cid = jr::textOr(payload, {"clientOrderId"});
     const QString rungAt = jr::textOr(payload, {"branchRungAt"});
@@ -224,8 +219,7 @@ QCoro::Task<> TablesOutbox::drainLoop() {
         continue;
       }
     }
-    const bool taken = co_await offerToHub(payload);
-    if (!self) co_return;
+    const bool taken = co_await c_.scope(offerToHub(payload));
     if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;  // emptied meanwhile
     if (taken) {
       leftQueue(cid);
@@ -250,13 +244,11 @@ QCoro::Task<> TablesOutbox::drainLoop() {
 
     HttpResponse response;
     try {
-      response = co_await c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), payload,
-                                               c_.options.orderPostTimeoutMs));
+      response = co_await c_.scope(c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), payload,
+                                               c_.options.orderPostTimeoutMs)));
     } catch (const HttpError&) {
-      if (!self) co_return;
       break;
     }
-    if (!self) co_return;
     if (outbox_.empty() || jr::textOr(outbox_.front(), {"clientOrderId"}) != cid) continue;
     const int status = response.status;
     if (status >= 200 && status < 300) {
@@ -304,16 +296,13 @@ int TablesOutbox::retryIntervalMs() const { return retryTimer_.isActive() ? retr
 
 QCoro::Task<> TablesOutbox::rescueCounterSales() {
   if (rescuing_) co_return;
-  QPointer<TablesOutbox> self(this);
   rescuing_ = true;
-  const Kept<void> run = co_await keepingFailure(rescueStuck());
-  if (!self) co_return;
+  const Kept<void> run = co_await c_.scope(keepingFailure(rescueStuck()));
   rescuing_ = false;
   run.rethrow();
 }
 
 QCoro::Task<> TablesOutbox::rescueStuck() {
-  QPointer<TablesOutbox> self(this);
   std::vector<TableBook::Doc> stuck;
   for (const TableBook::Doc& d : book_.docs()) {
     const QString table = jr::textOr(*d, {"tableNumber"});
@@ -348,15 +337,13 @@ QCoro::Task<> TablesOutbox::rescueStuck() {
       Json p = payload::buildOrderPayload(items, table == QLatin1String("Counter") ? QStringLiteral("collection")
                                                                                    : QStringLiteral("table"),
                                           cid, allergens, jr::text(*d, {"staff"}), o);
-      co_await queueOrder(std::move(p));
-      if (!self) co_return;
+      co_await c_.scope(queueOrder(std::move(p)));
       (*d)["rounds"][i]["synced"] = true;
       ++queued;
     }
   }
   book_.removeIf([&](const TableBook::Doc& d) { return std::find(stuck.begin(), stuck.end(), d) != stuck.end(); });
-  co_await book_.save();
-  if (!self) co_return;
+  co_await c_.scope(book_.save());
   refreshHubAlert();
   if (queued > 0)
     c_.s.log.add(kOrders,
@@ -441,7 +428,6 @@ QList<Order> TablesOutbox::pendingLocalOrders() {
 // --- handing an order to the shop hub -----------------------------------------------------------------------------------------
 
 QCoro::Task<bool> TablesOutbox::offerToHub(Json payload) {
-  QPointer<TablesOutbox> self(this);
   hubAbsent_ = false;
   const QString cid = jr::textOr(payload, {"clientOrderId"});
   if (cid.isEmpty()) co_return false;
@@ -457,14 +443,12 @@ QCoro::Task<bool> TablesOutbox::offerToHub(Json payload) {
     }
   QPointer<lan::MasterClient> link(link_.sender());
   if (link && !link->greeted() && link_.wokeRecently()) {
-    co_await link->waitConnected();
-    if (!self) co_return false;
+    co_await c_.scope(link->waitConnected());
     link = link_.sender();
   }
   if (link && link->greeted()) {
     try {
-      const bool taken = co_await link->submitOrder(payload, cid);
-      if (!self) co_return false;
+      const bool taken = co_await c_.scope(link->submitOrder(payload, cid));
       if (taken) {
         orderRoad_.insert(cid, QStringLiteral("lan"));
         if (link)
@@ -476,7 +460,6 @@ QCoro::Task<bool> TablesOutbox::offerToHub(Json payload) {
                    LogLevel::warn);
       co_return false;
     } catch (const std::exception& e) {
-      if (!self) co_return false;
       c_.s.log.add(kOrder, QStringLiteral("handing the round to the hub failed"),
                    QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
       co_return false;
