@@ -50,7 +50,6 @@ QCoro::Task<> LanHub::start() {
                         : QStringLiteral("printing to ") + targets.join(QStringLiteral(" and ")));
   outbox_ = LanOutbox::create(store_, clock_, log_, cloud_, settings_.outboxIntervalMs);
   outbox_->start();
-  QPointer<LanHub> self(this);
   auto room = std::make_unique<LanRoom>(
       branch_, branchId_, branchKey_, log_,
       [this](const Json& payload, const QString& id, const QString& from) {
@@ -59,8 +58,7 @@ QCoro::Task<> LanHub::start() {
       },
       *store_, clock_, settings_.room);
   room->setAnswerHook(answerHook_);
-  co_await room->start();
-  if (!self) co_return;
+  co_await scope_(room->start());
   room_ = std::move(room);
   if (registry_) registry_->setRunningHub(this);
 }
@@ -73,10 +71,8 @@ QCoro::Task<> LanHub::stop() {
     outbox_->stop();
     outbox_.reset();  // a pass under way keeps the outbox and the store until it ends
   }
-  QPointer<LanHub> self(this);
   if (room_) {
-    co_await room_->stop();
-    if (!self) co_return;
+    co_await scope_(room_->stop());
     room_.reset();
   }
   store_.reset();

@@ -3,6 +3,7 @@
 // its server (the room), starts and stops them together, prints each order the hub takes on this till's own roll
 // and the shop's network kitchen printers, and gives the rest of the till a small set of operations.
 
+#include "core/platform/task_scope.h"
 #include "core/domain/json.h"
 #include "lan/lan_printer.h"
 #include "lan/lan_room.h"
@@ -102,6 +103,7 @@ class LanHub : public QObject {
   std::shared_ptr<LanOutbox> outbox_;
   std::unique_ptr<LanRoom> room_;
   bool stopped_ = false;
+  TaskScope scope_;
 };
 
 }  // namespace lan

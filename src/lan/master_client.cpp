@@ -177,12 +177,10 @@ QCoro::Task<> MasterClient::dial(QString address) {
   dialling_ = true;
   nonce_.reset();
   forgetSocket(true);
-  QPointer<MasterClient> self(this);
   // The new socket belongs to this dial until it opens; it is deleted later, never inside its own signal.
   std::unique_ptr<QWebSocket, DeleteLaterPtr> ws(new QWebSocket());
   ws->open(QUrl(address));
-  const bool ok = co_await OpenWait(ws.get(), t_.dialMs);
-  if (!self) co_return;
+  const bool ok = co_await scope_(OpenWait(ws.get(), t_.dialMs));
   dialling_ = false;
   if (stopped_) co_return;
   if (!ok) {

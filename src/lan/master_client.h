@@ -6,6 +6,7 @@
 //
 // Every interval is a setting so that tests run the timers in milliseconds.
 
+#include "core/platform/task_scope.h"
 #include "core/domain/json.h"
 #include "lan/lan_wait.h"
 
@@ -179,6 +180,7 @@ class MasterClient : public QObject {
   std::vector<OneShot<bool>> connectWaiters_;
   QUdpSocket* beaconSocket_ = nullptr;
   QSet<QString> foreignHubs_;
+  TaskScope scope_;
 };
 
 }  // namespace lan
