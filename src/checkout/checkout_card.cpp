@@ -62,14 +62,14 @@ FailureLook failureLookOf(const TerminalResult& r) {
   return {QStringLiteral("The card machine did not answer"), QStringLiteral("warning"), message + kA, false};
 }
 
-QCoro::Task<std::optional<bool>> askSignature(std::shared_ptr<bool> alive, CheckoutAsker* asker) {
-  if (!*alive) co_return std::nullopt;
+QCoro::Task<std::optional<bool>> askSignature(std::shared_ptr<bool> alive, const TaskScope* scope, CheckoutAsker* asker) {
+  if (!*alive) co_return std::nullopt;  // asked by the card machine after the checkout closed
   Question q{QStringLiteral("signature"),
              {{"title", QStringLiteral("Check the signature")},
               {"text", QStringLiteral("The card machine is asking for a signature. Ask the customer to sign the slip, "
                                       "then compare it with the signature on the back of the card.")}}};
-  const std::optional<QVariant> answer = co_await asker->ask(std::move(q));
-  if (!*alive || !answer) co_return std::nullopt;
+  const std::optional<QVariant> answer = co_await (*scope)(asker->ask(std::move(q)));
+  if (!answer) co_return std::nullopt;
   co_return answer->toBool();
 }
 
@@ -85,17 +85,15 @@ QCoro::Task<> keepHandle(PendingTakings* pending, PendingTaking kept, QString at
 }  // namespace
 
 QCoro::Task<bool> Tenders::cardCharge(double amount) {
-  auto alive = c_.alive;
   c_.cardTaken = false;
   PaymentGateway* gateway = c_.sv.gateway.data();
   if (gateway && c_.device.tenders.contains(QStringLiteral("zettle"))) {
     if (gateway->active() != gateway->provider()) gateway->activate();
     bool ready = false;
     if (PaymentProvider* provider = gateway->provider()) {
-      const bool answer = co_await provider->ensureReady();
+      const bool answer = co_await c_.scope(provider->ensureReady());
       ready = answer;
     }
-    if (!*alive) co_return false;
     if (ready) {
       const bool taken = co_await readerCharge(amount);
       co_return taken;
@@ -114,8 +112,7 @@ QCoro::Task<bool> Tenders::cardCharge(double amount) {
     c_.livePicker = sheet;
     c_.ask.show(QStringLiteral("picker"), sheet);
     c_.spawn(sheet->open(), QStringLiteral("card machine list"));
-    const TerminalPick pick = co_await sheet->answerWhenGiven();
-    if (!*alive) co_return false;
+    const TerminalPick pick = co_await c_.scope(sheet->answerWhenGiven());
     c_.ask.hide(QStringLiteral("picker"));
     picker.release()->deleteLater();
     if (pick.cancelled) co_return false;
@@ -130,7 +127,6 @@ QCoro::Task<bool> Tenders::cardCharge(double amount) {
 }
 
 QCoro::Task<bool> Tenders::readerCharge(double amount) {
-  auto alive = c_.alive;
   if (amount < 1.0) {
     Question q{QStringLiteral("notice"),
                {{"title", QStringLiteral("Too small for the card reader")},
@@ -140,21 +136,18 @@ QCoro::Task<bool> Tenders::readerCharge(double amount) {
     co_return false;
   }
   const QString id = QString::number(uniqueStamp(c_.sv.clock.nowMs(), StampScale::millis));
-  co_await pendingPut(id, QStringLiteral("card"), amount);
-  if (!*alive) co_return false;
+  co_await c_.scope(pendingPut(id, QStringLiteral("card"), amount));
   PaymentResult r = PaymentResult::fail(QStringLiteral("No card terminal is set up."));
   if (PaymentGateway* gateway = c_.sv.gateway.data()) {
-    PaymentResult answer = co_await gateway->charge(pence(amount), id);
+    PaymentResult answer = co_await c_.scope(gateway->charge(pence(amount), id));
     r = std::move(answer);
   }
   if (!r.ok) {
-    co_await c_.sv.pending.drop(id);
-    if (!*alive) co_return false;
+    co_await c_.scope(c_.sv.pending.drop(id));
     const QString title = r.cancelled ? QStringLiteral("Card payment cancelled") : QStringLiteral("Card not taken");
     const QString text = r.cancelled ? QStringLiteral("Nothing has been taken.")
                                      : r.message.value_or(QStringLiteral("The reader did not approve it."));
-    const std::optional<QString> choice = co_await cardFailed(title, text);
-    if (!*alive) co_return false;
+    const std::optional<QString> choice = co_await c_.scope(cardFailed(title, text));
     if (choice == QStringLiteral("again")) {
       const bool again = co_await cardCharge(amount);
       co_return again;
@@ -181,8 +174,7 @@ QCoro::Task<bool> Tenders::readerCharge(double amount) {
     c_.readerPayments.push_back(p);
     c_.providerRef = *r.paymentRef;
     ZettleLedger& ledger = c_.sv.ledger;
-    co_await ledger.record(p);
-    if (!*alive) co_return true;
+    co_await c_.scope(ledger.record(p));
     cardToBook(p);
   }
   co_await c_.sv.pending.drop(id);
@@ -204,8 +196,7 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
   // Kept on disk before the sale starts: a crash from here on leaves it to the recovery.
   const QString id = c_.saleRef() + QStringLiteral("-card-") +
                      QString::number(uniqueStamp(c_.sv.clock.nowMs(), StampScale::millis));
-  co_await pendingPut(id, QStringLiteral("card"), amount);
-  if (!*alive) co_return false;
+  co_await c_.scope(pendingPut(id, QStringLiteral("card"), amount));
   auto waiting = std::make_unique<CardWaiting>(QStringLiteral("Card · ") + c_.m(amount));
   QPointer<CardWaiting> dialog = waiting.get();
   c_.ask.show(QStringLiteral("cardWaiting"), dialog.data());
@@ -217,7 +208,7 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
     if (*alive && dialog) dialog->setStatus(text);
   };
   CheckoutAsker* asker = &c_.ask;
-  calls.onSignature = [alive, asker] { return askSignature(alive, asker); };
+  calls.onSignature = [alive, scope = &c_.scope, asker] { return askSignature(alive, scope, asker); };
   calls.onSignatureGone = [alive, asker] {
     if (*alive) asker->dismiss(QStringLiteral("signature"));
   };
@@ -232,7 +223,7 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
 
   TerminalResult r;
   if (c_.sv.terminalCharge) {
-    TerminalResult answer = co_await c_.sv.terminalCharge(c_.in.currency, amount, calls);
+    TerminalResult answer = co_await c_.scope(c_.sv.terminalCharge(c_.in.currency, amount, calls));
     r = std::move(answer);
   } else {
     CheckoutDevice* d = &c_.sv.device;
@@ -242,10 +233,9 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
     device.refresh = [d] { return d->refreshProfile(); };
     TerminalSale sale(c_.sv.http, c_.sv.log, c_.sv.clock, [d] { return d->apiBase(); }, device,
                       c_.sv.terminalTimings);
-    TerminalResult answer = co_await sale.charge(c_.in.currency, amount, calls);
+    TerminalResult answer = co_await c_.scope(sale.charge(c_.in.currency, amount, calls));
     r = std::move(answer);
   }
-  if (!*alive) co_return false;
   c_.ask.hide(QStringLiteral("cardWaiting"));
   waiting.reset();
   if (r.outcome == TerminalOutcome::approved) {
@@ -260,13 +250,11 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
   // A sale that certainly took nothing leaves the pending file; one whose end is unknown stays for the recovery
   // unless the staff record it below.
   const bool keep = unknownOutcome(r.outcome) && started->has_value();
-  if (!keep) co_await c_.sv.pending.drop(id);
-  if (!*alive) co_return false;
+  if (!keep) co_await c_.scope(c_.sv.pending.drop(id));
   const FailureLook look = failureLookOf(r);
   Question q{QStringLiteral("cardFailed"),
              {{"title", look.title}, {"text", look.text}, {"colour", look.colour}, {"manual", look.manual}}};
-  const std::optional<QVariant> answer = co_await c_.ask.ask(std::move(q));
-  if (!*alive) co_return false;
+  const std::optional<QVariant> answer = co_await c_.scope(c_.ask.ask(std::move(q)));
   const QString message = r.message();
   const QString choice = answer ? answer->toString() : QString();
   if (choice == QLatin1String("cancel")) {
@@ -299,14 +287,13 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
 }
 
 QCoro::Task<bool> Tenders::byHand(double amount) {
-  auto alive = c_.alive;
   Question q{QStringLiteral("byHand"),
              {{"title", QStringLiteral("Card · ") + c_.m(amount)},
               {"text", QStringLiteral("This till has no card machine connected to it.\n\nTake the payment on the "
                                       "machine, then confirm it went through. It is recorded as a card payment either "
                                       "way.")}}};
-  const std::optional<QVariant> answer = co_await c_.ask.ask(std::move(q));
-  if (!*alive || !answer) co_return false;
+  const std::optional<QVariant> answer = co_await c_.scope(c_.ask.ask(std::move(q)));
+  if (!answer) co_return false;
   const QString choice = answer->toString();
   if (choice == QLatin1String("taken")) {
     c_.cardTaken = true;

@@ -14,6 +14,7 @@
 #include "payments/zettle_ledger.h"
 #include "checkout/bill.h"
 #include "checkout/checkout_services.h"
+#include "core/platform/task_scope.h"
 #include "services/partner_passes.h"
 
 #include <QList>
@@ -58,6 +59,7 @@ struct CheckoutCore {
   CheckoutState& state;
   DeviceFields device;  // the device session's values as the checkout opened
   Bill bill;
+  // Asked by the plain callbacks handed to others (a card machine's, a dialog's) before they touch the checkout.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   bool finished = false;
@@ -93,6 +95,8 @@ struct CheckoutCore {
   Discounts* discounts = nullptr;
   Finisher* finisher = nullptr;
   Papers* papers = nullptr;
+  // Every wait of the checkout's flows goes through it; closed when the screen goes.
+  TaskScope scope;
 
   // The sale reference, made once on first use.
   const QString& saleRef() const;

@@ -88,7 +88,7 @@ SaleSummary::SaleSummary(CheckoutCore& core, double change, QObject* parent) : Q
 }
 
 SaleSummary::~SaleSummary() {
-  *alive_ = false;
+  scope_.close();
   shot_.give(answer_);
 }
 
@@ -213,12 +213,11 @@ bool SaleSummary::printing() const { return c_.printingBill; }
 
 void SaleSummary::whileHeld(QCoro::Task<> step) {
   hold();
-  auto alive = alive_;
-  auto run = [](std::shared_ptr<bool> alive, SaleSummary* self, QCoro::Task<> step) -> QCoro::Task<> {
-    co_await std::move(step);
-    if (*alive) self->resume();
+  auto run = [](SaleSummary* self, QCoro::Task<> step) -> QCoro::Task<> {
+    co_await self->scope_(std::move(step));
+    self->resume();
   };
-  c_.spawn(run(alive, this, std::move(step)), QStringLiteral("summary print"));
+  c_.spawn(run(this, std::move(step)), QStringLiteral("summary print"));
 }
 
 void SaleSummary::printReceipt() {

@@ -3,6 +3,7 @@
 // (the card machine's waiting dialog, the sale summary, the card-machine picker), each answered or closed from the
 // screen. Also the two live dialog objects the checkout makes: `CardWaiting` and `SaleSummary`.
 
+#include "core/platform/task_scope.h"
 #include "lan/lan_wait.h"
 #include "checkout/checkout_services.h"
 #include "payments/card_waiting.h"
@@ -137,7 +138,6 @@ class SaleSummary : public QObject {
   void whileHeld(QCoro::Task<> step);
 
   CheckoutCore& c_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   double total_ = 0;
   double change_ = 0;
   bool paidInFull_ = false;
@@ -148,6 +148,7 @@ class SaleSummary : public QObject {
   bool answer_ = false;
   QTimer timer_;
   lan::OneShot<bool> shot_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin::checkout

@@ -29,7 +29,6 @@ const QString kSeatNoAllowance =
 }  // namespace
 
 QCoro::Task<> Discounts::applyDiscount() {
-  auto alive = c_.alive;
   if (c_.bill.s.allowance) {
     c_.say(kAllowanceOn);
     co_return;
@@ -46,15 +45,15 @@ QCoro::Task<> Discounts::applyDiscount() {
                   {"vipHeading", QStringLiteral("VIP Partner Passes (Apple / Google Wallet)")},
                   {"vip", vipLabels},
                   {"reasons", QVariant(kReasons)}}};
-  const std::optional<QVariant> picked = co_await c_.ask.ask(std::move(sheet));
-  if (!*alive || !picked) co_return;
+  const std::optional<QVariant> picked = co_await c_.scope(c_.ask.ask(std::move(sheet)));
+  if (!picked) co_return;
   const QVariantMap choice = picked->toMap();
   const QString kind = choice.value(QStringLiteral("kind")).toString();
   const int index = choice.value(QStringLiteral("index")).toInt();
   if (kind == QLatin1String("scan")) {
     if (!c_.sv.pages) co_return;
-    const std::optional<QString> code = co_await c_.sv.pages->scanWithCamera();
-    if (!*alive || !code || code->isEmpty()) co_return;
+    const std::optional<QString> code = co_await c_.scope(c_.sv.pages->scanWithCamera());
+    if (!code || code->isEmpty()) co_return;
     co_await onBarcodeScanned(*code);
     co_return;
   }
@@ -79,8 +78,8 @@ QCoro::Task<> Discounts::applyDiscount() {
                     {"only", QStringLiteral("Only the %1 ticked %2").arg(n).arg(n == 1 ? QStringLiteral("item")
                                                                                          : QStringLiteral("items"))},
                     {"whole", QStringLiteral("The whole table")}}};
-    const std::optional<QVariant> where = co_await c_.ask.ask(std::move(scope));
-    if (!*alive || !where) co_return;
+    const std::optional<QVariant> where = co_await c_.scope(c_.ask.ask(std::move(scope)));
+    if (!where) co_return;
     onlyTicked = where->toString() == QLatin1String("only");
   }
   std::optional<double> pct;
@@ -88,8 +87,8 @@ QCoro::Task<> Discounts::applyDiscount() {
   if (rule) {
     pct = rule->percent;
   } else {
-    const std::optional<std::pair<double, bool>> asked = co_await askAmount(name);
-    if (!*alive || !asked) co_return;
+    const std::optional<std::pair<double, bool>> asked = co_await c_.scope(askAmount(name));
+    if (!asked) co_return;
     if (asked->second)
       pct = asked->first;
     else
@@ -132,7 +131,6 @@ QCoro::Task<std::optional<std::pair<double, bool>>> Discounts::askAmount(QString
 }
 
 QCoro::Task<> Discounts::onBarcodeScanned(QString raw) {
-  auto alive = c_.alive;
   // A scan is capped before it goes anywhere.
   const QString text = raw.left(kScanBufferMax);
   const QString host = c_.sv.partnerLinkHost ? c_.sv.partnerLinkHost() : PartnerScan::kDefaultLinkHost;
@@ -158,8 +156,7 @@ QCoro::Task<> Discounts::onBarcodeScanned(QString raw) {
     c_.say(QStringLiteral("The pass could not be checked."));
     co_return;
   }
-  const PartnerVerification checked = co_await c_.sv.partners->verify(c_.device.deviceToken, text);
-  if (!*alive) co_return;
+  const PartnerVerification checked = co_await c_.scope(c_.sv.partners->verify(c_.device.deviceToken, text));
   if (!checked.member) {
     c_.say(checked.error.value_or(QStringLiteral("The pass could not be checked.")));
     co_return;
@@ -173,10 +170,9 @@ QCoro::Task<> Discounts::onBarcodeScanned(QString raw) {
   if (member.dailyAmount > 0.004) {
     bool spent = false;
     if (c_.sv.allowances) {
-      const bool answer = co_await c_.sv.allowances->spentHereToday(member.code);
+      const bool answer = co_await c_.scope(c_.sv.allowances->spentHereToday(member.code));
       spent = answer;
     }
-    if (!*alive) co_return;
     if (spent) {
       c_.say(QStringLiteral("Today's allowance on this pass has already been used. It is back tomorrow."));
       co_return;
@@ -306,19 +302,18 @@ void Discounts::keepTableDiscount() {
 
 QCoro::Task<> Discounts::keepOnHub(CheckoutInputs::OnKeepDiscount write, std::optional<Json> map, int seq,
                                    bool allowance) {
-  auto alive = c_.alive;
   const int tries = allowance ? 3 : 1;
   DevLog& log = c_.sv.log;
   const int unit = c_.sv.timings.keepRetryUnitMs;
   for (int i = 1;; ++i) {
     QString failure;
     try {
-      co_await write(map);
+      co_await c_.scope(write(map));
       co_return;
     } catch (const std::exception& e) {
       failure = QString::fromUtf8(e.what());
     }
-    if (!*alive || seq != c_.keepSeq) co_return;
+    if (seq != c_.keepSeq) co_return;
     if (i >= tries) {
       log.add(QStringLiteral("till"), QStringLiteral("Could not keep the table discount on the hub"), failure,
               LogLevel::warn);
@@ -327,8 +322,8 @@ QCoro::Task<> Discounts::keepOnHub(CheckoutInputs::OnKeepDiscount write, std::op
                               "before the table is paid again."));
       co_return;
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(2 * i * unit));
-    if (!*alive || seq != c_.keepSeq) co_return;
+    co_await c_.scope(QCoro::sleepFor(std::chrono::milliseconds(2 * i * unit)));
+    if (seq != c_.keepSeq) co_return;
   }
 }
 

@@ -48,13 +48,11 @@ bool partLeg(const std::optional<CheckoutPaper>& leg) {
 }  // namespace
 
 QCoro::Task<bool> Papers::showSummary(double change) {
-  auto alive = c_.alive;
   auto summary = std::make_unique<SaleSummary>(c_, change);
   SaleSummary* shown = summary.get();
   c_.liveSummary = shown;
   c_.ask.show(QStringLiteral("summary"), shown);
-  const bool answer = co_await shown->closedAnswer();
-  if (!*alive) co_return answer;
+  const bool answer = co_await c_.scope(shown->closedAnswer());
   c_.ask.hide(QStringLiteral("summary"));
   // Its own button may still be on the stack: it goes on the next turn of the loop.
   summary.release()->deleteLater();
@@ -62,34 +60,30 @@ QCoro::Task<bool> Papers::showSummary(double change) {
 }
 
 QCoro::Task<> Papers::printBill() {
-  auto alive = c_.alive;
   c_.printingBill = true;
   c_.changed();
   if (c_.sv.printers) {
     try {
-      const bool took = co_await c_.sv.printers->printFor(kCounter, billReceipt());
+      const bool took = co_await c_.scope(c_.sv.printers->printFor(kCounter, billReceipt()));
       Q_UNUSED(took);
     } catch (const std::exception& e) {
-      if (*alive) c_.say(QStringLiteral("Could not print the bill: ") + screenTextOf(e), true);
+      c_.say(QStringLiteral("Could not print the bill: ") + screenTextOf(e), true);
     }
   }
-  if (!*alive) co_return;
   c_.printingBill = false;
   c_.changed();
 }
 
 QCoro::Task<> Papers::printReceipt(double change) {
-  auto alive = c_.alive;
   c_.printingBill = true;
   c_.changed();
   const std::optional<int> paper = c_.bill.s.lastPaper;
   bool took = false;
   try {
     if (c_.sv.printers) {
-      const bool answer = co_await c_.sv.printers->printFor(kCounter, receipt(change));
+      const bool answer = co_await c_.scope(c_.sv.printers->printFor(kCounter, receipt(change)));
       took = answer;
     }
-    if (!*alive) co_return;
     if (took) {
       // Marked printed only when a printer took it.
       if (paper && *paper < c_.bill.s.papers.size()) c_.bill.s.papers[*paper].printed = true;
@@ -100,18 +94,16 @@ QCoro::Task<> Papers::printReceipt(double change) {
              true);
     }
   } catch (const std::exception& e) {
-    if (*alive) c_.say(QStringLiteral("Could not print: ") + screenTextOf(e), true);
+    c_.say(QStringLiteral("Could not print: ") + screenTextOf(e), true);
   }
-  if (!*alive) co_return;
   c_.printingBill = false;
   c_.changed();
 }
 
 QCoro::Task<> Papers::emailReceipt() {
-  auto alive = c_.alive;
   Question q{QStringLiteral("email"), {{"title", QStringLiteral("Email the receipt")}}};
-  const std::optional<QVariant> answer = co_await c_.ask.ask(std::move(q));
-  if (!*alive || !answer) co_return;
+  const std::optional<QVariant> answer = co_await c_.scope(c_.ask.ask(std::move(q)));
+  if (!answer) co_return;
   const QString address = answer->toString().trimmed().left(254);
   if (address.isEmpty()) co_return;
   // This till has no way to send mail: say so, rather than promise a receipt that never comes.

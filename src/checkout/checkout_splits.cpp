@@ -15,7 +15,6 @@ const QString kCard = QStringLiteral("card");
 }  // namespace
 
 QCoro::Task<> Splits::chargeKey(QString key) {
-  auto alive = c_.alive;
   BillState& s = c_.bill.s;
   if (s.mode == QLatin1String("item")) {
     co_await payKey(key);
@@ -38,7 +37,6 @@ QCoro::Task<> Splits::chargeKey(QString key) {
 }
 
 QCoro::Task<> Splits::payKey(QString key) {
-  auto alive = c_.alive;
   BillState& s = c_.bill.s;
   if (s.tickedUnits.empty()) {
     c_.say(QStringLiteral("Tick the plates this guest had first"));
@@ -51,8 +49,8 @@ QCoro::Task<> Splits::payKey(QString key) {
     co_return;
   }
   if (key == kCard && typed > share + 0.004) {
-    const std::optional<bool> asTip = co_await c_.tenders->confirmCardTip(share, typed);
-    if (!*alive || !asTip) co_return;
+    const std::optional<bool> asTip = co_await c_.scope(c_.tenders->confirmCardTip(share, typed));
+    if (!asTip) co_return;
     if (*asTip) c_.bill.s.tip = round2(typed - share);
     c_.bill.s.pad.clear();
     c_.changed();
@@ -63,12 +61,11 @@ QCoro::Task<> Splits::payKey(QString key) {
 }
 
 QCoro::Task<> Splits::payPortion(int key, double amount, double handed, std::optional<QString> method) {
-  auto alive = c_.alive;
   // A tip that waits goes with this share when what is handed over covers both.
   const double waiting = c_.bill.s.tip;
   const double tip = waiting > 0.004 && handed >= amount + waiting - 0.001 ? waiting : 0;
-  const std::optional<QString> tender = co_await c_.tenders->askMethod(amount + tip, method);
-  if (!*alive || !tender) co_return;
+  const std::optional<QString> tender = co_await c_.scope(c_.tenders->askMethod(amount + tip, method));
+  if (!tender) co_return;
   BillState& s = c_.bill.s;
   const double change = *tender == kCash && handed > amount + tip + 0.001 ? handed - amount - tip : 0;
   if (change > 0) {
@@ -92,14 +89,12 @@ QCoro::Task<> Splits::payPortion(int key, double amount, double handed, std::opt
   c_.bill.noteLeg(QStringLiteral("share"), *tender, amount, change,
                   QStringLiteral("Person ") + QString::number(person) + QStringLiteral(" share"));
   c_.finisher->shareTaken(*tender, amount, person, {}, tip);
-  const bool confirmed = co_await c_.papers->showSummary(change);
+  const bool confirmed = co_await c_.scope(c_.papers->showSummary(change));
   Q_UNUSED(confirmed);
-  if (!*alive) co_return;
   if (c_.bill.remainingBalance() <= 0.005) c_.finisher->finish();
 }
 
 QCoro::Task<> Splits::paySelected(QString tender, double handed) {
-  auto alive = c_.alive;
   BillState& s = c_.bill.s;
   if (s.tickedUnits.empty()) co_return;
   if (c_.bill.splitsOut()) {
@@ -109,8 +104,8 @@ QCoro::Task<> Splits::paySelected(QString tender, double handed) {
   const double share = c_.bill.selShare();
   // A tip that waits goes with the ticked plates (the pad's keys count it in what is due).
   const double tip = s.tip > 0.004 ? s.tip : 0;
-  const std::optional<QString> method = co_await c_.tenders->askMethod(share + tip, tender);
-  if (!*alive || !method) co_return;
+  const std::optional<QString> method = co_await c_.scope(c_.tenders->askMethod(share + tip, tender));
+  if (!method) co_return;
   BillState& st = c_.bill.s;
   const double change = *method == kCash && handed > share + tip + 0.001 ? handed - share - tip : 0;
   if (change > 0) {
@@ -135,16 +130,14 @@ QCoro::Task<> Splits::paySelected(QString tender, double handed) {
   c_.bill.noteLeg(QStringLiteral("plates"), *method, share, change, {}, plates);
   c_.finisher->shareTaken(*method, share, std::nullopt, plates, tip);
   if (st.allowance) c_.discounts->keepTableDiscount();
-  const bool confirmed = co_await c_.papers->showSummary(change);
+  const bool confirmed = co_await c_.scope(c_.papers->showSummary(change));
   Q_UNUSED(confirmed);
-  if (!*alive) co_return;
   const Bill& b = c_.bill;
   if (b.allPricedPlatesPaid() || b.s.paidUnits.size() == b.units().size() || b.remainingBalance() <= 0.005)
     c_.finisher->finish();
 }
 
 QCoro::Task<> Splits::payCustomAmount(double x) {
-  auto alive = c_.alive;
   if (!(x > 0.001) || !std::isfinite(x)) co_return;
   const double balance = c_.bill.remainingBalance();
   x = std::min(x, balance);
@@ -152,15 +145,14 @@ QCoro::Task<> Splits::payCustomAmount(double x) {
   if (balance - x <= pennySlack(c_.bill.s.people)) x = balance;
   // The amount that settles the bill takes the tip that waits with it.
   const double tip = x >= balance && c_.bill.s.tip > 0.004 ? c_.bill.s.tip : 0;
-  const std::optional<QString> tender = co_await c_.tenders->askMethod(x + tip, std::nullopt);
-  if (!*alive || !tender) co_return;
+  const std::optional<QString> tender = co_await c_.scope(c_.tenders->askMethod(x + tip, std::nullopt));
+  if (!tender) co_return;
   c_.customText.clear();
   c_.changed();
   co_await takePartial(*tender, x, tip);
 }
 
 QCoro::Task<> Splits::partPayment(QString tender, double amount) {
-  auto alive = c_.alive;
   BillState& s = c_.bill.s;
   if (s.mode == QLatin1String("item") && !s.tickedUnits.empty() && std::fabs(amount - c_.bill.selShare()) < 0.01) {
     const std::vector<int> plates = s.tickedUnits;
@@ -173,9 +165,8 @@ QCoro::Task<> Splits::partPayment(QString tender, double amount) {
     c_.bill.noteLeg(QStringLiteral("plates"), tender, amount, 0, {}, plates);
     c_.finisher->shareTaken(tender, amount, std::nullopt, plates);
     if (s.allowance) c_.discounts->keepTableDiscount();
-    const bool confirmed = co_await c_.papers->showSummary(0);
+    const bool confirmed = co_await c_.scope(c_.papers->showSummary(0));
     Q_UNUSED(confirmed);
-    if (!*alive) co_return;
     if (c_.bill.allPricedPlatesPaid() || c_.bill.remainingBalance() <= 0.005) c_.finisher->finish();
     co_return;
   }
@@ -191,7 +182,6 @@ QCoro::Task<> Splits::partPayment(QString tender, double amount) {
 }
 
 QCoro::Task<> Splits::takePartial(QString tender, double amount, double tip) {
-  auto alive = c_.alive;
   BillState& s = c_.bill.s;
   s.legs.push_back(Leg{amount, tender, tip});
   if (tip > 0) {
@@ -202,9 +192,8 @@ QCoro::Task<> Splits::takePartial(QString tender, double amount, double tip) {
   c_.changed();
   c_.bill.noteLeg(QStringLiteral("part"), tender, amount, 0, QStringLiteral("Part payment"));
   c_.finisher->shareTaken(tender, amount, std::nullopt, {}, tip);
-  const bool confirmed = co_await c_.papers->showSummary(0);
+  const bool confirmed = co_await c_.scope(c_.papers->showSummary(0));
   Q_UNUSED(confirmed);
-  if (!*alive) co_return;
   if (c_.bill.remainingBalance() <= 0.005) c_.finisher->finish();
 }
 
@@ -231,10 +220,9 @@ void Splits::splitOut(std::optional<QString> tender, double tendered) {
 }
 
 QCoro::Task<> Splits::askPeopleCount() {
-  auto alive = c_.alive;
   Question q{QStringLiteral("people"), {{"title", QStringLiteral("How many people?")}, {"count", c_.bill.s.people}}};
-  const std::optional<QVariant> answer = co_await c_.ask.ask(std::move(q));
-  if (!*alive || !answer) co_return;
+  const std::optional<QVariant> answer = co_await c_.scope(c_.ask.ask(std::move(q)));
+  if (!answer) co_return;
   bool ok = false;
   const int n = answer->toString().trimmed().toInt(&ok);
   c_.bill.setPeople(ok ? n : c_.bill.s.people);

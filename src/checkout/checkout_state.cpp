@@ -37,10 +37,9 @@ int wholeIn(const Json& m, const char* key) {
   return jr::clampToInt(v->get<double>());
 }
 
-QCoro::Task<> loadPartners(std::shared_ptr<bool> alive, CheckoutCore* core, PartnerPasses* partners,
-                           std::optional<QString> token) {
-  const QList<VenuePartner> list = co_await partners->venuePartners(token);
-  if (*alive) core->venuePartners = list;
+QCoro::Task<> loadPartners(CheckoutCore* core, PartnerPasses* partners, std::optional<QString> token) {
+  const QList<VenuePartner> list = co_await core->scope(partners->venuePartners(token));
+  core->venuePartners = list;
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ CheckoutState::CheckoutState(CheckoutInputs inputs, CheckoutServices services, Q
   s.serviceOn = s.serviceRate > 0 ? c.in.serviceAllowed : false;
   c.policyRead = true;
 
-  if (c.sv.partners) run(loadPartners(c.alive, &c, c.sv.partners, c.device.deviceToken), QStringLiteral("venue partners"));
+  if (c.sv.partners) run(loadPartners(&c, c.sv.partners, c.device.deviceToken), QStringLiteral("venue partners"));
 
   if (c.in.paidPlates.is_array()) {
     for (const Json& m : c.in.paidPlates) {
@@ -126,6 +125,7 @@ CheckoutState::CheckoutState(CheckoutInputs inputs, CheckoutServices services, Q
 CheckoutState::~CheckoutState() {
   CheckoutCore& c = *core_;
   *c.alive = false;
+  c.scope.close();
   // Every flow waiting on a dialog goes on, sees that the screen has gone, and ends.
   if (auto* summary = qobject_cast<SaleSummary*>(c.liveSummary.data())) summary->back();
   if (QObject* picker = c.livePicker.data()) QMetaObject::invokeMethod(picker, "close");
@@ -155,21 +155,24 @@ void CheckoutState::shown() {
 }
 
 QCoro::Task<std::optional<CheckoutResult>> CheckoutState::result() {
-  auto alive = core_->alive;
   // A copy: the result is read again by later callers and the view (see the coroutine notes in docs/layout.md).
   if (closed()) {
     std::optional<CheckoutResult> out = core_->result;
     co_return out;
   }
-  QPointer<CheckoutState> self(this);
+  // The opener is owed an answer also when the screen goes without one: the result is taken when it closes, and
+  // nothing of the screen is read after the wait.
   lan::OneShot<bool> shot;
+  auto taken = std::make_shared<std::optional<CheckoutResult>>();
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(this, &CheckoutState::closedChanged, this, [shot] { shot.give(true); });
+  *connection = connect(this, &CheckoutState::closedChanged, this, [this, shot, taken, connection] {
+    QObject::disconnect(*connection);
+    *taken = core_->result;
+    shot.give(true);
+  });
   connect(this, &QObject::destroyed, [shot] { shot.give(false); });
   co_await shot.wait(std::numeric_limits<int>::max());
-  if (!self || !*alive) co_return std::nullopt;
-  QObject::disconnect(*connection);
-  std::optional<CheckoutResult> out = core_->result;
+  std::optional<CheckoutResult> out = *taken;
   co_return out;
 }
 

@@ -21,7 +21,6 @@ QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 }  // namespace
 
 QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
-  auto alive = c_.alive;
   Bill& b = c_.bill;
   if (b.splitsOut()) {
     c_.splits->splitOut(preset, 0);
@@ -29,8 +28,8 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
   }
   const bool cashPreset = preset == kCash;
   if (cashPreset && b.padValue() <= 0.001) {
-    const std::optional<double> handed = co_await askCashReceived(b.remainingBalance() + b.s.tip);
-    if (!*alive || !handed) co_return;
+    const std::optional<double> handed = co_await c_.scope(askCashReceived(b.remainingBalance() + b.s.tip));
+    if (!handed) co_return;
     b.s.pad = twoDecimals(*handed);
     c_.changed();
   }
@@ -63,11 +62,9 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
     const double change = std::max(extra, 0.0);
     b.noteLeg(QStringLiteral("rest"), kCash, balance, change);
     const QString id = c_.saleRef() + QStringLiteral("-cash") + QString::number(b.s.legs.size());
-    co_await pendingPut(id, kCash, due);
-    if (!*alive) co_return;
+    co_await c_.scope(pendingPut(id, kCash, due));
     c_.inFlight << id;
-    const bool confirmed = co_await c_.papers->showSummary(change);
-    if (!*alive) co_return;
+    const bool confirmed = co_await c_.scope(c_.papers->showSummary(change));
     if (confirmed) {
       // The sale is booked first; its row and the pending entry's drop follow one another in the book.
       c_.finisher->finish();
@@ -83,24 +80,23 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
   const double balance = b.remainingBalance();
   const double typed = b.padValue();
   if (typed > 0.001 && isPartPayment(typed, balance, b.s.people)) {
-    const std::optional<QString> method = co_await askMethod(typed, preset);
-    if (!*alive || !method) co_return;
+    const std::optional<QString> method = co_await c_.scope(askMethod(typed, preset));
+    if (!method) co_return;
     c_.log(QStringLiteral("Took ") + c_.m(typed) + QStringLiteral(" of ") + c_.m(balance) + QStringLiteral(" by ") +
            *method);
     co_await c_.splits->partPayment(*method, typed);
     co_return;
   }
   if (preset == kCard && typed > balance + 0.004) {
-    const std::optional<bool> asTip = co_await confirmCardTip(balance, typed);
-    if (!*alive || !asTip) co_return;
+    const std::optional<bool> asTip = co_await c_.scope(confirmCardTip(balance, typed));
+    if (!asTip) co_return;
     if (*asTip) c_.bill.s.tip = round2(typed - balance);
     c_.bill.s.pad.clear();
     c_.changed();
   }
   const double tip = c_.bill.s.tip;
   c_.bill.s.tipCharging = tip;
-  const std::optional<QString> method = co_await askMethod(balance + tip, preset);
-  if (!*alive) co_return;
+  const std::optional<QString> method = co_await c_.scope(askMethod(balance + tip, preset));
   c_.bill.s.tipCharging = 0;
   if (!method) co_return;
   c_.log(QStringLiteral("Took ") + c_.m(balance + tip) + QStringLiteral(" by ") + *method +
@@ -118,13 +114,11 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
   std::optional<QString> cashId;
   if (*method == kCash) {
     cashId = c_.saleRef() + QStringLiteral("-cash") + QString::number(s.legs.size());
-    co_await pendingPut(*cashId, kCash, balance);
-    if (!*alive) co_return;
+    co_await c_.scope(pendingPut(*cashId, kCash, balance));
     c_.inFlight << *cashId;
   }
   const double change = c_.bill.s.change;
-  const bool confirmed = co_await c_.papers->showSummary(change);
-  if (!*alive) co_return;
+  const bool confirmed = co_await c_.scope(c_.papers->showSummary(change));
   if (confirmed || !cashId) {
     // A card that was charged is finished all the same.
     c_.finisher->finish();
@@ -138,15 +132,13 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
 }
 
 QCoro::Task<std::optional<QString>> Tenders::askMethod(double amount, std::optional<QString> preset) {
-  auto alive = c_.alive;
   const TenderKinds kinds = tenderKinds(c_.device.tenders);
   std::optional<QString> choice = preset;
   if (!choice) {
     if (kinds.cash != kinds.card) {
       choice = kinds.cash ? kCash : kCard;
     } else {
-      const std::optional<QString> picked = co_await pickTender(kinds.cash, kinds.card, amount);
-      if (!*alive) co_return std::nullopt;
+      const std::optional<QString> picked = co_await c_.scope(pickTender(kinds.cash, kinds.card, amount));
       choice = picked;
     }
   }
@@ -157,8 +149,7 @@ QCoro::Task<std::optional<QString>> Tenders::askMethod(double amount, std::optio
     co_return kCash;
   }
   if (*choice != kCard) co_return std::nullopt;
-  const bool taken = co_await cardCharge(amount);
-  if (!*alive) co_return std::nullopt;
+  const bool taken = co_await c_.scope(cardCharge(amount));
   if (taken) co_return kCard;
   if (c_.cashInstead) {
     c_.cashInstead = false;
@@ -201,7 +192,6 @@ QCoro::Task<std::optional<double>> Tenders::askCashReceived(double due) {
 }
 
 QCoro::Task<> Tenders::askTip() {
-  auto alive = c_.alive;
   const Bill& b = c_.bill;
   const bool item = b.s.mode == QLatin1String("item");
   const double base = item ? (b.s.tickedUnits.empty() ? 0 : b.selShare()) : b.remainingBalance();
@@ -216,8 +206,8 @@ QCoro::Task<> Tenders::askTip() {
     choices << QVariantMap{{"label", t.label}, {"amount", t.amount}, {"amountText", QStringLiteral("+") + c_.m(t.amount)}};
   Question q{QStringLiteral("tip"),
              {{"title", QStringLiteral("Tip on ") + c_.m(base)}, {"choices", choices}, {"noTip", b.s.tip > 0.004}}};
-  const std::optional<QVariant> answer = co_await c_.ask.ask(std::move(q));
-  if (!*alive || !answer) co_return;
+  const std::optional<QVariant> answer = co_await c_.scope(c_.ask.ask(std::move(q)));
+  if (!answer) co_return;
   bool ok = false;
   const double tip = answer->toDouble(&ok);
   if (!ok || !std::isfinite(tip) || tip < 0 || tip > kMaxAmount) co_return;

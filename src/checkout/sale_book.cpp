@@ -25,7 +25,7 @@ SaleBook::SaleBook(Services services, Options options, QObject* parent)
   connect(&retry_, &QTimer::timeout, this, [this] { drain(); });
 }
 
-SaleBook::~SaleBook() { *alive_ = false; }
+SaleBook::~SaleBook() = default;
 
 bool SaleBook::recorded(const QString& ref) const {
   for (const FinishedSale& s : queue_)
@@ -95,12 +95,9 @@ void SaleBook::drain() {
 
 QCoro::Task<> SaleBook::afterWrite(FinishedSale sale) {
   // The payments in flight are on disk with their sale now: the recovery must not book them again.
-  auto alive = alive_;
   PendingTakings& pending = s_.pending;
   for (const QString& id : sale.pendingIds) {
-    if (!*alive) co_return;
-    co_await pending.drop(id);
-    if (!*alive) co_return;
+    co_await scope_(pending.drop(id));
     holding_.remove(id);
   }
 }

@@ -9,6 +9,7 @@
 // pending file meanwhile, so a crash before it is written still leaves them to the recovery.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -107,7 +108,7 @@ class SaleBook : public QObject {
   std::deque<FinishedSale> queue_;
   QSet<QString> holding_;
   QTimer retry_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope scope_;
 };
 
 }  // namespace checkout

@@ -82,12 +82,10 @@ void FeedHosting::load(DeviceSession& session) {
 void FeedHosting::start() {
   if (hosting_) {
     c_.spawn(
-        [](QPointer<FeedHosting> self) -> QCoro::Task<> {
-          if (!self) co_return;
-          co_await self->startMaster();
-          if (!self) co_return;
+        [](FeedHosting* self) -> QCoro::Task<> {
+          co_await self->scope_(self->startMaster());
           co_await self->standby_->syncPeerLink();
-        }(QPointer<FeedHosting>(this)),
+        }(this),
         "starting the shop hub");
   } else {
     c_.spawn(syncLanClient(), "opening the hub link");
@@ -102,11 +100,8 @@ void FeedHosting::stop() {
 }
 
 QCoro::Task<> FeedHosting::workTick() {
-  QPointer<FeedHosting> self(this);
-  co_await syncMasterFromSession();
-  if (!self) co_return;
-  co_await syncLanClient();
-  if (!self) co_return;
+  co_await scope_(syncMasterFromSession());
+  co_await scope_(syncLanClient());
   c_.spawn(publishLanAddress(), "telling the cloud this device's LAN address");
   if (hosting_) c_.spawn(lanQueue_->drain(false), "delivering the LAN order queue");
   c_.spawn(publishPrinters(), "telling the cloud this device's printers");
@@ -144,7 +139,6 @@ void FeedHosting::hubStartFailed(const QString& why) {
 
 QCoro::Task<> FeedHosting::startMaster() {
   if (hubStarting_ || masterRunning() || !hosting_) co_return;
-  QPointer<FeedHosting> self(this);
   hubStarting_ = true;
   std::optional<QString> failure;
   const FeedHubHost& host = c_.links.hubHost;
@@ -176,8 +170,7 @@ QCoro::Task<> FeedHosting::startMaster() {
       });
     }
     lan::LanHub* hub = hub_.get();
-    co_await hub->start();
-    if (!self) co_return;
+    co_await scope_(hub->start());
     if (hub_.get() != hub) {
       // Hosting was switched off while the hub started: it is being stopped.
       hubStarting_ = false;
@@ -185,15 +178,15 @@ QCoro::Task<> FeedHosting::startMaster() {
     }
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     failure = QStringLiteral("an unknown failure");
   }
-  if (!self) co_return;
   hubStarting_ = false;
   if (failure) {
     // A hub that did not start is let go; the next working tick after the back-off tries again.
-    if (hub_) co_await stopHubObject(std::move(hub_));
-    if (!self) co_return;
+    if (hub_) co_await scope_(stopHubObject(std::move(hub_)));
     hubStartFailed(*failure);
   } else {
     hubFailures_ = 0;
@@ -212,9 +205,7 @@ QCoro::Task<> FeedHosting::startMaster() {
 }
 
 QCoro::Task<> FeedHosting::stopHub() {
-  QPointer<FeedHosting> self(this);
-  co_await stopHubObject(std::move(hub_));
-  if (!self) co_return;
+  co_await scope_(stopHubObject(std::move(hub_)));
   hubFailures_ = 0;
   hubRetryAtMs_ = 0;
 }
@@ -235,7 +226,6 @@ void FeedHosting::tellPeers(const Json& message) {
 
 QCoro::Task<> FeedHosting::syncMasterFromSession() {
   if (!c_.session) co_return;
-  QPointer<FeedHosting> self(this);
   const QString station = c_.session->station().isEmpty() ? c_.station : c_.session->station();
   if (station != c_.station) {
     c_.station = station;
@@ -246,11 +236,10 @@ QCoro::Task<> FeedHosting::syncMasterFromSession() {
     hosting_ = wanted;
     if (wanted) {
       hubFailures_ = 0;
-      co_await startMaster();
+      co_await scope_(startMaster());
     } else {
-      co_await stopHub();
+      co_await scope_(stopHub());
     }
-    if (!self) co_return;
     c_.notify();
   } else if (hosting_ && !hub_ && !hubStarting_ && s_.clock.nowMs() >= hubRetryAtMs_) {
     co_await startMaster();
@@ -309,7 +298,6 @@ QCoro::Task<> FeedHosting::publishLanAddress() {
 
 QCoro::Task<> FeedHosting::publishPrinters() {
   if (!c_.deviceToken || publishingPrinters_) co_return;
-  QPointer<FeedHosting> self(this);
   publishingPrinters_ = true;
   Json printers = Json::array();
   if (c_.printers)
@@ -320,11 +308,12 @@ QCoro::Task<> FeedHosting::publishPrinters() {
   bool rollHere = false;
   QStringList queues;
   try {
-    if (host.ownRoll) rollHere = co_await host.ownRoll->available();
-    if (self && host.spooler) queues = co_await host.spooler->list();
+    if (host.ownRoll) rollHere = co_await scope_(host.ownRoll->available());
+    if (host.spooler) queues = co_await scope_(host.spooler->list());
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
   }
-  if (!self) co_return;
   if (rollHere) printers.push_back(Json{{"station", jr::ss(c_.station)}, {"integrated", true}});
   Json names = Json::array();
   for (const QString& q : queues) names.push_back(jr::ss(q));
@@ -341,11 +330,12 @@ QCoro::Task<> FeedHosting::publishPrinters() {
   request.timeoutMs = options_.publishTimeoutMs;
   int status = 0;
   try {
-    const HttpResponse response = co_await s_.http.send(std::move(request));
+    const HttpResponse response = co_await scope_(s_.http.send(std::move(request)));
     status = response.status;
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
   }
-  if (!self) co_return;
   publishingPrinters_ = false;
   if (status == 200) publishedPrinters_ = report;
 }
@@ -370,11 +360,9 @@ bool FeedHosting::roomHasGoneQuiet() const {
 }
 
 QCoro::Task<> FeedHosting::syncLanClient() {
-  QPointer<FeedHosting> self(this);
   if (!usesLan()) {
     if (hubClient_) {
-      co_await stopLink(std::move(hubClient_));
-      if (!self) co_return;
+      co_await scope_(stopLink(std::move(hubClient_)));
     }
     if (lanConnected_) {
       lanConnected_ = false;
@@ -462,13 +450,11 @@ void FeedHosting::onHubMessage(const Json& m) {
       if (r.order) list.push_back(*r.order);
     if (list.isEmpty() && !c_.boardRows.empty()) return;
     c_.spawn(
-        [](QPointer<FeedHosting> self, FeedCore* core, QList<Order> orders) -> QCoro::Task<> {
-          if (!self) co_return;
-          co_await core->merge->applyOrders(std::move(orders));
-          if (!self) co_return;
+        [](FeedHosting* self, FeedCore* core, QList<Order> orders) -> QCoro::Task<> {
+          co_await self->scope_(core->merge->applyOrders(std::move(orders)));
           core->lastSync = core->s.clock.now();
           core->notify();
-        }(QPointer<FeedHosting>(this), &c_, std::move(list)),
+        }(this, &c_, std::move(list)),
         "applying the hub's orders");
   }
 }

@@ -6,6 +6,7 @@
 // name and realtime mode. The LAN order queue (`FeedLanQueue`) and the standby's peer link and takeover
 // (`FeedStandby`) are parts of their own, owned here.
 
+#include "core/platform/task_scope.h"
 #include "feed/feed_core.h"
 
 #include <QHash>
@@ -114,6 +115,7 @@ class FeedHosting : public QObject {
   QString publishedPrinters_;
   bool publishingPrinters_ = false;
   QSet<QString> badInputLogged_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -224,8 +224,7 @@ QCoro::Task<> FeedKitchen::printOne(KitchenJob job) {
     const Receipt ticket = kitchen_ticket::buildCancellationTicket(order, c_.station);
     // The cancellation is remembered as handled before its ticket goes out.
     Preferences& prefs = s_.prefs;
-    co_await prefs.written();
-    if (!self) co_return;
+    co_await scope_(prefs.written());
     const PrintResult r = co_await roll->print(ticket, options);
     if (r.outcome != PrintOutcome::notSent) registry.add(QStringLiteral("cancel:") + order.id);
     co_return;
@@ -325,7 +324,6 @@ void FeedKitchen::retryFailedPrints() {
 // --- designs and the ruler -------------------------------------------------------------------------------------------
 
 QCoro::Task<> FeedKitchen::syncPrintTemplate() {
-  QPointer<FeedKitchen> self(this);
   std::optional<QString> token = c_.deviceToken;
   if (!token && c_.session) token = c_.session->fields().deviceToken;
   if (!token || token->isEmpty()) co_return;
@@ -334,8 +332,8 @@ QCoro::Task<> FeedKitchen::syncPrintTemplate() {
     request.url = QUrl(c_.apiBase() + QStringLiteral("/api/device/print-template"));
     request.headers = c_.headers();
     request.timeoutMs = options_.templateTimeoutMs;
-    const HttpResponse response = co_await s_.http.send(std::move(request));
-    if (!self || response.status != 200) co_return;
+    const HttpResponse response = co_await scope_(s_.http.send(std::move(request)));
+    if (response.status != 200) co_return;
     const std::optional<Json> body =
         jr::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
     if (!body || !body->is_object()) co_return;
@@ -348,6 +346,8 @@ QCoro::Task<> FeedKitchen::syncPrintTemplate() {
     s_.templates.apply(printTemplates_, version);
     s_.prefs.setString(TerminalState::kDesignsKey, QString::fromStdString(printTemplates_.dump()));
     if (!version.isEmpty()) s_.prefs.setString(TerminalState::kDesignsVersionKey, version);
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // The designs in hand stay in use.
   }

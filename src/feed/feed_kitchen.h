@@ -4,6 +4,7 @@
 // what is printed, under way and owed kept in `FeedMemory` across restarts, failed tickets tried again; the ticket
 // designs from the cloud; the ruler.
 
+#include "core/platform/task_scope.h"
 #include "printing/receipt.h"
 #include "printing/receipt_printer.h"
 #include "feed/feed_core.h"
@@ -77,6 +78,7 @@ class FeedKitchen : public QObject {
   bool printLoopRunning_ = false;
   QSet<QString> queuedKeys_;
   QList<Order> lastWorking_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

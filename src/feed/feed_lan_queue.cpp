@@ -91,14 +91,12 @@ void FeedLanQueue::onLanOrder(const Json& payload, const QString& cid) {
     for (const BoardRow& r : c_.boardRows)
       if (r.order) list.push_back(*r.order);
     c_.spawn(
-        [](QPointer<FeedLanQueue> self, FeedCore* core, QList<Order> orders, QString id) -> QCoro::Task<> {
-          if (!self) co_return;
-          co_await core->merge->applyOrders(std::move(orders));
-          if (!self) co_return;
+        [](FeedLanQueue* self, FeedCore* core, QList<Order> orders, QString id) -> QCoro::Task<> {
+          co_await self->scope_(core->merge->applyOrders(std::move(orders)));
           // The hub printed it as it took it.
           core->s.printed.add(id);
           core->notify();
-        }(QPointer<FeedLanQueue>(this), &c_, std::move(list), cid),
+        }(this, &c_, std::move(list), cid),
         "showing an order the hub took");
     append(cid, payload);
     c_.hosting->tellPeers(Json{{"type", "mirror"}, {"clientOrderId", jr::ss(cid)}, {"payload", payload}});
@@ -129,7 +127,6 @@ QCoro::Task<> FeedLanQueue::drain(bool force) {
     if (every > 0)
       if (const auto last = drainedAt(); last && last->secsTo(s_.clock.now()) < every) co_return;
   }
-  QPointer<FeedLanQueue> self(this);
   draining_ = true;
   int removed = 0;
   while (!queue_.empty()) {
@@ -144,12 +141,13 @@ QCoro::Task<> FeedLanQueue::drain(bool force) {
     request.timeoutMs = options_.lanQueueTimeoutMs;
     int status = 0;
     try {
-      const HttpResponse response = co_await s_.http.send(std::move(request));
+      const HttpResponse response = co_await scope_(s_.http.send(std::move(request)));
       status = response.status;
+    } catch (const OwnerGone&) {
+      throw;
     } catch (...) {
       status = 0;
     }
-    if (!self) co_return;
     const lan_queue::Answer answer = status == 0 ? lan_queue::Answer::wait : lan_queue::answerFor(status);
     if (answer == lan_queue::Answer::wait) break;
     removeHead();

@@ -4,6 +4,7 @@
 // in order at the cadence the branch's cloud sync asks for. The hub's own outbox delivers the same order under the
 // same client order id; the cloud takes them as one.
 
+#include "core/platform/task_scope.h"
 #include "feed/feed_core.h"
 
 #include <QObject>
@@ -50,6 +51,7 @@ class FeedLanQueue : public QObject {
   bool draining_ = false;
   std::optional<QDateTime> drainedAt_;
   bool drainedAtRead_ = false;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -31,7 +31,6 @@ FeedPanel::FeedPanel(FeedCore& core) : c_(core), s_(core.s), options_(core.optio
 FeedPanel::~FeedPanel() = default;
 
 QCoro::Task<> FeedPanel::handleDiag(QString action) {
-  QPointer<FeedPanel> self(this);
   DevLog& log = s_.log;
   log.add(kDiag, QStringLiteral("Panel asked: ") + action);
 
@@ -81,21 +80,21 @@ QCoro::Task<> FeedPanel::handleDiag(QString action) {
   if (action == QLatin1String("testPrint")) {
     const Receipt ticket = testSlip();
     const StarPrinting& star = s_.star;
-    if (co_await star.printReceipt(ticket)) {
+    const bool sentToStar = co_await scope_(star.printReceipt(ticket));
+    if (sentToStar) {
       log.add(kDiag, QStringLiteral("Test print sent to paired Star unit"));
       co_return;
     }
-    if (!self) co_return;
     if (c_.printers && !c_.printers->printers().empty()) {
       const QString counter = QStringLiteral("counter");
-      const PrintResult r = co_await c_.printers->printForResult(counter, ticket);
+      const PrintResult r = co_await scope_(c_.printers->printForResult(counter, ticket));
       if (r.printed()) {
         log.add(kDiag, QStringLiteral("Test print sent to the counter printer"));
         co_return;
       }
       log.add(kDiag, QStringLiteral("Test print failed"), r.message, LogLevel::warn);
       // Handed to the own roll without a confirmation: it may be on paper, so it is not sent again.
-      if (r.outcome == PrintOutcome::unconfirmed || !self) co_return;
+      if (r.outcome == PrintOutcome::unconfirmed) co_return;
     }
     const std::shared_ptr<ReceiptPrinter> roll = c_.kitchen->ownRoll();
     ReceiptPrintOptions options;
@@ -157,7 +156,6 @@ Receipt FeedPanel::testSlip() const {
 }
 
 QCoro::Task<bool> FeedPanel::acceptPrintJobs(Json job) {
-  QPointer<FeedPanel> self(this);
   s_.log.add(kPrint, QStringLiteral("print job from the panel"), QString::fromStdString(job.dump()));
   const Json* list = job.is_object() ? jr::first(job, {"receipt", "lines"}) : nullptr;
   Receipt ticket;

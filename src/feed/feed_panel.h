@@ -2,6 +2,7 @@
 // The back office's commands to the feed: the diagnostics commands of the cloud's event stream ("sendLog",
 // "testRuler", "testPrint", "refresh") and the print jobs the device agent hands over.
 
+#include "core/platform/task_scope.h"
 #include "printing/receipt.h"
 #include "feed/feed_core.h"
 
@@ -24,6 +25,7 @@ class FeedPanel : public QObject {
   FeedCore& c_;
   FeedServices& s_;
   const FeedOptions& options_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -98,20 +98,18 @@ void FeedSources::onTick() {
 }
 
 QCoro::Task<> FeedSources::workTick() {
-  QPointer<FeedSources> self(this);
   s_.memory.alive();
   if (c_.usesCloud() && c_.hosting->roomHasGoneQuiet()) {
     try {
-      co_await refresh();
+      co_await scope_(refresh());
+    } catch (const OwnerGone&) {
+      throw;
     } catch (...) {
       // Logged or shown as offline by the read itself.
     }
-    if (!self) co_return;
   }
-  if (c_.session) co_await c_.session->refreshMaster();
-  if (!self) co_return;
-  co_await c_.hosting->workTick();
-  if (!self) co_return;
+  if (c_.session) co_await scope_(c_.session->refreshMaster());
+  co_await scope_(c_.hosting->workTick());
   c_.spawn(c_.status->drainStatusQueue(), "sending status changes");
   c_.status->flushHubPending();
   c_.kitchen->retryFailedPrints();
@@ -128,15 +126,10 @@ QCoro::Task<> FeedSources::refresh() {
     }
     co_return;
   }
-  QPointer<FeedSources> self(this);
   c_.loading = c_.orders.isEmpty();
   c_.notify();
 
-  const Kept<bool> read = co_await keepingFailure(readBoard());
-  if (!self) {
-    read.rethrow();
-    co_return;
-  }
+  const Kept<bool> read = co_await scope_(keepingFailure(readBoard()));
   if (read.failed())
     c_.offline = read.failedWith<HttpError>();  // no answer shows as offline, a refusal does not
   else if (!*read.value)
@@ -157,7 +150,6 @@ void FeedSources::dropCursor() {
 }
 
 QCoro::Task<bool> FeedSources::readBoard() {
-  QPointer<FeedSources> self(this);
   const QString view = c_.view;
   QString path = QStringLiteral("/api/device/orders?view=") + view;
   // The active board is asked for what changed since the last read (a peer that knows no cursor answers with the
@@ -173,8 +165,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
   request.url = QUrl(c_.apiBase() + path);
   request.headers = c_.headers();
   request.timeoutMs = options_.refreshTimeoutMs;
-  const HttpResponse response = co_await s_.http.send(std::move(request));
-  if (!self) co_return false;
+  const HttpResponse response = co_await scope_(s_.http.send(std::move(request)));
   if (response.status != 200) {
     s_.log.add(kNet, QStringLiteral("The cloud refused the order board"),
                detail + QStringLiteral(" → ") + QString::number(response.status), LogLevel::error);
@@ -183,8 +174,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
   // A busy day's list is decoded and read on a worker; only the finished orders come back here, with the rows'
   // documents while this till runs the hub that is handed them.
   const qsizetype bodySize = response.body.size();
-  WorkerRead worker = co_await QtConcurrent::run(readOnWorker, response.body, c_.hosting->hosting());
-  if (!self) co_return false;
+  WorkerRead worker = co_await scope_(QtConcurrent::run(readOnWorker, response.body, c_.hosting->hosting()));
   if (worker.error) throw JsonError(worker.error->toStdString());
   BoardRead& read = worker.read;
   if (read.partial && since == 0) throw JsonError("the order board sent changes to a read that asked for all");
@@ -229,8 +219,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
   }
   // The cloud's list of active orders goes to whoever else reads that list (the till's table store).
   if (view == QLatin1String("active") && activeListHook_) activeListHook_(list);
-  co_await c_.merge->applyOrders(std::move(list));
-  if (!self) co_return false;
+  co_await scope_(c_.merge->applyOrders(std::move(list)));
   c_.offline = false;
   c_.lastSync = s_.clock.now();
   if (withCursor && read.version) {

@@ -3,6 +3,7 @@
 // board (decoded and read on a worker, applied here), and the cloud's event stream, whose bursts give one read.
 // The hub's lists come through `FeedHosting`.
 
+#include "core/platform/task_scope.h"
 #include "feed/feed_core.h"
 
 #include <QObject>
@@ -67,6 +68,7 @@ class FeedSources : public QObject {
   std::function<void()> reservationsHook_;
   std::function<void()> menuChangedHook_;
   std::function<void(const QList<Order>&)> activeListHook_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -47,16 +47,13 @@ void FeedStandby::introduce(const Json& identity) {
 
 QCoro::Task<> FeedStandby::syncPeerLink() {
   if (!c_.hosting->hosting() || !c_.session) co_return;
-  QPointer<FeedStandby> self(this);
   const std::optional<QString> master = c_.session->masterUrl();
   if (!master) {
     // This till acts as the hub.
     if (peerLink_) {
-      co_await stopPeer(std::move(peerLink_));
-      if (!self) co_return;
+      co_await scope_(stopPeer(std::move(peerLink_)));
     }
-    co_await inheritMirrored();
-    if (!self) co_return;
+    co_await scope_(inheritMirrored());
     QTimer::singleShot(options_.reconcileDelayMs, this, [this] {
       c_.spawn(reconcileAfterTakeover(), "asking the screens for their orders after the takeover");
     });
@@ -72,11 +69,12 @@ QCoro::Task<> FeedStandby::syncPeerLink() {
   peerLink_->setBranch(c_.session->fields().branchKey, c_.session->branchSubdomain());
   lan::MasterClient* link = peerLink_.get();
   try {
-    co_await link->start(master, std::nullopt, true);
+    co_await scope_(link->start(master, std::nullopt, true));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // The link's own failures are the link's: it dials again by itself.
   }
-  if (!self) co_return;
   peerStarting_ = false;
 }
 
@@ -139,23 +137,19 @@ QCoro::Task<std::optional<Json>> FeedStandby::awaitRecap(QWebSocket* socket, QSt
   const std::unique_ptr<QObject> watch = std::make_unique<QObject>();
   QObject::connect(socket, &QWebSocket::disconnected, watch.get(), [shot] { shot.close(); });
   QObject::connect(socket, &QObject::destroyed, watch.get(), [shot] { shot.close(); });
-  QPointer<FeedStandby> self(this);
-  std::optional<Json> answer = co_await shot.wait(options_.recapWaitMs);
-  if (self) {
-    const auto it = waiting_.find(socket);
-    if (it != waiting_.end() && it->answer.same(shot)) waiting_.erase(it);
-  }
+  std::optional<Json> answer = co_await scope_(shot.wait(options_.recapWaitMs));
+  const auto it = waiting_.find(socket);
+  if (it != waiting_.end() && it->answer.same(shot)) waiting_.erase(it);
   co_return answer;
 }
 
 QCoro::Task<> FeedStandby::recapScreen(QPointer<QWebSocket> socket) {
-  QPointer<FeedStandby> self(this);
   for (int page = 0; page < kRecapPages; ++page) {
     lan::LanHub* hub = c_.hosting->hub();
     if (!hub || !socket) co_return;
     hub->ask(socket, Json{{"type", "recap"}, {"offset", page * kRecapPage}, {"count", kRecapPage}});
-    const std::optional<Json> listAnswer = co_await awaitRecap(socket, QStringLiteral("recapList"));
-    if (!self || !listAnswer) co_return;
+    const std::optional<Json> listAnswer = co_await scope_(awaitRecap(socket, QStringLiteral("recapList")));
+    if (!listAnswer) co_return;
     const lan_queue::RecapPage list = lan_queue::readRecapList(listAnswer);
     if (list.cids.isEmpty()) co_return;
     QStringList unknown;
@@ -167,8 +161,7 @@ QCoro::Task<> FeedStandby::recapScreen(QPointer<QWebSocket> socket) {
       Json cids = Json::array();
       for (const QString& cid : unknown) cids.push_back(jr::ss(cid));
       hub->ask(socket, Json{{"type", "recapFetch"}, {"cids", cids}});
-      const std::optional<Json> payloads = co_await awaitRecap(socket, QStringLiteral("recapPayloads"));
-      if (!self) co_return;
+      const std::optional<Json> payloads = co_await scope_(awaitRecap(socket, QStringLiteral("recapPayloads")));
       FeedLanQueue& queue = c_.hosting->lanQueue();
       int added = 0;
       for (const auto& [cid, payload] : lan_queue::readRecapPayloads(payloads))
@@ -184,22 +177,21 @@ QCoro::Task<> FeedStandby::recapScreen(QPointer<QWebSocket> socket) {
 
 QCoro::Task<> FeedStandby::reconcileAfterTakeover() {
   if (reconciling_ || !c_.hosting->hub()) co_return;
-  QPointer<FeedStandby> self(this);
   reconciling_ = true;
   std::exception_ptr failure;
   try {
     QList<QPointer<QWebSocket>> screens;
     for (QWebSocket* socket : c_.hosting->hub()->displaySockets()) screens << QPointer<QWebSocket>(socket);
     for (const QPointer<QWebSocket>& socket : screens) {
-      co_await recapScreen(socket);
-      if (!self) co_return;
+      co_await scope_(recapScreen(socket));
     }
     FeedLanQueue& queue = c_.hosting->lanQueue();
     if (!queue.entries().empty()) c_.spawn(queue.drain(true), "delivering the recovered orders");
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
   // Cleared however the run ended, so the next scheduled run can start.
   reconciling_ = false;
   if (failure) std::rethrow_exception(failure);

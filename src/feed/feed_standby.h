@@ -7,6 +7,7 @@
 // asking the attached screens for the orders they sent (the takeover reconciliation), queueing what it does not
 // know.
 
+#include "core/platform/task_scope.h"
 #include "feed/feed_core.h"
 
 #include <QHash>
@@ -68,6 +69,7 @@ class FeedStandby : public QObject {
     lan::OneShot<Json> answer;
   };
   QHash<QWebSocket*, Waiting> waiting_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -239,9 +239,7 @@ std::optional<QString> FeedStatus::cloudIdFor(const Json& entry) const {
 QCoro::Task<> FeedStatus::drainStatusQueue() {
   if (statusDraining_ || statusQueue_.empty() || !c_.deviceToken) co_return;
   statusDraining_ = true;
-  QPointer<FeedStatus> self(this);
-  const Kept<void> sent = co_await keepingFailure(sendQueued());
-  if (!self) co_return;
+  const Kept<void> sent = co_await scope_(keepingFailure(sendQueued()));
   statusDraining_ = false;
   saveStatusQueue();
   c_.notify();
@@ -250,7 +248,6 @@ QCoro::Task<> FeedStatus::drainStatusQueue() {
 }
 
 QCoro::Task<> FeedStatus::sendQueued() {
-  QPointer<FeedStatus> self(this);
   std::size_t i = 0;
   QSet<QString> waiting;  // orders whose changes wait for the cloud to know them; their later changes wait too
   const QDate oldest = trading_day::dayOf(s_.clock.now()).addDays(-1);
@@ -288,12 +285,10 @@ QCoro::Task<> FeedStatus::sendQueued() {
 
     HttpResponse response;
     try {
-      response = co_await s_.http.send(std::move(request));
+      response = co_await scope_(s_.http.send(std::move(request)));
     } catch (const HttpError&) {
-      if (!self) co_return;
       break;  // no answer: the change stays for the next drain
     }
-    if (!self) co_return;
     // Only appends happen meanwhile, so the entry is still at `i`.
     const int status = response.status;
     bool stop = false;

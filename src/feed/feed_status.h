@@ -4,6 +4,7 @@
 // until the preferences file holds a change it stands in the status journal, which the next start reads back. A
 // change the cloud refuses for good, or after five tries, is set aside as a dead letter so the rest can go.
 
+#include "core/platform/task_scope.h"
 #include "feed/feed_core.h"
 #include "feed/status_journal.h"
 
@@ -55,6 +56,7 @@ class FeedStatus : public QObject {
   bool statusDraining_ = false;
   StatusJournal journal_;
   bool journalFailed_ = false;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -56,7 +56,6 @@ void TerminalState::setPrinters(StationPrinters* printers) { c_.printers = print
 // --- load ---------------------------------------------------------------------------------------------------------
 
 QCoro::Task<> TerminalState::load(DeviceSession& session) {
-  QPointer<TerminalState> self(this);
   Preferences& prefs = c_.s.prefs;
   c_.s.memory.load();
 
@@ -160,12 +159,11 @@ QCoro::Task<> TerminalState::setShowProducts(bool on) {
 
 QCoro::Task<> TerminalState::setFeedMode(QString feed) {
   if (feed == c_.feed) co_return;
-  QPointer<TerminalState> self(this);
   c_.feed = feed;
   c_.s.prefs.setString(kFeedKey, feed);
   c_.s.log.add(kOrder, QStringLiteral("this till now reads the day from ") + feed);
-  co_await hosting_->syncLanClient();
-  if (self) c_.notify();
+  co_await scope_(hosting_->syncLanClient());
+  c_.notify();
 }
 
 QCoro::Task<> TerminalState::toggleOwnRollWide() {

@@ -14,8 +14,9 @@
 // printing, the status queue, payments and refunds, the back office's commands.
 //
 // Everything runs on the user-interface thread; the cloud's order lists are decoded and read on a worker and only
-// the finished orders are applied here. Every wait re-checks that the feed is still alive afterwards.
+// the finished orders are applied here. Every wait goes through the scope of the part that waits.
 
+#include "core/platform/task_scope.h"
 #include "core/domain/json.h"
 #include "core/domain/order.h"
 #include "lan/master_client.h"
@@ -259,6 +260,7 @@ class TerminalState : public QObject {
   std::unique_ptr<FeedStatus> status_;
   std::unique_ptr<FeedPayments> payments_;
   std::unique_ptr<FeedPanel> panel_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

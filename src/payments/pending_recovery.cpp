@@ -22,10 +22,124 @@ QString moneyOf(std::int64_t minor, const QString& currency) {
   return format::money(double(minor) / 100.0, currency);
 }
 
+QString currencyOf(const RecoveryServices& s) { return s.currency ? s.currency() : QStringLiteral("GBP"); }
+
 Json ordersOf(const PendingTaking& t) {
   Json list = Json::array();
   for (const QString& o : t.orders) list.push_back(jr::ss(o));
   return list;
+}
+
+// Where a settled taking is booked before it leaves the pending file.
+struct Settling {
+  enum Where { nowhere, hub, device, dojo } where = nowhere;
+  std::optional<PaymentResult> payment;  // the reader's, for the hub's book
+  std::optional<TerminalPoll> sale;      // the network machine's, for the hub's book
+};
+
+QCoro::Task<> postTaking(RecoveryServices s, int timeoutMs, Json m) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = QUrl(s.writeBase() + QStringLiteral("/api/device/takings"));
+  request.headers = withJsonType(s.headers ? s.headers() : HttpHeaders{});
+  request.body = QByteArray::fromStdString(m.dump());
+  request.timeoutMs = timeoutMs;
+  const HttpResponse response = co_await s.http.send(std::move(request));
+  if (response.status != 200)
+    throw std::runtime_error("the till's own book answered " + std::to_string(response.status));
+}
+
+QCoro::Task<> bookOnHub(RecoveryServices s, PendingTaking taking, std::optional<PaymentResult> payment,
+                        std::optional<TerminalPoll> sale) {
+  const bool card = taking.method == QLatin1String("card");
+  QString cardLabel;
+  if (card && !sale) {
+    SlipCard slip;
+    QMap<QString, QString> slipMap;
+    if (payment) {
+      cardLabel = ZettleLedger::cardLabel(payment->cardType, payment->maskedPan);
+      slip = customer_slip::slipCardOf(payment->applicationName, payment->authCode, payment->cardType,
+                                       payment->entryMode, payment->maskedPan, payment->cardReference,
+                                       double(taking.amountMinor) / 100.0, payment->aid, payment->tvr);
+      slipMap = zettle_payment::slipOf(slip);
+    }
+    ZettlePayment p;
+    p.reference = taking.id;
+    p.amountMinor = taking.amountMinor;
+    p.takenAt = taking.at;
+    p.label = taking.label;
+    p.card = cardLabel;
+    p.slip = slipMap;
+    co_await s.ledger.record(std::move(p));
+  }
+  Json m = Json::object();
+  m["id"] = jr::ss((card && !sale ? QStringLiteral("zettle-") : QStringLiteral("interrupted-")) + taking.id);
+  m["at"] = jr::ss(PendingTaking::utcText(taking.at));
+  m["amount"] = double(taking.amountMinor) / 100.0;
+  m["method"] = card ? "card" : "cash";
+  if (card && sale) {
+    TerminalResult r;
+    r.card = sale->card;
+    r.last4 = sale->last4;
+    r.receipt = sale->receipt;
+    m["provider"] = "dojo";
+    if (sale->ref) m["providerRef"] = jr::ss(*sale->ref);
+    m["card"] = jr::ss(r.cardLabel());
+    if (!sale->receipt.empty()) m["receipt"] = sale->receipt;
+  } else if (card) {
+    m["provider"] = "zettle";
+    m["zettleRef"] = jr::ss(taking.id);
+    m["card"] = jr::ss(cardLabel);
+  }
+  m["label"] = jr::ss(PendingRecovery::bookedLabel(taking));
+  m["table"] = jr::ss(taking.table);
+  m["staff"] = jr::ss(taking.staff);
+  if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
+  s.hub.send(m);
+}
+
+QCoro::Task<> bookOnDevice(RecoveryServices s, int timeoutMs, PendingTaking taking) {
+  const bool card = taking.method == QLatin1String("card");
+  Json m = Json::object();
+  m["id"] = jr::ss((card ? QStringLiteral("card-") : QStringLiteral("interrupted-")) + taking.id);
+  m["at"] = jr::ss(PendingTaking::utcText(taking.at));
+  m["amount"] = double(taking.amountMinor) / 100.0;
+  m["method"] = card ? "card" : "cash";
+  m["label"] = jr::ss(PendingRecovery::bookedLabel(taking));
+  m["table"] = jr::ss(taking.table);
+  m["staff"] = jr::ss(taking.staff);
+  if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
+  co_await postTaking(std::move(s), timeoutMs, std::move(m));
+}
+
+QCoro::Task<> bookDojoOnDevice(RecoveryServices s, int timeoutMs, PendingTaking taking, QString at) {
+  const QString session = at.mid(at.indexOf(QLatin1Char('#')) + 1);
+  Json m = Json::object();
+  m["id"] = jr::ss(QStringLiteral("dojo-") + session);
+  m["at"] = jr::ss(PendingTaking::utcText(taking.at));
+  m["amount"] = double(taking.amountMinor) / 100.0;
+  m["method"] = "card";
+  m["provider"] = "dojo";
+  m["providerRef"] = jr::ss(session);
+  m["label"] = jr::ss(PendingRecovery::bookedLabel(taking));
+  m["table"] = jr::ss(taking.table);
+  m["staff"] = jr::ss(taking.staff);
+  if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
+  co_await postTaking(std::move(s), timeoutMs, std::move(m));
+}
+
+// Books a taking (or not), says so in the log and drops it from the pending file. It holds what it needs itself
+// and never touches the recovery: a taking that is booked is always dropped with it.
+QCoro::Task<> settle(RecoveryServices s, int timeoutMs, Settling how, PendingTaking taking, QString said,
+                     LogLevel level) {
+  switch (how.where) {
+    case Settling::nowhere: break;
+    case Settling::hub: co_await bookOnHub(s, taking, how.payment, how.sale); break;
+    case Settling::device: co_await bookOnDevice(s, timeoutMs, taking); break;
+    case Settling::dojo: co_await bookDojoOnDevice(s, timeoutMs, taking, *taking.sale); break;
+  }
+  s.log.add(kTill, said, PendingRecovery::describe(taking, currencyOf(s)), level);
+  co_await s.pending.drop(taking.id);
 }
 
 }  // namespace
@@ -37,7 +151,7 @@ PendingRecovery::PendingRecovery(RecoveryServices services, Timings timings, QOb
           [this] { runDetached(run(), QPointer<DevLog>(&s_.log), kTill, QStringLiteral("payment recovery")); });
 }
 
-PendingRecovery::~PendingRecovery() { *alive_ = false; }
+PendingRecovery::~PendingRecovery() = default;
 
 void PendingRecovery::start() {
   stopped_ = false;
@@ -129,101 +243,9 @@ QCoro::Task<bool> PendingRecovery::settleDojo() {
   co_return true;
 }
 
-QCoro::Task<> PendingRecovery::book(PendingTaking taking, std::optional<PaymentResult> payment,
-                                    std::optional<TerminalPoll> sale) {
-  const bool card = taking.method == QLatin1String("card");
-  QString cardLabel;
-  if (card && !sale) {
-    SlipCard slip;
-    QMap<QString, QString> slipMap;
-    if (payment) {
-      cardLabel = ZettleLedger::cardLabel(payment->cardType, payment->maskedPan);
-      slip = customer_slip::slipCardOf(payment->applicationName, payment->authCode, payment->cardType,
-                                       payment->entryMode, payment->maskedPan, payment->cardReference,
-                                       double(taking.amountMinor) / 100.0, payment->aid, payment->tvr);
-      slipMap = zettle_payment::slipOf(slip);
-    }
-    ZettlePayment p;
-    p.reference = taking.id;
-    p.amountMinor = taking.amountMinor;
-    p.takenAt = taking.at;
-    p.label = taking.label;
-    p.card = cardLabel;
-    p.slip = slipMap;
-    co_await s_.ledger.record(std::move(p));
-  }
-  Json m = Json::object();
-  m["id"] = jr::ss((card && !sale ? QStringLiteral("zettle-") : QStringLiteral("interrupted-")) + taking.id);
-  m["at"] = jr::ss(PendingTaking::utcText(taking.at));
-  m["amount"] = double(taking.amountMinor) / 100.0;
-  m["method"] = card ? "card" : "cash";
-  if (card && sale) {
-    TerminalResult r;
-    r.card = sale->card;
-    r.last4 = sale->last4;
-    r.receipt = sale->receipt;
-    m["provider"] = "dojo";
-    if (sale->ref) m["providerRef"] = jr::ss(*sale->ref);
-    m["card"] = jr::ss(r.cardLabel());
-    if (!sale->receipt.empty()) m["receipt"] = sale->receipt;
-  } else if (card) {
-    m["provider"] = "zettle";
-    m["zettleRef"] = jr::ss(taking.id);
-    m["card"] = jr::ss(cardLabel);
-  }
-  m["label"] = jr::ss(bookedLabel(taking));
-  m["table"] = jr::ss(taking.table);
-  m["staff"] = jr::ss(taking.staff);
-  if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
-  s_.hub.send(m);
-}
-
-QCoro::Task<> PendingRecovery::bookDojoOnDevice(PendingTaking taking, QString at) {
-  const QString session = at.mid(at.indexOf(QLatin1Char('#')) + 1);
-  Json m = Json::object();
-  m["id"] = jr::ss(QStringLiteral("dojo-") + session);
-  m["at"] = jr::ss(PendingTaking::utcText(taking.at));
-  m["amount"] = double(taking.amountMinor) / 100.0;
-  m["method"] = "card";
-  m["provider"] = "dojo";
-  m["providerRef"] = jr::ss(session);
-  m["label"] = jr::ss(bookedLabel(taking));
-  m["table"] = jr::ss(taking.table);
-  m["staff"] = jr::ss(taking.staff);
-  if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
-  co_await postTaking(std::move(m));
-}
-
-QCoro::Task<> PendingRecovery::postTaking(Json m) {
-  HttpRequest request;
-  request.method = "POST";
-  request.url = QUrl(s_.writeBase() + QStringLiteral("/api/device/takings"));
-  request.headers = withJsonType(s_.headers ? s_.headers() : HttpHeaders{});
-  request.body = QByteArray::fromStdString(m.dump());
-  request.timeoutMs = t_.takingsTimeoutMs;
-  const HttpResponse response = co_await s_.http.send(std::move(request));
-  if (response.status != 200)
-    throw std::runtime_error("the till's own book answered " + std::to_string(response.status));
-}
-
-QCoro::Task<> PendingRecovery::bookOnDevice(PendingTaking taking) {
-  const bool card = taking.method == QLatin1String("card");
-  Json m = Json::object();
-  m["id"] = jr::ss((card ? QStringLiteral("card-") : QStringLiteral("interrupted-")) + taking.id);
-  m["at"] = jr::ss(PendingTaking::utcText(taking.at));
-  m["amount"] = double(taking.amountMinor) / 100.0;
-  m["method"] = card ? "card" : "cash";
-  m["label"] = jr::ss(bookedLabel(taking));
-  m["table"] = jr::ss(taking.table);
-  m["staff"] = jr::ss(taking.staff);
-  if (!taking.orders.isEmpty()) m["orders"] = ordersOf(taking);
-  co_await postTaking(std::move(m));
-}
-
 QCoro::Task<> PendingRecovery::run() {
-  auto alive = alive_;
-  auto mounted = [alive, this] { return *alive && !stopped_; };
-  if (busy_ || !*alive) co_return;
+  auto mounted = [this] { return !stopped_; };
+  if (busy_) co_return;
   busy_ = true;
   ++runs_;
   bool retry = false;
@@ -232,12 +254,10 @@ QCoro::Task<> PendingRecovery::run() {
   try {
     const QDateTime now = s_.clock.now();
     if (solin) {
-      const bool open = co_await settleDojo();
+      const bool open = co_await scope_(settleDojo());
       retry = open;
     }
-    if (!*alive) co_return;
-    const QList<PendingTaking> all = co_await s_.pending.all();
-    if (!*alive) co_return;
+    const QList<PendingTaking> all = co_await scope_(s_.pending.all());
     for (const PendingTaking& taking : all) {
       const std::int64_t age = taking.at.msecsTo(now);
       if (age < t_.youngMs || s_.pending.isHeld(taking.id)) {
@@ -247,8 +267,7 @@ QCoro::Task<> PendingRecovery::run() {
       if (age > t_.oldMs) {
         log.add(kTill, QStringLiteral("an interrupted payment was too old to settle here — left to the office"),
                 describe(taking, QStringLiteral("GBP")), LogLevel::warn);
-        co_await s_.pending.drop(taking.id);
-        if (!*alive) co_return;
+        co_await scope_(s_.pending.drop(taking.id));
         continue;
       }
       if (!solin && !s_.hub.connected()) {
@@ -256,73 +275,67 @@ QCoro::Task<> PendingRecovery::run() {
         continue;
       }
       if (!mounted()) break;
-      const QString currency = s_.currency ? s_.currency() : QStringLiteral("GBP");
       // Booked with its sale: the day book row and its hub messages were written together.
       if (auto sale = saleOf(taking.id); sale && s_.saleRecorded && s_.saleRecorded(*sale)) {
-        co_await s_.pending.drop(taking.id);
-        if (!*alive) co_return;
+        co_await scope_(s_.pending.drop(taking.id));
         continue;
       }
+      // A taking that is booked is dropped with it, whatever becomes of the recovery meanwhile: `settle` holds
+      // what it needs itself, and only the run's next step waits for it through the scope.
       if (taking.method == QLatin1String("card") && taking.sale) {
         // A sale on the network card machine: the device API knows how it ended.
         std::optional<TerminalPoll> p;
         if (s_.pollSale) {
-          std::optional<TerminalPoll> answer = co_await s_.pollSale(*taking.sale);
+          std::optional<TerminalPoll> answer = co_await scope_(s_.pollSale(*taking.sale));
           p = std::move(answer);
         }
-        if (!*alive) co_return;
         if (!p || !p->finished) {
           retry = true;
           continue;
         }
+        Settling how;
+        QString said = QStringLiteral("An interrupted card payment was not taken on the card machine");
+        LogLevel level = LogLevel::info;
         if (p->ok && !solin) {
-          co_await book(taking, std::nullopt, p);
-          log.add(kTill, QStringLiteral("The card machine approved a card the till never heard back about — put in the book"),
-                  describe(taking, currency), LogLevel::warn);
+          how.where = Settling::hub;
+          how.sale = p;
+          said = QStringLiteral("The card machine approved a card the till never heard back about — put in the book");
+          level = LogLevel::warn;
         } else if (p->ok) {
           // The local backend books only the sales whose end nobody saw; one this till saw end (or sees now) and
           // never booked is booked here, under the id the backend's own recovery gives it, so it counts once.
-          co_await bookDojoOnDevice(taking, *taking.sale);
-          log.add(kTill, QStringLiteral("The card machine approved a card the till never heard back about — put in the shop's takings"),
-                  describe(taking, currency), LogLevel::warn);
-        } else {
-          log.add(kTill, QStringLiteral("An interrupted card payment was not taken on the card machine"),
-                  describe(taking, currency));
+          how.where = Settling::dojo;
+          said = QStringLiteral(
+              "The card machine approved a card the till never heard back about — put in the shop's takings");
+          level = LogLevel::warn;
         }
-        co_await s_.pending.drop(taking.id);
-        if (!*alive) co_return;
+        co_await scope_(settle(s_, t_.takingsTimeoutMs, how, taking, said, level));
         continue;
       }
       if (taking.method == QLatin1String("card")) {
         bool known = false;
-        const std::vector<ZettlePayment> booked = co_await s_.ledger.all();
+        const std::vector<ZettlePayment> booked = co_await scope_(s_.ledger.all());
         for (const ZettlePayment& p : booked)
           if (p.reference == taking.id) known = true;
-        if (!*alive) co_return;
         if (known) {
-          co_await s_.pending.drop(taking.id);
-          if (!*alive) co_return;
+          co_await scope_(s_.pending.drop(taking.id));
           continue;
         }
         if (!mounted()) break;
         if (PaymentGateway* gateway = s_.gateway.data()) {
           if (PaymentProvider* provider = gateway->provider(); provider && dynamic_cast<ZettleProvider*>(provider)) {
-            const std::optional<ZettleLookup> look = co_await provider->lookup(taking.id);
-            if (!*alive) co_return;
+            const std::optional<ZettleLookup> look = co_await scope_(provider->lookup(taking.id));
             if (look) {
-              if (!look->payment) {
-                log.add(kTill, QStringLiteral("An interrupted card payment was never taken — Zettle has nothing under it"),
-                        describe(taking, currency));
-              } else {
-                if (solin)
-                  co_await bookOnDevice(taking);
-                else
-                  co_await book(taking, look->payment, std::nullopt);
-                log.add(kTill, QStringLiteral("Zettle approved a card the till never heard back about — put in the book"),
-                        describe(taking, currency), LogLevel::warn);
+              Settling how;
+              QString said = QStringLiteral("An interrupted card payment was never taken — Zettle has nothing under it");
+              LogLevel level = LogLevel::info;
+              if (look->payment) {
+                how.where = solin ? Settling::device : Settling::hub;
+                if (!solin) how.payment = look->payment;
+                said = QStringLiteral("Zettle approved a card the till never heard back about — put in the book");
+                level = LogLevel::warn;
               }
-              co_await s_.pending.drop(taking.id);
-              if (!*alive) co_return;
+              co_await scope_(settle(s_, t_.takingsTimeoutMs, how, taking, said, level));
               continue;
             }
           }
@@ -331,32 +344,26 @@ QCoro::Task<> PendingRecovery::run() {
       if (!mounted()) break;
       bool yes = false;
       if (s_.ask) {
-        const bool answer = co_await s_.ask(QStringLiteral("A payment was interrupted"), questionText(taking, currency),
-                                            QStringLiteral("Not taken"), QStringLiteral("Yes, record it"));
+        const QString currency = currencyOf(s_);
+        const bool answer = co_await scope_(s_.ask(QStringLiteral("A payment was interrupted"), questionText(taking, currency),
+                                                   QStringLiteral("Not taken"), QStringLiteral("Yes, record it")));
         yes = answer;
       }
-      if (!*alive) co_return;
+      Settling how;
+      QString said = QStringLiteral("An interrupted payment was not taken, said the till");
+      LogLevel level = LogLevel::info;
       if (yes) {
-        if (solin)
-          co_await bookOnDevice(taking);
-        else
-          co_await book(taking, std::nullopt, std::nullopt);
-        log.add(kTill, QStringLiteral("An interrupted payment was confirmed at the till — put in the book"),
-                describe(taking, currency), LogLevel::warn);
-      } else {
-        log.add(kTill, QStringLiteral("An interrupted payment was not taken, said the till"), describe(taking, currency));
+        how.where = solin ? Settling::device : Settling::hub;
+        said = QStringLiteral("An interrupted payment was confirmed at the till — put in the book");
+        level = LogLevel::warn;
       }
-      co_await s_.pending.drop(taking.id);
-      if (!*alive) co_return;
+      co_await scope_(settle(s_, t_.takingsTimeoutMs, how, taking, said, level));
     }
   } catch (const std::exception& e) {
-    if (*alive) {
-      log.add(kTill, QStringLiteral("could not settle an interrupted payment"), QString::fromUtf8(e.what()),
-              LogLevel::warn);
-      retry = true;
-    }
+    log.add(kTill, QStringLiteral("could not settle an interrupted payment"), QString::fromUtf8(e.what()),
+            LogLevel::warn);
+    retry = true;
   }
-  if (!*alive) co_return;
   busy_ = false;
   if (retry && mounted()) schedule(t_.againMs);
   Q_EMIT ranOnce();

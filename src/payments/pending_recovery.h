@@ -13,6 +13,7 @@
 // run); anything else is put to staff.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "payments/pending_takings.h"
 #include "payments/terminal_sale.h"
@@ -103,12 +104,6 @@ class PendingRecovery : public QObject {
   // Asks the stand-alone shop to settle the card sales its machine finished unheard; true when the run must come
   // again: a sale is still open, or the shop could not be asked (told in the log).
   QCoro::Task<bool> settleDojo();
-  QCoro::Task<> book(PendingTaking taking, std::optional<PaymentResult> payment, std::optional<TerminalPoll> sale);
-  QCoro::Task<> bookOnDevice(PendingTaking taking);
-  // A card sale on the stand-alone shop's Dojo machine, `at` its handle, into the shop's takings as "dojo-" and
-  // its session id.
-  QCoro::Task<> bookDojoOnDevice(PendingTaking taking, QString at);
-  QCoro::Task<> postTaking(Json taking);
   void schedule(int ms);
 
   RecoveryServices s_;
@@ -117,7 +112,7 @@ class PendingRecovery : public QObject {
   bool busy_ = false;
   bool stopped_ = false;  // set by `stop`: a run in progress then schedules nothing
   int runs_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -196,19 +196,17 @@ bool OptionPickerState::fitsTogether(double width, double height) const {
 
 QCoro::Task<> OptionPickerState::editAllergiesNow() {
   if (!orderCall_ || closed_) co_return;
-  QPointer<OptionPickerState> self(this);
-  const QStringList yielded = co_await orderCall_();
-  if (!self || closed_) co_return;
+  const QStringList yielded = co_await scope_(orderCall_());
+  if (closed_) co_return;
   model_.setOrderAllergies(yielded);
   bump();
 }
 
 QCoro::Task<> OptionPickerState::editLineAllergiesNow() {
   if (!lineCall_ || closed_) co_return;
-  QPointer<OptionPickerState> self(this);
   const QStringList current = model_.lineAllergies();
-  const QStringList yielded = co_await lineCall_(current);
-  if (!self || closed_) co_return;
+  const QStringList yielded = co_await scope_(lineCall_(current));
+  if (closed_) co_return;
   model_.setLineAllergies(yielded);
   bump();
 }

@@ -7,6 +7,7 @@
 // The two allergy buttons call back into the register, which opens its allergy sheet; an answer that comes after
 // the picker closed is dropped.
 
+#include "core/platform/task_scope.h"
 #include "register/rules/picker_rules.h"
 
 #include <QObject>
@@ -119,6 +120,7 @@ class OptionPickerState : public QObject {
   OrderAllergies orderCall_;
   LineAllergies lineCall_;
   QPointer<DevLog> log_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -25,7 +25,7 @@ PrintTroubles::PrintTroubles(RegisterTables& tables, DevLog& log, QObject* paren
   connect(&tables, &RegisterTables::changed, this, &PrintTroubles::changed);
 }
 
-PrintTroubles::~PrintTroubles() { *alive_ = false; }
+PrintTroubles::~PrintTroubles() = default;
 
 void PrintTroubles::add(QString what, QString why, Retry retry) {
   troubles_.push_back(Trouble{std::move(what), std::move(why), std::move(retry)});
@@ -63,7 +63,6 @@ void PrintTroubles::printAgain() {
 }
 
 QCoro::Task<> PrintTroubles::retryAll() {
-  auto alive = alive_;
   printing_ = true;
   Q_EMIT changed();
   QList<Trouble> waiting = std::exchange(troubles_, {});
@@ -71,11 +70,10 @@ QCoro::Task<> PrintTroubles::retryAll() {
   for (Trouble& t : waiting) {
     std::optional<QString> why;
     try {
-      why = co_await t.retry();
+      why = co_await scope_(t.retry());
     } catch (const std::exception& e) {
       why = QString::fromUtf8(e.what());
     }
-    if (!*alive) co_return;
     if (why) {
       t.why = *why;
       left.push_back(std::move(t));
@@ -85,8 +83,7 @@ QCoro::Task<> PrintTroubles::retryAll() {
   }
   if (tables_ && tables_->printAlert()) {
     QPointer<RegisterTables> tables = tables_;
-    co_await tables->printKitchenAgain();
-    if (!*alive) co_return;
+    co_await scope_(tables->printKitchenAgain());
   }
   left.append(troubles_);  // papers that failed meanwhile
   troubles_ = std::move(left);

@@ -6,6 +6,8 @@
 // The register screen shows it as a bar over the screen (PrintTroubleBar.qml): `text`, and the actions
 // `printAgain()` and `dismiss()`.
 
+#include "core/platform/task_scope.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -58,7 +60,7 @@ class PrintTroubles : public QObject {
   DevLog& log_;
   QList<Trouble> troubles_;
   bool printing_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

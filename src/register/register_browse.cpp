@@ -295,34 +295,29 @@ void RegisterBrowse::moveTile(bool categories, int from, int to) {
 QCoro::Task<> RegisterBrowse::toggleFavourite(QString id) {
   const MenuItem* item = itemById(id);
   if (!item) co_return;
-  std::weak_ptr<bool> alive = alive_;
   const bool mark = !item->isFeatured;
   MenuRepo* menu = &c_.s.menu;
   bool failed = false;
   try {
-    co_await menu->toggleFavorite(id, mark);
+    co_await scope_(menu->toggleFavorite(id, mark));
   } catch (const std::exception& e) {
     failed = true;
-    if (alive.lock()) c_.log(QStringLiteral("Could not update favorite"), QString::fromUtf8(e.what()), 1);
+    c_.log(QStringLiteral("Could not update favorite"), QString::fromUtf8(e.what()), 1);
   }
-  if (!alive.lock()) co_return;
   if (failed) c_.toast(QStringLiteral("Could not update favorite"), true);
   else c_.toast(mark ? QStringLiteral("★ Added to Favorites") : QStringLiteral("Removed from Favorites"));
 }
 
 QCoro::Task<> RegisterBrowse::editLayout() {
   if (!c_.asks || c_.disposed) co_return;
-  std::weak_ptr<bool> alive = alive_;
   RegisterAsks* asks = c_.asks;
   if (!asks->managerSignedIn()) {
     const QString title = QStringLiteral("Manager sign in");
     const QString line = QStringLiteral("Sign in to manage this branch");
-    co_await asks->managerSignIn(title, line);
-    if (!alive.lock()) co_return;
+    co_await scope_(asks->managerSignIn(title, line));
   }
   if (!asks->managerSignedIn()) co_return;
-  co_await asks->tillLayout();
-  if (!alive.lock()) co_return;
+  co_await scope_(asks->tillLayout());
   c_.ticket->change([] {});
 }
 

@@ -6,6 +6,7 @@
 // categories and the category tiles once per menu and arrangement, the search over an index kept with the menu; each
 // refresh after that builds only the tiles that show, with the counts on the ticket and the allergy flags.
 
+#include "core/platform/task_scope.h"
 #include "register/register_core.h"
 #include "register/register_values.h"
 #include "register/rules/menu_rules.h"
@@ -72,7 +73,7 @@ class ProductGridModel : public KeyedRowsModel {
 class RegisterBrowse {
  public:
   explicit RegisterBrowse(RegisterCore& core);
-  void dispose() { *alive_ = false; }
+  void dispose() { scope_.close(); }
 
   // Works out what the grid shows for the state as it is now.
   void refresh();
@@ -158,7 +159,7 @@ class RegisterBrowse {
   };
   std::optional<Tiles> tilesFor_;
   QList<CategoryTileEntry> categoryTiles_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

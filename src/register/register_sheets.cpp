@@ -125,18 +125,16 @@ void WhichTableState::choose(TableTab tab) {
 
 QCoro::Task<> WhichTableState::open(QString number) {
   if (busy_) co_return;
-  QPointer<WhichTableState> self(this);
   busy_ = true;
   Q_EMIT changed();
   std::optional<QString> failure;
   std::optional<TableTab> opened;
   try {
-    TableTab tab = co_await tables_.openTable(number);
+    TableTab tab = co_await scope_(tables_.openTable(number));
     opened = std::move(tab);
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
-  if (!self) co_return;
   busy_ = false;
   Q_EMIT changed();
   if (failure) {

@@ -7,6 +7,7 @@
 //    number field when no table is defined; a defined table without a tab is opened on the spot. It follows the
 //    table store while it is open.
 
+#include "core/platform/task_scope.h"
 #include "tables/domain/table_tab.h"
 
 #include <QObject>
@@ -101,6 +102,7 @@ class WhichTableState : public QObject {
   QString room_;
   bool busy_ = false;
   std::optional<TableTab> chosen_;
+  TaskScope scope_;
 };
 
 // The state of a sheet outlives the answer a little: its sheet is let go on the next turn of the event loop, and

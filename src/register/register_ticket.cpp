@@ -147,11 +147,10 @@ QCoro::Task<> RegisterTicket::add(MenuItem item) {
       co_return;
     }
     case reg::FastTap::ask: {
-      std::weak_ptr<bool> alive = alive_;
       reg::PickerInputs inputs{.item = item, .seat = c_.seat, .eatIn = c_.eatIn, .flagged = hits,
                                .orderAllergies = activeAllergens()};
-      const std::optional<PosLine> line = co_await showPicker(std::move(inputs));
-      if (!alive.lock() || !line) co_return;
+      const std::optional<PosLine> line = co_await scope_(showPicker(std::move(inputs)));
+      if (!line) co_return;
       editCart([&] { c_.appendLine(*line); });
       co_return;
     }
@@ -167,21 +166,20 @@ QCoro::Task<std::optional<PosLine>> RegisterTicket::showPicker(reg::PickerInputs
                           [this, alive](QStringList current) { return lineAllergiesFor(this, alive, current); },
                           &c_.s.log);
   const bool asSheet = c_.screenWidth < 600;
-  const bool done = co_await asks->optionPicker(picker.get(), asSheet);
+  const bool done = co_await scope_(asks->optionPicker(picker.get(), asSheet));
   picker->close();
-  if (!alive.lock() || !done) co_return std::nullopt;
+  if (!done) co_return std::nullopt;
   co_return picker->line();
 }
 
 QCoro::Task<> RegisterTicket::editLine(int index) {
   if (c_.disposed || index < 0 || index >= int(c_.lines.size()) || refuseWhilePaid()) co_return;
-  std::weak_ptr<bool> alive = alive_;
   const quint64 id = c_.lineIds[index];
   const PosLine old = c_.lines[index];
   reg::PickerInputs inputs{.item = old.item, .seat = old.seat, .eatIn = old.eatIn, .flagged = {},
                            .orderAllergies = activeAllergens(), .line = old};
-  const std::optional<PosLine> line = co_await showPicker(std::move(inputs));
-  if (!alive.lock() || !line) co_return;
+  const std::optional<PosLine> line = co_await scope_(showPicker(std::move(inputs)));
+  if (!line) co_return;
   // Kept as the draft even when only its options or note changed, so that no edit is lost.
   editCart([&] {
     const int at = c_.indexOfLine(id);
@@ -227,15 +225,14 @@ void RegisterTicket::setServeMode(bool eatIn) {
 
 QCoro::Task<> RegisterTicket::pickEatInTable() {
   if (!c_.asks || c_.disposed) co_return;
-  std::weak_ptr<bool> alive = alive_;
   RegisterAsks* asks = c_.asks;
   SheetState<WhichTableState> sheet(new WhichTableState(c_.s.tables, c_.s.clock, c_.s.log));
   QObject::connect(sheet.get(), &WhichTableState::refused, c_.owner,
                    [owner = QPointer<RegisterState>(c_.owner)](const QString& text) {
                      if (owner) owner->core().toast(text, true);
                    });
-  co_await asks->whichTable(sheet.get());
-  if (!alive.lock() || !sheet->chosen()) co_return;
+  co_await scope_(asks->whichTable(sheet.get()));
+  if (!sheet->chosen()) co_return;
   const TableTab chosen = *sheet->chosen();
   change([&] { c_.eatInTable = chosen; });
 }
@@ -281,11 +278,9 @@ QStringList RegisterTicket::activeAllergens() const {
 QCoro::Task<> RegisterTicket::allergySheet(QString title, std::function<bool(const QString&)> selected,
                                            std::function<void(const QString&)> toggle) {
   if (!c_.asks || c_.disposed) co_return;
-  std::weak_ptr<bool> alive = alive_;
   RegisterAsks* asks = c_.asks;
   SheetState<AllergySheetState> sheet(new AllergySheetState(std::move(title), std::move(selected), std::move(toggle)));
-  co_await asks->allergies(sheet.get());
-  if (!alive.lock()) co_return;
+  co_await scope_(asks->allergies(sheet.get()));
   change([] {});
 }
 
@@ -320,10 +315,8 @@ QCoro::Task<> RegisterTicket::pickAllergens() {
 }
 
 QCoro::Task<QStringList> RegisterTicket::popupAllergens() {
-  std::weak_ptr<bool> alive = alive_;
-  if (c_.tableMode()) co_await pickAllergens();
-  else co_await pickCounterAllergens();
-  if (!alive.lock()) co_return QStringList{};
+  if (c_.tableMode()) co_await scope_(pickAllergens());
+  else co_await scope_(pickCounterAllergens());
   co_return activeAllergens();
 }
 
@@ -354,21 +347,21 @@ void RegisterTicket::recoveredLater() {
 
 QCoro::Task<> RegisterTicket::offerRecovered() {
   if (c_.disposed || c_.askingRecovered) co_return;
-  std::weak_ptr<bool> alive = alive_;
   c_.askingRecovered = true;
   std::exception_ptr failure;
   try {
-    co_await askRecovered();
+    co_await scope_(askRecovered());
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (alive.lock()) c_.askingRecovered = false;
+  c_.askingRecovered = false;
   if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> RegisterTicket::askRecovered() {
   if (c_.disposed || !c_.asks) co_return;
-  std::weak_ptr<bool> alive = alive_;
   const QString key = c_.key();
   RegisterTables* tables = &c_.s.tables;
   QPointer<RegisterTables> store(tables);
@@ -382,13 +375,16 @@ QCoro::Task<> RegisterTicket::askRecovered() {
   try {
     LeftOverQuestion question{reg::leftOverSentence(int(lines.size())), reg::leftOverShown(lines),
                               reg::leftOverMore(int(lines.size())), c_.money(reg::cartTotal(lines))};
-    answer = co_await c_.asks->leftOverLines(std::move(question));
+    answer = co_await scope_(c_.asks->leftOverLines(std::move(question)));
+  } catch (const OwnerGone&) {
+    if (store) store->releaseRecoveryQuestion(key);  // the question is over also when the register went
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }
   if (store) store->releaseRecoveryQuestion(key);
   if (failure) std::rethrow_exception(failure);
-  if (!alive.lock() || !store) co_return;
+  if (!store) co_return;
   // Only "Discard" lets them go: a dialog closed any other way keeps them, on the ticket.
   if (answer == false) {
     store->discardRecovered(key);

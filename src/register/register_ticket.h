@@ -5,6 +5,7 @@
 // charged, held or emptied. Lines left over from before a restart are offered back once per key ("Unfinished
 // round"); the customer display follows the ticket.
 
+#include "core/platform/task_scope.h"
 #include "register/register_core.h"
 #include "register/rules/picker_rules.h"
 #include "register/rules/tap_rules.h"
@@ -80,7 +81,8 @@ class RegisterTicket {
 
   RegisterCore& c_;
   bool tellPending_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the plain callbacks handed to sheets and timers
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -77,11 +77,11 @@ QCoro::Task<> CloudEvents::run(std::uint64_t generation) {
   std::unique_ptr<HttpStream> stream;
   QString failure;
   try {
-    stream = co_await client_.stream(std::move(request));
+    stream = co_await scope_(client_.stream(std::move(request)));
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
-  if (!self || generation != generation_) {
+  if (generation != generation_) {
     if (stream) stream->cancel();
     co_return;
   }

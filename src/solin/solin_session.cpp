@@ -134,15 +134,15 @@ QCoro::Task<std::optional<QString>> SolinSession::readToken() {
 }
 
 QCoro::Task<> SolinSession::keepToken(QString token) {
-  QPointer<SolinSession> self(this);
   bool kept = false;
   try {
     auto writing = s_.secrets.write(QString::fromLatin1(kTokenKey), token);
-    kept = co_await std::move(writing);
+    kept = co_await scope_(std::move(writing));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     kept = false;
   }
-  if (!self) co_return;
   tokenOnlyInMemory_ = !kept;
   if (!kept)
     s_.log.add(kSolin, QStringLiteral("the shop's sign-in could not be kept in the device's safe; it lasts until "
@@ -151,9 +151,7 @@ QCoro::Task<> SolinSession::keepToken(QString token) {
 }
 
 QCoro::Task<> SolinSession::load() {
-  QPointer<SolinSession> self(this);
-  std::optional<QString> token = co_await readToken();
-  if (!self) co_return;
+  std::optional<QString> token = co_await scope_(readToken());
   if (!token || token->isEmpty()) {
     token.reset();
     // An earlier version kept the token in the preferences: it moves to the secure store, and never stays there.
@@ -162,11 +160,9 @@ QCoro::Task<> SolinSession::load() {
       s_.prefs.remove(kTokenKey);
       Preferences& prefs = s_.prefs;
       auto removed = prefs.written();
-      co_await std::move(removed);
-      if (!self) co_return;
+      co_await scope_(std::move(removed));
       auto keeping = keepToken(*old);
-      co_await std::move(keeping);
-      if (!self) co_return;
+      co_await scope_(std::move(keeping));
     } else if (s_.prefs.contains(kTokenKey)) {
       s_.prefs.remove(kTokenKey);
     }
@@ -190,13 +186,11 @@ QCoro::Task<> SolinSession::load() {
 }
 
 QCoro::Task<> SolinSession::signIn(QString token, SolinAccount account, std::optional<DojoIds> dojoIds) {
-  QPointer<SolinSession> self(this);
   token_ = token;
   account_ = account;
   settingUp_ = true;
   auto keeping = keepToken(token);
-  co_await std::move(keeping);
-  if (!self) co_return;
+  co_await scope_(std::move(keeping));
   writeAccount();
   if (dojoIds) setDojoIds(*dojoIds);
   if (backup_.accountId != account.id) backup_ = SolinBackupState::fresh(account.id);
@@ -212,7 +206,6 @@ void SolinSession::release() {
 }
 
 QCoro::Task<> SolinSession::signOut() {
-  QPointer<SolinSession> self(this);
   const QString id = accountId();
   token_.reset();
   account_.reset();
@@ -221,11 +214,12 @@ QCoro::Task<> SolinSession::signOut() {
   tokenOnlyInMemory_ = false;
   try {
     auto removing = s_.secrets.remove(QString::fromLatin1(kTokenKey));
-    co_await std::move(removing);
+    co_await scope_(std::move(removing));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // Nothing stored is nothing to remove.
   }
-  if (!self) co_return;
   s_.prefs.remove(kAccountKey);
   s_.prefs.remove(kMenuChoiceKey);
   Q_EMIT changed();

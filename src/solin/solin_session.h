@@ -9,6 +9,7 @@
 // comes back signed in to the same shop with the same backup state. The token never reaches the preferences, the
 // log or an error text: when the secure store cannot keep it, it is kept for this run only and the log says so.
 
+#include "core/platform/task_scope.h"
 #include "core/domain/json.h"
 #include "solin/solin_account.h"
 
@@ -157,6 +158,7 @@ class SolinSession : public QObject {
   bool settingUp_ = false;
   bool tokenOnlyInMemory_ = false;
   std::function<QCoro::Task<>(QString)> forgetDojoKey_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

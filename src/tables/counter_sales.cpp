@@ -42,7 +42,6 @@ CounterSales::CounterSales(TablesContext& context, TableRounds& rounds, TablesOu
 QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lines, QString paidMethod,
                                                              std::optional<QString> cardRef, QString orderType,
                                                              QString saleRef, double tip, CounterSaleOptions options) {
-  QPointer<CounterSales> self(this);
   QString table = QStringLiteral("Counter");
   if (orderType == QLatin1String("eatin")) {
     const QString given = options.tableNumber.value_or(QString()).trimmed();
@@ -53,8 +52,7 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   ro.discount = options.discount;
   ro.discountReason = options.discountReason;
   ro.tip = tip;
-  Json round = co_await rounds_.makeRoundDoc(lines, options.allergens, ro);
-  if (!self) co_return std::nullopt;
+  Json round = co_await c_.scope(rounds_.makeRoundDoc(lines, options.allergens, ro));
   const QStringList allergens = options.allergens;
   round["items"] = payload::wireItems(
       lines, [allergens](int) { return allergens; }, kitchen_.stationLookup());
@@ -77,8 +75,7 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   OrderPayload p = payload::buildOrderPayload(
       round["items"], table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
       allergens, drafts_.currentStaff(), o);
-  const OrderPayload queued = co_await outbox_.queueOrder(std::move(p));
-  if (!self) co_return std::nullopt;
+  const OrderPayload queued = co_await c_.scope(outbox_.queueOrder(std::move(p)));
   notify();
 
   // The hand-over: watched until the order has left the outbox, for at most 8 s on the clock.
@@ -88,8 +85,7 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   };
   const std::int64_t started = c_.s.clock.monotonicMs();
   while (waiting() && c_.s.clock.monotonicMs() - started < c_.options.counterWatchMs) {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(c_.options.counterLookMs));
-    if (!self) co_return std::nullopt;
+    co_await c_.scope(QCoro::sleepFor(std::chrono::milliseconds(c_.options.counterLookMs)));
   }
   std::optional<QString> result;
   if (const QString hub = outbox_.takeHubCallout(cid); !hub.isEmpty()) result = hub;
@@ -106,8 +102,7 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
     printDoc["currency"] = jr::ss(c_.s.session.currency());
     printDoc["staff"] = drafts_.currentStaff() ? Json(jr::ss(*drafts_.currentStaff())) : Json(nullptr);
     printDoc["rounds"] = Json::array({round});
-    co_await kitchen_.printRound(std::move(printDoc), 1, lines);
-    if (!self) co_return result;
+    co_await c_.scope(kitchen_.printRound(std::move(printDoc), 1, lines));
   }
   c_.spawn(records_.refresh(), "reading the tables");
   co_return result;
@@ -118,7 +113,6 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
 QCoro::Task<std::optional<QString>> CounterSales::takeawayTicket(QList<PosLine> lines, std::optional<Order> addTo,
                                                                 QStringList allergens,
                                                                 std::optional<QDateTime> pickupAt) {
-  QPointer<CounterSales> self(this);
   const Json items = payload::wireItems(
       lines, [allergens](int) { return allergens; }, kitchen_.stationLookup());
   const QString cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
@@ -132,8 +126,7 @@ QCoro::Task<std::optional<QString>> CounterSales::takeawayTicket(QList<PosLine> 
     p.comment = QStringLiteral("ADD TO #") + addTo->shortRef();
   }
   lastTakeaway_ = cid;
-  const OrderPayload queued = co_await outbox_.queueOrder(std::move(p));
-  if (!self) co_return std::nullopt;
+  const OrderPayload queued = co_await c_.scope(outbox_.queueOrder(std::move(p)));
   c_.spawn(records_.refresh(), "reading the tables");
   // The number the order goes under: the hub's when it has given one already, else the till's own.
   std::optional<QString> number;

@@ -48,9 +48,9 @@ void removeId(QList<Order>& list, const QString& id) {
 
 }  // namespace
 
-ReadyOrders::ReadyOrders(ReadyOrdersServices services, ReadyOrdersHooks hooks, QPointer<QObject> owner,
+ReadyOrders::ReadyOrders(ReadyOrdersServices services, ReadyOrdersHooks hooks,
                          int pollTimeoutMs, int collectTimeoutMs)
-    : s_(services), hooks_(std::move(hooks)), owner_(std::move(owner)), pollTimeoutMs_(pollTimeoutMs),
+    : s_(services), hooks_(std::move(hooks)), pollTimeoutMs_(pollTimeoutMs),
       collectTimeoutMs_(collectTimeoutMs) {}
 
 QDateTime ReadyOrders::tradingDayStart() const {
@@ -137,19 +137,17 @@ QCoro::Task<> ReadyOrders::takeActiveList(QList<Order> batch) {
 }
 
 QCoro::Task<> ReadyOrders::pollActive() {
-  QPointer<QObject> owner = owner_;
   try {
     if (!s_.session.fields().deviceToken) co_return;
     HttpRequest request;
     request.url = QUrl(s_.session.config().apiBase() + QStringLiteral("/api/device/orders?view=active"));
     request.headers = s_.session.headers();
     request.timeoutMs = pollTimeoutMs_;
-    const HttpResponse response = co_await s_.http.send(std::move(request));
-    if (!owner || response.status != 200) co_return;
+    const HttpResponse response = co_await scope_(s_.http.send(std::move(request)));
+    if (response.status != 200) co_return;
     // A busy day's list is read on a worker; only the finished orders come back here.
     const bool large = response.body.size() >= kLargeListBytes;
-    OrdersRead read = co_await QtConcurrent::run(readOrdersOnWorker, response.body);
-    if (!owner) co_return;
+    OrdersRead read = co_await scope_(QtConcurrent::run(readOrdersOnWorker, response.body));
     if (read.unreadable > 0 && hooks_.unreadable)
       hooks_.unreadable(QStringLiteral("of the day's orders"), read.unreadable, read.firstProblem);
     co_await ringForReady(std::move(read.orders));
@@ -161,7 +159,6 @@ QCoro::Task<> ReadyOrders::pollActive() {
 }
 
 QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
-  QPointer<QObject> owner = owner_;
   day_orders::mergeInto(day_, batch, tradingDayStart(), s_.addOns);
   rebuild();
   if (hooks_.notify) hooks_.notify();
@@ -202,14 +199,12 @@ QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
   if (s_.bell) {
     QPointer<Bell> bell(s_.bell);
     const int times = again.isEmpty() ? 2 : 3;
-    co_await bell->ring(times);
-    if (!owner) co_return;
+    co_await scope_(bell->ring(times));
   }
   if (hooks_.notify) hooks_.notify();
 }
 
 QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
-  QPointer<QObject> owner = owner_;
   std::optional<Order> found;
   for (const Order& o : active_)
     if (o.id == orderId) {
@@ -236,10 +231,8 @@ QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
   request.headers = s_.session.headers();
   request.body = QByteArray::fromStdString(Json{{"status", "delivered"}}.dump());
   request.timeoutMs = collectTimeoutMs_;
-  const Kept<HttpResponse> answer = co_await keepingFailure(s_.http.send(std::move(request)));
-  if (!owner) co_return;
-  co_await pollActive();
-  if (!owner) co_return;
+  const Kept<HttpResponse> answer = co_await scope_(keepingFailure(s_.http.send(std::move(request))));
+  co_await scope_(pollActive());
   answer.rethrow();
   if (answer.value->status != 200)
     throw TablesError(

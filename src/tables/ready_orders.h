@@ -6,6 +6,7 @@
 // most.
 
 #include "core/domain/order.h"
+#include "core/platform/task_scope.h"
 #include "tables/domain/day_orders.h"
 
 #include <QDateTime>
@@ -51,7 +52,7 @@ class ReadyOrders {
   static constexpr std::int64_t kRingAgainMs = 180'000;
   static constexpr int kMostRings = 3;
 
-  ReadyOrders(ReadyOrdersServices services, ReadyOrdersHooks hooks, QPointer<QObject> owner, int pollTimeoutMs = 10000,
+  ReadyOrders(ReadyOrdersServices services, ReadyOrdersHooks hooks, int pollTimeoutMs = 10000,
               int collectTimeoutMs = 12000);
 
   // A list of the cloud's active orders taken by another reader of it (the till's order feed) stands for this
@@ -106,7 +107,6 @@ class ReadyOrders {
 
   ReadyOrdersServices s_;
   ReadyOrdersHooks hooks_;
-  QPointer<QObject> owner_;
   int pollTimeoutMs_;
   int collectTimeoutMs_;
 
@@ -125,6 +125,7 @@ class ReadyOrders {
   QHash<QString, Ring> rings_;
   bool primed_ = false;
   std::optional<std::int64_t> listTakenAt_;  // monotonic, when `takeActiveList` last took one
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -115,7 +115,6 @@ bool TablesActions::paymentQueued(const QString& orderSegment) const {
 
 QCoro::Task<> TablesActions::drainActions() {
   if (draining_ || actions_.empty() || c_.disposed) co_return;
-  QPointer<TablesActions> self(this);
   draining_ = true;
   try {
     while (!actions_.empty()) {
@@ -124,12 +123,10 @@ QCoro::Task<> TablesActions::drainActions() {
       const Json body = jr::field(action, "body") ? action["body"] : Json::object();
       HttpResponse response;
       try {
-        response = co_await c_.s.http.send(c_.request("PATCH", c_.apiBase() + path, body, c_.options.actionTimeoutMs));
+        response = co_await c_.scope(c_.s.http.send(c_.request("PATCH", c_.apiBase() + path, body, c_.options.actionTimeoutMs)));
       } catch (const HttpError&) {
-        if (!self) co_return;
         break;
       }
-      if (!self) co_return;
       if (actions_.empty() || actions_.front() != action) continue;
       const int status = response.status;
       if (status == 200) {
@@ -155,7 +152,6 @@ QCoro::Task<> TablesActions::drainActions() {
     c_.s.log.add(kOrders, QStringLiteral("sending the queued order changes failed"), QString::fromUtf8(e.what()),
                LogLevel::warn);
   }
-  if (!self) co_return;
   draining_ = false;
   save();
   notify();

@@ -177,7 +177,6 @@ std::optional<Json> TableBills::tableDiscountOf(const TableTab& tab) const {
 // --- the bill ----------------------------------------------------------------------------------------------------------
 
 QCoro::Task<TableBill> TableBills::bill(QString key) {
-  QPointer<TableBills> self(this);
   TableBook::Doc local = book_.find(key);
   std::optional<Json> doc = local ? std::optional<Json>(*local) : book_.findLan(key);
   const bool hub = book_.hubIsSource();
@@ -187,9 +186,8 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
 
   std::optional<TableBill> fromRecords;
   try {
-    const HttpResponse response = co_await c_.s.http.send(c_.request(
-        "GET", c_.apiBase() + QStringLiteral("/api/device/tables/") + c_.segment(ref), std::nullopt, c_.options.billTimeoutMs));
-    if (!self) co_return TableBill{};
+    const HttpResponse response = co_await c_.scope(c_.s.http.send(c_.request(
+        "GET", c_.apiBase() + QStringLiteral("/api/device/tables/") + c_.segment(ref), std::nullopt, c_.options.billTimeoutMs)));
     if (response.status != 200) throw TablesError(QStringLiteral("HTTP ") + QString::number(response.status));
     const Json body = jsonOf(response);
     const Json* session = jr::field(body, "session");
@@ -306,8 +304,7 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
       const Json before = jr::field(d, "rounds") ? d["rounds"] : Json::array();
       d["rounds"] = tabs::roundsAfterBill(before, serverRounds, localOnly);
       d.erase("totalAmount");
-      co_await book_.save();
-      if (!self) co_return TableBill{};
+      co_await c_.scope(book_.save());
       outbox_.refreshHubAlert();
     }
 
@@ -343,12 +340,10 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
     if (local) {
       (*local)["totalAmount"] = due;
       (*local)["serviceShare"] = rate;
-      co_await book_.save();
-      if (!self) co_return TableBill{};
+      co_await c_.scope(book_.save());
     }
     fromRecords = TableBill{rounds, result};
   } catch (const std::exception&) {
-    if (!self) co_return TableBill{};
     // The records could not say: what the till knows follows.
   }
   if (fromRecords) {
@@ -407,7 +402,6 @@ QCoro::Task<> TableBills::setTableDiscount(TableTab tab, std::optional<Json> dis
 }
 
 QCoro::Task<> TableBills::removeLines(QString orderId, QList<LineRemoval> removals, QString by, QString reason) {
-  QPointer<TableBills> self(this);
   Json remove = Json::array();
   QStringList said;
   for (const LineRemoval& r : removals) {
@@ -418,10 +412,9 @@ QCoro::Task<> TableBills::removeLines(QString orderId, QList<LineRemoval> remova
   body["remove"] = std::move(remove);
   body["reason"] = jr::ss(reason);
   if (!by.isEmpty()) body["by"] = jr::ss(by);
-  const HttpResponse response = co_await c_.s.http.send(
+  const HttpResponse response = co_await c_.scope(c_.s.http.send(
       c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/orders/") + c_.segment(orderId) + QStringLiteral("/lines"),
-              body, c_.options.removeLinesTimeoutMs));
-  if (!self) co_return;
+              body, c_.options.removeLinesTimeoutMs)));
   if (response.status != 200)
     throw TablesError(
         messageOf(response, QStringLiteral("Could not take it off (") + QString::number(response.status) + QLatin1Char(')')));

@@ -4,6 +4,7 @@
 // keeps nothing of the tables themselves: each part holds its own state (tables_state.h has the map).
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "lan/master_client.h"
 #include "net/http_client.h"
 #include "tables/domain/day_orders.h"
@@ -108,6 +109,8 @@ struct TablesContext {
   MenuRepo* menu = nullptr;
   // Nothing runs once the store has been disposed.
   bool disposed = false;
+  // Every wait of the store's parts goes through it; closed when the store is disposed of.
+  TaskScope scope;
 
   // Runs a task nobody awaits through the platform's runner; what it throws is logged on "tables".
   void spawn(QCoro::Task<> task, const char* what) const;
@@ -125,7 +128,7 @@ struct TablesContext {
 };
 
 // One part of the table store: its own state beside the shared context, and `changed` when something the screens
-// show has changed (the store says it on). A part's waits re-check the part after every co_await.
+// show has changed (the store says it on). A part's waits go through the store's scope (`c_.scope`).
 class TablesPart : public QObject {
   Q_OBJECT
 

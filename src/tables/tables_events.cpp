@@ -62,23 +62,21 @@ void TablesEvents::again(int delayMs, std::uint64_t generation) {
 }
 
 QCoro::Task<> TablesEvents::run(std::uint64_t generation) {
-  QPointer<TablesEvents> self(this);
   HttpRequest r = c_.request("GET", c_.apiBase() + QStringLiteral("/api/device/events"), std::nullopt,
                           c_.options.eventsHeadTimeoutMs);
   std::unique_ptr<HttpStream> opened;
   try {
     if (c_.s.zone) {
-      opened = co_await c_.s.zone->stream(std::move(r));
+      opened = co_await c_.scope(c_.s.zone->stream(std::move(r)));
     } else {
       if (!plainClient_) plainClient_ = std::make_unique<NetworkHttpClient>();
-      opened = co_await NetworkHttpStream::open(plainClient_->manager(), std::move(r));
+      opened = co_await c_.scope(NetworkHttpStream::open(plainClient_->manager(), std::move(r)));
     }
   } catch (const std::exception&) {
-    if (!self) co_return;
     again(c_.options.eventsFailedAgainMs, generation);
     co_return;
   }
-  if (!self || c_.disposed || generation != generation_) {
+  if (generation != generation_) {
     if (opened) opened->cancel();
     co_return;
   }
@@ -92,8 +90,8 @@ QCoro::Task<> TablesEvents::run(std::uint64_t generation) {
   QByteArray partial;
   try {
     for (;;) {
-      std::optional<QByteArray> piece = co_await stream->next();
-      if (!self || c_.disposed || generation != generation_) co_return;
+      std::optional<QByteArray> piece = co_await c_.scope(stream->next());
+      if (generation != generation_) co_return;
       if (!piece) break;
       partial += *piece;
       qsizetype end;
@@ -109,9 +107,9 @@ QCoro::Task<> TablesEvents::run(std::uint64_t generation) {
       if (partial.size() > kLongestEventLine) partial.clear();  // a line this long is not an event of ours
     }
   } catch (const std::exception&) {
-    if (!self) co_return;
+    // A stream that broke is opened again below.
   }
-  if (!self || generation != generation_) co_return;
+  if (generation != generation_) co_return;
   stream_ = nullptr;
   again(c_.options.eventsAgainMs, generation);
 }

@@ -41,7 +41,6 @@ payload::StationLookup TablesKitchen::stationLookup() const {
 bool TablesKitchen::printsHere() const { return c_.s.session.prints() != QLatin1String("none"); }
 
 QCoro::Task<> TablesKitchen::printRound(Json printDoc, int round, QList<PosLine> lines) {
-  QPointer<TablesKitchen> self(this);
   if (c_.hubServerKnown() || !printsHere()) co_return;
   QStringList allergens;
   if (const Json* rounds = jr::field(printDoc, "rounds"); rounds && rounds->is_array())
@@ -84,8 +83,8 @@ QCoro::Task<> TablesKitchen::printRound(Json printDoc, int round, QList<PosLine>
     QPointer<StationPrinters> printers(printers_);
     for (auto& [station, group] : byStation) {
       Receipt ticket = kitchen_ticket::buildLocalRoundTicket(allergens, brand, group, round, staff, table, station);
-      const PrintResult result = co_await printers->printForResult(station, ticket);
-      if (!self || !printers) co_return;
+      const PrintResult result = co_await c_.scope(printers->printForResult(station, ticket));
+      if (!printers) co_return;
       if (result.outcome == PrintOutcome::printed)
         c_.s.log.add(kPrint, QStringLiteral("Kitchen ticket printed"), station + QStringLiteral(": ") + result.message);
       else if (result.outcome == PrintOutcome::unconfirmed)
@@ -104,8 +103,7 @@ QCoro::Task<> TablesKitchen::printRound(Json printDoc, int round, QList<PosLine>
   std::vector<RoundLine> all;
   for (const PosLine& l : lines) all.push_back(roundLine(l));
   Receipt ticket = kitchen_ticket::buildLocalRoundTicket(allergens, brand, all, round, staff, table);
-  const PrintResult result = co_await c_.s.ownRoll.print(ticket);
-  if (!self) co_return;
+  const PrintResult result = co_await c_.scope(c_.s.ownRoll.print(ticket));
   if (result.outcome == PrintOutcome::printed) c_.s.log.add(kPrint, QStringLiteral("Kitchen ticket printed"), result.message);
   else if (result.outcome == PrintOutcome::unconfirmed)
     c_.s.log.add(kPrint, QStringLiteral("Kitchen ticket FAILED"), result.message, LogLevel::warn);
@@ -113,9 +111,7 @@ QCoro::Task<> TablesKitchen::printRound(Json printDoc, int round, QList<PosLine>
 }
 
 QCoro::Task<bool> TablesKitchen::printAgain() {
-  QPointer<TablesKitchen> self(this);
-  const bool done = co_await reprints_.printAgain(printers_, c_.s.ownRoll);
-  if (!self) co_return done;
+  const bool done = co_await c_.scope(reprints_.printAgain(printers_, c_.s.ownRoll));
   if (done) {
     c_.s.log.add(kPrint, QStringLiteral("Kitchen tickets printed again"));
     clearAlert();

@@ -52,7 +52,6 @@ void TableMoves::retableOrders(const std::function<bool(const Order&)>& ofTab, c
 }
 
 QCoro::Task<TableTab> TableMoves::openTable(QString tableNumber) {
-  QPointer<TableMoves> self(this);
   const QString wanted = tableNumber.toUpper();
   for (const TableTab& t : floor_.tabs())
     if (t.tableNumber.toUpper() == wanted)
@@ -70,8 +69,7 @@ QCoro::Task<TableTab> TableMoves::openTable(QString tableNumber) {
   doc["closeSynced"] = false;
   auto made = std::make_shared<Json>(std::move(doc));
   book_.add(made);
-  co_await book_.save();
-  if (!self) co_return TableTab{};
+  co_await c_.scope(book_.save());
   notify();
   c_.spawn(records_.kickSync(), "synchronising the tables");
   TableTab opened = floor_.view(*made);
@@ -87,7 +85,6 @@ QCoro::Task<std::optional<QString>> TableMoves::pickTable(QString note, QString 
 // --- merging -----------------------------------------------------------------------------------------------------------
 
 QCoro::Task<> TableMoves::mergeTable(TableTab source, TableTab target) {
-  QPointer<TableMoves> self(this);
   {
     const TableBook::Doc sourceDoc = book_.find(source.id);
     const TableBook::Doc targetDoc = book_.find(target.id);
@@ -101,21 +98,18 @@ QCoro::Task<> TableMoves::mergeTable(TableTab source, TableTab target) {
     Json byTable = Json::object();
     byTable["targetId"] = jr::ss(target.tableNumber);
     try {
-      const HttpResponse first = co_await c_.s.http.send(c_.request(
+      const HttpResponse first = co_await c_.scope(c_.s.http.send(c_.request(
           "POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(sourceRef) + QStringLiteral("/merge"),
-          byId, c_.options.mergeTimeoutMs));
-      if (!self) co_return;
+          byId, c_.options.mergeTimeoutMs)));
       if (first.status != 200) {
-        const HttpResponse second = co_await c_.s.http.send(
+        const HttpResponse second = co_await c_.scope(c_.s.http.send(
             c_.request("POST",
                     c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(source.tableNumber) +
                         QStringLiteral("/merge"),
-                    byTable, c_.options.mergeTimeoutMs));
-        if (!self) co_return;
+                    byTable, c_.options.mergeTimeoutMs)));
         if (second.status != 200) refusedWith = first.status;
       }
     } catch (const std::exception& e) {
-      if (!self) co_return;
       c_.s.log.add(kTill, QStringLiteral("the records did not hear of the merge of table ") + source.tableNumber +
                             QStringLiteral(" into table ") + target.tableNumber,
                  QString::fromUtf8(e.what()), LogLevel::warn);
@@ -171,8 +165,7 @@ QCoro::Task<> TableMoves::mergeTable(TableTab source, TableTab target) {
     t["rounds"].push_back(std::move(copy));
   }
   t["paidAmount"] = jr::numberOr(t, {"paidAmount"}, 0) + paid;
-  co_await book_.save();
-  if (!self) co_return;
+  co_await c_.scope(book_.save());
 
   const Json targetCopy = *targetLocal;
   if (link_.senderUp()) {
@@ -202,8 +195,7 @@ QCoro::Task<> TableMoves::mergeTable(TableTab source, TableTab target) {
     (*sourceLocal)["payment"] = "merged";
     (*sourceLocal)["closedAtMs"] = closedAt;
     book_.remove(sourceLocal);
-    co_await book_.save();
-    if (!self) co_return;
+    co_await c_.scope(book_.save());
     outbox_.refreshHubAlert();
   }
   book_.room().remove(source.id);
@@ -216,15 +208,13 @@ QCoro::Task<> TableMoves::mergeTable(TableTab source, TableTab target) {
                o.clientOrderId == sourceId;
       },
       target.tableNumber.trimmed());
-  co_await records_.refresh();
-  if (!self) co_return;
+  co_await c_.scope(records_.refresh());
   notify();
 }
 
 // --- moving ------------------------------------------------------------------------------------------------------------
 
 QCoro::Task<> TableMoves::moveTable(TableTab tab, QString table) {
-  QPointer<TableMoves> self(this);
   const QString name = table.trimmed();
   const QString old = tab.tableNumber;
   if (name.toUpper() == old.trimmed().toUpper()) co_return;
@@ -240,17 +230,14 @@ QCoro::Task<> TableMoves::moveTable(TableTab tab, QString table) {
     body["tableNumber"] = jr::ss(name);
     int refusedWith = 0;
     try {
-      const HttpResponse first = co_await c_.s.http.send(
-          c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(ref), body, c_.options.moveTimeoutMs));
-      if (!self) co_return;
+      const HttpResponse first = co_await c_.scope(c_.s.http.send(
+          c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(ref), body, c_.options.moveTimeoutMs)));
       if (first.status != 200) {
-        const HttpResponse second = co_await c_.s.http.send(
-            c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(old), body, c_.options.moveTimeoutMs));
-        if (!self) co_return;
+        const HttpResponse second = co_await c_.scope(c_.s.http.send(
+            c_.request("PATCH", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(old), body, c_.options.moveTimeoutMs)));
         if (second.status != 200) refusedWith = first.status;
       }
     } catch (const std::exception& e) {
-      if (!self) co_return;
       c_.s.log.add(kTill, QStringLiteral("the records did not hear of the move of table ") + old + QStringLiteral(" to ") + name,
                  QString::fromUtf8(e.what()), LogLevel::warn);
     }
@@ -262,8 +249,7 @@ QCoro::Task<> TableMoves::moveTable(TableTab tab, QString table) {
   if (doc) {
     (*doc)["tableNumber"] = jr::ss(name);
     (*doc)["movedAtMs"] = now;
-    co_await book_.save();
-    if (!self) co_return;
+    co_await c_.scope(book_.save());
   }
   Json* roomDoc = nullptr;
   for (auto& [key, d] : book_.room())
@@ -305,8 +291,7 @@ QCoro::Task<> TableMoves::moveTable(TableTab tab, QString table) {
         return tabs::tableKey(o.tableNumber.value_or(QString())) == oldKey || o.sessionId == id || o.clientOrderId == id;
       },
       name);
-  co_await records_.refresh();
-  if (!self) co_return;
+  co_await c_.scope(records_.refresh());
   notify();
 }
 

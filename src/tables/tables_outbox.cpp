@@ -59,14 +59,12 @@ TablesOutbox::TablesOutbox(TablesContext& context, TableBook& book, TablesLink& 
 // --- queueing ------------------------------------------------------------------------------------------------------------
 
 QCoro::Task<OrderPayload> TablesOutbox::queueOrder(OrderPayload payload) {
-  QPointer<TablesOutbox> self(this);
   payload.branchRungAt = c_.s.session.branchSubdomain();
   lan::MasterClient* link = link_.sender();
   const bool hubNumbers = c_.hubServerInUse() && link && link->greeted();
   if (!payload.callout && !payload.queuedCallout && !hubNumbers) {
     const bool standby = c_.hubServerKnown();
-    std::optional<QString> callout = co_await c_.s.callout.issue(standby);
-    if (!self) co_return payload;
+    std::optional<QString> callout = co_await c_.scope(c_.s.callout.issue(standby));
     if (callout) payload.queuedCallout = *callout;
     payload.tradingDay = trading_day::dayOf(c_.s.clock.now()).toString(QStringLiteral("yyyyMMdd"));
   }
@@ -173,11 +171,9 @@ void TablesOutbox::dropQueued(int status, const QString& why) {
 
 QCoro::Task<> TablesOutbox::drainOutbox() {
   if (draining_ || outbox_.empty() || c_.disposed) co_return;
-  QPointer<TablesOutbox> self(this);
   draining_ = true;
   persistOutbox();  // rows that could not be written before are tried again
-  const Kept<void> run = co_await keepingFailure(drainLoop());
-  if (!self) co_return;
+  const Kept<void> run = co_await c_.scope(keepingFailure(drainLoop()));
   draining_ = false;
   refreshHubAlert();
   retrySoonIfWaiting();
@@ -204,8 +200,7 @@ void TablesOutbox::leftQueue(const QString& cid) {
 }
 
 QCoro::Task<> TablesOutbox::drainLoop() {
-  QPointer<TablesOutbox> self(this);
-  while (!outbox_.empty() && !c_.disposed) {
+  while (!outbox_.empty()) {
     const OrderPayload payload = outbox_.front();
     const QString cid = payload.clientOrderId;
     const QString rungAt = payload.branchRungAt.value_or(QString());
@@ -226,8 +221,7 @@ QCoro::Task<> TablesOutbox::drainLoop() {
         continue;
       }
     }
-    const bool taken = co_await offerToHub(payload);
-    if (!self) co_return;
+    const bool taken = co_await c_.scope(offerToHub(payload));
     if (outbox_.empty() || outbox_.front().clientOrderId != cid) continue;  // emptied meanwhile
     if (taken) {
       leftQueue(cid);
@@ -252,13 +246,11 @@ QCoro::Task<> TablesOutbox::drainLoop() {
 
     HttpResponse response;
     try {
-      response = co_await c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"),
-                                                    payload.toJson(), c_.options.orderPostTimeoutMs));
+      response = co_await c_.scope(c_.s.http.send(c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"),
+                                                    payload.toJson(), c_.options.orderPostTimeoutMs)));
     } catch (const HttpError&) {
-      if (!self) co_return;
       break;
     }
-    if (!self) co_return;
     if (outbox_.empty() || outbox_.front().clientOrderId != cid) continue;
     const int status = response.status;
     if (status >= 200 && status < 300) {
@@ -306,16 +298,13 @@ int TablesOutbox::retryIntervalMs() const { return retryTimer_.isActive() ? retr
 
 QCoro::Task<> TablesOutbox::rescueCounterSales() {
   if (rescuing_) co_return;
-  QPointer<TablesOutbox> self(this);
   rescuing_ = true;
-  const Kept<void> run = co_await keepingFailure(rescueStuck());
-  if (!self) co_return;
+  const Kept<void> run = co_await c_.scope(keepingFailure(rescueStuck()));
   rescuing_ = false;
   run.rethrow();
 }
 
 QCoro::Task<> TablesOutbox::rescueStuck() {
-  QPointer<TablesOutbox> self(this);
   std::vector<TableBook::Doc> stuck;
   for (const TableBook::Doc& d : book_.docs()) {
     const QString table = jr::textOr(*d, {"tableNumber"});
@@ -332,15 +321,13 @@ QCoro::Task<> TablesOutbox::rescueStuck() {
       QString cid = jr::textOr(round, {"clientOrderId"});
       if (cid.isEmpty()) cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
       OrderPayload p = payload::keptRoundOrder(*d, round, cid, drafts_.currentStaff(), false);
-      co_await queueOrder(std::move(p));
-      if (!self) co_return;
+      co_await c_.scope(queueOrder(std::move(p)));
       (*d)["rounds"][i]["synced"] = true;
       ++queued;
     }
   }
   book_.removeIf([&](const TableBook::Doc& d) { return std::find(stuck.begin(), stuck.end(), d) != stuck.end(); });
-  co_await book_.save();
-  if (!self) co_return;
+  co_await c_.scope(book_.save());
   refreshHubAlert();
   if (queued > 0)
     c_.s.log.add(kOrders,
@@ -427,7 +414,6 @@ QList<Order> TablesOutbox::pendingLocalOrders() {
 // --- handing an order to the shop hub -----------------------------------------------------------------------------------------
 
 QCoro::Task<bool> TablesOutbox::offerToHub(OrderPayload payload) {
-  QPointer<TablesOutbox> self(this);
   hubAbsent_ = false;
   const QString cid = payload.clientOrderId;
   if (cid.isEmpty()) co_return false;
@@ -443,14 +429,12 @@ QCoro::Task<bool> TablesOutbox::offerToHub(OrderPayload payload) {
     }
   QPointer<lan::MasterClient> link(link_.sender());
   if (link && !link->greeted() && link_.wokeRecently()) {
-    co_await link->waitConnected();
-    if (!self) co_return false;
+    co_await c_.scope(link->waitConnected());
     link = link_.sender();
   }
   if (link && link->greeted()) {
     try {
-      const bool taken = co_await link->submitOrder(payload);
-      if (!self) co_return false;
+      const bool taken = co_await c_.scope(link->submitOrder(payload));
       if (taken) {
         orderRoad_.insert(cid, QStringLiteral("lan"));
         if (link)
@@ -462,7 +446,6 @@ QCoro::Task<bool> TablesOutbox::offerToHub(OrderPayload payload) {
                    LogLevel::warn);
       co_return false;
     } catch (const std::exception& e) {
-      if (!self) co_return false;
       c_.s.log.add(kOrder, QStringLiteral("handing the round to the hub failed"),
                    QStringLiteral("cid=") + cid + QStringLiteral(": ") + QString::fromUtf8(e.what()), LogLevel::warn);
       co_return false;

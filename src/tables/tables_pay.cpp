@@ -71,7 +71,6 @@ TablePay::TablePay(TablesContext& context, TableBook& book, TablesLink& link, Ta
 
 QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<QString> person, double amount,
                                       double serviceShare, PartialOptions options) {
-  QPointer<TablePay> self(this);
   const QString currency = tab.currency;
   const QString table = tab.tableNumber;
   QString said = QStringLiteral("Took ") + format::money(amount, currency) + QStringLiteral(" by ") + method +
@@ -149,8 +148,7 @@ QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<Q
   d["payments"].push_back(std::move(payment));
   // Within a penny, and no closer than the sums of binary amounts can say (49.98 + 0.01 is a hair below 49.99).
   d["status"] = total > 0.001 && paid >= total - 0.01 - 1e-9 ? "closed" : "open";
-  co_await book_.save();
-  if (!self) co_return;
+  co_await c_.scope(book_.save());
   notify();
 
   Json body = Json::object();
@@ -164,13 +162,11 @@ QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<Q
 
   // Tries the path under the tab's id, then under its table number; true when either answered 200.
   auto post = [this, key, table, body](QString base) -> QCoro::Task<bool> {
-    QPointer<TablePay> self(this);
     int firstStatus = 0;
     for (const QString& which : {key, table}) {
-      const HttpResponse r = co_await c_.s.http.send(c_.request(
+      const HttpResponse r = co_await c_.scope(c_.s.http.send(c_.request(
           "POST", base + QStringLiteral("/api/device/tables/") + c_.segment(which) + QStringLiteral("/partial-payment"),
-          body, c_.options.partialTimeoutMs));
-      if (!self) co_return false;
+          body, c_.options.partialTimeoutMs)));
       if (r.status == 200) co_return true;
       if (firstStatus == 0) firstStatus = r.status;
     }
@@ -182,28 +178,24 @@ QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<Q
   bool told = false;
   if (c_.hubServerInUse()) {
     try {
-      const bool answered = co_await post(c_.writeBase());
+      const bool answered = co_await c_.scope(post(c_.writeBase()));
       told = answered;
     } catch (const std::exception& e) {
-      if (!self) co_return;
       c_.s.log.add(kTill, QStringLiteral("The hub did not answer a part payment on table ") + table,
                  QString::fromUtf8(e.what()), LogLevel::warn);
     }
-    if (!self) co_return;
   }
   const bool linkUp = link_.senderUp();
   if (!linkUp && !told) {
     try {
-      const bool answered = co_await post(c_.cloudBase());
+      const bool answered = co_await c_.scope(post(c_.cloudBase()));
       told = answered;
     } catch (const std::exception& e) {
-      if (!self) co_return;
       c_.s.log.add(kTill,
                  QStringLiteral("Part payment of ") + format::money(amount, currency) + QStringLiteral(" on table ") +
                      table + QStringLiteral(" fallback to cloud failed: ") + QString::fromUtf8(e.what()),
                  std::nullopt, LogLevel::error);
     }
-    if (!self) co_return;
   }
   if (linkUp && !options.inRoomBook) {
     Json taken = Json::object();
@@ -229,7 +221,6 @@ QCoro::Task<> TablePay::payPartial(TableTab tab, QString method, std::optional<Q
 // --- closing -----------------------------------------------------------------------------------------------------------
 
 QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, CloseOptions options) {
-  QPointer<TablePay> self(this);
   const bool discountCounts = std::fabs(options.discount) > 0.004;
   const QString reason =
       options.discount > 0.004 ? options.discountReason.value_or(QString()).trimmed() : QString();
@@ -302,8 +293,7 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
     pending["atMs"] = closedAt;
     const TableBook::Doc held = std::make_shared<Json>(std::move(pending));
     book_.addClose(held);
-    co_await book_.save();
-    if (!self) co_return CloseResult::queued;
+    co_await c_.scope(book_.save());
     book_.room().remove(tab.id);
     if (!docSession.isEmpty()) book_.room().remove(docSession);
     const QString key = tabs::tableKey(tab.tableNumber);
@@ -318,10 +308,9 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
     bool accepted = false;
     try {
       for (const QString& which : {tab.id, tab.tableNumber}) {
-        const HttpResponse r = co_await c_.s.http.send(c_.request(
+        const HttpResponse r = co_await c_.scope(c_.s.http.send(c_.request(
             "POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(which) + QStringLiteral("/close"), body,
-            c_.options.closeTimeoutMs));
-        if (!self) co_return CloseResult::closed;
+            c_.options.closeTimeoutMs)));
         if (r.status == 200) {
           accepted = true;
           break;
@@ -329,7 +318,6 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
         if (!first) first = r;
       }
     } catch (const std::exception& e) {
-      if (!self) co_return CloseResult::queued;
       if (!noNetwork(e)) throw;
       unreachable = QString::fromUtf8(e.what());
     }
@@ -342,8 +330,7 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
     }
     // Told, or refused for good: the close no longer waits on this till.
     book_.removeClose(held);
-    co_await book_.save();
-    if (!self) co_return CloseResult::closed;
+    co_await c_.scope(book_.save());
     if (accepted) {
       co_await records_.refresh();
       co_return CloseResult::closed;
@@ -369,13 +356,11 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   d["totalAmount"] = 0;
   // On disk first (the save may tell the room itself); then the hub, which tells the records. The close stays in the
   // book until the room no longer lists the table: a till stopped before its word reached the hub tells it again.
-  co_await book_.save();
-  if (!self) co_return CloseResult::closed;
+  co_await c_.scope(book_.save());
   if (linkUp) {
     if (!jr::trueOnly(d, {"roomTold"})) link_.send(Json{{"type", "tab"}, {"tab", closing}});
     d["roomTold"] = true;
-    co_await book_.save();
-    if (!self) co_return CloseResult::closed;
+    co_await c_.scope(book_.save());
   }
   notify();
   c_.spawn(records_.kickSync(), "synchronising the tables");
@@ -383,7 +368,6 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
 }
 
 QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason) {
-  QPointer<TablePay> self(this);
   c_.s.log.add(kTill,
              QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" let go still owing ") +
                  format::money(tab.total, tab.currency) + QStringLiteral(" — ") + reason + QStringLiteral(", allowed by ") + by,
@@ -402,10 +386,9 @@ QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason
     body["force"] = true;
     body["reason"] = jr::ss(reason);
     body["by"] = jr::ss(by);
-    const HttpResponse r = co_await c_.s.http.send(
+    const HttpResponse r = co_await c_.scope(c_.s.http.send(
         c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(tab.id) + QStringLiteral("/close"),
-                body, c_.options.forceCloseTimeoutMs));
-    if (!self) co_return;
+                body, c_.options.forceCloseTimeoutMs)));
     if (r.status != 200)
       throw TablesError(messageOf(r, QStringLiteral("Could not close the table (") + QString::number(r.status) + QLatin1Char(')')));
     // A hub that cannot close a table still owing itself still keeps the room: it hears the table has gone, else
@@ -415,8 +398,7 @@ QCoro::Task<> TablePay::forceCloseTable(TableTab tab, QString by, QString reason
   book_.removeIf([&](const TableBook::Doc& d) {
     return jr::textOr(*d, {"clientSessionId"}) == tab.id || jr::textOr(*d, {"serverId"}) == tab.id;
   });
-  co_await book_.save();
-  if (!self) co_return;
+  co_await c_.scope(book_.save());
   outbox_.refreshHubAlert();
   co_await records_.refresh();
 }
@@ -436,7 +418,6 @@ QCoro::Task<> TablePay::voidPayment(QString orderId, QString paymentId, QString 
 }
 
 QCoro::Task<> TablePay::lockTable(QString table, bool locked) {
-  QPointer<TablePay> self(this);
   if (TableBook::Doc d = book_.find(table)) {
     if (locked) {
       const std::optional<QString> staff = drafts_.currentStaff();
@@ -448,8 +429,7 @@ QCoro::Task<> TablePay::lockTable(QString table, bool locked) {
     }
     // Kept with the document and told to the room: the other tills' floors show who is paying, and the lock of a
     // till that stopped lapses by its time.
-    co_await book_.save();
-    if (!self) co_return;
+    co_await c_.scope(book_.save());
     notify();
   }
   Json body = Json::object();

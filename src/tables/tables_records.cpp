@@ -58,19 +58,17 @@ QCoro::Task<bool> TablesRecords::sync() {
     syncAgain_ = true;
     co_return false;
   }
-  QPointer<TablesRecords> self(this);
   syncing_ = true;
-  const Kept<bool> run = co_await keepingFailure(syncRun());
+  const Kept<bool> run = co_await c_.scope(keepingFailure(syncRun()));
   const bool ok = run.value.value_or(false);
-  if (!self) co_return false;
   syncing_ = false;
   outbox_.refreshHubAlert();
   notify();
-  if (syncAgain_ && !c_.disposed) {
+  if (syncAgain_) {
     syncAgain_ = false;
-    c_.spawn([](QPointer<TablesRecords> self) -> QCoro::Task<> {
-      if (self) co_await self->sync();
-    }(self), "synchronising the tables");
+    c_.spawn([](TablesRecords* records) -> QCoro::Task<> {
+      co_await records->sync();
+    }(this), "synchronising the tables");
   }
   for (const lan::OneShot<bool>& waiter : std::exchange(syncWaiters_, {})) waiter.give(true);
   run.rethrow();
@@ -78,7 +76,6 @@ QCoro::Task<bool> TablesRecords::sync() {
 }
 
 QCoro::Task<bool> TablesRecords::syncRun() {
-  QPointer<TablesRecords> self(this);
   bool ok = true;
 
   // Pending closes.
@@ -86,12 +83,10 @@ QCoro::Task<bool> TablesRecords::syncRun() {
   for (const TableBook::Doc& close : closes) {
     const QString serverId = jr::textOr(*close, {"serverId"});
     const std::optional<int> status =
-        co_await postClose(serverId, closeBody(*close, "method"), QStringLiteral("the records refused a table close"), *close);
-    if (!self) co_return false;
+        co_await c_.scope(postClose(serverId, closeBody(*close, "method"), QStringLiteral("the records refused a table close"), *close));
     if (status && (delivered(*status) || refused(*status))) {
       book_.removeClose(close);
-      co_await book_.save();
-      if (!self) co_return false;
+      co_await c_.scope(book_.save());
     } else {
       ok = false;
     }
@@ -111,14 +106,12 @@ QCoro::Task<bool> TablesRecords::syncRun() {
       if (const Json* staff = jr::field(*doc, "staff")) body["staffName"] = *staff;
       HttpResponse response;
       try {
-        response = co_await c_.s.http.send(
-            c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables"), body, c_.options.sessionTimeoutMs));
+        response = co_await c_.scope(c_.s.http.send(
+            c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables"), body, c_.options.sessionTimeoutMs)));
       } catch (const HttpError&) {
-        if (!self) co_return false;
         ok = false;
         continue;
       }
-      if (!self) co_return false;
       const int status = response.status;
       if (delivered(status)) {
         try {
@@ -178,16 +171,14 @@ QCoro::Task<bool> TablesRecords::syncRun() {
                          QStringLiteral(" with no items could never be sent — set aside"),
                      QStringLiteral("held since ") + jr::textOr(round, {"heldSince"}, QStringLiteral("unknown")),
                      LogLevel::warn);
-          co_await book_.save();
-          if (!self) co_return false;
+          co_await c_.scope(book_.save());
           outbox_.refreshHubAlert();
           continue;
         }
         const QString cid = jr::textOr(round, {"clientOrderId"});
         const OrderPayload p = payload::keptRoundOrder(*doc, round, cid, drafts_.currentStaff(), true);
 
-        const bool taken = co_await outbox_.offerToHub(p);
-        if (!self) co_return false;
+        const bool taken = co_await c_.scope(outbox_.offerToHub(p));
         Json* live = nullptr;  // the round again: the document may have changed while the hub answered
         if ((*doc)["rounds"].is_array())
           for (Json& r : (*doc)["rounds"])
@@ -201,22 +192,19 @@ QCoro::Task<bool> TablesRecords::syncRun() {
           }
           if (const QString number = outbox_.takeHubCallout(cid); !number.isEmpty())
             (*live)["orderNumber"] = jr::ss(number);
-          co_await book_.save();
-          if (!self) co_return false;
+          co_await c_.scope(book_.save());
           continue;
         }
         if (!c_.s.session.lanOnly()) {
           HttpResponse response;
           try {
-            response = co_await c_.s.http.send(
+            response = co_await c_.scope(c_.s.http.send(
                 c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/orders"), p.toJson(),
-                           c_.options.orderPostTimeoutMs));
+                           c_.options.orderPostTimeoutMs)));
           } catch (const HttpError&) {
-            if (!self) co_return false;
             ok = false;
             continue;
           }
-          if (!self) co_return false;
           live = nullptr;
           if ((*doc)["rounds"].is_array())
             for (Json& r : (*doc)["rounds"])
@@ -274,9 +262,8 @@ QCoro::Task<bool> TablesRecords::syncRun() {
       } else if (TableBook::allRoundsSynced(*doc)) {
         const QString serverId = jr::textOr(*doc, {"serverId"});
         const std::optional<int> status =
-            co_await postClose(serverId, closeBody(*doc, "payment"),
-                               QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"), *doc);
-        if (!self) co_return false;
+            co_await c_.scope(postClose(serverId, closeBody(*doc, "payment"),
+                               QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"), *doc));
         if (status && (delivered(*status) || refused(*status))) {
           if (roomToTell) (*doc)["recordsTold"] = true;
           else (*doc)["closeSynced"] = true;
@@ -291,8 +278,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
   book_.removeIf([](const TableBook::Doc& d) {
     return tabs::isClosedDoc(*d) && jr::trueOnly(*d, {"closeSynced"}) && TableBook::allRoundsSynced(*d);
   });
-  co_await book_.save();
-  if (!self) co_return false;
+  co_await c_.scope(book_.save());
   if (ok) {
     cloudPushedAt_ = c_.s.clock.now();
     c_.s.prefs.setString(kCloudPushedAtKey, payload::isoLocal(*cloudPushedAt_));
@@ -301,11 +287,10 @@ QCoro::Task<bool> TablesRecords::syncRun() {
 }
 
 QCoro::Task<std::optional<int>> TablesRecords::postClose(QString serverId, Json body, QString said, Json kept) {
-  QPointer<TablesRecords> self(this);
-  const Kept<HttpResponse> answer = co_await keepingFailure(c_.s.http.send(
+  const Kept<HttpResponse> answer = co_await c_.scope(keepingFailure(c_.s.http.send(
       c_.request("POST", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(serverId) + QStringLiteral("/close"),
-              body, c_.options.closeTimeoutMs)));
-  if (!self || !answer.value) co_return std::nullopt;
+              body, c_.options.closeTimeoutMs))));
+  if (!answer.value) co_return std::nullopt;
   const int status = answer.value->status;
   if (refused(status)) {
     const QString message = messageOf(*answer.value, QStringLiteral("HTTP ") + QString::number(status));
@@ -365,34 +350,30 @@ QCoro::Task<> TablesRecords::refresh() {
     co_await read.wait(c_.options.tablesTimeoutMs * 3);
     co_return;
   }
-  QPointer<TablesRecords> self(this);
   refreshing_ = true;
   do {
     refreshAgain_ = false;
     try {
-      co_await refreshOnce();
+      co_await c_.scope(refreshOnce());
     } catch (const std::exception& e) {
-      if (!self) co_return;
       c_.s.log.add(kTables, QStringLiteral("reading the tables failed"), QString::fromUtf8(e.what()), LogLevel::warn);
     }
-    if (!self) co_return;
-  } while (refreshAgain_ && !c_.disposed);
+  } while (refreshAgain_);
   refreshing_ = false;
   for (const lan::OneShot<bool>& waiter : std::exchange(refreshWaiters_, {})) waiter.give(true);
 }
 
 QCoro::Task<> TablesRecords::refreshOnce() {
-  QPointer<TablesRecords> self(this);
   HttpResponse response;
   try {
-    response = co_await c_.s.http.send(
-        c_.request("GET", c_.apiBase() + QStringLiteral("/api/device/tables"), std::nullopt, c_.options.tablesTimeoutMs));
+    response = co_await c_.scope(c_.s.http.send(
+        c_.request("GET", c_.apiBase() + QStringLiteral("/api/device/tables"), std::nullopt, c_.options.tablesTimeoutMs)));
   } catch (const HttpError&) {
     co_return;
   }
-  if (!self || c_.disposed || response.status != 200) co_return;
-  TabsRead read = co_await QtConcurrent::run(readTabsOnWorker, response.body);
-  if (!self || c_.disposed || read.notAList) co_return;
+  if (response.status != 200) co_return;
+  TabsRead read = co_await c_.scope(QtConcurrent::run(readTabsOnWorker, response.body));
+  if (read.notAList) co_return;
   book_.sayUnreadableEntries(QStringLiteral("tab(s) from the records"), read.unreadable, read.firstProblem);
   book_.cloudTabs() = std::move(read.tabs);
   const QList<TableTab>& cloudTabs = book_.cloudTabs();
@@ -414,8 +395,7 @@ QCoro::Task<> TablesRecords::refreshOnce() {
   }
   // The book is written again only when a document took something from the records.
   if (matched) {
-    co_await book_.save();
-    if (!self) co_return;
+    co_await c_.scope(book_.save());
   }
   int openWithServer = 0;
   for (const TableBook::Doc& d : book_.docs())
@@ -434,8 +414,7 @@ QCoro::Task<> TablesRecords::refreshOnce() {
       closed = true;
     }
     if (closed) {
-      co_await book_.save();
-      if (!self) co_return;
+      co_await c_.scope(book_.save());
     }
   }
   notify();
@@ -461,18 +440,17 @@ void TablesRecords::applyDefs(const QByteArray& body) {
 }
 
 QCoro::Task<> TablesRecords::loadTableDefs() {
-  QPointer<TablesRecords> self(this);
   if (tableDefs_.empty())
     if (auto stored = c_.s.prefs.getString(kDefsKey)) applyDefs(stored->toUtf8());
   if (!c_.s.session.fields().deviceToken) co_return;
   HttpResponse response;
   try {
-    response = co_await c_.s.http.send(
-        c_.request("GET", c_.apiBase() + QStringLiteral("/api/device/table-defs"), std::nullopt, c_.options.defsTimeoutMs));
+    response = co_await c_.scope(c_.s.http.send(
+        c_.request("GET", c_.apiBase() + QStringLiteral("/api/device/table-defs"), std::nullopt, c_.options.defsTimeoutMs)));
   } catch (const std::exception&) {
     co_return;  // the cached definitions stay
   }
-  if (!self || c_.disposed || response.status != 200) co_return;
+  if (response.status != 200) co_return;
   const std::optional<Json> decoded =
       jr::parse(std::string_view(response.body.constData(), std::size_t(response.body.size())), jr::kPeerLimits);
   // Only a list is kept for the next start: anything else would leave the floor without tables then.

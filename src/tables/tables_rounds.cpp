@@ -38,12 +38,10 @@ TableRounds::TableRounds(TablesContext& context, TableBook& book, TableFloor& fl
       drafts_(drafts) {}
 
 QCoro::Task<Json> TableRounds::makeRoundDoc(QList<PosLine> lines, QStringList allergens, payload::RoundOptions options) {
-  QPointer<TableRounds> self(this);
   const QString cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
   std::optional<QString> callout;
   if (!c_.hubServerKnown()) {
-    callout = co_await c_.s.callout.issue(false);
-    if (!self) co_return Json::object();
+    callout = co_await c_.scope(c_.s.callout.issue(false));
   }
   Json round = payload::roundDoc(lines, allergens, cid, callout, c_.s.clock.nowMs(), options, kitchen_.stationLookup());
   co_return round;
@@ -53,7 +51,6 @@ QCoro::Task<Json> TableRounds::makeRoundDoc(QList<PosLine> lines, QStringList al
 
 QCoro::Task<> TableRounds::sendRound(TableTab tab, QList<PosLine> lines, std::optional<QDateTime> pickupAt,
                                      QStringList extraAllergens) {
-  QPointer<TableRounds> self(this);
   const QList<TableTab> shown = floor_.tabs();
   const bool stillShown = std::any_of(shown.begin(), shown.end(), [&](const TableTab& t) { return t.id == tab.id; });
   if (!stillShown) {
@@ -62,8 +59,7 @@ QCoro::Task<> TableRounds::sendRound(TableTab tab, QList<PosLine> lines, std::op
     if (same != shown.end()) {
       tab = *same;
     } else if (!book_.find(tab.id)) {
-      TableTab opened = co_await moves_.openTable(tab.tableNumber);
-      if (!self) co_return;
+      TableTab opened = co_await c_.scope(moves_.openTable(tab.tableNumber));
       tab = opened;
     }
   }
@@ -78,24 +74,20 @@ QCoro::Task<> TableRounds::sendRound(TableTab tab, QList<PosLine> lines, std::op
   }
   payload::RoundOptions options;
   options.pickupAt = pickupAt;
-  Json round = co_await makeRoundDoc(lines, allergens, options);
-  if (!self) co_return;
+  Json round = co_await c_.scope(makeRoundDoc(lines, allergens, options));
   if (!doc->contains("rounds") || !(*doc)["rounds"].is_array()) (*doc)["rounds"] = Json::array();
   (*doc)["rounds"].push_back(round);
-  co_await book_.save();
-  if (!self) co_return;
+  co_await c_.scope(book_.save());
   notify();
   c_.spawn(settleRound(doc, std::move(round), std::move(lines)), "settling a round");
 }
 
 QCoro::Task<> TableRounds::settleRound(TableBook::Doc doc, Json round, QList<PosLine> lines) {
-  QPointer<TableRounds> self(this);
   try {
-    co_await records_.kickSync();
+    co_await c_.scope(records_.kickSync());
   } catch (const std::exception&) {
     // The round is in the tab; the next synchronisation delivers it.
   }
-  if (!self) co_return;
   const QString cid = jr::textOr(round, {"clientOrderId"});
   // A synchronisation that was running when the round was kept delivers it in the run after it: whether the hub
   // here took it is known then.
@@ -107,8 +99,7 @@ QCoro::Task<> TableRounds::settleRound(TableBook::Doc doc, Json round, QList<Pos
   };
   for (int waits = 0; waits < 3 && records_.syncing() && !delivered(); ++waits) {
     lan::OneShot<bool> ended = records_.runEnded();
-    co_await ended.wait(c_.options.syncWaitMs);
-    if (!self) co_return;
+    co_await c_.scope(ended.wait(c_.options.syncWaitMs));
   }
   if (c_.hubServerKnown()) co_return;
   // The hub this till runs prints every order it takes.
@@ -123,7 +114,6 @@ QCoro::Task<> TableRounds::settleRound(TableBook::Doc doc, Json round, QList<Pos
 
 QCoro::Task<> TableRounds::sendRoundDirect(TableTab tab, QList<PosLine> lines, QStringList allergens,
                                            std::optional<QDateTime> pickupAt) {
-  QPointer<TableRounds> self(this);
   const QString tabId = tab.id;
   const Json items = payload::wireItems(
       lines, [this, tabId](int seat) { return drafts_.lineAllergens(tabId, seat); }, kitchen_.stationLookup());
@@ -135,13 +125,11 @@ QCoro::Task<> TableRounds::sendRoundDirect(TableTab tab, QList<PosLine> lines, Q
   o.discountBy = drafts_.currentStaff();
   OrderPayload p =
       payload::buildOrderPayload(items, QStringLiteral("table"), cid, allergens, drafts_.currentStaff(), o);
-  OrderPayload queued = co_await outbox_.queueOrder(std::move(p));
-  if (!self) co_return;
+  OrderPayload queued = co_await c_.scope(outbox_.queueOrder(std::move(p)));
   outbox_.noteDirectRound(std::move(queued), c_.s.clock.nowMs());
   notify();
   if (!c_.hubServerKnown() && !outbox_.takenByHubHere(cid)) {
-    co_await kitchen_.printRound(TablesKitchen::printDocFor(tab.tableNumber, jr::ss(tab.id), allergens), 1, lines);
-    if (!self) co_return;
+    co_await c_.scope(kitchen_.printRound(TablesKitchen::printDocFor(tab.tableNumber, jr::ss(tab.id), allergens), 1, lines));
   }
   c_.spawn(records_.refresh(), "reading the tables");
 }
@@ -149,7 +137,6 @@ QCoro::Task<> TableRounds::sendRoundDirect(TableTab tab, QList<PosLine> lines, Q
 // --- an order seated at a table -----------------------------------------------------------------------------------------------
 
 QCoro::Task<> TableRounds::seatOrder(Order order, QString tableNumber) {
-  QPointer<TableRounds> self(this);
   const QString table = tableNumber.trimmed();
   if (table.isEmpty()) co_return;
   TableBook::Doc local = book_.find(table);
@@ -164,8 +151,7 @@ QCoro::Task<> TableRounds::seatOrder(Order order, QString tableNumber) {
     if (!roomDoc) ownRoom = book_.findLan(table);
   }
   if (!local && !roomDoc && !ownRoom) {
-    co_await moves_.openTable(table);
-    if (!self) co_return;
+    co_await c_.scope(moves_.openTable(table));
     local = book_.find(table);
     if (!local) throw TablesError(QStringLiteral("Could not open table ") + table + QLatin1Char('.'));
   }
@@ -193,15 +179,13 @@ QCoro::Task<> TableRounds::seatOrder(Order order, QString tableNumber) {
   }
   const Json copy = doc;
   if (local) {
-    co_await book_.save();
-    if (!self) co_return;
+    co_await c_.scope(book_.save());
   }
   link_.send(Json{{"type", "tab"}, {"tab", copy}});
   if (lan::LanHub* hub = c_.hubHere()) hub->pushTab(copy);
   c_.s.log.add(QStringLiteral("till"), QStringLiteral("Order #") + order.shortRef() + QStringLiteral(" seated at table ") +
                                          table + QStringLiteral(" — on its bill now"));
-  co_await records_.refresh();
-  if (!self) co_return;
+  co_await c_.scope(records_.refresh());
   notify();
 }
 

@@ -22,9 +22,7 @@ namespace tavrin {
 namespace {
 
 // A synchronisation run nobody awaits.
-QCoro::Task<> syncDetached(QPointer<TablesRecords> records) {
-  if (records) co_await records->sync();
-}
+QCoro::Task<> syncDetached(TablesRecords* records) { co_await records->sync(); }
 
 }  // namespace
 
@@ -43,7 +41,7 @@ TablesState::TablesState(TablesServices services, LanOwner lanOwner, TablesOptio
                               [this](const QString& what, int count, const QString& fault) {
                                 book_.sayUnreadableEntries(what, count, fault);
                               }},
-             QPointer<QObject>(this), c_.options.readyPollTimeoutMs, c_.options.collectTimeoutMs),
+             c_.options.readyPollTimeoutMs, c_.options.collectTimeoutMs),
       book_(c_),
       link_(c_, TablesLinkHooks{[this](const Json& m, lan::MasterClient* link) { room_.onLanEvent(m, link); },
                                 [this](bool up) { onLanConn(up); },
@@ -107,29 +105,24 @@ void TablesState::setMenu(MenuRepo* menu) {
 // --- start-up ------------------------------------------------------------------------------------------------------------
 
 QCoro::Task<> TablesState::load() {
-  QPointer<TablesState> self(this);
   // The role app hands in the menu, printers and station lookup right after construction: start-up reads once
   // they are there.
-  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-  if (!self || c_.disposed) co_return;
+  co_await c_.scope(QCoro::sleepFor(std::chrono::milliseconds(0)));
   c_.spawn(
-      [](QPointer<TablesState> self) -> QCoro::Task<> {
+      [](TablesState* state) -> QCoro::Task<> {
         // A serving name that is not among the shop's staff is forgotten once the staff list is there.
-        if (!self || !self->drafts_.currentStaff() || self->drafts_.currentStaff()->isEmpty()) co_return;
-        for (int look = 0; look < self->c_.options.staffLooks; ++look) {
-          if (look > 0) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(self->c_.options.staffLookMs));
-            if (!self || self->c_.disposed) co_return;
-          }
-          if (!self->c_.menu || self->c_.menu->staff().isEmpty()) continue;
-          const std::optional<QString> name = self->drafts_.currentStaff();
+        if (!state->drafts_.currentStaff() || state->drafts_.currentStaff()->isEmpty()) co_return;
+        for (int look = 0; look < state->c_.options.staffLooks; ++look) {
+          if (look > 0) co_await state->c_.scope(QCoro::sleepFor(std::chrono::milliseconds(state->c_.options.staffLookMs)));
+          if (!state->c_.menu || state->c_.menu->staff().isEmpty()) continue;
+          const std::optional<QString> name = state->drafts_.currentStaff();
           if (!name) co_return;
-          for (const StaffMember& m : self->c_.menu->staff())
+          for (const StaffMember& m : state->c_.menu->staff())
             if (m.name == *name) co_return;
-          self->drafts_.dropCurrentStaff();
+          state->drafts_.dropCurrentStaff();
           co_return;
         }
-      }(self),
+      }(this),
       "checking the serving name");
   // Kept lines and parked tickets are turned back into lines once the menu has items, now or when it loads.
   if (drafts_.waitingForMenu() && drafts_.resolveDrafts() && c_.menu)
@@ -227,6 +220,7 @@ TablesState::FloorLook TablesState::floorLook(const QStringList& tables) {
 void TablesState::dispose() {
   if (c_.disposed) return;
   c_.disposed = true;
+  c_.scope.close();
   tick_.stop();
   room_.dispose();
   if (menuConnection_) disconnect(menuConnection_);

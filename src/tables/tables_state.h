@@ -8,7 +8,7 @@
 //
 // The role app makes it with its services; the till lends it the live order feed's hub link (`lanOwner`), the
 // waiter's store dials one of its own. Everything runs on the user-interface thread; lists from the records are
-// decoded on a worker. Every wait re-checks that its part is alive, and nothing works after `dispose`.
+// decoded on a worker. Every wait goes through the store's scope, which `dispose` closes: nothing works after it.
 //
 // `TablesState` owns one part per job, each with its own state, and wires them; it keeps the names the screens and
 // the other areas use, most of them handing straight on to a part:

@@ -158,7 +158,7 @@ TEST_F(DevicePrinter, TheDialogBackedOutOrTheScreenGoneChangesNothing) {
   asks.address_ = typed(QStringLiteral("127.0.0.1"), QStringLiteral("9100"));
   asks.whileAsked = [this] { printer.reset(); };
   QCoro::Task<> adding = s.addByAddressNow();
-  await(std::move(adding));
+  EXPECT_THROW(await(std::move(adding)), OwnerGone);  // its wait ended with the screen
   EXPECT_EQ(configured(), QStringList{"10.0.0.5:9100 80mm"});
   EXPECT_EQ(asks.replaceAsked, 0);
 }

@@ -254,3 +254,20 @@ TEST_F(RecoveryTest, SalesOnTheCardMachineAreSettledByHowTheyEnded) {
   EXPECT_EQ(PendingRecovery::saleOf(QStringLiteral("sale-pos-1-99-cash2")), QStringLiteral("sale-pos-1-99"));
   EXPECT_EQ(PendingRecovery::saleOf(QStringLiteral("1700000000000")), std::nullopt);
 }
+
+TEST_F(RecoveryTest, ATakingBookedWhileTheRecoveryGoesIsStillDroppedAndTheRecoveryIsNotTouchedAgain) {
+  // The shop's book holds its answer open until the recovery that asked has gone.
+  solin = true;
+  cloud.respond(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/recover"),
+                ScriptedResponse::json(Json{{"recovered", Json::array()}, {"open", 0}}));
+  cloud.respond(QStringLiteral("POST"), QStringLiteral("/api/device/takings"), ScriptedResponse::eventStream(200));
+  await(pending().put(taking(QStringLiteral("s1"), QStringLiteral("cash"), 300)));
+  QCoro::Task<> running = recovery().run();
+  ASSERT_TRUE(cloud.waitForStreams(1));
+  recovery_.reset();
+  cloud.closeStreams();
+  ASSERT_TRUE(waitUntil([&running] { return running.isReady(); }));
+  ASSERT_TRUE(waitUntil([this] { return ids().isEmpty(); })) << "booked, so it leaves the pending file";
+  EXPECT_TRUE(logged(QStringLiteral("An interrupted payment was confirmed at the till — put in the book")));
+  EXPECT_EQ(cloud.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device/takings")).size(), 1);
+}

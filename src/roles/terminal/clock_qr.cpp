@@ -42,7 +42,6 @@ void ClockQrState::generate() {
 }
 
 QCoro::Task<> ClockQrState::generateNow() {
-  QPointer<ClockQrState> self(this);
   countdown_.stop();
   const int generation = ++generation_;
   loading_ = true;
@@ -58,12 +57,13 @@ QCoro::Task<> ClockQrState::generateNow() {
     request.headers.emplaceBack(QByteArrayLiteral("x-device-token"), token->toUtf8());
     request.timeoutMs = kRequestTimeoutMs;
     try {
-      const HttpResponse response = co_await http_.send(std::move(request));
+      const HttpResponse response = co_await scope_(http_.send(std::move(request)));
       if (response.status == 200) code = clock_code::readAnswer(response.body);
+    } catch (const OwnerGone&) {
+      throw;
     } catch (...) {
       // Unreachable or slow: the till makes the code itself.
     }
-    if (!self) co_return;
   }
   if (generation != generation_ || !open_) co_return;
   if (!code) {

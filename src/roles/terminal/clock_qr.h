@@ -4,6 +4,7 @@
 // branch's attendance token. The dialog (`ClockQrDialog.qml`) counts the code's life down, shows when it expired
 // and makes a fresh one on request. Neither the token nor the address is ever written to the log.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/rules/clock_code.h"
 
 #include <QObject>
@@ -77,6 +78,7 @@ class ClockQrState : public QObject {
   bool open_ = true;
   int generation_ = 0;
   QTimer countdown_;
+  TaskScope scope_;
 };
 
 // Paints one QR code of `data`, `size` logical pixels a side, in black; `valid` is false when the text cannot be

@@ -129,24 +129,24 @@ void Menu86State::tapRow(int index) {
 }
 
 QCoro::Task<> Menu86State::setItem(QString itemId, bool available) {
-  QPointer<Menu86State> self(this);
   QPointer<MenuRepo> menu = menu_;
   if (!menu) co_return;
   bool failed = false;
   try {
-    co_await menu->setAvailability(itemId, available);
+    co_await scope_(menu->setAvailability(itemId, available));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     failed = true;  // the menu has put the item back as it was
   }
-  if (self && failed) Q_EMIT notice(kItemFailed);
+  if (failed) Q_EMIT notice(kItemFailed);
 }
 
 QCoro::Task<> Menu86State::setExtra(QString name, bool available) {
-  QPointer<Menu86State> self(this);
   QQmlEngine* engine = qmlEngine(this);
   if (!engine || !menu_) co_return;
-  const bool approved = co_await staff_gate::askManager(qml_services::elementsOf(*engine), screen_, kExtraPrompt);
-  if (!approved || !self || !menu_) co_return;
+  const bool approved = co_await scope_(staff_gate::askManager(qml_services::elementsOf(*engine), screen_, kExtraPrompt));
+  if (!approved || !menu_) co_return;
   pending_.insert(name, !available);
   ++busy_;
   Q_EMIT listsChanged();
@@ -154,14 +154,12 @@ QCoro::Task<> Menu86State::setExtra(QString name, bool available) {
   QString failure;
   try {
     QPointer<MenuRepo> menu = menu_;
-    co_await menu->setOptionAvailable(name, available, by.isEmpty() ? std::nullopt : std::optional<QString>(by));
-    if (!self) co_return;
+    co_await scope_(menu->setOptionAvailable(name, available, by.isEmpty() ? std::nullopt : std::optional<QString>(by)));
     if (!menu) throw std::runtime_error("the menu went away");
-    co_await menu->forceRefresh();
+    co_await scope_(menu->forceRefresh());
   } catch (const std::exception& e) {
     failure = withoutException(QString::fromUtf8(e.what()));
   }
-  if (!self) co_return;
   pending_.remove(name);
   --busy_;
   Q_EMIT listsChanged();

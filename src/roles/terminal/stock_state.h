@@ -4,6 +4,7 @@
 // undoes it when the hub or the cloud refuses); an extra switches only after a manager's approval ("Who is taking
 // it off?") and shows its new state while the change is on its way.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/rules/stock_rules.h"
 
 #include <QHash>
@@ -86,6 +87,7 @@ class Menu86State : public QObject {
   QString section_ = QStringLiteral("off");
   QHash<QString, bool> pending_;  // an extra's name to the off state shown while its change is on its way
   int busy_ = 0;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -83,7 +83,6 @@ void TillLayoutState::save() {
 
 QCoro::Task<> TillLayoutState::saveNow() {
   if (saving_) co_return;
-  QPointer<TillLayoutState> self(this);
   saving_ = true;
   error_.clear();
   Q_EMIT stateChanged();
@@ -98,17 +97,14 @@ QCoro::Task<> TillLayoutState::saveNow() {
       const QString path = QStringLiteral("/api/manage/menu/categories/") +
                            QString::fromLatin1(QUrl::toPercentEncoding(change.id));
       QPointer<ManagerSession> manager = manager_;
-      co_await manager->send(QStringLiteral("PATCH"), path, std::move(body));
-      if (!self) co_return;
+      co_await scope_(manager->send(QStringLiteral("PATCH"), path, std::move(body)));
       if (!manager_ || !menu_) throw std::runtime_error("the till closed");
     }
     QPointer<MenuRepo> menu = menu_;
-    co_await menu->load();
-    if (!self) co_return;
+    co_await scope_(menu->load());
   } catch (const std::exception& e) {
     failure = QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
   }
-  if (!self) co_return;
   saving_ = false;
   error_ = failure;
   Q_EMIT stateChanged();

@@ -3,6 +3,7 @@
 // in which order, moved by dragging chips, and saved to the shop's menu through the manager API (one request per
 // category whose slot or place changed), after which the menu is read again and the screen closes.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/rules/till_layout_rules.h"
 
 #include <QObject>
@@ -74,6 +75,7 @@ class TillLayoutState : public QObject, public QQmlParserStatus {
   bool saving_ = false;
   QString error_;
   bool complete_ = false;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

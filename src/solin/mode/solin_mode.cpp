@@ -120,26 +120,25 @@ QCoro::Task<> SolinMode::activate(SolinSession& session, DeviceSession& device) 
 }
 
 QCoro::Task<> SolinMode::deactivate(DeviceSession& device) {
-  QPointer<SolinMode> self(this);
   if (s_.stopRemoteJobs) s_.stopRemoteJobs();
   if (isSolinToken(device.fields().deviceToken)) {
     auto unpairing = device.unpair();
-    co_await std::move(unpairing);
+    co_await scope_(std::move(unpairing));
   }
-  if (!self) co_return;
   uninstall();
 }
 
 QCoro::Task<> SolinMode::prepareAtLaunch(SolinSession& session) {
-  QPointer<SolinMode> self(this);
   std::optional<QString> stored;
   try {
     auto reading = s_.secrets.read(QString::fromLatin1(keys::deviceToken));
-    stored = co_await std::move(reading);
+    stored = co_await scope_(std::move(reading));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     stored.reset();
   }
-  if (!self || !isSolinToken(stored)) co_return;
+  if (!isSolinToken(stored)) co_return;
 
   if (session.signedIn() && session.account()) {
     try {
@@ -160,11 +159,12 @@ QCoro::Task<> SolinMode::prepareAtLaunch(SolinSession& session) {
   // The device starts unpaired and the till shows its set-up screens.
   try {
     auto removing = s_.secrets.remove(QString::fromLatin1(keys::deviceToken));
-    co_await std::move(removing);
+    co_await scope_(std::move(removing));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // A token that cannot be removed is refused on the device anyway (no shop answers it).
   }
-  if (!self) co_return;
   s_.prefs.remove(keys::role);
   Preferences& prefs = s_.prefs;
   auto removed = prefs.written();

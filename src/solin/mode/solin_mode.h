@@ -9,6 +9,7 @@
 // The installed shop is this object's, one for the whole process. Taking it down lets go of its store: a request
 // still running keeps the store until it ends, and nothing waits for it.
 
+#include "core/platform/task_scope.h"
 #include "core/platform/clock.h"
 #include "services/api_bases.h"
 #include "solin/solin_account.h"
@@ -118,6 +119,7 @@ class SolinMode : public QObject {
   std::unique_ptr<LocalShop> shop_;
   QString accountId_;
   BackupHooks hooks_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

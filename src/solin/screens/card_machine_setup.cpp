@@ -202,7 +202,6 @@ void CardMachineSetupState::saveMid() {
 }
 
 QCoro::Task<> CardMachineSetupState::saveCardsNow(QString provider, std::optional<QString> mid) {
-  QPointer<CardMachineSetupState> self(this);
   QPointer<SolinSession> session = s_.session;
   if (!session || !session->token() || session->token()->isEmpty() || !session->account()) co_return;
   const QString token = *session->token();
@@ -213,15 +212,16 @@ QCoro::Task<> CardMachineSetupState::saveCardsNow(QString provider, std::optiona
   setBusy(true);
   QString failure;
   try {
-    const SolinAccount account = co_await api.updateCards(token, provider, sent);
+    const SolinAccount account = co_await scope_(api.updateCards(token, provider, sent));
     if (session) session->updateAccount(account);
     if (log) log->add(kSolin, QStringLiteral("cards are taken on ") + provider + QStringLiteral(" now"));
   } catch (const SolinApiException& e) {
     failure = e.message();
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     failure = QStringLiteral("Tavrin could not be reached. Check the internet and try again.");
   }
-  if (!self) co_return;
   message_ = failure;
   setBusy(false, false);
 }
@@ -234,7 +234,6 @@ void CardMachineSetupState::saveKey() {
 }
 
 QCoro::Task<> CardMachineSetupState::saveKeyNow() {
-  QPointer<CardMachineSetupState> self(this);
   if (!s_.dojo) co_return;
   if (!DojoLocal::cleanKey(key_)) {
     fail(QStringLiteral("That does not look like a Dojo API key. It starts with ") + prefix() + QLatin1Char('.'));
@@ -245,12 +244,13 @@ QCoro::Task<> CardMachineSetupState::saveKeyNow() {
   setBusy(true);
   bool saved = false;
   try {
-    co_await dojo->saveKey(key_);
+    co_await scope_(dojo->saveKey(key_));
     saved = true;
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // Neither the key nor the store's words are shown or logged.
   }
-  if (!self) co_return;
   if (!saved) {
     message_ = QStringLiteral("The key could not be saved on this device. Please try again.");
     setBusy(false, false);
@@ -268,12 +268,10 @@ void CardMachineSetupState::find() {
 }
 
 QCoro::Task<> CardMachineSetupState::findNow() {
-  QPointer<CardMachineSetupState> self(this);
   if (!s_.dojo) co_return;
   std::shared_ptr<DojoLocal> dojo = s_.dojo;
   setBusy(true);
-  const DojoAnswer a = co_await dojo->terminals();
-  if (!self) co_return;
+  const DojoAnswer a = co_await scope_(dojo->terminals());
   busy_ = false;
   if (a.status < 200 || a.status > 299) {
     message_ = jr::textOr(a.body, {"message"}, QStringLiteral("Dojo could not be asked."));

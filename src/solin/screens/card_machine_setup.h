@@ -10,6 +10,7 @@
 // a key or machine saved takes effect at once; otherwise it opens the account's store and a client of its own for
 // as long as it is open. Every action is refused while one runs (`busy`); a failure's text is `message`.
 
+#include "core/platform/task_scope.h"
 #include "solin/solin_api.h"
 
 #include <QObject>
@@ -123,6 +124,7 @@ class CardMachineSetupState : public QObject {
   QString message_;
   QVariantList found_;
   QMetaObject::Connection watch_;
+  TaskScope scope_;
 };
 
 // Opens the set-up screen of the signed-in account over `caller` and completes when it closes; nothing without a

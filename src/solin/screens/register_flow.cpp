@@ -150,12 +150,11 @@ void SolinRegisterState::sendCodes() {
                   QStringLiteral("sending the registration codes"));
 }
 
-QCoro::Task<> SolinRegisterState::runSendCodes(QPointer<SolinRegisterState> self, SolinApi api, QString name,
+QCoro::Task<> SolinRegisterState::runSendCodes(SolinRegisterState* self, SolinApi api, QString name,
                                                QString kind, QString postcode, QString email, QString phone,
                                                QString password, QString deviceId) {
   auto starting = keepingFailure(api.registerStart(name, deviceId, email, kind, password, phone, postcode));
-  const Kept<SolinRegistration> r = co_await std::move(starting);
-  if (!self) co_return;
+  const Kept<SolinRegistration> r = co_await self->scope_(std::move(starting));
   if (!self->answered(r)) co_return;
   self->registration_ = *r.value;
   self->emailCode_.clear();
@@ -201,12 +200,11 @@ void SolinRegisterState::resend(const QString& channel) {
                   QStringLiteral("sending a code again"));
 }
 
-QCoro::Task<> SolinRegisterState::runResend(QPointer<SolinRegisterState> self, SolinApi api, QString registrationId,
+QCoro::Task<> SolinRegisterState::runResend(SolinRegisterState* self, SolinApi api, QString registrationId,
                                             QString channel) {
   auto resending = keepingFailure(api.registerResend(registrationId, channel));
-  const Kept<int> r = co_await std::move(resending);
+  const Kept<int> r = co_await self->scope_(std::move(resending));
   const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
-  if (!self) co_return;
   const bool email = channel == QLatin1String("email");
   auto waitFor = [&](int seconds) {
     self->startWait(email ? std::optional<int>(seconds) : std::nullopt,

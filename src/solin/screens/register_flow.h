@@ -8,6 +8,7 @@
 // A failure of the account service shows its message above the primary button; what was typed stays. An answer
 // that arrives after the flow has gone changes nothing.
 
+#include "core/platform/task_scope.h"
 #include "core/platform/tasks.h"
 #include "solin/solin_api.h"
 
@@ -136,12 +137,12 @@ class SolinRegisterState : public QObject, public QQmlParserStatus {
   bool answered(const Kept<T>& r);
   void startWait(std::optional<int> email, std::optional<int> sms);
   void tick();
-  static QCoro::Task<> runSendCodes(QPointer<SolinRegisterState> self, SolinApi api, QString name, QString kind,
+  static QCoro::Task<> runSendCodes(SolinRegisterState* self, SolinApi api, QString name, QString kind,
                                     QString postcode, QString email, QString phone, QString password,
                                     QString deviceId);
   static QCoro::Task<> runVerify(QPointer<SolinRegisterState> self, QPointer<SolinLink> link, SolinApi api,
                                  QString registrationId, QString emailCode, std::optional<QString> smsCode);
-  static QCoro::Task<> runResend(QPointer<SolinRegisterState> self, SolinApi api, QString registrationId,
+  static QCoro::Task<> runResend(SolinRegisterState* self, SolinApi api, QString registrationId,
                                  QString channel);
   static QCoro::Task<> runSaveCards(QPointer<SolinRegisterState> self, QPointer<SolinLink> link, SolinApi api,
                                     QString token, QString choice, std::optional<QString> mid);
@@ -166,6 +167,7 @@ class SolinRegisterState : public QObject, public QQmlParserStatus {
   QString dojoMid_;
   bool cardsSkipped_ = false;
   QString menuChoice_ = QStringLiteral("empty");
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -47,16 +47,15 @@ void SolinRestoreState::look() {
   solinRunRequest(link_, runLook(this, api, token), QStringLiteral("looking for a backup"));
 }
 
-QCoro::Task<> SolinRestoreState::runLook(QPointer<SolinRestoreState> self, SolinApi api, QString token) {
+QCoro::Task<> SolinRestoreState::runLook(SolinRestoreState* self, SolinApi api, QString token) {
   std::optional<SolinLatestBackup> latest;
   std::optional<SolinApiException> refused;
   try {
     auto asking = api.latestBackup(token);
-    latest = co_await std::move(asking);
+    latest = co_await self->scope_(std::move(asking));
   } catch (const SolinApiException& e) {
     refused = e;
   }
-  if (!self) co_return;
   if (refused) {
     self->setStage(QStringLiteral("failed"), refused->message());
     co_return;

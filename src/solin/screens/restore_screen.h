@@ -3,6 +3,7 @@
 // last backup, offers to bring it to this device, restores it, and always ends on the ready screen. Stages:
 // "looking", "found", "failed", "restoring".
 
+#include "core/platform/task_scope.h"
 #include "solin/solin_api.h"
 
 #include <QObject>
@@ -53,7 +54,7 @@ class SolinRestoreState : public QObject, public QQmlParserStatus {
 
  private:
   void setStage(const QString& stage, const QString& error = {});
-  static QCoro::Task<> runLook(QPointer<SolinRestoreState> self, SolinApi api, QString token);
+  static QCoro::Task<> runLook(SolinRestoreState* self, SolinApi api, QString token);
   static QCoro::Task<> runRestore(QPointer<SolinRestoreState> self, QPointer<SolinLink> link, SolinApi api,
                                   SolinLatestBackup latest);
 
@@ -61,6 +62,7 @@ class SolinRestoreState : public QObject, public QQmlParserStatus {
   QString stage_ = QStringLiteral("looking");
   QString error_;
   std::optional<SolinLatestBackup> latest_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

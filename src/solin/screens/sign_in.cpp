@@ -84,11 +84,10 @@ void SolinResetState::start() {
   solinRunRequest(link_, runStart(this, link_->api(), email_.trimmed()), QStringLiteral("asking for a reset code"));
 }
 
-QCoro::Task<> SolinResetState::runStart(QPointer<SolinResetState> self, SolinApi api, QString email) {
+QCoro::Task<> SolinResetState::runStart(SolinResetState* self, SolinApi api, QString email) {
   auto asking = keepingFailure(api.resetStart(email));
-  const Kept<QString> r = co_await std::move(asking);
+  const Kept<QString> r = co_await self->scope_(std::move(asking));
   const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
-  if (!self) co_return;
   self->busy_ = false;
   if (refused) self->error_ = refused->message();
   // The service does not say whether the address has an account: the code stage follows even without an id.
@@ -110,12 +109,11 @@ void SolinResetState::finish() {
                   QStringLiteral("changing the password"));
 }
 
-QCoro::Task<> SolinResetState::runFinish(QPointer<SolinResetState> self, SolinApi api, QString resetId, QString code,
+QCoro::Task<> SolinResetState::runFinish(SolinResetState* self, SolinApi api, QString resetId, QString code,
                                          QString password) {
   auto changing = keepingFailure(api.resetFinish(resetId, code, password));
-  const Kept<void> r = co_await std::move(changing);
+  const Kept<void> r = co_await self->scope_(std::move(changing));
   const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
-  if (!self) co_return;
   if (!r.failed()) {
     Q_EMIT self->done();  // busy stays until the screen has gone
     co_return;

@@ -5,6 +5,7 @@
 // screen. A sign-in whose answer arrives after its screen has gone still signs the session in; nothing else of a
 // late answer touches anything.
 
+#include "core/platform/task_scope.h"
 #include "solin/solin_api.h"
 
 #include <QObject>
@@ -99,8 +100,8 @@ class SolinResetState : public QObject, public QQmlParserStatus {
   void closeRequested();
 
  private:
-  static QCoro::Task<> runStart(QPointer<SolinResetState> self, SolinApi api, QString email);
-  static QCoro::Task<> runFinish(QPointer<SolinResetState> self, SolinApi api, QString resetId, QString code,
+  static QCoro::Task<> runStart(SolinResetState* self, SolinApi api, QString email);
+  static QCoro::Task<> runFinish(SolinResetState* self, SolinApi api, QString resetId, QString code,
                                  QString password);
 
   QPointer<SolinLink> link_;
@@ -109,6 +110,7 @@ class SolinResetState : public QObject, public QQmlParserStatus {
   std::optional<QString> resetId_;
   bool busy_ = false;
   QString error_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -80,14 +80,12 @@ void SolinLink::setOpening(bool on) {
 }
 
 QCoro::Task<bool> SolinLink::openTillNow() {
-  QPointer<SolinLink> self(this);
   if (!ready() || !s_.device || opening_) co_return false;
   setOpening(true);
   SolinSession& session = *s_.session;
   session.release();
   auto activating = keepingFailure(s_.mode->activate(session, *s_.device));
-  const Kept<void> done = co_await std::move(activating);
-  if (!self) co_return !done.failed();
+  const Kept<void> done = co_await scope_(std::move(activating));
   setOpening(false);
   if (done.failed()) {
     s_.log->add(kSolin, QStringLiteral("the till could not be opened"), done.text(), LogLevel::error);
@@ -115,18 +113,16 @@ void SolinLink::openTill() {
 
 void SolinLink::signOut() {
   if (!ready()) return;
-  auto task = [](QPointer<SolinLink> self) -> QCoro::Task<> {
-    if (!self) co_return;
+  auto task = [](SolinLink* self) -> QCoro::Task<> {
     const SolinScreenServices s = self->s_;
     if (s.device) {
       auto off = s.mode->deactivate(*s.device);
-      co_await std::move(off);
+      co_await self->scope_(std::move(off));
     }
-    if (!self) co_return;
     auto out = s.session->signOut();
     co_await std::move(out);
   };
-  runDetached(task(QPointer<SolinLink>(this)), QPointer<DevLog>(s_.log), kSolin, QStringLiteral("signing out"));
+  runDetached(task(this), QPointer<DevLog>(s_.log), kSolin, QStringLiteral("signing out"));
 }
 
 void SolinLink::openCardMachine(QQuickItem* caller) {

@@ -10,6 +10,7 @@
 // warning, the starting manager PIN) and opens the till: the set-up hold ends, the mode switch pairs the till with
 // its shop and the backup owed after set-up goes. A failure is logged and shown for 4 s as a notice.
 
+#include "core/platform/task_scope.h"
 #include "printing/printer_search.h"
 #include "solin/solin_api.h"
 
@@ -113,6 +114,7 @@ class SolinLink : public QObject {
   SolinScreenServices s_;
   bool opening_ = false;
   QMetaObject::Connection sessionWatch_;
+  TaskScope scope_;
 };
 
 // The device log the link's screens write to; none without a link.

@@ -91,14 +91,12 @@ void ArrivalCardState::answer() {
 }
 
 QCoro::Task<> ArrivalCardState::answerNow() {
-  QPointer<ArrivalCardState> self(this);
   const auto r = current();
   if (!r || arming_ || busy_ || !book_) co_return;
   busy_ = true;
   error_.reset();
   Q_EMIT changed();
-  const BookResult result = co_await book_->change(r->id, answerBody(r->isPending()));
-  if (!self) co_return;
+  const BookResult result = co_await scope_(book_->change(r->id, answerBody(r->isPending())));
   busy_ = false;
   error_ = result.message;
   Q_EMIT changed();

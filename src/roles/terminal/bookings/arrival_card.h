@@ -7,6 +7,7 @@
 //    with the book's 15 s check, its buttons armed 900 ms after it is made.
 // An answer that comes after the card has gone changes nothing.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/bookings/reservation.h"
 
 #include <QObject>
@@ -76,6 +77,7 @@ class ArrivalCardState : public QObject {
   bool busy_ = false;
   std::optional<QString> error_;
   QTimer arm_;
+  TaskScope scope_;
 };
 
 class ReminderCardState : public QObject {

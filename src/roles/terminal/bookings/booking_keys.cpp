@@ -108,12 +108,11 @@ void BookingKeysState::runStep() { detached(stepNow(), "a step"); }
 void BookingKeysState::key(int index) { detached(keyNow(index), "a button"); }
 
 QCoro::Task<> BookingKeysState::nextNow() {
-  QPointer<BookingKeysState> self(this);
   if (!view_ || busy_) co_return;
   BookingAsks* notices = view_->asks();
   QPointer<ReservationsView> view(view_);
-  co_await stepNow();
-  if (!self || !view) co_return;
+  co_await scope_(stepNow());
+  if (!view) co_return;
   if (message_) notices->notice(*message_, true, 4000);
 }
 
@@ -142,7 +141,6 @@ QCoro::Task<> BookingKeysState::keyNow(int index) {
 QCoro::Task<> BookingKeysState::writeStatus(QString status) { co_await doChange(statusChange(status)); }
 
 QCoro::Task<std::optional<BookResult>> BookingKeysState::doChange(Json changes) {
-  QPointer<BookingKeysState> self(this);
   const auto r = booking();
   if (!r || busy_) co_return std::nullopt;
   ReservationsState* book = &view_->book();
@@ -152,15 +150,12 @@ QCoro::Task<std::optional<BookResult>> BookingKeysState::doChange(Json changes) 
   busy_ = true;
   message_.reset();
   Q_EMIT changed();
-  BookResult result = co_await book->change(r->id, changes);
-  if (!self) co_return result;
+  BookResult result = co_await scope_(book->change(r->id, changes));
   if (result.message && result.canForce()) {
-    const bool anyway = co_await asks->askAnyway(*result.message);
-    if (!self) co_return result;
+    const bool anyway = co_await scope_(asks->askAnyway(*result.message));
     if (anyway && bookAlive && view) {
       // The second answer is never forced again.
-      result = co_await book->change(r->id, forced(changes));
-      if (!self) co_return result;
+      result = co_await scope_(book->change(r->id, forced(changes)));
     }
   }
   busy_ = false;
@@ -170,7 +165,6 @@ QCoro::Task<std::optional<BookResult>> BookingKeysState::doChange(Json changes) 
 }
 
 QCoro::Task<> BookingKeysState::seatNow() {
-  QPointer<BookingKeysState> self(this);
   const auto r = booking();
   if (!r || busy_) co_return;
   QPointer<ReservationsView> view(view_);
@@ -184,16 +178,16 @@ QCoro::Task<> BookingKeysState::seatNow() {
     QString hint = guestWords(r->guestCount);
     if (!r->allergies.isEmpty()) hint += QStringLiteral(". Allergy: ") + r->allergies;
     const std::optional<QString> picked =
-        co_await tables->pickTable(hint, QStringLiteral("Where is ") + r->name + QStringLiteral(" sitting?"));
-    if (!self || !view || !picked || picked->isEmpty()) co_return;
+        co_await scope_(tables->pickTable(hint, QStringLiteral("Where is ") + r->name + QStringLiteral(" sitting?")));
+    if (!view || !picked || picked->isEmpty()) co_return;
     seatAt = QStringList{*picked};
   }
-  const std::optional<BookResult> result = co_await doChange(seatChange(seatAt));
-  if (!self || !view || !result) co_return;
+  const std::optional<BookResult> result = co_await scope_(doChange(seatChange(seatAt)));
+  if (!view || !result) co_return;
   const bool offline = result->code == QLatin1String("offline");
   if (result->message && !offline) co_return;  // refused: the booking stays, no table opens
-  const std::optional<BookingTab> tab = co_await view->tabAt(seatAt.first());
-  if (!self || !view || !tab) co_return;
+  const std::optional<BookingTab> tab = co_await scope_(view->tabAt(seatAt.first()));
+  if (!view || !tab) co_return;
   if (offline) {
     notices->notice(QStringLiteral("The table is open. The booking was not marked: no internet."), false, 4000);
   } else {
@@ -205,19 +199,17 @@ QCoro::Task<> BookingKeysState::seatNow() {
 }
 
 QCoro::Task<> BookingKeysState::sureNow(QString question, QString confirm, QString status) {
-  QPointer<BookingKeysState> self(this);
   const auto r = booking();
   if (!r || busy_) co_return;
   BookingAsks* asks = view_->asks();
   const QString text = r->name + QStringLiteral(", ") + guestWords(r->guestCount) + QStringLiteral(" at ") +
                        hhmm(r->at) + QLatin1Char('.');
-  const bool sure = co_await asks->sure(question, text, confirm);
-  if (!self || !sure) co_return;
+  const bool sure = co_await scope_(asks->sure(question, text, confirm));
+  if (!sure) co_return;
   co_await writeStatus(status);
 }
 
 QCoro::Task<> BookingKeysState::chooseTablesNow() {
-  QPointer<BookingKeysState> self(this);
   const auto r = booking();
   if (!r || busy_) co_return;
   BookingAsks* asks = view_->asks();
@@ -226,8 +218,8 @@ QCoro::Task<> BookingKeysState::chooseTablesNow() {
   if (BookingTables* tables = view_->tables()) offer.defs = tables->tableDefs();
   offer.kept = keptTables(view_->book().list(), r->at, r->until(), r->id);
   offer.picked = r->tables;
-  const std::optional<QStringList> picked = co_await asks->pickTables(std::move(offer));
-  if (!self || !picked) co_return;
+  const std::optional<QStringList> picked = co_await scope_(asks->pickTables(std::move(offer)));
+  if (!picked) co_return;
   co_await doChange(tablesChange(*picked));
 }
 

@@ -6,6 +6,7 @@
 // failed. After every wait the element is checked to be still there (this object goes with it); the table store,
 // the bill screen and the screen's notices are taken before the first wait.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/bookings/booking_words.h"
 #include "roles/terminal/bookings/reservation.h"
 
@@ -82,6 +83,7 @@ class BookingKeysState : public QObject {
   QString id_;
   bool busy_ = false;
   std::optional<QString> message_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin::bookings

@@ -182,14 +182,13 @@ void ReservationFormState::setDay(const QString& dayKey) {
 }
 
 QCoro::Task<> ReservationFormState::look() {
-  QPointer<ReservationFormState> self(this);
   if (!view_ || walkIn_) co_return;
   const int seq = ++lookSeq_;
   looking_ = true;
   Q_EMIT changed();
   ReservationsState& book = view_->book();
-  std::optional<QList<BookSlot>> answer = co_await book.slotsFor(dayKeyOf(day_), values_.guests);
-  if (!self || seq != lookSeq_) co_return;  // a newer read is under way
+  std::optional<QList<BookSlot>> answer = co_await scope_(book.slotsFor(dayKeyOf(day_), values_.guests));
+  if (seq != lookSeq_) co_return;  // a newer read is under way
   slots_ = std::move(answer);
   looking_ = false;
   Q_EMIT changed();
@@ -245,11 +244,10 @@ void ReservationFormState::chooseSlot(int index) {
 void ReservationFormState::otherTime() { detached(otherTimeNow(), "the clock"); }
 
 QCoro::Task<> ReservationFormState::otherTimeNow() {
-  QPointer<ReservationFormState> self(this);
   if (!view_) co_return;
   BookingAsks* asks = view_->asks();
-  const std::optional<ClockChoice> clock = co_await asks->pickClock(clockStart(values_.at));
-  if (!self || !clock) co_return;
+  const std::optional<ClockChoice> clock = co_await scope_(asks->pickClock(clockStart(values_.at)));
+  if (!clock) co_return;
   values_.at = localMoment(day_, clock->hour, clock->minute);
   error_.reset();
   Q_EMIT changed();
@@ -263,7 +261,6 @@ QString ReservationFormState::tablesText() const {
 void ReservationFormState::chooseTables() { detached(chooseTablesNow(), "the tables"); }
 
 QCoro::Task<> ReservationFormState::chooseTablesNow() {
-  QPointer<ReservationFormState> self(this);
   if (!view_) co_return;
   BookingAsks* asks = view_->asks();
   TablesOffer offer;
@@ -275,8 +272,8 @@ QCoro::Task<> ReservationFormState::chooseTablesNow() {
   if (edit_) own = edit_->id;
   offer.kept = keptTables(view_->book().list(), values_.at, end, own);
   offer.picked = values_.tables;
-  const std::optional<QStringList> picked = co_await asks->pickTables(std::move(offer));
-  if (!self || !picked) co_return;
+  const std::optional<QStringList> picked = co_await scope_(asks->pickTables(std::move(offer)));
+  if (!picked) co_return;
   values_.tables = *picked;
   Q_EMIT changed();
 }
@@ -320,7 +317,6 @@ QCoro::Task<BookResult> ReservationFormState::send(Json body) {
 }
 
 QCoro::Task<> ReservationFormState::saveNow() {
-  QPointer<ReservationFormState> self(this);
   if (!view_ || saving_ || !begun_) co_return;
   if (const auto problem = formProblem(values_)) {
     error_ = problem;
@@ -333,14 +329,14 @@ QCoro::Task<> ReservationFormState::saveNow() {
   saving_ = true;
   error_.reset();
   Q_EMIT changed();
-  BookResult result = co_await send(body);
-  if (!self || !view) co_return;
+  BookResult result = co_await scope_(send(body));
+  if (!view) co_return;
   if (result.message && result.canForce()) {
-    const bool anyway = co_await asks->askAnyway(*result.message);
-    if (!self || !view) co_return;
+    const bool anyway = co_await scope_(asks->askAnyway(*result.message));
+    if (!view) co_return;
     if (anyway) {
-      result = co_await send(forced(body));
-      if (!self || !view) co_return;
+      result = co_await scope_(send(forced(body)));
+      if (!view) co_return;
     }
   }
   if (result.message) {
@@ -366,10 +362,9 @@ QCoro::Task<> ReservationFormState::saveNow() {
 void ReservationFormState::tryAgain() { detached(tryAgainNow(), "trying again"); }
 
 QCoro::Task<> ReservationFormState::tryAgainNow() {
-  QPointer<ReservationFormState> self(this);
   if (!view_) co_return;
-  co_await view_->book().refreshNow();
-  if (!self || walkIn_) co_return;
+  co_await scope_(view_->book().refreshNow());
+  if (walkIn_) co_return;
   co_await look();
 }
 

@@ -8,6 +8,7 @@
 // opens its day in the book, and a seated walk-in is finished by the Reservations tab (`seatWalkIn`) while the
 // screen that opened the form is still there.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/bookings/booking_form_rules.h"
 #include "roles/terminal/bookings/reservation.h"
 
@@ -176,6 +177,7 @@ class ReservationFormState : public QObject, public QQmlParserStatus {
   bool saving_ = false;
   std::optional<QString> error_;
   int lookSeq_ = 0;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin::bookings

@@ -168,13 +168,11 @@ void ReservationsView::print() {
 }
 
 QCoro::Task<> ReservationsView::printNow() {
-  QPointer<ReservationsView> self(this);
   const QString shop = desk_.shopName ? desk_.shopName() : QString();
   Receipt slip = reservationsSlip(desk_.book.list(), dateOfKey(desk_.book.day()), shop, desk_.book.now());
   StationPrinters* printers = desk_.printers;
   Kept<bool> printed;
-  if (printers) printed = co_await keepingFailure(printers->printFor(QStringLiteral("counter"), std::move(slip)));
-  if (!self) co_return;
+  if (printers) printed = co_await scope_(keepingFailure(printers->printFor(QStringLiteral("counter"), std::move(slip))));
   if (printed.failed())
     asks()->notice(QStringLiteral("Could not print: ") + failureText(printed.text()), true, 4000);
   else if (printed.value.value_or(false))
@@ -184,7 +182,6 @@ QCoro::Task<> ReservationsView::printNow() {
 }
 
 QCoro::Task<std::optional<BookingTab>> ReservationsView::tabAt(QString table) {
-  QPointer<ReservationsView> self(this);
   BookingTables* tables = desk_.tables;
   BookingAsks* asks = this->asks();
   if (!tables) co_return std::nullopt;
@@ -193,8 +190,8 @@ QCoro::Task<std::optional<BookingTab>> ReservationsView::tabAt(QString table) {
     if (tab.tableNumber.toUpper() == table.toUpper()) found = tab;
   if (found) co_return found;
   QPointer<BookingTables> store(tables);
-  const Kept<BookingTab> opened = co_await keepingFailure(tables->openTable(table));
-  if (!self || !store) co_return std::nullopt;
+  const Kept<BookingTab> opened = co_await scope_(keepingFailure(tables->openTable(table)));
+  if (!store) co_return std::nullopt;
   if (opened.failed()) {
     asks->notice(failureText(opened.text()), true, 4000);
     co_return std::nullopt;
@@ -204,10 +201,9 @@ QCoro::Task<std::optional<BookingTab>> ReservationsView::tabAt(QString table) {
 }
 
 QCoro::Task<> ReservationsView::seatWalkIn(BookResult saved, QString table, QPointer<QObject> opener) {
-  QPointer<ReservationsView> self(this);
   if (!opener) co_return;
-  const std::optional<BookingTab> tab = co_await tabAt(table);
-  if (!self || !tab) co_return;
+  const std::optional<BookingTab> tab = co_await scope_(tabAt(table));
+  if (!tab) co_return;
   if (saved.reservation) {
     Json tie = Json::object();
     tie["sessionRef"] = jr::ss(tab->sessionRef());

@@ -7,6 +7,7 @@
 // A seated walk-in is finished here, after its form has closed: the table's tab is found or opened, tied to the
 // walk-in, and its bill shown, while the screen that opened the form is still there.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/bookings/booking_links.h"
 #include "roles/terminal/bookings/booking_rows.h"
 #include "roles/terminal/bookings/reservations_state.h"
@@ -121,6 +122,7 @@ class ReservationsView : public QObject {
   BookingAsks* attached_ = nullptr;
   DayCount count_;
   int pending_ = 0;
+  TaskScope scope_;
 };
 
 // The text of a failure for the screen, without a leading "Exception: ".

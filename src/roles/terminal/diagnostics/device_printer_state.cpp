@@ -172,21 +172,18 @@ QCoro::Task<> DevicePrinterState::loadNow() {
 }
 
 QCoro::Task<> DevicePrinterState::loadStar() {
-  QPointer<DevicePrinterState> self(this);
   const DiagnosticsServices* s = services();
   std::optional<StarXpandPrinter> saved;
   if (s && s->parts.star) {
-    const Kept<std::optional<StarXpandPrinter>> read = co_await keepingFailure(s->parts.star->saved());
+    const Kept<std::optional<StarXpandPrinter>> read = co_await scope_(keepingFailure(s->parts.star->saved()));
     if (read.value) saved = *read.value;
   }
-  if (!self) co_return;
   star_ = saved;
   loading_ = false;
   Q_EMIT changed();
 }
 
 QCoro::Task<> DevicePrinterState::loadKnown() {
-  QPointer<DevicePrinterState> self(this);
   const DiagnosticsServices* s = services();
   if (!s) co_return;
   const std::optional<QString> token = s->session.fields().deviceToken;
@@ -196,10 +193,9 @@ QCoro::Task<> DevicePrinterState::loadKnown() {
       deviceRequest("GET", s->session.config().apiBase() + QStringLiteral("/api/device/known-printers"), *token,
                     s->parts.options.cloudTimeoutMs);
   // Any failure leaves the names as addresses, without a word.
-  const Kept<HttpResponse> answer = co_await keepingFailure(http.send(request));
-  if (!self || !answer.value || answer.value->status != 200) co_return;
-  const KnownPrinters known = co_await knownOnWorker(answer.value->body);
-  if (!self) co_return;
+  const Kept<HttpResponse> answer = co_await scope_(keepingFailure(http.send(request)));
+  if (!answer.value || answer.value->status != 200) co_return;
+  const KnownPrinters known = co_await scope_(knownOnWorker(answer.value->body));
   known_ = known;
   Q_EMIT changed();
 }
@@ -260,10 +256,9 @@ QCoro::Task<bool> DevicePrinterState::confirmReplace() {
 }
 
 QCoro::Task<> DevicePrinterState::setEntry(QString host, bool wide, int port, bool local) {
-  QPointer<DevicePrinterState> self(this);
   clearHandAdded();
-  if (const DiagnosticsServices* s = services(); s && s->parts.star) co_await s->parts.star->forget();
-  const DiagnosticsServices* s = self ? services() : nullptr;
+  if (const DiagnosticsServices* s = services(); s && s->parts.star) co_await scope_(s->parts.star->forget());
+  const DiagnosticsServices* s = services();
   if (!s) co_return;
   s->printers.add(StationPrinter(QString(), host, wide, StationPrinterOptions{.port = port, .local = local}));
   star_.reset();
@@ -275,24 +270,22 @@ QCoro::Task<> DevicePrinterState::setEntry(QString host, bool wide, int port, bo
 void DevicePrinterState::use(int result) { act(useNow(result), QStringLiteral("choosing a printer")); }
 
 QCoro::Task<> DevicePrinterState::useNow(int result) {
-  QPointer<DevicePrinterState> self(this);
   if (!services() || !found_ || result < 0 || result >= found_->size()) co_return;
   const Found chosen = found_->at(result);
   if (!chosen.star) {
     std::optional<bool> wide = printer_rules::knownWidth(known_, chosen.host, printer_rules::kPort);
-    if (!wide && asks_) wide = co_await asks_->paperWidth();
-    if (!self || !wide) co_return;
-    const bool replace = co_await confirmReplace();
-    if (!self || !replace) co_return;
+    if (!wide && asks_) wide = co_await scope_(asks_->paperWidth());
+    if (!wide) co_return;
+    const bool replace = co_await scope_(confirmReplace());
+    if (!replace) co_return;
     co_await setEntry(chosen.host, *wide, printer_rules::kPort, false);
     co_return;
   }
-  const bool replace = co_await confirmReplace();
-  if (!self || !replace) co_return;
+  const bool replace = co_await scope_(confirmReplace());
+  if (!replace) co_return;
   clearHandAdded();
   const StarXpandPrinter printer = *chosen.star;
-  if (const DiagnosticsServices* s = services(); s && s->parts.star) co_await s->parts.star->remember(printer);
-  if (!self) co_return;
+  if (const DiagnosticsServices* s = services(); s && s->parts.star) co_await scope_(s->parts.star->remember(printer));
   star_ = printer;
   found_.reset();
   Q_EMIT changed();
@@ -303,10 +296,9 @@ QCoro::Task<> DevicePrinterState::useNow(int result) {
 void DevicePrinterState::addByAddress() { act(addByAddressNow(), QStringLiteral("adding a printer")); }
 
 QCoro::Task<> DevicePrinterState::addByAddressNow() {
-  QPointer<DevicePrinterState> self(this);
   if (!services() || !asks_) co_return;
-  const std::optional<AddressAnswer> answer = co_await asks_->address();
-  if (!self || !answer) co_return;
+  const std::optional<AddressAnswer> answer = co_await scope_(asks_->address());
+  if (!answer) co_return;
   const QString address = answer->address.trimmed();
   if (address.isEmpty()) co_return;
   if (const std::optional<QString> refused = printer_rules::addressRefusal(address)) {
@@ -314,39 +306,35 @@ QCoro::Task<> DevicePrinterState::addByAddressNow() {
     co_return;
   }
   const int port = printer_rules::typedPort(answer->port);
-  const bool replace = co_await confirmReplace();
-  if (!self || !replace) co_return;
+  const bool replace = co_await scope_(confirmReplace());
+  if (!replace) co_return;
   co_await setEntry(address, answer->wide, port, false);
 }
 
 void DevicePrinterState::useInstalled() { act(useInstalledNow(), QStringLiteral("choosing the computer's printer")); }
 
 QCoro::Task<> DevicePrinterState::useInstalledNow() {
-  QPointer<DevicePrinterState> self(this);
   const DiagnosticsServices* s = services();
   if (!s || !asks_) co_return;
   QStringList names;
-  if (const RawPrinter* spooler = s->parts.spooler) names = co_await spooler->list();
-  if (!self) co_return;
+  if (const RawPrinter* spooler = s->parts.spooler) names = co_await scope_(spooler->list());
   if (names.isEmpty()) {
     say(QStringLiteral("This computer has no printers installed. Install the printer's driver first."), true);
     co_return;
   }
-  const std::optional<QString> name = co_await asks_->installed(names);
-  if (!self || !name) co_return;
-  const std::optional<bool> wide = co_await asks_->paperWidth();
-  if (!self || !wide) co_return;
-  const bool replace = co_await confirmReplace();
-  if (!self || !replace) co_return;
+  const std::optional<QString> name = co_await scope_(asks_->installed(names));
+  if (!name) co_return;
+  const std::optional<bool> wide = co_await scope_(asks_->paperWidth());
+  if (!wide) co_return;
+  const bool replace = co_await scope_(confirmReplace());
+  if (!replace) co_return;
   co_await setEntry(*name, *wide, printer_rules::kPort, true);
 }
 
 void DevicePrinterState::removeStar() { act(removeStarNow(), QStringLiteral("removing the Star printer")); }
 
 QCoro::Task<> DevicePrinterState::removeStarNow() {
-  QPointer<DevicePrinterState> self(this);
-  if (const DiagnosticsServices* s = services(); s && s->parts.star) co_await s->parts.star->forget();
-  if (!self) co_return;
+  if (const DiagnosticsServices* s = services(); s && s->parts.star) co_await scope_(s->parts.star->forget());
   star_.reset();
   Q_EMIT changed();
 }
@@ -373,7 +361,6 @@ QCoro::Task<> DevicePrinterState::testStarNow() {
 }
 
 QCoro::Task<> DevicePrinterState::testStarPrinter(StarXpandPrinter printer) {
-  QPointer<DevicePrinterState> self(this);
   const DiagnosticsServices* s = services();
   if (!s || !testing_.isEmpty()) co_return;
   testing_ = kStar;
@@ -381,11 +368,10 @@ QCoro::Task<> DevicePrinterState::testStarPrinter(StarXpandPrinter printer) {
   const QString label = starLabel(printer.model);
   Kept<bool> printed;
   if (s->parts.star) {
-    printed = co_await keepingFailure(s->parts.star->testPrint(printer, s->session.deviceName()));
+    printed = co_await scope_(keepingFailure(s->parts.star->testPrint(printer, s->session.deviceName())));
   } else {
     printed.value = false;
   }
-  if (!self) co_return;
   testing_.clear();
   Q_EMIT changed();
   if (printed.failed())
@@ -399,7 +385,6 @@ QCoro::Task<> DevicePrinterState::testStarPrinter(StarXpandPrinter printer) {
 void DevicePrinterState::testEntry(int index) { act(testEntryNow(index), QStringLiteral("test print")); }
 
 QCoro::Task<> DevicePrinterState::testEntryNow(int index) {
-  QPointer<DevicePrinterState> self(this);
   const DiagnosticsServices* s = services();
   if (!s || !testing_.isEmpty() || index < 0 || index >= int(s->printers.printers().size())) co_return;
   const StationPrinter entry = s->printers.printers()[std::size_t(index)];
@@ -420,13 +405,12 @@ QCoro::Task<> DevicePrinterState::testEntryNow(int index) {
   QString failure;
   if (throughSpooler) {
     bool taken = false;
-    if (const RawPrinter* spooler = s->parts.spooler) taken = co_await spooler->printRaw(entry.host(), bytes);
+    if (const RawPrinter* spooler = s->parts.spooler) taken = co_await scope_(spooler->printRaw(entry.host(), bytes));
     if (!taken) failure = QStringLiteral("the computer's print queue refused it");
   } else {
-    const Kept<void> sent = co_await keepingFailure(s->printers.link().sendRaw(entry.host(), entry.port(), bytes));
+    const Kept<void> sent = co_await scope_(keepingFailure(s->printers.link().sendRaw(entry.host(), entry.port(), bytes)));
     if (sent.failed()) failure = sent.text();
   }
-  if (!self) co_return;
   testing_.clear();
   Q_EMIT changed();
   if (failure.isEmpty())

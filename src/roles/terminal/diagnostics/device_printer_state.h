@@ -10,6 +10,7 @@
 // open); tests hand in the services and scripted questions (`attach`). Failures of user actions are notices
 // (`notice(text, bad)`), never exceptions out of a slot.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/diagnostics/printer_rules.h"
 
 #include "roles/terminal/diagnostics/till_diagnostics.h"
@@ -149,6 +150,7 @@ class DevicePrinterState : public QObject, public QQmlParserStatus {
   std::optional<QList<printer_rules::Found>> found_;
   printer_rules::KnownPrinters known_;
   QString testing_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin
