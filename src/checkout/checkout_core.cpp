@@ -97,7 +97,7 @@ void CheckoutCore::addPaymentTail(Json& payment, const QString& table) const {
 // --- the device session ----------------------------------------------------------------------------------------------
 
 const DeviceFields& SessionCheckoutDevice::fields() const { return session_.fields(); }
-void SessionCheckoutDevice::chooseTerminal(const QString& id) { session_.chooseTerminal(id); }
+void SessionCheckoutDevice::chooseTerminal(const QString& id) { session_.settings().chooseTerminal(id); }
 QString SessionCheckoutDevice::writeBase() const { return session_.config().writeBase(); }
 QString SessionCheckoutDevice::apiBase() const { return session_.config().apiBase(); }
 QString SessionCheckoutDevice::cloudBase() const { return session_.config().cloudBase(); }

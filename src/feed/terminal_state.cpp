@@ -45,6 +45,9 @@ TerminalState::TerminalState(FeedServices services, FeedLinks links, FeedOptions
   c_.status = status_.get();
   c_.payments = payments_.get();
   c_.panel = panel_.get();
+  // The first listener of the feed's own signal: its groups are told before anyone else hears of the change.
+  groups_ = std::make_unique<NotifyGroups>(*this);
+  connect(this, &TerminalState::changed, this, [this] { groups_->refresh(); });
 }
 
 TerminalState::~TerminalState() {
@@ -72,7 +75,7 @@ QCoro::Task<> TerminalState::load(DeviceSession& session) {
   c_.printerEnabled = prefs.getBool(kPrinterEnabledKey).value_or(true);
 
   if (const auto bell = prefs.getBool(kBellEnabledKey)) {
-    session.setBellHere(*bell);
+    session.settings().setBellHere(*bell);
     prefs.remove(kBellEnabledKey);
   }
   c_.bellOn = session.bell();
@@ -145,7 +148,7 @@ QCoro::Task<> TerminalState::setPrinterEnabled(bool on) {
 QCoro::Task<> TerminalState::setBellEnabled(bool on) {
   c_.spawn(c_.bell->ring(1, false), "ringing the bell");
   c_.bellOn = on;
-  if (c_.session) c_.session->setBellHere(on);
+  if (c_.session) c_.session->settings().setBellHere(on);
   c_.notify();
   co_return;
 }

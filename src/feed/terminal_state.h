@@ -6,7 +6,9 @@
 // queue that survives restarts, settles payments, service-type moves and refunds of feed orders, and answers the
 // back office's diagnostics commands and print jobs.
 //
-// Every screen of the role reads it and rebuilds when it says `changed`. The role app makes it, hands it its
+// Screens bind to its properties, which notify per group (`syncChanged`, `choicesChanged`, `placeChanged`,
+// `hubChanged`, `countsChanged`), each told only when one of its values changed; the screens' states that read
+// the orders themselves follow `changed`, said after every change of the feed. The role app makes it, hands it its
 // station printers (`setPrinters`) and calls `load` with the device session; `dispose` ends it.
 //
 // This object keeps the names the screens and the role app use, the choices made on the device and the load; each
@@ -19,6 +21,7 @@
 #include "core/platform/task_scope.h"
 #include "core/domain/json.h"
 #include "core/domain/order.h"
+#include "core/platform/notify_groups.h"
 #include "lan/master_client.h"
 #include "printing/receipt.h"
 #include "printing/receipt_printer.h"
@@ -48,27 +51,32 @@ struct RoomPeer;
 
 class TerminalState : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool offline READ offline NOTIFY changed)
-  Q_PROPERTY(QDateTime lastSync READ lastSyncForScreens NOTIFY changed)
-  Q_PROPERTY(QString view READ view NOTIFY changed)
-  Q_PROPERTY(QString layout READ layout NOTIFY changed)
-  Q_PROPERTY(bool printerEnabled READ printerEnabled NOTIFY changed)
-  Q_PROPERTY(bool bellOn READ bellOn NOTIFY changed)
-  Q_PROPERTY(bool showProducts READ showProducts NOTIFY changed)
-  Q_PROPERTY(bool hosting READ hosting NOTIFY changed)
-  Q_PROPERTY(bool lanConnected READ lanConnected NOTIFY changed)
-  Q_PROPERTY(bool cloudLive READ cloudLive NOTIFY changed)
-  Q_PROPERTY(QString feed READ feed NOTIFY changed)
-  Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
-  Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
-  Q_PROPERTY(QString station READ station NOTIFY changed)
-  Q_PROPERTY(int orderCount READ orderCount NOTIFY changed)
-  Q_PROPERTY(int statusQueueCount READ statusQueueCount NOTIFY changed)
-  Q_PROPERTY(int deadLetterCount READ deadLetterCount NOTIFY changed)
-  Q_PROPERTY(int webArrivalCount READ webArrivalCount NOTIFY changed)
-  Q_PROPERTY(bool masterRunning READ masterRunning NOTIFY changed)
-  Q_PROPERTY(int masterClients READ masterClients NOTIFY changed)
+  // How the orders reach this device: loading, offline, the last read, the live cloud link (syncChanged).
+  Q_PROPERTY(bool loading READ loading NOTIFY syncChanged)
+  Q_PROPERTY(bool offline READ offline NOTIFY syncChanged)
+  Q_PROPERTY(QDateTime lastSync READ lastSyncForScreens NOTIFY syncChanged)
+  Q_PROPERTY(bool cloudLive READ cloudLive NOTIFY syncChanged)
+  // The choices made on the device (choicesChanged).
+  Q_PROPERTY(QString view READ view NOTIFY choicesChanged)
+  Q_PROPERTY(QString layout READ layout NOTIFY choicesChanged)
+  Q_PROPERTY(bool printerEnabled READ printerEnabled NOTIFY choicesChanged)
+  Q_PROPERTY(bool bellOn READ bellOn NOTIFY choicesChanged)
+  Q_PROPERTY(bool showProducts READ showProducts NOTIFY choicesChanged)
+  Q_PROPERTY(QString feed READ feed NOTIFY choicesChanged)
+  // Where the device stands (placeChanged).
+  Q_PROPERTY(QString deviceName READ deviceName NOTIFY placeChanged)
+  Q_PROPERTY(QString branchName READ branchName NOTIFY placeChanged)
+  Q_PROPERTY(QString station READ station NOTIFY placeChanged)
+  // The shop hub: run here, linked to, its screens (hubChanged).
+  Q_PROPERTY(bool hosting READ hosting NOTIFY hubChanged)
+  Q_PROPERTY(bool lanConnected READ lanConnected NOTIFY hubChanged)
+  Q_PROPERTY(bool masterRunning READ masterRunning NOTIFY hubChanged)
+  Q_PROPERTY(int masterClients READ masterClients NOTIFY hubChanged)
+  // The counts: orders, status changes to send, dead letters, new online orders (countsChanged).
+  Q_PROPERTY(int orderCount READ orderCount NOTIFY countsChanged)
+  Q_PROPERTY(int statusQueueCount READ statusQueueCount NOTIFY countsChanged)
+  Q_PROPERTY(int deadLetterCount READ deadLetterCount NOTIFY countsChanged)
+  Q_PROPERTY(int webArrivalCount READ webArrivalCount NOTIFY countsChanged)
 
  public:
   // Preference keys.
@@ -247,6 +255,11 @@ class TerminalState : public QObject {
   int tickDivisor() const;
 
  Q_SIGNALS:
+  void syncChanged();
+  void choicesChanged();
+  void placeChanged();
+  void hubChanged();
+  void countsChanged();
   void changed();
 
  private:
@@ -260,7 +273,8 @@ class TerminalState : public QObject {
   std::unique_ptr<FeedStatus> status_;
   std::unique_ptr<FeedPayments> payments_;
   std::unique_ptr<FeedPanel> panel_;
-  TaskScope scope_;
+  std::unique_ptr<NotifyGroups> groups_;
+  TaskScope scope_;  // last: closes before the members above go
 };
 
 }  // namespace tavrin

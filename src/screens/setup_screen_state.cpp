@@ -41,7 +41,7 @@ QCoro::Task<> pairAndAsk(QPointer<DeviceSession> session, QPointer<RootQuestions
       if (questions)
         yes = co_await questions->ask(kMasterTitle, kMasterText, QStringLiteral("Not this one"),
                                       QStringLiteral("Yes, make it master"));
-      if (session) session->setMaster(yes);
+      if (session) session->settings().setMaster(yes);
     }
   }
 }
@@ -176,7 +176,7 @@ QString SetupScreenState::cloudBase() const { return session_ ? session_->config
 
 void SetupScreenState::saveServer(const QString& text) {
   if (!session_) return;
-  session_->setServer(text);
+  session_->settings().setServer(text);
   Q_EMIT changed();
 }
 

@@ -173,7 +173,7 @@ QCoro::Task<> MenuRepo::check() {
   menuVersion_ = read.menuVersion;
   cache_.setCurrentVersion(menuVersion_);
   co_await scope_(session_.rememberBranchKey(read.branchKey));
-  if (read.tradingDayStartHour) session_.setTradingDayStartHour(*read.tradingDayStartHour);
+  if (read.tradingDayStartHour) session_.settings().setTradingDayStartHour(*read.tradingDayStartHour);
   imageVersion_ = read.imageVersion;
   take(std::move(read.menu));
   takeStaff(std::move(read.staff));

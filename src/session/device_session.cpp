@@ -7,7 +7,6 @@
 #include "session/session_papers.h"
 #include "session/session_pairing.h"
 #include "session/session_profile.h"
-#include "session/session_settings.h"
 
 #include <QVariantMap>
 
@@ -26,6 +25,7 @@ DeviceSession::DeviceSession(SessionServices services, SessionLinks links, Sessi
   c_.pairing = pairing_.get();
   c_.heartbeat = heartbeat_.get();
   c_.papers = papers_.get();
+  c_.startAnnouncing();
 }
 
 DeviceSession::~DeviceSession() = default;
@@ -118,19 +118,6 @@ void DeviceSession::detachHubClient(HubClientLink* client) {
 // --- the parts' names -------------------------------------------------------------------------------------------
 
 QCoro::Task<> DeviceSession::load() { return settings_->load(); }
-void DeviceSession::setBellHere(bool on) { settings_->setBellHere(on); }
-void DeviceSession::setProductSummary(bool on) { settings_->setProductSummary(on); }
-void DeviceSession::setKdsLanes(int n) { settings_->setKdsLanes(n); }
-void DeviceSession::setSharePrinter(bool on) { settings_->setSharePrinter(on); }
-void DeviceSession::setPrintArrivals(bool on) { settings_->setPrintArrivals(on); }
-void DeviceSession::setMaster(bool on) { settings_->setMaster(on); }
-void DeviceSession::chooseTerminal(const QString& id) { settings_->chooseTerminal(id); }
-void DeviceSession::setServer(const QString& address) { settings_->setServer(address); }
-void DeviceSession::setTradingDayStartHour(int hour) { settings_->setTradingDayStartHour(hour); }
-void DeviceSession::applyPapers(std::optional<QString> invoice, std::optional<QString> prints) {
-  settings_->applyPapers(std::move(invoice), std::move(prints));
-}
-void DeviceSession::papersConfirmed(const QStringList& names) { settings_->papersConfirmed(names); }
 QCoro::Task<int> DeviceSession::sendPapers(QStringList names) { return papers_->send(std::move(names)); }
 
 QCoro::Task<> DeviceSession::ensureBranchKey() { return pairing_->ensureBranchKey(); }

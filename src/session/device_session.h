@@ -1,7 +1,9 @@
 #pragma once
 // The paired device's one session for the whole process: who the device is (device token, role, device and
 // branch identity), what the cloud's console configured for it and its branch, and the few choices made on the
-// device itself. Screens and state objects of every role read it and rebuild when it says `changed`.
+// device itself. Screens bind to its properties, which notify per group (below: `identityChanged`, `hubChanged`,
+// …), each told only when one of its values changed; state objects that follow the whole device listen to
+// `changed`, told once after any change of its fields. A refresh that changes nothing tells nobody.
 //
 // Every field that must survive a restart is kept under an "app." or "device." preferences key; the device token
 // and the branch key live in the secure store only. The session also owns the device API's base addresses
@@ -21,6 +23,7 @@
 #include "session/profile_reader.h"
 #include "session/session_core.h"
 #include "session/session_links.h"
+#include "session/session_settings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,71 +40,80 @@ namespace tavrin {
 
 class DeviceSession : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-  Q_PROPERTY(bool paired READ isPaired NOTIFY changed)
-  Q_PROPERTY(QString role READ role NOTIFY changed)
-  Q_PROPERTY(QString deviceId READ deviceId NOTIFY changed)
-  Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
-  Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
-  Q_PROPERTY(QString branchSubdomain READ branchSubdomain NOTIFY changed)
-  Q_PROPERTY(QString branchCode READ branchCode NOTIFY changed)
-  Q_PROPERTY(QString currency READ currency NOTIFY changed)
-  Q_PROPERTY(int tradingDayStartHour READ tradingDayStartHour NOTIFY changed)
-  Q_PROPERTY(QString station READ station NOTIFY changed)
-  Q_PROPERTY(QString prints READ prints NOTIFY changed)
-  Q_PROPERTY(QString invoice READ invoice NOTIFY changed)
-  Q_PROPERTY(QString terminalId READ terminalId NOTIFY changed)
-  Q_PROPERTY(QString boardTemplate READ boardTemplate NOTIFY changed)
-  Q_PROPERTY(QString boardImageUrl READ boardImageUrl NOTIFY changed)
-  Q_PROPERTY(QString boardImageFit READ boardImageFit NOTIFY changed)
-  Q_PROPERTY(double boardX READ boardX NOTIFY changed)
-  Q_PROPERTY(double boardY READ boardY NOTIFY changed)
-  Q_PROPERTY(double boardZoom READ boardZoom NOTIFY changed)
-  Q_PROPERTY(QVariantList slides READ slidesForScreens NOTIFY changed)
-  Q_PROPERTY(int dwellSeconds READ dwellSeconds NOTIFY changed)
-  Q_PROPERTY(QString slideFit READ slideFit NOTIFY changed)
-  Q_PROPERTY(int slot READ slot NOTIFY changed)
-  Q_PROPERTY(int slotCount READ slotCount NOTIFY changed)
-  Q_PROPERTY(bool kioskLock READ kioskLock NOTIFY changed)
-  Q_PROPERTY(bool payBeforeKitchen READ payBeforeKitchen NOTIFY changed)
-  Q_PROPERTY(bool tableService READ tableService NOTIFY changed)
-  Q_PROPERTY(bool unpaidToKitchen READ unpaidToKitchen NOTIFY changed)
-  Q_PROPERTY(bool askFeedback READ askFeedback NOTIFY changed)
-  Q_PROPERTY(bool loyaltyCard READ loyaltyCard NOTIFY changed)
-  Q_PROPERTY(QString kioskReceipt READ kioskReceipt NOTIFY changed)
-  Q_PROPERTY(int kioskReceiptFromHour READ kioskReceiptFromHour NOTIFY changed)
-  Q_PROPERTY(bool isMaster READ isMaster NOTIFY changed)
-  Q_PROPERTY(bool isStandbyMaster READ isStandbyMaster NOTIFY changed)
-  Q_PROPERTY(QString realtime READ realtime NOTIFY changed)
-  Q_PROPERTY(bool vatRegistered READ vatRegistered NOTIFY changed)
-  Q_PROPERTY(double vatRate READ vatRate NOTIFY changed)
-  Q_PROPERTY(double serviceChargeRate READ serviceChargeRate NOTIFY changed)
-  Q_PROPERTY(QStringList services READ services NOTIFY changed)
-  Q_PROPERTY(QString screens READ screens NOTIFY changed)
-  Q_PROPERTY(QString orientation READ orientation NOTIFY changed)
-  Q_PROPERTY(QStringList tabs READ tabs NOTIFY changed)
-  Q_PROPERTY(bool hasDrawer READ hasDrawer NOTIFY changed)
-  Q_PROPERTY(bool sharePrinter READ sharePrinter NOTIFY changed)
-  Q_PROPERTY(bool printArrivals READ printArrivals NOTIFY changed)
-  Q_PROPERTY(QString ordersView READ ordersView NOTIFY changed)
-  Q_PROPERTY(bool takesPayment READ takesPayment NOTIFY changed)
-  Q_PROPERTY(bool requireSignIn READ requireSignIn NOTIFY changed)
-  Q_PROPERTY(bool productSummary READ productSummary NOTIFY changed)
-  Q_PROPERTY(int kdsLanesHere READ kdsLanesHere NOTIFY changed)
-  Q_PROPERTY(bool bell READ bell NOTIFY changed)
-  Q_PROPERTY(int tileColumns READ tileColumns NOTIFY changed)
-  Q_PROPERTY(bool isMobileTill READ isMobileTill NOTIFY changed)
-  Q_PROPERTY(bool isTill READ isTill NOTIFY changed)
-  Q_PROPERTY(bool isSolin READ isSolin NOTIFY changed)
-  Q_PROPERTY(bool lanOnly READ lanOnly NOTIFY changed)
-  Q_PROPERTY(bool ordersAsList READ ordersAsList NOTIFY changed)
-  Q_PROPERTY(bool oneScreen READ oneScreen NOTIFY changed)
-  Q_PROPERTY(bool eatInOnly READ eatInOnly NOTIFY changed)
-  Q_PROPERTY(bool takeawayOnly READ takeawayOnly NOTIFY changed)
-  Q_PROPERTY(bool oneServiceOnly READ oneServiceOnly NOTIFY changed)
-  Q_PROPERTY(bool collectionsEnabled READ collectionsEnabled NOTIFY changed)
-  Q_PROPERTY(bool tablesEnabled READ tablesEnabled NOTIFY changed)
-  Q_PROPERTY(bool reservationsEnabled READ reservationsEnabled NOTIFY changed)
+  // Who the device is and its branch (identityChanged).
+  Q_PROPERTY(bool loaded READ loaded NOTIFY identityChanged)
+  Q_PROPERTY(bool paired READ isPaired NOTIFY identityChanged)
+  Q_PROPERTY(QString role READ role NOTIFY identityChanged)
+  Q_PROPERTY(QString deviceId READ deviceId NOTIFY identityChanged)
+  Q_PROPERTY(QString deviceName READ deviceName NOTIFY identityChanged)
+  Q_PROPERTY(QString branchName READ branchName NOTIFY identityChanged)
+  Q_PROPERTY(QString branchSubdomain READ branchSubdomain NOTIFY identityChanged)
+  Q_PROPERTY(QString branchCode READ branchCode NOTIFY identityChanged)
+  Q_PROPERTY(QString currency READ currency NOTIFY identityChanged)
+  Q_PROPERTY(int tradingDayStartHour READ tradingDayStartHour NOTIFY identityChanged)
+  Q_PROPERTY(bool isMobileTill READ isMobileTill NOTIFY identityChanged)
+  Q_PROPERTY(bool isTill READ isTill NOTIFY identityChanged)
+  Q_PROPERTY(bool isSolin READ isSolin NOTIFY identityChanged)
+  // Its paper, printers and drawer (printingChanged).
+  Q_PROPERTY(QString station READ station NOTIFY printingChanged)
+  Q_PROPERTY(QString prints READ prints NOTIFY printingChanged)
+  Q_PROPERTY(QString invoice READ invoice NOTIFY printingChanged)
+  Q_PROPERTY(bool sharePrinter READ sharePrinter NOTIFY printingChanged)
+  Q_PROPERTY(bool printArrivals READ printArrivals NOTIFY printingChanged)
+  Q_PROPERTY(bool hasDrawer READ hasDrawer NOTIFY printingChanged)
+  // The card terminal chosen here (cardTerminalChanged).
+  Q_PROPERTY(QString terminalId READ terminalId NOTIFY cardTerminalChanged)
+  // The order-status board (boardChanged).
+  Q_PROPERTY(QString boardTemplate READ boardTemplate NOTIFY boardChanged)
+  Q_PROPERTY(QString boardImageUrl READ boardImageUrl NOTIFY boardChanged)
+  Q_PROPERTY(QString boardImageFit READ boardImageFit NOTIFY boardChanged)
+  Q_PROPERTY(double boardX READ boardX NOTIFY boardChanged)
+  Q_PROPERTY(double boardY READ boardY NOTIFY boardChanged)
+  Q_PROPERTY(double boardZoom READ boardZoom NOTIFY boardChanged)
+  // Signage (signageChanged).
+  Q_PROPERTY(QVariantList slides READ slidesForScreens NOTIFY signageChanged)
+  Q_PROPERTY(int dwellSeconds READ dwellSeconds NOTIFY signageChanged)
+  Q_PROPERTY(QString slideFit READ slideFit NOTIFY signageChanged)
+  Q_PROPERTY(int slot READ slot NOTIFY signageChanged)
+  Q_PROPERTY(int slotCount READ slotCount NOTIFY signageChanged)
+  // The kiosk (kioskChanged).
+  Q_PROPERTY(bool kioskLock READ kioskLock NOTIFY kioskChanged)
+  Q_PROPERTY(QString kioskReceipt READ kioskReceipt NOTIFY kioskChanged)
+  Q_PROPERTY(int kioskReceiptFromHour READ kioskReceiptFromHour NOTIFY kioskChanged)
+  // The shop hub: whether this device runs it, its standby, the link to it (hubChanged).
+  Q_PROPERTY(bool isMaster READ isMaster NOTIFY hubChanged)
+  Q_PROPERTY(bool isStandbyMaster READ isStandbyMaster NOTIFY hubChanged)
+  Q_PROPERTY(QString realtime READ realtime NOTIFY hubChanged)
+  Q_PROPERTY(bool lanOnly READ lanOnly NOTIFY hubChanged)
+  // The branch's money and service rules (rulesChanged).
+  Q_PROPERTY(bool payBeforeKitchen READ payBeforeKitchen NOTIFY rulesChanged)
+  Q_PROPERTY(bool tableService READ tableService NOTIFY rulesChanged)
+  Q_PROPERTY(bool unpaidToKitchen READ unpaidToKitchen NOTIFY rulesChanged)
+  Q_PROPERTY(bool askFeedback READ askFeedback NOTIFY rulesChanged)
+  Q_PROPERTY(bool loyaltyCard READ loyaltyCard NOTIFY rulesChanged)
+  Q_PROPERTY(bool vatRegistered READ vatRegistered NOTIFY rulesChanged)
+  Q_PROPERTY(double vatRate READ vatRate NOTIFY rulesChanged)
+  Q_PROPERTY(double serviceChargeRate READ serviceChargeRate NOTIFY rulesChanged)
+  Q_PROPERTY(QStringList services READ services NOTIFY rulesChanged)
+  Q_PROPERTY(bool eatInOnly READ eatInOnly NOTIFY rulesChanged)
+  Q_PROPERTY(bool takeawayOnly READ takeawayOnly NOTIFY rulesChanged)
+  Q_PROPERTY(bool oneServiceOnly READ oneServiceOnly NOTIFY rulesChanged)
+  Q_PROPERTY(bool collectionsEnabled READ collectionsEnabled NOTIFY rulesChanged)
+  Q_PROPERTY(bool tablesEnabled READ tablesEnabled NOTIFY rulesChanged)
+  Q_PROPERTY(bool reservationsEnabled READ reservationsEnabled NOTIFY rulesChanged)
+  // The device's own screens (screensChanged).
+  Q_PROPERTY(QString screens READ screens NOTIFY screensChanged)
+  Q_PROPERTY(QString orientation READ orientation NOTIFY screensChanged)
+  Q_PROPERTY(QStringList tabs READ tabs NOTIFY screensChanged)
+  Q_PROPERTY(QString ordersView READ ordersView NOTIFY screensChanged)
+  Q_PROPERTY(bool ordersAsList READ ordersAsList NOTIFY screensChanged)
+  Q_PROPERTY(bool oneScreen READ oneScreen NOTIFY screensChanged)
+  Q_PROPERTY(bool takesPayment READ takesPayment NOTIFY screensChanged)
+  Q_PROPERTY(bool requireSignIn READ requireSignIn NOTIFY screensChanged)
+  Q_PROPERTY(bool productSummary READ productSummary NOTIFY screensChanged)
+  Q_PROPERTY(int kdsLanesHere READ kdsLanesHere NOTIFY screensChanged)
+  Q_PROPERTY(bool bell READ bell NOTIFY screensChanged)
+  Q_PROPERTY(int tileColumns READ tileColumns NOTIFY screensChanged)
 
  public:
   static constexpr int kMaxLogLinesShipped = 80;
@@ -124,21 +136,9 @@ class DeviceSession : public QObject {
   // Stops the heartbeat.
   void dispose();
 
-  // --- local setters (each stores its key once loaded, then notifies) ----------------------------------------------
-  void setBellHere(bool on);
-  void setProductSummary(bool on);
-  void setKdsLanes(int n);
-  void setSharePrinter(bool on);
-  void setPrintArrivals(bool on);
-  void setMaster(bool on);
-  void chooseTerminal(const QString& id);
-  // Normalises a typed cloud address ("https://" in front when no scheme, no trailing "/"; empty: the built-in one).
-  void setServer(const QString& address);
-  // The trading day's start hour as the menu's bootstrap gives it (clamped to 0..23); stored, then notifies.
-  void setTradingDayStartHour(int hour);
-  // Paper choices made on this device, kept pending until the console confirms them.
-  void applyPapers(std::optional<QString> invoice, std::optional<QString> prints);
-  void papersConfirmed(const QStringList& names);
+  // The choices made on the device itself (bell, product summary, lanes, printer sharing, arrivals, hub flag,
+  // card terminal, cloud address, papers, the trading day's start hour): each stored once loaded, then announced.
+  SessionSettings& settings() { return *settings_; }
   // Sends the current values of the paper keys named ("prints", "invoice") to the console, one send at a time; a
   // 200 ends their pending state. The status, 0 when no answer came; never throws.
   QCoro::Task<int> sendPapers(QStringList names);
@@ -271,6 +271,17 @@ class DeviceSession : public QObject {
   int tileColumns() const { return f_.tileColumns; }
 
  Q_SIGNALS:
+  // The property groups, each told when one of its values changed.
+  void identityChanged();
+  void printingChanged();
+  void cardTerminalChanged();
+  void boardChanged();
+  void signageChanged();
+  void kioskChanged();
+  void hubChanged();
+  void rulesChanged();
+  void screensChanged();
+  // Any field of the device (or the cloud address) changed, after the groups were told.
   void changed();
   // The office answered a read of this device's profile (after each such read that succeeds): whatever waits on
   // the device for the office can be offered again now.

@@ -25,7 +25,19 @@ SessionCore::SessionCore(DeviceSession& owner, SessionServices services, Session
 
 SessionCore::~SessionCore() = default;
 
-void SessionCore::notify() { Q_EMIT owner.changed(); }
+void SessionCore::startAnnouncing() {
+  groups = std::make_unique<NotifyGroups>(owner);
+  announced = f;
+  announcedCloudBase = config.cloudBase();
+}
+
+void SessionCore::notify() {
+  const bool told = groups && groups->refresh();
+  if (!told && f == announced && config.cloudBase() == announcedCloudBase) return;
+  announced = f;
+  announcedCloudBase = config.cloudBase();
+  Q_EMIT owner.changed();
+}
 
 void SessionCore::spawn(QCoro::Task<> task, const char* what) {
   runDetached(std::move(task), QPointer<DevLog>(&s.log), kDevice, QString::fromLatin1(what));

@@ -13,6 +13,7 @@
 // Each field is declared once, in the table of device_fields.h; a new device setting goes there.
 
 #include "core/domain/json.h"
+#include "core/platform/notify_groups.h"
 #include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "session/config.h"
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -118,6 +120,11 @@ class SessionCore {
   SessionHeartbeat* heartbeat = nullptr;
   SessionPapers* papers = nullptr;
 
+  // The owner's property groups and what was last announced.
+  std::unique_ptr<NotifyGroups> groups;
+  DeviceFields announced;
+  QString announcedCloudBase;
+
   // While a pairing runs: the value every written key had before it (none: the key was absent).
   std::optional<std::map<std::string, std::optional<Json>>> written;
 
@@ -154,7 +161,11 @@ class SessionCore {
         });
   }
 
+  // Tells the property groups whose values changed and then, when any field (or the cloud address) differs from
+  // what was last announced, `changed`; a call after which everything is as it was tells nobody.
   void notify();
+  // Takes the fields as they stand as announced (the owner, once its parts exist).
+  void startAnnouncing();
   // Runs a task that nobody awaits; anything it throws is logged, never lost.
   void spawn(QCoro::Task<> task, const char* what);
   HttpHeaders headers() const;

@@ -4,7 +4,9 @@
 // caller hears back), offered to the shop hub first and posted to the records (the hub server or the cloud) when
 // no hub takes it, and retried until it is delivered or refused for good (then kept as a dead letter). The same
 // store keeps the local tab documents of the tables opened here in step with the hub's room and the records, and
-// carries out every table operation. Screens watch it and rebuild when it says `changed`.
+// carries out every table operation. Screens bind to its properties, which notify per group (the staff, the hub
+// link, the outbox, the source of the tabs; screen_links.h), each told only when one of its values changed; the
+// areas that read the tabs themselves follow `changed`.
 //
 // The role app makes it with its services; the till lends it the live order feed's hub link (`lanOwner`), the
 // waiter's store dials one of its own. Everything runs on the user-interface thread; lists from the records are
@@ -80,11 +82,13 @@ class StationPrinters;
 
 class TablesState : public TableStoreLink {
   Q_OBJECT
-  Q_PROPERTY(QString outboxAlert READ outboxAlertText NOTIFY changed)
-  Q_PROPERTY(QString actionAlert READ actionAlertText NOTIFY changed)
-  Q_PROPERTY(QString printAlert READ printAlertText NOTIFY changed)
-  Q_PROPERTY(int outboxCount READ outboxCount NOTIFY changed)
-  Q_PROPERTY(bool hubIsSource READ hubIsSource NOTIFY changed)
+  // What did not leave, and what is still to send (outboxChanged).
+  Q_PROPERTY(QString outboxAlert READ outboxAlertText NOTIFY outboxChanged)
+  Q_PROPERTY(QString actionAlert READ actionAlertText NOTIFY outboxChanged)
+  Q_PROPERTY(QString printAlert READ printAlertText NOTIFY outboxChanged)
+  Q_PROPERTY(int outboxCount READ outboxCount NOTIFY outboxChanged)
+  // Whether the tabs come from the hub (sourceChanged).
+  Q_PROPERTY(bool hubIsSource READ hubIsSource NOTIFY sourceChanged)
 
  public:
   using LanOwner = TablesContext::LanOwner;
@@ -346,6 +350,10 @@ class TablesState : public TableStoreLink {
   void linkTables(const QStringList& tables) { groups_.linkTables(tables); }
   void unlinkTable(const QString& table) { groups_.unlinkTable(table); }
   QStringList mergedWith(const QString& table) { return groups_.mergedWith(table); }
+
+ Q_SIGNALS:
+  void outboxChanged();
+  void sourceChanged();
 
  private:
   void notify() {

@@ -6,6 +6,16 @@
 
 namespace tavrin {
 
+TableStoreLink::TableStoreLink(QObject* parent) : QObject(parent) {
+  // The first listener of the store's own signal: its groups are told before anyone else hears of the change.
+  connect(this, &TableStoreLink::changed, this, [this] {
+    if (!groups_) groups_ = std::make_unique<NotifyGroups>(*this, NotifyGroups::Start::unannounced);
+    groups_->refresh();
+  });
+}
+
+TableStoreLink::~TableStoreLink() = default;
+
 namespace screen_tree {
 
 QObject* findObject(const QQuickItem* item, const char* name) {

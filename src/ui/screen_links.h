@@ -11,12 +11,14 @@
 // context above it. Where one is absent, each element takes the fallback its rules give.
 
 #include "core/domain/menu.h"
+#include "core/platform/notify_groups.h"
 #include "ui/picture_address.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -44,15 +46,18 @@ class SessionView : public QObject {
   void changed();
 };
 
+// Its properties notify per group (`staffChanged`, `hubChanged`, and a store's own groups), each told after a
+// `changed` that changed one of its values; `changed` says that anything of the store changed.
 class TableStoreLink : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QString currentStaff READ currentStaffText NOTIFY changed)
-  Q_PROPERTY(QStringList onShift READ onShift NOTIFY changed)
-  Q_PROPERTY(bool hubConnected READ hubConnected NOTIFY changed)
-  Q_PROPERTY(int heldForHub READ heldForHub NOTIFY changed)
+  Q_PROPERTY(QString currentStaff READ currentStaffText NOTIFY staffChanged)
+  Q_PROPERTY(QStringList onShift READ onShift NOTIFY staffChanged)
+  Q_PROPERTY(bool hubConnected READ hubConnected NOTIFY hubChanged)
+  Q_PROPERTY(int heldForHub READ heldForHub NOTIFY hubChanged)
 
  public:
-  using QObject::QObject;
+  explicit TableStoreLink(QObject* parent = nullptr);
+  ~TableStoreLink() override;
   virtual std::optional<QString> currentStaff() const = 0;
   QString currentStaffText() const { return currentStaff().value_or(QString()); }
   virtual QStringList onShift() const = 0;
@@ -64,7 +69,13 @@ class TableStoreLink : public QObject {
   virtual void endShiftFor(const QString& name) = 0;
 
  Q_SIGNALS:
+  void staffChanged();
+  void hubChanged();
   void changed();
+
+ private:
+  // Made at the first `changed`, once the store is whole.
+  std::unique_ptr<NotifyGroups> groups_;
 };
 
 class MenuRepoLink : public QObject {

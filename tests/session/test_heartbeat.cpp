@@ -110,9 +110,10 @@ TEST_F(Heartbeat, BrandingIsStoredAndAppliedEveryTime) {
   await(s.refreshBranding());
   EXPECT_EQ(brand.brand().displayName, QStringLiteral("New look"));
   EXPECT_EQ(Json::parse(prefs().getString(keys::branding)->toStdString()), p["branding"]);
-  EXPECT_EQ(notified, before + 1);
+  // The look is the brand's own to announce; the device's fields stayed as they were.
+  EXPECT_EQ(notified, before);
   await(s.refreshBranding());
-  EXPECT_EQ(notified, before + 2);
+  EXPECT_EQ(notified, before);
 
   p["branding"] = "not an object";
   profileAnswers({ScriptedResponse::json(p)});

@@ -135,7 +135,7 @@ class FailedPairing : public SessionTest, public ::testing::WithParamInterface<i
 
 TEST_P(FailedPairing, LeavesNothingBehindInMemoryOrOnDisk) {
   DeviceSession& s = loaded();
-  s.setBellHere(false);
+  s.settings().setBellHere(false);
   lanAddresses = {QStringLiteral("192.168.1.30")};
   FakeHttpServer hubServer;
   Json profile = tillProfile();
@@ -254,8 +254,8 @@ TEST_F(Pairing, UnpairingForgetsTheShopAndKeepsTheDevicesOwnChoices) {
   profile["branch"]["nfcToken"] = "nfc-1";
   pairWith(profile);
   ASSERT_TRUE(waitUntil([&] { return !s.fields().branchKey.isEmpty(); }));
-  s.setBellHere(false);
-  s.setSharePrinter(true);
+  s.settings().setBellHere(false);
+  s.settings().setSharePrinter(true);
   prefs().setInt(keys::authRejections, 2);
   const int before = notified;
 

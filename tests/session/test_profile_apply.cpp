@@ -98,7 +98,7 @@ TEST_F(ProfileApply, FirstBranchIsNotAChangeAndAFailingHookDoesNotStopTheApply) 
 TEST_F(ProfileApply, MobileTillEndsWithoutHubAndWithItsOwnTerminal) {
   FakeHttpServer hubServer;
   DeviceSession& s = loaded();
-  s.chooseTerminal(QStringLiteral("my-terminal"));
+  s.settings().chooseTerminal(QStringLiteral("my-terminal"));
   Json p = tillProfile();
   p["device"]["role"] = "mobile-till";
   p["device"]["isBranchMaster"] = true;
@@ -123,14 +123,14 @@ TEST_F(ProfileApply, MobileTillEndsWithoutHubAndWithItsOwnTerminal) {
 
 TEST_F(ProfileApply, PaperChoicesMadeHereHoldUntilConfirmed) {
   DeviceSession& s = paired();
-  s.applyPapers(QStringLiteral("ask"), QStringLiteral("none"));
+  s.settings().applyPapers(QStringLiteral("ask"), QStringLiteral("none"));
   Json p = tillProfile();
   p["device"]["prints"] = "kitchen";
   p["device"]["invoice"] = "off";
   await(s.applyMe(p));
   EXPECT_EQ(s.prints(), QStringLiteral("none"));
   EXPECT_EQ(s.invoice(), QStringLiteral("ask"));
-  s.papersConfirmed({QStringLiteral("prints"), QStringLiteral("invoice")});
+  s.settings().papersConfirmed({QStringLiteral("prints"), QStringLiteral("invoice")});
   await(s.applyMe(p));
   EXPECT_EQ(s.prints(), QStringLiteral("kitchen"));
   EXPECT_EQ(s.invoice(), QStringLiteral("off"));
@@ -138,7 +138,7 @@ TEST_F(ProfileApply, PaperChoicesMadeHereHoldUntilConfirmed) {
 
 TEST_F(ProfileApply, ConsoleBellWinsOnlyWhenItChangesItsMind) {
   DeviceSession& s = paired();
-  s.setBellHere(false);
+  s.settings().setBellHere(false);
   Json p = tillProfile();
   p["device"]["bell"] = true;
   await(s.applyMe(p));

@@ -194,7 +194,7 @@ TEST_F(ProfileRefresh, NamesBrandingAndBuildOffer) {
 
 TEST_F(ProfileRefresh, PaperChoiceMadeHereSurvivesTheRefresh) {
   DeviceSession& s = paired();
-  s.applyPapers(std::nullopt, QStringLiteral("none"));
+  s.settings().applyPapers(std::nullopt, QStringLiteral("none"));
   Json p = tillProfile();
   p["device"]["prints"] = "kitchen";
   p["device"]["station"] = "grill";
@@ -242,7 +242,7 @@ TEST_F(ProfileRefresh, TheOfficesAnswerIsToldOnlyWhenAProfileReadSucceeds) {
   }
   // No office to reach.
   const int before = told;
-  s.setServer(QStringLiteral("http://127.0.0.1:1"));
+  s.settings().setServer(QStringLiteral("http://127.0.0.1:1"));
   await(s.refreshMaster());
   EXPECT_EQ(told, before);
 }

@@ -45,7 +45,7 @@ TEST_F(Reports, PrintReportTellsTheOfficeWhatPrintedHere) {
   // Refusals and silence are ignored.
   cloud.respond("POST", "/api/device/orders/x/print", ScriptedResponse::make(500));
   await(s.reportOrderPrint(QStringLiteral("x"), QStringLiteral("bar"), QStringLiteral("printed")));
-  s.setServer(QStringLiteral("http://127.0.0.1:1"));
+  s.settings().setServer(QStringLiteral("http://127.0.0.1:1"));
   await(s.reportOrderPrint(QStringLiteral("y"), QStringLiteral("bar"), QStringLiteral("printed")));
 }
 
@@ -78,7 +78,7 @@ TEST_F(Reports, CashUpIsPostedUnchangedAndEveryRefusalReported) {
   EXPECT_EQ(failureText(s.postCashSession(record)), "the office refused the cash-up (409)");
   EXPECT_EQ(logCount(QStringLiteral("cash-up sent to the office")), 2);
 
-  s.setServer(QStringLiteral("http://127.0.0.1:1"));
+  s.settings().setServer(QStringLiteral("http://127.0.0.1:1"));
   EXPECT_THROW(await(s.postCashSession(record)), HttpError);
 }
 

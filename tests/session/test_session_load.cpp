@@ -110,8 +110,8 @@ TEST_F(SessionLoad, DevicesOwnBellChoiceWinsOverTheConsole) {
   DeviceSession& s = loaded();
   EXPECT_FALSE(s.bell());
   EXPECT_FALSE(s.productSummary());
-  s.setBellHere(true);
-  s.setProductSummary(true);
+  s.settings().setBellHere(true);
+  s.settings().setProductSummary(true);
   EXPECT_TRUE(s.bell());
   DeviceSession& again = restart();
   EXPECT_TRUE(again.bell());
@@ -121,18 +121,18 @@ TEST_F(SessionLoad, DevicesOwnBellChoiceWinsOverTheConsole) {
 
 TEST_F(SessionLoad, SettersStoreOnlyOnceLoadedAndNotify) {
   DeviceSession& s = make();
-  s.setSharePrinter(true);
+  s.settings().setSharePrinter(true);
   EXPECT_TRUE(s.sharePrinter());
   EXPECT_FALSE(prefs().contains(keys::sharePrinter));  // before load only the field changes
   await(s.load());
   const int before = notified;
-  s.setKdsLanes(9);
+  s.settings().setKdsLanes(9);
   EXPECT_EQ(prefs().getInt(keys::kdsLanesHere), 5);
-  s.setKdsLanes(-1);
+  s.settings().setKdsLanes(-1);
   EXPECT_EQ(prefs().getInt(keys::kdsLanesHere), 0);
-  s.setPrintArrivals(true);
-  s.setMaster(true);
-  s.chooseTerminal(QStringLiteral("  tm-9 "));
+  s.settings().setPrintArrivals(true);
+  s.settings().setMaster(true);
+  s.settings().chooseTerminal(QStringLiteral("  tm-9 "));
   EXPECT_EQ(notified, before + 5);
   const Json disk = prefsOnDisk();
   EXPECT_EQ(disk["app.printArrivals"], true);
@@ -152,23 +152,23 @@ TEST_F(SessionLoad, TypedServerAddressIsNormalised) {
   };
   DeviceSession& s = loaded();
   for (const auto& c : cases) {
-    s.setServer(QString::fromLatin1(c.typed));
+    s.settings().setServer(QString::fromLatin1(c.typed));
     EXPECT_EQ(s.config().cloudBase(), c.base) << c.typed;
     EXPECT_EQ(s.config().apiBase(), c.base) << c.typed;
     EXPECT_EQ(prefs().getString(keys::serverBase), c.base) << c.typed;
   }
-  s.setServer(QStringLiteral("http://127.0.0.1:1"));
+  s.settings().setServer(QStringLiteral("http://127.0.0.1:1"));
   EXPECT_EQ(restart().config().cloudBase(), QStringLiteral("http://127.0.0.1:1"));
 }
 
 TEST_F(SessionLoad, PaperChoicesStayPendingUntilConfirmed) {
   DeviceSession& s = loaded();
-  s.applyPapers(QStringLiteral("ask"), QStringLiteral("none"));
+  s.settings().applyPapers(QStringLiteral("ask"), QStringLiteral("none"));
   EXPECT_EQ(s.invoice(), QStringLiteral("ask"));
   EXPECT_EQ(s.prints(), QStringLiteral("none"));
   EXPECT_EQ(prefs().getStringList(keys::papersPending), (QStringList{"invoice", "prints"}));
   const int before = notified;
-  s.papersConfirmed({QStringLiteral("prints")});
+  s.settings().papersConfirmed({QStringLiteral("prints")});
   EXPECT_EQ(notified, before);
   EXPECT_EQ(prefs().getStringList(keys::papersPending), QStringList{"invoice"});
 }

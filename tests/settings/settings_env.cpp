@@ -171,9 +171,9 @@ void SettingsTest::signInManager() {
   await(manager->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
 }
 
-void SettingsTest::cloudDown() { session->setServer(QStringLiteral("http://127.0.0.1:%1").arg(downPort.port())); }
+void SettingsTest::cloudDown() { session->settings().setServer(QStringLiteral("http://127.0.0.1:%1").arg(downPort.port())); }
 
-void SettingsTest::cloudUp() { session->setServer(cloud.baseUrl()); }
+void SettingsTest::cloudUp() { session->settings().setServer(cloud.baseUrl()); }
 
 bool SettingsTest::inLog(const QString& text) {
   for (const LogLine& l : log().lines())

@@ -453,7 +453,7 @@ TEST_F(SettingsTest, PaymentsOfAMobileTillAndOfACounterTill) {
   SettingsPayments& pay = *screen().payments();
   EXPECT_TRUE(pay.mobile());
   EXPECT_EQ(pay.offeredFirst(), "None chosen yet");
-  session->chooseTerminal(QStringLiteral(" T-7 "));
+  session->settings().chooseTerminal(QStringLiteral(" T-7 "));
   EXPECT_EQ(pay.offeredFirst(), "T-7");
   EXPECT_FALSE(pay.backup().shown());
 }

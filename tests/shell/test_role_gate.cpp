@@ -112,12 +112,12 @@ TEST_F(RoleGateTest, AnUnchangedKeyKeepsTheSameRoleAppObject) {
   int shown = 0;
   QObject::connect(&gate(), &RoleGate::shownChanged, [&] { ++shown; });
   // Other settings change: the currency, the device name, a printer switch.
-  bench.session->setBellHere(false);
-  bench.session->setPrintArrivals(true);
+  bench.session->settings().setBellHere(false);
+  bench.session->settings().setPrintArrivals(true);
   ASSERT_TRUE(bench.applyProfile("pos"));
   // Every decision applies the sharing setting: one more change, and its decision comes after the others.
   const int decisions = bench.sharing.calls.size();
-  bench.session->setBellHere(true);
+  bench.session->settings().setBellHere(true);
   ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() > decisions; }));
   EXPECT_EQ(gate().app(), first.data());
   EXPECT_TRUE(first);
@@ -258,14 +258,14 @@ TEST_F(RoleGateTest, PrinterSharingIsAppliedAtEveryChangeAndStartedOnce) {
   EXPECT_EQ(bench.sharing.calls, QList<bool>({false}));
   ASSERT_TRUE(bench.pairAs("pos"));
   const int before = bench.sharing.calls.size();
-  bench.session->setSharePrinter(true);
+  bench.session->settings().setSharePrinter(true);
   ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() > before; }));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(bench.applyProfile("pos", false, i % 2 ? "hostWs" : "client"));
-  bench.session->setBellHere(true);
+  bench.session->settings().setBellHere(true);
   ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() >= 6; }));
   EXPECT_EQ(bench.sharing.starts, 1);
   EXPECT_EQ(bench.sharing.stops, 0);
-  bench.session->setSharePrinter(false);
+  bench.session->settings().setSharePrinter(false);
   ASSERT_TRUE(waitUntil([&] { return bench.sharing.stops >= 1; }));
   EXPECT_EQ(bench.sharing.stops, 1);
 }
@@ -278,13 +278,13 @@ TEST_F(RoleGateTest, ManyNotificationsInOneTurnAreOneDecision) {
   QObject::connect(&gate(), &RoleGate::shownChanged, [&] { ++shown; });
   const int sharingBefore = bench.sharing.calls.size();
   // Within one turn the role goes to the hub till and back: the gate sees only where it ended.
-  bench.session->setMaster(true);
-  bench.session->setMaster(false);
-  bench.session->setBellHere(true);
+  bench.session->settings().setMaster(true);
+  bench.session->settings().setMaster(false);
+  bench.session->settings().setBellHere(true);
   EXPECT_EQ(bench.sharing.calls.size(), sharingBefore);
   ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() > sharingBefore; }));
   // One more change: its decision comes after any the three notifications made.
-  bench.session->setBellHere(false);
+  bench.session->settings().setBellHere(false);
   ASSERT_TRUE(waitUntil([&] { return bench.sharing.calls.size() >= sharingBefore + 2; }));
   EXPECT_EQ(bench.sharing.calls.size(), sharingBefore + 2);
   EXPECT_EQ(shown, 0);

@@ -126,11 +126,11 @@ TEST_F(Ops, ACloseWithoutANetworkWaitsOnTheTillAndARefusedOneSaysWhy) {
   pair();
   start();
   // No network: the close is queued and the caller is told so.
-  session->setServer("http://127.0.0.1:1");
+  session->settings().setServer("http://127.0.0.1:1");
   EXPECT_EQ(await(tables->closeTable(cloudTab("c1", "3", 0, 20), "cash")), CloseResult::queued);
   ASSERT_EQ(tables->pendingCloses().size(), 1u);
   EXPECT_TRUE(tables->tabs().isEmpty());
-  session->setServer(cloud.baseUrl());
+  session->settings().setServer(cloud.baseUrl());
   cloud.respond("POST", "/api/device/tables/c1/close", ScriptedResponse::make(200));
   await(tables->drainOutbox());
   ASSERT_TRUE(syncNow());

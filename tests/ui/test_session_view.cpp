@@ -42,7 +42,7 @@ TEST_F(SessionViewTest, ReadsTheSessionAndFollowsIt) {
   EXPECT_EQ(view.writeBase(), session->config().writeBase());
 
   const int before = changed.count();
-  session->setServer(cloud.baseUrl() + "/other");
+  session->settings().setServer(cloud.baseUrl() + "/other");
   EXPECT_GT(changed.count(), before);
   // The session goes: the view reads as unpaired again.
   session.reset();

@@ -427,7 +427,7 @@ QCoro::Task<> DevicePrinterState::setShareNow(bool on) {
   const DiagnosticsServices* s = services();
   if (!s) co_return;
   // The device's own setting and the listener first; the cloud is told after, and its answer changes nothing.
-  s->session.setSharePrinter(on);
+  s->session.settings().setSharePrinter(on);
   if (s->parts.share) s->parts.share->apply(on);
   Q_EMIT changed();
   co_await postSwitch(QStringLiteral("/api/device/me/share-printer"), on);
@@ -440,7 +440,7 @@ void DevicePrinterState::setPrintArrivals(bool on) {
 QCoro::Task<> DevicePrinterState::setPrintArrivalsNow(bool on) {
   const DiagnosticsServices* s = services();
   if (!s) co_return;
-  s->session.setPrintArrivals(on);
+  s->session.settings().setPrintArrivals(on);
   Q_EMIT changed();
   co_await postSwitch(QStringLiteral("/api/device/me/print-arrivals"), on);
 }

@@ -103,7 +103,7 @@ QCoro::Task<> SettingsPayments::pickMachineNow() {
       TerminalPicker::Services{s().http, s().log, *machines, std::move(pickerDevice)}, std::nullopt);
   const TerminalPick pick = co_await scope_(asks->pickTerminal(picker.get()));
   if (pick.cancelled || !pick.tpi) co_return;
-  session->chooseTerminal(*pick.tpi);
+  session->settings().chooseTerminal(*pick.tpi);
 }
 
 QCoro::Task<> SettingsPayments::openCardMachineNow() {

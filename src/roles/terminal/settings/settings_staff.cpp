@@ -108,7 +108,7 @@ QCoro::Task<> SettingsStaff::setPapers(std::optional<QString> invoice, std::opti
   if (invoice) keys << kInvoice;
   if (keys.isEmpty()) co_return;
   DeviceSession* session = &s().session;
-  session->applyPapers(std::move(invoice), std::move(prints));
+  session->settings().applyPapers(std::move(invoice), std::move(prints));
   const int status = co_await scope_(session->sendPapers(keys));
   if (status == 200) co_return;
   ctx_.say(QStringLiteral("Changed on this machine. The console will catch up."), kPapersNoticeMs);
