@@ -1,0 +1,148 @@
+import QtQuick
+import Tavrin.Core
+import Tavrin.Waiter
+
+// One order on the waiter's orders screen: the title (the table, else the order type), its age in minutes (grey,
+// amber from 10, red from 18), "READY" when it is, its short reference, what it holds on two lines, and the
+// COLLECT key when the card has one (green when ready; off while its collect is under way). The edge stripe is
+// green when ready, amber while preparing.
+Rectangle {
+    id: card
+
+    property string title: ""
+    property int age: 0
+    property int tone: 0
+    property bool ready: false
+    property bool preparing: false
+    property string ref: ""
+    property string summary: ""
+    property bool collectable: false
+    property bool collecting: false
+
+    signal collect()
+
+    readonly property color ageColour: tone === 2 ? "#B91C1C" : tone === 1 ? "#92400E" : "#4B5563"
+
+    implicitHeight: Math.max(76, lines.implicitHeight + 24)
+    radius: 12
+    color: ready ? "#F0FDF4" : "#FFFFFF"
+    border.color: ready ? "#16A34A" : "#E5E7EB"
+    border.width: ready ? 1.8 : 1
+    clip: true
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 6
+        radius: 3
+        color: card.ready ? "#16A34A" : card.preparing ? "#F59E0B" : "#D1D5DB"
+    }
+
+    Column {
+        id: lines
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.right: key.visible ? key.left : parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+
+        Row {
+            width: parent.width
+            spacing: 8
+            Text {
+                id: titleText
+                objectName: "card.title"
+                text: card.title
+                color: card.ready ? "#14532D" : "#111827"
+                font.pixelSize: WaiterType.cardTitle
+                font.weight: Font.Black
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, parent.width - ageText.width - readyTag.width - refText.width - 24)
+            }
+            Text {
+                id: ageText
+                objectName: "card.age"
+                anchors.baseline: titleText.baseline
+                text: card.age + " min"
+                color: card.ageColour
+                font.pixelSize: WaiterType.small
+                font.bold: card.tone > 0
+            }
+            Rectangle {
+                id: readyTag
+                visible: card.ready
+                width: visible ? tagText.implicitWidth + 12 : 0
+                height: tagText.implicitHeight + 4
+                radius: 4
+                color: "#166534"
+                anchors.verticalCenter: titleText.verticalCenter
+                Text {
+                    id: tagText
+                    anchors.centerIn: parent
+                    text: "READY"
+                    color: "#FFFFFF"
+                    font.pixelSize: WaiterType.small
+                    font.bold: true
+                }
+            }
+            Item {
+                width: Math.max(0, parent.width - titleText.width - ageText.width - readyTag.width - refText.width - 32)
+                height: 1
+            }
+            Text {
+                id: refText
+                anchors.baseline: titleText.baseline
+                text: "#" + card.ref
+                color: "#4B5563"
+                font.pixelSize: WaiterType.small
+            }
+        }
+        Text {
+            objectName: "card.summary"
+            width: parent.width
+            text: card.summary
+            color: "#374151"
+            font.pixelSize: WaiterType.small
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+    }
+
+    Rectangle {
+        id: key
+        objectName: "card.collect"
+        visible: card.collectable
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 68
+        color: card.ready ? "#15803D" : "#E5E7EB"
+        opacity: card.collecting ? 0.6 : 1
+        Column {
+            anchors.centerIn: parent
+            spacing: 2
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "✔"
+                color: card.ready ? "#FFFFFF" : "#374151"
+                font.pixelSize: WaiterType.cardTitle + 4
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "COLLECT"
+                color: card.ready ? "#FFFFFF" : "#374151"
+                font.pixelSize: WaiterType.small
+                font.bold: true
+            }
+        }
+        MouseArea {
+            objectName: "card.collect.touch"
+            anchors.fill: parent
+            enabled: !card.collecting
+            onClicked: card.collect()
+        }
+    }
+}
