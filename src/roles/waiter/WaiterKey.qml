@@ -51,12 +51,12 @@ Item {
         objectName: key.objectName !== "" ? key.objectName + ".touch" : "waiterKey.touch"
         anchors.fill: parent
         enabled: key.usable
-        hoverEnabled: true
         onClicked: {
             key.action()
             key.pressed()
         }
     }
-    ToolTip.visible: touch.containsMouse && key.tooltip !== ""
+    // A touch screen shows the tip while the key is held.
+    ToolTip.visible: touch.pressed && key.tooltip !== ""
     ToolTip.text: key.tooltip
 }

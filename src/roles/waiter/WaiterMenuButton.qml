@@ -49,15 +49,14 @@ Row {
                 id: touch
                 anchors.fill: parent
                 anchors.margins: 4
-                hoverEnabled: true
-                onClicked: {
+                        onClicked: {
                     const stack = keys.findUp(keys.parent, "waiterStack")
                     if (stack && stack.depth > 1)
                         stack.pop(null)
                     keys.nav.go(cell.modelData.index)
                 }
             }
-            ToolTip.visible: touch.containsMouse
+            ToolTip.visible: touch.pressed
             ToolTip.text: cell.modelData.tip
         }
     }

@@ -5,7 +5,8 @@ import Tavrin.Waiter
 // One order on the waiter's orders screen: the title (the table, else the order type), its age in minutes (grey,
 // amber from 10, red from 18), "READY" when it is, its short reference, what it holds on two lines, and the
 // COLLECT key when the card has one (green when ready; off while its collect is under way). The edge stripe is
-// green when ready, amber while preparing.
+// green when ready, amber while preparing. A `faded` card (an earlier order) is drawn greyed: its ground and
+// lines in grey, its texts in a grey that still reads 4.5:1 (a card at 55% opacity would not).
 Rectangle {
     id: card
 
@@ -18,15 +19,16 @@ Rectangle {
     property string summary: ""
     property bool collectable: false
     property bool collecting: false
+    property bool faded: false
 
     signal collect()
 
-    readonly property color ageColour: tone === 2 ? "#B91C1C" : tone === 1 ? "#92400E" : "#4B5563"
+    readonly property color ageColour: faded ? "#4B5563" : tone === 2 ? "#B91C1C" : tone === 1 ? "#92400E" : "#4B5563"
 
     implicitHeight: Math.max(76, lines.implicitHeight + 24)
     radius: 12
-    color: ready ? "#F0FDF4" : "#FFFFFF"
-    border.color: ready ? "#16A34A" : "#E5E7EB"
+    color: faded ? "#F3F4F6" : ready ? "#F0FDF4" : "#FFFFFF"
+    border.color: faded ? "#E5E7EB" : ready ? "#16A34A" : "#E5E7EB"
     border.width: ready ? 1.8 : 1
     clip: true
 
@@ -36,7 +38,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: 6
         radius: 3
-        color: card.ready ? "#16A34A" : card.preparing ? "#F59E0B" : "#D1D5DB"
+        color: card.faded ? "#D1D5DB" : card.ready ? "#16A34A" : card.preparing ? "#F59E0B" : "#D1D5DB"
     }
 
     Column {
@@ -55,7 +57,7 @@ Rectangle {
                 id: titleText
                 objectName: "card.title"
                 text: card.title
-                color: card.ready ? "#14532D" : "#111827"
+                color: card.faded ? "#4B5563" : card.ready ? "#14532D" : "#111827"
                 font.pixelSize: WaiterType.cardTitle
                 font.weight: Font.Black
                 elide: Text.ElideRight
@@ -103,7 +105,7 @@ Rectangle {
             objectName: "card.summary"
             width: parent.width
             text: card.summary
-            color: "#374151"
+            color: card.faded ? "#4B5563" : "#374151"
             font.pixelSize: WaiterType.small
             wrapMode: Text.Wrap
             maximumLineCount: 2

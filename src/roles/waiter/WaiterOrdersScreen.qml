@@ -5,7 +5,8 @@ import Tavrin.Waiter
 
 // The waiter's "Orders": the orders in the kitchen now (all, or only the waiter's own with "My"), ready ones first,
 // each with its COLLECT key; under "EARLIER · n" the day's orders that have left the kitchen, faded. A pull-down
-// asks the table store to check the ready orders at once. A collect shows "Collected · …" on green with an
+// asks the table store to check the ready orders at once (the earlier cards are greyed rather than drawn at 55%
+// opacity, which no text colour passes 4.5:1 at). A collect shows "Collected · …" on green with an
 // "EARLIER" action that opens the section, or the store's text on red. The overflow menu unpairs the device.
 Rectangle {
     id: screen
@@ -98,19 +99,19 @@ Rectangle {
         }
 
         delegate: WaiterOrderCard {
-            required property string orderId
-            required property string title
-            required property int age
-            required property int tone
-            required property bool ready
-            required property bool preparing
-            required property string ref
-            required property string summary
-            required property bool collecting
-            objectName: "waiterOrders.card." + orderId
+            required property var model
+            objectName: "waiterOrders.card." + model.orderId
             width: list.width
+            title: model.title
+            age: model.age
+            tone: model.tone
+            ready: model.ready
+            preparing: model.preparing
+            ref: model.ref
+            summary: model.summary
+            collecting: model.collecting
             collectable: true
-            onCollect: screen.st.collect(orderId)
+            onCollect: screen.st.collect(model.orderId)
         }
 
         footer: Column {
@@ -150,16 +151,16 @@ Rectangle {
             Repeater {
                 model: screen.st && screen.st.earlierOpen ? screen.st.earlier : null
                 delegate: WaiterOrderCard {
-                    required property string orderId
-                    required property string title
-                    required property int age
-                    required property int tone
-                    required property bool preparing
-                    required property string ref
-                    required property string summary
-                    objectName: "waiterOrders.earlierCard." + orderId
+                    required property var model
+                    objectName: "waiterOrders.earlierCard." + model.orderId
                     width: list.width
-                    opacity: 0.55
+                    title: model.title
+                    age: model.age
+                    tone: model.tone
+                    preparing: model.preparing
+                    ref: model.ref
+                    summary: model.summary
+                    faded: true
                 }
             }
         }
