@@ -93,60 +93,86 @@ QString WaiterOrdersState::earlierTitle() const {
   return earlierShown_ > 0 ? QStringLiteral("EARLIER · ") + QString::number(earlierShown_) : QString();
 }
 
+qint64 WaiterOrdersState::createdMs(const Order& o, QHash<QString, CreatedAt>& seen) {
+  if (!o.createdAt || !o.createdAt->isValid()) return 0;
+  // Turning a local time into an instant asks the system's zone each time: each order's is worked out once.
+  const auto known = created_.constFind(o.id);
+  if (known != created_.cend() && known->when == *o.createdAt) {
+    seen.insert(o.id, *known);
+    return known->ms;
+  }
+  const CreatedAt made{*o.createdAt, o.createdAt->toMSecsSinceEpoch()};
+  seen.insert(o.id, made);
+  return made.ms;
+}
+
 void WaiterOrdersState::rebuild() {
   const QString before = me_ + u'|' + banner_ + u'|' + QString::number(activeShown_) + u'|' + QString::number(earlierShown_);
   std::vector<WaiterCard> activeCards;
   std::vector<WaiterCard> earlierCards;
   me_.clear();
   banner_.clear();
+  QHash<QString, CreatedAt> seen;
   if (tables_ && !tables_->disposed()) {
     me_ = tables_->currentStaff().value_or(QString()).trimmed();
     const bool onlyMine = mineOnly_;
-    const QDateTime now = clock_.now();
+    const qint64 nowMs = clock_.nowMs();
     banner_ = waiter::readyBanner(tables_->readyAlert());
     QSet<QString> readyIds;
     for (const Order& o : tables_->readyAlert()) readyIds.insert(o.id);
-    const auto card = [&](const Order& o, bool withReady) {
+    struct Ranked {
+      int rank;
+      qint64 ms;
+      const Order* order;
+    };
+    const auto card = [&](const Ranked& r, bool withReady) {
+      const Order& o = *r.order;
       WaiterCard c;
       c.id = o.id;
       c.title = waiter::cardTitle(o);
-      c.age = waiter::ageMinutes(o, now);
+      c.age = r.ms > 0 && nowMs > r.ms ? int(std::min<qint64>((nowMs - r.ms) / 60'000, 1'000'000)) : 0;
       c.tone = int(waiter::ageTone(c.age));
       c.ready = withReady && (o.status == QLatin1String("ready") || readyIds.contains(o.id));
       c.preparing = o.status == QLatin1String("preparing");
       c.ref = o.shortRef();
-      c.summary = waiter::summary(o.linesFor(QString()));
+      c.summary = waiter::summary(o.items);
       c.collecting = withReady && collecting_.contains(o.id);
       return c;
     };
-    QList<Order> active;
+    std::vector<Ranked> active;
     QSet<QString> activeIds;
-    for (const Order& o : tables_->activeOrders()) {
+    const QList<Order>& storeActive = tables_->activeOrders();
+    active.reserve(std::size_t(storeActive.size()));
+    for (const Order& o : storeActive) {
       activeIds.insert(o.id);
-      if (!onlyMine || waiter::isMine(o, me_)) active.append(o);
+      if (!onlyMine || waiter::isMine(o, me_)) active.push_back({waiter::statusRank(o.status), createdMs(o, seen), &o});
     }
-    active = waiter::sortActive(std::move(active));
-    activeCards.reserve(std::size_t(active.size()));
-    for (const Order& o : active) activeCards.push_back(card(o, true));
+    // Ready first, then preparing, then accepted and received, then the rest; newest first within a rank.
+    std::stable_sort(active.begin(), active.end(), [](const Ranked& a, const Ranked& b) {
+      if (a.rank != b.rank) return a.rank < b.rank;
+      return a.ms > b.ms;
+    });
+    activeCards.reserve(active.size());
+    for (const Ranked& r : active) activeCards.push_back(card(r, true));
 
     // The day's other orders, newest first.
-    std::vector<const Order*> earlier;
+    std::vector<Ranked> earlier;
     const auto& day = tables_->readyOrders().dayOrders();
     earlier.reserve(std::size_t(day.size()));
     for (auto it = day.cbegin(); it != day.cend(); ++it) {
       const Order& o = it.value();
       if (activeIds.contains(o.id) || waiter::statusRank(o.status) < 3) continue;
       if (onlyMine && !waiter::isMine(o, me_)) continue;
-      earlier.push_back(&o);
+      earlier.push_back({3, createdMs(o, seen), &o});
     }
-    const auto created = [](const Order* o) -> qint64 { return o->createdAt ? o->createdAt->toMSecsSinceEpoch() : 0; };
-    std::stable_sort(earlier.begin(), earlier.end(), [&](const Order* a, const Order* b) {
-      if (created(a) != created(b)) return created(a) > created(b);
-      return a->id < b->id;
+    std::sort(earlier.begin(), earlier.end(), [](const Ranked& a, const Ranked& b) {
+      if (a.ms != b.ms) return a.ms > b.ms;
+      return a.order->id < b.order->id;
     });
     earlierCards.reserve(earlier.size());
-    for (const Order* o : earlier) earlierCards.push_back(card(*o, false));
+    for (const Ranked& r : earlier) earlierCards.push_back(card(r, false));
   }
+  created_ = std::move(seen);
   activeShown_ = int(activeCards.size());
   earlierShown_ = int(earlierCards.size());
   active_.sync(std::move(activeCards));

@@ -10,6 +10,8 @@
 #include "core/platform/task_scope.h"
 #include "ui/keyed_rows.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -116,6 +118,12 @@ class WaiterOrdersState : public QObject {
   void storeChanged();
 
  private:
+  struct CreatedAt {
+    QDateTime when;
+    qint64 ms = 0;
+  };
+  // The instant an order was created, worked out once per order (0 without a creation time).
+  qint64 createdMs(const Order& order, QHash<QString, CreatedAt>& seen);
   QCoro::Task<> collectOne(QString orderId, QString label);
   QCoro::Task<> refresh();
 
@@ -130,6 +138,7 @@ class WaiterOrdersState : public QObject {
   int activeShown_ = 0;
   int earlierShown_ = 0;
   QSet<QString> collecting_;
+  QHash<QString, CreatedAt> created_;
   WaiterCardsModel active_;
   WaiterCardsModel earlier_;
   QTimer tick_;
