@@ -40,7 +40,7 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            text: "🛎"
+            text: "♨"
             color: "#FFFFFF"
             font.pixelSize: WaiterType.body + 4
         }

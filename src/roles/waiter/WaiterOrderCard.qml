@@ -134,10 +134,15 @@ Rectangle {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: 64
+                horizontalAlignment: Text.AlignHCenter
                 text: "COLLECT"
                 color: card.ready ? "#FFFFFF" : "#374151"
                 font.pixelSize: WaiterType.small
                 font.bold: true
+                // The key is 68 wide whatever the type scale: the word shrinks to fit it.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
             }
         }
         MouseArea {
