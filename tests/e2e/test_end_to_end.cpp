@@ -647,8 +647,8 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
 }  // namespace
 
 // The waiter's handset, end to end: the real application paired as a waiter through its screens against a fake
-// device API and a real shop hub on 127.0.0.1; Ann signs in with her PIN on the staff gate, opens her orders from
-// the home tiles, is called by the ready banner when her table's order is up, and collects it with one tap (the
+// device API and a real shop hub on 127.0.0.1; Ann signs in with her PIN on the staff gate, sees the floor plan,
+// opens her orders from the header, is called by the ready banner when her table's order is up, and collects it with one tap (the
 // records are told it was delivered). Pictures go to build/screenshots/e2e/.
 TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
   QTemporaryDir home;
@@ -684,9 +684,11 @@ TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
                                               {"pinHash", jr::ss(pinHash)}}})}};
   cloud.respond("GET", "/api/device/menu-version", ScriptedResponse::json(Json{{"menuVersion", "v1"}}));
   cloud.respond("GET", "/api/device/bootstrap", ScriptedResponse::json(boot));
-  for (const char* path : {"/api/device/tables", "/api/device/table-defs"})
-    cloud.respond("GET", path, ScriptedResponse::json(Json::array()));
+  cloud.respond("GET", "/api/device/tables", ScriptedResponse::json(Json::array()));
+  cloud.respond("GET", "/api/device/table-defs", ScriptedResponse::json(Json::array({Json{{"number", "4"}}})));
   cloud.respond("GET", "/api/device/events", ScriptedResponse::make(404));
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "000000000000000000000004"}}, 201));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c1"}}, 201));
   const auto order = [](const char* status) {
     return Json::array({Json{{"_id", "o1"}, {"clientOrderId", "waiter-o1"}, {"orderNumber", "CROW-0041"},
                              {"status", status}, {"orderType", "table"}, {"tableNumber", "4"}, {"takenBy", "Ann"},
@@ -712,7 +714,12 @@ TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
   for (const QChar d : QStringLiteral("1234")) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
   ASSERT_TRUE(app.shows("waiterTiles")) << app.deviceLog().toStdString();
   app.picture("w2-home");
-  ASSERT_TRUE(app.click("homeTouch-Orders"));
+
+  // The floor plan shows the shop's tables in the waiter's form.
+  ASSERT_TRUE(app.click("homeTouch-Tables"));
+  ASSERT_TRUE(app.shows("floorCell_4", 30000)) << app.deviceLog().toStdString();
+  app.picture("w2a-tables");
+  ASSERT_TRUE(app.click("waiterHeader.key.Orders.touch"));
   ASSERT_TRUE(app.shows("waiterOrders.card.o1", 40000)) << app.deviceLog().toStdString();
   app.picture("w3-orders");
 

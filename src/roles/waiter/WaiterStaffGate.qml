@@ -17,12 +17,18 @@ Item {
 
     Component.onCompleted: if (st) st.setScreen(gate)
 
+    // The home's screens open their states as they are made: the app is theirs from the start.
+    Component {
+        id: homeScreens
+        WaiterHome {
+            app: gate.app
+        }
+    }
     Loader {
         id: home
         anchors.fill: parent
         active: gate.homeShown
-        source: "WaiterHome.qml"
-        onLoaded: item.app = Qt.binding(function() { return gate.app })
+        sourceComponent: homeScreens
     }
 
     Rectangle {
