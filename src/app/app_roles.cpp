@@ -9,6 +9,10 @@
 #include "roles/manager/manager_session.h"
 #include "roles/status_board/board_role_app.h"
 #include "roles/signage/signage_role_app.h"
+#include "roles/waiter/waiter_role_app.h"
+#include "printing/station_printers.h"
+#include "services/menu_repo.h"
+#include "tables/tables_state.h"
 #include "roles/terminal/terminal_role_app.h"
 #include "services/cloud_events.h"
 #include "services/picture_files.h"
@@ -107,10 +111,33 @@ void signage(RoleAppFactory& factory, const RoleWiring& wiring) {
   });
 }
 
+// The waiter's handset: its own printers, menu and table store (with a hub link of its own), the order-only
+// register and the floor plan.
+void waiter(RoleAppFactory& factory, const RoleWiring& wiring) {
+  registerWaiterRoleApp(factory, [app = &wiring.app](DeviceSession&) {
+    WaiterServices s{app->log(), app->clock(), app->prefs()};
+    s.makePrinters = [app] {
+      return std::make_unique<StationPrinters>(app->prefs(), app->log(), app->printerSettings(), app->receiptPrinter(),
+                                               app->starPrinting(), app->rawPrinter());
+    };
+    s.makeMenu = [app](DeviceSession& session) {
+      return std::make_unique<MenuRepo>(MenuRepoServices{session, app->menuCache(), app->prefs(), app->log(),
+                                                         app->http(), &app->pictureFiles(), app->menuHubRoute()});
+    };
+    s.makeTables = [app] { return app->makeTables({}); };
+    s.elements = &app->elements();
+    s.ownRoll = &app->receiptPrinter();
+    s.star = &app->starPrinting();
+    s.brand = &app->brand();
+    s.lan = app->hub() ? &app->hub()->registry : nullptr;
+    return s;
+  });
+}
+
 using Registrar = void (*)(RoleAppFactory&, const RoleWiring&);
 
 // Every role with an app of its own; a role not listed gets the gate's placeholder.
-constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard, &signage};
+constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard, &signage, &waiter};
 
 }  // namespace
 

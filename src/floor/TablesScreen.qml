@@ -147,7 +147,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         active: screen.waiterForm
-        height: active && item ? item.height : 0
+        height: active && item ? item.implicitHeight : 0
         sourceComponent: screen.waiterHeader !== null ? screen.waiterHeader : ownWaiterBar
         onLoaded: {
             item.title = "Tables"

@@ -23,6 +23,7 @@ Rectangle {
     signal staffTapped()
 
     objectName: "waiterBar"
+    implicitHeight: 64
     height: 64
     color: AppTheme.darkSurface
 

@@ -174,6 +174,7 @@
   X(deepAmber, 0xFFFFA000u) \
   X(yellow400, 0xFFFACC15u) \
   /* Greens */ \
+  X(green50, 0xFFF0FDF4u) \
   X(green100, 0xFFDCFCE7u) \
   X(green200, 0xFFBBF7D0u) \
   X(green300, 0xFF86EFACu) \
@@ -352,6 +353,7 @@ class AppPalette : public QObject {
   Q_PROPERTY(QColor lightAmber READ lightAmber CONSTANT)
   Q_PROPERTY(QColor deepAmber READ deepAmber CONSTANT)
   Q_PROPERTY(QColor yellow400 READ yellow400 CONSTANT)
+  Q_PROPERTY(QColor green50 READ green50 CONSTANT)
   Q_PROPERTY(QColor green100 READ green100 CONSTANT)
   Q_PROPERTY(QColor green200 READ green200 CONSTANT)
   Q_PROPERTY(QColor green300 READ green300 CONSTANT)

@@ -20,12 +20,17 @@
 #include "tools/solin_standin/standin_service.h"
 #include "ui/staff_pin.h"
 
+#include "lan/lan_hub.h"
+#include "lan/lan_session.h"
+#include "lan/scripted_cloud.h"
 #include "support/await.h"
+#include "support/fake_http_server.h"
 #include "support/fake_tcp_printer.h"
 #include "support/graph/service_graph.h"
 #include "support/test_env.h"
 
 #include <QDirIterator>
+#include <QHostAddress>
 #include <QSignalSpy>
 
 #include <QDir>
@@ -640,3 +645,101 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
 }
 
 }  // namespace
+
+// The waiter's handset, end to end: the real application paired as a waiter through its screens against a fake
+// device API and a real shop hub on 127.0.0.1; Ann signs in with her PIN on the staff gate, sees the floor plan,
+// opens her orders from the header, is called by the ready banner when her table's order is up, and collects it with one tap (the
+// records are told it was delivered). Pictures go to build/screenshots/e2e/.
+TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  Clock clock;
+  ScriptedCloud hubCloud;
+  lan::LanRegistry hubRegistry;
+  QTemporaryDir hubDir;
+  lan::LanHub::Settings hs;
+  hs.room.wsPort = 0;
+  hs.room.listenAddress = QHostAddress::LocalHost;
+  hs.room.beaconTargets = QStringList{};
+  hs.outboxIntervalMs = 3'600'000;
+  lan::LanHub hub("The Crown", QString("crown"), QStringLiteral("shop-secret-key"), hubDir.path() + "/room",
+                  [](const QString&) {}, nullptr, nullptr, std::vector<lan_printer::StationPrinter>{}, hubCloud, clock,
+                  &hubRegistry, hs);
+  await(hub.start());
+
+  FakeHttpServer cloud;
+  Json profile = Json::parse(R"({
+    "device": {"_id": "dev-w1", "role": "waiter", "name": "Handset 1", "prints": "none", "realtime": "client"},
+    "branch": {"name": "The Crown", "subdomain": "crown", "currency": "GBP"}
+  })");
+  profile["master"] = Json{{"host", "127.0.0.1"}, {"port", hub.port()}};
+  cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", "dev_tok_waiter_e2e_0123456"}}));
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
+  const QString pinHash = StaffPin::hashWith("1234", "s1", QString::fromLatin1(StaffPin::kDefaultSalt));
+  const Json boot{{"menuVersion", "v1"},
+                  {"menu", {{"categories", Json::array({Json{{"_id", "c1"}, {"name", "Mains"}}})},
+                            {"items", Json::array({Json{{"_id", "i1"}, {"name", "Burger"}, {"price", 9.5},
+                                                        {"categoryId", "c1"}}})}}},
+                  {"staff", Json::array({Json{{"_id", "s1"}, {"name", "Ann"}, {"role", "waiter"},
+                                              {"pinHash", jr::ss(pinHash)}}})}};
+  cloud.respond("GET", "/api/device/menu-version", ScriptedResponse::json(Json{{"menuVersion", "v1"}}));
+  cloud.respond("GET", "/api/device/bootstrap", ScriptedResponse::json(boot));
+  cloud.respond("GET", "/api/device/tables", ScriptedResponse::json(Json::array()));
+  cloud.respond("GET", "/api/device/table-defs", ScriptedResponse::json(Json::array({Json{{"number", "4"}}})));
+  cloud.respond("GET", "/api/device/events", ScriptedResponse::make(404));
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "000000000000000000000004"}}, 201));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c1"}}, 201));
+  const auto order = [](const char* status) {
+    return Json::array({Json{{"_id", "o1"}, {"clientOrderId", "waiter-o1"}, {"orderNumber", "CROW-0041"},
+                             {"status", status}, {"orderType", "table"}, {"tableNumber", "4"}, {"takenBy", "Ann"},
+                             {"createdAt", jr::ss(QDateTime::currentDateTime().toString(Qt::ISODate))},
+                             {"totalAmount", 9.5},
+                             {"items", Json::array({Json{{"name", "Burger"}, {"quantity", 1}, {"subtotal", 9.5}}})}}});
+  };
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(order("preparing")));
+  cloud.respond("PATCH", "/api/device/orders/o1/status", ScriptedResponse::json(Json{{"ok", true}}));
+
+  App app(home.path(), cloud.baseUrl());
+  ASSERT_TRUE(app.start()) << app.output().toStdString();
+  ASSERT_TRUE(app.shows("welcomeView")) << app.output().toStdString();
+  ASSERT_TRUE(app.click("welcome.pair"));
+  for (const QChar d : QStringLiteral("123456")) ASSERT_TRUE(app.click(QStringLiteral("key.") + d));
+  ASSERT_TRUE(app.click("setup.pair"));
+  ASSERT_TRUE(app.shows("waiterPicker", 30000)) << app.deviceLog().toStdString();
+  ASSERT_TRUE(app.shows("waiterPicker.member.0.touch", 30000)) << app.deviceLog().toStdString();
+  app.picture("w1-who-is-serving");
+
+  // Ann's PIN on the staff gate.
+  ASSERT_TRUE(app.click("waiterPicker.member.0.touch"));
+  for (const QChar d : QStringLiteral("1234")) ASSERT_TRUE(app.click(QStringLiteral("pinKey") + d));
+  ASSERT_TRUE(app.shows("waiterTiles")) << app.deviceLog().toStdString();
+  app.picture("w2-home");
+
+  // The floor plan shows the shop's tables in the waiter's form.
+  ASSERT_TRUE(app.click("homeTouch-Tables"));
+  ASSERT_TRUE(app.shows("floorCell_4", 30000)) << app.deviceLog().toStdString();
+  app.picture("w2a-tables");
+  ASSERT_TRUE(app.click("waiterHeader.key.Orders.touch"));
+  ASSERT_TRUE(app.shows("waiterOrders.card.o1", 40000)) << app.deviceLog().toStdString();
+  app.picture("w3-orders");
+
+  // The kitchen marks it ready: the banner calls Ann.
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(order("ready")));
+  ASSERT_TRUE(app.shows("waiterBanner", 60000)) << app.deviceLog().toStdString();
+  EXPECT_EQ(app.get("waiterBanner.text", "text").toString(), "READY — Table 4 is up");
+  app.picture("w4-ready");
+  ASSERT_TRUE(app.click("waiterBanner.touch"));
+  ASSERT_TRUE(app.gone("waiterBanner"));
+
+  // One tap collects it: the records hear it was delivered, and the screen says so.
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(order("delivered")));
+  ASSERT_TRUE(app.click("card.collect.touch"));
+  ASSERT_TRUE(waitUntil([&] { return !cloud.requestsTo("PATCH", "/api/device/orders/o1/status").isEmpty(); }, 20000));
+  EXPECT_EQ(cloud.requestsTo("PATCH", "/api/device/orders/o1/status")[0].json().dump(), R"({"status":"delivered"})");
+  ASSERT_TRUE(app.shows("waiterOrders.snack.text"));
+  EXPECT_EQ(app.get("waiterOrders.snack.text", "text").toString(), "Collected · Table 4");
+  app.picture("w5-collected");
+  EXPECT_EQ(cloud.requestsTo("PATCH", "/api/device/orders/o1/status").size(), 1);
+  app.kill();
+  await(hub.stop());
+}
