@@ -94,8 +94,13 @@ QString MasterClient::nameOf(const std::optional<Json>& identity) const {
 }
 
 void MasterClient::setBranch(const QString& branchKey, const QString& branchId) {
+  const bool couldSign = canSign();
   if (!branchKey.isEmpty()) branchKey_ = branchKey;
   if (!branchId.isEmpty()) branchId_ = branchId;
+  if (couldSign || !canSign() || !refusedUnsigned_ || stopped_ || !refusalPending_) return;
+  // The wait was for a hello that could not prove; a signed one can: the first step of the short back-off.
+  refusedUnsigned_ = false;
+  armRedial(t_.refusalMs.front(), true);
 }
 
 Json MasterClient::signedIdentity() const {
@@ -317,7 +322,9 @@ void MasterClient::onRefused(const Json& m) {
   if (reason == QLatin1String("wrong-branch") || reason == QLatin1String("not-on-roster")) {
     log(QStringLiteral("the hub refused this screen; asking again in five minutes"), reason, 2);
     delay = t_.lockoutMs;
+    refusedUnsigned_ = reason == QLatin1String("not-on-roster") && !helloSigned_;
   } else {
+    refusedUnsigned_ = false;
     ++refusals_;
     log(QStringLiteral("the hub refused this screen; asking again shortly"), reason, 2);
     delay = t_.refusalMs[std::min<std::size_t>(refusals_, t_.refusalMs.size()) - 1];

@@ -87,7 +87,9 @@ class MasterClient : public QObject {
                Timings timings = {}, QObject* parent = nullptr);
   ~MasterClient() override;
 
-  // Each value replaces the held one only when it is not empty. The key stays in memory only.
+  // Each value replaces the held one only when it is not empty. The key stays in memory only. A screen the hub
+  // refused because its hello could not be signed (a device just paired, whose key was still on its way) asks
+  // again as soon as it can sign, not after the five-minute wait.
   void setBranch(const QString& branchKey, const QString& branchId);
   QCoro::Task<> start(std::optional<QString> address, std::optional<QString> fallbackUrl = std::nullopt,
                       bool listenBeacon = true);
@@ -173,6 +175,8 @@ class MasterClient : public QObject {
   int refusals_ = 0;
   int failures_ = 0;
   bool refusalPending_ = false;
+  // The last refusal answered a hello without a signature.
+  bool refusedUnsigned_ = false;
   QTimer* redialTimer_ = nullptr;
   QTimer* beatTimer_ = nullptr;
   QTimer* helloTimer_ = nullptr;

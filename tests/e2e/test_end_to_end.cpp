@@ -9,6 +9,11 @@
 // the shop's cash-up) reaches the printer; the Report tab shows the sale taken in cash; and after a SIGKILL the sale
 // is in the shop's order list and day report, its cash-up is there once, and the same shop opens again. Pictures of
 // each step go to build/screenshots/e2e/.
+//
+// A shop paired from the cloud (a fake device API on 127.0.0.1): a till that hosts the shop hub, a kitchen display
+// of the grill and an order-status board, each a tavrin_app with a data folder of its own, paired with a code on
+// their screens. The till rings an order and takes cash; the kitchen display opens its journey sheet and bumps it
+// to started and to ready; the board shows its number ready, and the records took the grill's statuses.
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
@@ -59,6 +64,8 @@ class App {
  public:
   App(const QString& home, const QString& cloudBase) : home_(home), cloudBase_(cloudBase) {}
   ~App() { kill(); }
+  // A variable of the application's environment on top of the test's own, for the next start.
+  void setEnv(const QString& name, const QString& value) { extra_.insert(name, value); }
 
   bool start() {
     QDir().mkpath(home_ + "/run");
@@ -82,6 +89,7 @@ class App {
     env.insert("LD_PRELOAD", QStringLiteral(TAVRIN_E2E_DRIVER));
 #endif
     env.insert("TAVRIN_E2E_PORT_FILE", portFile_);
+    env.insert(extra_);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(home_ + "/app-output.txt", QIODevice::Append);
@@ -243,6 +251,7 @@ class App {
  private:
   QString home_;
   QString cloudBase_;
+  QProcessEnvironment extra_;
   QString portFile_;
   QProcess process_;
   std::unique_ptr<QTcpSocket> socket_;
@@ -642,6 +651,238 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_FALSE(app.deviceLog().contains("this till belonged to another shop"));
   ASSERT_TRUE(app.shows("homeOpenCount"));
   app.picture("15-till-after-the-sale");
+}
+
+
+// A shop whose devices are paired from the cloud: the device API on 127.0.0.1 as the tests' fake HTTP peer. Each
+// pairing code names one device (its token and profile); the hub till's own address tells the others where the
+// hub is (on 127.0.0.1, at the port the till told); the menu is one grill item; the orders the hub passes on are
+// taken, and their statuses.
+class ShopCloud {
+ public:
+  struct Device {
+    QString code;
+    QString token;
+    QString role;
+    QString name;
+    QString station;
+    bool hub = false;
+  };
+
+  ShopCloud() {
+    devices_ = {{"111111", "e2e-till-token-0123456789", "pos", "Front till", "", true},
+                {"222222", "e2e-kitchen-token-0123456", "kitchen", "Grill pass", "grill", false},
+                {"333333", "e2e-board-token-012345678", "status-board", "Collection board", "", false}};
+    server.setResponder([this](const RecordedRequest& r) { return answer(r); });
+  }
+  QString base() const { return server.baseUrl(); }
+  // What each device asked, in order (for a failure's message).
+  std::string asked() const {
+    std::string out;
+    for (const RecordedRequest& r : server.requests())
+      out += (r.method + " " + r.path + " (" + QString::fromUtf8(r.header("x-device-token")).left(10) + ")\n")
+                 .toStdString();
+    return out;
+  }
+  // The port of the hub the till hosts, once it told it.
+  std::optional<int> hubPort;
+  // The statuses the records took, as "<status> <station>".
+  QStringList statuses;
+  FakeHttpServer server;
+
+ private:
+  const Device* byToken(const RecordedRequest& r) const {
+    const QString token = QString::fromUtf8(r.header("x-device-token"));
+    for (const Device& d : devices_)
+      if (d.token == token) return &d;
+    return nullptr;
+  }
+  Json profileOf(const Device& d) const {
+    Json p{{"device",
+            {{"_id", ("dev-" + d.role).toStdString()},
+             {"name", d.name.toStdString()},
+             {"role", d.role.toStdString()},
+             {"station", d.station.toStdString()},
+             {"isBranchMaster", d.hub},
+             {"realtime", d.hub ? "hostWs" : "client"},
+             {"requireSignIn", false},
+             {"screens", "full"},
+             {"orientation", "landscape"}}},
+           {"branch",
+            {{"name", "The Crown"}, {"subdomain", "the-crown"}, {"currency", "GBP"}, {"syncMode", "hybrid"},
+             {"cloudSync", "instant"}}},
+           {"branding", {{"displayName", "The Crown"}}}};
+    if (!d.hub && hubPort) p["master"] = Json{{"host", "127.0.0.1"}, {"port", *hubPort}};
+    return p;
+  }
+  std::optional<ScriptedResponse> answer(const RecordedRequest& r) {
+    static const QRegularExpression statusPath(QStringLiteral("^/api/device/orders/([^/]+)/status$"));
+    if (r.method == "POST" && r.path == "/api/device/claim") {
+      const QString code = QString::fromStdString(r.json().value("code", std::string()));
+      for (const Device& d : devices_)
+        if (d.code == code) return ScriptedResponse::json({{"token", d.token.toStdString()}});
+      return ScriptedResponse::json({{"message", "That code is not valid."}}, 404);
+    }
+    const Device* d = byToken(r);
+    if (!d) return ScriptedResponse::json({{"message", "Unknown device."}}, 401);
+    if (r.method == "GET" && r.path == "/api/device/me") return ScriptedResponse::json(profileOf(*d));
+    if (r.method == "GET" && r.path == "/api/device/peers")
+      return ScriptedResponse::json({{"branchKey", "e2e-shop-secret-key"}, {"peers", Json::array()}});
+    if (r.method == "POST" && r.path == "/api/device/me/lan") {
+      const int port = r.json().value("port", 0);
+      if (d->hub && port > 0) hubPort = port;
+      return ScriptedResponse::json({{"ok", true}});
+    }
+    if (r.method == "GET" && r.path == "/api/device/menu-version")
+      return ScriptedResponse::json({{"menuVersion", "v1"}});
+    if (r.method == "GET" && r.path == "/api/device/bootstrap")
+      return ScriptedResponse::json(
+          {{"menuVersion", "v1"},
+           {"menu",
+            {{"categories", Json::array({Json{{"_id", "c-mains"}, {"name", "Mains"}, {"station", "grill"}}})},
+             {"items", Json::array({Json{{"_id", "i-burger"},
+                                         {"name", "Burger"},
+                                         {"price", 9.5},
+                                         {"categoryId", "c-mains"},
+                                         {"station", "grill"},
+                                         {"isActive", true}}})}}},
+           {"staff", Json::array()}});
+    if (r.method == "GET" && r.path == "/api/device/orders") return ScriptedResponse::json(Json::array());
+    if (r.method == "POST" && r.path == "/api/device/orders")
+      return ScriptedResponse::json({{"_id", QStringLiteral("cloud-%1").arg(++orders_).toStdString()}});
+    if (r.method == "PATCH" && statusPath.match(r.path).hasMatch()) {
+      const Json body = r.json();
+      statuses << QString::fromStdString(body.value("status", std::string()) + " " +
+                                         body.value("station", std::string()));
+      return ScriptedResponse::json({{"ok", true}});
+    }
+    if (r.method == "GET" && r.path == "/api/device/branding") return ScriptedResponse::json(Json::object());
+    return std::nullopt;
+  }
+
+  QList<Device> devices_;
+  int orders_ = 0;
+};
+
+// On the welcome view: "Pair with a code", the code on the pairing keypad, "Pair device".
+bool pairWithCode(App& app, const QString& code) {
+  if (!app.click("welcome.pair") || !app.shows("setup.code")) return false;
+  for (const QChar d : code)
+    if (!app.click(QStringLiteral("key.") + d)) return false;
+  return waitUntil([&] { return app.get("setup.code", "text").toString() == code; }, 20000) && app.click("setup.pair");
+}
+
+// The first shown item whose name starts so, without it ("" when none shows).
+QString firstNamed(App& app, const QString& prefix) {
+  for (const QJsonValue& n : app.send({{"cmd", "names"}}).value("names").toArray())
+    if (n.toString().startsWith(prefix)) return n.toString().mid(prefix.size());
+  return {};
+}
+
+// A till that hosts the shop hub, a kitchen display of the grill and a customer order-status board, each a
+// tavrin_app of its own paired from the cloud with a code, all on 127.0.0.1. The till rings a burger and takes
+// cash; the kitchen display shows it and bumps it to started and on to ready through its screens; the board shows
+// its number ready.
+TEST(ShopRoom, AKitchenBesideAHubTillBumpsTheTillsOrderAndTheBoardShowsItReady) {
+  ShopCloud cloud;
+  QTemporaryDir tillHome;
+  QTemporaryDir kitchenHome;
+  QTemporaryDir boardHome;
+
+  App till(tillHome.path(), cloud.base());
+  till.setEnv("TAVRIN_HUB_LOOPBACK", "1");
+  ASSERT_TRUE(till.start()) << till.output().toStdString();
+  ASSERT_TRUE(pairWithCode(till, "111111"));
+  // A till or kitchen display is asked whether it is the branch master: the till is.
+  ASSERT_TRUE(till.shows("confirmTitle"));
+  EXPECT_EQ(till.get("confirmTitle", "text").toString(), "Branch master?");
+  ASSERT_TRUE(till.click("confirmOk"));
+  ASSERT_TRUE(till.gone("confirmTitle"));
+  ASSERT_TRUE(till.logged("role app started")) << till.deviceLog().toStdString();
+  // The hub a till starts as it pairs holds the shop's key only from its next start (the key comes from the
+  // cloud just after): once the till has the key it is started again, and its hub admits the shop's screens.
+  const auto kept = [&](const QString& file, const QString& key) {
+    QFile f(tillHome.path() + "/.local/share/Tavrin/Tavrin/" + file);
+    if (!f.open(QIODevice::ReadOnly)) return QJsonValue();
+    return QJsonDocument::fromJson(f.readAll()).object().value(key);
+  };
+  ASSERT_TRUE(waitUntil([&] { return kept("secure-store.json", "app.branchKey").toString() != ""; }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return kept("preferences.json", "app.isMaster").toBool(); }, 20000))
+      << kept("preferences.json", "app.isMaster").toVariant().toString().toStdString();
+  till.kill();
+  cloud.hubPort.reset();
+  ASSERT_TRUE(till.start()) << till.output().toStdString();
+  // The till's hub is up and the till told the cloud where.
+  ASSERT_TRUE(waitUntil([&] { return cloud.hubPort.has_value(); }, 30000)) << till.deviceLog().toStdString();
+  till.picture("room-01-till");
+
+  App kitchen(kitchenHome.path(), cloud.base());
+  ASSERT_TRUE(kitchen.start()) << kitchen.output().toStdString();
+  ASSERT_TRUE(kitchen.send({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}}).value("ok").toBool());
+  ASSERT_TRUE(pairWithCode(kitchen, "222222"));
+  ASSERT_TRUE(kitchen.shows("confirmTitle"));
+  EXPECT_EQ(kitchen.get("confirmTitle", "text").toString(), "Branch master?");
+  ASSERT_TRUE(kitchen.click("confirmCancel"));
+  ASSERT_TRUE(kitchen.gone("confirmTitle"));
+  ASSERT_TRUE(kitchen.shows("kdsScreen")) << kitchen.deviceLog().toStdString();
+  ASSERT_TRUE(kitchen.shows("kdsEmptyText"));
+  kitchen.picture("room-02-kitchen-empty");
+
+  App board(boardHome.path(), cloud.base());
+  ASSERT_TRUE(board.start()) << board.output().toStdString();
+  ASSERT_TRUE(board.send({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}}).value("ok").toBool());
+  ASSERT_TRUE(pairWithCode(board, "333333"));
+  ASSERT_TRUE(board.shows("boardScreen")) << board.deviceLog().toStdString();
+  board.picture("room-03-board-empty");
+
+  // The till rings a burger and takes ten pounds in cash.
+  ASSERT_TRUE(till.click("homeTouch-Sales")) << till.deviceLog().toStdString();
+  ASSERT_TRUE(till.tap("Mains"));
+  ASSERT_TRUE(till.tap("Burger", "register.grid"));
+  ASSERT_TRUE(till.click("ticketPanel.main"));
+  ASSERT_TRUE(till.shows("checkoutScreen"));
+  ASSERT_TRUE(till.click("keyCash"));
+  ASSERT_TRUE(till.click("quick10"));
+  ASSERT_TRUE(till.shows("saleSummary"));
+  till.picture("room-04-till-sold");
+  ASSERT_TRUE(till.click("summaryMain"));
+  ASSERT_TRUE(till.gone("checkoutScreen"));
+
+  // The kitchen display shows the order the hub sent it, with its number.
+  QString key;
+  ASSERT_TRUE(waitUntil([&] { return !(key = firstNamed(kitchen, "bump.")).isEmpty(); }, 30000))
+      << kitchen.deviceLog().toStdString() << cloud.asked();
+  const QString title = kitchen.get("cardTitle." + key, "text").toString();
+  ASSERT_FALSE(title.isEmpty());
+  kitchen.picture("room-05-kitchen-order");
+  // "Details" opens the order's journey sheet over the kitchen screen.
+  ASSERT_TRUE(kitchen.click("cardDetails." + key));
+  ASSERT_TRUE(kitchen.shows("journey.ref"));
+  EXPECT_EQ(kitchen.get("journey.ref", "text").toString(), title);
+  kitchen.picture("room-05a-kitchen-details");
+  ASSERT_TRUE(kitchen.click("journey.close"));
+  ASSERT_TRUE(kitchen.gone("journey.ref"));
+
+  // Bumped: started, then ready, each with its undo.
+  ASSERT_TRUE(kitchen.click("bump." + key));
+  EXPECT_TRUE(waitUntil([&] { return kitchen.get("kdsUndoText", "text").toString().endsWith("marked started"); }, 20000))
+      << kitchen.get("kdsUndoText", "text").toString().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return kitchen.get("statusChip." + key, "text").toString() == "PREPARING"; }, 20000))
+      << kitchen.get("statusChip." + key, "text").toString().toStdString();
+  ASSERT_TRUE(kitchen.click("bump." + key));
+  EXPECT_TRUE(waitUntil([&] { return kitchen.get("kdsUndoText", "text").toString().endsWith("marked ready"); }, 20000))
+      << kitchen.get("kdsUndoText", "text").toString().toStdString();
+  kitchen.picture("room-06-kitchen-bumped");
+
+  // The board shows the number ready.
+  const QString number = QString(title).remove(QLatin1Char('#')).trimmed();
+  const QJsonObject ready{{"cmd", "findText"}, {"text", number}, {"within", "readyColumn"}};
+  EXPECT_TRUE(waitUntil([&] { return board.send(ready).value("found").toBool(); }, 30000))
+      << "the board shows no " << number.toStdString() << " ready; " << board.deviceLog().toStdString();
+  board.picture("room-07-board-ready");
+  // The records took the grill's two steps.
+  EXPECT_TRUE(waitUntil([&] { return cloud.statuses.contains("ready grill"); }, 20000))
+      << cloud.statuses.join(", ").toStdString();
 }
 
 }  // namespace

@@ -236,6 +236,25 @@ TEST_F(ClientTest, ARefusalOfTheShopWaitsTheLongDelayEvenWhenTheHubCloses) {
   EXPECT_TRUE(logged("the hub refused this screen; asking again in five minutes"));
 }
 
+// A device just paired may dial before its branch key has come: the hub refuses the unsigned hello. Once the key
+// is given, the screen dials again at once and is admitted, without waiting out the lock-out.
+TEST_F(ClientTest, RefusedForAnUnsignedHelloItDialsAgainOnceItHasTheKey) {
+  t.lockoutMs = 60000;
+  RoomFixtureHost host;
+  auto& c = client();
+  c.setBranch("", kBranchId);
+  run(c.start(host.url(), std::nullopt, false));
+  ASSERT_TRUE(waitUntil([&] { return logged("the hub refused this screen; asking again in five minutes"); }, 3000));
+  const auto admitted = [&] {
+    for (const auto& p : host.room().peers())
+      if (p.proved) return true;
+    return false;
+  };
+  EXPECT_FALSE(admitted());
+  c.setBranch(kKey, kBranchId);
+  EXPECT_TRUE(waitUntil(admitted, 5000));
+}
+
 TEST_F(ClientTest, OtherRefusalsBackOffOneTwoFourEightAndAWelcomeResetsTheCount) {
   FakeHub hub;
   hub.welcomeAfterMs = -1;  // refusals without a welcome in between: the client says its hello unheard

@@ -9,8 +9,8 @@ import "elements.js" as E
 // cloud: the staff gate (sign-in off opens at once; an empty roster's three texts; "?" for a nameless member; the
 // PIN sheet's 6 digits for a manager or owner, 4 for the rest), and the kitchen screen at 1920 x 1080 and
 // 800 x 1280 with the compact bar, the lanes, the "all" grid, one column, the undo bar, a cancelled card and an
-// allergy card; the menu and the bell volume dialog. Each is checked for the touch look (48 px, 16 px action
-// text, 4.5:1) and its picture written to build/screenshots/.
+// allergy card; a card's "Details" opening the order's journey sheet; the menu and the bell volume dialog. Each is
+// checked for the touch look (48 px, 16 px action text, 4.5:1) and its picture written to build/screenshots/.
 Item {
     id: scene
     width: 1920
@@ -217,6 +217,30 @@ Item {
             look("kds-all-1920x1080")
             mouseClick(child("kdsMode"))
             tryCompare(s.kds, "all", false)
+        }
+
+        // "Details" on a card opens the order's journey sheet over the kitchen screen, from the kitchen's own feed;
+        // closed, the screen is there as it was.
+        function test_screen_4_detailsOpenTheJourneySheet_data() {
+            return [{ tag: "kds-details-1920x1080", w: 1920, h: 1080, id: "102", ref: "#102" },
+                    { tag: "kds-details-500x900", w: 500, h: 900, id: "103", ref: "#103" }]
+        }
+        function test_screen_4_detailsOpenTheJourneySheet(data) {
+            resize(data.w, data.h)
+            open("grill", false)
+            verify(TestKitchenApp.showOrders(scene.busy()))
+            const s = screen()
+            tryVerify(function() { return s.kds.onScreenCount > 0 }, 5000)
+            mouseClick(child("cardDetails." + data.id))
+            tryVerify(function() { return item("journey.ref") !== null }, 5000, "the journey sheet opens")
+            compare(child("journey.ref").text, data.ref)
+            verify(item("kdsOrderDetails") === null)
+            // The pass prints its kitchen ticket from the sheet as from the card.
+            child("journey.button.print")
+            look(data.tag)
+            mouseClick(child("journey.close"))
+            tryVerify(function() { return item("journey.ref") === null }, 5000, "the sheet closes")
+            compare(s.kds.onScreenCount > 0, true)
         }
 
         function test_screen_3_theCancelledTicketIsPulled() {

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+import Tavrin.Journey
 import Tavrin.Kitchen
 
 // The kitchen display: the top bar, the product totals strip or rail, the orders of this station as cards (one
 // column, lanes side by side, or a grid in the "all" view), the undo bar while the last bump can be taken back,
-// and "+n waiting" when more orders passed than show. Every pointer-down anywhere restarts the "all" view's
-// minute, without taking the touch from what is under it.
+// and "+n waiting" when more orders passed than show. A card's "Details" opens the order's journey sheet. Every
+// pointer-down anywhere restarts the "all" view's minute, without taking the touch from what is under it.
 FocusScope {
     id: screen
 
@@ -43,6 +44,12 @@ FocusScope {
         notice.text = text
         notice.durationMs = ms
         notice.open()
+    }
+    // A card's "Details": the order's journey sheet, over this feed.
+    readonly property QtObject journey: app ? app.journey : null
+    function showDetails(id) {
+        if (journey && journey.host)
+            journey.host.showOrder(id)
     }
     function print(id) {
         const text = kds ? kds.printTicket(id) : ""
@@ -107,7 +114,7 @@ FocusScope {
                 onBump: to => screen.kds.bump(card.id, to)
                 onClear: screen.kds.clearTicket(card.id)
                 onPrint: screen.print(card.id)
-                onDetails: details.show(card)
+                onDetails: screen.showDetails(card.id)
             }
         }
 
@@ -154,7 +161,7 @@ FocusScope {
                                 onBump: to => screen.kds.bump(card.id, to)
                                 onClear: screen.kds.clearTicket(card.id)
                                 onPrint: screen.print(card.id)
-                                onDetails: details.show(card)
+                                onDetails: screen.showDetails(card.id)
                             }
                         }
                     }
@@ -181,7 +188,7 @@ FocusScope {
                         onBump: to => screen.kds.bump(card.id, to)
                         onClear: screen.kds.clearTicket(card.id)
                         onPrint: screen.print(card.id)
-                        onDetails: details.show(card)
+                        onDetails: screen.showDetails(card.id)
                     }
                 }
             }
@@ -277,9 +284,12 @@ FocusScope {
         id: volume
         parent: screen
     }
-    KdsOrderDetails {
-        id: details
-        parent: screen
+    // The journey sheet of an order, its questions and its short messages.
+    JourneyOverlay {
+        objectName: "kdsJourney"
+        anchors.fill: parent
+        z: 11
+        journey: screen.journey
     }
     ConfirmUnpair {
         id: unpair

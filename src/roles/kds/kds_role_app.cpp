@@ -35,6 +35,9 @@ void FeedRoleApp::onStart() {
   // The kitchen screen over both.
   screen_ = std::make_unique<KdsScreenState>(KdsScreenServices{*feed_, session, s_.feed.clock, s_.feed.log, menu_.get()},
                                              timings_);
+  // The order journey over the same feed, its sheets and questions shown over the kitchen screen.
+  journey_ = std::make_unique<KdsJourney>(
+      KdsJourneyServices{*feed_, session, s_.feed.clock, s_.feed.log, [this] { return signedIn_; }});
 
   lastGate_ = gateOpen();
   menuChanged_ = connect(menu_.get(), &MenuRepo::changed, this, &FeedRoleApp::syncRoster);
@@ -53,6 +56,9 @@ void FeedRoleApp::onStop() {
   sessionChanged_ = {};
   menuChanged_ = {};
   if (screen_) screen_->dispose();
+  // The questions of an open sheet go with the feed; the journey itself stays until this role app goes, so a sheet
+  // still on screen finds no order rather than freed links (it reads the feed through a guard).
+  if (journey_) journey_->asker().dismissAll();
   // The hooks go with this feed: a frame the hub sends while the link closes reaches no menu.
   if (feed_) {
     feed_->setHubMenuHook(nullptr);

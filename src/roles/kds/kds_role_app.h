@@ -10,6 +10,7 @@
 // while it ends reaches no menu. Who signed in lives only in memory: there is no sign-out on the pass.
 
 #include "feed/feed_role.h"
+#include "roles/kds/kds_journey.h"
 #include "roles/kds/kds_rows_model.h"
 #include "roles/kds/kds_screen_state.h"
 #include "shell/role_app.h"
@@ -25,6 +26,7 @@ class FeedRoleApp : public RoleApp {
   Q_PROPERTY(QObject* feed READ feedObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* menu READ menuObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* screen READ screenObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* journey READ journeyObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* roster READ rosterObject CONSTANT)
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString signedInName READ signedInName NOTIFY gateChanged)
@@ -45,6 +47,9 @@ class FeedRoleApp : public RoleApp {
   QObject* menuObject() const;
   KdsScreenState* screen() const { return screen_.get(); }
   QObject* screenObject() const;
+  // The order journey over this feed: a card's "Details" opens the order's sheet through it.
+  KdsJourney* journey() const { return journey_.get(); }
+  QObject* journeyObject() const { return journey_.get(); }
   KdsRowsModel& roster() { return roster_; }
   QObject* rosterObject() { return &roster_; }
 
@@ -78,6 +83,7 @@ class FeedRoleApp : public RoleApp {
   std::unique_ptr<TerminalState> feed_;
   std::unique_ptr<MenuRepo> menu_;
   std::unique_ptr<KdsScreenState> screen_;
+  std::unique_ptr<KdsJourney> journey_;
 };
 
 // Registers the kitchen display ("KdsRoleApp") with the role gate's factory; `services` gives what each new role
