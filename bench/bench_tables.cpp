@@ -141,7 +141,7 @@ BENCHMARK(floorFromRoom)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void keepADraft(benchmark::State& state) {
   Till till;
   TablesState& tables = till.start();
-  for (int i = 0; i < 150; ++i) tables.drafts().journalAdd(order(i));
+  for (int i = 0; i < 150; ++i) tables.drafts().journalAdd(OrderPayload::fromJson(order(i)));
   const MenuItem dish = MenuItem::fromJson(Json{{"_id", "m1"}, {"name", "Dish"}, {"price", 6.5}});
   QList<PosLine> lines;
   for (int k = 0; k < 6; ++k) lines.push_back(PosLine{.item = dish, .qty = 1 + k});

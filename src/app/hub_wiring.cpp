@@ -10,6 +10,7 @@
 namespace tavrin {
 
 void CurrentHubClient::setBranch(const QString& branchKey, const QString& branchId) {
+  if (auto* hub = registry_.runningHub()) hub->setBranchKey(branchKey);
   if (auto* client = registry_.currentClient()) client->setBranch(branchKey, branchId);
 }
 

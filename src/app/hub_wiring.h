@@ -20,7 +20,7 @@ namespace lan {
 class LanCloudSenders;
 }  // namespace lan
 
-// Hands a new branch key to whichever hub link runs now.
+// Hands a new branch key to the hub this till runs and to whichever hub link runs now.
 class CurrentHubClient : public HubClientLink {
  public:
   explicit CurrentHubClient(lan::LanRegistry& registry) : registry_(registry) {}

@@ -107,6 +107,13 @@ void LanHub::setStatus(const QString& id, const QString& status, const QString& 
   room_->setStatus(ask);
 }
 
+void LanHub::setBranchKey(const QString& key) {
+  if (key.isEmpty() || key == branchKey_) return;
+  branchKey_ = key;
+  if (room_) room_->server().setBranchKey(key);
+  say(QStringLiteral("the shop's key arrived: the screens' hellos are proved with it from now on"));
+}
+
 bool LanHub::markSoldOut(const QString& itemId, bool off) {
   if (!room_) return false;
   bool changed = false;

@@ -67,6 +67,8 @@ class LanHub : public QObject {
   // A status of the whole order, or (with a station) of that kitchen station's part of it; `undo` takes one back.
   void setStatus(const QString& clientOrderId, const QString& status, const QString& station = {}, bool undo = false);
   bool markSoldOut(const QString& itemId, bool off);
+  // A new branch key for the hub's room, which proves the screens' hellos with it from now on.
+  void setBranchKey(const QString& key);
   int handMenu(const Json& message);
   bool submitLocal(const Json& payload, const QString& clientOrderId);
   // An order this till made, under its own id.

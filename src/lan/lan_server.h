@@ -161,6 +161,9 @@ class LanServer : public QObject {
   // The order list changed: it goes out soon, at most every `ordersEveryMs`.
   void scheduleOrders();
   void setAnswerHook(AnswerHook hook) { answerHook_ = std::move(hook); }
+  // The shop's key arrived after the server started (a till paired as the hub learns it just afterwards): the
+  // hellos from now on are proved with it.
+  void setBranchKey(QString key) { branchKey_ = std::move(key); }
 
  private:
   struct Link;

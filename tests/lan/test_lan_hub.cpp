@@ -21,14 +21,15 @@ namespace {
 class HubTest : public ::testing::Test {
  protected:
   std::unique_ptr<LanHub> make(LanHub::OwnRoll ownRoll = nullptr,
-                               std::vector<lan_printer::StationPrinter> printers = {}, quint16 port = 0) {
+                               std::vector<lan_printer::StationPrinter> printers = {}, quint16 port = 0,
+                               const QString& key = kKey) {
     LanHub::Settings s;
     s.room.wsPort = port;
     s.room.listenAddress = QHostAddress::LocalHost;
     s.room.beaconTargets = QStringList{};
     s.printTimeoutMs = 1000;
     return std::make_unique<LanHub>(
-        "Kebab Co", QString("b1"), kKey, dir.filePath("support/room"), [this](const QString& l) { lines << l; },
+        "Kebab Co", QString("b1"), key, dir.filePath("support/room"), [this](const QString& l) { lines << l; },
         [this](const Json&, const QString& id, const QString& from) { hooked << id + " from " + from; }, ownRoll,
         printers, cloud, clock, &registry, s);
   }
@@ -54,6 +55,20 @@ TEST_F(HubTest, WithNothingToPrintOnItSaysSo) {
   EXPECT_EQ(registry.runningHub(), hub.get());
   run(hub->stop());
   EXPECT_EQ(registry.runningHub(), nullptr);
+}
+
+TEST_F(HubTest, AHubStartedBeforeTheShopsKeyArrivedAdmitsScreensOnceItHasIt) {
+  auto hub = make(nullptr, {}, 0, QString());
+  run(hub->start());
+  HubTestClient early(hub->port());
+  EXPECT_FALSE(early.join(kKey, "b1", "Till 2"));
+  hub->setBranchKey(kKey);
+  EXPECT_TRUE(logged("the shop's key arrived"));
+  HubTestClient later(hub->port());
+  EXPECT_TRUE(later.join(kKey, "b1", "Till 3"));
+  HubTestClient wrong(hub->port());
+  EXPECT_FALSE(wrong.join("another-key", "b1", "Till 4"));
+  run(hub->stop());
 }
 
 TEST_F(HubTest, AnOrderTakenIsPrintedOnTheOwnRollAndTheKitchenPrinterThenHandedToTheOwner) {

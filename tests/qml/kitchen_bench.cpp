@@ -114,8 +114,8 @@ void KitchenBench::advance(double ms) {
   if (app_ && app_->screen()) app_->screen()->tick();
 }
 
-void KitchenBench::setProductTotals(bool on) { shell_.session->setProductSummary(on); }
-void KitchenBench::setLanes(int lanes) { shell_.session->setKdsLanes(lanes); }
+void KitchenBench::setProductTotals(bool on) { shell_.session->settings().setProductSummary(on); }
+void KitchenBench::setLanes(int lanes) { shell_.session->settings().setKdsLanes(lanes); }
 void KitchenBench::setProducts(bool on) {
   if (app_ && app_->feed()) await(app_->feed()->setShowProducts(on));
 }
