@@ -121,6 +121,8 @@ void TablesTest::addKitchenPrinter() {
 }
 
 void TablesTest::pair(const Json& profile) {
+  // A store made before goes first: it never outlives the session it was made with.
+  tables.reset();
   PrinterTimeouts timeouts;
   timeouts.connectMs = 1000;
   timeouts.writeMs = 1000;

@@ -31,7 +31,7 @@ Rectangle {
         anchors.right: parent.right
         title: "Orders"
         waiterNav: screen.app ? screen.app.nav : null
-        menu: [{ value: "unpair", text: "Unpair this device", icon: "⛓" }]
+        menu: [{ value: "unpair", text: "Unpair this device", icon: "" }]
         onSelected: value => { if (value === "unpair") unpair.open() }
     }
 

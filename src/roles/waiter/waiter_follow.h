@@ -1,6 +1,7 @@
 #pragma once
-// Following a change-notifying object through its properties' own notify signals (each signal once), so that a
-// watcher hears every change whichever signal its properties are told through.
+// Following a change-notifying object through its properties' own notify signals (each signal once), and through
+// its `changed` signal where it has one (what it holds beyond its properties, such as the table store's orders), so
+// that a watcher hears every change whichever signal it is told through.
 
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -24,6 +25,10 @@ void followProperties(QObject* source, QObject* receiver, Slot slot) {
     const int slotIndex = receiver->metaObject()->indexOfSlot(slot);
     QObject::connect(source, signal, receiver, receiver->metaObject()->method(slotIndex));
   }
+  const int changed = meta->indexOfSignal("changed()");
+  if (changed >= 0 && !seen.contains(changed))
+    QObject::connect(source, meta->method(changed), receiver,
+                     receiver->metaObject()->method(receiver->metaObject()->indexOfSlot(slot)));
 }
 
 }  // namespace tavrin::waiter
