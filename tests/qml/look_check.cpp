@@ -286,7 +286,9 @@ QStringList LookCheck::faults(QQuickItem* item, const QString& name) const {
                  .arg(box.y(), 0, 'f', 0)
                  .arg(box.width(), 0, 'f', 0)
                  .arg(box.height(), 0, 'f', 0);
-    if (isControl(i)) {
+    // A control of no size at all is not drawn and takes no tap: one not laid out yet (a sheet the moment it
+    // opens), not a target that came out small.
+    if (isControl(i) && !(box.width() <= 0 && box.height() <= 0)) {
       if (std::min(box.width(), box.height()) < kMinTouch - 0.01)
         out << QStringLiteral("%1: touch target %2 x %3 px, less than 48")
                    .arg(describe(i))
