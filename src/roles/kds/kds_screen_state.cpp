@@ -278,9 +278,9 @@ void KdsScreenState::act(const QString& value) {
   } else if (value == QLatin1String("refresh")) {
     run(s_.feed.refresh(), "a refresh");
   } else if (value == QLatin1String("lanes")) {
-    s_.session.setKdsLanes(kds::nextLaneSetting(laneSetting()));
+    s_.session.settings().setKdsLanes(kds::nextLaneSetting(laneSetting()));
   } else if (value == QLatin1String("totals")) {
-    s_.session.setProductSummary(!productTotals());
+    s_.session.settings().setProductSummary(!productTotals());
   }
 }
 
