@@ -94,8 +94,17 @@ QString MasterClient::nameOf(const std::optional<Json>& identity) const {
 }
 
 void MasterClient::setBranch(const QString& branchKey, const QString& branchId) {
+  const bool couldSign = canSign();
   if (!branchKey.isEmpty()) branchKey_ = branchKey;
   if (!branchId.isEmpty()) branchId_ = branchId;
+  // The shop's key came after the hub refused a hello that could not prove: the lock-out was for want of the key,
+  // so dial again now, signed.
+  if (!couldSign && canSign() && refusedUnsigned_ && !stopped_ && !socket_ && refusalPending_ &&
+      redialTimer_->isActive()) {
+    refusedUnsigned_ = false;
+    log(QStringLiteral("the shop's key has come - dialling the hub again"));
+    armRedial(t_.cleanRedialMs, true);
+  }
 }
 
 Json MasterClient::signedIdentity() const {
@@ -314,8 +323,14 @@ void MasterClient::sayHello(bool full) {
 void MasterClient::onRefused(const Json& m) {
   const QString reason = jr::textOr(m, {"reason"}, QStringLiteral("no reason given"));
   int delay = 0;
-  if (reason == QLatin1String("wrong-branch") || reason == QLatin1String("not-on-roster")) {
+  const bool unproved = reason == QLatin1String("not-on-roster") && !helloSigned_;
+  if (unproved && canSign()) {
+    // The hello went out before the shop's key came; the next one proves.
+    log(QStringLiteral("the hub refused a hello sent before the shop's key came; asking again signed"), reason, 1);
+    delay = t_.cleanRedialMs;
+  } else if (reason == QLatin1String("wrong-branch") || reason == QLatin1String("not-on-roster")) {
     log(QStringLiteral("the hub refused this screen; asking again in five minutes"), reason, 2);
+    refusedUnsigned_ = unproved;
     delay = t_.lockoutMs;
   } else {
     ++refusals_;

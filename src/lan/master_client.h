@@ -173,6 +173,8 @@ class MasterClient : public QObject {
   int refusals_ = 0;
   int failures_ = 0;
   bool refusalPending_ = false;
+  // The last refusal was of a hello that could not prove (no shop key yet).
+  bool refusedUnsigned_ = false;
   QTimer* redialTimer_ = nullptr;
   QTimer* beatTimer_ = nullptr;
   QTimer* helloTimer_ = nullptr;
