@@ -100,6 +100,7 @@ void MasterClient::setBranch(const QString& branchKey, const QString& branchId) 
   if (couldSign || !canSign() || !refusedUnsigned_ || stopped_ || !refusalPending_) return;
   // The wait was for a hello that could not prove; a signed one can: the first step of the short back-off.
   refusedUnsigned_ = false;
+  log(QStringLiteral("the shop's key has come - dialling the hub again"));
   armRedial(t_.refusalMs.front(), true);
 }
 
@@ -319,10 +320,15 @@ void MasterClient::sayHello(bool full) {
 void MasterClient::onRefused(const Json& m) {
   const QString reason = jr::textOr(m, {"reason"}, QStringLiteral("no reason given"));
   int delay = 0;
-  if (reason == QLatin1String("wrong-branch") || reason == QLatin1String("not-on-roster")) {
+  const bool unproved = reason == QLatin1String("not-on-roster") && !helloSigned_;
+  if (unproved && canSign()) {
+    // The hello went out before the shop's key came; the next one proves.
+    log(QStringLiteral("the hub refused a hello sent before the shop's key came; asking again signed"), reason, 1);
+    delay = t_.cleanRedialMs;
+  } else if (reason == QLatin1String("wrong-branch") || reason == QLatin1String("not-on-roster")) {
     log(QStringLiteral("the hub refused this screen; asking again in five minutes"), reason, 2);
     delay = t_.lockoutMs;
-    refusedUnsigned_ = reason == QLatin1String("not-on-roster") && !helloSigned_;
+    refusedUnsigned_ = unproved;
   } else {
     refusedUnsigned_ = false;
     ++refusals_;

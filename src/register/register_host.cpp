@@ -128,8 +128,7 @@ QObject* RegisterHost::open(QQuickItem* screen, const QString& tabId, bool order
   RegisterInputs inputs;
   inputs.orderOnly = orderOnly;
   if (!tabId.isEmpty()) {
-    for (const TableTab& t : services_.tables.tabs())
-      if (t.id == tabId) inputs.tab = t;
+    inputs.tab = services_.tables.tabById(tabId);
     if (!inputs.tab) {
       services_.log.add(QStringLiteral("till"), QStringLiteral("The register was opened for a table that is not open"),
                         tabId, LogLevel::warn);

@@ -70,6 +70,13 @@ class RegisterTables : public QObject {
 
   // --- tables ------------------------------------------------------------------------------------------------------------
   virtual QList<TableTab> tabs() = 0;
+  // The open tab known by `id`: a tab's id changes from the one it was opened with to the records' once they have
+  // heard of it, and a page opened before that still holds the first.
+  virtual std::optional<TableTab> tabById(const QString& id) {
+    for (const TableTab& t : tabs())
+      if (t.id == id) return t;
+    return std::nullopt;
+  }
   // The tables defined for the floor: {number, name, room}.
   virtual const std::vector<Json>& tableDefs() const = 0;
   // The tab of a table opened now; fails with the reason.

@@ -255,6 +255,41 @@ TEST_F(ClientTest, RefusedForAnUnsignedHelloItDialsAgainOnceItHasTheKey) {
   EXPECT_TRUE(waitUntil(admitted, 5000));
 }
 
+// A screen that dialled before it had the shop's key is refused for want of proof; the key comes (the device API's
+// answer after pairing) and the screen is admitted at once, not after the five-minute lock-out of a refused shop:
+// whether the key came after the refusal (the real hub) or while the unproved hello was on its way.
+TEST_F(ClientTest, AHelloRefusedForWantOfTheShopsKeyIsSignedOnceTheKeyComes) {
+  t.lockoutMs = 300'000;
+  {
+    SCOPED_TRACE("the key comes after the refusal");
+    RoomFixtureHost host;
+    auto& c = client();
+    run(c.start(host.url(), std::nullopt, false));
+    ASSERT_TRUE(waitUntil([&] { return logged("the hub refused this screen; asking again in five minutes"); }, 5000));
+    EXPECT_TRUE(host.room().peers().empty());
+    c.setBranch(kKey, kBranchId);
+    ASSERT_TRUE(waitUntil([&] { return host.room().peers().size() == 1 && host.room().peers()[0].proved; }, 10000));
+    run(c.stop());
+  }
+  {
+    SCOPED_TRACE("the key comes while the unproved hello is on its way");
+    FakeHub hub;
+    MasterClient* dialled = nullptr;
+    hub.onFrame = [&](std::size_t link, const Json& f) {
+      if (f["type"] == "hello" && link == 0) {
+        if (dialled) dialled->setBranch(kKey, "b1");
+        hub.send(link, Json{{"type", "refused"}, {"reason", "not-on-roster"}});
+        hub.links[link]->close(QWebSocketProtocol::CloseCodeNormal, "it did not prove");
+      }
+    };
+    auto& c = client();
+    dialled = &c;
+    run(c.start(hub.url(), std::nullopt, false));
+    ASSERT_TRUE(waitUntil([&] { return hub.connections() == 2 && !hub.framesOf(1, "hello").empty(); }, 10000));
+    EXPECT_TRUE(hub.framesOf(1, "hello")[0].contains("sig"));
+  }
+}
+
 TEST_F(ClientTest, OtherRefusalsBackOffOneTwoFourEightAndAWelcomeResetsTheCount) {
   FakeHub hub;
   hub.welcomeAfterMs = -1;  // refusals without a welcome in between: the client says its hello unheard

@@ -15,6 +15,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+
+#include <algorithm>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
@@ -353,6 +355,57 @@ TEST_F(RegisterScreens, AScreenFindsTheTillsRegisterHostInItsTree) {
   ASSERT_NE(state, nullptr);
   EXPECT_FALSE(state->tableMode());
   EXPECT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+}
+
+// A table's round opened from its bill after the records gave the tab their id: the bill still holds the id the tab
+// was opened with, and the order-only register (as the waiter's round page loads it, host handed in) opens on that
+// tab all the same, under its id of now. A tab nobody has open gives no register.
+TEST_F(RegisterScreens, ARoundOpensOnItsTabUnderTheIdItWasOpenedWithOnceTheRecordsGaveItTheirs) {
+  const QString serverId = QStringLiteral("0000000000000000000000a4");
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::json(Json{{"_id", serverId.toStdString()}}, 201));
+  startTill();
+  const TableTab opened = openTab(QStringLiteral("4"));
+  ASSERT_NE(opened.id, serverId);
+  ASSERT_TRUE(waitUntil([&] {
+    const QList<TableTab> open = tables->tabs();
+    return std::any_of(open.begin(), open.end(), [&](const TableTab& t) { return t.id == serverId; });
+  }));
+  view = std::make_unique<QQuickView>();
+  view->engine()->addImportPath(QStringLiteral("qrc:/"));
+  qml_services::attachBrand(*view->engine(), brand);
+  qml_services::attachElements(*view->engine(), *elements);
+  host = std::make_unique<RegisterHost>(services(&checkout));
+  view->resize(390, 844);
+  view->contentItem()->setSize(QSizeF(390, 844));
+  view->show();
+  QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/Tavrin/Register/RegisterScreen.qml")));
+  ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+  const struct {
+    QString tabId;
+    bool opens;
+  } cases[] = {{opened.id, true}, {serverId, true}, {QStringLiteral("tab-nobody"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tabId.toStdString());
+    screenState = nullptr;
+    screen.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{"tabId", c.tabId}, {"orderOnly", true}, {"host", QVariant::fromValue<QObject*>(host.get())}},
+        view->engine()->rootContext())));
+    ASSERT_TRUE(screen);
+    screen->setParentItem(view->contentItem());
+    screen->setSize(QSizeF(390, 844));
+    auto* state = qobject_cast<RegisterState*>(screen->property("register").value<QObject*>());
+    if (!c.opens) {
+      EXPECT_EQ(state, nullptr);
+      continue;
+    }
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->tableMode());
+    EXPECT_TRUE(state->orderOnly());
+    ASSERT_TRUE(state->core().in.tab.has_value());
+    EXPECT_EQ(state->core().in.tab->id, serverId);
+    EXPECT_EQ(state->core().in.tab->tableNumber, "4");
+  }
+  screen.reset();
 }
 
 // A custom item typed on the keyboard's keys reaches the ticket as typed: the name starts with a capital and goes on

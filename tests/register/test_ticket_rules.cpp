@@ -163,6 +163,8 @@ TEST(TicketRules, MainKeyLabelsAndKeys) {
        MainAction::sendToTable, false, false, false},
       {"waiter", PanelInputs{.hasLines = true, .orderOnly = true, .eatIn = false, .sum = "£5.00"},
        "SEND ORDER  £5.00", MainAction::sendTakeaway, true, false, false},
+      {"waiter, a table's round", PanelInputs{.hasLines = true, .orderOnly = true, .tableMode = true, .eatIn = true},
+       "SEND ORDER", MainAction::sendToTable, true, false, false},
       {"adding to an order",
        PanelInputs{.hasLines = true, .orderOnly = true, .addingToRef = QStringLiteral("41"), .sum = "£5.00"},
        "ADD TO #41  £5.00", MainAction::sendTakeaway, true, false, false},

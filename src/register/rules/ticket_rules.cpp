@@ -93,7 +93,8 @@ PanelKeys panelKeys(const PanelInputs& in) {
   const bool ready = in.hasLines && !in.busy;
   k.saveEnabled = ready;
   k.mainEnabled = ready;
-  if (in.orderOnly) {
+  // A table's round is sent to its tab, on the waiter's order page too.
+  if (in.orderOnly && !in.tableMode) {
     k.form = PanelForm::orderOnly;
     k.mainText = in.busy ? QStringLiteral("Sending…")
                  : in.addingToRef ? QStringLiteral("ADD TO #") + *in.addingToRef + QStringLiteral("  ") + in.sum

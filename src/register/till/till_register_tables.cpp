@@ -60,6 +60,27 @@ QCoro::Task<std::optional<QString>> TillRegisterTables::recordSale(QList<PosLine
 }
 
 QList<TableTab> TillRegisterTables::tabs() { return tables_.tabs(); }
+
+std::optional<TableTab> TillRegisterTables::tabById(const QString& id) {
+  if (id.isEmpty()) return std::nullopt;
+  const QList<TableTab> open = tables_.tabs();
+  for (const TableTab& t : open)
+    if (t.id == id) return t;
+  // The tab under the other of its ids (the one it was opened with, or the records' once synchronised), as this
+  // till or the hub's room holds it.
+  const TableBook& book = tables_.tableBook();
+  std::optional<Json> doc;
+  if (const TableBook::Doc local = book.find(id)) doc = *local;
+  if (!doc) doc = book.findLan(id);
+  if (!doc) return std::nullopt;
+  QStringList ids;
+  for (std::string_view key : {"clientSessionId", "serverId", "_id"})
+    if (const QString other = jr::textOr(*doc, {key}); !other.isEmpty()) ids << other;
+  if (!ids.contains(id)) return std::nullopt;  // found by its table number only: not this tab
+  for (const TableTab& t : open)
+    if (ids.contains(t.id)) return t;
+  return std::nullopt;
+}
 const std::vector<Json>& TillRegisterTables::tableDefs() const { return tables_.tableDefs(); }
 QCoro::Task<TableTab> TillRegisterTables::openTable(QString tableNumber) {
   return tables_.openTable(std::move(tableNumber));

@@ -38,6 +38,7 @@ class TillRegisterTables : public RegisterTables {
                                                  std::optional<QString> tableNumber) override;
 
   QList<TableTab> tabs() override;
+  std::optional<TableTab> tabById(const QString& id) override;
   const std::vector<Json>& tableDefs() const override;
   QCoro::Task<TableTab> openTable(QString tableNumber) override;
   int guestsOf(const QString& key) const override;
