@@ -150,13 +150,19 @@ void TerminalPicker::reload() {
   runDetached(load(), QPointer<DevLog>(&s_.log), kPay, QStringLiteral("card machine list"));
 }
 
-QCoro::Task<> TerminalPicker::load() {
-  auto alive = alive_;
-  loading_ = true;
-  message_.reset();
-  noConnectKey_ = false;
-  Q_EMIT changed();
-  Services s = s_;  // the services outlive the sheet; the copy is read after the wait
+namespace {
+
+// What the cloud's list of card machines came to: the machines, or why there are none to show.
+struct Listed {
+  std::optional<QList<CardMachine>> machines;
+  QString message;
+  bool noConnectKey = false;
+};
+
+// Asks the cloud for the branch's card machines, to its end whether or not the sheet is still there: what it
+// answered is told in the log and a list is remembered for the branch.
+QCoro::Task<Listed> listMachines(TerminalPicker::Services s) {
+  Listed out;
   const QString branch = s.device.branch ? s.device.branch() : QString();
   HttpRequest request;
   request.url = QUrl((s.device.cloudBase ? s.device.cloudBase() : QString()) + QStringLiteral("/api/device/terminals"));
@@ -177,11 +183,8 @@ QCoro::Task<> TerminalPicker::load() {
     if (response)
       log.add(kPay, QStringLiteral("could not reach the cloud for the card machines"),
               QStringLiteral("the answer was not JSON"), LogLevel::warn);
-    if (!*alive) co_return;
-    loading_ = false;
-    message_ = QStringLiteral("No connection. Check this phone's mobile data and try again.");
-    Q_EMIT changed();
-    co_return;
+    out.message = QStringLiteral("No connection. Check this phone's mobile data and try again.");
+    co_return out;
   }
   const bool good = response->status == 200 && body->is_object() && jr::trueOnly(*body, {"ok"});
   if (good) {
@@ -208,21 +211,34 @@ QCoro::Task<> TerminalPicker::load() {
     QStringList detail;
     for (const CardMachine& c : list) detail << c.tpi + QLatin1Char('=') + c.status;
     log.add(kPay, QStringLiteral("card machines listed"), detail.join(QStringLiteral("  ")));
-    if (!*alive) co_return;
-    machines_ = list;
-    loading_ = false;
-    Q_EMIT changed();
-    co_return;
+    out.machines = std::move(list);
+    co_return out;
   }
   QString failure = QStringLiteral("The card machines could not be listed (%1).").arg(response->status);
   if (body->is_object())
     if (const Json* m = jr::field(*body, "message")) failure = jr::textOf(*m);
   log.add(kPay, QStringLiteral("could not list the card machines"),
           QStringLiteral("http=%1  ").arg(response->status) + failure, LogLevel::warn);
-  if (!*alive) co_return;
+  out.noConnectKey = response->status == 409 && failure.contains(QLatin1String("no Connect key"));
+  out.message = out.noConnectKey ? QStringLiteral("This branch has no card machines connected to Tavrin.") : failure;
+  co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<> TerminalPicker::load() {
+  loading_ = true;
+  message_.reset();
+  noConnectKey_ = false;
+  Q_EMIT changed();
+  Services s = s_;
+  const Listed listed = co_await scope_(listMachines(std::move(s)));
   loading_ = false;
-  noConnectKey_ = response->status == 409 && failure.contains(QLatin1String("no Connect key"));
-  message_ = noConnectKey_ ? QStringLiteral("This branch has no card machines connected to Tavrin.") : failure;
+  noConnectKey_ = listed.noConnectKey;
+  if (listed.machines)
+    machines_ = *listed.machines;
+  else
+    message_ = listed.message;
   Q_EMIT changed();
 }
 

@@ -8,6 +8,7 @@
 // "mobileTill.machines.v2." + the branch's subdomain), and the sheet opens with it without a request.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "lan/lan_wait.h"
 #include "net/http_client.h"
 
@@ -145,6 +146,7 @@ class TerminalPicker : public QObject {
   TerminalPick answer_ = TerminalPick::none();
   lan::OneShot<TerminalPick> shot_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

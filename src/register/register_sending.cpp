@@ -112,6 +112,82 @@ void startSlip(const RegisterServices& s, QPointer<RegisterState> owner, QList<P
               QStringLiteral("print"), QStringLiteral("printing a customer slip"));
 }
 
+using Recorded = RegisterSending::Recorded;
+
+QString paidLine(const UnrecordedSale& sale, const QString& currency) {
+  if (sale.kind == UnrecordedSale::Kind::counter)
+    return saleLine(QStringLiteral("Counter sale"), sale.result, sale.total, currency);
+  return QStringLiteral("Quick sale of ") + format::money(sale.total, currency) + QStringLiteral(" paid by ") +
+         sale.result.method;
+}
+
+// Records a paid sale to its end, whether or not the register is still there: a failure is told in the log (a
+// counter sale's to the customer display as well); a recorded counter sale's draft goes, the display is told it is
+// paid and its slip printed when one is wanted (its troubles told on the register while it is there).
+QCoro::Task<Recorded> recordPaid(RegisterServices s, UnrecordedSale sale, QString key, QString currency,
+                                 QPointer<RegisterState> owner) {
+  const bool counter = sale.kind == UnrecordedSale::Kind::counter;
+  Recorded out;
+  std::exception_ptr failure;
+  try {
+    std::optional<QString> recorded = co_await recordSale(s, sale);
+    out.number = std::move(recorded);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    const QString text = failureText(failure);
+    if (counter && s.display) s.display->paymentCancelled();
+    s.log.add(kTill, paidLine(sale, currency) + QStringLiteral(" could not be recorded"), text, LogLevel::error);
+    out.failure = screenText(text);
+    co_return out;
+  }
+  if (!counter) co_return out;
+  clearDraftIf(s.tables, key, reg::cartSig(sale.lines));
+  if (s.display) s.display->paid();
+  if (s.session.invoice() == QLatin1String("auto") || sale.result.printReceipt)
+    startSlip(s, owner, sale.lines, true, sale.eatIn, out.number, sale.result);
+  co_return out;
+}
+
+// A sale charged at the checkout: none when the checkout closed without taking the money, else the sale as paid and
+// what recording it came to. Once the money is taken the sale is recorded whether or not the register is still there.
+struct Charged {
+  UnrecordedSale sale;
+  Recorded recorded;
+};
+
+QCoro::Task<std::optional<Charged>> chargeAndRecord(RegisterServices s, checkout::CheckoutInputs request,
+                                                    UnrecordedSale sale, QString key, QString currency,
+                                                    QPointer<RegisterState> owner) {
+  std::optional<checkout::CheckoutResult> result = co_await s.checkout->open(std::move(request));
+  if (!result) {
+    if (sale.kind == UnrecordedSale::Kind::counter && s.display) s.display->paymentCancelled();
+    co_return std::nullopt;
+  }
+  sale.result = *result;
+  s.log.add(kTill, paidLine(sale, currency));
+  Recorded recorded = co_await recordPaid(s, sale, key, currency, owner);
+  Charged out;
+  out.sale = std::move(sale);
+  out.recorded = std::move(recorded);
+  co_return out;
+}
+
+// A send to the kitchen or a table, to its end whether or not the register is still there: its failure's text, or
+// none, the sent ticket's draft then gone when `clearsDraft`.
+QCoro::Task<std::optional<QString>> sendAndClear(QCoro::Task<> send, RegisterTables& tables, QString key, QString sig,
+                                                 bool clearsDraft) {
+  std::optional<QString> failure;
+  try {
+    co_await std::move(send);
+  } catch (...) {
+    failure = failureText(std::current_exception());
+  }
+  if (!failure && clearsDraft) clearDraftIf(tables, key, sig);
+  co_return failure;
+}
+
 }  // namespace
 
 RegisterSending::RegisterSending(RegisterCore& core) : c_(core) {}
@@ -122,27 +198,16 @@ void RegisterSending::maybePopTicket() {
 
 // --- sending -------------------------------------------------------------------------------------------------------
 
-QCoro::Task<RegisterSending::Sent> RegisterSending::awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft,
-                                                              bool wholeText) {
-  std::weak_ptr<bool> alive = alive_;
-  RegisterTables& tables = c_.s.tables;
+QCoro::Task<std::optional<QString>> RegisterSending::awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft,
+                                                                bool wholeText) {
   const QString key = c_.key();
-  Sent out;
-  try {
-    co_await std::move(send);
-  } catch (...) {
-    out.failure = failureText(std::current_exception());
-  }
-  out.gone = !alive.lock();
-  if (out.gone) {
-    if (!out.failure && clearsDraft) clearDraftIf(tables, key, sig);
-    co_return out;
-  }
-  if (out.failure) {
+  const std::optional<QString> failure =
+      co_await (*scope_)(sendAndClear(std::move(send), c_.s.tables, key, sig, clearsDraft));
+  if (failure) {
     c_.ticket->change([&] { c_.busy = false; });
-    c_.toast(wholeText ? *out.failure : screenText(*out.failure), true);
+    c_.toast(wholeText ? *failure : screenText(*failure), true);
   }
-  co_return out;
+  co_return failure;
 }
 
 QCoro::Task<> RegisterSending::sendTakeaway() {
@@ -154,14 +219,14 @@ QCoro::Task<> RegisterSending::sendTakeaway() {
   const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, s.clock.now());
   const std::optional<Order> addTo = c_.in.addingTo;
   c_.ticket->change([&] { c_.busy = true; });
-  QCoro::Task<> send = [](RegisterTables& tables, QList<PosLine> lines, std::optional<Order> addTo, QStringList allergens,
+  // The kitchen ticket prints once the order is sent, whether or not the register is still there.
+  QCoro::Task<> send = [](RegisterServices s, QList<PosLine> lines, std::optional<Order> addTo, QStringList allergens,
                           std::optional<QDateTime> pickup) -> QCoro::Task<> {
-    co_await tables.takeawayTicket(lines, addTo, allergens, pickup);
-  }(s.tables, lines, addTo, allergens, pickup);
-  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), !adding, true);
-  if (!sent.failure)
+    co_await s.tables.takeawayTicket(lines, addTo, allergens, pickup);
     runDetached(s.tables.printKitchenFor(lines, allergens), &s.log, kTill, QStringLiteral("a kitchen ticket"));
-  if (sent.gone || sent.failure) co_return;
+  }(s, lines, addTo, allergens, pickup);
+  const std::optional<QString> failure = co_await awaitSend(std::move(send), reg::cartSig(lines), !adding, true);
+  if (failure) co_return;
   c_.ticket->change([&] {
     c_.setLines({});
     c_.counterAllergens.clear();
@@ -187,10 +252,9 @@ QCoro::Task<> RegisterSending::sendEatIn() {
     co_return;
   }
   if (c_.busy || c_.paidUnrecorded()) co_return;
-  std::weak_ptr<bool> alive = alive_;
   if (!c_.eatInTable) {
-    co_await c_.ticket->pickEatInTable();
-    if (!alive.lock() || !c_.eatInTable) co_return;
+    co_await (*scope_)(c_.ticket->pickEatInTable());
+    if (!c_.eatInTable) co_return;
   }
   const TableTab table = *c_.eatInTable;
   const QList<PosLine> lines = c_.lines;
@@ -198,8 +262,8 @@ QCoro::Task<> RegisterSending::sendEatIn() {
   const std::optional<QDateTime> pickup = reg::pickupAt(c_.pickupTime, c_.s.clock.now());
   c_.ticket->change([&] { c_.busy = true; });
   QCoro::Task<> send = c_.s.tables.sendRound(table, lines, pickup, allergens);
-  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true, false);
-  if (sent.gone || sent.failure) co_return;
+  const std::optional<QString> failure = co_await awaitSend(std::move(send), reg::cartSig(lines), true, false);
+  if (failure) co_return;
   c_.ticket->change([&] {
     c_.setLines({});
     c_.counterAllergens.clear();
@@ -218,8 +282,8 @@ QCoro::Task<> RegisterSending::sendToTable() {
   c_.ticket->change([&] { c_.busy = true; });
   const QStringList noAllergens;
   QCoro::Task<> send = c_.s.tables.sendRound(tab, lines, pickup, noAllergens);
-  const Sent sent = co_await awaitSend(std::move(send), reg::cartSig(lines), true, false);
-  if (sent.gone || sent.failure) co_return;
+  const std::optional<QString> failure = co_await awaitSend(std::move(send), reg::cartSig(lines), true, false);
+  if (failure) co_return;
   c_.ticket->change([&] {
     c_.setLines({});
     c_.pickupTime.reset();
@@ -237,14 +301,11 @@ QCoro::Task<> RegisterSending::charge() {
     co_await recordAgain();
     co_return;
   }
-  std::weak_ptr<bool> alive = alive_;
   RegisterServices s = c_.s;
   const QString currency = c_.currency();
   const QList<PosLine> lines = c_.lines;
   const double total = reg::cartTotal(lines);
-  const QStringList allergens = c_.counterAllergens;
   const bool eatIn = c_.eatIn;
-  const QString key = c_.key();
   if (s.display) s.display->payment(total, currency);
   if (!s.checkout) {
     if (s.display) s.display->paymentCancelled();
@@ -257,76 +318,50 @@ QCoro::Task<> RegisterSending::charge() {
   request.title = QStringLiteral("Checkout");
   request.eatIn = eatIn;
   request.serviceAllowed = c_.withService;
-  std::optional<checkout::CheckoutResult> result = co_await s.checkout->open(std::move(request));
-  if (!result) {
-    if (s.display) s.display->paymentCancelled();
+  UnrecordedSale sale{UnrecordedSale::Kind::counter, lines, {}, c_.counterAllergens, eatIn, total, {}};
+  co_await charged(std::move(request), std::move(sale));
+}
+
+QCoro::Task<> RegisterSending::charged(checkout::CheckoutInputs request, UnrecordedSale sale) {
+  // Busy from the checkout on, so that the ticket is not charged again while its sale is recorded.
+  c_.ticket->change([&] { c_.busy = true; });
+  const QString key = c_.key();
+  const QString currency = c_.currency();
+  const QPointer<RegisterState> owner = c_.owner;
+  // The scope held here: the checkout may let the register go before the step first waits.
+  const std::shared_ptr<TaskScope> scope = scope_;
+  const std::optional<Charged> paid =
+      co_await (*scope)(chargeAndRecord(c_.s, std::move(request), std::move(sale), key, currency, owner));
+  if (!paid) {
+    c_.ticket->change([&] { c_.busy = false; });
     co_return;
   }
-  // The money is taken: from here on the sale is recorded whether or not the screen is still there.
-  s.log.add(kTill, saleLine(QStringLiteral("Counter sale"), *result, total, currency));
-  UnrecordedSale sale{UnrecordedSale::Kind::counter, lines, *result, allergens, eatIn, total, {}};
-  if (!alive.lock()) {
-    runDetached(
-        [](RegisterServices s, UnrecordedSale sale, QString key, QString currency) -> QCoro::Task<> {
-          try {
-            const std::optional<QString> number = co_await recordSale(s, sale);
-            clearDraftIf(s.tables, key, reg::cartSig(sale.lines));
-            if (s.display) s.display->paid();
-            if (s.session.invoice() == QLatin1String("auto") || sale.result.printReceipt)
-              startSlip(s, nullptr, sale.lines, true, sale.eatIn, number, sale.result);
-          } catch (const std::exception& e) {
-            if (s.display) s.display->paymentCancelled();
-            s.log.add(kTill, saleLine(QStringLiteral("Counter sale"), sale.result, sale.total, currency) +
-                                 QStringLiteral(" could not be recorded"),
-                      QString::fromUtf8(e.what()), LogLevel::error);
-          }
-        }(s, sale, key, currency),
-        &s.log, kTill, QStringLiteral("recording a counter sale"));
-    co_return;
-  }
-  co_await record(std::move(sale));
+  recorded(paid->sale, paid->recorded);
 }
 
 QCoro::Task<> RegisterSending::record(UnrecordedSale sale) {
-  std::weak_ptr<bool> alive = alive_;
-  RegisterServices s = c_.s;
+  c_.ticket->change([&] { c_.busy = true; });
   const QString key = c_.key();
   const QString currency = c_.currency();
-  const bool counter = sale.kind == UnrecordedSale::Kind::counter;
-  c_.ticket->change([&] { c_.busy = true; });
-  std::optional<QString> number;
-  std::exception_ptr failure;
-  try {
-    std::optional<QString> recorded = co_await recordSale(s, sale);
-    number = std::move(recorded);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  const QString kind = counter ? QStringLiteral("Counter sale") : QStringLiteral("Quick sale");
-  if (failure) {
-    const QString text = failureText(failure);
-    if (counter && s.display) s.display->paymentCancelled();
-    s.log.add(kTill, saleLine(kind, sale.result, sale.total, currency) + QStringLiteral(" could not be recorded"), text,
-              LogLevel::error);
-    if (!alive.lock()) co_return;
-    sale.failure = screenText(text);
+  const QPointer<RegisterState> owner = c_.owner;
+  const std::shared_ptr<TaskScope> scope = scope_;
+  const Recorded r = co_await (*scope)(recordPaid(c_.s, sale, key, currency, owner));
+  recorded(sale, r);
+}
+
+void RegisterSending::recorded(UnrecordedSale sale, const Recorded& r) {
+  if (r.failure) {
+    sale.failure = *r.failure;
     keepUnrecorded(sale);
     c_.ticket->change([&] { c_.busy = false; });
-    c_.toast(screenText(text), true);
-    co_return;
-  }
-  if (!alive.lock()) {
-    if (counter) {
-      clearDraftIf(s.tables, key, reg::cartSig(sale.lines));
-      if (s.display) s.display->paid();
-    }
-    co_return;
+    c_.toast(*r.failure, true);
+    return;
   }
   dropUnrecorded(sale.result.saleRef);
-  if (!counter) {
+  if (sale.kind != UnrecordedSale::Kind::counter) {
     c_.ticket->change([&] { c_.busy = false; });
-    c_.toast(QStringLiteral("Quick sale ") + format::money(sale.total, currency) + QStringLiteral(" recorded"));
-    co_return;
+    c_.toast(QStringLiteral("Quick sale ") + format::money(sale.total, c_.currency()) + QStringLiteral(" recorded"));
+    return;
   }
   c_.ticket->change([&] {
     c_.setLines({});
@@ -334,9 +369,6 @@ QCoro::Task<> RegisterSending::record(UnrecordedSale sale) {
     c_.busy = false;
   });
   c_.toast(QStringLiteral("Payment recorded"));
-  if (s.display) s.display->paid();
-  if (s.session.invoice() == QLatin1String("auto") || sale.result.printReceipt)
-    printSlip(sale.lines, true, number, sale.result);
   maybePopTicket();
 }
 
@@ -406,14 +438,13 @@ void RegisterSending::removeHeld(const QString& id) { c_.s.tables.removeHeld(id)
 
 QCoro::Task<> RegisterSending::quickSale() {
   if (c_.disposed || c_.busy || !c_.asks) co_return;
-  std::weak_ptr<bool> alive = alive_;
   RegisterServices s = c_.s;
   const QString currency = c_.currency();
   const QString title = QStringLiteral("Quick sale — amount");
   const QString prefix = format::currencySymbol(currency).trimmed() + QLatin1Char(' ');
   const QString empty;
-  const std::optional<QString> answer = co_await c_.asks->keyboard(title, empty, true, prefix);
-  if (!answer || !alive.lock()) co_return;
+  const std::optional<QString> answer = co_await (*scope_)(c_.asks->keyboard(title, empty, true, prefix));
+  if (!answer) co_return;
   const reg::TypedAmount typed = reg::readTypedAmount(*answer);
   const QString refusal = reg::amountRefusal(typed, *answer, currency);
   if (!refusal.isEmpty()) {
@@ -446,33 +477,14 @@ QCoro::Task<> RegisterSending::quickSale() {
   request.eatIn = false;
   request.serviceAllowed = false;
   request.presetTender = QStringLiteral("card");
-  std::optional<checkout::CheckoutResult> result = co_await s.checkout->open(std::move(request));
-  if (!result) co_return;
-  s.log.add(kTill, QStringLiteral("Quick sale of ") + format::money(amount, currency) + QStringLiteral(" paid by ") +
-                       result->method);
-  UnrecordedSale sale{UnrecordedSale::Kind::quick, {line}, *result, {}, false, amount, {}};
-  if (!alive.lock()) {
-    runDetached(
-        [](RegisterServices s, UnrecordedSale sale, QString currency) -> QCoro::Task<> {
-          try {
-            co_await recordSale(s, sale);
-          } catch (const std::exception& e) {
-            s.log.add(kTill, QStringLiteral("Quick sale of ") + format::money(sale.total, currency) +
-                                 QStringLiteral(" could not be recorded"),
-                      QString::fromUtf8(e.what()), LogLevel::error);
-          }
-        }(s, sale, currency),
-        &s.log, kTill, QStringLiteral("recording a quick sale"));
-    co_return;
-  }
-  co_await record(std::move(sale));
+  UnrecordedSale sale{UnrecordedSale::Kind::quick, {line}, {}, {}, false, amount, {}};
+  co_await charged(std::move(request), std::move(sale));
 }
 
 QCoro::Task<> RegisterSending::addCustomItem() {
   if (c_.disposed || !c_.asks || c_.paidUnrecorded()) co_return;
-  std::weak_ptr<bool> alive = alive_;
-  const std::optional<CustomItemAnswer> answer = co_await c_.asks->customItem();
-  if (!answer || !alive.lock()) co_return;
+  const std::optional<CustomItemAnswer> answer = co_await (*scope_)(c_.asks->customItem());
+  if (!answer) co_return;
   const QString name = answer->name.trimmed();
   const reg::TypedAmount price = reg::readTypedAmount(answer->price);
   const QString refusal = reg::amountRefusal(price, answer->price, c_.currency());
@@ -508,14 +520,12 @@ void RegisterSending::printInvoice() {
 }
 
 QCoro::Task<> RegisterSending::kickDrawer() {
-  std::weak_ptr<bool> alive = alive_;
   StationPrinters* printers = c_.s.printers;
   if (!printers) {
     c_.toast(QStringLiteral("Nothing answered. The drawer hangs off the receipt printer — check that first."));
     co_return;
   }
-  const bool opened = co_await printers->kickDrawer();
-  if (!alive.lock()) co_return;
+  const bool opened = co_await (*scope_)(printers->kickDrawer());
   c_.toast(opened ? QStringLiteral("Drawer opened.")
                   : QStringLiteral("Nothing answered. The drawer hangs off the receipt printer — check that first."));
 }

@@ -11,6 +11,8 @@
 
 #include <QList>
 #include <QString>
+#include "core/platform/task_scope.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -21,7 +23,10 @@ namespace tavrin {
 class RegisterSending {
  public:
   explicit RegisterSending(RegisterCore& core);
-  void dispose() { *alive_ = false; }
+  ~RegisterSending() { scope_->close(); }
+  RegisterSending(const RegisterSending&) = delete;
+  RegisterSending& operator=(const RegisterSending&) = delete;
+  void dispose() { scope_->close(); }
 
   QCoro::Task<> sendTakeaway();
   QCoro::Task<> sendEatIn();
@@ -43,23 +48,31 @@ class RegisterSending {
   void printSlip(QList<PosLine> lines, bool paid, std::optional<QString> number,
                  std::optional<checkout::CheckoutResult> result);
 
+ // What recording a paid sale came to: the order's number, or the failure as the screen tells it.
+  struct Recorded {
+    std::optional<QString> number;
+    std::optional<QString> failure;
+  };
+
  private:
   QCoro::Task<> record(UnrecordedSale sale);
+  // Opens the checkout for a sale and records what it took.
+  QCoro::Task<> charged(checkout::CheckoutInputs request, UnrecordedSale sale);
+  // What the screen shows of a sale recorded, or kept to be recorded again.
+  void recorded(UnrecordedSale sale, const Recorded& r);
   void keepUnrecorded(UnrecordedSale sale);
   void dropUnrecorded(const QString& saleRef);
   // Closes what stands above the Sales screen (not at a table).
   void maybePopTicket();
-  // Waits for a send the ticket is busy with: whether the screen went meanwhile (a sent ticket's draft then goes,
-  // when `clearsDraft`), and the failure's text (the ticket is then no longer busy and the failure shown: whole, or
-  // without its first "Exception: ").
-  struct Sent {
-    bool gone = false;
-    std::optional<QString> failure;
-  };
-  QCoro::Task<Sent> awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft, bool wholeText);
+  // Waits for a send the ticket is busy with, which finishes (its draft gone, when `clearsDraft`) whether or not the
+  // register is still there: the failure's text (the ticket is then no longer busy and the failure shown: whole, or
+  // without its first "Exception: "), or none.
+  QCoro::Task<std::optional<QString>> awaitSend(QCoro::Task<> send, QString sig, bool clearsDraft, bool wholeText);
 
   RegisterCore& c_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Its tasks' scope, closed when the register goes; shared, so that a task whose work lets the register go before
+  // that work first waits (a checkout answered at once) still finds it.
+  std::shared_ptr<TaskScope> scope_ = std::make_shared<TaskScope>();
 };
 
 }  // namespace tavrin

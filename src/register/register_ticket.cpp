@@ -360,6 +360,25 @@ QCoro::Task<> RegisterTicket::offerRecovered() {
   if (failure) std::rethrow_exception(failure);
 }
 
+namespace {
+
+// Asks about the left-over lines and lets the store's question go when the asking ends, however it ends (also when
+// the register has gone meanwhile).
+QCoro::Task<std::optional<bool>> askLeftOver(RegisterAsks* asks, LeftOverQuestion question,
+                                             QPointer<RegisterTables> store, QString key) {
+  std::optional<bool> answer;
+  try {
+    answer = co_await asks->leftOverLines(std::move(question));
+  } catch (...) {
+    if (store) store->releaseRecoveryQuestion(key);
+    throw;
+  }
+  if (store) store->releaseRecoveryQuestion(key);
+  co_return answer;
+}
+
+}  // namespace
+
 QCoro::Task<> RegisterTicket::askRecovered() {
   if (c_.disposed || !c_.asks) co_return;
   const QString key = c_.key();
@@ -370,21 +389,10 @@ QCoro::Task<> RegisterTicket::askRecovered() {
   const QList<PosLine> lines = tables->recoveredFor(key).value_or(QList<PosLine>{});
   if (lines.isEmpty()) co_return;
   if (!tables->claimRecoveryQuestion(key)) co_return;
-  std::exception_ptr failure;
-  std::optional<bool> answer;
-  try {
-    LeftOverQuestion question{reg::leftOverSentence(int(lines.size())), reg::leftOverShown(lines),
-                              reg::leftOverMore(int(lines.size())), c_.money(reg::cartTotal(lines))};
-    answer = co_await scope_(c_.asks->leftOverLines(std::move(question)));
-  } catch (const OwnerGone&) {
-    if (store) store->releaseRecoveryQuestion(key);  // the question is over also when the register went
-    throw;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (store) store->releaseRecoveryQuestion(key);
-  if (failure) std::rethrow_exception(failure);
-  if (!store) co_return;
+  LeftOverQuestion question{reg::leftOverSentence(int(lines.size())), reg::leftOverShown(lines),
+                            reg::leftOverMore(int(lines.size())), c_.money(reg::cartTotal(lines))};
+  const std::optional<bool> answer = co_await scope_(askLeftOver(c_.asks, std::move(question), store, key));
+  if (!store) co_return;  // the table store went with its question
   // Only "Discard" lets them go: a dialog closed any other way keeps them, on the ticket.
   if (answer == false) {
     store->discardRecovered(key);

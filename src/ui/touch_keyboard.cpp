@@ -122,18 +122,24 @@ void TouchKeyboard::letGo(QQuickItem* field) {
   if (field->hasActiveFocus() && field->window()) field->window()->contentItem()->setFocus(true);
 }
 
-QCoro::Task<> TouchKeyboard::fill(QPointer<QQuickItem> field, QString title, QString initial, QString prefix) {
-  QPointer<TouchKeyboard> self(this);
+namespace {
+
+// Asks for a field's text and puts what was typed in the field, to its end whether or not the keypad is still here.
+QCoro::Task<> askAndFill(QPointer<QQuickItem> field, QString title, QString initial, QString prefix) {
   const auto text =
       co_await touch_keyboard::askWithKeyboard(field, title, initial, pad_rules::PadMode::number, prefix);
-  if (text && field) {
-    field->setProperty("text", *text);
-    field->setProperty("cursorPosition", int(text->size()));
-    QMetaObject::invokeMethod(field, "deselect");
-    QGuiApplication::inputMethod()->reset();
-    if (field->metaObject()->indexOfSignal("textEdited()") >= 0) QMetaObject::invokeMethod(field, "textEdited");
-  }
-  if (!self) co_return;
+  if (!text || !field) co_return;
+  field->setProperty("text", *text);
+  field->setProperty("cursorPosition", int(text->size()));
+  QMetaObject::invokeMethod(field, "deselect");
+  QGuiApplication::inputMethod()->reset();
+  if (field->metaObject()->indexOfSignal("textEdited()") >= 0) QMetaObject::invokeMethod(field, "textEdited");
+}
+
+}  // namespace
+
+QCoro::Task<> TouchKeyboard::fill(QPointer<QQuickItem> field, QString title, QString initial, QString prefix) {
+  co_await scope_(askAndFill(field, title, initial, prefix));
   // The closing sheet hands the focus back to the window; once that has happened the field is let go again, so
   // that the focus coming back does not open a second keypad.
   QTimer::singleShot(0, this, [this, field] {

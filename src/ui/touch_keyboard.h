@@ -9,6 +9,7 @@
 // opens with the field's text shown as chosen, so the first key typed replaces it and "⌫" edits it. After DONE the
 // field holds the typed text, has lost the focus, and its `textEdited` signal has run once.
 
+#include "core/platform/task_scope.h"
 #include "ui/pad_rules.h"
 #include "ui/qml_answer.h"
 
@@ -69,6 +70,7 @@ class TouchKeyboard : public QObject {
   QPointer<QQmlEngine> engine_;
   bool installed_ = false;
   bool open_ = false;
+  TaskScope scope_;
 };
 
 // The keypad sheet's typed text and keys. The text it is given is shown as chosen until a key is pressed.

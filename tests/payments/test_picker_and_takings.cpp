@@ -83,6 +83,20 @@ TEST_F(PickerTest, FetchesSortsAndRemembersWithoutStatuses) {
   EXPECT_EQ(memory.remembered(QStringLiteral("main"))->size(), 4);
 }
 
+// A sheet closed while its list loads: the list that comes is still told in the log and remembered for the branch.
+TEST_F(PickerTest, AListThatComesAfterTheSheetWentIsStillRemembered) {
+  cloud.respond(QStringLiteral("GET"), QStringLiteral("/api/device/terminals"),
+                ScriptedResponse::json(Json{{"ok", true}, {"terminals", Json::array({machine("t7", "AVAILABLE")})}}));
+  auto p = picker();
+  QCoro::Task<> loading = p->load();
+  ASSERT_TRUE(p->loading());
+  p.reset();
+  EXPECT_THROW(await(std::move(loading)), OwnerGone);  // its wait ended with the sheet
+  ASSERT_TRUE(memory.remembered(QStringLiteral("main")));
+  EXPECT_EQ(memory.remembered(QStringLiteral("main"))->front().tpi, QStringLiteral("t7"));
+  EXPECT_TRUE(logged(QStringLiteral("card machines listed")));
+}
+
 TEST_F(PickerTest, FailuresAndTheByHandWayOut) {
   struct Case {
     ScriptedResponse answer;

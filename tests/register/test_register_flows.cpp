@@ -4,6 +4,7 @@
 // a payment whose recording failed, drafts and the left-over question, and bad input.
 #include "register_env.h"
 
+#include "core/platform/task_scope.h"
 #include "core/platform/preferences.h"
 #include "register/rules/menu_rules.h"
 
@@ -476,7 +477,62 @@ TEST_F(RegisterFlows, ASalePaidAfterItsScreenWentIsStillRecorded) {
   EXPECT_TRUE(waitUntil([&] { return !tables->draftFor(QStringLiteral("__counter__")); }))
       << "its draft goes, so the ticket is not charged again";
   EXPECT_TRUE(logged(QStringLiteral("Counter sale of £4.00 paid by card")));
-  await(std::move(charging));
+  EXPECT_THROW(await(std::move(charging)), OwnerGone);  // its wait ended with the screen
+}
+
+// A recorder that lets the screen go just before it records a sale.
+class GoingRecorder : public SaleRecorder {
+ public:
+  GoingRecorder(TablesState& tables, std::function<void()> going) : tables_(tables), going_(std::move(going)) {}
+  QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, checkout::CheckoutResult r, QString orderType,
+                                                  QStringList allergens) override {
+    going_();
+    CounterSaleOptions options;
+    options.allergens = allergens;
+    std::optional<QString> n =
+        co_await tables_.counterSale(lines, r.method, r.providerRef, orderType, r.saleRef, r.tip, options);
+    co_return n;
+  }
+
+ private:
+  TablesState& tables_;
+  std::function<void()> going_;
+};
+
+// What a sale or a send owes finishes when the screen goes while it is under way: a paid sale recorded with its
+// draft gone and the receipt asked for printed; a takeaway sent with its kitchen ticket printed and its draft gone.
+TEST_F(RegisterFlows, WhatIsOwedFinishesAfterTheScreenWent) {
+  startTill();
+  addKitchenPrinter();
+  {
+    GoingRecorder recorder(*tables, [this] { close(); });
+    reg = std::make_unique<RegisterState>(services(&checkout, &recorder), RegisterInputs{});
+    reg->setAsks(&asks);
+    tap(QStringLiteral("cake"));
+    ASSERT_TRUE(tables->draftFor(QStringLiteral("__counter__")));
+    checkout::CheckoutResult paid = cardSale(QStringLiteral("sale-going"));
+    paid.printReceipt = true;
+    checkout.results = {paid};
+    const int rollBefore = ownRollJobs();
+    EXPECT_THROW(await(reg->sending().charge()), OwnerGone);
+    EXPECT_FALSE(reg) << "the screen went while the sale was recorded";
+    ASSERT_TRUE(waitUntil([&] { return postedCids().size() == 1; })) << "the money taken is recorded";
+    EXPECT_TRUE(waitUntil([&] { return !tables->draftFor(QStringLiteral("__counter__")); })) << "its draft goes";
+    ASSERT_TRUE(waitUntil([&] { return ownRollJobs() > rollBefore; })) << "the receipt asked for printed";
+  }
+
+  RegisterState& r = open();
+  tap(QStringLiteral("chips"));
+  ASSERT_TRUE(tables->draftFor(QStringLiteral("__counter__")));
+  const int kitchenBefore = int(kitchen.jobs().size());
+  QCoro::Task<> sending = r.sending().sendTakeaway();
+  ASSERT_FALSE(toasted(QStringLiteral("Takeaway sent to kitchen"))) << "the send is under way";
+  close();
+  EXPECT_THROW(await(std::move(sending)), OwnerGone);
+  ASSERT_TRUE(waitUntil([&] { return postedCids().size() == 2; })) << "the takeaway reached the records";
+  EXPECT_TRUE(waitUntil([&] { return !tables->draftFor(QStringLiteral("__counter__")); }))
+      << "the sent ticket's draft goes";
+  ASSERT_TRUE(kitchen.waitForFinished(kitchenBefore + 1)) << "its kitchen ticket printed";
 }
 
 TEST_F(RegisterFlows, DraftsAndTheLeftOverLines) {
