@@ -159,25 +159,25 @@ Rectangle {
 
             Text {
                 objectName: "bill.noRounds"
-                visible: screen.ready && screen.st.rounds.length === 0
+                visible: screen.ready && screen.st.rounds.count === 0
                 text: "No rounds sent yet"
                 color: AppTheme.darkTextMuted
                 font.pixelSize: 18
             }
 
             Repeater {
-                model: screen.ready ? screen.st.rounds : []
+                model: screen.ready ? screen.st.rounds : null
                 delegate: Rectangle {
                     id: round
-                    required property var modelData
-                    readonly property color edge: modelData.unsent ? AppPalette.amber500 : AppTheme.darkLine
+                    required property var row
+                    readonly property color edge: row.unsent ? AppPalette.amber500 : AppTheme.darkLine
                     objectName: "bill.round"
                     width: column.width
                     height: roundColumn.implicitHeight + 24
                     radius: 12
                     color: AppTheme.darkSurface
                     border.color: edge
-                    border.width: modelData.unsent ? 2 : 1
+                    border.width: row.unsent ? 2 : 1
                     Column {
                         id: roundColumn
                         x: 14
@@ -187,14 +187,14 @@ Rectangle {
                         Text {
                             objectName: "bill.roundHeader"
                             width: parent.width
-                            text: round.modelData.header
-                            color: round.modelData.unsent ? AppTheme.readable(AppPalette.amber500, AppTheme.darkSurface) : AppTheme.darkText
+                            text: round.row.header
+                            color: round.row.unsent ? AppTheme.readable(AppPalette.amber500, AppTheme.darkSurface) : AppTheme.darkText
                             font.pixelSize: 16
                             font.bold: true
                             wrapMode: Text.WordWrap
                         }
                         Repeater {
-                            model: round.modelData.groups
+                            model: round.row.groups
                             delegate: Rectangle {
                                 id: group
                                 required property var modelData
@@ -312,7 +312,7 @@ Rectangle {
                             }
                         }
                         Repeater {
-                            model: round.modelData.removed
+                            model: round.row.removed
                             delegate: Item {
                                 required property var modelData
                                 width: roundColumn.width

@@ -94,18 +94,20 @@ void TableDetailScreenState::show(const TableBill& bill) {
 
 void TableDetailScreenState::rebuildView() {
   if (disposed_ || s_.tables.disposed()) return;
-  roundsView_.clear();
   paymentsView_.clear();
   bannerView_.clear();
   totalsView_.clear();
   actionView_.clear();
   splitChild_.reset();
+  std::vector<MapRowsModel::Row> roundRows;
   if (!tab_) {
+    roundsView_.sync(std::move(roundRows));
     Q_EMIT changed();
     return;
   }
   const TableTab& tab = *tab_;
   const QString currency = tab.currency;
+  roundRows.reserve(std::size_t(rounds_.size()));
   for (int ri = 0; ri < rounds_.size(); ++ri) {
     const RoundView& r = rounds_[ri];
     const bool takeOff = canTakeOff(r);
@@ -131,11 +133,14 @@ void TableDetailScreenState::rebuildView() {
     QVariantList removed;
     for (const RemovedBillLine& x : r.removed)
       removed << QVariantMap{{"text", QString::number(x.qty) + QStringLiteral("× ") + x.name}, {"reason", x.reason}};
-    roundsView_ << QVariantMap{{"header", roundHeader(rounds_, ri, tab.tableNumber)},
-                               {"unsent", !r.synced},
-                               {"groups", groups},
-                               {"removed", removed}};
+    // A round is known by its order; one not yet given an id by its place.
+    QString key = r.clientOrderId.isEmpty() ? QStringLiteral("#") + QString::number(ri) : r.clientOrderId;
+    roundRows.push_back({std::move(key), QVariantMap{{"header", roundHeader(rounds_, ri, tab.tableNumber)},
+                                                  {"unsent", !r.synced},
+                                                  {"groups", groups},
+                                                  {"removed", removed}}});
   }
+  roundsView_.sync(std::move(roundRows));
 
   const double paid = finiteOr0(tab.paidAmount);
   if (!tab.payments.isEmpty() || paid > 0.001) {

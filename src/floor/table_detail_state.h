@@ -14,6 +14,7 @@
 #include "floor/floor_screen.h"
 #include "floor/floor_services.h"
 #include "floor/guest_copies.h"
+#include "ui/map_rows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,7 +34,7 @@ class TableDetailScreenState : public FloorScreen {
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(QString loadError READ loadErrorText NOTIFY changed)
   Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
-  Q_PROPERTY(QVariantList rounds READ rounds NOTIFY changed)
+  Q_PROPERTY(QObject* rounds READ roundsObject CONSTANT)
   Q_PROPERTY(QVariantMap payments READ payments NOTIFY changed)
   Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
   Q_PROPERTY(QVariantList totals READ totals NOTIFY changed)
@@ -48,7 +49,10 @@ class TableDetailScreenState : public FloorScreen {
   bool loaded() const { return tab_.has_value(); }
   QString loadErrorText() const { return tab_ ? QString() : loadError_.value_or(QString()); }
   bool readOnly() const { return args_.readOnly; }
-  const QVariantList& rounds() const { return roundsView_; }
+  // The rounds as the bill shows them, one row per round keyed by its order (a rebuild redraws only the rounds
+  // that changed).
+  const MapRowsModel& rounds() const { return roundsView_; }
+  QObject* roundsObject() { return &roundsView_; }
   const QVariantMap& payments() const { return paymentsView_; }
   const QVariantMap& banner() const { return bannerView_; }
   const QVariantList& totals() const { return totalsView_; }
@@ -104,7 +108,7 @@ class TableDetailScreenState : public FloorScreen {
   bool autoStarted_ = false;
   bool busy_ = false;
   bool viewQueued_ = false;
-  QVariantList roundsView_;
+  MapRowsModel roundsView_;
   QVariantMap paymentsView_;
   QVariantMap bannerView_;
   QVariantList totalsView_;

@@ -110,13 +110,13 @@ Rectangle {
         anchors.margins: 12
         spacing: 10
         clip: true
-        model: collectionsScreen.shelf ? collectionsScreen.shelf.cards : []
+        model: collectionsScreen.shelf ? collectionsScreen.shelf.cards : null
         delegate: CollectionCard {
-            required property var modelData
+            required property var row
             width: list.width
-            info: modelData
+            info: row
             shelf: collectionsScreen.shelf
-            busy: collectionsScreen.shelf !== null && collectionsScreen.shelf.busyCards.indexOf(modelData.key) >= 0
+            busy: collectionsScreen.shelf !== null && collectionsScreen.shelf.busyCards.indexOf(row.key) >= 0
             onOpenSheet: orderId => collectionsScreen.showOrder(orderId)
         }
     }

@@ -119,7 +119,19 @@ void CollectionsState::rebuild() {
     }
   }
   title_ = shelfTitle(int(awaiting.size()));
+  syncCards();
   Q_EMIT changed();
+}
+
+void CollectionsState::syncCards() {
+  std::vector<MapRowsModel::Row> next;
+  next.reserve(std::size_t(cards_[tab_].size()));
+  for (const QVariant& card : std::as_const(cards_[tab_])) {
+    QVariantMap m = card.toMap();
+    QString key = m.value(QStringLiteral("key")).toString();
+    next.push_back({std::move(key), std::move(m)});
+  }
+  cardRows_.sync(std::move(next));
 }
 
 void CollectionsState::autoAccept(const QList<Order>& awaiting) {

@@ -2,13 +2,15 @@
 // The Collections tab: the shop's takeaways in three lists ("To confirm", "Waiting", "Collected"), one card per
 // group of an order and the orders added to it, the Auto switch kept in "terminal.autoAcceptCollections", and
 // what a card does (accept, hand over, take payment, paid on the machine, seat at a table, cancel). It rebuilds
-// whenever the store notifies (`rebuild`). A card runs one action at a time; an order is accepted at most once at a
+// whenever the store notifies (`rebuild`); the shown tab's cards are a list model keyed by a card's first order, so
+// a rebuild redraws only the cards that changed. A card runs one action at a time; an order is accepted at most once at a
 // time, and once accepted not again while the store still lists it as new.
 
 #include "core/domain/order.h"
 #include "core/platform/preferences.h"
 #include "core/platform/task_scope.h"
 #include "journey/journey_links.h"
+#include "ui/map_rows.h"
 
 #include <QHash>
 #include <QObject>
@@ -25,7 +27,7 @@ class CollectionsState : public QObject {
   Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY changed)
   Q_PROPERTY(bool autoAccept READ autoOn NOTIFY changed)
   Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  Q_PROPERTY(QObject* cards READ cardsObject CONSTANT)
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
   Q_PROPERTY(QStringList busyCards READ busyCards NOTIFY changed)
 
@@ -44,7 +46,10 @@ class CollectionsState : public QObject {
   void setTab(int tab);
   bool autoOn() const { return auto_; }
   QVariantList chips() const { return chips_; }
+  // The shown tab's cards.
   QVariantList cards() const { return cards_[tab_]; }
+  const MapRowsModel& cardRows() const { return cardRows_; }
+  QObject* cardsObject() { return &cardRows_; }
   QString emptyText() const;
   QStringList busyCards() const { return QStringList(busy_.begin(), busy_.end()); }
 
@@ -76,6 +81,8 @@ class CollectionsState : public QObject {
   void autoAccept(const QList<Order>& awaiting);
   QList<Order> groupOf(const QString& key) const;
   QCoro::Task<std::optional<QVariant>> ask(QString kind, QVariantMap data);
+  // The model follows the shown tab's cards.
+  void syncCards();
 
   JourneyLinks& links_;
   bool auto_ = false;
@@ -86,6 +93,7 @@ class CollectionsState : public QObject {
   QString title_;
   QVariantList chips_;
   QVariantList cards_[3];
+  MapRowsModel cardRows_;
   QHash<QString, QList<Order>> groups_;
   QSet<QString> busy_;
   TaskScope scope_;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+
 using namespace tavrin;
 using namespace tavrin::test;
 using namespace tavrin::floorplan;
@@ -91,6 +93,27 @@ struct TakeOffCase {
   bool managerAsked;
   bool approved;
   bool taken;
+};
+
+// What a list model told its views: the rows changed, and how often it was reset, grew or shrank.
+struct ModelNews {
+  explicit ModelNews(const QAbstractItemModel& model) {
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &guard, [this](const QModelIndex& a, const QModelIndex& b) {
+      for (int row = a.row(); row <= b.row(); ++row) changed << row;
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &guard, [this] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &guard, [this] { ++inserts; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &guard, [this] { ++removes; });
+  }
+  void clear() {
+    changed.clear();
+    resets = inserts = removes = 0;
+  }
+  QObject guard;
+  QList<int> changed;
+  int resets = 0;
+  int inserts = 0;
+  int removes = 0;
 };
 
 class TakeOffFlow : public BillFlow, public ::testing::WithParamInterface<TakeOffCase> {};
@@ -253,3 +276,50 @@ INSTANTIATE_TEST_SUITE_P(
         BannerCase{"TableRejoins", false, 200, "child", "Rejoin 5A", "Table 5A rejoined to Table 5", false, false},
         BannerCase{"TableRefused", false, 500, "child", "Rejoin 5A", "Could not rejoin table 5A", true, false}),
     [](const ::testing::TestParamInfo<BannerCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BillFlow, ARoundTheRecordsChangedIsTheOnlyOneRedrawn) {
+  startTill();
+  auto round = [](const char* id, const char* status, const char* name, double price) {
+    return Json{{"_id", id},
+                {"clientOrderId", std::string("pos-") + id},
+                {"status", status},
+                {"orderType", "table"},
+                {"tableNumber", "4"},
+                {"totalAmount", price},
+                {"items", Json::array({Json{{"name", name}, {"quantity", 1}, {"subtotal", price}}})}};
+  };
+  Json orders = Json::array({round("r1", "preparing", "Bread", 3), round("r2", "accepted", "Soup", 6)});
+  cloudTakesTableWrites([&orders](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    if (r.method != "GET" || !r.path.startsWith("/api/device/tables/")) return std::nullopt;
+    Json session{{"_id", r.path.mid(int(qstrlen("/api/device/tables/"))).toStdString()},
+                 {"tableNumber", "4"}, {"status", "open"}, {"totalAmount", 9}, {"paidAmount", 0}, {"currency", "GBP"}};
+    return ScriptedResponse::json(Json{{"session", session}, {"orders", orders}});
+  });
+  await(tables->openTable("4"));
+  ASSERT_TRUE(waitUntil([&] { return tabAt("4") && !tabAt("4")->pendingSync && !tables->syncing(); }));
+  auto state = bill(tabAt("4")->id);
+  const MapRowsModel& rounds = state->rounds();
+  ASSERT_EQ(rounds.keys(), (QStringList{"pos-r1", "pos-r2"}));
+  ModelNews news(rounds);
+
+  // Read again as it was: nothing redraws.
+  await(state->loadNow());
+  EXPECT_TRUE(news.changed.isEmpty());
+  EXPECT_EQ(news.resets + news.inserts + news.removes, 0);
+
+  // The kitchen starts the second round: that round alone is told it changed.
+  orders[1]["status"] = "preparing";
+  await(state->loadNow());
+  EXPECT_TRUE(rounds.get(1).value("header").toString().endsWith("preparing")) << rounds.get(1).value("header").toString().toStdString();
+  EXPECT_EQ(news.changed, QList<int>{1});
+  EXPECT_EQ(news.resets + news.inserts + news.removes, 0);
+
+  // A third round comes: it is inserted, the two shown keep their delegates.
+  news.clear();
+  orders.push_back(round("r3", "accepted", "Wine", 10));
+  await(state->loadNow());
+  EXPECT_EQ(rounds.keys(), (QStringList{"pos-r1", "pos-r2", "pos-r3"}));
+  EXPECT_EQ(news.inserts, 1);
+  EXPECT_TRUE(news.changed.isEmpty());
+  EXPECT_EQ(news.resets + news.removes, 0);
+}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+
 namespace tavrin::journey::test {
 namespace {
 
@@ -303,6 +305,70 @@ TEST_F(ShelfFlows, ListsAndCounts) {
   EXPECT_EQ(shelf.cards()[0].toMap().value("title").toString(), "#41 + #42 + #43");
   shelf.setTab(2);
   EXPECT_EQ(shelf.emptyText(), "Nothing collected yet today.");
+}
+
+// What a list model told its views: the rows changed, and how often it was reset, grew or shrank.
+struct ModelNews {
+  explicit ModelNews(const QAbstractItemModel& model) {
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &guard, [this](const QModelIndex& a, const QModelIndex& b) {
+      for (int row = a.row(); row <= b.row(); ++row) changed << row;
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &guard, [this] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &guard, [this] { ++inserts; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &guard, [this] { ++removes; });
+  }
+  void clear() {
+    changed.clear();
+    resets = inserts = removes = 0;
+  }
+  QObject guard;
+  QList<int> changed;
+  int resets = 0;
+  int inserts = 0;
+  int removes = 0;
+};
+
+TEST_F(ShelfFlows, ACardThatChangesRedrawsAloneAndATabSwitchMovesTheList) {
+  // Orders from the till, waiting to be collected.
+  auto counter = [](const QString& id) {
+    Order o = order(id);
+    o.source = QStringLiteral("pos");
+    return o;
+  };
+  links.awaiting = {counter("41"), counter("42"), counter("43")};
+  CollectionsState shelf(links);
+  shelf.setTab(1);
+  const MapRowsModel& cards = shelf.cardRows();
+  ASSERT_EQ(cards.keys(), (QStringList{"41", "42", "43"}));
+  ModelNews news(cards);
+
+  // The same lists again: nothing to redraw.
+  shelf.rebuild();
+  EXPECT_TRUE(news.changed.isEmpty());
+  EXPECT_EQ(news.resets + news.inserts + news.removes, 0);
+
+  // One order paid: its card alone changes, the others keep their delegates.
+  links.awaiting = {counter("41"), paid(counter("42")), counter("43")};
+  shelf.rebuild();
+  EXPECT_EQ(news.changed, QList<int>{1});
+  EXPECT_EQ(news.resets + news.inserts + news.removes, 0);
+  EXPECT_EQ(cards.get(1), shelf.cards().value(1).toMap());
+  EXPECT_TRUE(cards.get(1).value("actions").toStringList().contains("handOver"));
+
+  // One handed over: its row goes, the others stay as they are.
+  news.clear();
+  links.awaiting = {counter("41"), counter("43")};
+  shelf.rebuild();
+  EXPECT_EQ(cards.keys(), (QStringList{"41", "43"}));
+  EXPECT_EQ(news.removes, 1);
+  EXPECT_TRUE(news.changed.isEmpty());
+  EXPECT_EQ(news.resets + news.inserts, 0);
+
+  // Another tab: the model shows that tab's cards.
+  shelf.setTab(0);
+  EXPECT_EQ(cards.count(), 0);
+  shelf.setTab(1);
+  EXPECT_EQ(cards.keys(), (QStringList{"41", "43"}));
 }
 
 TEST_F(ShelfFlows, HandOver) {
