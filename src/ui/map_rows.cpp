@@ -31,4 +31,10 @@ QStringList MapRowsModel::keys() const {
   return out;
 }
 
+QVariantMap MapRowsModel::rowOf(const QString& key) const {
+  for (const Row& r : rows_)
+    if (r.key == key) return r.row;
+  return {};
+}
+
 }  // namespace tavrin

@@ -37,6 +37,8 @@ class MapRowsModel : public KeyedRowsModel {
   Q_INVOKABLE QVariantMap get(int row) const;
   // The keys in row order.
   Q_INVOKABLE QStringList keys() const;
+  // The map of the row with this key; empty when none.
+  Q_INVOKABLE QVariantMap rowOf(const QString& key) const;
 
  private:
   std::vector<Row> rows_;

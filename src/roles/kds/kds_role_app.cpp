@@ -88,7 +88,7 @@ void FeedRoleApp::storePinHash(const QString& staffId, const QString& hash) {
 }
 
 void FeedRoleApp::syncRoster() {
-  std::vector<KdsRowsModel::Row> rows;
+  std::vector<MapRowsModel::Row> rows;
   if (menu_) {
     int at = 0;
     for (const StaffMember& m : menu_->staff()) {

@@ -11,7 +11,7 @@
 
 #include "feed/feed_role.h"
 #include "roles/kds/kds_journey.h"
-#include "roles/kds/kds_rows_model.h"
+#include "ui/map_rows.h"
 #include "roles/kds/kds_screen_state.h"
 #include "shell/role_app.h"
 
@@ -50,7 +50,7 @@ class FeedRoleApp : public RoleApp {
   // The order journey over this feed: a card's "Details" opens the order's sheet through it.
   KdsJourney* journey() const { return journey_.get(); }
   QObject* journeyObject() const { return journey_.get(); }
-  KdsRowsModel& roster() { return roster_; }
+  MapRowsModel& roster() { return roster_; }
   QObject* rosterObject() { return &roster_; }
 
   // --- the staff gate -----------------------------------------------------------------------------------------------
@@ -76,7 +76,7 @@ class FeedRoleApp : public RoleApp {
   KdsScreenTimings timings_;
   QString signedIn_;
   bool lastGate_ = false;
-  KdsRowsModel roster_;
+  MapRowsModel roster_;
   QMetaObject::Connection sessionChanged_;
   QMetaObject::Connection menuChanged_;
   std::unique_ptr<AppBell> bell_;

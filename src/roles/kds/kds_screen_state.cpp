@@ -84,7 +84,7 @@ void KdsScreenState::rebuild() {
 
   const QTimeZone zone = QTimeZone::systemTimeZone();
   kds::QuietOptions quiet(s_.menu ? s_.menu->items() : QList<MenuItem>{});
-  std::vector<KdsRowsModel::Row> rows;
+  std::vector<MapRowsModel::Row> rows;
   rows.reserve(std::size_t(onScreen_));
   QList<Order> onScreen;
   onScreen.reserve(onScreen_);

@@ -13,7 +13,7 @@
 
 #include "core/domain/order.h"
 #include "core/platform/task_scope.h"
-#include "roles/kds/kds_rows_model.h"
+#include "ui/map_rows.h"
 #include "roles/kds/rules/kds_board.h"
 #include "roles/kds/rules/kds_rules.h"
 #include "ui/kitchen_summary_state.h"
@@ -119,7 +119,7 @@ class KdsScreenState : public QObject {
   int shownCount() const { return int(shown_.size()); }
   int onScreenCount() const { return onScreen_; }
   QString waitingText() const;
-  KdsRowsModel& cards() { return cards_; }
+  MapRowsModel& cards() { return cards_; }
   QObject* cardsObject() { return &cards_; }
   QObject* summaryObject() { return &summary_; }
   bool undoShown() const { return undo_.has_value(); }
@@ -181,7 +181,7 @@ class KdsScreenState : public QObject {
   kds::CancelledTickets tickets_;
   std::optional<Undo> undo_;
   std::int64_t lastTouchMs_ = 0;  // monotonic
-  KdsRowsModel cards_;
+  MapRowsModel cards_;
   KitchenSummaryState summary_;
   QTimer tickTimer_;
   QTimer backToLive_;
