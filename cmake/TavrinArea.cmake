@@ -19,7 +19,14 @@ function(tavrin_area target)
     file(GLOB resource_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
     string(REPLACE "." "/" uri_path ${A_URI})
+    # The instrumented build loads its QML from source: compiling the screens ahead of time into C++ instruments
+    # Qt's generated code, not ours, at the cost of a fifth of that build.
+    set(cachegen)
+    if(TAVRIN_SANITIZE)
+      set(cachegen NO_CACHEGEN)
+    endif()
     qt_add_qml_module(${target}
+      ${cachegen}
       URI ${A_URI}
       VERSION 1.0
       OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}

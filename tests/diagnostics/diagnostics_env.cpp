@@ -2,11 +2,16 @@
 
 #include "runner/raw_printer_channel.h"
 
+#include <QCoroTimer>
+
 namespace tavrin::test {
 
 QCoro::Task<bool> ScriptedPrinterAsks::confirmReplace() {
   ++replaceAsked;
-  if (whileAsked) whileAsked();
+  if (whileAsked) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    whileAsked();
+  }
   co_return replace;
 }
 
@@ -17,7 +22,11 @@ QCoro::Task<std::optional<bool>> ScriptedPrinterAsks::paperWidth() {
 
 QCoro::Task<std::optional<AddressAnswer>> ScriptedPrinterAsks::address() {
   ++addressAsked;
-  if (whileAsked) whileAsked();
+  if (whileAsked) {
+    // A dialog is open across turns of the event loop: what happens meanwhile happens after the question is put.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    whileAsked();
+  }
   co_return address_;
 }
 
