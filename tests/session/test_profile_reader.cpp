@@ -95,6 +95,8 @@ TEST(BranchPolicy, KioskReceiptRule) {
       {R"({"kioskReceipt": "never", "kioskReceiptFromHour": 7.5})", "ask", 23},
       {R"({"kioskReceiptFromHour": 9})", "ask", 9},
       {R"({"kioskReceiptFromHour": "9"})", "ask", 23},
+      {R"({"kioskReceiptFromHour": -2})", "ask", 23},
+      {R"({"kioskReceiptFromHour": 0.0})", "ask", 0},
       {R"("not an object")", "ask", 23},
   };
   for (const auto& c : cases) {
