@@ -51,15 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TtlCase{R"({"url":7})", std::nullopt}, TtlCase{R"(["https://x.example/c"])", std::nullopt},
                       TtlCase{"not json", std::nullopt}));
 
-TEST(ClockCode, AnAddressTooLongForACodeGivesNone) {
-  const auto code = clock_code::encode("https://app.example/nfc/clock?token=abc");
-  ASSERT_TRUE(code);
-  EXPECT_GE(code->width, 21);
-  EXPECT_EQ(code->dark.size(), std::size_t(code->width * code->width));
-  EXPECT_FALSE(clock_code::encode(QString(3000, QLatin1Char('x'))));
-  EXPECT_FALSE(clock_code::encode(QString()));
-}
-
 MenuItem item(const QString& id, const QString& name, const QString& category, QList<OptionValue> values = {}) {
   MenuItem i;
   i.id = id;

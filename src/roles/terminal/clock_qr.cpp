@@ -4,6 +4,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/platform/tasks.h"
+#include "printing/qr_code.h"
 #include "net/http_client.h"
 #include "session/device_session.h"
 
@@ -110,20 +111,21 @@ QrCode::QrCode(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing
 void QrCode::setData(const QString& data) {
   if (data == data_) return;
   data_ = data;
-  code_ = clock_code::encode(data_);
+  code_ = qr::encode(data_);
   Q_EMIT dataChanged();
   update();
 }
 
 void QrCode::paint(QPainter* painter) {
-  if (!code_ || code_->width <= 0) return;
+  if (!code_ || code_->empty()) return;
+  const int modules = int(code_->size());
   const double size = std::min(width(), height());
-  const double s = size / code_->width;
+  const double s = size / modules;
   painter->setPen(Qt::NoPen);
   painter->setBrush(Qt::black);
-  for (int r = 0; r < code_->width; ++r)
-    for (int c = 0; c < code_->width; ++c)
-      if (code_->at(r, c)) painter->drawRect(QRectF(c * s, r * s, s + 0.35, s + 0.35));
+  for (int r = 0; r < modules; ++r)
+    for (int c = 0; c < modules; ++c)
+      if ((*code_)[std::size_t(r)][std::size_t(c)]) painter->drawRect(QRectF(c * s, r * s, s + 0.35, s + 0.35));
 }
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 // and makes a fresh one on request. Neither the token nor the address is ever written to the log.
 
 #include "core/platform/task_scope.h"
+#include "printing/receipt.h"
 #include "roles/terminal/rules/clock_code.h"
 
 #include <QObject>
@@ -95,7 +96,7 @@ class QrCode : public QQuickPaintedItem {
   const QString& data() const { return data_; }
   void setData(const QString& data);
   bool valid() const { return code_.has_value(); }
-  int modules() const { return code_ ? code_->width : 0; }
+  int modules() const { return code_ ? int(code_->size()) : 0; }
   void paint(QPainter* painter) override;
 
  Q_SIGNALS:
@@ -103,7 +104,7 @@ class QrCode : public QQuickPaintedItem {
 
  private:
   QString data_;
-  std::optional<clock_code::QrModules> code_;
+  std::optional<QrModules> code_;
 };
 
 }  // namespace tavrin

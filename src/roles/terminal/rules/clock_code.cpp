@@ -4,8 +4,6 @@
 #include <QMessageAuthenticationCode>
 #include <QUrl>
 
-#include <qrencode.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -50,20 +48,6 @@ QString fallbackUrl(const QString& host, const QString& token, std::int64_t ts) 
   const QByteArray encoded = QUrl::toPercentEncoding(key, QByteArrayLiteral("!~*'()"));
   return QStringLiteral("https://") + host + QStringLiteral("/nfc/clock?token=") + QString::fromLatin1(encoded) +
          QStringLiteral("&ts=") + QString::number(qlonglong(ts)) + QStringLiteral("&sig=") + signatureOf(key, ts);
-}
-
-std::optional<QrModules> encode(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  if (bytes.isEmpty()) return std::nullopt;
-  QRcode* code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                                   QR_ECLEVEL_M);
-  if (!code) return std::nullopt;
-  QrModules out;
-  out.width = code->width;
-  out.dark.resize(std::size_t(code->width) * std::size_t(code->width));
-  for (std::size_t i = 0; i < out.dark.size(); ++i) out.dark[i] = (code->data[i] & 1) != 0;
-  QRcode_free(code);
-  return out;
 }
 
 }  // namespace tavrin::clock_code

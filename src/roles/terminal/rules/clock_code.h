@@ -1,7 +1,6 @@
 #pragma once
-// The staff clock-in code's rules: reading the attendance service's answer, the signed address the till makes
-// itself when the service gives none, and the QR code of an address (byte mode, error correction M, the smallest
-// version that holds it).
+// The staff clock-in code's rules: reading the attendance service's answer and the signed address the till makes
+// itself when the service gives none. The code is drawn with the application's one QR encoder (printing/qr_code.h).
 
 #include "core/domain/json.h"
 
@@ -10,7 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace tavrin::clock_code {
 
@@ -34,14 +32,5 @@ int ttlOf(const Json* value);
 QString signatureOf(const QString& token, std::int64_t ts);
 // https://{host}/nfc/clock?token=…&ts=…&sig=… (the token trimmed and percent-encoded as a URI component).
 QString fallbackUrl(const QString& host, const QString& token, std::int64_t ts);
-
-// A QR code: `width` modules a side, row by row, true for a dark module.
-struct QrModules {
-  int width = 0;
-  std::vector<bool> dark;
-  bool at(int row, int col) const { return dark[std::size_t(row) * std::size_t(width) + std::size_t(col)]; }
-};
-// None when the text cannot be encoded (too long, or empty).
-std::optional<QrModules> encode(const QString& text);
 
 }  // namespace tavrin::clock_code
