@@ -273,6 +273,28 @@ TEST_F(KioskMenu, ABurstOfMenuEventsGivesOneCheckAfterTheLast) {
   EXPECT_EQ(paid, (QStringList{"o1/kiosk-1", "/"}));
 }
 
+TEST_F(KioskMenu, TheCloudsEventStreamReachesTheMenu) {
+  pair();
+  make();
+  api.respond("GET", "/api/device/events", ScriptedResponse::eventStream());
+  sync->startEvents();
+  ASSERT_TRUE(api.waitForStreams(1));
+  EXPECT_EQ(api.requestsTo("GET", "/api/device/events").first().header("x-device-token"), kKioskToken.toUtf8());
+  QStringList paid;
+  QObject::connect(sync.get(), &KioskMenuSync::orderPaid,
+                   [&](const QString& id, const QString& cid) { paid << id + "/" + cid; });
+  api.push(sseEvent(R"({"type":"order.paid","orderId":"o7","clientOrderId":"kiosk-7"})"));
+  api.push(sseEvent(R"({"type":"menu.changed"})"));
+  ASSERT_TRUE(waitUntil([&] { return timer->active(); }));
+  EXPECT_EQ(paid, QStringList{"o7/kiosk-7"});
+  // Started again, the running stream is stopped first: one stream stays open.
+  sync->startEvents();
+  ASSERT_TRUE(waitUntil([&] { return api.requestsTo("GET", "/api/device/events").size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return api.openStreamCount() == 1; }));
+  await(sync->stopEvents());
+  ASSERT_TRUE(waitUntil([&] { return api.openStreamCount() == 0; }));
+}
+
 TEST_F(KioskMenu, TheTickChecksTheMenuEveryFourthTime) {
   make();  // not paired: the tick does nothing and is not counted
   for (int i = 0; i < 4; ++i) sync->syncTick();
@@ -329,6 +351,27 @@ TEST_F(KioskMenu, PicturesAreFetchedSixAtATimeOncePerVersion) {
   // The same picture version again: nothing is fetched.
   await(sync->precacheAllImages());
   EXPECT_EQ(held.asked.size(), 13);
+
+  // A new picture version while a fetch runs: the second run waits for the first and then fetches what is new,
+  // never more than six at once.
+  held.asked.clear();
+  held.peak = 0;
+  sync->onHubMessage(Json{{"type", "menu"}, {"menuVersion", "v2"}, {"imageVersion", "img-v2"}, {"menu", boot["menu"]}});
+  ASSERT_TRUE(waitUntil([&] { return held.inFlight == 6; }));
+  Json moreItems = items;
+  moreItems.push_back(kioskItem("extra", 30, QStringLiteral("https://img.example/extra.png")));
+  Json menu3 = boot["menu"];
+  menu3["items"] = moreItems;
+  sync->onHubMessage(Json{{"type", "menu"}, {"menuVersion", "v3"}, {"imageVersion", "img-v3"}, {"menu", menu3}});
+  ASSERT_TRUE(waitUntil([&] { return sync->menuVersion() == QLatin1String("v3"); }));
+  while (sync->precaching() || held.inFlight > 0) {
+    ASSERT_TRUE(waitUntil([&] { return held.inFlight > 0 || !sync->precaching(); }));
+    if (held.inFlight > 0) held.release();
+    ASSERT_TRUE(nextTurn());
+  }
+  EXPECT_LE(held.peak, 6);
+  EXPECT_EQ(held.asked.size(), 13 + 14);  // the whole of v2's, then the whole of v3's
+  EXPECT_EQ(prefs().getString(kPrecachedVersionKey), QStringLiteral("img-v3"));
 }
 
 TEST_F(KioskMenu, PicturesLandInThePictureFiles) {

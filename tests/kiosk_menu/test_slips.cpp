@@ -3,6 +3,7 @@
 // in their order, and the remote print jobs through the device agent over a fake device API.
 
 #include "kiosk_env.h"
+#include "roles/kiosk/rules/order_body.h"
 #include "roles/kiosk/slips/kiosk_slips.h"
 #include "services/api_bases.h"
 #include "services/device_agent.h"
@@ -271,6 +272,43 @@ TEST_F(KioskSlipsTest, RemoteJobsThroughTheDeviceAgent) {
 
   slips->dispose();
   EXPECT_FALSE(agent.hasPrintHandler());
+}
+
+TEST_F(KioskSlipsTest, APlacedOrderFromItsBody) {
+  kiosk::PlacedBasket basket;
+  basket.lines = {wrapLine()};
+  basket.dineMode = kiosk::DineMode::eatIn;
+  basket.guestName = QStringLiteral("Ann");
+  basket.clientOrderId = QStringLiteral("kiosk-9");
+  Json body = kiosk::basketAsOrder(basket);
+  struct Case {
+    const char* paidRef;  // none: pay at the counter
+    double rewardOff;
+    bool paid;
+    const char* paidBy;
+  };
+  const Case cases[] = {{nullptr, 0, false, ""},
+                        {"ref-1", 0, true, "card"},
+                        {"free_reward", 0, true, "voucher"},
+                        {"free_reward", 6.5, true, "loyalty_reward"}};
+  for (const Case& c : cases) {
+    Json b = body;
+    if (c.paidRef) kiosk::addPaidFields(b, QString::fromLatin1(c.paidRef), 7, Json::array());
+    if (c.rewardOff > 0) b["loyaltyDiscount"] = c.rewardOff;
+    const KioskPlacedOrder o = KioskPlacedOrder::fromBody(b, basket.lines, QStringLiteral("0042"));
+    EXPECT_EQ(o.clientOrderId, QStringLiteral("kiosk-9"));
+    EXPECT_EQ(o.customerName, QStringLiteral("Ann"));
+    EXPECT_EQ(o.dineMode, kiosk::DineMode::eatIn);
+    EXPECT_EQ(o.callout, QStringLiteral("0042"));
+    EXPECT_EQ(o.paid, c.paid) << (c.paidRef ? c.paidRef : "counter");
+    EXPECT_EQ(o.paidBy, QString::fromLatin1(c.paidBy)) << (c.paidRef ? c.paidRef : "counter");
+    EXPECT_EQ(o.body, b);
+  }
+  basket.dineMode = kiosk::DineMode::takeaway;
+  basket.clientOrderId.clear();
+  const KioskPlacedOrder away = KioskPlacedOrder::fromBody(kiosk::basketAsOrder(basket), basket.lines, {});
+  EXPECT_EQ(away.dineMode, kiosk::DineMode::takeaway);
+  EXPECT_FALSE(away.clientOrderId);
 }
 
 TEST_F(KioskSlipsTest, TheRemoteJobsTicket) {
