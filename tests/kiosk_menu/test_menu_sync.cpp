@@ -63,6 +63,9 @@ TEST_F(KioskMenu, ABootstrapIsCachedWithoutStaffOrKeyAndTheKeyGoesToTheSession) 
   EXPECT_EQ(itemIds(), (QStringList{"a", "b", "c"}));
   EXPECT_EQ(sync->shop().deviceName, QStringLiteral("Kiosk 1"));
   EXPECT_EQ(checks(), 2);
+  // The cache carries no key, and the session keeps the one it has.
+  ASSERT_TRUE(nextTurn());
+  EXPECT_EQ(session->fields().branchKey, QStringLiteral("shop-key-9"));
 }
 
 TEST_F(KioskMenu, AKioskWithoutTheKeyReadsTheBootstrapAtEveryCheck) {
