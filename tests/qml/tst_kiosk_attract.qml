@@ -114,6 +114,7 @@ Item {
     }
 
     TestCase {
+        id: test
         name: "KioskAttract"
         when: windowShown
 
@@ -160,6 +161,17 @@ Item {
             setupSteps.clear()
         }
         function cleanupTestCase() { Strings.language = "en" }
+        // The window at another size, the pages scaled to it from their 820 wide design as the kiosk's frame does.
+        function onGlass(w, h) {
+            const window = scene.Window.window
+            window.width = w
+            window.height = h
+            scene.width = w
+            scene.height = h
+            glass.scale = w / 820
+            tryCompare(window, "width", w)
+            tryVerify(function() { return !E.polishing(test, scene) })
+        }
         // Moves the test clock on and lets a deadline look at it.
         function after(ms, deadline) {
             TestClock.advance(ms)
@@ -181,12 +193,11 @@ Item {
             Strings.language = "ar"
             look("kiosk-attract-ar")
             Strings.language = "en"
-            glass.scale = 1080 / 820
-            scene.width = 1080
-            scene.height = 1920
+            onGlass(1080, 1920)
             look("kiosk-attract-1080x1920")
-            scene.width = 820
-            scene.height = 1460
+            onGlass(1440, 2560)
+            look("kiosk-attract-1440x2560")
+            onGlass(820, 1460)
         }
 
         function test_2_theSlideshowStartsWithASecondPicture() {
@@ -217,6 +228,9 @@ Item {
             Strings.language = "ar"
             look("kiosk-dining-ar")
             Strings.language = "en"
+            onGlass(1080, 1920)
+            look("kiosk-dining-1080x1920")
+            onGlass(820, 1460)
             fake.calls = []
             mouseClick(child("doorEatIn"))
             tryCompare(stack, "depth", 3)

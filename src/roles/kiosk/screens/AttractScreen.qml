@@ -57,6 +57,9 @@ FocusScope {
     readonly property int shownIndex: KioskScreens.shownPicture(pictureIndex, pictures.length)
     readonly property string language: Strings.language
     readonly property bool onTop: !StackView.view || StackView.view.currentItem === attract
+    // The screen reads loyalty cards itself while it is on top with the loyalty card on: the kiosk's frame, which
+    // sees the same keys, leaves those scans to it, so that one card is applied once.
+    readonly property bool readsLoyaltyScans: shown && onTop && loyaltyCardOn
     readonly property alias slideshow: slideshowTimer
     readonly property alias languageTimer: languageTimer
     readonly property alias hold: holdTimer

@@ -151,31 +151,35 @@ FocusScope {
         height: 300
         focusPolicy: Qt.NoFocus
 
-        contentItem: Column {
-            spacing: 14
-            KioskSymbol {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: door.symbol
-                size: 96
-                colour: door.highlighted ? door.ink : AppPalette.kioskDarkGold
-            }
-            Text {
+        contentItem: Item {
+            Column {
+                anchors.centerIn: parent
                 width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: door.title.toUpperCase()
-                font.pixelSize: 40
-                font.weight: Font.Black
-                color: door.ink
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 22
-            }
-            Text {
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: door.subtitle
-                font.pixelSize: 18
-                color: door.highlighted ? door.ink : AppPalette.gray700
-                wrapMode: Text.WordWrap
+                spacing: 14
+                KioskSymbol {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: door.symbol
+                    size: 96
+                    colour: door.highlighted ? door.ink : AppPalette.kioskDarkGold
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: door.title.toUpperCase()
+                    font.pixelSize: 40
+                    font.weight: Font.Black
+                    color: door.ink
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 22
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: door.subtitle
+                    font.pixelSize: 18
+                    color: door.highlighted ? door.ink : AppPalette.gray700
+                    wrapMode: Text.WordWrap
+                }
             }
         }
         background: Rectangle {
