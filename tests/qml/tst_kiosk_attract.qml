@@ -370,6 +370,12 @@ Item {
             compare(fake.calls.filter(c => c.indexOf("loyalty:") === 0).length, 2)
             compare(stack.depth, 1)
             compare(attract.scanBuffer, "")
+            // A scan keeps its first 200 characters.
+            for (let i = 0; i < 205; ++i)
+                keyClick("7")
+            compare(attract.scanBuffer.length, 200)
+            keyClick(Qt.Key_Return)
+            compare(attract.scanBuffer, "")
         }
 
         function test_8_aScanAnsweredAfterTheScreenHasGoneChangesNothing() {

@@ -221,6 +221,12 @@ Item {
             mouseClick(child("allergenSheetDone"))
             tryVerify(function() { return item("allergenChip.Milk") === null })
             compare(child("allergenButtonLabel").text, "MILK, GLUTEN")
+            // A swipe down closes it too, keeping every choice made in it.
+            mouseClick(allergenButton)
+            const heading = child("allergenSheetHeading")
+            mouseDrag(heading, heading.width / 2, 5, 0, 300)
+            tryVerify(function() { return item("allergenChip.Milk") === null })
+            compare(fake.avoidAllergens, ["Milk", "Gluten"])
             look("kiosk-allergen-button-chosen")
             // Deselecting the last ones brings "Allergies?" back.
             fake.toggleAllergen("Milk")
