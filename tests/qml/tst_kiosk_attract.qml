@@ -214,6 +214,11 @@ Item {
             after(1, attract.slideshow)
             compare(attract.pictureIndex, (before + 1) % 2)
             compare(child("attractDots").children.length - 1, 2)
+            // The picture in front has loaded and faded in.
+            tryVerify(function() {
+                const front = E.find(win(), attract.aFront ? "attractPictureA" : "attractPictureB")
+                return front.status === Image.Ready && front.opacity === 1
+            }, 5000)
             look("kiosk-attract-pictures")
         }
 
