@@ -22,6 +22,7 @@
   X(black, 0xFF000000u) \
   X(white, 0xFFFFFFFFu) \
   X(black13, 0x22000000u) \
+  X(black35, 0x59000000u) \
   X(black40, 0x66000000u) \
   X(black60, 0x99000000u) \
   X(black65, 0xA6000000u) \
@@ -106,6 +107,14 @@
   /* The order-status board and signage */ \
   X(boardInk, 0xFF111111u) \
   X(boardRule, 0xFF2A2A2Au) \
+  /* The kiosk's look: its gold, cream cards with beige lines, the dining choice's night, the keyboard's panel */ \
+  X(kioskGold, 0xFFC9A227u) \
+  X(kioskDarkGold, 0xFF8A6D12u) \
+  X(kioskCream, 0xFFFBF7EFu) \
+  X(kioskBeige, 0xFFE6DAC3u) \
+  X(kioskNight, 0xFF0F0F10u) \
+  X(kioskKeyPanel, 0xFFE8E4DEu) \
+  X(kioskKeyMuted, 0xFFCDC7BEu) \
   /* Greys */ \
   X(gray100, 0xFFF3F4F6u) \
   X(gray200, 0xFFE5E7EBu) \
@@ -215,6 +224,7 @@ class AppPalette : public QObject {
   Q_PROPERTY(QColor black READ black CONSTANT)
   Q_PROPERTY(QColor white READ white CONSTANT)
   Q_PROPERTY(QColor black13 READ black13 CONSTANT)
+  Q_PROPERTY(QColor black35 READ black35 CONSTANT)
   Q_PROPERTY(QColor black40 READ black40 CONSTANT)
   Q_PROPERTY(QColor black60 READ black60 CONSTANT)
   Q_PROPERTY(QColor black65 READ black65 CONSTANT)
@@ -290,6 +300,13 @@ class AppPalette : public QObject {
   Q_PROPERTY(QColor signalGreen READ signalGreen CONSTANT)
   Q_PROPERTY(QColor boardInk READ boardInk CONSTANT)
   Q_PROPERTY(QColor boardRule READ boardRule CONSTANT)
+  Q_PROPERTY(QColor kioskGold READ kioskGold CONSTANT)
+  Q_PROPERTY(QColor kioskDarkGold READ kioskDarkGold CONSTANT)
+  Q_PROPERTY(QColor kioskCream READ kioskCream CONSTANT)
+  Q_PROPERTY(QColor kioskBeige READ kioskBeige CONSTANT)
+  Q_PROPERTY(QColor kioskNight READ kioskNight CONSTANT)
+  Q_PROPERTY(QColor kioskKeyPanel READ kioskKeyPanel CONSTANT)
+  Q_PROPERTY(QColor kioskKeyMuted READ kioskKeyMuted CONSTANT)
   Q_PROPERTY(QColor gray100 READ gray100 CONSTANT)
   Q_PROPERTY(QColor gray200 READ gray200 CONSTANT)
   Q_PROPERTY(QColor gray300 READ gray300 CONSTANT)

@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_RefundsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_BookingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KitchenPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_KioskPlugin)
 
 class Setup : public QObject {
   Q_OBJECT

@@ -46,6 +46,8 @@ class TestClock : public QObject {
   explicit TestClock(FakeClock& clock, QObject* parent = nullptr) : QObject(parent), clock_(clock) {}
   // Local time, ISO 8601 without a zone.
   Q_INVOKABLE void set(const QString& localIso);
+  // Moves the wall time and the monotonic reading on by `ms`.
+  Q_INVOKABLE void advance(double ms) { clock_.advance(static_cast<std::int64_t>(ms)); }
 
  private:
   FakeClock& clock_;
