@@ -120,6 +120,15 @@ class SolinScreens : public ::testing::Test {
     for (QQuickItem* child : item->childItems()) sliding = geometryOf(child, into) || sliding;
     return sliding;
   }
+  // Whether a dialog or sheet is shown but still on its way in (its enter transition running): its items may not
+  // move, only grow or fade, and a loaded machine can hold a frame for longer than the layout's stillness asks.
+  bool popupOpening() const {
+    const QList<QObject*> all = view.contentItem()->findChildren<QObject*>() + root->findChildren<QObject*>();
+    for (const QObject* o : all)
+      if (o->inherits("QQuickPopup") && o->property("visible").toBool() && !o->property("opened").toBool())
+        return true;
+    return false;
+  }
   // Waits until the page has settled: pages have finished sliding, answers that were on their way have been shown
   // and the layout (and any scrolling that keeps a part in view) has stood still for a tenth of a second.
   bool settled() {
@@ -127,7 +136,7 @@ class SolinScreens : public ::testing::Test {
     QElapsedTimer still;
     return waitUntil([&] {
       QString now;
-      if (geometryOf(view.contentItem(), now)) now += QStringLiteral("sliding");
+      if (geometryOf(view.contentItem(), now) || popupOpening()) now += QStringLiteral("sliding");
       if (now != last || !still.isValid() || now.endsWith(QLatin1String("sliding"))) still.start();
       last = now;
       return still.elapsed() >= 100;

@@ -51,7 +51,7 @@ FocusScope {
         if (journey && journey.host)
             journey.host.showOrder(id)
     }
-    function print(id) {
+    function printCard(id) {
         const text = kds ? kds.printTicket(id) : ""
         if (text !== "")
             say(text, 2000)
@@ -113,7 +113,7 @@ FocusScope {
                 products: screen.products
                 onBump: to => screen.kds.bump(card.id, to)
                 onClear: screen.kds.clearTicket(card.id)
-                onPrint: screen.print(card.id)
+                onPrint: screen.printCard(card.id)
                 onDetails: screen.showDetails(card.id)
             }
         }
@@ -160,7 +160,7 @@ FocusScope {
                                 products: screen.products
                                 onBump: to => screen.kds.bump(card.id, to)
                                 onClear: screen.kds.clearTicket(card.id)
-                                onPrint: screen.print(card.id)
+                                onPrint: screen.printCard(card.id)
                                 onDetails: screen.showDetails(card.id)
                             }
                         }
@@ -187,7 +187,7 @@ FocusScope {
                         products: screen.products
                         onBump: to => screen.kds.bump(card.id, to)
                         onClear: screen.kds.clearTicket(card.id)
-                        onPrint: screen.print(card.id)
+                        onPrint: screen.printCard(card.id)
                         onDetails: screen.showDetails(card.id)
                     }
                 }

@@ -55,7 +55,7 @@ FocusScope {
     StackView {
         id: stack
         anchors.fill: parent
-        initialItem: console
+        initialItem: consoleView
     }
 
     Component {
@@ -68,7 +68,7 @@ FocusScope {
     }
 
     Item {
-        id: console
+        id: consoleView
 
         Rectangle {
             id: header
