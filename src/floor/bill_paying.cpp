@@ -37,9 +37,9 @@ bool holds(const QPointer<TablesState>& store, const QString& tabId) {
 }
 
 // Sets or clears the paying lock without waiting for it.
-void lock(QPointer<TablesState> store, const QString& id, bool locked, DevLog& log) {
+void lock(QPointer<TablesState> store, const QString& id, bool locked, QPointer<DevLog> log) {
   if (!store) return;
-  runDetached(store->pay().lockTable(id, locked), QPointer<DevLog>(&log), kTill, QStringLiteral("the paying lock"),
+  runDetached(store->pay().lockTable(id, locked), log, kTill, QStringLiteral("the paying lock"),
               LogLevel::warn);
 }
 
@@ -51,7 +51,7 @@ struct HeldLock {
   DevLog* log;
   bool held = true;
   ~HeldLock() {
-    if (held) lock(store, id, false, *log);
+    if (held) lock(store, id, false, log);
   }
 };
 
@@ -64,9 +64,10 @@ struct Handoff {
 
 // The checkout, then the money it took recorded by the table store in the turn its answer arrives, on this till's
 // disk first. A task of its own, which the bill awaits through its scope: it goes to its end whether the bill is
-// still shown or not, so a bill that goes while the checkout is open still leaves the table paid.
+// still shown or not, so a bill that goes while the checkout is open still leaves the table paid. It may outlive
+// the services that made it as well (a store ended meanwhile), so it holds the log by a guarded pointer.
 QCoro::Task<Handoff> checkoutAndRecord(FloorPages& pages, QPointer<TablesState> store, TableTab tab,
-                                       QList<RoundView> rounds, checkout::CheckoutInputs inputs, DevLog& log) {
+                                       QList<RoundView> rounds, checkout::CheckoutInputs inputs, QPointer<DevLog> log) {
   Handoff out;
   out.result = co_await pages.checkout(std::move(inputs));
   lock(store, tab.id, false, log);
@@ -87,8 +88,8 @@ QCoro::Task<Handoff> checkoutAndRecord(FloorPages& pages, QPointer<TablesState> 
     const Kept<CloseResult> closed = co_await keepingFailure(store->closeTable(tab, recording.method, options));
     out.recorded.failure = closed.failure;
   }
-  if (out.recorded.failed())
-    log.add(kTill, QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" was paid but its tab did not take it"),
+  if (out.recorded.failed() && log)
+    log->add(kTill, QStringLiteral("Table ") + tab.tableNumber + QStringLiteral(" was paid but its tab did not take it"),
             out.recorded.text(), LogLevel::error);
   co_return out;
 }
@@ -145,7 +146,7 @@ QCoro::Task<> TableDetailScreenState::closeNow(std::optional<QString> autoTender
   busy_ = true;
   Q_EMIT changed();
   const QPointer<TablesState> store(&s_.tables);
-  lock(store, tab.id, true, s_.log);
+  lock(store, tab.id, true, &s_.log);
   HeldLock held{store, tab.id, &s_.log};
   TableBill bill{rounds, tab};
 
@@ -194,7 +195,7 @@ QCoro::Task<> TableDetailScreenState::closeNow(std::optional<QString> autoTender
   // What the result is recorded with is held here: the bill may have gone when the checkout answers.
   const QList<checkout::BillLine> lines = inputs.lines;
   held.held = false;  // the handoff lets the lock go once the checkout has answered
-  const Handoff handoff = co_await scope_(checkoutAndRecord(pages(), store, tab, rounds, std::move(inputs), s_.log));
+  const Handoff handoff = co_await scope_(checkoutAndRecord(pages(), store, tab, rounds, std::move(inputs), &s_.log));
   busy_ = false;
   Q_EMIT changed();
   if (!handoff.result) co_return;
