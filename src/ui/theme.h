@@ -130,7 +130,9 @@ class AppTheme : public QObject {
 
  private:
   double dialogTitleSize_ = 22;
-  double dialogTextSize_ = 15.5;
+  // Whole pixels: a font's pixel size is a whole number, and a fraction is cut by screens compiled ahead of time but
+  // rounded by screens read from source.
+  double dialogTextSize_ = 15;
   double dialogLineHeight_ = 1.35;
   double dialogRadius_ = 16;
   double dialogElevation_ = 8;

@@ -18,7 +18,7 @@ AllergyPulse {
 
     signal bump(string to)
     signal clear()
-    signal print()
+    signal printTicket()
     signal details()
 
     readonly property bool canBump: card.hasNext === true
@@ -232,7 +232,7 @@ AllergyPulse {
                         height: 48
                         width: Math.max(48, printText.implicitWidth + 12)
                         focusPolicy: Qt.NoFocus
-                        onClicked: root.print()
+                        onClicked: root.printTicket()
                         background: Item {}
                         contentItem: Text {
                             id: printText

@@ -113,7 +113,7 @@ FocusScope {
                 products: screen.products
                 onBump: to => screen.kds.bump(card.id, to)
                 onClear: screen.kds.clearTicket(card.id)
-                onPrint: screen.printCard(card.id)
+                onPrintTicket: screen.printCard(card.id)
                 onDetails: screen.showDetails(card.id)
             }
         }
@@ -160,7 +160,7 @@ FocusScope {
                                 products: screen.products
                                 onBump: to => screen.kds.bump(card.id, to)
                                 onClear: screen.kds.clearTicket(card.id)
-                                onPrint: screen.printCard(card.id)
+                                onPrintTicket: screen.printCard(card.id)
                                 onDetails: screen.showDetails(card.id)
                             }
                         }
@@ -187,7 +187,7 @@ FocusScope {
                         products: screen.products
                         onBump: to => screen.kds.bump(card.id, to)
                         onClear: screen.kds.clearTicket(card.id)
-                        onPrint: screen.printCard(card.id)
+                        onPrintTicket: screen.printCard(card.id)
                         onDetails: screen.showDetails(card.id)
                     }
                 }
