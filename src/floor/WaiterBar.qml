@@ -44,7 +44,7 @@ Rectangle {
             anchors.centerIn: parent
             text: key.glyph
             color: AppTheme.readable(key.tint, AppTheme.darkSurface)
-            font.pixelSize: AppType.px(24)
+            font.pixelSize: 24 * AppTheme.textFactor
         }
         MouseArea {
             id: touch
@@ -76,7 +76,7 @@ Rectangle {
         text: bar.title
         elide: Text.ElideRight
         color: AppTheme.darkText
-        font.pixelSize: AppType.px(22)
+        font.pixelSize: 22 * AppTheme.textFactor
         font.bold: true
     }
 

@@ -90,14 +90,14 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Preparing menu… " + Math.round((screen.ready ? screen.register.grid.precacheProgress : 0) * 100) + "%"
             color: AppTheme.darkText
-            font.pixelSize: AppType.px(18)
+            font.pixelSize: 18 * AppTheme.textFactor
             font.weight: Font.Bold
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Downloading images for offline use"
             color: AppTheme.darkTextMuted
-            font.pixelSize: AppType.px(14)
+            font.pixelSize: 14 * AppTheme.textFactor
         }
     }
 

@@ -32,7 +32,7 @@ Item {
         spacing: 8
         visible: header.reg.picker.searching
 
-        Text { text: "⚲"; color: AppTheme.darkTextMuted; font.pixelSize: AppType.px(22); anchors.verticalCenter: parent.verticalCenter }
+        Text { text: "⚲"; color: AppTheme.darkTextMuted; font.pixelSize: 22 * AppTheme.textFactor; anchors.verticalCenter: parent.verticalCenter }
         AppTextField {
             id: search
             objectName: "register.search"
@@ -91,7 +91,7 @@ Item {
             visible: header.reg.grid.offline
             text: "☁✕"
             color: AppTheme.darkTextMuted
-            font.pixelSize: AppType.px(16)
+            font.pixelSize: 16 * AppTheme.textFactor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -103,7 +103,7 @@ Item {
                   : header.reg.tableMode ? "Table " + header.reg.tableNumber + (header.reg.picker.browsing ? "" : " · " + header.reg.picker.pageTitle)
                   : header.reg.picker.browsing ? "Menu" : header.reg.picker.pageTitle
             color: AppTheme.darkText
-            font.pixelSize: AppType.px(20)
+            font.pixelSize: 20 * AppTheme.textFactor
             font.weight: Font.Black
             elide: Text.ElideRight
         }

@@ -94,8 +94,8 @@ class AppTheme : public QObject {
   Q_PROPERTY(double kioskButtonFontSize MEMBER kioskButtonFontSize_ CONSTANT)
   Q_PROPERTY(double kioskButtonHeight MEMBER kioskButtonHeight_ CONSTANT)
   Q_PROPERTY(double kioskButtonRadius MEMBER kioskButtonRadius_ CONSTANT)
-  // What every font of the shared screens is drawn at, times its size (`AppType.px`): 1 on a till; a handset's
-  // screens set it from the handset's size while they are shown.
+  // The type scale's factor: the shared screens draw each font at its size times this (1 on a till); a
+  // handset's screens set it from the handset's size while they are shown.
   Q_PROPERTY(double textFactor READ textFactor WRITE setTextFactor NOTIFY textFactorChanged)
 
  public:

@@ -305,15 +305,12 @@ TEST_F(Waiter, BadOrdersShowAsTheyCanAndNeverBreakTheList) {
   EXPECT_EQ(byId["n"].age, 0);
   ASSERT_TRUE(byId.contains("f"));
   EXPECT_EQ(byId["f"].age, 0);
-  if (byId.contains("t")) {
-    EXPECT_EQ(byId["t"].title.size(), 506);
-  }
-  if (byId.contains("e")) {
-    EXPECT_TRUE(byId["e"].summary.isEmpty());
-  }
-  if (byId.contains("h")) {
-    EXPECT_EQ(byId["h"].summary, "1000000000× Chips");
-  }
+  ASSERT_TRUE(byId.contains("t"));
+  EXPECT_EQ(byId["t"].title.size(), 506);
+  ASSERT_TRUE(byId.contains("e"));
+  EXPECT_TRUE(byId["e"].summary.isEmpty());
+  ASSERT_TRUE(byId.contains("h"));
+  EXPECT_EQ(byId["h"].summary, "1000000000× Chips");
   // Whatever the store keeps of an unknown status sorts last.
   if (byId.contains("u")) {
     EXPECT_EQ(o.activeCards().rows().back().id, "u");
