@@ -9,6 +9,7 @@
 
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
+#include "floor/floor_host.h"
 #include "lan/lan_session.h"
 #include "roles/waiter/waiter_role_app.h"
 #include "support/await.h"
@@ -319,6 +320,20 @@ TEST_P(WaiterScreens, EveryScreenOffersTheWaitersKeys) {
   ASSERT_TRUE(waitUntil([&] { return findItem(find("waiterSales"), "waiterMenuButton.Home.touch") != nullptr; }));
   tap("waiterMenuButton.Home.touch");
   EXPECT_EQ(app()->nav()->index(), WaiterNav::kHome);
+
+  // A round rung on the register, opened over the floor plan: its wide header has the keys too, and one closes it.
+  app()->nav()->go(WaiterNav::kTables);
+  QObject* stack = page->property("waiterStack").value<QObject*>();
+  ASSERT_TRUE(stack);
+  Q_EMIT app()->floorHost()->pageRequested(1, QStringLiteral("register"), QVariantMap{});
+  ASSERT_TRUE(waitUntil([&] {
+    return !stack->property("busy").toBool() &&
+           findItem(find("waiterRoundPage"), "waiterMenuButton.Orders.touch") != nullptr;
+  }));
+  look(sized("waiter-round-wide", turned));
+  tap("waiterMenuButton.Orders.touch");
+  ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 1; }));
+  EXPECT_EQ(app()->nav()->index(), WaiterNav::kOrders);
 }
 
 // The handset's text factor reaches the shared screens shown inside the waiter's home: a table's name on the floor
