@@ -18,13 +18,6 @@ function(tavrin_area target)
     file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
     file(GLOB resource_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
-    # A QML file that says "pragma Singleton" is the module's singleton of that name.
-    foreach(qml_file ${qml_files})
-      file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${qml_file} pragma_line REGEX "^pragma Singleton" LIMIT_COUNT 1)
-      if(pragma_line)
-        set_source_files_properties(${qml_file} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
-      endif()
-    endforeach()
     string(REPLACE "." "/" uri_path ${A_URI})
     # The instrumented build loads its QML from source: compiling the screens ahead of time into C++ instruments
     # Qt's generated code, not ours, at the cost of a fifth of that build.
