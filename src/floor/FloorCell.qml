@@ -90,7 +90,7 @@ Item {
                 elide: Text.ElideRight
                 text: cell.chip
                 color: AppTheme.readable(AppPalette.white, cell.chipColour)
-                font.pixelSize: cell.compact ? 10 : 12
+                font.pixelSize: (cell.compact ? 10 : 12) * AppTheme.textFactor
                 font.bold: true
             }
         }
@@ -108,7 +108,7 @@ Item {
             text: cell.title
             elide: Text.ElideRight
             color: cell.ink(AppPalette.gray800)
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
             font.bold: true
         }
 
@@ -125,7 +125,7 @@ Item {
                 visible: !cell.open
                 text: "○  " + cell.line1
                 color: cell.ink(cell.line1Colour)
-                font.pixelSize: 16
+                font.pixelSize: 16 * AppTheme.textFactor
                 font.bold: true
             }
             Text {
@@ -135,7 +135,7 @@ Item {
                 elide: Text.ElideRight
                 text: cell.line1
                 color: cell.ink(cell.line1Colour)
-                font.pixelSize: cell.line1Large ? 22 : 15
+                font.pixelSize: (cell.line1Large ? 22 : 15) * AppTheme.textFactor
                 font.bold: true
             }
             Text {
@@ -145,7 +145,7 @@ Item {
                 elide: Text.ElideRight
                 text: cell.line2
                 color: cell.ink(cell.line2Colour)
-                font.pixelSize: 13
+                font.pixelSize: 13 * AppTheme.textFactor
                 font.bold: true
             }
             Text {
@@ -155,7 +155,7 @@ Item {
                 elide: Text.ElideRight
                 text: cell.since
                 color: cell.ink(cell.accent)
-                font.pixelSize: 12
+                font.pixelSize: 12 * AppTheme.textFactor
             }
             Rectangle {
                 objectName: "floorCell.paying"
@@ -172,7 +172,7 @@ Item {
                     elide: Text.ElideRight
                     text: "◷ " + cell.paying
                     color: AppTheme.readable(AppPalette.amber700, AppPalette.amber100)
-                    font.pixelSize: 12
+                    font.pixelSize: 12 * AppTheme.textFactor
                     font.bold: true
                 }
             }
@@ -192,7 +192,7 @@ Item {
                 elide: Text.ElideRight
                 text: cell.number
                 color: cell.ink(AppPalette.gray800)
-                font.pixelSize: 22
+                font.pixelSize: 22 * AppTheme.textFactor
                 font.bold: true
             }
             Text {
@@ -202,7 +202,7 @@ Item {
                 elide: Text.ElideRight
                 text: cell.line1
                 color: cell.ink(cell.line1Colour)
-                font.pixelSize: 12
+                font.pixelSize: 12 * AppTheme.textFactor
                 font.bold: true
             }
             Text {
@@ -211,7 +211,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: cell.since
                 color: cell.ink(cell.accent)
-                font.pixelSize: 11
+                font.pixelSize: 11 * AppTheme.textFactor
             }
         }
     }

@@ -73,7 +73,7 @@ Item {
             width: 28
             text: row.icon
             color: AppTheme.readable(row.iconColour, row.color)
-            font.pixelSize: 22
+            font.pixelSize: 22 * AppTheme.textFactor
         }
         Column {
             anchors.left: mark.right
@@ -86,7 +86,7 @@ Item {
                 width: parent.width
                 text: row.title
                 color: AppTheme.darkText
-                font.pixelSize: 17
+                font.pixelSize: 17 * AppTheme.textFactor
                 font.bold: true
                 elide: Text.ElideRight
             }
@@ -95,7 +95,7 @@ Item {
                 width: parent.width
                 text: row.subtitle
                 color: AppTheme.readable(AppTheme.darkTextMuted, row.color)
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
                 elide: Text.ElideRight
             }
         }
@@ -112,7 +112,7 @@ Item {
         topPadding: 12
         bottomPadding: 4
         color: AppTheme.darkText
-        font.pixelSize: 18
+        font.pixelSize: 18 * AppTheme.textFactor
         font.weight: Font.Black
         wrapMode: Text.WordWrap
     }
@@ -121,7 +121,7 @@ Item {
         width: parent ? parent.width : 400
         topPadding: 10
         color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-        font.pixelSize: 14
+        font.pixelSize: 14 * AppTheme.textFactor
         font.weight: Font.Black
         wrapMode: Text.WordWrap
     }
@@ -156,7 +156,7 @@ Item {
                     text: (dialog.qq.noteTone === "green" ? "✓  " : "ℹ  ") + (dialog.qq.note || "")
                     color: dialog.qq.noteTone === "green" ? AppTheme.readable(AppPalette.green800, AppPalette.green100)
                                                           : AppTheme.readable(AppPalette.amber800, AppPalette.amber100)
-                    font.pixelSize: 15
+                    font.pixelSize: 15 * AppTheme.textFactor
                 }
             }
         }
@@ -201,7 +201,7 @@ Item {
                     objectName: "takeOff.count"
                     visible: (dialog.qq.qty || 1) > 1
                     spacing: 12
-                    Text { text: "How many"; color: AppTheme.darkText; font.pixelSize: 16; Layout.fillWidth: true }
+                    Text { text: "How many"; color: AppTheme.darkText; font.pixelSize: 16 * AppTheme.textFactor; Layout.fillWidth: true }
                     AppButton {
                         objectName: "takeOff.minus"
                         kind: "tonal"
@@ -213,7 +213,7 @@ Item {
                         objectName: "takeOff.countText"
                         text: dialog.count + " of " + (dialog.qq.qty || 1)
                         color: AppTheme.darkText
-                        font.pixelSize: 16
+                        font.pixelSize: 16 * AppTheme.textFactor
                         font.bold: true
                     }
                     AppButton {
@@ -224,7 +224,7 @@ Item {
                         onClicked: dialog.count += 1
                     }
                 }
-                Text { text: "Why"; color: AppTheme.darkText; font.pixelSize: 16 }
+                Text { text: "Why"; color: AppTheme.darkText; font.pixelSize: 16 * AppTheme.textFactor }
                 Flow {
                     Layout.fillWidth: true
                     spacing: 8
@@ -297,7 +297,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: dialog.qq.prompt || ""
                     color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                    font.pixelSize: 14
+                    font.pixelSize: 14 * AppTheme.textFactor
                 }
                 AppTextField {
                     id: field
@@ -459,7 +459,7 @@ Item {
                         width: list.width - 8
                         text: sheet.qq.none || ""
                         color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                        font.pixelSize: 16
+                        font.pixelSize: 16 * AppTheme.textFactor
                     }
                     Repeater {
                         model: sheet.qq.tabs || []
@@ -503,7 +503,7 @@ Item {
                         width: list.width - 8
                         text: sheet.qq.none || ""
                         color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                        font.pixelSize: 16
+                        font.pixelSize: 16 * AppTheme.textFactor
                     }
                     Repeater {
                         model: sheet.qq.rows || []

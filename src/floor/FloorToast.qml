@@ -41,7 +41,7 @@ Item {
             wrapMode: Text.WordWrap
             text: root.text
             color: AppTheme.labelOn(root.fill)
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
         }
     }
 

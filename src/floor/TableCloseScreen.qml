@@ -42,8 +42,8 @@ Rectangle {
         property bool strong: false
         width: parent ? parent.width : 260
         height: 24
-        Text { anchors.left: parent.left; text: parent.label; color: AppPalette.gray900; font.pixelSize: 16; font.bold: parent.strong }
-        Text { anchors.right: parent.right; text: parent.value; color: AppPalette.gray900; font.pixelSize: 16; font.bold: parent.strong }
+        Text { anchors.left: parent.left; text: parent.label; color: AppPalette.gray900; font.pixelSize: 16 * AppTheme.textFactor; font.bold: parent.strong }
+        Text { anchors.right: parent.right; text: parent.value; color: AppPalette.gray900; font.pixelSize: 16 * AppTheme.textFactor; font.bold: parent.strong }
     }
 
     readonly property var head: ready ? st.header : ({})
@@ -77,14 +77,14 @@ Rectangle {
                 objectName: "close.title"
                 text: screen.head.title || ""
                 color: header.ink
-                font.pixelSize: 20
+                font.pixelSize: 20 * AppTheme.textFactor
                 font.bold: true
             }
             Text {
                 visible: text !== ""
                 text: screen.head.since || ""
                 color: header.ink
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
             }
         }
         Text {
@@ -95,7 +95,7 @@ Rectangle {
             visible: text !== ""
             text: screen.head.lockedBy ? "◷ " + screen.head.lockedBy : ""
             color: header.ink
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
         }
     }
 
@@ -115,7 +115,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: screen.ready ? screen.st.notice : ""
             color: AppTheme.readable(AppPalette.white, AppPalette.red900)
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
         }
     }
 
@@ -155,7 +155,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         text: "TABLE " + ((screen.head.title || "").replace(/^Table /, ""))
                         color: AppPalette.gray900
-                        font.pixelSize: 18
+                        font.pixelSize: 18 * AppTheme.textFactor
                         font.bold: true
                     }
                     Rectangle { width: parent.width; height: 1; color: AppPalette.gray400 }
@@ -178,7 +178,7 @@ Rectangle {
                         wrapMode: Text.WordWrap
                         text: "THANK YOU FOR DINING WITH US !"
                         color: AppPalette.gray700
-                        font.pixelSize: 13
+                        font.pixelSize: 13 * AppTheme.textFactor
                     }
                 }
             }
@@ -206,9 +206,9 @@ Rectangle {
                         spacing: 6
                         Row {
                             width: parent.width
-                            Text { width: parent.width * 0.5; text: "TYPE"; color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface); font.pixelSize: 13; font.bold: true }
-                            Text { width: parent.width * 0.2; text: "TIME"; color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface); font.pixelSize: 13; font.bold: true }
-                            Text { width: parent.width * 0.3; horizontalAlignment: Text.AlignRight; text: "AMOUNT"; color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface); font.pixelSize: 13; font.bold: true }
+                            Text { width: parent.width * 0.5; text: "TYPE"; color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface); font.pixelSize: 13 * AppTheme.textFactor; font.bold: true }
+                            Text { width: parent.width * 0.2; text: "TIME"; color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface); font.pixelSize: 13 * AppTheme.textFactor; font.bold: true }
+                            Text { width: parent.width * 0.3; horizontalAlignment: Text.AlignRight; text: "AMOUNT"; color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface); font.pixelSize: 13 * AppTheme.textFactor; font.bold: true }
                         }
                         Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine }
                         Text {
@@ -216,7 +216,7 @@ Rectangle {
                             visible: screen.ready && (screen.st.loading || screen.st.ledgerRows.length === 0)
                             text: screen.ready && screen.st.loading ? "Reading the ledger…" : "Nothing taken yet."
                             color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                            font.pixelSize: 16
+                            font.pixelSize: 16 * AppTheme.textFactor
                         }
                         Repeater {
                             model: screen.ready && !screen.st.loading ? screen.st.ledgerRows : []
@@ -235,7 +235,7 @@ Rectangle {
                                         text: entry.modelData.type
                                         font.strikeout: entry.modelData.voided
                                         color: AppTheme.readable(entry.ink, AppTheme.darkSurface)
-                                        font.pixelSize: 16
+                                        font.pixelSize: 16 * AppTheme.textFactor
                                         font.bold: true
                                     }
                                     Text {
@@ -243,13 +243,13 @@ Rectangle {
                                         visible: text !== ""
                                         text: entry.modelData.detail
                                         color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                                        font.pixelSize: 13
+                                        font.pixelSize: 13 * AppTheme.textFactor
                                     }
                                     Text {
                                         visible: text !== ""
                                         text: entry.modelData.voidedLine
                                         color: AppTheme.readable(AppPalette.red300, AppTheme.darkSurface)
-                                        font.pixelSize: 13
+                                        font.pixelSize: 13 * AppTheme.textFactor
                                     }
                                 }
                                 Text {
@@ -257,7 +257,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: entry.modelData.time
                                     color: AppTheme.darkText
-                                    font.pixelSize: 15
+                                    font.pixelSize: 15 * AppTheme.textFactor
                                 }
                                 Row {
                                     anchors.right: parent.right
@@ -268,7 +268,7 @@ Rectangle {
                                         text: entry.modelData.amount
                                         font.strikeout: entry.modelData.voided
                                         color: AppTheme.readable(entry.ink, AppTheme.darkSurface)
-                                        font.pixelSize: 16
+                                        font.pixelSize: 16 * AppTheme.textFactor
                                     }
                                     AppButton {
                                         objectName: "close.void"
@@ -309,7 +309,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: screen.fig.splitTitle || ""
                                 color: AppTheme.darkText
-                                font.pixelSize: 18
+                                font.pixelSize: 18 * AppTheme.textFactor
                                 font.bold: true
                             }
                             AppButton {
@@ -324,7 +324,7 @@ Rectangle {
                         Flow {
                             width: parent.width
                             spacing: 8
-                            Text { height: 50; verticalAlignment: Text.AlignVCenter; text: "People"; color: AppTheme.darkText; font.pixelSize: 16 }
+                            Text { height: 50; verticalAlignment: Text.AlignVCenter; text: "People"; color: AppTheme.darkText; font.pixelSize: 16 * AppTheme.textFactor }
                             Repeater {
                                 model: 7
                                 delegate: AppButton {
@@ -347,14 +347,14 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: parent.modelData.label
                                     color: AppTheme.darkText
-                                    font.pixelSize: 16
+                                    font.pixelSize: 16 * AppTheme.textFactor
                                 }
                                 Text {
                                     objectName: "close.share"
                                     anchors.centerIn: parent
                                     text: parent.modelData.share
                                     color: AppTheme.darkText
-                                    font.pixelSize: 16
+                                    font.pixelSize: 16 * AppTheme.textFactor
                                     font.bold: true
                                 }
                                 AppButton {
@@ -372,7 +372,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "PAID"
                                     color: AppTheme.readable(AppPalette.green200, AppTheme.darkSurface)
-                                    font.pixelSize: 16
+                                    font.pixelSize: 16 * AppTheme.textFactor
                                     font.bold: true
                                 }
                             }
@@ -432,7 +432,7 @@ Rectangle {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: tile.modelData.label
                                     color: AppTheme.labelOn(tile.fill)
-                                    font.pixelSize: 13
+                                    font.pixelSize: 13 * AppTheme.textFactor
                                     font.bold: true
                                 }
                                 Text {
@@ -440,7 +440,7 @@ Rectangle {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: screen.fig[tile.modelData.key] || ""
                                     color: AppTheme.labelOn(tile.fill)
-                                    font.pixelSize: tile.remains ? 26 : 20
+                                    font.pixelSize: (tile.remains ? 26 : 20) * AppTheme.textFactor
                                     font.bold: true
                                 }
                             }

@@ -60,7 +60,7 @@ Rectangle {
             text: screen.ready ? screen.st.title : "Table"
             elide: Text.ElideRight
             color: AppTheme.darkText
-            font.pixelSize: 22
+            font.pixelSize: 22 * AppTheme.textFactor
             font.bold: true
         }
         Row {
@@ -103,7 +103,7 @@ Rectangle {
         wrapMode: Text.WordWrap
         text: screen.ready ? screen.st.loadError : ""
         color: AppTheme.errorText
-        font.pixelSize: 18
+        font.pixelSize: 18 * AppTheme.textFactor
     }
 
     // --- the rounds ------------------------------------------------------------------------------------------------------
@@ -143,7 +143,7 @@ Rectangle {
                     wrapMode: Text.WordWrap
                     text: screen.ready ? (screen.st.banner.text || "") : ""
                     color: AppTheme.readable(AppPalette.white, AppPalette.tableBlue)
-                    font.pixelSize: 16
+                    font.pixelSize: 16 * AppTheme.textFactor
                 }
                 AppButton {
                     id: bannerButton
@@ -162,7 +162,7 @@ Rectangle {
                 visible: screen.ready && screen.st.rounds.count === 0
                 text: "No rounds sent yet"
                 color: AppTheme.darkTextMuted
-                font.pixelSize: 18
+                font.pixelSize: 18 * AppTheme.textFactor
             }
 
             Repeater {
@@ -189,7 +189,7 @@ Rectangle {
                             width: parent.width
                             text: round.row.header
                             color: round.row.unsent ? AppTheme.readable(AppPalette.amber500, AppTheme.darkSurface) : AppTheme.darkText
-                            font.pixelSize: 16
+                            font.pixelSize: 16 * AppTheme.textFactor
                             font.bold: true
                             wrapMode: Text.WordWrap
                         }
@@ -214,7 +214,7 @@ Rectangle {
                                         visible: group.modelData.framed
                                         text: group.modelData.label
                                         color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-                                        font.pixelSize: 13
+                                        font.pixelSize: 13 * AppTheme.textFactor
                                         font.weight: Font.Black
                                     }
                                     Repeater {
@@ -235,14 +235,14 @@ Rectangle {
                                                     Text {
                                                         text: line.modelData.qty
                                                         color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-                                                        font.pixelSize: 16
+                                                        font.pixelSize: 16 * AppTheme.textFactor
                                                         font.bold: true
                                                     }
                                                     Text {
                                                         objectName: "bill.lineName"
                                                         text: line.modelData.name
                                                         color: AppTheme.darkText
-                                                        font.pixelSize: 16
+                                                        font.pixelSize: 16 * AppTheme.textFactor
                                                     }
                                                     Rectangle {
                                                         visible: line.modelData.takeaway
@@ -256,7 +256,7 @@ Rectangle {
                                                             anchors.centerIn: parent
                                                             text: "TAKEAWAY"
                                                             color: AppTheme.readable(AppPalette.white, AppPalette.orange900)
-                                                            font.pixelSize: 11
+                                                            font.pixelSize: 11 * AppTheme.textFactor
                                                             font.bold: true
                                                         }
                                                     }
@@ -270,7 +270,7 @@ Rectangle {
                                                         anchors.verticalCenter: parent.verticalCenter
                                                         text: line.modelData.subtotal
                                                         color: AppTheme.darkText
-                                                        font.pixelSize: 16
+                                                        font.pixelSize: 16 * AppTheme.textFactor
                                                     }
                                                     AppButton {
                                                         objectName: "bill.takeOff"
@@ -292,7 +292,7 @@ Rectangle {
                                                     leftPadding: 28
                                                     text: modelData
                                                     color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                                                    font.pixelSize: 14
+                                                    font.pixelSize: 14 * AppTheme.textFactor
                                                 }
                                             }
                                             Repeater {
@@ -303,7 +303,7 @@ Rectangle {
                                                     text: modelData
                                                     font.strikeout: true
                                                     color: AppTheme.readable(AppPalette.red500, AppTheme.darkSurface)
-                                                    font.pixelSize: 14
+                                                    font.pixelSize: 14 * AppTheme.textFactor
                                                 }
                                             }
                                         }
@@ -322,13 +322,13 @@ Rectangle {
                                     text: parent.modelData.text
                                     font.strikeout: true
                                     color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                                    font.pixelSize: 14
+                                    font.pixelSize: 14 * AppTheme.textFactor
                                 }
                                 Text {
                                     anchors.right: parent.right
                                     text: parent.modelData.reason
                                     color: AppTheme.readable(AppTheme.darkTextMuted, AppTheme.darkSurface)
-                                    font.pixelSize: 14
+                                    font.pixelSize: 14 * AppTheme.textFactor
                                 }
                             }
                         }
@@ -354,7 +354,7 @@ Rectangle {
                     Text {
                         text: screen.ready ? (screen.st.payments.heading || "") : ""
                         color: AppTheme.darkText
-                        font.pixelSize: 16
+                        font.pixelSize: 16 * AppTheme.textFactor
                         font.bold: true
                     }
                     Repeater {
@@ -367,13 +367,13 @@ Rectangle {
                                 anchors.left: parent.left
                                 text: (parent.modelData.card ? "▭  " : "⛁  ") + parent.modelData.label
                                 color: AppTheme.darkText
-                                font.pixelSize: 15
+                                font.pixelSize: 15 * AppTheme.textFactor
                             }
                             Text {
                                 anchors.right: parent.right
                                 text: parent.modelData.amount
                                 color: AppTheme.readable(AppPalette.green400, AppTheme.darkSurface)
-                                font.pixelSize: 15
+                                font.pixelSize: 15 * AppTheme.textFactor
                                 font.bold: true
                             }
                         }
@@ -412,7 +412,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: parent.modelData.label
                         color: AppTheme.darkText
-                        font.pixelSize: parent.last ? 20 : 16
+                        font.pixelSize: (parent.last ? 20 : 16) * AppTheme.textFactor
                         font.bold: parent.last
                     }
                     Text {
@@ -421,7 +421,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: parent.modelData.value
                         color: AppTheme.darkText
-                        font.pixelSize: parent.last ? 20 : 16
+                        font.pixelSize: (parent.last ? 20 : 16) * AppTheme.textFactor
                         font.bold: parent.last
                     }
                 }

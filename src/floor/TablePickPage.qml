@@ -55,7 +55,7 @@ Rectangle {
             text: page.title
             elide: Text.ElideRight
             color: AppTheme.darkText
-            font.pixelSize: 22
+            font.pixelSize: 22 * AppTheme.textFactor
             font.bold: true
         }
     }
@@ -75,7 +75,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: page.note
             color: AppTheme.readable(AppPalette.amber800, AppPalette.amber100)
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
         }
     }
     TablesScreen {

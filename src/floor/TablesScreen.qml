@@ -96,7 +96,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "Tables"
             color: AppTheme.darkText
-            font.pixelSize: 22
+            font.pixelSize: 22 * AppTheme.textFactor
             font.bold: true
         }
         Row {
@@ -125,7 +125,7 @@ Rectangle {
                     // Below 800 px the three actions and the hub's badge do not fit beside the title with their
                     // words: each shows its sign alone.
                     text: screen.width >= 800 ? modelData.icon + "  " + modelData.text : modelData.icon
-                    font.pixelSize: screen.width >= 800 ? 16 : 20
+                    font.pixelSize: (screen.width >= 800 ? 16 : 20) * AppTheme.textFactor
                     onClicked: screen.st.tableAction(modelData.value)
                 }
             }
@@ -202,7 +202,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 text: "⚠  " + (screen.ready ? screen.st.outboxAlert : "")
                 color: AppTheme.labelOn(AppPalette.red700)
-                font.pixelSize: 16
+                font.pixelSize: 16 * AppTheme.textFactor
             }
             Text {
                 id: outboxClose
@@ -211,7 +211,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "✕"
                 color: AppTheme.labelOn(AppPalette.red700)
-                font.pixelSize: 18
+                font.pixelSize: 18 * AppTheme.textFactor
             }
             MouseArea {
                 objectName: "tables.outboxStrip.touch"
@@ -235,7 +235,7 @@ Rectangle {
                 elide: Text.ElideRight
                 text: "♨  " + (screen.ready ? screen.st.readyText : "")
                 color: AppTheme.readable(AppPalette.white, AppPalette.green600)
-                font.pixelSize: 16
+                font.pixelSize: 16 * AppTheme.textFactor
                 font.bold: true
             }
             Text {
@@ -245,7 +245,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "✕"
                 color: AppTheme.readable(AppPalette.white, AppPalette.green600)
-                font.pixelSize: 18
+                font.pixelSize: 18 * AppTheme.textFactor
             }
             MouseArea {
                 objectName: "tables.readyStrip.touch"
@@ -269,7 +269,7 @@ Rectangle {
                 elide: Text.ElideRight
                 text: "☝  " + (screen.ready ? screen.st.mergeText : "")
                 color: AppTheme.readable(AppPalette.white, AppPalette.slate800)
-                font.pixelSize: 16
+                font.pixelSize: 16 * AppTheme.textFactor
             }
             Row {
                 id: mergeButtons
@@ -326,7 +326,7 @@ Rectangle {
                             anchors.centerIn: parent
                             text: chipCell.modelData === "" ? "All" : chipCell.modelData
                             color: chipCell.chosen ? AppTheme.labelOn(AppColors.primary) : AppPalette.gray800
-                            font.pixelSize: 16
+                            font.pixelSize: 16 * AppTheme.textFactor
                             font.bold: chipCell.chosen
                         }
                     }
@@ -417,7 +417,7 @@ Rectangle {
         anchors.centerIn: grid
         text: "No tables yet — Manager → Tables"
         color: AppTheme.darkTextMuted
-        font.pixelSize: 18
+        font.pixelSize: 18 * AppTheme.textFactor
     }
 
     BusyIndicator {

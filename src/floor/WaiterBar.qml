@@ -44,7 +44,7 @@ Rectangle {
             anchors.centerIn: parent
             text: key.glyph
             color: AppTheme.readable(key.tint, AppTheme.darkSurface)
-            font.pixelSize: 24
+            font.pixelSize: 24 * AppTheme.textFactor
         }
         MouseArea {
             id: touch
@@ -63,8 +63,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         visible: bar.waiterNav !== null
         Key { glyph: "⌂"; tip: "Home"; onPressed: bar.waiterNav.goHome() }
-        Key { glyph: "⛀"; tip: "Tables"; onPressed: bar.waiterNav.go(1) }
-        Key { glyph: "☰"; tip: "Orders"; onPressed: bar.waiterNav.go(2) }
+        Key { glyph: "⛀"; tip: "Tables"; onPressed: bar.waiterNav.go(0) }
+        Key { glyph: "☰"; tip: "Orders"; onPressed: bar.waiterNav.go(1) }
     }
 
     Text {
@@ -76,7 +76,7 @@ Rectangle {
         text: bar.title
         elide: Text.ElideRight
         color: AppTheme.darkText
-        font.pixelSize: 22
+        font.pixelSize: 22 * AppTheme.textFactor
         font.bold: true
     }
 

@@ -72,7 +72,7 @@ Column {
                     width: paperPart.width
                     height: 48
                     kind: "tonal"
-                    font.pixelSize: 16
+                    font.pixelSize: 16 * AppTheme.textFactor
                     text: paperPart.modelData === "ticket.invoice" ? "PRINT INVOICE" : "SEND TO KITCHEN"
                     enabled: paperPart.modelData === "ticket.invoice" ? keys.reg.totals.invoiceEnabled : keys.reg.totals.sendKitchenEnabled
                     backdrop: AppTheme.darkSurface

@@ -27,7 +27,7 @@ Item {
             width: Math.min(implicitWidth, 236)
             text: "⚠ " + root.register.ticket.counterAllergens.join(", ")
             color: AppPalette.red300
-            font.pixelSize: 14
+            font.pixelSize: 14 * AppTheme.textFactor
             font.weight: Font.Bold
             elide: Text.ElideRight
         }
@@ -37,7 +37,7 @@ Item {
         anchors.centerIn: parent
         text: "⚠"
         color: AppTheme.darkTextMuted
-        font.pixelSize: 24
+        font.pixelSize: 24 * AppTheme.textFactor
     }
     MouseArea {
         anchors.fill: parent

@@ -32,7 +32,7 @@ AppSheet {
                     width: parent.width - 56
                     text: sheet.sheetState.title
                     color: AppTheme.darkText
-                    font.pixelSize: 17
+                    font.pixelSize: 17 * AppTheme.textFactor
                     font.weight: Font.Black
                     elide: Text.ElideRight
                 }
@@ -51,7 +51,7 @@ AppSheet {
                 width: parent.width
                 text: "Products containing these will flash on the grid; their flagged ingredients are struck off when added."
                 color: AppTheme.darkTextMuted
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
                 wrapMode: Text.WordWrap
             }
             Flow {
@@ -73,7 +73,7 @@ AppSheet {
                             anchors.centerIn: parent
                             text: (chip.modelData.selected ? "✓ " : "") + chip.modelData.name
                             color: chip.modelData.selected ? AppPalette.red700 : AppTheme.darkText
-                            font.pixelSize: 15
+                            font.pixelSize: 15 * AppTheme.textFactor
                             font.weight: chip.modelData.selected ? Font.Bold : Font.Normal
                         }
                         MouseArea { anchors.fill: parent; onClicked: sheet.sheetState.toggle(chip.modelData.name) }

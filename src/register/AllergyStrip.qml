@@ -17,7 +17,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: "⚠ " + strip.register.ticket.allergyText
         color: AppPalette.red300
-        font.pixelSize: 15
+        font.pixelSize: 15 * AppTheme.textFactor
         font.weight: Font.Black
         elide: Text.ElideRight
     }
@@ -26,7 +26,7 @@ Rectangle {
         anchors.right: parent.right
         width: 48
         height: 48
-        Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red300; font.pixelSize: 20; font.weight: Font.Bold }
+        Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red300; font.pixelSize: 20 * AppTheme.textFactor; font.weight: Font.Bold }
         MouseArea { anchors.fill: parent; onClicked: strip.register.clearCounterAllergens() }
     }
 }

@@ -34,7 +34,7 @@ Item {
             anchors.centerIn: parent
             text: "★"
             color: AppTheme.labelOn(AppColors.primary)
-            font.pixelSize: 40
+            font.pixelSize: 40 * AppTheme.textFactor
         }
 
         // The label on a band: Favorites and pictured tiles.
@@ -51,7 +51,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: tile.entry.label
                 color: tile.favorites ? AppTheme.labelOn(AppColors.primary) : AppPalette.white
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
                 font.weight: Font.Bold
                 maximumLineCount: 2
                 wrapMode: Text.WordWrap

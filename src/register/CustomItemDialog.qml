@@ -40,7 +40,7 @@ AppDialog {
         readOnly: true
         placeholderText: "Price"
         leftPadding: 40
-        Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: price.prefix; color: AppTheme.darkTextMuted; font.pixelSize: 16 }
+        Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: price.prefix; color: AppTheme.darkTextMuted; font.pixelSize: 16 * AppTheme.textFactor }
         TapHandler { onTapped: dialog.ask(price, "Price", true) }
     }
     AppTextField {
@@ -54,7 +54,7 @@ AppDialog {
     Text {
         text: dialog.station === "" ? "Prints at — choose one" : "Prints at"
         color: dialog.station === "" ? AppPalette.red400 : AppTheme.darkTextMuted
-        font.pixelSize: 12
+        font.pixelSize: 12 * AppTheme.textFactor
         font.weight: Font.Bold
     }
     Row {

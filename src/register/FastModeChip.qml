@@ -33,7 +33,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: half.modelData ? "⚡ Fast Mode" : "Normal Mode"
                     color: half.chosen ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkTextMuted
-                    font.pixelSize: 14
+                    font.pixelSize: 14 * AppTheme.textFactor
                     font.weight: Font.ExtraBold
                 }
                 MouseArea {

@@ -30,7 +30,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: button.modelData.label
                     color: button.chosen ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-                    font.pixelSize: 16
+                    font.pixelSize: 16 * AppTheme.textFactor
                     font.weight: Font.Bold
                 }
                 MouseArea { anchors.fill: parent; onClicked: band.register.pickGroup(button.modelData.group) }

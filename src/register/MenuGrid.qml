@@ -58,8 +58,8 @@ Item {
         anchors.centerIn: parent
         spacing: 12
         visible: !grid.products && grid.reg.picker.categoryTiles.length === 0 && grid.reg.grid.hasProducts
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "⊘"; color: AppTheme.darkTextMuted; font.pixelSize: 36 }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: grid.reg.picker.emptyGroupText; color: AppTheme.darkText; font.pixelSize: 16 }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "⊘"; color: AppTheme.darkTextMuted; font.pixelSize: 36 * AppTheme.textFactor }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: grid.reg.picker.emptyGroupText; color: AppTheme.darkText; font.pixelSize: 16 * AppTheme.textFactor }
         AppButton {
             anchors.horizontalCenter: parent.horizontalCenter
             text: grid.reg.picker.otherGroupText
@@ -143,7 +143,7 @@ Item {
             visible: grid.reg.grid.menuLoading
             text: "Loading the menu…"
             color: AppTheme.darkTextMuted
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
         }
         Text {
             objectName: "register.awaitingPrices"
@@ -154,7 +154,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             color: AppTheme.darkText
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
         }
         AppButton {
             objectName: "register.loadMenu"

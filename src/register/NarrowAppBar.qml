@@ -101,7 +101,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: bar.reg.adding ? "Add to #" + bar.reg.addingToRef : bar.reg.picker.browsing ? "Menu" : bar.reg.picker.pageTitle
             color: AppTheme.darkText
-            font.pixelSize: 20
+            font.pixelSize: 20 * AppTheme.textFactor
             font.weight: Font.Black
             elide: Text.ElideRight
         }
@@ -119,7 +119,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: "⚠"
                     color: bar.reg.ticket.counterAllergens.length > 0 ? AppPalette.red400 : AppTheme.darkTextMuted
-                    font.pixelSize: 22
+                    font.pixelSize: 22 * AppTheme.textFactor
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -159,12 +159,12 @@ Rectangle {
         maxWidth: 480
         contentItem: Column {
             spacing: 8
-            Text { text: "Another table"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
+            Text { text: "Another table"; color: AppTheme.darkText; font.pixelSize: 18 * AppTheme.textFactor; font.weight: Font.Black }
             Text {
                 visible: bar.reg !== null && bar.reg.bars.otherTabs.length === 0
                 text: "No other table is open"
                 color: AppTheme.darkTextMuted
-                font.pixelSize: 16
+                font.pixelSize: 16 * AppTheme.textFactor
             }
             Repeater {
                 model: bar.reg ? bar.reg.bars.otherTabs : []
@@ -191,7 +191,7 @@ Rectangle {
         maxWidth: 480
         contentItem: Column {
             spacing: 8
-            Text { text: "Who is ordering"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
+            Text { text: "Who is ordering"; color: AppTheme.darkText; font.pixelSize: 18 * AppTheme.textFactor; font.weight: Font.Black }
             AppButton {
                 width: parent.width
                 kind: "tonal"

@@ -12,7 +12,7 @@ Column {
 
     spacing: 4
 
-    Text { text: field.label; color: AppTheme.darkTextMuted; font.pixelSize: 13; font.weight: Font.Bold }
+    Text { text: field.label; color: AppTheme.darkTextMuted; font.pixelSize: 13 * AppTheme.textFactor; font.weight: Font.Bold }
     AppTextField {
         id: input
         objectName: "picker.note"

@@ -44,7 +44,7 @@ AppSheet {
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.picker.itemName
                 color: AppTheme.darkText
-                font.pixelSize: 22
+                font.pixelSize: 22 * AppTheme.textFactor
                 font.weight: Font.Black
                 elide: Text.ElideRight
             }
@@ -69,7 +69,7 @@ AppSheet {
                     text: sheet.picker.orderAllergies.length > 0 ? "⚠ " + sheet.picker.orderAllergies.join(", ")
                                                                   : "⚠ Allergies — whole order"
                     color: sheet.picker.orderAllergies.length > 0 ? AppPalette.red300 : AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-                    font.pixelSize: 14
+                    font.pixelSize: 14 * AppTheme.textFactor
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }
@@ -136,7 +136,7 @@ AppSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "⚠ Allergy at this table — flagged ingredients are struck off: " + sheet.picker.flagged.join(", ")
                         color: AppPalette.red300
-                        font.pixelSize: 14
+                        font.pixelSize: 14 * AppTheme.textFactor
                         wrapMode: Text.WordWrap
                     }
                 }
@@ -181,7 +181,7 @@ AppSheet {
                             width: parent.width
                             text: entry.modelData.title
                             color: entry.current ? AppTheme.readable(AppColors.primary, AppTheme.darkControl) : AppTheme.darkText
-                            font.pixelSize: 15
+                            font.pixelSize: 15 * AppTheme.textFactor
                             font.weight: Font.Bold
                             elide: Text.ElideRight
                         }
@@ -189,7 +189,7 @@ AppSheet {
                             width: parent.width
                             text: entry.modelData.summary
                             color: AppTheme.darkTextMuted
-                            font.pixelSize: 12
+                            font.pixelSize: 12 * AppTheme.textFactor
                             maximumLineCount: 2
                             wrapMode: Text.WordWrap
                             elide: Text.ElideRight
@@ -202,7 +202,7 @@ AppSheet {
                         text: entry.modelData.mark === "done" ? "✔" : entry.modelData.mark === "missing" ? "!"
                               : entry.modelData.mark === "count" ? String(entry.modelData.count) : ""
                         color: entry.modelData.mark === "done" ? AppPalette.green400 : entry.modelData.mark === "missing" ? AppPalette.amber400 : AppTheme.darkText
-                        font.pixelSize: 16
+                        font.pixelSize: 16 * AppTheme.textFactor
                         font.weight: Font.Black
                     }
                     MouseArea { anchors.fill: parent; onClicked: sheet.scrollTo(entry.index) }

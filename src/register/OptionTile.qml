@@ -42,14 +42,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.icon
             color: tile.chosen ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-            font.pixelSize: 14 * tile.scale_
+            font.pixelSize: (14 * tile.scale_) * AppTheme.textFactor
         }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.label
             color: tile.chosen ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-            font.pixelSize: 12.5 * tile.scale_
+            font.pixelSize: (12.5 * tile.scale_) * AppTheme.textFactor
             font.weight: Font.Bold
             maximumLineCount: 2
             wrapMode: Text.WordWrap
@@ -60,7 +60,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: tile.priceText
             color: tile.chosen ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkTextMuted
-            font.pixelSize: 11 * tile.scale_
+            font.pixelSize: (11 * tile.scale_) * AppTheme.textFactor
         }
     }
 

@@ -52,7 +52,7 @@ Rectangle {
             anchors.centerIn: parent
             text: "⚠"
             color: bar.reg.bars.seatHasAllergies ? AppPalette.red400 : AppTheme.darkTextMuted
-            font.pixelSize: 24
+            font.pixelSize: 24 * AppTheme.textFactor
         }
         MouseArea {
             anchors.fill: parent

@@ -28,7 +28,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: group.entry.heading + "   " + group.entry.caption
             color: AppTheme.darkText
-            font.pixelSize: 13
+            font.pixelSize: 13 * AppTheme.textFactor
             font.weight: Font.Bold
             elide: Text.ElideRight
         }
@@ -38,7 +38,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: group.entry.countText
             color: group.entry.missing ? AppPalette.red300 : AppTheme.darkTextMuted
-            font.pixelSize: 13
+            font.pixelSize: 13 * AppTheme.textFactor
             font.weight: Font.Bold
         }
     }
@@ -47,7 +47,7 @@ Column {
         visible: group.entry.serve
         text: group.entry.serveHeading
         color: AppTheme.darkText
-        font.pixelSize: 15
+        font.pixelSize: 15 * AppTheme.textFactor
         font.weight: Font.Black
     }
 
@@ -73,7 +73,7 @@ Column {
                     horizontalAlignment: Text.AlignHCenter
                     text: big.modelData.label
                     color: big.modelData.chosen ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-                    font.pixelSize: 15
+                    font.pixelSize: 15 * AppTheme.textFactor
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }

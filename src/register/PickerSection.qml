@@ -18,7 +18,7 @@ Column {
         visible: section.entry.kind === "plate"
         width: section.width
         spacing: 6
-        Text { text: "ON IT  ·  tap to leave one off"; color: AppTheme.darkTextMuted; font.pixelSize: 12; font.weight: Font.Bold }
+        Text { text: "ON IT  ·  tap to leave one off"; color: AppTheme.darkTextMuted; font.pixelSize: 12 * AppTheme.textFactor; font.weight: Font.Bold }
         Flow {
             width: section.width
             spacing: section.grid ? 8 : 6
@@ -39,7 +39,7 @@ Column {
                         width: Math.min(implicitWidth, chip.width - 12)
                         text: (chip.modelData.leftOff ? "NO " : "") + chip.modelData.label
                         color: chip.modelData.leftOff ? AppPalette.red300 : AppTheme.darkText
-                        font.pixelSize: 14
+                        font.pixelSize: 14 * AppTheme.textFactor
                         font.weight: chip.modelData.leftOff ? Font.Black : Font.Normal
                         font.strikeout: chip.modelData.leftOff
                         elide: Text.ElideRight

@@ -32,7 +32,7 @@ AppSheet {
         Text {
             text: "Pickup time"
             color: AppTheme.darkText
-            font.pixelSize: 20
+            font.pixelSize: 20 * AppTheme.textFactor
             font.weight: Font.Black
         }
 
@@ -48,7 +48,7 @@ AppSheet {
                 verticalAlignment: Text.AlignVCenter
                 text: sheet.text2(sheet.hour) + ":" + sheet.text2(sheet.minute)
                 color: AppTheme.darkText
-                font.pixelSize: 28
+                font.pixelSize: 28 * AppTheme.textFactor
                 font.weight: Font.Bold
             }
             AppButton { kind: "tonal"; width: 56; text: "+"; backdrop: AppTheme.darkSurface; onClicked: sheet.hour = (sheet.hour + 1) % 24 }

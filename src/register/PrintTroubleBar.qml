@@ -40,7 +40,7 @@ Rectangle {
         Text {
             text: "!"
             color: AppPalette.white
-            font.pixelSize: 22
+            font.pixelSize: 22 * AppTheme.textFactor
             font.weight: Font.Black
         }
         Text {
@@ -50,7 +50,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             text: bar.troubles ? bar.troubles.text : ""
             color: AppPalette.white
-            font.pixelSize: 15
+            font.pixelSize: 15 * AppTheme.textFactor
             wrapMode: Text.WordWrap
             fontSizeMode: Text.Fit
             minimumPixelSize: 10
@@ -60,7 +60,7 @@ Rectangle {
             visible: bar.compact
             text: "›"
             color: AppPalette.white
-            font.pixelSize: 24
+            font.pixelSize: 24 * AppTheme.textFactor
             font.weight: Font.Black
         }
         AppButton {

@@ -41,7 +41,7 @@ Item {
             visible: tile.featured && !tile.takeawayOnly
             text: "★"
             color: AppPalette.amber700
-            font.pixelSize: 18
+            font.pixelSize: 18 * AppTheme.textFactor
         }
         Rectangle {
             x: 6
@@ -51,7 +51,7 @@ Item {
             height: 22
             radius: 6
             color: AppPalette.gray800
-            Text { id: badge; anchors.centerIn: parent; text: "Takeaway only"; color: AppPalette.white; font.pixelSize: 11; font.weight: Font.Bold }
+            Text { id: badge; anchors.centerIn: parent; text: "Takeaway only"; color: AppPalette.white; font.pixelSize: 11 * AppTheme.textFactor; font.weight: Font.Bold }
         }
         Rectangle {
             anchors.right: parent.right
@@ -62,7 +62,7 @@ Item {
             height: 26
             radius: 13
             color: AppColors.primary
-            Text { id: countText; anchors.centerIn: parent; text: tile.count; color: AppTheme.labelOn(AppColors.primary); font.pixelSize: 14; font.weight: Font.Black }
+            Text { id: countText; anchors.centerIn: parent; text: tile.count; color: AppTheme.labelOn(AppColors.primary); font.pixelSize: 14 * AppTheme.textFactor; font.weight: Font.Black }
         }
 
         Rectangle {
@@ -79,7 +79,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: tile.name
                     color: AppPalette.white
-                    font.pixelSize: 14
+                    font.pixelSize: 14 * AppTheme.textFactor
                     font.weight: Font.Bold
                     wrapMode: Text.WordWrap
                     maximumLineCount: tile.narrow ? 6 : 4
@@ -91,7 +91,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: tile.price
                     color: AppPalette.white
-                    font.pixelSize: 13
+                    font.pixelSize: 13 * AppTheme.textFactor
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 10
                     elide: Text.ElideRight

@@ -35,7 +35,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             color: root.error ? AppPalette.white : AppTheme.darkText
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
             wrapMode: Text.WordWrap
         }
     }

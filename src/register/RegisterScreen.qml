@@ -21,6 +21,8 @@ Item {
     // waiter's order page; none on a till.
     property QtObject waiterNav: null
     property Component waiterHeader: null
+    // The waiter's navigation keys for the wide layout's header (the narrow one takes the whole `waiterHeader`).
+    property Component waiterMenu: null
 
     readonly property bool wide: width >= 840
     readonly property bool ready: register !== null
@@ -88,14 +90,14 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Preparing menu… " + Math.round((screen.ready ? screen.register.grid.precacheProgress : 0) * 100) + "%"
             color: AppTheme.darkText
-            font.pixelSize: 18
+            font.pixelSize: 18 * AppTheme.textFactor
             font.weight: Font.Bold
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Downloading images for offline use"
             color: AppTheme.darkTextMuted
-            font.pixelSize: 14
+            font.pixelSize: 14 * AppTheme.textFactor
         }
     }
 
@@ -115,6 +117,7 @@ Item {
         SalesWide {
             register: screen.register
             waiterNav: screen.waiterNav
+            waiterMenu: screen.waiterMenu
             onTableRequested: tabId => screen.tableRequested(tabId)
         }
     }

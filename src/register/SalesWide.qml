@@ -11,6 +11,7 @@ Item {
 
     required property QtObject register
     property QtObject waiterNav: null
+    property Component waiterMenu: null
 
     signal tableRequested(string tabId)
 
@@ -42,6 +43,7 @@ Item {
                 width: parent.width
                 register: root.register
                 waiterNav: root.waiterNav
+                waiterMenu: root.waiterMenu
             }
             Rectangle { width: parent.width; height: 1; color: AppTheme.darkLine }
 

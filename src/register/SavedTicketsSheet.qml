@@ -30,12 +30,12 @@ AppSheet {
             width: parent.width
             spacing: 8
 
-            Text { text: "Saved tickets"; color: AppTheme.darkText; font.pixelSize: 18; font.weight: Font.Black }
+            Text { text: "Saved tickets"; color: AppTheme.darkText; font.pixelSize: 18 * AppTheme.textFactor; font.weight: Font.Black }
             Text {
                 visible: sheet.register !== null && sheet.register.bars.heldCount === 0
                 text: "Nothing parked"
                 color: AppTheme.darkTextMuted
-                font.pixelSize: 16
+                font.pixelSize: 16 * AppTheme.textFactor
             }
             Repeater {
                 model: sheet.register ? sheet.register.bars.heldRows : []
@@ -51,7 +51,7 @@ AppSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.modelData.eatIn ? "◉" : "▣"
                         color: AppTheme.darkTextMuted
-                        font.pixelSize: 20
+                        font.pixelSize: 20 * AppTheme.textFactor
                     }
                     Column {
                         x: 44
@@ -61,7 +61,7 @@ AppSheet {
                             width: parent.width
                             text: row.modelData.title
                             color: AppTheme.darkText
-                            font.pixelSize: 16
+                            font.pixelSize: 16 * AppTheme.textFactor
                             font.weight: Font.Bold
                             elide: Text.ElideRight
                         }
@@ -69,7 +69,7 @@ AppSheet {
                             width: parent.width
                             text: row.modelData.subtitle
                             color: row.modelData.allergic ? AppPalette.red400 : AppTheme.darkTextMuted
-                            font.pixelSize: 12
+                            font.pixelSize: 12 * AppTheme.textFactor
                             elide: Text.ElideRight
                         }
                     }
@@ -83,7 +83,7 @@ AppSheet {
                         anchors.right: parent.right
                         width: 56
                         height: parent.height
-                        Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red400; font.pixelSize: 20; font.weight: Font.Bold }
+                        Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red400; font.pixelSize: 20 * AppTheme.textFactor; font.weight: Font.Bold }
                         MouseArea { anchors.fill: parent; ToolTip.text: "Discard"; onClicked: sheet.register.removeHeld(row.modelData.id) }
                     }
                 }

@@ -21,7 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         text: chip.label
         color: chip.chosen ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-        font.pixelSize: 15
+        font.pixelSize: 15 * AppTheme.textFactor
         font.weight: Font.Bold
     }
     MouseArea { anchors.fill: parent; onClicked: chip.tapped() }

@@ -22,7 +22,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         text: button.label
         color: button.selected ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-        font.pixelSize: 16
+        font.pixelSize: 16 * AppTheme.textFactor
         font.weight: Font.Bold
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 11

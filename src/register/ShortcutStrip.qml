@@ -46,7 +46,7 @@ Item {
                                 horizontalAlignment: Text.AlignHCenter
                                 text: key.modelData.label
                                 color: key.modelData.selected ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-                                font.pixelSize: 14
+                                font.pixelSize: 14 * AppTheme.textFactor
                                 font.weight: Font.Black
                                 elide: Text.ElideRight
                             }

@@ -25,14 +25,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: tile.glyph
             color: tile.selected ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-            font.pixelSize: 26
+            font.pixelSize: 26 * AppTheme.textFactor
         }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.label
             color: tile.selected ? AppTheme.labelOn(AppColors.primary) : AppTheme.darkText
-            font.pixelSize: 13
+            font.pixelSize: 13 * AppTheme.textFactor
             font.weight: Font.Black
             maximumLineCount: 2
             wrapMode: Text.WordWrap

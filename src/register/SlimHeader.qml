@@ -12,6 +12,9 @@ Item {
     readonly property QtObject reg: register
     // The waiter role's navigation, when present: a Home key goes to its home page.
     property QtObject waiterNav: null
+    // The waiter's own navigation keys (home, tables, orders), when the waiter hands them in: they stand first in
+    // the row, in place of the lone Home key.
+    property Component waiterMenu: null
     readonly property var parts: TillCustomise.revision >= 0
                                  ? TillCustomise.lay((reg.bars.fastShown ? ["sales.fastMode"] : [])
                                                      .concat(["sales.search"]).concat(reg.bars.drawerShown ? ["sales.drawer"] : []))
@@ -29,7 +32,7 @@ Item {
         spacing: 8
         visible: header.reg.picker.searching
 
-        Text { text: "⚲"; color: AppTheme.darkTextMuted; font.pixelSize: 22; anchors.verticalCenter: parent.verticalCenter }
+        Text { text: "⚲"; color: AppTheme.darkTextMuted; font.pixelSize: 22 * AppTheme.textFactor; anchors.verticalCenter: parent.verticalCenter }
         AppTextField {
             id: search
             objectName: "register.search"
@@ -65,6 +68,14 @@ Item {
         spacing: 8
         visible: !header.reg.picker.searching
 
+        Loader {
+            id: waiterKeys
+            objectName: "register.waiterMenu"
+            active: header.waiterMenu !== null
+            visible: active
+            sourceComponent: header.waiterMenu
+            anchors.verticalCenter: parent.verticalCenter
+        }
         AppButton {
             objectName: "register.backToCategories"
             visible: !header.reg.picker.browsing
@@ -80,19 +91,19 @@ Item {
             visible: header.reg.grid.offline
             text: "☁✕"
             color: AppTheme.darkTextMuted
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             id: titleText
             objectName: "register.title"
-            width: Math.max(0, header.width - headerParts.width - allergy.width - 120)
+            width: Math.max(0, header.width - headerParts.width - allergy.width - waiterKeys.width - 120)
             anchors.verticalCenter: parent.verticalCenter
             text: header.reg.picker.browsing && header.reg.picker.grouped ? ""
                   : header.reg.tableMode ? "Table " + header.reg.tableNumber + (header.reg.picker.browsing ? "" : " · " + header.reg.picker.pageTitle)
                   : header.reg.picker.browsing ? "Menu" : header.reg.picker.pageTitle
             color: AppTheme.darkText
-            font.pixelSize: 20
+            font.pixelSize: 20 * AppTheme.textFactor
             font.weight: Font.Black
             elide: Text.ElideRight
         }
@@ -104,7 +115,7 @@ Item {
         }
         AppButton {
             objectName: "register.waiterHome"
-            visible: header.waiterNav !== null
+            visible: header.waiterNav !== null && header.waiterMenu === null
             kind: header.waiterNav !== null && header.waiterNav.page === 3 ? "filled" : "text"
             width: 56
             text: "⌂"

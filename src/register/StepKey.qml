@@ -24,7 +24,7 @@ Item {
             anchors.centerIn: parent
             text: key.glyph
             color: key.danger ? AppPalette.red200 : AppTheme.darkText
-            font.pixelSize: 18
+            font.pixelSize: 18 * AppTheme.textFactor
             font.weight: Font.Bold
         }
     }

@@ -24,7 +24,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: tile.entry.number || ""
             color: AppPalette.white
-            font.pixelSize: 22
+            font.pixelSize: 22 * AppTheme.textFactor
             font.weight: Font.Black
         }
         Text {
@@ -32,7 +32,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: tile.entry.name || ""
             color: AppPalette.gray200
-            font.pixelSize: 13
+            font.pixelSize: 13 * AppTheme.textFactor
             elide: Text.ElideRight
         }
         Text {
@@ -41,7 +41,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: (tile.entry.due || "") + ((tile.entry.age || "") !== "" ? " · " + tile.entry.age : "")
             color: AppPalette.gray200
-            font.pixelSize: 12
+            font.pixelSize: 12 * AppTheme.textFactor
             elide: Text.ElideRight
         }
     }

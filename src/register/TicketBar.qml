@@ -59,12 +59,12 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 Row {
                     width: parent.width
-                    Text { text: bar.last.qtyText || ""; color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface); font.pixelSize: 15; font.weight: Font.Black }
+                    Text { text: bar.last.qtyText || ""; color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface); font.pixelSize: 15 * AppTheme.textFactor; font.weight: Font.Black }
                     Text {
                         width: parent.width - 80 - x
                         text: bar.last.name || ""
                         color: AppTheme.darkText
-                        font.pixelSize: 15
+                        font.pixelSize: 15 * AppTheme.textFactor
                         font.weight: Font.Bold
                         elide: Text.ElideRight
                     }
@@ -74,7 +74,7 @@ Rectangle {
                     visible: text !== ""
                     text: bar.last.options || ""
                     color: AppTheme.darkTextMuted
-                    font.pixelSize: 12
+                    font.pixelSize: 12 * AppTheme.textFactor
                     elide: Text.ElideRight
                 }
             }
@@ -84,7 +84,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.last.total || ""
                 color: AppTheme.darkText
-                font.pixelSize: 15
+                font.pixelSize: 15 * AppTheme.textFactor
                 font.weight: Font.Bold
             }
             MouseArea {
@@ -115,7 +115,7 @@ Rectangle {
                 width: 48
                 height: 48
                 anchors.verticalCenter: parent.verticalCenter
-                Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red400; font.pixelSize: 22; font.weight: Font.Bold }
+                Text { anchors.centerIn: parent; text: "✕"; color: AppPalette.red400; font.pixelSize: 22 * AppTheme.textFactor; font.weight: Font.Bold }
                 MouseArea { anchors.fill: parent; ToolTip.text: "Clear ticket"; onClicked: bar.reg.clearTicket() }
             }
             Text {
@@ -123,7 +123,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.reg.ticket.hasLines ? bar.reg.ticket.countText + "   " + bar.reg.ticket.totalText : "Tap products to add"
                 color: bar.reg.ticket.hasLines ? AppTheme.darkText : AppTheme.darkTextMuted
-                font.pixelSize: 16
+                font.pixelSize: 16 * AppTheme.textFactor
                 font.weight: bar.reg.ticket.hasLines ? Font.Black : Font.Normal
                 elide: Text.ElideRight
             }

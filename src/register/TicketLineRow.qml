@@ -47,7 +47,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: row.qty
             color: AppTheme.darkText
-            font.pixelSize: 15
+            font.pixelSize: 15 * AppTheme.textFactor
             font.weight: Font.Bold
         }
         StepKey {
@@ -70,7 +70,7 @@ Item {
             width: parent.width
             text: row.name
             color: AppTheme.darkText
-            font.pixelSize: 15
+            font.pixelSize: 15 * AppTheme.textFactor
             font.weight: Font.Bold
             wrapMode: Text.WordWrap
         }
@@ -79,7 +79,7 @@ Item {
             visible: text !== ""
             text: row.options
             color: AppTheme.darkTextMuted
-            font.pixelSize: 13
+            font.pixelSize: 13 * AppTheme.textFactor
             wrapMode: Text.WordWrap
         }
         Text {
@@ -87,7 +87,7 @@ Item {
             visible: text !== ""
             text: row.note
             color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-            font.pixelSize: 13
+            font.pixelSize: 13 * AppTheme.textFactor
             wrapMode: Text.WordWrap
         }
         Repeater {
@@ -96,7 +96,7 @@ Item {
                 required property string modelData
                 text: modelData
                 color: AppPalette.red400
-                font.pixelSize: 13
+                font.pixelSize: 13 * AppTheme.textFactor
                 font.strikeout: true
             }
         }
@@ -105,7 +105,7 @@ Item {
             visible: text !== "" && row.Window.window !== null && row.Window.window.width >= 600
             text: row.description
             color: AppTheme.darkTextMuted
-            font.pixelSize: 12
+            font.pixelSize: 12 * AppTheme.textFactor
             maximumLineCount: 2
             elide: Text.ElideRight
             wrapMode: Text.WordWrap
@@ -114,7 +114,7 @@ Item {
             visible: row.togo
             text: "TAKEAWAY"
             color: AppTheme.readable(AppColors.primary, AppTheme.darkSurface)
-            font.pixelSize: 11
+            font.pixelSize: 11 * AppTheme.textFactor
             font.weight: Font.Black
         }
     }
@@ -135,7 +135,7 @@ Item {
             anchors.right: parent.right
             text: row.total
             color: AppTheme.darkText
-            font.pixelSize: 15
+            font.pixelSize: 15 * AppTheme.textFactor
             font.weight: Font.Bold
         }
         Text {
@@ -143,7 +143,7 @@ Item {
             visible: text !== ""
             text: row.unit
             color: AppTheme.darkTextMuted
-            font.pixelSize: 12
+            font.pixelSize: 12 * AppTheme.textFactor
         }
     }
 }

@@ -43,7 +43,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "⚠ " + root.reg.ticket.allergyText
                 color: AppPalette.red300
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
                 font.weight: Font.Black
                 wrapMode: Text.WordWrap
             }
@@ -57,7 +57,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: "Round — Table " + root.reg.tableNumber
             color: AppTheme.darkText
-            font.pixelSize: 16
+            font.pixelSize: 16 * AppTheme.textFactor
             font.weight: Font.Bold
         }
 
@@ -98,7 +98,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.reg.ticket.unrecordedText
                 color: AppPalette.red300
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
                 font.weight: Font.Bold
                 wrapMode: Text.WordWrap
             }
@@ -142,7 +142,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.title
                             color: AppTheme.darkText
-                            font.pixelSize: 13
+                            font.pixelSize: 13 * AppTheme.textFactor
                             font.weight: Font.Black
                         }
                         Rectangle {
@@ -158,7 +158,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: root.reg.ticket.pickupText
                                 color: AppTheme.labelOn(AppColors.primary)
-                                font.pixelSize: 13
+                                font.pixelSize: 13 * AppTheme.textFactor
                                 font.weight: Font.Bold
                             }
                             MouseArea {
@@ -174,7 +174,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: group.summary
                             color: AppTheme.darkTextMuted
-                            font.pixelSize: 13
+                            font.pixelSize: 13 * AppTheme.textFactor
                         }
                     }
 
@@ -198,7 +198,7 @@ Item {
         anchors.centerIn: linesArea
         text: "Tap products to add"
         color: AppTheme.darkTextMuted
-        font.pixelSize: 16
+        font.pixelSize: 16 * AppTheme.textFactor
     }
 
     Column {

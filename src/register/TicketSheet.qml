@@ -59,7 +59,7 @@ Popup {
                 y: 28
                 text: sheet.reg.tableMode ? "Round — Table " + sheet.reg.tableNumber : "Ticket"
                 color: AppTheme.darkText
-                font.pixelSize: 18
+                font.pixelSize: 18 * AppTheme.textFactor
                 font.weight: Font.Black
             }
             Text {
@@ -68,7 +68,7 @@ Popup {
                 y: 30
                 text: sheet.reg.ticket.sheetCountText
                 color: AppTheme.darkTextMuted
-                font.pixelSize: 15
+                font.pixelSize: 15 * AppTheme.textFactor
             }
             DragHandler {
                 target: null

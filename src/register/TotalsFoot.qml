@@ -24,13 +24,13 @@ Rectangle {
             width: parent.width
             height: 30
             visible: foot.reg.tableMode
-            Text { text: "THIS ROUND"; color: AppTheme.darkText; font.pixelSize: 16; font.weight: Font.Black; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: "THIS ROUND"; color: AppTheme.darkText; font.pixelSize: 16 * AppTheme.textFactor; font.weight: Font.Black; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: foot.reg.totals.subTotalText
                 color: AppTheme.darkText
-                font.pixelSize: 20
+                font.pixelSize: 20 * AppTheme.textFactor
                 font.weight: Font.Black
             }
         }
@@ -39,8 +39,8 @@ Rectangle {
             width: parent.width
             height: 22
             visible: !foot.reg.tableMode
-            Text { text: "Sub-total"; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
-            Text { anchors.right: parent.right; text: foot.reg.totals.subTotalText; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
+            Text { text: "Sub-total"; color: AppTheme.darkTextMuted; font.pixelSize: 14 * AppTheme.textFactor }
+            Text { anchors.right: parent.right; text: foot.reg.totals.subTotalText; color: AppTheme.darkTextMuted; font.pixelSize: 14 * AppTheme.textFactor }
         }
 
         Item {
@@ -52,7 +52,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: (foot.reg.totals.serviceRemovable ? (foot.reg.totals.withService ? "✕ " : "+ ") : "") + foot.reg.totals.serviceLabel
                 color: AppTheme.darkTextMuted
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
                 font.strikeout: !foot.reg.totals.withService
             }
             Text {
@@ -60,7 +60,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: foot.reg.totals.serviceText
                 color: AppTheme.darkTextMuted
-                font.pixelSize: 14
+                font.pixelSize: 14 * AppTheme.textFactor
             }
             MouseArea {
                 anchors.fill: parent
@@ -73,22 +73,22 @@ Rectangle {
             width: parent.width
             height: 20
             visible: !foot.reg.tableMode && foot.reg.totals.vatRow
-            Text { text: foot.reg.totals.vatLabel; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
-            Text { anchors.right: parent.right; text: foot.reg.totals.vatText; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+            Text { text: foot.reg.totals.vatLabel; color: AppTheme.darkTextMuted; font.pixelSize: 13 * AppTheme.textFactor }
+            Text { anchors.right: parent.right; text: foot.reg.totals.vatText; color: AppTheme.darkTextMuted; font.pixelSize: 13 * AppTheme.textFactor }
         }
 
         Item {
             width: parent.width
             height: 30
             visible: !foot.reg.tableMode
-            Text { text: "TOTAL"; color: AppTheme.darkText; font.pixelSize: 16; font.weight: Font.Black; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: "TOTAL"; color: AppTheme.darkText; font.pixelSize: 16 * AppTheme.textFactor; font.weight: Font.Black; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "ticketPanel.total"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: foot.reg.totals.ticketTotalText
                 color: AppTheme.darkText
-                font.pixelSize: 22
+                font.pixelSize: 22 * AppTheme.textFactor
                 font.weight: Font.Black
             }
         }

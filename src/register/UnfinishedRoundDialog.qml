@@ -16,17 +16,17 @@ AppDialog {
     cancelText: "Discard"
     confirmText: "Put it back"
 
-    Text { width: parent ? parent.width : 400; text: dialog.sentence; color: AppTheme.darkTextMuted; font.pixelSize: 15; wrapMode: Text.WordWrap }
+    Text { width: parent ? parent.width : 400; text: dialog.sentence; color: AppTheme.darkTextMuted; font.pixelSize: 15 * AppTheme.textFactor; wrapMode: Text.WordWrap }
     Repeater {
         model: dialog.lines
         delegate: Text {
             required property string modelData
             text: modelData
             color: AppTheme.darkText
-            font.pixelSize: 15
+            font.pixelSize: 15 * AppTheme.textFactor
             font.weight: Font.Bold
         }
     }
-    Text { visible: dialog.more !== ""; text: dialog.more; color: AppTheme.darkTextMuted; font.pixelSize: 14 }
-    Text { text: dialog.total; color: AppTheme.darkText; font.pixelSize: 17; font.weight: Font.Black }
+    Text { visible: dialog.more !== ""; text: dialog.more; color: AppTheme.darkTextMuted; font.pixelSize: 14 * AppTheme.textFactor }
+    Text { text: dialog.total; color: AppTheme.darkText; font.pixelSize: 17 * AppTheme.textFactor; font.weight: Font.Black }
 }

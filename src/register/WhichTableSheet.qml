@@ -34,8 +34,8 @@ AppSheet {
             width: parent.width
             spacing: 12
 
-            Text { text: "Which table?"; color: AppTheme.darkText; font.pixelSize: 17; font.weight: Font.Black }
-            Text { text: "The guest pays at the table when they leave."; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+            Text { text: "Which table?"; color: AppTheme.darkText; font.pixelSize: 17 * AppTheme.textFactor; font.weight: Font.Black }
+            Text { text: "The guest pays at the table when they leave."; color: AppTheme.darkTextMuted; font.pixelSize: 13 * AppTheme.textFactor }
 
             Flow {
                 visible: sheet.sheetState.rooms.length > 0
@@ -76,7 +76,7 @@ AppSheet {
                         onClicked: sheet.sheetState.newTable(number.text)
                     }
                 }
-                Text { text: "No tables defined yet — Manager → Tables"; color: AppTheme.darkTextMuted; font.pixelSize: 13 }
+                Text { text: "No tables defined yet — Manager → Tables"; color: AppTheme.darkTextMuted; font.pixelSize: 13 * AppTheme.textFactor }
             }
 
             Text {
@@ -85,7 +85,7 @@ AppSheet {
                 width: parent.width
                 text: sheet.refusal
                 color: AppPalette.red400
-                font.pixelSize: 15
+                font.pixelSize: 15 * AppTheme.textFactor
                 wrapMode: Text.WordWrap
             }
 

@@ -163,21 +163,27 @@ QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
   rebuild();
   if (hooks_.notify) hooks_.notify();
 
+  // An order is known by its client id wherever it came from: the hub's copy (under the client id) and the
+  // records' (under their own id) are one order, rung once, and alerted as the day holds it (the records' id kept).
   QList<Order> ready;
-  QSet<QString> readyIds;
-  for (const Order& o : std::as_const(batch))
-    if (readyForMe(o)) {
-      ready.push_back(o);
-      readyIds.insert(o.id);
-    }
+  QSet<QString> readyKeys;
+  for (const Order& o : std::as_const(batch)) {
+    const QString key = day_orders::keyOf(o);
+    if (readyKeys.contains(key)) continue;
+    const auto held = day_.constFind(key);
+    const Order& merged = held != day_.cend() ? *held : o;
+    if (!readyForMe(merged)) continue;
+    ready.push_back(merged);
+    readyKeys.insert(key);
+  }
   for (auto it = rings_.begin(); it != rings_.end();) {
-    if (!readyIds.contains(it.key())) it = rings_.erase(it);
+    if (!readyKeys.contains(it.key())) it = rings_.erase(it);
     else ++it;
   }
   QList<Order> fresh;
   for (const Order& o : ready)
-    if (!readySeen_.contains(o.id)) fresh.push_back(o);
-  for (const QString& id : readyIds) readySeen_.insert(id);
+    if (!readySeen_.contains(day_orders::keyOf(o))) fresh.push_back(o);
+  for (const QString& key : readyKeys) readySeen_.insert(key);
   if (!primed_) {
     primed_ = true;
     co_return;
@@ -185,15 +191,16 @@ QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
   const QDateTime now = s_.clock.now();
   QList<Order> again;
   for (const Order& o : ready) {
-    auto it = rings_.constFind(o.id);
+    auto it = rings_.constFind(day_orders::keyOf(o));
     if (it != rings_.constEnd() && it->count <= kMostRings - 1 && it->at.msecsTo(now) >= kRingAgainMs)
       again.push_back(o);
   }
   QList<Order> toRing = fresh + again;
   if (toRing.isEmpty()) co_return;
   for (const Order& o : toRing) {
-    const int before = rings_.value(o.id).count;
-    rings_.insert(o.id, Ring{now, before + 1});
+    const QString key = day_orders::keyOf(o);
+    const int before = rings_.value(key).count;
+    rings_.insert(key, Ring{now, before + 1});
   }
   readyAlert_ = toRing;
   if (s_.bell) {
@@ -217,7 +224,9 @@ QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
         found = o;
         break;
       }
-  removeId(readyAlert_, orderId);
+  // The alert may hold the order under the hub's id, taken before the records' copy came.
+  const QString key = found ? day_orders::keyOf(*found) : orderId;
+  readyAlert_.removeIf([&](const Order& o) { return o.id == orderId || day_orders::keyOf(o) == key; });
   removeId(mine_, orderId);
   removeId(active_, orderId);
   if (hooks_.notify) hooks_.notify();

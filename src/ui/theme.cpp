@@ -40,6 +40,12 @@ double AppTheme::dialogWidth(QQuickItem* item, double wanted) const {
 
 double AppTheme::contrast(const QColor& a, const QColor& b) const { return contrast::ratio(a, b); }
 
+void AppTheme::setTextFactor(double factor) {
+  if (!std::isfinite(factor) || factor <= 0 || factor == textFactor_) return;
+  textFactor_ = factor;
+  Q_EMIT textFactorChanged();
+}
+
 QColor AppTheme::readable(const QColor& text, const QColor& background) const {
   return contrast::readableOn(text, background);
 }

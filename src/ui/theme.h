@@ -94,6 +94,9 @@ class AppTheme : public QObject {
   Q_PROPERTY(double kioskButtonFontSize MEMBER kioskButtonFontSize_ CONSTANT)
   Q_PROPERTY(double kioskButtonHeight MEMBER kioskButtonHeight_ CONSTANT)
   Q_PROPERTY(double kioskButtonRadius MEMBER kioskButtonRadius_ CONSTANT)
+  // The type scale's factor: the shared screens draw each font at its size times this (1 on a till); a
+  // handset's screens set it from the handset's size while they are shown.
+  Q_PROPERTY(double textFactor READ textFactor WRITE setTextFactor NOTIFY textFactorChanged)
 
  public:
   explicit AppTheme(QObject* parent = nullptr) : QObject(parent) {}
@@ -120,6 +123,9 @@ class AppTheme : public QObject {
   QColor success() const { return QColor::fromRgba(palette::green700); }
   QColor scrim() const { return QColor::fromRgba(palette::black65); }
   double bodyTextSize() const { return bodyTextSize_; }
+  double textFactor() const { return textFactor_; }
+  // Taken when it is a size at all (a positive, finite number); otherwise the factor stays.
+  void setTextFactor(double factor);
 
   // The contrast ratio of two colours (1 to 21).
   Q_INVOKABLE double contrast(const QColor& a, const QColor& b) const;
@@ -150,6 +156,10 @@ class AppTheme : public QObject {
   double touchTarget_ = 48;
   double actionTextSize_ = 16;
   double bodyTextSize_ = 16;
+  double textFactor_ = 1.0;
+
+ Q_SIGNALS:
+  void textFactorChanged();
 };
 
 // Menu picture addresses for screens: `Pictures.sizedImage(url, 240)`, `Pictures.localImage(url)`.

@@ -1017,11 +1017,46 @@ TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
   app.picture("w3-orders");
   ASSERT_TRUE(listed) << app.deviceLog().toStdString();
 
-  // The kitchen marks it ready: the banner calls Ann.
+  // The kitchen marks it ready at the hub, and the records say so too: both copies reach the handset, and the
+  // banner calls Ann once.
   cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(order("ready")));
+  hub.setStatus(rungId, QStringLiteral("ready"));
   ASSERT_TRUE(app.shows("waiterBanner", 60000)) << app.deviceLog().toStdString();
   EXPECT_EQ(app.get("waiterBanner.text", "text").toString(), "READY — Table 4 is up");
   app.picture("w4-ready");
+
+  // A tap on the banner clears it for good and shows her orders, the ready one first.
+  ASSERT_TRUE(app.click("waiterBanner.touch"));
+  ASSERT_TRUE(app.gone("waiterBanner")) << app.deviceLog().toStdString();
+  // The card goes by the records' id, under which the collect tells them.
+  const QString card = QStringLiteral("waiterOrders.card.o1");
+  ASSERT_TRUE(app.shows(card)) << firstNamed(app, "waiterOrders.card.").toStdString();
+  // The banner stays down through the checks that still find the order ready.
+  const qsizetype polled = cloud.requestsTo("GET", "/api/device/orders").size();
+  ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/orders").size() >= polled + 2; }, 60000))
+      << heard();
+  EXPECT_FALSE(app.has("waiterBanner")) << app.get("waiterBanner.text", "text").toString().toStdString();
+
+  // COLLECT on the card: the confirmation names the table, the records take one delivered status and the hub
+  // hears it once.
+  ASSERT_TRUE(app.tap("COLLECT", card)) << firstNamed(app, "waiterOrders.card.").toStdString();
+  const auto patches = [&] { return cloud.requestsTo("PATCH", "/api/device/orders/o1/status"); };
+  ASSERT_TRUE(waitUntil([&] { return app.get("waiterOrders.snack.text", "text").toString() == "Collected · Table 4"; },
+                        30000))
+      << app.get("waiterOrders.snack.text", "text").toString().toStdString() << app.deviceLog().toStdString();
+  app.picture("w5-collected");
+  ASSERT_EQ(patches().size(), 1) << heard();
+  EXPECT_EQ(jr::textOr(patches().front().json(), {"status"}), "delivered");
+  const auto deliveredAtHub = [&] {
+    for (const Json& o : hub.orders())
+      if (jr::textOr(o, {"clientOrderId", "cid"}) == rungId) return jr::textOr(o, {"status"}) == "delivered";
+    return false;
+  };
+  EXPECT_TRUE(waitUntil(deliveredAtHub, 30000)) << app.deviceLog().toStdString();
+  // The records now say delivered: the card leaves the kitchen's list, and nothing more is sent.
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(order("delivered")));
+  EXPECT_TRUE(app.gone(card)) << app.deviceLog().toStdString();
+  EXPECT_EQ(patches().size(), 1) << heard();
   app.kill();
   await(hub.stop());
 }

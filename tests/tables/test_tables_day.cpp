@@ -52,6 +52,44 @@ TEST_F(Day, AReadyOrderOfTheUserRingsTwiceThenThriceEveryThreeMinutesAtMostThree
   EXPECT_TRUE(tables->readyAlert().isEmpty());
 }
 
+// The hub's copy of an order (under its client id alone) and the records' copy (under their id) are one order:
+// whichever comes first, it rings once, a cleared alert stays cleared while both say ready, the lists hold it
+// once under the records' id, and its collect goes to the records under that id.
+TEST_F(Day, TheHubsAndTheRecordsCopiesOfAReadyOrderRingOnceAndAreCollectedUnderTheRecordsId) {
+  for (const bool hubFirst : {true, false}) {
+    SCOPED_TRACE(hubFirst ? "the hub's copy first" : "the records' copy first");
+    if (hubFirst) {
+      pair();
+      start();
+    } else {
+      restart();
+    }
+    tables->setStaff(QString("Ann"));
+    const int rangBefore = bellRings();
+    ring({});
+    Json hubJson = dayOrder("x", "ready", "Ann", "4");
+    hubJson.erase("_id");
+    hubJson["clientOrderId"] = "pos-o1";
+    const Order hubCopy = Order::fromJson(hubJson);
+    const Order records = Order::fromJson(dayOrder("o1", "ready", "Ann", "4"));
+    ring({hubFirst ? hubCopy : records});
+    ASSERT_EQ(tables->readyAlert().size(), 1);
+    EXPECT_EQ(bellRings() - rangBefore, 2);
+    tables->clearReadyAlert();
+    for (int i = 0; i < 2; ++i) {
+      ring({hubFirst ? records : hubCopy});
+      ring({hubFirst ? hubCopy : records});
+    }
+    EXPECT_TRUE(tables->readyAlert().isEmpty()) << "a cleared alert came back";
+    EXPECT_EQ(bellRings() - rangBefore, 2);
+    ASSERT_EQ(tables->activeOrders().size(), 1);
+    EXPECT_EQ(tables->activeOrders()[0].id, "o1");
+    cloud.respond("PATCH", "/api/device/orders/o1/status", ScriptedResponse::json(Json{{"ok", true}}));
+    await(tables->acknowledgeReady(tables->activeOrders()[0].id));
+    EXPECT_EQ(cloud.requestsTo("PATCH", "/api/device/orders/o1/status").size(), hubFirst ? 1 : 2);
+  }
+}
+
 TEST_F(Day, CollectingAReadyOrderTellsTheRecordsAndSaysTheirRefusal) {
   pair();
   start();

@@ -5,6 +5,7 @@
 #include "tables_env.h"
 #include "waiter_fakes.h"
 
+#include "lan/fake_hub.h"
 #include "roles/waiter/waiter_gate_state.h"
 #include "roles/waiter/waiter_nav.h"
 #include "roles/waiter/waiter_orders_state.h"
@@ -220,8 +221,14 @@ TEST_F(Waiter, AReadyOrderOfMineRaisesTheBannerUntilItIsCleared) {
 }
 
 TEST_F(Waiter, ACollectIsTakenOnceAtATimeAndSaysWhatWasCollected) {
-  pair(waiterProfile());
+  // The shop's hub, which the handset's store dials itself: it hears the collect once.
+  FakeHub hub;
+  hub.welcome["branchId"] = "crown";
+  Json profile = tillProfile(QStringLiteral("waiter"), hub.port());
+  profile["device"]["requireSignIn"] = true;
+  pair(profile);
   start();
+  ASSERT_TRUE(linkUp());
   WaiterOrdersState& o = makeOrders();
   listActive(Json::array({order("o1", "ready", "Ann", "4", "2026-03-02T11:55:00")}));
   cloud.respond("GET", "/api/device/orders",
@@ -233,6 +240,17 @@ TEST_F(Waiter, ACollectIsTakenOnceAtATimeAndSaysWhatWasCollected) {
   ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
   EXPECT_EQ(done[0][0].toString(), "Collected · Table 4");
   EXPECT_EQ(cloud.requestsTo("PATCH", "/api/device/orders/o1/status").size(), 1);
+  const auto delivered = [&] {
+    QStringList told;
+    for (const auto& link : hub.frames)
+      for (const Json& f : link)
+        if (jr::textOr(f, {"type"}) == "status")
+          told << jr::textOr(f, {"orderId"}) + u' ' + jr::textOr(f, {"status"});
+    return told;
+  };
+  // A second tap's message would have left with the first, long before the records answered.
+  ASSERT_TRUE(waitUntil([&] { return !delivered().isEmpty(); }));
+  EXPECT_EQ(delivered(), QStringList{"pos-o1 delivered"});
   EXPECT_EQ(o.activeCards().count(), 0);
   EXPECT_EQ(cardIds(o.earlierCards()).join(","), "o1");
   // "EARLIER" opens the section.
@@ -305,15 +323,12 @@ TEST_F(Waiter, BadOrdersShowAsTheyCanAndNeverBreakTheList) {
   EXPECT_EQ(byId["n"].age, 0);
   ASSERT_TRUE(byId.contains("f"));
   EXPECT_EQ(byId["f"].age, 0);
-  if (byId.contains("t")) {
-    EXPECT_EQ(byId["t"].title.size(), 506);
-  }
-  if (byId.contains("e")) {
-    EXPECT_TRUE(byId["e"].summary.isEmpty());
-  }
-  if (byId.contains("h")) {
-    EXPECT_EQ(byId["h"].summary, "1000000000× Chips");
-  }
+  ASSERT_TRUE(byId.contains("t"));
+  EXPECT_EQ(byId["t"].title.size(), 506);
+  ASSERT_TRUE(byId.contains("e"));
+  EXPECT_TRUE(byId["e"].summary.isEmpty());
+  ASSERT_TRUE(byId.contains("h"));
+  EXPECT_EQ(byId["h"].summary, "1000000000× Chips");
   // Whatever the store keeps of an unknown status sorts last.
   if (byId.contains("u")) {
     EXPECT_EQ(o.activeCards().rows().back().id, "u");

@@ -9,14 +9,20 @@
 
 #include "core/storage/callout.h"
 #include "core/storage/local_store.h"
+#include "floor/floor_host.h"
 #include "lan/lan_session.h"
 #include "roles/waiter/waiter_role_app.h"
 #include "support/await.h"
 #include "support/shell/shell_bench.h"
 #include "support/test_env.h"
+#include "services/menu_cache_store.h"
+#include "services/menu_repo.h"
 #include "tables/tables_state.h"
+#include "ui/qml_services.h"
+#include "ui/theme.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -70,6 +76,7 @@ class WaiterScreens : public ::testing::TestWithParam<QSize> {
     callout = std::make_unique<Callout>(*bench->prefs, bench->clock, *bench->log);
     store = std::make_unique<LocalStore>(bench->data.support() + QStringLiteral("/tavrin.db"), *bench->prefs,
                                          *bench->log, bench->clock);
+    menuCache = std::make_unique<MenuCacheStore>(bench->data.support());
     registerWaiterRoleApp(bench->roleApps, [this](DeviceSession& session) {
       WaiterServices s{*bench->log, bench->clock, *bench->prefs};
       s.makeTables = [this, &session] {
@@ -87,6 +94,14 @@ class WaiterScreens : public ::testing::TestWithParam<QSize> {
         o.hubTimings.beaconPort = 0;
         return std::make_unique<TablesState>(t, TablesState::LanOwner{}, o);
       };
+      // The menu (from its own cache folder) and the shared elements: the sales screen's register is made
+      // with them, as on the handset.
+      s.makeMenu = [this](DeviceSession& session) {
+        return std::make_unique<MenuRepo>(MenuRepoServices{session, *menuCache, *bench->prefs, *bench->log,
+                                                           bench->graph.http});
+      };
+      s.elements = &qml_services::elementsOf(*view.engine());
+      s.star = bench->graph.starPrinting.get();
       s.brand = &bench->graph.brand;
       s.ownRoll = bench->graph.receiptPrinter.get();
       s.askPin = [this](QPointer<QQuickItem>, StaffMember) -> QCoro::Task<std::optional<bool>> {
@@ -131,6 +146,13 @@ class WaiterScreens : public ::testing::TestWithParam<QSize> {
       if (QQuickItem* found = findItem(child, name)) return found;
     return nullptr;
   }
+  static QQuickItem* findText(QQuickItem* item, const QString& text) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->property("text").toString() == text && item->property("font").isValid()) return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* found = findText(child, text)) return found;
+    return nullptr;
+  }
   QPoint centre(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
   void tap(const QString& name) {
     QQuickItem* item = find(name);
@@ -155,6 +177,7 @@ class WaiterScreens : public ::testing::TestWithParam<QSize> {
   // What the table store is made with outlives the view, whose engine holds the bench and so the role app.
   std::unique_ptr<Callout> callout;
   std::unique_ptr<LocalStore> store;
+  std::unique_ptr<MenuCacheStore> menuCache;
   lan::LanRegistry lanRegistry;
   day_orders::AddOnLinks addOns;
   PinAnswer pin;
@@ -259,6 +282,91 @@ TEST_P(WaiterScreens, AHeaderKeyClosesWhatWasOpenedOverTheFirstScreen) {
   QMetaObject::invokeMethod(header, "goTo", Q_ARG(QVariant, 0));
   EXPECT_EQ(app()->nav()->index(), WaiterNav::kTables);
   EXPECT_EQ(told.size(), 1);
+}
+
+// From every kept screen the waiter reaches the others: the floor plan, the orders and the narrow sales screen
+// through the waiter's header, the wide sales screen (the handset turned) through the navigation keys in its own
+// header, which take the place of its lone Home key.
+TEST_P(WaiterScreens, EveryScreenOffersTheWaitersKeys) {
+  const QSize size = GetParam();
+  open(size);
+  app()->tables()->setStaff(QString("Ann"));
+  ASSERT_TRUE(waitUntil([&] { return find("waiterTiles") != nullptr; }));
+  const struct {
+    int index;
+    const char* screen;
+    const char* key;
+  } screens[] = {{WaiterNav::kTables, "waiterTables", "waiterHeader.key.Orders"},
+                 {WaiterNav::kOrders, "waiterOrders", "waiterHeader.key.Tables"},
+                 {WaiterNav::kSales, "waiterSales", "waiterHeader.key.Orders"}};
+  for (const auto& c : screens) {
+    SCOPED_TRACE(c.screen);
+    app()->nav()->go(c.index);
+    ASSERT_TRUE(waitUntil([&] { return findItem(find(c.screen), c.key) != nullptr; }));
+  }
+  // Turned, the sales screen is wide: its header has the waiter's keys and no Home key of its own.
+  const QSize turned = size.transposed();
+  view.resize(turned);
+  page->setSize(turned);
+  ASSERT_TRUE(waitUntil([&] { return findItem(find("waiterSales"), "register.slimHeader") != nullptr; }));
+  QQuickItem* sales = find("waiterSales");
+  ASSERT_TRUE(waitUntil([&] { return findItem(sales, "waiterMenuButton.Orders.touch") != nullptr; }));
+  EXPECT_FALSE(findItem(sales, "register.waiterHome"));
+  look(sized("waiter-sales-wide", turned));
+  tap("waiterMenuButton.Orders.touch");
+  EXPECT_EQ(app()->nav()->index(), WaiterNav::kOrders);
+  ASSERT_TRUE(waitUntil([&] { return find("waiterOrders") != nullptr; }));
+  app()->nav()->go(WaiterNav::kSales);
+  ASSERT_TRUE(waitUntil([&] { return findItem(find("waiterSales"), "waiterMenuButton.Home.touch") != nullptr; }));
+  tap("waiterMenuButton.Home.touch");
+  EXPECT_EQ(app()->nav()->index(), WaiterNav::kHome);
+
+  // A round rung on the register, opened over the floor plan: its wide header has the keys too, and one closes it.
+  app()->nav()->go(WaiterNav::kTables);
+  QObject* stack = page->property("waiterStack").value<QObject*>();
+  ASSERT_TRUE(stack);
+  Q_EMIT app()->floorHost()->pageRequested(1, QStringLiteral("register"), QVariantMap{});
+  ASSERT_TRUE(waitUntil([&] {
+    return !stack->property("busy").toBool() &&
+           findItem(find("waiterRoundPage"), "waiterMenuButton.Orders.touch") != nullptr;
+  }));
+  look(sized("waiter-round-wide", turned));
+  tap("waiterMenuButton.Orders.touch");
+  ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 1; }));
+  EXPECT_EQ(app()->nav()->index(), WaiterNav::kOrders);
+}
+
+// The handset's text factor reaches the shared screens shown inside the waiter's home: a table's name on the floor
+// plan and the sales screen's texts are drawn at their size times the factor (none on a phone, 1.15 on an 800 px
+// tablet), and the theme has its factor back once the waiter's screens have gone.
+TEST_P(WaiterScreens, TheFloorPlanAndTheSalesScreenTakeTheHandsetsTextFactor) {
+  const QSize size = GetParam();
+  const double factor = size.width() >= 600 ? 1.15 : 1.0;
+  bench->answer("GET", "/api/device/table-defs", 200, R"([{"number": "4"}])");
+  open(size);
+  app()->tables()->setStaff(QString("Ann"));
+  AppTheme* theme = view.engine()->singletonInstance<AppTheme*>(qmlTypeId("Tavrin.Core", 1, 0, "AppTheme"));
+  ASSERT_TRUE(theme);
+  EXPECT_DOUBLE_EQ(theme->textFactor(), factor);
+  const auto pixelSize = [](QQuickItem* text) { return text->property("font").value<QFont>().pixelSize(); };
+  app()->nav()->go(WaiterNav::kTables);
+  // A table's tile: its number (22) on a phone's compact tile, its title (16) on a tablet's.
+  const auto tableText = [&]() -> std::pair<QQuickItem*, int> {
+    if (QQuickItem* t = findItem(find("waiterTables"), "floorCell.title")) return {t, 16};
+    return {findItem(find("waiterTables"), "floorCell.number"), 22};
+  };
+  ASSERT_TRUE(waitUntil([&] { return tableText().first != nullptr; }));
+  EXPECT_EQ(pixelSize(tableText().first), int(tableText().second * factor));
+  look(sized("waiter-tables", size));
+  app()->nav()->go(WaiterNav::kSales);
+  ASSERT_TRUE(waitUntil([&] { return findItem(find("waiterSales"), "register.ticketBar") != nullptr; }));
+  QQuickItem* empty = findText(find("waiterSales"), "Tap products to add");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(pixelSize(empty), int(16 * factor));
+  look(sized("waiter-sales", size));
+  delete page;
+  page = nullptr;
+  EXPECT_DOUBLE_EQ(theme->textFactor(), 1.0);
 }
 
 TEST_P(WaiterScreens, OutsideTheWaiterAppTheKeysAreDisabledAndTheMenuButtonTakesNoRoom) {

@@ -47,6 +47,12 @@ Rectangle {
         }
     }
 
+    // The navigation keys for the wide header of a round rung on the register.
+    Component {
+        id: menuKeys
+        WaiterMenuButton {}
+    }
+
     // The floor's pages: each hands its answer back to the floor's host once it has gone.
     Component {
         id: registerPage
@@ -59,7 +65,7 @@ Rectangle {
                 anchors.fill: parent
                 Component.onCompleted: setSource("qrc:/Tavrin/Register/RegisterScreen.qml",
                                                  { tabId: holder.tabId, orderOnly: true,
-                                                   host: page.registerHost })
+                                                   host: page.registerHost, waiterMenu: menuKeys })
             }
             Connections {
                 target: holder.children.length > 0 ? holder.children[0].item : null

@@ -25,6 +25,11 @@ Item {
         id: header
         WaiterHeader {}
     }
+    // The navigation keys alone, for the sales screen's wide header, which keeps a bar of its own.
+    Component {
+        id: menuKeys
+        WaiterMenuButton {}
+    }
 
     Rectangle {
         id: banner
@@ -108,6 +113,7 @@ Item {
             host: home.app ? home.app.registerHost : null
             waiterNav: home.nav
             waiterHeader: header
+            waiterMenu: menuKeys
         }
         TerminalHome {
             objectName: "waiterTiles"

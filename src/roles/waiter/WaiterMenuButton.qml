@@ -47,9 +47,10 @@ Row {
             }
             MouseArea {
                 id: touch
+                objectName: "waiterMenuButton." + cell.modelData.tip + ".touch"
                 anchors.fill: parent
                 anchors.margins: 4
-                        onClicked: {
+                onClicked: {
                     const stack = keys.findUp(keys.parent, "waiterStack")
                     if (stack && stack.depth > 1)
                         stack.pop(null)

@@ -63,8 +63,12 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
         *it = held.withPaymentFrom(incoming);
       continue;
     }
+    // The hub's copy of an order goes by its client id alone: the records' own id, once known, stays (a collect
+    // tells the records under it, and the screens keep the order's row).
+    const QString heldId = held.id;
     if (held.isPaid() && !incoming.isPaid() && !isRefund(incoming)) *it = incoming.withPaymentFrom(held);
     else *it = incoming;
+    if (incoming.id == key && heldId != key && !heldId.isEmpty()) it->id = heldId;
   }
   for (auto it = map.begin(); it != map.end();) {
     if (it->createdAt && *it->createdAt < cutoff) it = map.erase(it);
