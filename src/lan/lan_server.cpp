@@ -599,6 +599,10 @@ void LanServer::broadcastText(const QString& text, bool orders) {
 }
 
 void LanServer::sendQueued() {
+  // Orders waiting for the end of their turn go first: they are written down and answered before another large
+  // copy is written out (the turn's end starts this again), one copy going out after each turn whatever comes.
+  if (!incoming_.empty() && !copyDue_) return;
+  copyDue_ = false;
   // One link per turn: whatever arrived meanwhile is handled first.
   while (!outgoing_.empty()) {
     Outgoing& front = outgoing_.front();
@@ -820,10 +824,25 @@ void LanServer::turnSoon() {
 }
 
 void LanServer::commitOrders() {
+  // Orders of other links that are already on their way join the turn: it ends once a pass of the event loop (every
+  // socket with bytes read, every frame read handled) has brought no new order, so that the orders many tills send at
+  // the same moment share one commit and one sync, while a lone order waits for one quick pass only.
+  if (incoming_.size() > gathered_ && gatherPasses_ < kMostGatherPasses) {
+    gathered_ = incoming_.size();
+    ++gatherPasses_;
+    turnTimer_->start();
+    return;
+  }
+  gathered_ = 0;
+  gatherPasses_ = 0;
   std::vector<Incoming> batch = std::move(incoming_);
   incoming_.clear();
   if (!batch.empty()) answer(batch);
   nextTurn();
+  // What waited for the orders goes on: at least one copy before the next turn's orders, so that a steady stream of
+  // orders never keeps the screens' copies waiting.
+  copyDue_ = true;
+  if (!stopped_ && (!outgoing_.empty() || ordersOwed()) && !outgoingTimer_->isActive()) outgoingTimer_->start();
 }
 
 void LanServer::answer(std::vector<Incoming>& batch) {
