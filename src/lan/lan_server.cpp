@@ -824,17 +824,26 @@ void LanServer::turnSoon() {
 }
 
 void LanServer::commitOrders() {
-  // Orders of other links that are already on their way join the turn: it ends once a pass of the event loop (every
-  // socket with bytes read, every frame read handled) has brought no new order, so that the orders many tills send at
-  // the same moment share one commit and one sync, while a lone order waits for one quick pass only.
-  if (incoming_.size() > gathered_ && gatherPasses_ < kMostGatherPasses) {
-    gathered_ = incoming_.size();
-    ++gatherPasses_;
-    turnTimer_->start();
-    return;
+  // Orders of other links that are already on their way join the turn: it ends once two passes of the event loop
+  // in a row have brought no new order (a link's bytes are read in one pass and its frames handled in the next), so
+  // that the orders many tills send at the same moment share one commit and one sync, while a lone order waits for
+  // two quick passes only.
+  if (!incoming_.empty() && gatherPasses_ < kMostGatherPasses) {
+    if (incoming_.size() > gathered_) {
+      gathered_ = incoming_.size();
+      quietPasses_ = 0;
+    } else {
+      ++quietPasses_;
+    }
+    if (quietPasses_ < kQuietPasses) {
+      ++gatherPasses_;
+      turnTimer_->start();
+      return;
+    }
   }
   gathered_ = 0;
   gatherPasses_ = 0;
+  quietPasses_ = 0;
   std::vector<Incoming> batch = std::move(incoming_);
   incoming_.clear();
   if (!batch.empty()) answer(batch);

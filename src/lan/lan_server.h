@@ -260,9 +260,12 @@ class LanServer : public QObject {
   // A turn ends when this fires (at once, once the event loop has read what arrived): its orders are written down
   // and answered, and the next turn starts with the links' held frames.
   QTimer* turnTimer_ = nullptr;
-  // Passes of the event loop the turn has waited for more orders to join it, and how many there were after the last.
-  static constexpr int kMostGatherPasses = 8;
+  // Passes of the event loop the turn has waited for more orders to join it, how many of the last ones brought none,
+  // and how many orders there were after the last.
+  static constexpr int kMostGatherPasses = 10;
+  static constexpr int kQuietPasses = 2;
   int gatherPasses_ = 0;
+  int quietPasses_ = 0;
   std::size_t gathered_ = 0;
   bool copyDue_ = false;  // a turn ended: the next pass writes out a copy even when orders wait again
   QByteArray beaconPayload_;

@@ -3,6 +3,7 @@
 
 #include "room_fixture.h"
 
+#include <QTimer>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -122,9 +123,10 @@ class GroupCommitTest : public RoomTest {
   }
 };
 
-// Twenty links each hand over one order at the same moment (every frame on its way before the hub reads any): one
-// sync writes all twenty down, and no link has its acknowledgement before that sync. Each order is in the journal
-// with its own callout.
+// Twenty links each hand over one order at nearly the same moment: the first reaches the hub alone, and the other
+// nineteen are written to their sockets in the next pass of the event loop, just after the hub's turn would have
+// ended had it not waited for them. One sync writes all twenty down, and no link has its acknowledgement before
+// that sync. Each order is in the journal with a callout of its own.
 TEST_F(GroupCommitTest, TwentyLinksOrdersArrivingTogetherShareOneSyncAndAreAcknowledgedAfterIt) {
   constexpr int kLinks = 20;
   startRoom();
@@ -132,6 +134,26 @@ TEST_F(GroupCommitTest, TwentyLinksOrdersArrivingTogetherShareOneSyncAndAreAckno
   for (int i = 0; i < kLinks; ++i) links.push_back(&joined(QStringLiteral("Till %1").arg(i + 1)));
   for (HubTestClient* link : links) ASSERT_TRUE(link->settle());
   for (HubTestClient* link : links) link->forget();
+  auto id = [](int i) { return QStringLiteral("together-%1").arg(i); };
+
+  // Once the hub holds the first order, the others are sent in the next pass (a timer started after the hub's own
+  // for the end of the turn, so it fires after the hub's).
+  QList<QWebSocket*> hubEnds = room().server().sockets();
+  ASSERT_EQ(hubEnds.size(), kLinks);
+  bool othersSent = false;
+  bool othersDue = false;
+  for (QWebSocket* end : hubEnds)
+    QObject::connect(end, &QWebSocket::textMessageReceived, &room(), [&] {
+      if (othersDue || !room().server().holdsOrder(id(0))) return;
+      othersDue = true;
+      QTimer::singleShot(0, &room(), [&] {
+        othersSent = true;
+        for (int i = 1; i < kLinks; ++i) {
+          links[i]->sendJson(orderMessage(id(i)));
+          links[i]->socket().flush();
+        }
+      });
+    });
 
   CountingFiles& files = CountingFiles::instance();
   files.syncs = 0;
@@ -141,22 +163,18 @@ TEST_F(GroupCommitTest, TwentyLinksOrdersArrivingTogetherShareOneSyncAndAreAckno
     for (HubTestClient* link : links) acks += link->countOf("ack");
     acksAtSync.push_back(acks);
   };
-  for (int i = 0; i < kLinks; ++i) {
-    links[i]->sendJson(orderMessage(QStringLiteral("together-%1").arg(i)));
-    links[i]->socket().flush();
-  }
-  for (int i = 0; i < kLinks; ++i) {
-    const QString id = QStringLiteral("together-%1").arg(i);
-    ASSERT_TRUE(links[i]->waitFor("ack", 5000, [&](const Json& m) { return jr::textOr(m, {"clientOrderId"}) == id; }))
-        << id.toStdString();
-  }
+  links[0]->sendJson(orderMessage(id(0)));
+  for (int i = 0; i < kLinks; ++i)
+    ASSERT_TRUE(links[i]->waitFor("ack", 5000, [&](const Json& m) { return jr::textOr(m, {"clientOrderId"}) == id(i); }))
+        << id(i).toStdString();
   files.onSync = nullptr;
 
+  EXPECT_TRUE(othersSent);
   EXPECT_EQ(files.syncs, 1);
   EXPECT_EQ(acksAtSync, std::vector<int>{0});
   QSet<QString> callouts;
   for (int i = 0; i < kLinks; ++i) {
-    EXPECT_EQ(journalRows(QStringLiteral("together-%1").arg(i)), 1);
+    EXPECT_EQ(journalRows(id(i)), 1);
     EXPECT_EQ(links[i]->countOf("ack"), 1);
     callouts.insert(jr::textOr(links[i]->messagesOf("ack").front(), {"callout"}));
   }
