@@ -827,8 +827,9 @@ void LanServer::commitOrders() {
   // Orders of other links that are already on their way join the turn: it ends once two passes of the event loop
   // in a row have brought no new order (a link's bytes are read in one pass and its frames handled in the next), so
   // that the orders many tills send at the same moment share one commit and one sync, while a lone order waits for
-  // two quick passes only.
-  if (!incoming_.empty() && gatherPasses_ < kMostGatherPasses) {
+  // two quick passes only, and for at most `gatherMs` in all.
+  if (!incoming_.empty() && gatherPasses_ == 0) gatheringSince_.start();
+  if (!incoming_.empty() && gatherPasses_ < kMostGatherPasses && gatheringSince_.elapsed() < settings_.gatherMs) {
     if (incoming_.size() > gathered_) {
       gathered_ = incoming_.size();
       quietPasses_ = 0;

@@ -129,6 +129,7 @@ class GroupCommitTest : public RoomTest {
 // that sync. Each order is in the journal with a callout of its own.
 TEST_F(GroupCommitTest, TwentyLinksOrdersArrivingTogetherShareOneSyncAndAreAcknowledgedAfterIt) {
   constexpr int kLinks = 20;
+  settings.gatherMs = 60000;  // a loaded test machine's slow pass does not end the turn
   startRoom();
   std::vector<HubTestClient*> links;
   for (int i = 0; i < kLinks; ++i) links.push_back(&joined(QStringLiteral("Till %1").arg(i + 1)));
