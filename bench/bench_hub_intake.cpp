@@ -274,8 +274,9 @@ BENCHMARK(SqliteOwnRate)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // One till alone handing over orders one after another (the next once the last is acknowledged), against SQLite's
 // own one-row synced transaction in the same folder, taken in turn with the orders so that both meet the disk as it
-// is at that moment: both medians and their ratio. Also the bare round trip, before the orders: a heartbeat,
-// which the hub answers at once.
+// is at that moment: both medians and their ratio, and the median of the pairs (each order's acknowledgement over
+// the transaction just before it). Also the bare round trip, before the orders: a heartbeat, which the hub answers
+// at once.
 void OneTillAgainstOneTransaction(benchmark::State& state) {
   const int prefill = static_cast<int>(state.range(0));
   const QString data = folder().filePath(QStringLiteral("one-till-%1").arg(prefill));
@@ -306,10 +307,12 @@ void OneTillAgainstOneTransaction(benchmark::State& state) {
   }
   till.latencies = &latencies;
   int serial = 0;
+  std::vector<double> pairs;  // each order's acknowledgement over the transaction taken just before it
   for (auto _ : state) {
     const auto s0 = Clock::now();
     own.oneRow();
-    sqliteMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
+    const double txn = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
+    sqliteMs.push_back(txn);
     outstanding = 1;
     const auto t0 = Clock::now();
     till.submit(serial++);
@@ -317,13 +320,16 @@ void OneTillAgainstOneTransaction(benchmark::State& state) {
       state.SkipWithError("an order was not acknowledged within 10 s");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    const double ack = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.SetIterationTime(ack);
+    if (txn > 0) pairs.push_back(ack * 1000 / txn);
   }
   const double ackMs = percentile(latencies, 0.50);
   const double txnMs = percentile(sqliteMs, 0.50);
   state.counters["ack_p50_ms"] = ackMs;
   state.counters["sqlite_txn_p50_ms"] = txnMs;
   state.counters["ratio"] = txnMs > 0 ? ackMs / txnMs : 0;
+  state.counters["pair_ratio_p50"] = percentile(pairs, 0.50);
   state.counters["round_trip_p50_ms"] = percentile(bare, 0.50);
   hub.terminate();
   hub.waitForFinished(5000);
@@ -630,7 +636,8 @@ BENCHMARK(HonestTillDuringABurst)->Arg(100000)->Iterations(1)->Unit(benchmark::k
 // Twenty tills each handing over one order at the same moment, again and again, against SQLite's own one-row synced
 // transactions in the same folder, taken in turn with the rounds so that both meet the disk as it is at that
 // moment: orders per second, transactions per second and their ratio (what committing the orders that arrive
-// together in one transaction buys). The tills read the order lists without decoding them.
+// together in one transaction buys), and the median of the pairs (each round's rate over the rate of the
+// transactions just before it). The tills read the order lists without decoding them.
 void TwentyTillsAgainstOneTransaction(benchmark::State& state) {
   const int prefill = static_cast<int>(state.range(0));
   const int tills = 20;
@@ -664,10 +671,12 @@ void TwentyTillsAgainstOneTransaction(benchmark::State& state) {
   int serial = 0;
   double orderSeconds = 0, sqliteSeconds = 0;
   int rows = 0;
+  std::vector<double> pairs;  // each round's orders per second over the transactions per second just before it
   for (auto _ : state) {
     const auto s0 = Clock::now();
     for (int i = 0; i < rowsPerRound; ++i) own.oneRow();
-    sqliteSeconds += std::chrono::duration<double>(Clock::now() - s0).count();
+    const double rowSeconds = std::chrono::duration<double>(Clock::now() - s0).count();
+    sqliteSeconds += rowSeconds;
     rows += rowsPerRound;
     const auto t0 = Clock::now();
     for (auto& t : all) t->submit(QStringLiteral("twenty-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial++));
@@ -681,12 +690,14 @@ void TwentyTillsAgainstOneTransaction(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     orderSeconds += seconds;
     state.SetIterationTime(seconds);
+    if (seconds > 0 && rowSeconds > 0) pairs.push_back((tills / seconds) / (rowsPerRound / rowSeconds));
   }
   const double ordersPerS = orderSeconds > 0 ? double(latencies.size()) / orderSeconds : 0;
   const double txnsPerS = sqliteSeconds > 0 ? rows / sqliteSeconds : 0;
   state.counters["orders_per_s"] = ordersPerS;
   state.counters["sqlite_txn_per_s"] = txnsPerS;
   state.counters["ratio"] = txnsPerS > 0 ? ordersPerS / txnsPerS : 0;
+  state.counters["pair_ratio_p50"] = percentile(pairs, 0.50);
   state.counters["p99_ms"] = percentile(latencies, 0.99);
   all.clear();
   hub.terminate();

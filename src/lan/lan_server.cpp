@@ -599,6 +599,10 @@ void LanServer::broadcastText(const QString& text, bool orders) {
 }
 
 void LanServer::sendQueued() {
+  // Orders waiting for the end of their turn go first: they are written down and answered before another large
+  // copy is written out (the turn's end starts this again), one copy going out after each turn whatever comes.
+  if (!incoming_.empty() && !copyDue_) return;
+  copyDue_ = false;
   // One link per turn: whatever arrived meanwhile is handled first.
   while (!outgoing_.empty()) {
     Outgoing& front = outgoing_.front();
@@ -820,10 +824,35 @@ void LanServer::turnSoon() {
 }
 
 void LanServer::commitOrders() {
+  // Orders of other links that are already on their way join the turn: it ends once two passes of the event loop
+  // in a row have brought no new order (a link's bytes are read in one pass and its frames handled in the next), so
+  // that the orders many tills send at the same moment share one commit and one sync, while a lone order waits for
+  // two quick passes only, and for at most `gatherMs` in all.
+  if (!incoming_.empty() && gatherPasses_ == 0) gatheringSince_.start();
+  if (!incoming_.empty() && gatherPasses_ < kMostGatherPasses && gatheringSince_.elapsed() < settings_.gatherMs) {
+    if (incoming_.size() > gathered_) {
+      gathered_ = incoming_.size();
+      quietPasses_ = 0;
+    } else {
+      ++quietPasses_;
+    }
+    if (quietPasses_ < kQuietPasses) {
+      ++gatherPasses_;
+      turnTimer_->start();
+      return;
+    }
+  }
+  gathered_ = 0;
+  gatherPasses_ = 0;
+  quietPasses_ = 0;
   std::vector<Incoming> batch = std::move(incoming_);
   incoming_.clear();
   if (!batch.empty()) answer(batch);
   nextTurn();
+  // What waited for the orders goes on: at least one copy before the next turn's orders, so that a steady stream of
+  // orders never keeps the screens' copies waiting.
+  copyDue_ = true;
+  if (!stopped_ && (!outgoing_.empty() || ordersOwed()) && !outgoingTimer_->isActive()) outgoingTimer_->start();
 }
 
 void LanServer::answer(std::vector<Incoming>& batch) {

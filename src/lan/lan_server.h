@@ -73,6 +73,9 @@ struct LanServerSettings {
   // down together at the turn's end: a link handing over a flood keeps another link's answer waiting for a turn or
   // two, not for the whole flood.
   int framesPerTurn = 100;
+  // The orders that other links have on their way join a turn's orders, for at most this long (a pass of the event
+  // loop is short, but on a till drawing its screen it may not be).
+  int gatherMs = 3;
   qsizetype maxHeadBytes = 16 * 1024;
   FrameLimits frame;
 };
@@ -260,6 +263,15 @@ class LanServer : public QObject {
   // A turn ends when this fires (at once, once the event loop has read what arrived): its orders are written down
   // and answered, and the next turn starts with the links' held frames.
   QTimer* turnTimer_ = nullptr;
+  // Passes of the event loop the turn has waited for more orders to join it, how many of the last ones brought none,
+  // and how many orders there were after the last.
+  static constexpr int kMostGatherPasses = 10;
+  static constexpr int kQuietPasses = 2;
+  QElapsedTimer gatheringSince_;
+  int gatherPasses_ = 0;
+  int quietPasses_ = 0;
+  std::size_t gathered_ = 0;
+  bool copyDue_ = false;  // a turn ended: the next pass writes out a copy even when orders wait again
   QByteArray beaconPayload_;
   QStringList beaconTargets_;
   std::vector<std::unique_ptr<Link>> links_;
