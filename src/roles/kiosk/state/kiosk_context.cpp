@@ -96,4 +96,19 @@ std::optional<Json> KioskContext::readObject(std::string_view key) const {
   return *value;
 }
 
+std::optional<Json> answerObject(const QByteArray& body) {
+  std::optional<Json> j = jr::parse(std::string_view(body.constData(), std::size_t(body.size())), jr::kPeerLimits);
+  if (!j || !j->is_object()) return std::nullopt;
+  return j;
+}
+
+std::optional<QString> answerMessage(const std::optional<Json>& answer) {
+  if (!answer) return std::nullopt;
+  const auto it = answer->find("message");
+  if (it == answer->end() || !it->is_string()) return std::nullopt;
+  const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  return text.left(200);
+}
+
 }  // namespace tavrin::kiosk

@@ -103,6 +103,11 @@ struct KioskContext {
   void moveAside(std::string_view key, const QString& why) const;
 };
 
+// A peer's answer as a JSON object (read within the bounds of a peer's answer); none when it is not one.
+std::optional<Json> answerObject(const QByteArray& body);
+// The answer's "message" when it is a text that is not blank, at most 200 characters; none otherwise.
+std::optional<QString> answerMessage(const std::optional<Json>& answer);
+
 // One part of the kiosk's state: its own fields beside the shared context, and `changed` when something the screens
 // show has changed (the state says it on).
 class KioskPart : public QObject {

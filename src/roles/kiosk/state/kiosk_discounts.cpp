@@ -21,20 +21,6 @@ const QString kCouldNotCheck = QStringLiteral("Could not check that just now. Pl
 const QString kAtMachine =
     QStringLiteral("Your order is already at the card machine. Go back from the payment screen to add your pass.");
 
-// A peer's answer as a JSON object; none when it is not one.
-std::optional<Json> objectOf(const QByteArray& body) {
-  std::optional<Json> j = jr::parse(std::string_view(body.constData(), std::size_t(body.size())), jr::kPeerLimits);
-  if (!j || !j->is_object()) return std::nullopt;
-  return j;
-}
-
-// The answer's "message" as text, at most 200 characters.
-std::optional<QString> messageOf(const std::optional<Json>& answer) {
-  if (!answer) return std::nullopt;
-  std::optional<QString> m = jr::text(*answer, {"message"});
-  if (m && m->size() > 200) m = m->left(200);
-  return m;
-}
 
 // {"<key>": value}, made outside the coroutines (the compiler trips over literal keys in their bodies).
 Json one(const std::string& key, Json value) {
@@ -87,7 +73,7 @@ QCoro::Task<bool> KioskDiscounts::applyVoucher(QString code) {
         "POST", c_.apiBase() + QStringLiteral("/api/device/voucher/check"), one("code", jr::ss(normal)),
         c_.options.voucherTimeoutMs)));
     status = r.status;
-    answer = objectOf(r.body);
+    answer = answerObject(r.body);
   } catch (const std::exception&) {
   }
   if (ask != voucherAsk_) co_return false;  // a newer check answers for the screen
@@ -117,7 +103,7 @@ QCoro::Task<bool> KioskDiscounts::applyVoucher(QString code) {
     notify();
     co_return true;
   }
-  voucherError_ = messageOf(answer).value_or(QStringLiteral("That voucher cannot be used."));
+  voucherError_ = answerMessage(answer).value_or(QStringLiteral("That voucher cannot be used."));
   notify();
   co_return false;
 }
@@ -263,7 +249,7 @@ QCoro::Task<bool> KioskDiscounts::applyLoyaltyCard(QString raw) {
         "POST", c_.writeBase() + QStringLiteral("/api/device/loyalty/card"), one("scan", jr::ss(*scan)),
         c_.options.loyaltyTimeoutMs)));
     status = r.status;
-    answer = objectOf(r.body);
+    answer = answerObject(r.body);
   } catch (const std::exception&) {
   }
   if (!answer) {
@@ -297,7 +283,7 @@ QCoro::Task<bool> KioskDiscounts::applyLoyaltyCard(QString raw) {
     notify();
     co_return true;
   }
-  loyaltyError_ = messageOf(answer).value_or(QStringLiteral("That card cannot be used here."));
+  loyaltyError_ = answerMessage(answer).value_or(QStringLiteral("That card cannot be used here."));
   notify();
   co_return false;
 }
@@ -351,7 +337,7 @@ QCoro::Task<bool> KioskDiscounts::sendEarn(Json stamp, bool own) {
     const HttpResponse r = co_await c_.scope(c_.s.http.send(c_.request(
         "POST", c_.writeBase() + QStringLiteral("/api/device/loyalty/earn"), stamp, c_.options.earnTimeoutMs)));
     status = r.status;
-    answer = objectOf(r.body);
+    answer = answerObject(r.body);
   } catch (const OwnerGone&) {
     throw;
   } catch (const std::exception&) {
@@ -444,7 +430,7 @@ QCoro::Task<std::optional<QString>> KioskDiscounts::identifyAppCode(QString code
         c_.options.identifyTimeoutMs)));
     status = r.status;
     const QByteArray utf8 = QString::fromUtf8(r.body).toUtf8();  // malformed bytes accepted
-    answer = objectOf(utf8);
+    answer = answerObject(utf8);
     decoded = status != 200 || answer.has_value();
   } catch (const std::exception&) {
   }
@@ -453,7 +439,7 @@ QCoro::Task<std::optional<QString>> KioskDiscounts::identifyAppCode(QString code
     identified(jr::textOr(*answer, {"customerId"}), jr::textOr(*answer, {"firstName"}).left(40));
     co_return std::nullopt;
   }
-  co_return messageOf(answer).value_or(QStringLiteral("That code did not work. Try again."));
+  co_return answerMessage(answer).value_or(QStringLiteral("That code did not work. Try again."));
 }
 
 void KioskDiscounts::identified(const QString& customerId, const QString& firstName) {

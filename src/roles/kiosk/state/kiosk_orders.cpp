@@ -25,12 +25,6 @@ const QString kOrder = QStringLiteral("order");
 
 QString pounds(double amount) { return format::decimals2(amount); }
 
-std::optional<Json> objectOf(const QByteArray& body) {
-  std::optional<Json> j = jr::parse(std::string_view(body.constData(), std::size_t(body.size())), jr::kPeerLimits);
-  if (!j || !j->is_object()) return std::nullopt;
-  return j;
-}
-
 QString cidOf(const Json& body) { return body.is_object() ? jr::textOr(body, {"clientOrderId"}) : QString(); }
 
 }  // namespace
@@ -181,11 +175,10 @@ QCoro::Task<PlacementResult> KioskOrders::placeOrder(QString name, std::optional
     co_await c_.scope(discounts_.usedUp(taken, cid));
     co_return queuedResult;
   }
-  const std::optional<Json> json = objectOf(answer.body);
+  const std::optional<Json> json = answerObject(answer.body);
   if (answer.status != 200 && answer.status != 201) {
     QString message = QStringLiteral("Order failed (%1)").arg(answer.status);
-    if (json)
-      if (std::optional<QString> m = jr::text(*json, {"message"}); m && !m->trimmed().isEmpty()) message = m->left(200);
+    if (std::optional<QString> m = answerMessage(json)) message = *m;
     c_.s.log.add(kOrder, QStringLiteral("the order was refused"),
                  QStringLiteral("cid=") + cid + QStringLiteral("  http=%1  ").arg(answer.status) + message,
                  LogLevel::warn);
@@ -297,7 +290,7 @@ QCoro::Task<> KioskOrders::flushOnce() {
       const HttpResponse r = co_await c_.scope(c_.s.http.send(
           c_.request("POST", base + QStringLiteral("/api/device/orders"), entry, c_.options.orderTimeoutMs)));
       status = r.status;
-      answer = objectOf(r.body);
+      answer = answerObject(r.body);
     } catch (const OwnerGone&) {
       throw;
     } catch (const std::exception&) {
@@ -312,7 +305,7 @@ QCoro::Task<> KioskOrders::flushOnce() {
     if (status == 401 || status == 403 || status == 408 || status == 429 || status >= 500 || status < 200) continue;
     // Refused for good: it leaves the queue, and the staff hear of it.
     done.push_back(entry.dump());
-    const QString message = answer ? jr::textOr(*answer, {"message"}).left(200) : QString();
+    const QString message = answerMessage(answer).value_or(QString());
     const QString detail = QStringLiteral("cid=") + cid + QStringLiteral("  http=%1  ").arg(status) + message;
     const bool paid = jr::trueOnly(entry, {"alreadyPaid"}) || jr::map(entry, {"cardUnconfirmed"});
     if (paid) {
