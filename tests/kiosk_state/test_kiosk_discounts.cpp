@@ -182,7 +182,10 @@ TEST_F(KioskDiscountsTest, AStampNotDeliveredIsKeptAndSentByALaterFlush) {
   // 400 counts as delivered (refused for good), so it leaves.
   cloud.respond("POST", "/api/device/loyalty/earn", ScriptedResponse::json({{"message", "no"}}, 400));
   await(d().flushLoyaltyStamps());
-  EXPECT_EQ(state->context().readList(kiosk::KioskDiscounts::kPendingStampsKey).size(), 0u);
+  // (A flush asked for while the one the earn started runs comes once more after it.)
+  EXPECT_TRUE(waitUntil([&] { return state->context().readList(kiosk::KioskDiscounts::kPendingStampsKey).empty(); }));
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/loyalty/earn").last().json()["amount"], 6.5);
 }
 
 TEST_F(KioskDiscountsTest, TheAppCodesAnswersEndInTheCustomerOrATextToShow) {

@@ -55,8 +55,8 @@ QCoro::Task<> KioskCardSale::writeHeld() {
     c_.s.prefs.setString(kHeldKey, QString::fromStdString(held_->dump()));
   else
     c_.s.prefs.remove(kHeldKey);
-  // Not through the scope: a record of money must land even when the state goes.
-  co_await c_.s.prefs.written();
+  // The write lands whatever happens to the state meanwhile (the store holds the record already).
+  co_await c_.scope(c_.s.prefs.written());
 }
 
 QCoro::Task<> KioskCardSale::holdSaleForPayment(QString name, double total) {

@@ -8,6 +8,7 @@
 #include "roles/kiosk/rules/loyalty.h"
 #include "roles/kiosk/state/kiosk_basket.h"
 #include "session/device_session.h"
+#include "tables/domain/tab_rules.h"
 
 #include <QRegularExpression>
 #include <QCoro/QCoroSignal>
@@ -33,7 +34,7 @@ Json stampOf(const QString& scan, const QString& orderRef, double amount) {
   Json j = Json::object();
   j["scan"] = jr::ss(scan);
   j["orderRef"] = jr::ss(orderRef);
-  j["amount"] = amount;
+  j["amount"] = tabs::roundToPence(amount);
   return j;
 }
 
@@ -41,7 +42,7 @@ Json redeemOf(const QString& scan, const QString& orderId, double value) {
   Json j = Json::object();
   j["scan"] = jr::ss(scan);
   j["ref"] = jr::ss(orderId);
-  j["value"] = value;
+  j["value"] = tabs::roundToPence(value);
   return j;
 }
 
@@ -379,14 +380,24 @@ QCoro::Task<> KioskDiscounts::earnLoyaltyStamp(QString orderRef, double amount) 
 }
 
 QCoro::Task<> KioskDiscounts::flushLoyaltyStamps() {
-  if (stampFlushing_) co_return;
-  const Json pending = c_.readList(kPendingStampsKey);
-  if (pending.empty()) co_return;
+  if (stampFlushing_) {
+    stampsAgain_ = true;
+    co_return;
+  }
   stampFlushing_ = true;
   struct Clear {
     bool& flag;
     ~Clear() { flag = false; }
   } clear{stampFlushing_};
+  do {
+    stampsAgain_ = false;
+    co_await flushStampsOnce();
+  } while (stampsAgain_ && !c_.disposed);
+}
+
+QCoro::Task<> KioskDiscounts::flushStampsOnce() {
+  const Json pending = c_.readList(kPendingStampsKey);
+  if (pending.empty()) co_return;
   std::vector<std::string> delivered;
   for (const Json& stamp : pending)
     if (co_await sendEarn(stamp, false)) delivered.push_back(stamp.dump());
@@ -401,6 +412,7 @@ QCoro::Task<> KioskDiscounts::flushLoyaltyStamps() {
       kept.push_back(stamp);
   }
   c_.writeList(kPendingStampsKey, kept);
+  co_await c_.scope(c_.s.prefs.written());
 }
 
 QCoro::Task<> KioskDiscounts::redeem(QString scan, QString orderId, double value) {

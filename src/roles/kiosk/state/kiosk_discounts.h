@@ -114,6 +114,7 @@ class KioskDiscounts : public KioskPart {
  private:
   QCoro::Task<bool> verifyPass(QString scanText);
   void finishCheck();
+  QCoro::Task<> flushStampsOnce();
   QCoro::Task<> redeem(QString scan, QString orderId, double value);
   // Whether the stamp was delivered; `own`: this order's stamp, whose answer is shown.
   QCoro::Task<bool> sendEarn(Json stamp, bool own);
@@ -144,6 +145,7 @@ class KioskDiscounts : public KioskPart {
   std::optional<int> stampsAfterEarn_;
   std::optional<QString> loyaltyError_;
   bool stampFlushing_ = false;
+  bool stampsAgain_ = false;  // a stamp flush asked for while one ran
 
   std::optional<QString> customerId_;
   QString firstName_;

@@ -225,8 +225,8 @@ QCoro::Task<> KioskOrders::appendToQueue(Json body) {
     list.push_back(std::move(body));
     saveQueue(list);
   }
-  // Written whatever happens to the owner: it holds an order.
-  co_await c_.s.prefs.written();
+  // The write lands whatever happens to the owner meanwhile (the store holds the list already).
+  co_await c_.scope(c_.s.prefs.written());
 }
 
 QCoro::Task<QString> KioskOrders::nextLocalNumber() {
@@ -237,7 +237,7 @@ QCoro::Task<QString> KioskOrders::nextLocalNumber() {
   }
   counter = std::clamp<std::int64_t>(counter, 0, 999'999'999) + 1;
   c_.s.prefs.setInt(kCounterKey, counter);
-  co_await c_.s.prefs.written();
+  co_await c_.scope(c_.s.prefs.written());
   co_return localNumber(counter);
 }
 
@@ -335,7 +335,7 @@ QCoro::Task<> KioskOrders::flushOnce() {
       kept.push_back(entry);
   }
   saveQueue(kept);
-  co_await c_.s.prefs.written();
+  co_await c_.scope(c_.s.prefs.written());
   notify();
 }
 
