@@ -18,6 +18,7 @@ const QString kMember = QStringLiteral("0123456789abcdef01234567");
 class KioskDiscountsTest : public KioskTest {
  protected:
   void SetUp() override {
+    options.voucherTimeoutMs = 300;
     pair();
     start();
   }
@@ -50,6 +51,14 @@ TEST_F(KioskDiscountsTest, VoucherChecksEndInTheAmountOrTheirText) {
       {"HTML", "ab-12 3c", ScriptedResponse::make(200, "<html></html>", "text/html"), false,
        "Could not check that just now. Please try again."},
       {"a list", "ab-12 3c", ScriptedResponse::json(Json::array({1, 2})), false,
+       "Could not check that just now. Please try again."},
+      {"slow", "ab-12 3c", ScriptedResponse::json({{"ok", true}, {"amount", 20}}).delay(1500), false,
+       "Could not check that just now. Please try again."},
+      {"huge", "ab-12 3c",
+       ScriptedResponse::make(200, "{\"ok\": true, \"pad\": \"" + QByteArray(9 * 1024 * 1024, 'x') + "\"}",
+                              "application/json"),
+       false, "Could not check that just now. Please try again."},
+      {"an amount of the wrong kind", "ab-12 3c", ScriptedResponse::json({{"ok", true}, {"amount", "lots"}}), false,
        "Could not check that just now. Please try again."},
       {"accepted", "ab-12 3c", ScriptedResponse::json({{"ok", true}, {"amount", 20}}), true, {}},
   };
@@ -140,6 +149,33 @@ TEST_F(KioskDiscountsTest, APassIsRefusedAtTheMachineAndWithoutItsHolder) {
   // A release voids nothing more and clears the pass.
   d().releasePartnerPass();
   EXPECT_FALSE(d().partnerPass());
+}
+
+TEST_F(KioskDiscountsTest, LoyaltyCardAnswersEndInTheCardOrTheirText) {
+  struct Case {
+    const char* name;
+    QString scan;
+    std::optional<ScriptedResponse> answer;
+    bool attached;
+    std::optional<QString> error;
+  } cases[] = {
+      {"not a card", "hello", {}, false, "That is not a loyalty card."},
+      {"refused", kMember, ScriptedResponse::json({{"message", "Card blocked"}}, 403), false, "Card blocked"},
+      {"no member", kMember, ScriptedResponse::json(Json::object()), false, "That card cannot be used here."},
+      {"HTML", kMember, ScriptedResponse::make(502, "<html/>", "text/html"), false,
+       "Could not check that card just now. Please try again."},
+      {"stamps of the wrong kind", kMember, ScriptedResponse::json({{"member", {{"currentStamps", "ten"}}}}), false,
+       "Could not check that card just now. Please try again."},
+      {"a huge target", kMember, ScriptedResponse::json({{"member", {{"currentStamps", 3}, {"target", 1e300}}}}), true, {}},
+  };
+  for (const Case& c : cases) {
+    d().forgetLoyalty();
+    if (c.answer) cloud.queue("POST", "/api/device/loyalty/card", *c.answer);
+    EXPECT_EQ(await(d().applyLoyaltyCard(c.scan)), c.attached) << c.name;
+    EXPECT_EQ(d().loyaltyError(), c.error) << c.name;
+  }
+  EXPECT_EQ(d().stampTarget(), 100);
+  EXPECT_EQ(d().loyaltyStamps(), 3);
 }
 
 TEST_F(KioskDiscountsTest, TheLoyaltyRewardIsRedeemedOnlyOnceTheOrderIsTaken) {

@@ -86,21 +86,25 @@ QCoro::Task<bool> KioskDiscounts::applyVoucher(QString code) {
   }
   if (status == 200 && jr::trueOnly(*answer, {"ok"})) {
     const std::optional<QString> before = voucherCode_;
-    const QString accepted = jr::text(*answer, {"code"}).value_or(normal);
-    double amount = 0;
+    const QString accepted = jr::text(*answer, {"code"}).value_or(normal).left(40);
+    std::optional<double> amount;
     try {
       amount = jr::number(*answer, {"amount"}).value_or(0);
     } catch (const std::exception&) {
-      amount = 0;
+      amount.reset();  // an amount that is not a number: the answer cannot be read
     }
-    if (!std::isfinite(amount) || amount < 0) amount = 0;
+    if (!amount || !std::isfinite(*amount) || *amount < 0 || *amount > 1e6) {
+      voucherError_ = kCouldNotCheck;
+      notify();
+      co_return false;
+    }
     // A voucher over another lets the first go, so that it is not held for nothing.
     if (before && *before != accepted) releaseVoucher();
     voucherCode_ = accepted;
-    voucherAmount_ = amount;
+    voucherAmount_ = *amount;
     voucherError_.reset();
     c_.s.log.add(kOrder, QStringLiteral("voucher accepted"),
-                 maskedCode(accepted) + QStringLiteral(" worth ") + format::money(amount, c_.session ? c_.session->currency() : QStringLiteral("GBP")));
+                 maskedCode(accepted) + QStringLiteral(" worth ") + format::money(*amount, c_.currency));
     notify();
     co_return true;
   }
@@ -264,11 +268,12 @@ QCoro::Task<bool> KioskDiscounts::applyLoyaltyCard(QString raw) {
     std::int64_t target = kDefaultStampTarget;
     try {
       stamps = jr::integer(*member, {"currentStamps"}).value_or(0);
-    } catch (const std::exception&) {
-    }
-    try {
       target = jr::integer(*member, {"target"}).value_or(kDefaultStampTarget);
     } catch (const std::exception&) {
+      // A count that is not a number: the answer cannot be read.
+      loyaltyError_ = QStringLiteral("Could not check that card just now. Please try again.");
+      notify();
+      co_return false;
     }
     loyaltyScan_ = *scan;
     loyaltyName_ = jr::textOr(*member, {"name"}).left(200);
