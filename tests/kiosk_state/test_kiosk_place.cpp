@@ -148,6 +148,23 @@ TEST_F(KioskPlaceTest, WithNoNetworkOrdersAreQueuedWithLocalNumbers) {
   EXPECT_EQ(state->queuedCount(), 2);
 }
 
+TEST_F(KioskPlaceTest, ACloudTooSlowToAnswerQueuesTheOrderAndTheFlushIsNotTakenTwice) {
+  options.orderTimeoutMs = 300;
+  pair();
+  start();
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"order", Json::object()}}, 201).delay(1500));
+  state->add(menu[0], 1, {});
+  const PlacementResult r = place();
+  EXPECT_EQ(r.callout, QStringLiteral("K001"));
+  EXPECT_TRUE(r.offline);
+  EXPECT_EQ(state->queuedCount(), 1);
+  // The records have it by the time of the flush: their 409 counts as delivered.
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"message", "already have it"}}, 409));
+  await(state->flushQueue());
+  EXPECT_EQ(state->queuedCount(), 0);
+  EXPECT_FALSE(logged(QStringLiteral("a queued order was refused and dropped")));
+}
+
 TEST_F(KioskPlaceTest, TheHubTakesTheOrderSoTheCloudNeverSeesIt) {
   startHub();
   pair(kioskProfile(hub->port()));

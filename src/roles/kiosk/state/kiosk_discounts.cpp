@@ -390,14 +390,18 @@ QCoro::Task<> KioskDiscounts::flushLoyaltyStamps() {
     co_return;
   }
   stampFlushing_ = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{stampFlushing_};
-  do {
-    stampsAgain_ = false;
-    co_await flushStampsOnce();
-  } while (stampsAgain_ && !c_.disposed);
+  try {
+    do {
+      stampsAgain_ = false;
+      co_await flushStampsOnce();
+    } while (stampsAgain_ && !c_.disposed);
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (...) {
+    stampFlushing_ = false;
+    throw;
+  }
+  stampFlushing_ = false;
 }
 
 QCoro::Task<> KioskDiscounts::flushStampsOnce() {

@@ -260,14 +260,19 @@ QCoro::Task<> KioskOrders::flushQueue() {
     co_return;
   }
   flushing_ = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{flushing_};
-  do {
-    flushAgain_ = false;
-    co_await flushOnce();
-  } while (flushAgain_ && !c_.disposed);
+  // No guard object: its destructor would reach into a state that may have gone when the task ends.
+  try {
+    do {
+      flushAgain_ = false;
+      co_await flushOnce();
+    } while (flushAgain_ && !c_.disposed);
+  } catch (const OwnerGone&) {
+    throw;
+  } catch (...) {
+    flushing_ = false;
+    throw;
+  }
+  flushing_ = false;
 }
 
 QCoro::Task<> KioskOrders::flushOnce() {
