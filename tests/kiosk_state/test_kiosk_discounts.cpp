@@ -178,6 +178,29 @@ TEST_F(KioskDiscountsTest, LoyaltyCardAnswersEndInTheCardOrTheirText) {
   EXPECT_EQ(d().loyaltyStamps(), 3);
 }
 
+TEST_F(KioskDiscountsTest, OneCheckPerScanAndAReleaseVoidsTheAnswerUnderWay) {
+  state->add(menu[1], 1, {});
+  cloud.respond("POST", "/api/device/partner/verify",
+                ScriptedResponse::json({{"member", {{"code", "ABCDEFGH23"}, {"name", "Ann"}}},
+                                        {"partner", {{"name", "Acme"}, {"percent", 10}}}})
+                    .delay(200));
+  // The same scan twice while its check runs: one check, one answer for both.
+  auto first = d().applyPartnerPass(pass());
+  auto second = d().applyPartnerPass(pass());
+  EXPECT_TRUE(await(std::move(second)));
+  EXPECT_TRUE(await(std::move(first)));
+  EXPECT_EQ(requests("POST", "/api/device/partner/verify"), 1);
+  EXPECT_EQ(d().partnerLabel(), QStringLiteral("Acme 10%"));
+  // A release while a check runs: its answer applies nothing.
+  d().releasePartnerPass();
+  auto late = d().applyPartnerPass(pass());
+  ASSERT_TRUE(cloud.waitForRequests(cloud.requestCount() + 1));
+  d().releasePartnerPass();
+  EXPECT_FALSE(await(std::move(late)));
+  EXPECT_FALSE(d().partnerPass());
+  EXPECT_FALSE(d().partnerBusy());
+}
+
 TEST_F(KioskDiscountsTest, TheLoyaltyRewardIsRedeemedOnlyOnceTheOrderIsTaken) {
   cloud.respond("POST", "/api/device/loyalty/card",
                 ScriptedResponse::json({{"member", {{"name", "Ann Lee"}, {"currentStamps", 10}, {"target", 10},
