@@ -287,6 +287,23 @@ TEST_F(KioskPlaceTest, OneFlushAtATimeAndWhatIsQueuedMeanwhileSurvives) {
   EXPECT_EQ(storedQueue().size(), 0u);
 }
 
+TEST_F(KioskPlaceTest, TheFlushGoesToTheHubServerWhenOneIsKnown) {
+  pair();
+  start();
+  cloudGone();
+  state->add(menu[0], 1, {});
+  place();
+  FakeHttpServer hubServer;
+  hubServer.respond("GET", "/healthz", ScriptedResponse::json({{"ok", true}}));
+  hubServer.respond("POST", "/api/device/orders", ScriptedResponse::json({{"order", Json::object()}}, 201));
+  await(session->hubLink().adopt(Json{{"host", "127.0.0.1"}, {"port", int(hubServer.port())}}));
+  ASSERT_TRUE(session->hubLink().address());
+  await(state->flushQueue());
+  EXPECT_EQ(hubServer.requestsTo("POST", "/api/device/orders").size(), 1);
+  EXPECT_EQ(hubServer.requestsTo("POST", "/api/device/orders").at(0).header("x-device-token"), kKioskToken.toUtf8());
+  EXPECT_EQ(state->queuedCount(), 0);
+}
+
 TEST_F(KioskPlaceTest, AnUnreadableQueueIsMovedAsideAndNotOverwritten) {
   pair();
   prefs().setString(kiosk::KioskOrders::kQueueKey, QStringLiteral("[{\"clientOrderId\": \"kiosk-1\""));
