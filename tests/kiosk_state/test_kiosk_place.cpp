@@ -82,6 +82,9 @@ TEST_F(KioskPlaceTest, ACounterOrderGoesOnceWithItsBodyInOrderAndOnlyTheKiosksHe
   EXPECT_EQ(placed[0].callout, QStringLiteral("0042"));
   EXPECT_EQ(placed[0].name, QStringLiteral("Sam"));
   EXPECT_TRUE(placed[0].printHere);
+  EXPECT_EQ(placed[0].lines.size(), 2);
+  EXPECT_EQ(placed[0].dineMode, kiosk::DineMode::eatIn);
+  EXPECT_EQ(placed[0].body, body);
   EXPECT_TRUE(state->lines().isEmpty());
   EXPECT_TRUE(idle());
   EXPECT_EQ(postedOrders().size(), 1);

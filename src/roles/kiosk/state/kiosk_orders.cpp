@@ -74,6 +74,15 @@ PlacedOrder KioskOrders::slipOf(const Json& body, const QString& callout, bool o
   p.paidRef = paidRef_;
   if (earnedFor_ && *earnedFor_ == cidOf(body)) p.earnedVoucher = earnedVoucher_;
   p.printHere = !c_.payBeforeKitchen();
+  p.lines = basket_.lines();
+  p.dineMode = basket_.dineMode();
+  p.cardAttached = discounts_.cardAttached();
+  if (p.cardAttached) {
+    p.rewardReady = discounts_.rewardReady();
+    p.reward = discounts_.loyaltyReward();
+    p.stamps = discounts_.stampsAfterEarn() ? discounts_.stampsAfterEarn() : std::optional<int>(discounts_.loyaltyStamps());
+    p.stampTarget = discounts_.stampTarget();
+  }
   return p;
 }
 

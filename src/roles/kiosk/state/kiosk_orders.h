@@ -6,6 +6,7 @@
 // with what its slip needs.
 
 #include "lan/master_client.h"
+#include "roles/kiosk/rules/basket.h"
 #include "roles/kiosk/state/kiosk_context.h"
 #include "roles/kiosk/state/kiosk_discounts.h"
 
@@ -41,6 +42,14 @@ struct PlacedOrder {
   std::optional<QString> paidRef;
   std::optional<lan::EarnedVoucher> earnedVoucher;  // what the hub says the order earned
   bool printHere = true;     // false when the pay screen or the checkout prints after placement
+  QList<CartLine> lines;     // the basket it was made from
+  DineMode dineMode = DineMode::takeaway;
+  // The loyalty card on the order (none attached: `cardAttached` false).
+  bool cardAttached = false;
+  bool rewardReady = false;
+  QString reward;
+  std::optional<int> stamps;  // after this order's stamp when known, else as read
+  int stampTarget = 10;
 };
 
 class KioskOrders : public KioskPart {
