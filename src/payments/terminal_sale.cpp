@@ -192,7 +192,8 @@ TerminalSale::TerminalSale(HttpClient& http, DevLog& log, Base base, Headers hea
 TerminalSale::TerminalSale(HttpClient& http, DevLog& log, const Clock& clock, Base base, TerminalDevice device,
                            Timings timings)
     : http_(http), log_(log), clock_(&clock), base_(std::move(base)), device_(std::move(device)), t_(timings) {
-  headers_ = [token = device_.token] { return saleHeaders(token ? token() : std::nullopt); };
+  headers_ = device_.headers ? device_.headers
+                             : Headers([token = device_.token] { return saleHeaders(token ? token() : std::nullopt); });
 }
 
 HttpHeaders TerminalSale::saleHeaders(const std::optional<QString>& token) {
@@ -202,7 +203,7 @@ HttpHeaders TerminalSale::saleHeaders(const std::optional<QString>& token) {
           {QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json")}};
 }
 
-QCoro::Task<TerminalStart> TerminalSale::start(QString currency, double amount) {
+QCoro::Task<TerminalStart> TerminalSale::start(QString currency, double amount, std::optional<QString> reference) {
   DevLog& log = log_;
   if (device_.refresh) {
     try {
@@ -215,15 +216,19 @@ QCoro::Task<TerminalStart> TerminalSale::start(QString currency, double amount) 
   const QString id = device_.terminalId ? device_.terminalId().trimmed() : QString();
   const std::optional<QString> token = device_.token ? device_.token() : std::nullopt;
   if (!token || token->isEmpty() || id.isEmpty()) {
-    log.add(kPay, QStringLiteral("no card machine paired with this device"), std::nullopt, LogLevel::warn);
+    log.add(kPay, QStringLiteral("no card machine paired with this ") + device_.noun, std::nullopt, LogLevel::warn);
     co_return TerminalStart{std::nullopt, QStringLiteral("pay_no_terminal"), std::nullopt};
   }
-  log.add(kPay, QStringLiteral("asking terminal ") + id + QStringLiteral(" for £") + plainAmount(amount));
+  std::optional<QString> refDetail;
+  if (reference) refDetail = reference->isEmpty() ? QStringLiteral("no reference") : *reference;
+  log.add(kPay, QStringLiteral("asking terminal ") + id + QStringLiteral(" for £") + plainAmount(amount), refDetail);
   HttpRequest request;
   request.method = "POST";
   request.url = QUrl(base_() + QStringLiteral("/api/device/terminal/sale"));
   request.headers = headers_();
-  request.body = bodyOf(Json{{"terminalId", jr::ss(id)}, {"amount", amount}, {"currency", jr::ss(currency)}});
+  Json saleBody{{"terminalId", jr::ss(id)}, {"amount", amount}, {"currency", jr::ss(currency)}};
+  if (reference && !reference->isEmpty()) saleBody["reference"] = jr::ss(*reference);
+  request.body = bodyOf(saleBody);
   request.timeoutMs = t_.startTimeoutMs;
   try {
     const HttpResponse response = co_await http_.send(std::move(request));

@@ -77,6 +77,10 @@ struct TerminalDevice {
   std::function<std::optional<QString>()> token;
   std::function<QString()> terminalId;
   std::function<QCoro::Task<>()> refresh;
+  // What the device is called in the log ("no card machine paired with this device").
+  QString noun = QStringLiteral("device");
+  // The headers of its requests; none: `TerminalSale::saleHeaders` of the token.
+  std::function<HttpHeaders()> headers{};
 };
 
 struct TerminalSaleTimings {
@@ -126,7 +130,9 @@ class TerminalSale {
   // Runs one card payment to its end; never fails.
   QCoro::Task<TerminalResult> charge(QString currency, double amount, TerminalChargeCalls calls);
   // Starts a sale for the amount on this device's machine; never fails.
-  QCoro::Task<TerminalStart> start(QString currency, double amount);
+  // With a `reference` (the order's id; empty: none), it is logged and sent as the sale's "reference".
+  QCoro::Task<TerminalStart> start(QString currency, double amount,
+                                   std::optional<QString> reference = std::nullopt);
   // How the sale is getting on; none when no usable answer came. Never fails.
   QCoro::Task<std::optional<TerminalPoll>> poll(QString at);
   // Asks the machine to cancel the session; none when the cloud took it (202), else the text to show.
