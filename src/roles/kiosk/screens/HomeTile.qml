@@ -80,6 +80,8 @@ Button {
                 font.pixelSize: 30
                 font.letterSpacing: 3
                 color: tile.dark ? AppPalette.white : AppPalette.nearBlack
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 18
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -23,6 +23,7 @@ Rectangle {
     signal checkout()
     signal startAgain()
 
+    readonly property alias startAgainQuestion: askAgain
     readonly property int count: kiosk && kiosk.cartCount !== undefined ? kiosk.cartCount : 0
     readonly property real total: kiosk && kiosk.cartTotal !== undefined ? kiosk.cartTotal : 0
     readonly property string currency: kiosk && kiosk.currency ? kiosk.currency : "GBP"
@@ -180,7 +181,7 @@ Rectangle {
         height: 56
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
-        font.pixelSize: 15
+        font.pixelSize: 16
         font.bold: true
 
         contentItem: Row {

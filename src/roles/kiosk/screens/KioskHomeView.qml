@@ -37,9 +37,9 @@ FocusScope {
     readonly property real contentWidth: width - 48
     readonly property int columns: Math.max(1, Math.ceil((contentWidth + 14) / (185 + 14)))
     readonly property real cardWidth: (contentWidth - 14 * (columns - 1)) / columns
-    readonly property var hint: browse ? (browse.revision, browse.hint(hintTick, Strings.language)) : ({ key: "search_menu", item: "" })
+    readonly property var hint: browse ? (browse.revision < 0 ? null : browse.hint(hintTick, Strings.language)) : ({ key: "search_menu", item: "" })
     readonly property string hintText: Strings.language && Strings.fill(hint.key, { item: hint.item })
-    readonly property var hits: browse && searching ? (browse.revision, browse.hits(query)) : []
+    readonly property var hits: browse && searching ? (browse.revision < 0 ? null : browse.hits(query)) : []
 
     // The list's rows: headings and rows of cards for the search; rows of tiles and the links for browsing.
     readonly property var rows: {
@@ -57,7 +57,8 @@ FocusScope {
             }
             return out
         }
-        browse.revision
+        if (browse.revision < 0)
+            return out
         const tiles = browse.homeTiles
         for (let t = 0; t < tiles.length; t += 2)
             out.push({ kind: "tiles", tiles: tiles.slice(t, t + 2) })
@@ -74,6 +75,10 @@ FocusScope {
             return
         if (!typing)
             typing = true
+        // Told once the request's own change has settled, so that clearing it is not part of that change.
+        Qt.callLater(home.tellTaken)
+    }
+    function tellTaken() {
         taken()
     }
     function typeChar(c) {
@@ -117,6 +122,8 @@ FocusScope {
         model: home.rows
         header: Column {
             width: list.width
+            // The field or the keyboard coming or going brings the list back to its top, where they stand.
+            onHeightChanged: Qt.callLater(list.positionViewAtBeginning)
             topPadding: 16
             bottomPadding: home.typing || home.searching ? 14 : 2
             spacing: 12
@@ -231,7 +238,7 @@ FocusScope {
         Text {
             objectName: "homeHitHeading"
             width: parent ? parent.width : 0
-            text: home.browse ? (Strings.language, home.browse.localised(parent.rowData.category, Strings.language)
+            text: home.browse ? (Strings.language && home.browse.localised(parent.rowData.category, Strings.language)
                                  + "  " + Strings.num(parent.rowData.count)) : ""
             font.pixelSize: 22
             font.weight: Font.Black

@@ -23,9 +23,9 @@ Button {
 
     signal openSheet(var item)
 
-    readonly property var info: browse ? (browse.revision, browse.card(item)) : ({})
+    readonly property var info: browse ? (browse.revision < 0 ? null : browse.card(item)) : ({})
     readonly property string itemId: item && item._id !== undefined ? String(item._id) : ""
-    readonly property string name: browse ? (Strings.language, browse.localised(item, Strings.language, "name")) : ""
+    readonly property string name: browse ? (Strings.language && browse.localised(item, Strings.language, "name")) : ""
     readonly property bool flagged: info.flagged === true
     readonly property bool justAdded: added.active
     readonly property string pictureKey: "kiosk.card." + uid
@@ -234,7 +234,7 @@ Button {
                     Text {
                         objectName: "cardWasPrice"
                         visible: card.info.wasPrice !== undefined && card.info.wasPrice !== null
-                        text: visible ? (Strings.language, Strings.price(card.currency, card.info.wasPrice)) : ""
+                        text: visible ? (Strings.language && Strings.price(card.currency, card.info.wasPrice)) : ""
                         font.pixelSize: 13
                         font.strikeout: true
                         color: AppPalette.gray600

@@ -74,7 +74,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: rail.loyaltyCardOn ? "loyalty" : "qr"
                         size: 22
-                        colour: AppPalette.kioskDarkGold
+                        colour: AppTheme.readable(AppPalette.kioskDarkGold, AppPalette.amber100)
                     }
                     Text {
                         objectName: "railLoyaltyLabel"
@@ -114,7 +114,7 @@ Rectangle {
                         required property var modelData
                         required property int index
                         readonly property string cid: String(modelData._id)
-                        readonly property var children_: rail.browse ? (rail.browse.revision, rail.browse.childrenOf(cid)) : []
+                        readonly property var children_: rail.browse ? (rail.browse.revision < 0 ? null : rail.browse.childrenOf(cid)) : []
                         readonly property bool isParent: children_.length > 0
                         readonly property bool open: isParent && rail.browse.railOpen(rail.opened, cid, rail.selected)
                         width: column.width
@@ -128,8 +128,8 @@ Rectangle {
                         Entry {
                             objectName: "railEntry." + group.cid
                             chosen: !group.isParent && rail.selected === group.cid
-                            label: rail.browse ? (Strings.language, rail.browse.localised(group.modelData, Strings.language)) : ""
-                            picture: rail.browse ? (rail.browse.revision, rail.browse.thumbFor(group.cid)) : ""
+                            label: rail.browse ? (Strings.language && rail.browse.localised(group.modelData, Strings.language)) : ""
+                            picture: rail.browse ? (rail.browse.revision < 0 ? null : rail.browse.thumbFor(group.cid)) : ""
                             chevron: group.isParent
                             turned: group.open
                             onClicked: group.isParent ? rail.toggle(group.cid) : rail.pick(group.cid)
@@ -142,7 +142,7 @@ Rectangle {
                                 indented: true
                                 chosen: rail.selected === String(modelData._id)
                                 label: modelData.name || ""
-                                picture: rail.browse ? (rail.browse.revision, rail.browse.thumbFor(String(modelData._id))) : ""
+                                picture: rail.browse ? (rail.browse.revision < 0 ? null : rail.browse.thumbFor(String(modelData._id))) : ""
                                 onClicked: rail.pick(String(modelData._id))
                             }
                         }

@@ -40,10 +40,12 @@ FocusScope {
 
     readonly property var token: ({ alive: true })
     readonly property string currency: kiosk && kiosk.currency ? kiosk.currency : "GBP"
-    readonly property var page: (browse.revision, browse.page(selected))
+    readonly property var page: (browse.revision < 0 ? null : browse.page(selected))
     readonly property alias idle: idleTimer
     readonly property alias answer: answerTimer
     readonly property alias browse: menu
+    readonly property alias stillThereQuestion: stillThere
+    readonly property alias basketBar: basketBar
 
     objectName: "orderScreen"
     focus: true
@@ -313,6 +315,8 @@ FocusScope {
             model: order.page.items || []
             header: Column {
                 width: grid.inner
+                // A title or description laid out again (another language) brings the grid back to its top.
+                onHeightChanged: Qt.callLater(grid.positionViewAtBeginning)
                 topPadding: 20
                 bottomPadding: 16
                 spacing: 8

@@ -4,6 +4,7 @@
 #include "roles/kiosk/screens/browse_rules.h"
 #include "ui/app_palette.h"
 
+#include <QJSValue>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSet>
@@ -14,7 +15,16 @@ namespace ks = kiosk_screens;
 
 namespace {
 
-Json toJson(const QVariant& value) {
+// A value from QML: a map or list as it came, or a script value holding one.
+QVariant plain(const QVariant& value) {
+  if (value.metaType() == QMetaType::fromType<QJSValue>()) return value.value<QJSValue>().toVariant();
+  return value;
+}
+
+Json toJson(const QVariant& given) {
+  const QVariant value = plain(given);
+  if (value.metaType() != QMetaType::fromType<QVariantMap>() && value.metaType() != QMetaType::fromType<QVariantList>())
+    return value.isValid() && !value.isNull() ? Json(value.toString().toStdString()) : Json();
   const QJsonDocument doc = QJsonDocument::fromVariant(value);
   if (doc.isNull()) return Json();
   try {
@@ -215,7 +225,7 @@ QVariantMap KioskBrowse::card(const QVariant& value) const {
 }
 
 QString KioskBrowse::localised(const QVariant& value, const QString& language, const QString& field) const {
-  const QVariantMap map = value.toMap();
+  const QVariantMap map = plain(value).toMap();
   const QString stored = field == QLatin1String("description") ? text(map, "description") : text(map, "name");
   const QVariant translations = map.value(QStringLiteral("translations"));
   if (!translations.isValid() || translations.isNull()) return stored;
