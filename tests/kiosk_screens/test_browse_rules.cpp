@@ -57,6 +57,20 @@ TEST(ShownCategories, SellingOnesAndParentsOfSellingOnes) {
   EXPECT_EQ(ids(sellingCategories({deals}, {b2})), (QStringList{"deals"}));
 }
 
+TEST(ShownCategories, CyclicSelfAndMissingParentsNeverLoop) {
+  const QList<Category> cats{category("a", "b"), category("b", "a"), category("self", "self"), category("lost", "ghost"),
+                             category("top")};
+  const QList<MenuItem> items{item("1", "a"), item("2", "b"), item("3", "self"), item("4", "lost"), item("5", "top")};
+  const QList<Category> shown = shownCategories(cats, items);
+  EXPECT_EQ(ids(shown), (QStringList{"a", "b", "self", "lost", "top"}));
+  // Only a category without a parent stands in the rail; none is its own child.
+  EXPECT_EQ(ids(topLevel(shown)), (QStringList{"top"}));
+  EXPECT_TRUE(childrenOf(shown, "self").isEmpty());
+  EXPECT_EQ(ids(childrenOf(shown, "a")), (QStringList{"b"}));
+  EXPECT_EQ(thumbFor(shown[0], shown, items), std::nullopt);
+  EXPECT_TRUE(railOpen({}, "a", shown, "b"));
+}
+
 TEST(ShownCategories, TheVeganPage) {
   MenuItem v1 = item("v1", "burgers");
   v1.vegan = true;

@@ -266,6 +266,9 @@ Item {
             compare(screen.page.items.map(i => i._id), ["steak", "deal", "byo", "cheese"])
             compare(child("kioskItemCard.cheese").flagged, true)
             look("kiosk-order-category-flagged")
+            onGlass(1080, 1920)
+            look("kiosk-order-category-1080x1920")
+            onGlass(820, 1460)
             // A category no longer on the menu gives the home view.
             fake.items = scene.menuItems.filter(i => i.categoryId !== "burgers")
             compare(screen.page.kind, "home")
@@ -370,6 +373,9 @@ Item {
             compare(view.hits[0].items.map(i => i._id), ["steak"])
             compare(child("homeHitHeading").text, "Burgers  1")
             look("kiosk-order-search")
+            onGlass(1080, 1920)
+            look("kiosk-order-search-1080x1920")
+            onGlass(820, 1460)
             // Done closes the keyboard and keeps the results.
             tap("kioskKey.done")
             verify(!view.typing)
@@ -446,6 +452,40 @@ Item {
             mouseClick(child("orderTopBar"), 300, 40)
             after(80000, screen.idle)
             verify(!screen.asking)
+        }
+    }
+
+    // A large menu: the category page makes its cards as they scroll into view, not all at once.
+    TestCase {
+        name: "KioskOrderLargeMenu"
+        when: windowShown
+
+        function test_cardsAreMadeAsTheyScrollIntoView() {
+            if (stack.depth > 1)
+                stack.pop(null)
+            tryCompare(stack, "busy", false)
+            const many = []
+            for (let i = 0; i < 2000; ++i)
+                many.push(scene.menuItem("m" + i, "Burger number " + i + " with a rather long name that goes on", "burgers", 5 + i % 7))
+            fake.items = many
+            fake.categories = scene.menuCategories
+            stack.push(orderComponent, { kiosk: fake })
+            tryCompare(stack, "busy", false)
+            const screen = stack.currentItem
+            screen.pick("burgers")
+            let grid = null
+            tryVerify(function() { grid = E.findShown(scene.Window.window.contentItem, "categoryGrid"); return grid !== null })
+            compare(grid.count, 2000)
+            let made = 0
+            for (let i = 0; i < grid.contentItem.children.length; ++i)
+                if (String(grid.contentItem.children[i].objectName).startsWith("kioskItemCard."))
+                    ++made
+            verify(made > 0 && made < 100, "cards made: " + made)
+            grid.positionViewAtEnd()
+            tryVerify(function() { return E.findShown(scene.Window.window.contentItem, "kioskItemCard.m1999") !== null })
+            stack.pop(null)
+            tryCompare(stack, "busy", false)
+            fake.items = scene.menuItems
         }
     }
 
