@@ -343,6 +343,11 @@ Item {
             look("kiosk-order-start-again")
             mouseClick(child("kioskAskNo"))
             tryCompare(ask, "visible", false)
+            // A tap beside it closes it too, changing nothing.
+            mouseClick(child("basketStartAgain"))
+            tryCompare(ask, "opened", true)
+            mouseClick(scene, 10, 10)
+            tryCompare(ask, "visible", false)
             compare(fake.cleared, 1, "only the dining choice emptied the basket")
             compare(fake.cartCount, 1)
             mouseClick(child("basketStartAgain"))
@@ -489,10 +494,16 @@ Item {
         }
     }
 
-    Item {
+    Rectangle {
+        id: tabsPanel
         width: 820
-        height: 1400
+        height: 1460
         visible: false
+        color: AppPalette.white
+        Column {
+        x: 24
+        y: 24
+        spacing: 8
         ProductTabButtons {
             id: tabButtons
             width: 400
@@ -506,6 +517,7 @@ Item {
             browse: tabBrowse
             spec: tabButtons.spec
             selected: tabButtons.selected
+        }
         }
         KioskBrowse {
             id: tabBrowse
@@ -522,6 +534,16 @@ Item {
             tabButtons.select("nutrition")
             compare(tabPanel.showing, true)
             compare(tabPanel.table.rows.map(r => r.value), ["1046 kJ / 250 kcal", "12g", "0.5g"])
+            tabsPanel.visible = true
+            const faults = Look.faults(scene, "kiosk-product-tabs")
+            compare(faults.length, 0, faults.join("\n    "))
+            // A second tap on the selected button closes its panel.
+            mouseClick(E.findShown(tabsPanel, "productTab.nutrition"))
+            compare(tabButtons.selected, "")
+            compare(tabPanel.showing, false)
+            mouseClick(E.findShown(tabsPanel, "productTab.overview"))
+            compare(tabButtons.selected, "overview")
+            tabsPanel.visible = false
             tabButtons.selected = "ingredients"
             compare(tabPanel.showing, false, "a tab the spec does not have shows nothing")
             compare(tabPanel.height, 0)

@@ -179,7 +179,9 @@ Rectangle {
         property bool turned: false
         property bool indented: false
 
-        width: column.width
+        // Inside its card's border.
+        x: 2
+        width: column.width - 4
         height: Math.max(64, labelText.implicitHeight + 20)
         focusPolicy: Qt.NoFocus
         leftPadding: indented ? 18 : 6
