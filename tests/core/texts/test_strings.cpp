@@ -27,8 +27,8 @@ QStringList placeholders(const QString& text) {
 
 TEST(StringsTable, EveryLanguageHasEveryKey) {
   const auto& keys = Strings::keys();
-  ASSERT_EQ(keys.size(), 206);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 206) << "duplicate keys";
+  ASSERT_EQ(keys.size(), 207);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 207) << "duplicate keys";
   EXPECT_EQ(keys.first(), "tap_for_each");
   EXPECT_EQ(keys.last(), "tap_new_order");
   for (const auto& code : kCodes) {

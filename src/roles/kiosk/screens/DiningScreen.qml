@@ -9,13 +9,13 @@ import Tavrin.Kiosk
 //
 // What it needs of the kiosk's state (`kiosk`): `setDineMode(mode)` with "eatIn" or "takeaway", and `clearCart()`.
 // `dineChosen(mode)` tells the same choice to whoever listens; `orderPage` is the page pushed after it (the order
-// screen; a placeholder until it is given), `idleMs` the idle time (tests shorten it).
+// screen, given the same `kiosk`), `idleMs` the idle time (tests shorten it).
 FocusScope {
     id: dining
 
     property QtObject kiosk: null
     property int idleMs: 45000
-    property Component orderPage: placeholder
+    property Component orderPage: orderScreen
 
     signal dineChosen(string mode)
 
@@ -60,11 +60,8 @@ FocusScope {
     }
 
     Component {
-        id: placeholder
-        KioskPlaceholderPage {
-            property QtObject kiosk: null
-            title: Strings.language && Strings.t("start_order")
-        }
+        id: orderScreen
+        OrderScreen {}
     }
 
     Rectangle {

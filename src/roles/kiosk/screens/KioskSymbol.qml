@@ -2,7 +2,8 @@ import QtQuick
 import Tavrin.Core
 
 // The kiosk's few symbols, drawn in `colour` at `size`: "restaurant" (knife and fork) and "bag" are drawn from
-// shapes; "wheelchair", "phone", "qr", "card" and "ticket" are signs of the screen font.
+// shapes; "wheelchair", "phone", "qr", "card", "ticket", "search", "home", "loyalty", "person", "again", "warning",
+// "tick", "plus", "chevron", "takeaway" and "searchOff" are signs of the screen font.
 Item {
     id: symbol
 
@@ -13,7 +14,9 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    readonly property var signs: ({ wheelchair: "♿", phone: "☎", qr: "▦", card: "▭", ticket: "✂" })
+    readonly property var signs: ({ wheelchair: "♿", phone: "☎", qr: "▦", card: "▭", ticket: "✂", search: "⌕",
+                                     home: "⌂", loyalty: "★", person: "☺", again: "↻", warning: "⚠", tick: "✓",
+                                     plus: "+", chevron: "›", takeaway: "⇡", searchOff: "∅" })
 
     Text {
         visible: symbol.name !== "restaurant" && symbol.name !== "bag"

@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include <optional>
 
@@ -43,7 +44,14 @@ void FlyToCart::run(const QVariant& from, const QString& image, QQuickItem* over
   if (image.trimmed().isEmpty() || !overlay || from.isNull() || !from.canConvert<QRectF>()) return;
   const QRectF start = from.toRectF();
   if (start.width() <= 0 || start.height() <= 0) return;
+  // The window's own overlay (`Overlay.overlay`) was not made by QML: the engine of this singleton, or of the
+  // window's pages, makes the flight there.
   QQmlEngine* engine = qmlEngine(overlay);
+  if (!engine) engine = qmlEngine(this);
+  if (!engine && overlay->window()) {
+    for (QQuickItem* item : overlay->window()->contentItem()->childItems())
+      if ((engine = qmlEngine(item))) break;
+  }
   if (!engine) return;
   QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tavrin/Kiosk/FlightPicture.qml")));
   QObject* made = component.beginCreate(engine->rootContext());
