@@ -292,5 +292,51 @@ Item {
             verify(page.sheet.isDeclined(1))
             verify(page.sheet.valid)
         }
+
+        function test_6_drinksCirclesAndWhatIsMissing() {
+            const names = ["Cola", "Fanta", "Sprite", "Water", "Tango", "Lemonade", "Tea", "Coffee"]
+            fake.items = names.map(function(n, k) {
+                return { _id: "d" + k, name: n, categoryId: "drinks", mealFeatured: n === "Tea" || n === "Water" }
+            })
+            fake.categories = [{ _id: "drinks", name: "Drinks", mealDrinks: true }]
+            const it = { _id: "m1", name: "Burger", price: 6, options: [
+                { name: "Pick a size", displayType: "radio", required: true,
+                  values: [{ value: "Small" }, { value: "Large", price: 1 }] },
+                { name: "Your drink", required: true, displayType: "radio",
+                  values: names.map(function(n) { return { value: n } }) },
+                { name: "Sauces", required: true, values: [{ value: "No sauce" }, { value: "Ketchup" }] } ] }
+            const page = open(it)
+            // A group named like a size: circles of 96 and 140 px, each with the full price.
+            compare(child("sheetCircle.0.0").children[0].width, 96)
+            compare(child("sheetCircle.0.1").children[0].width, 140)
+            compare(child("sheetCircle.0.1").children[2].text, Strings.price("GBP", 7))
+            look("kiosk-sheet-circles")
+            tap(page, "sheetCircleDisc")
+            verify(page.sheet.isPicked(0, 0))
+            // The drink question shows the two popular drinks first, then three more, and a chip for the rest.
+            child("sheetGroup.1")
+            compare(page.sheet.shownValues(1), [3, 6, 0, 1, 2])
+            compare(child("sheetShowAll").text, Strings.t("show_all").toUpperCase() + " · 3")
+            look("kiosk-sheet-drinks")
+            tap(page, "sheetShowAll")
+            tryVerify(function() { return item("sheetValue.1.7") !== null })
+            verify(item("sheetShowAll") === null)
+            tap(page, "sheetValue.1.7")
+            // The sauces: the add button names them and a tap on it brings them into view.
+            compare(addText(page), Strings.fill("choose_first", { group: "Sauces" }))
+            tap(page, "sheetValue.2.0")
+            verify(page.sheet.valid)
+            // A tap on the drink's card opens the drink question again.
+            tap(page, "sheetCard.1")
+            child("sheetGroup.1")
+            // Taking the sauce back: the add button scrolls to the sauces instead of adding.
+            page.toggle(2, 0)
+            compare(addText(page), Strings.fill("choose_first", { group: "Sauces" }))
+            mouseClick(child("itemSheetAdd"))
+            tryVerify(function() { return !page.scrolling })
+            child("sheetGroup.2")
+            compare(stack.currentItem, page)
+            verify(fake.calls.length === 0)
+        }
     }
 }
