@@ -160,7 +160,10 @@ Item {
             compare(addText(page), Strings.fill("choose_first", { group: "Sauces" }))
 
             // Three sauces at most: the fourth shows the notice for a while and changes nothing.
+            // A tap that leaves the order of questions as it was keeps the panels (and the scroll) in place.
+            const saucePanel = child("sheetGroup.2")
             tap(page, "sheetValue.2.0")
+            verify(item("sheetGroup.2") === saucePanel)
             tap(page, "sheetValue.2.1")
             tap(page, "sheetValue.2.2")
             tap(page, "sheetValue.2.3")

@@ -147,10 +147,15 @@ Column {
                 anchors.centerIn: parent
                 spacing: 3
                 Repeater {
-                    model: tile.secondPicture !== "" ? [tile.picture, tile.secondPicture]
-                                                     : (tile.picture !== "" ? [tile.picture] : [])
+                    // The meal tile's two halves zoom into one picture of chips and a drink: the chips around
+                    // (-0.77, 0.76), the drink around (0.99, 1.0), with (-1, -1) the top-left corner.
+                    model: tile.secondPicture !== ""
+                           ? [{ src: tile.picture, zoom: 3, px: -0.77, py: 0.76 },
+                              { src: tile.secondPicture, zoom: 2.1, px: 0.99, py: 1.0 }]
+                           : (tile.picture !== "" ? [{ src: tile.picture, zoom: 1, px: 0, py: 0 }] : [])
                     delegate: Rectangle {
-                        required property string modelData
+                        id: half
+                        required property var modelData
                         width: tile.secondPicture !== "" ? (pictureArea.width - 40) / 2 : tile.pictureSize
                         height: tile.secondPicture !== "" ? 92 : tile.pictureSize
                         radius: 10
@@ -158,10 +163,16 @@ Column {
                         clip: true
                         Image {
                             anchors.fill: parent
-                            source: parent.modelData !== "" ? Pictures.sizedImage(parent.modelData, 600, 600) : ""
+                            source: half.modelData.src !== "" ? Pictures.sizedImage(half.modelData.src, 600, 600) : ""
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                             visible: status === Image.Ready
+                            transform: Scale {
+                                origin.x: (half.modelData.px + 1) / 2 * half.width
+                                origin.y: (half.modelData.py + 1) / 2 * half.height
+                                xScale: half.modelData.zoom
+                                yScale: half.modelData.zoom
+                            }
                         }
                     }
                 }

@@ -360,6 +360,24 @@ Column {
                 font.weight: Font.Black
                 color: AppPalette.nearBlack
             }
+            Rectangle {
+                objectName: "sheetCircleCheck"
+                visible: circle.picked
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: circle.diameter * 0.08
+                width: 28
+                height: 28
+                radius: 14
+                color: AppColors.primary
+                Text {
+                    anchors.centerIn: parent
+                    text: "✓"
+                    font.pixelSize: 16
+                    font.weight: Font.Black
+                    color: AppTheme.labelOn(AppColors.primary)
+                }
+            }
             MouseArea {
                 anchors.fill: parent
                 enabled: circle.value.available !== false

@@ -108,6 +108,16 @@ void ItemSheetState::open() {
 void ItemSheetState::touch() {
   ++revision_;
   Q_EMIT revisionChanged();
+  QVariantList now;
+  for (const auto& sec : rules::sections(item_, s_)) {
+    const QString kind = sec.kind == rules::SectionKind::tiles  ? QStringLiteral("tiles")
+                         : sec.kind == rules::SectionKind::card ? QStringLiteral("card")
+                                                                : QStringLiteral("open");
+    now << QVariantMap{{QStringLiteral("kind"), kind}, {QStringLiteral("group"), sec.group}};
+  }
+  if (now == sections_) return;
+  sections_ = now;
+  Q_EMIT sectionsChanged();
 }
 
 void ItemSheetState::setEatIn(bool eatIn) {
@@ -130,7 +140,8 @@ void ItemSheetState::setCurrency(const QString& currency) {
 
 void ItemSheetState::setMenuItems(const QVariant& items) {
   menuItems_ = plain(items);
-  menu_ = rules::menuContext(listOf<MenuItem>(menuItems_, &MenuItem::fromJson),
+  items_ = listOf<MenuItem>(menuItems_, &MenuItem::fromJson);
+  menu_ = rules::menuContext(items_,
                              listOf<Category>(menuCategories_, &Category::fromJson));
   touch();
 }
@@ -188,17 +199,6 @@ QString ItemSheetState::missing() const {
 int ItemSheetState::missingGroup() const { return rules::missing(item_, s_).group; }
 
 double ItemSheetState::unit() const { return rules::unitPrice(item_, s_, eatIn_, language_); }
-
-QVariantList ItemSheetState::sections() const {
-  QVariantList out;
-  for (const auto& sec : rules::sections(item_, s_)) {
-    const QString kind = sec.kind == rules::SectionKind::tiles  ? QStringLiteral("tiles")
-                         : sec.kind == rules::SectionKind::card ? QStringLiteral("card")
-                                                                : QStringLiteral("open");
-    out << QVariantMap{{QStringLiteral("kind"), kind}, {QStringLiteral("group"), sec.group}};
-  }
-  return out;
-}
 
 int ItemSheetState::sizeGroup() const { return rules::sizeGroupOf(item_); }
 int ItemSheetState::maxValue() const { return rules::maxValueIndex(item_, s_, sizeGroup()); }
@@ -347,9 +347,8 @@ QString ItemSheetState::maxWhat() const {
 }
 
 QString ItemSheetState::shot(const QStringList& fragments) const {
-  const QList<MenuItem> items = listOf<MenuItem>(menuItems_, &MenuItem::fromJson);
   for (const QString& fragment : fragments)
-    for (const MenuItem& it : items)
+    for (const MenuItem& it : items_)
       if (it.image && !it.image->isEmpty() && it.name.toLower().contains(fragment)) return *it.image;
   return {};
 }

@@ -44,7 +44,8 @@ class ItemSheetState : public QObject {
   Q_PROPERTY(QString missing READ missing NOTIFY revisionChanged)
   Q_PROPERTY(int missingGroup READ missingGroup NOTIFY revisionChanged)
   Q_PROPERTY(double unit READ unit NOTIFY revisionChanged)
-  Q_PROPERTY(QVariantList sections READ sections NOTIFY revisionChanged)
+  // Changes only when the page's order of questions does, so that the screen keeps its panels otherwise.
+  Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
   Q_PROPERTY(bool showAllDrinks READ showAllDrinks NOTIFY revisionChanged)
 
   // The tiles.
@@ -90,7 +91,7 @@ class ItemSheetState : public QObject {
   QString missing() const;
   int missingGroup() const;
   double unit() const;
-  QVariantList sections() const;
+  QVariantList sections() const { return sections_; }
   bool showAllDrinks() const { return s_.showAllDrinks; }
 
   int sizeGroup() const;
@@ -151,6 +152,7 @@ class ItemSheetState : public QObject {
   void itemChanged();
   void lineChanged();
   void revisionChanged();
+  void sectionsChanged();
 
  private:
   void open();
@@ -166,6 +168,8 @@ class ItemSheetState : public QObject {
   QVariant menuItems_;
   QVariant menuCategories_;
   kiosk_screens::MenuContext menu_;
+  QList<MenuItem> items_;
+  QVariantList sections_;
   kiosk_screens::SheetState s_;
   int revision_ = 0;
 };
