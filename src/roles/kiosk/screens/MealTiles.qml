@@ -104,12 +104,14 @@ Column {
             objectName: "sheetTileNoMeal"
             title: Strings.t("no_thanks").toUpperCase()
             spaced: true
+            pictured: false
             chosen: block.sheet !== null && block.sheet.mealAnswered && !block.mealChosen
             onTapped: block.choose(false, block.maxChosen, false, true)
         }
         Tile {
             objectName: "sheetTileMeal"
             title: Strings.t("chips_and_drink")
+            halves: true
             chosen: block.sheet !== null && block.sheet.mealAnswered && block.mealChosen
             picture: block.mealShot !== "" ? block.mealShot
                                            : (block.sheet ? block.sheet.shot(["fries (regular)", "fries", "chips"]) : "")
@@ -130,6 +132,9 @@ Column {
         property string chip: ""
         property string priceLine: ""
         property bool spaced: false
+        // Whether the tile has a picture area, and whether it is two pictures side by side.
+        property bool pictured: true
+        property bool halves: false
         signal tapped()
 
         width: block.tileWidth
@@ -149,15 +154,16 @@ Column {
                 Repeater {
                     // The meal tile's two halves zoom into one picture of chips and a drink: the chips around
                     // (-0.77, 0.76), the drink around (0.99, 1.0), with (-1, -1) the top-left corner.
-                    model: tile.secondPicture !== ""
-                           ? [{ src: tile.picture, zoom: 3, px: -0.77, py: 0.76 },
-                              { src: tile.secondPicture, zoom: 2.1, px: 0.99, py: 1.0 }]
-                           : (tile.picture !== "" ? [{ src: tile.picture, zoom: 1, px: 0, py: 0 }] : [])
+                    // Without a picture (or while one fails to load) a pale box stands in its place.
+                    model: !tile.pictured ? []
+                           : tile.halves ? [{ src: tile.picture, zoom: 3, px: -0.77, py: 0.76 },
+                                            { src: tile.secondPicture, zoom: 2.1, px: 0.99, py: 1.0 }]
+                                         : [{ src: tile.picture, zoom: 1, px: 0, py: 0 }]
                     delegate: Rectangle {
                         id: half
                         required property var modelData
-                        width: tile.secondPicture !== "" ? (pictureArea.width - 40) / 2 : tile.pictureSize
-                        height: tile.secondPicture !== "" ? 92 : tile.pictureSize
+                        width: tile.halves ? (pictureArea.width - 40) / 2 : tile.pictureSize
+                        height: tile.halves ? 92 : tile.pictureSize
                         radius: 10
                         color: AppPalette.stone100
                         clip: true
