@@ -42,6 +42,7 @@ QString KioskScreens::headline2() const { return brandOr(brand_).headline2; }
 QString KioskScreens::tagline() const { return brandOr(brand_).tagline; }
 int KioskScreens::setupHoldMs() const { return rules::kSetupHoldMs; }
 int KioskScreens::flightMs() const { return rules::kFlightMs; }
+int KioskScreens::optionColumns() const { return brandOr(brand_).kioskOptionColumns; }
 
 double KioskScreens::headingLetterSpacing(double size) const { return rules::headingLetterSpacing(size); }
 

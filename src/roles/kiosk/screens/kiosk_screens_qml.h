@@ -30,6 +30,8 @@ class KioskScreens : public QObject {
   Q_PROPERTY(QString tagline READ tagline NOTIFY brandChanged)
   Q_PROPERTY(int setupHoldMs READ setupHoldMs CONSTANT)
   Q_PROPERTY(int flightMs READ flightMs CONSTANT)
+  // The brand's columns of the item sheet's option grids; 0: by the panel's width.
+  Q_PROPERTY(int optionColumns READ optionColumns NOTIFY brandChanged)
 
  public:
   KioskScreens(BrandState* brand, DevLog* log, QObject* parent = nullptr);
@@ -43,6 +45,7 @@ class KioskScreens : public QObject {
   QString tagline() const;
   int setupHoldMs() const;
   int flightMs() const;
+  int optionColumns() const;
 
   Q_INVOKABLE double headingLetterSpacing(double size) const;
   Q_INVOKABLE QStringList keyboardRows(bool digits, bool capitals) const;
