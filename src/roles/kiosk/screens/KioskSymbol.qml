@@ -14,7 +14,7 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    readonly property var signs: ({ wheelchair: "♿", phone: "☎", qr: "▦", card: "▭", ticket: "✂", search: "⌕",
+    readonly property var signs: ({ wheelchair: "♿", phone: "☎", qr: "▦", card: "▭", ticket: "✂", search: "⚲",
                                      home: "⌂", loyalty: "★", person: "☺", again: "↻", warning: "⚠", tick: "✓",
                                      plus: "+", chevron: "›", takeaway: "⇡", searchOff: "∅" })
 
