@@ -73,19 +73,24 @@ CheckoutState* CheckoutHost::current() const {
 }
 
 QCoro::Task<std::optional<CheckoutResult>> CheckoutHost::open(CheckoutInputs inputs) {
-  QPointer<CheckoutHost> self(this);
   auto* state = new CheckoutState(std::move(inputs), services_(), this);
   QPointer<CheckoutState> watched(state);
   open_.push_back(watched);
   Q_EMIT currentChanged();
   // Without a screen to draw it, nothing waits for a first frame.
   if (!qmlEngine(this)) state->shown();
+  // The result is the caller's whatever becomes of the host meanwhile (money the checkout took is in it); only taking
+  // the checkout off the screen waits for the host.
+  std::function<void()> taken = scope_.guard([this, watched] { takeOff(watched); });
   const std::optional<CheckoutResult> result = co_await state->result();
-  if (!self) co_return result;
-  open_.removeAll(watched);
-  Q_EMIT currentChanged();
-  if (watched) watched->deleteLater();
+  taken();
   co_return result;
+}
+
+void CheckoutHost::takeOff(QPointer<CheckoutState> state) {
+  open_.removeAll(state);
+  Q_EMIT currentChanged();
+  if (state) state->deleteLater();
 }
 
 QmlAnswer* CheckoutHost::openFor(const QVariantMap& inputs) {

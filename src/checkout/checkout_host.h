@@ -14,6 +14,7 @@
 #include "checkout/checkout_services.h"
 #include "checkout/checkout_state.h"
 #include "checkout/checkout_types.h"
+#include "core/platform/task_scope.h"
 
 #include <QList>
 #include <QObject>
@@ -54,8 +55,12 @@ class CheckoutHost : public QObject {
   void currentChanged();
 
  private:
+  // Takes a checkout that ended off the screen.
+  void takeOff(QPointer<CheckoutState> state);
+
   std::function<CheckoutServices()> services_;
   QList<QPointer<CheckoutState>> open_;
+  TaskScope scope_;
 };
 
 // The inputs from a screen's map; unknown keys are ignored, amounts that are not finite count as 0.

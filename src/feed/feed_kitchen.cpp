@@ -46,6 +46,17 @@ QCoro::Task<> reportPrint(QPointer<DeviceSession> session, QString orderId, QStr
   if (session) co_await session->reportOrderPrint(orderId, station, status, printer, error);
 }
 
+
+// The steps below hold what they need themselves (the device's services outlive the feed) and never touch the feed,
+// so a ticket begun is printed, reported and remembered whatever becomes of the feed meanwhile.
+
+// Prints a cancellation ticket on the own roll and, unless it surely did not go out, remembers it as printed.
+QCoro::Task<> printCancellation(std::shared_ptr<ReceiptPrinter> roll, PrintedRegistry* registry, Receipt ticket,
+                                ReceiptPrintOptions options, QString orderId) {
+  const PrintResult r = co_await roll->print(ticket, options);
+  if (r.outcome != PrintOutcome::notSent) registry->add(QStringLiteral("cancel:") + orderId);
+}
+
 }  // namespace
 
 FeedKitchen::FeedKitchen(FeedCore& core)
@@ -145,40 +156,107 @@ Receipt FeedKitchen::ticketFor(const Order& order, bool tallIsWide) const {
   return ticket;
 }
 
+QCoro::Task<FeedKitchen::Planned> FeedKitchen::plan(Order order, bool forStations) {
+  std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
+  const bool serial = co_await scope_(roll->serialRoll());
+  Planned p;
+  p.roll = std::move(roll);
+  p.star = &s_.star;
+  p.hubTicket = &s_.hubTicket;
+  p.collection = ticketKind() == kCollection;
+  p.ticket = p.collection ? kitchen_ticket::buildCollectionTicket(order, c_.branchName) : ticketFor(order, !serial);
+  p.rollDots = c_.printers ? c_.printers->ownRollWidth() : s_.printerSettings.head().dots;
+  p.station = c_.station;
+  p.drawOnHub = !p.collection && !serial;
+  p.order = std::move(order);
+  if (forStations && c_.printers) {
+    p.printers = c_.printers;
+    // The station's printers take the wide ticket: the own roll's one, unless that roll is a serial head.
+    if (p.collection || !serial)
+      p.stationTicket = p.ticket;
+    else
+      p.stationTicket = ticketFor(p.order);
+  }
+  co_return p;
+}
+
 QCoro::Task<PrintResult> FeedKitchen::printKitchen(Order order) {
-  QPointer<FeedKitchen> self(this);
-  const std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
-  const StarPrinting& star = s_.star;
-  HubTicket& hubTicket = s_.hubTicket;
+  // The caller is owed a result: a feed closed before the ticket was made answers so.
+  const Kept<Planned> planned = co_await keepingFailure(plan(std::move(order), false));
+  if (planned.ownerGone()) co_return PrintResult(PrintOutcome::notSent, QStringLiteral("The feed was closed"));
+  if (planned.failed()) planned.rethrow();
+  const PrintResult printed = co_await printPlanned(*planned.value);
+  co_return printed;
+}
 
-  const bool serial = co_await roll->serialRoll();
-  if (!self) co_return PrintResult(PrintOutcome::notSent, QStringLiteral("The feed was closed"));
-  const bool collection = ticketKind() == kCollection;
-  const Receipt ticket =
-      collection ? kitchen_ticket::buildCollectionTicket(order, c_.branchName) : ticketFor(order, !serial);
-  const int rollDots = c_.printers ? c_.printers->ownRollWidth() : s_.printerSettings.head().dots;
-  const QString station = c_.station;
-
-  if (const auto paired = co_await star.saved()) {
-    if (co_await star.printReceipt(ticket))
+// A made ticket on the device's own roll, or on a paired Star printer; drawn by the hub where it draws them.
+QCoro::Task<PrintResult> FeedKitchen::printPlanned(Planned p) {
+  if (const auto paired = co_await p.star->saved()) {
+    const bool printed = co_await p.star->printReceipt(p.ticket);
+    if (printed)
       co_return PrintResult(PrintOutcome::printed,
                             QStringLiteral("Printed on ") + paired->toMap().value(QStringLiteral("model")).toString());
     co_return PrintResult(PrintOutcome::notSent, QStringLiteral("The Star printer did not answer"));
   }
-
   std::optional<QByteArray> drawn;
-  if (!collection && !serial) {
-    const HubDrawn answer = co_await hubTicket.draw(order, rollDots < paper::kWideDots ? 32 : 48, station);
+  if (p.drawOnHub) {
+    const HubDrawn answer = co_await p.hubTicket->draw(p.order, p.rollDots < paper::kWideDots ? 32 : 48, p.station);
     if (answer.answered && !answer.bytes)
       co_return PrintResult(PrintOutcome::printed, QStringLiteral("nothing on this station"));
     drawn = answer.bytes;
   }
   ReceiptPrintOptions options;
-  options.width = rollDots;
+  options.width = p.rollDots;
   options.asText = true;
   options.ownRoll = true;
   options.drawn = drawn;
-  co_return co_await roll->print(ticket, options);
+  const PrintResult printed = co_await p.roll->print(p.ticket, options);
+  co_return printed;
+}
+
+QCoro::Task<> FeedKitchen::printAndRemember(Planned p, Remembered r) {
+  FeedMemory& memory = *r.memory;
+  DevLog& log = *r.log;
+  const QString shortRef = p.order.shortRef();
+  const bool marked = co_await memory.beginPrint(r.key);  // on disk before a byte goes out
+  (void)marked;  // a mark that could not be written is logged; the ticket still prints
+  const PrintResult result = co_await printPlanned(p);
+  bool printedHere = result.outcome == PrintOutcome::printed;
+  bool unsure = result.outcome == PrintOutcome::unconfirmed;
+  bool anywhere = !result.noPrinter;
+
+  // What the device's own printer did is logged and reported as it is.
+  if (printedHere) {
+    log.add(kPrint, QStringLiteral("Order ticket printed for #") + shortRef, r.kind);
+    runDetached(reportPrint(r.session, p.order.id, r.reportStation, QStringLiteral("printed"), QStringLiteral("local"),
+                            std::nullopt),
+                QPointer<DevLog>(&log), kPrint, QStringLiteral("reporting a print"));
+  } else {
+    log.add(kPrint, QStringLiteral("Order ticket did NOT print for #") + shortRef,
+            r.kind + QStringLiteral(" — ") + result.message, LogLevel::warn);
+    if (!result.noPrinter && !r.retry)
+      runDetached(reportPrint(r.session, p.order.id, r.reportStation, QStringLiteral("failed"), std::nullopt,
+                              result.message),
+                  QPointer<DevLog>(&log), kPrint, QStringLiteral("reporting a print"));
+  }
+
+  // Then the station's printers get the ticket (never after an unconfirmed hand-over: it may be on paper).
+  if (result.outcome == PrintOutcome::notSent && p.printers && p.stationTicket) {
+    anywhere = anywhere || !p.printers->printers().empty();
+    const PrintResult viaStation = co_await p.printers->printForResult(p.station, *p.stationTicket);
+    printedHere = viaStation.outcome == PrintOutcome::printed;
+    unsure = viaStation.outcome == PrintOutcome::unconfirmed;
+  }
+
+  // A ticket that reached no printer is tried again later; one that may be on paper never.
+  if (printedHere || unsure) {
+    memory.printDone(r.key);
+    r.registry->addAll(registryKeysOf(p.order));
+  } else if (!anywhere) {
+    memory.printDone(r.key);  // no printer at all here: nothing to try again
+  } else {
+    memory.printFailed(r.key, r.keys);
+  }
 }
 
 void FeedKitchen::queueCancel(const Order& order) { printQueue_.push_back(KitchenJob{order, false, true}); }
@@ -199,92 +277,43 @@ void FeedKitchen::queuePrint(const Order& order, bool retry) {
 QCoro::Task<> FeedKitchen::printLoop() {
   if (printLoopRunning_) co_return;
   printLoopRunning_ = true;
-  QPointer<FeedKitchen> self(this);
-  while (self && !printQueue_.empty()) {
+  while (!printQueue_.empty()) {
     KitchenJob job = std::move(printQueue_.front());
     printQueue_.pop_front();
-    co_await printOne(std::move(job));
+    co_await scope_(printOne(std::move(job)));
   }
-  if (self) printLoopRunning_ = false;
+  printLoopRunning_ = false;
 }
 
 QCoro::Task<> FeedKitchen::printOne(KitchenJob job) {
-  QPointer<FeedKitchen> self(this);
-  FeedMemory& memory = s_.memory;
-  PrintedRegistry& registry = s_.printed;
-  DevLog& log = s_.log;
-  const Order order = job.order;
-
   if (job.cancel) {
-    const std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
     ReceiptPrintOptions options;
     options.width = (c_.printers && c_.printers->integratedWide()) ? 576 : 384;
     options.asText = true;
     options.ownRoll = true;
-    const Receipt ticket = kitchen_ticket::buildCancellationTicket(order, c_.station);
+    Receipt ticket = kitchen_ticket::buildCancellationTicket(job.order, c_.station);
     // The cancellation is remembered as handled before its ticket goes out.
     Preferences& prefs = s_.prefs;
     co_await scope_(prefs.written());
-    const PrintResult r = co_await roll->print(ticket, options);
-    if (r.outcome != PrintOutcome::notSent) registry.add(QStringLiteral("cancel:") + order.id);
+    co_await scope_(printCancellation(ownRoll_, &s_.printed, std::move(ticket), options, job.order.id));
     co_return;
   }
 
-  const QString key = feed::copyKeyOf(order);
-  const QStringList keys = feed::keysOf(order);
-  const QString kind = ticketKind();
-  const QString station = c_.station;
-  const QString reportStation = station.isEmpty() ? kKitchen : station;
-  const QPointer<DeviceSession> session = c_.session;
-  const QString shortRef = order.shortRef();
-
-  QPointer<FeedMemory> memoryAlive(&memory);
-  const bool marked = co_await memory.beginPrint(key);  // on disk before a byte goes out
-  if (!self) {
-    if (memoryAlive) memoryAlive->printFailed(key, keys);  // nothing went out: the next feed tries it
-    co_return;
-  }
-  (void)marked;  // a mark that could not be written is logged; the ticket still prints
-  const PrintResult result = co_await printKitchen(order);
-  bool printedHere = result.outcome == PrintOutcome::printed;
-  bool unsure = result.outcome == PrintOutcome::unconfirmed;
-  bool anywhere = !result.noPrinter;
-
-  // What the device's own printer did is logged and reported as it is.
-  if (printedHere) {
-    log.add(kPrint, QStringLiteral("Order ticket printed for #") + shortRef, kind);
-    runDetached(reportPrint(session, order.id, reportStation, QStringLiteral("printed"), QStringLiteral("local"),
-                            std::nullopt),
-                QPointer<DevLog>(&log), kPrint, QStringLiteral("reporting a print"));
-  } else {
-    log.add(kPrint, QStringLiteral("Order ticket did NOT print for #") + shortRef,
-            kind + QStringLiteral(" — ") + result.message, LogLevel::warn);
-    if (!result.noPrinter && !job.retry)
-      runDetached(reportPrint(session, order.id, reportStation, QStringLiteral("failed"), std::nullopt, result.message),
-                  QPointer<DevLog>(&log), kPrint, QStringLiteral("reporting a print"));
-  }
-
-  // Then the station's printers get the ticket (never after an unconfirmed hand-over: it may be on paper).
-  if (result.outcome == PrintOutcome::notSent && self && c_.printers) {
-    StationPrinters* printers = c_.printers;
-    anywhere = anywhere || !printers->printers().empty();
-    const Receipt ticket =
-        kind == kCollection ? kitchen_ticket::buildCollectionTicket(order, c_.branchName) : ticketFor(order);
-    const PrintResult viaStation = co_await printers->printForResult(station, ticket);
-    printedHere = viaStation.outcome == PrintOutcome::printed;
-    unsure = viaStation.outcome == PrintOutcome::unconfirmed;
-  }
-  if (self) queuedKeys_.remove(key);
-
-  // A ticket that reached no printer is tried again later; one that may be on paper never.
-  if (printedHere || unsure) {
-    memory.printDone(key);
-    registry.addAll(registryKeysOf(order));
-  } else if (!anywhere) {
-    memory.printDone(key);  // no printer at all here: nothing to try again
-  } else {
-    memory.printFailed(key, keys);
-  }
+  // Made while the feed is here; printed, reported and remembered by a step that finishes without it.
+  Planned planned = co_await scope_(plan(job.order, true));
+  Remembered r;
+  r.memory = &s_.memory;
+  r.registry = &s_.printed;
+  r.log = &s_.log;
+  r.session = c_.session;
+  r.key = feed::copyKeyOf(job.order);
+  r.keys = feed::keysOf(job.order);
+  r.kind = ticketKind();
+  r.reportStation = c_.station.isEmpty() ? kKitchen : c_.station;
+  r.retry = job.retry;
+  const QString key = r.key;
+  co_await scope_(printAndRemember(std::move(planned), std::move(r)));
+  queuedKeys_.remove(key);
 }
 
 void FeedKitchen::retryFailedPrints() {

@@ -10,12 +10,21 @@
 #include "feed/feed_core.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <deque>
 #include <memory>
 
 namespace tavrin {
+
+class DevLog;
+class DeviceSession;
+class FeedMemory;
+class HubTicket;
+class PrintedRegistry;
+class StarPrinting;
+class StationPrinters;
 
 class FeedKitchen : public QObject {
  public:
@@ -65,8 +74,39 @@ class FeedKitchen : public QObject {
     bool cancel = false;  // a cancellation ticket for the own roll
   };
 
+  // A ticket made for printing: what it needs, taken from the feed while it is here.
+  struct Planned {
+    Order order;
+    Receipt ticket;                        // for the own roll (or a paired Star printer)
+    std::optional<Receipt> stationTicket;  // for the station's printers, when they are asked
+    std::shared_ptr<ReceiptPrinter> roll;
+    const StarPrinting* star = nullptr;
+    HubTicket* hubTicket = nullptr;
+    QPointer<StationPrinters> printers;
+    QString station;
+    int rollDots = 0;
+    bool collection = false;
+    bool drawOnHub = false;  // the hub draws the ticket for a graphic roll
+  };
+  // Where a printed ticket is reported and remembered.
+  struct Remembered {
+    FeedMemory* memory = nullptr;
+    PrintedRegistry* registry = nullptr;
+    DevLog* log = nullptr;
+    QPointer<DeviceSession> session;
+    QString key;
+    QStringList keys;
+    QString kind;
+    QString reportStation;
+    bool retry = false;
+  };
+
   QCoro::Task<> printLoop();
   QCoro::Task<> printOne(KitchenJob job);
+  QCoro::Task<Planned> plan(Order order, bool forStations);
+  // The steps that finish without the feed: they touch nothing of it.
+  static QCoro::Task<PrintResult> printPlanned(Planned p);
+  static QCoro::Task<> printAndRemember(Planned p, Remembered r);
 
   FeedCore& c_;
   FeedServices& s_;

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 namespace tavrin {
 
@@ -33,7 +34,8 @@ class FeedPayments : public QObject {
   FeedCore& c_;
   FeedServices& s_;
   const FeedOptions& options_;
-  QSet<QString> refunding_;  // orders whose card refund is running
+  // Orders whose card refund is running, shared with the refunds under way.
+  std::shared_ptr<QSet<QString>> refunding_ = std::make_shared<QSet<QString>>();
 };
 
 }  // namespace tavrin

@@ -49,6 +49,23 @@ QString ordersAndAmounts(const QList<Order>& orders) {
   return out.join(QStringLiteral(", "));
 }
 
+
+// Takes an order's payment with its group and keeps what the checkout took. It holds what it needs itself (the
+// till's links outlive the shelf) and never touches the shelf, so it runs to its end without it.
+QCoro::Task<> payAndKeep(JourneyLinks* links, Order order) {
+  const QList<Order> group = links->payTogether(order);
+  checkout::CheckoutInputs inputs = checkout::inputsForOrders(group, order, false);
+  std::optional<checkout::CheckoutResult> result = co_await links->checkout(std::move(inputs));
+  if (!result) co_return;
+  // The shelf's orders are takeaways: a card payment is "card_online".
+  QList<Settlement> settlements = settlementsOf(group, *result, order);
+  co_await links->queueSettlements(std::move(settlements));
+  links->notice(refs(group) + QStringLiteral(" paid"), QString(), 4000);
+  const Order bill = checkout::pay_together::billOrderOf(group);
+  const QString servedBy = servedByOf(bill, links->deviceName());
+  links->printSlip(bill, servedBy);
+}
+
 }  // namespace
 
 CollectionsState::CollectionsState(JourneyLinks& links, QObject* parent) : QObject(parent), links_(links) {
@@ -152,21 +169,19 @@ QCoro::Task<> CollectionsState::accept(Order order, QString note) {
   const QString id = order.id;
   if (accepting_.contains(id)) co_return;
   accepting_.insert(id);
-  QSet<QString>* accepting = &accepting_;
-  const QPointer<CollectionsState> self(this);
   bool done = false;
   try {
     StatusChange change;
     const QString clean = cleanText(note);
     if (!clean.isEmpty()) change.note = clean;
-    co_await links_.setStatus(order, QStringLiteral("accepted"), change);
+    // The acceptance, once asked for, finishes whatever becomes of the shelf.
+    co_await scope_(links_.setStatus(order, QStringLiteral("accepted"), change));
     done = true;
   } catch (const std::exception& e) {
     // A failed acceptance is dropped quietly: it stays new and is tried again.
-    if (self) links_.log().add(kTill, QStringLiteral("accepting a takeaway failed"), failureText(e), LogLevel::warn);
+    links_.log().add(kTill, QStringLiteral("accepting a takeaway failed"), failureText(e), LogLevel::warn);
   }
-  if (!self) co_return;
-  accepting->remove(id);
+  accepting_.remove(id);
   if (done) accepted_.insert(id);
 }
 
@@ -206,34 +221,32 @@ QCoro::Task<> CollectionsState::run(QString key, QString action, QString value) 
   if (busy_.contains(key)) co_return;
   busy_.insert(key);
   Q_EMIT changed();
-  const QPointer<CollectionsState> self(this);
   try {
     if (action == QLatin1String("handOver")) {
-      co_await handOver(group);
+      co_await scope_(handOver(group));
     } else if (action == QLatin1String("takePayment")) {
       for (const Order& o : group)
         if (o.isUnpaid()) {
-          co_await settle(o);
+          co_await scope_(settle(o));
           break;
         }
     } else if (action == QLatin1String("paidOnMachine")) {
       for (const Order& o : group)
         if (o.isUnpaid() && hasCardUnconfirmed(o)) {
-          co_await paidOnMachine(o);
+          co_await scope_(paidOnMachine(o));
           break;
         }
     } else if (action == QLatin1String("toTable")) {
-      co_await seat(group.front());
+      co_await scope_(seat(group.front()));
     } else if (action == QLatin1String("cancel")) {
       QList<Order> chosen;
       for (const Order& o : group)
         if (value == QLatin1String("all") || o.id == value) chosen.push_back(o);
-      if (!chosen.isEmpty()) co_await cancel(chosen);
+      if (!chosen.isEmpty()) co_await scope_(cancel(chosen));
     }
   } catch (const std::exception& e) {
-    if (self) links_.notice(failureText(e), kRedNote, 4000);
+    links_.notice(failureText(e), kRedNote, 4000);
   }
-  if (!self) co_return;
   busy_.remove(key);
   Q_EMIT changed();
 }
@@ -251,7 +264,7 @@ QCoro::Task<> CollectionsState::handOver(QList<Order> orders) {
     if (!choice) co_return;
     const QString picked = choice->toString();
     if (picked == QLatin1String("pay")) {
-      co_await settle(unpaid.front());
+      co_await scope_(settle(unpaid.front()));
       co_return;
     }
     if (picked != QLatin1String("unpaid")) co_return;
@@ -276,20 +289,8 @@ QCoro::Task<> CollectionsState::handOver(QList<Order> orders) {
 }
 
 QCoro::Task<> CollectionsState::settle(Order order) {
-  JourneyLinks* links = &links_;
-  const QList<Order> group = links->payTogether(order);
-  checkout::CheckoutInputs inputs = checkout::inputsForOrders(group, order, false);
-  // Not through the scope: money the checkout took is recorded whatever became of the tab.
-  std::optional<checkout::CheckoutResult> result = co_await links->checkout(std::move(inputs));
-  if (!result) co_return;
-  // The shelf's orders are takeaways: a card payment is "card_online".
-  QList<Settlement> settlements = settlementsOf(group, *result, order);
-  co_await links->queueSettlements(std::move(settlements));
-  links->notice(refs(group) + QStringLiteral(" paid"), QString(), 4000);
-  const Order bill = checkout::pay_together::billOrderOf(group);
-  const QString servedBy =
-      bill.takenBy && !bill.takenBy->trimmed().isEmpty() ? bill.takenBy->trimmed() : links->deviceName();
-  links->printSlip(bill, servedBy);
+  // The payment runs to its end whatever becomes of the tab: money the checkout took is recorded.
+  co_await scope_(payAndKeep(&links_, std::move(order)));
 }
 
 QCoro::Task<> CollectionsState::paidOnMachine(Order order) {

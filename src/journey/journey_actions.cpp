@@ -72,8 +72,48 @@ QString pickNote() {
                         "the table's bill. A free table is opened.");
 }
 
-QString servedByOf(const Order& bill, const QString& device) {
-  return bill.takenBy && !bill.takenBy->trimmed().isEmpty() ? bill.takenBy->trimmed() : device;
+// The steps below run to their end without the button that started them: they hold what they need themselves (the
+// till's links outlive every sheet) and never touch the button.
+
+// Takes the payment, keeps what the checkout took for the orders and says so; false when nothing was taken.
+QCoro::Task<bool> payAndKeep(JourneyLinks* links, QList<Order> group, Order chosen, checkout::CheckoutInputs inputs) {
+  std::optional<checkout::CheckoutResult> result = co_await links->checkout(std::move(inputs));
+  if (!result) co_return false;
+  QList<Settlement> settlements = settlementsOf(group, *result, chosen);
+  try {
+    co_await links->queueSettlements(std::move(settlements));
+  } catch (const std::exception& e) {
+    links->log().add(kTill, QStringLiteral("a payment the checkout took could not be kept"),
+                     refs(group) + QStringLiteral(": ") + failureText(e), LogLevel::error);
+    throw;
+  }
+  const Order bill = checkout::pay_together::billOrderOf(group);
+  links->printSlip(bill, servedByOf(bill, links->deviceName()));
+  links->notice(refs(group) + QStringLiteral(" paid"), QString(), 4000);
+  co_return true;
+}
+
+// Cancels the order and says so.
+QCoro::Task<> cancelAndTell(JourneyLinks* links, Order order, StatusChange change) {
+  const QString told = QStringLiteral("#") + order.shortRef() + QStringLiteral(" cancelled — ") + change.reason.value_or(QString());
+  co_await links->setStatus(std::move(order), QStringLiteral("cancelled"), change);
+  links->notice(told, kRedNote, 4000);
+}
+
+// Refunds the card and lets the order's refund guard go, however the refund ended.
+QCoro::Task<bool> refundAndRelease(JourneyLinks* links, RefundGuard* refunds, Order order, QString amountText,
+                                   double amount) {
+  const QString id = order.id;
+  const QString label = QStringLiteral("#") + order.shortRef();
+  bool refunded = false;
+  try {
+    refunded = co_await links->refundCard(std::move(order), std::move(amountText), label, amount);
+  } catch (const std::exception&) {
+    refunds->release(id);
+    throw;
+  }
+  refunds->release(id);
+  co_return refunded;
 }
 
 }  // namespace
@@ -152,57 +192,40 @@ QCoro::Task<> JourneyButton::run() {
 QCoro::Task<> JourneyButton::pay() {
   // Guarded from the first tap: a second tap cannot open a second checkout.
   setBusy(true);
-  JourneyLinks* links = &links_;
-  const QPointer<JourneyButton> self(this);
-  const Order chosen = order_;
-  if (links->settlementQueued(chosen.id)) {
+  if (links_.settlementQueued(order_.id)) {
     setBusy(false);
     co_return;
   }
-  const QList<Order> group = links->payTogether(chosen);
+  const Order chosen = order_;
+  const QList<Order> group = links_.payTogether(chosen);
   checkout::CheckoutInputs inputs =
       checkout::inputsForOrders(group, chosen, chosen.orderType == QLatin1String("table"));
-  std::optional<checkout::CheckoutResult> result;
+  bool paid = false;
   try {
-    // Not through the scope: once the checkout has taken money it is recorded, sheet or no sheet.
-    result = co_await links->checkout(std::move(inputs));
+    // The payment runs to its end whatever becomes of the sheet; only the button's own part waits for the button.
+    paid = co_await scope_(payAndKeep(&links_, group, chosen, std::move(inputs)));
   } catch (const std::exception& e) {
-    if (self) fail(e);
+    fail(e);
     co_return;
   }
-  if (!result) {
-    if (self) setBusy(false);
+  if (!paid) {
+    setBusy(false);
     co_return;
   }
-  QList<Settlement> settlements = settlementsOf(group, *result, chosen);
-  try {
-    co_await links->queueSettlements(std::move(settlements));
-  } catch (const std::exception& e) {
-    links->log().add(kTill, QStringLiteral("a payment the checkout took could not be kept"),
-                     refs(group) + QStringLiteral(": ") + failureText(e), LogLevel::error);
-    if (self) fail(e);
-    co_return;
-  }
-  const Order bill = checkout::pay_together::billOrderOf(group);
-  links->printSlip(bill, servedByOf(bill, links->deviceName()));
-  links->notice(refs(group) + QStringLiteral(" paid"), QString(), 4000);
-  if (self) Q_EMIT closeSheet();
+  Q_EMIT closeSheet();
 }
 
 QCoro::Task<> JourneyButton::collect() {
   setBusy(true);
-  const QPointer<JourneyButton> self(this);
-  JourneyLinks* links = &links_;
   try {
     StatusChange change;
-    change.by = links->staff();
-    // A status change, once asked for, finishes and closes the sheet whatever became of the button.
-    co_await links->setStatus(order_, QStringLiteral("delivered"), change);
+    change.by = links_.staff();
+    // A status change, once asked for, finishes whatever becomes of the button.
+    co_await scope_(links_.setStatus(order_, QStringLiteral("delivered"), change));
   } catch (const std::exception& e) {
-    if (self) fail(e);
+    fail(e);
     co_return;
   }
-  if (!self) co_return;
   Q_EMIT closeSheet();
 }
 
@@ -251,21 +274,18 @@ QCoro::Task<> JourneyButton::cancel() {
     moneyBack = back->toBool();
   }
   setBusy(true);
-  const QPointer<JourneyButton> self(this);
-  JourneyLinks* links = &links_;
-  const QString ref = order_.shortRef();
   try {
     StatusChange change;
     change.reason = reason;
-    change.by = links->staff();
+    change.by = links_.staff();
     change.moneyBack = moneyBack;
-    co_await links->setStatus(order_, QStringLiteral("cancelled"), change);
+    // The cancellation, once asked for, finishes and is told whatever becomes of the button.
+    co_await scope_(cancelAndTell(&links_, order_, std::move(change)));
   } catch (const std::exception& e) {
-    if (self) fail(e);
+    fail(e);
     co_return;
   }
-  if (self) Q_EMIT closeSheet();
-  links->notice(QStringLiteral("#") + ref + QStringLiteral(" cancelled — ") + reason, kRedNote, 4000);
+  Q_EMIT closeSheet();
 }
 
 QCoro::Task<> JourneyButton::refund() {
@@ -283,19 +303,14 @@ QCoro::Task<> JourneyButton::refund() {
     co_return;
   }
   setBusy(true);
-  RefundGuard* refunds = &refunds_;
-  const QPointer<JourneyButton> self(this);
   bool refunded = false;
   try {
-    // The machine's refund runs to its end; the guard is let go whatever became of the sheet.
-    refunded = co_await links_.refundCard(order_, amountText, QStringLiteral("#") + order_.shortRef(), amount);
+    // The machine's refund runs to its end and the guard is let go whatever becomes of the sheet.
+    refunded = co_await scope_(refundAndRelease(&links_, &refunds_, order_, amountText, amount));
   } catch (const std::exception& e) {
-    refunds->release(id);
-    if (self) fail(e);
+    fail(e);
     co_return;
   }
-  refunds->release(id);
-  if (!self) co_return;
   setBusy(false);
   if (!refunded) co_return;
   Q_EMIT closeSheet();

@@ -301,6 +301,10 @@ QString cleanText(const QString& text) {
 
 // --- the collection card -----------------------------------------------------------------------------------------
 
+QString servedByOf(const Order& bill, const QString& device) {
+  return bill.takenBy && !bill.takenBy->trimmed().isEmpty() ? bill.takenBy->trimmed() : device;
+}
+
 QString refs(const QList<Order>& orders) {
   QStringList out;
   for (const Order& o : orders) out << QStringLiteral("#") + o.shortRef();

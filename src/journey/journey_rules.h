@@ -90,6 +90,8 @@ QString cleanText(const QString& text);
 
 // "#41 + #42".
 QString refs(const QList<Order>& orders);
+// Who a bill's slip says served it: whoever took the order, or else this till.
+QString servedByOf(const Order& bill, const QString& device);
 double cardTotal(const QList<Order>& orders);
 bool allPaid(const QList<Order>& orders);
 bool anyUnpaid(const QList<Order>& orders);

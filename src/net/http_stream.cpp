@@ -57,8 +57,9 @@ void BufferedHttpStream::finish() {
   Q_EMIT progressed();
 }
 
+// A reader's wait is resumed through the stream itself (`detail::Wake`), so it goes on only while the stream is
+// here: no line after it asks.
 QCoro::Task<std::optional<QByteArray>> BufferedHttpStream::next() {
-  QPointer<BufferedHttpStream> self(this);
   for (;;) {
     if (cancelled_) co_return std::nullopt;
     if (!chunks_.empty()) {
@@ -68,7 +69,6 @@ QCoro::Task<std::optional<QByteArray>> BufferedHttpStream::next() {
     }
     if (finished_) co_return std::nullopt;
     co_await wake_.wait();
-    if (!self) co_return std::nullopt;
   }
 }
 
@@ -153,10 +153,10 @@ QCoro::Task<std::unique_ptr<HttpStream>> NetworkHttpStream::open(QNetworkAccessM
   co_return stream;
 }
 
+// As above: the wait is resumed through the stream itself.
 QCoro::Task<std::optional<QByteArray>> NetworkHttpStream::next() {
-  QPointer<NetworkHttpStream> self(this);
   for (;;) {
-    if (!self || cancelled_ || !reply_) co_return std::nullopt;
+    if (cancelled_ || !reply_) co_return std::nullopt;
     if (reply_->bytesAvailable() > 0) co_return reply_->readAll();
     if (reply_->isFinished()) {
       // Qt reports an answer of 400 as an invalid operation, and a redirect without a usable Location as an

@@ -1,5 +1,7 @@
 #include "net/zone_client.h"
 
+#include "core/platform/tasks.h"
+
 #include "core/domain/json.h"
 #include "core/platform/clock.h"
 
@@ -148,10 +150,11 @@ ZoneClient::Route ZoneClient::routeOf(const HttpRequest& request) const {
 QCoro::Task<HttpResponse> ZoneClient::send(HttpRequest request) {
   switch (routeOf(request)) {
     case Route::Local: {
-      QPointer<ZoneClient> self(this);
-      auto answer = co_await local_->handle(request);
-      if (answer) co_return co_await readWhole(std::move(answer));
-      if (!self) throw HttpError("the request was dropped");
+      // The caller is owed an answer: a client gone while the local shop had the request drops it.
+      Kept<std::unique_ptr<HttpStream>> handled = co_await keepingFailure(handledHere(request));
+      if (handled.ownerGone()) throw HttpError("the request was dropped");
+      handled.rethrow();
+      if (*handled.value) co_return co_await readWhole(std::move(*handled.value));
       // Declined: to the network (a stand-alone token is not refused here; the backend had its say).
       if (toSupport(request.url)) co_return co_await sendThroughGate(std::move(request));
       co_return co_await network_.send(std::move(request));
@@ -166,10 +169,10 @@ QCoro::Task<HttpResponse> ZoneClient::send(HttpRequest request) {
 QCoro::Task<std::unique_ptr<HttpStream>> ZoneClient::stream(HttpRequest request) {
   switch (routeOf(request)) {
     case Route::Local: {
-      QPointer<ZoneClient> self(this);
-      auto answer = co_await local_->handle(request);
-      if (answer) co_return answer;
-      if (!self) throw HttpError("the request was dropped");
+      Kept<std::unique_ptr<HttpStream>> handled = co_await keepingFailure(handledHere(request));
+      if (handled.ownerGone()) throw HttpError("the request was dropped");
+      handled.rethrow();
+      if (*handled.value) co_return std::move(*handled.value);
       if (toSupport(request.url)) co_return co_await streamThroughGate(std::move(request));
       co_return co_await NetworkHttpStream::open(network_.manager(), std::move(request));
     }
@@ -180,35 +183,40 @@ QCoro::Task<std::unique_ptr<HttpStream>> ZoneClient::stream(HttpRequest request)
   co_return co_await NetworkHttpStream::open(network_.manager(), std::move(request));
 }
 
-void ZoneClient::noteSupportAnswer(int status, const std::optional<QByteArray>& retryAfter, const QByteArray& body,
-                                   std::int64_t sentAtMs) {
+QCoro::Task<std::unique_ptr<HttpStream>> ZoneClient::handledHere(HttpRequest request) {
+  std::unique_ptr<HttpStream> answer = co_await scope_(local_->handle(request));
+  co_return answer;
+}
+
+void ZoneClient::noteSupportAnswer(VeskoGate& gate, int status, const std::optional<QByteArray>& retryAfter,
+                                   const QByteArray& body, std::int64_t sentAtMs) {
   if (status == 429 || status == 503)
-    gate_.shut(sentAtMs, zone::retryAfterMs(retryAfter, body, sentAtMs));
+    gate.shut(sentAtMs, zone::retryAfterMs(retryAfter, body, sentAtMs));
   else if (status < 500)
-    gate_.open();
+    gate.open();
   // 500 to 502 and 504 and above leave the gate as it is.
 }
 
 QCoro::Task<HttpResponse> ZoneClient::sendThroughGate(HttpRequest request) {
   const std::int64_t now = clock_.nowMs();
-  if (auto wait = gate_.waitFrom(now)) co_return zone::laterAnswer(*wait);
-  QPointer<ZoneClient> self(this);
+  if (auto wait = gate_->waitFrom(now)) co_return zone::laterAnswer(*wait);
+  const std::shared_ptr<VeskoGate> gate = gate_;
   HttpResponse answer = co_await network_.send(std::move(request));
-  if (self) noteSupportAnswer(answer.status, answer.header("retry-after"), answer.body, now);
+  noteSupportAnswer(*gate, answer.status, answer.header("retry-after"), answer.body, now);
   co_return answer;
 }
 
 QCoro::Task<std::unique_ptr<HttpStream>> ZoneClient::streamThroughGate(HttpRequest request) {
   const std::int64_t now = clock_.nowMs();
-  if (auto wait = gate_.waitFrom(now)) co_return BufferedHttpStream::whole(zone::laterAnswer(*wait));
-  QPointer<ZoneClient> self(this);
+  if (auto wait = gate_->waitFrom(now)) co_return BufferedHttpStream::whole(zone::laterAnswer(*wait));
+  const std::shared_ptr<VeskoGate> gate = gate_;
   auto answer = co_await NetworkHttpStream::open(network_.manager(), std::move(request));
   if (answer->status() == 429 || answer->status() == 503) {
     HttpResponse whole = co_await readWhole(std::move(answer));
-    if (self) noteSupportAnswer(whole.status, whole.header("retry-after"), whole.body, now);
+    noteSupportAnswer(*gate, whole.status, whole.header("retry-after"), whole.body, now);
     co_return BufferedHttpStream::whole(whole);
   }
-  if (self) noteSupportAnswer(answer->status(), std::nullopt, {}, now);
+  noteSupportAnswer(*gate, answer->status(), std::nullopt, {}, now);
   co_return answer;
 }
 

@@ -10,6 +10,7 @@
 //  - everything else goes to the network.
 // One object serves the whole process, so the local handler and the gate are shared by every caller.
 
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "net/http_stream.h"
 
@@ -93,7 +94,7 @@ class ZoneClient : public QObject, public HttpClient {
   void clearLocalHandler() { local_ = nullptr; }
   LocalHandler* localHandler() const { return local_; }
 
-  VeskoGate& gate() { return gate_; }
+  VeskoGate& gate() { return *gate_; }
   const QSet<QString>& supportHosts() const { return options_.supportHosts; }
   NetworkHttpClient& network() { return network_; }
 
@@ -104,14 +105,18 @@ class ZoneClient : public QObject, public HttpClient {
   QCoro::Task<HttpResponse> sendThroughGate(HttpRequest request);
   QCoro::Task<std::unique_ptr<HttpStream>> streamThroughGate(HttpRequest request);
   // After an answer of the remote-support service: shut, open or leave the gate.
-  void noteSupportAnswer(int status, const std::optional<QByteArray>& retryAfter, const QByteArray& body,
-                         std::int64_t sentAtMs);
+  static void noteSupportAnswer(VeskoGate& gate, int status, const std::optional<QByteArray>& retryAfter,
+                                const QByteArray& body, std::int64_t sentAtMs);
+  // The local shop's answer, through the scope: none when it declines the request.
+  QCoro::Task<std::unique_ptr<HttpStream>> handledHere(HttpRequest request);
 
   const Clock& clock_;
   Options options_;
   NetworkHttpClient network_;
   LocalHandler* local_ = nullptr;
-  VeskoGate gate_;
+  // Shared with the support requests under way, whose answers it notes whatever becomes of the client.
+  std::shared_ptr<VeskoGate> gate_ = std::make_shared<VeskoGate>();
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -210,8 +210,9 @@ QCoro::Task<> SessionHeartbeat::reportOrderPrint(QString orderId, QString statio
 
 QCoro::Task<> SessionHeartbeat::postCashSession(Json record) {
   if (!f_.deviceToken) throw SessionError(QStringLiteral("this till is not paired"));
-  // Not through the scope: the office's answer is the drawer's, whatever becomes of the session meanwhile.
-  QPointer<SessionHeartbeat> self(this);
+  // Not through the scope: the office's answer is the drawer's, whatever becomes of the session meanwhile; what the
+  // send needs after its wait is the device log's.
+  DevLog& log = log_;
   HttpRequest request;
   request.method = "POST";
   request.url = QUrl(config_.writeBase() + QStringLiteral("/api/device/cash-session"));
@@ -221,7 +222,7 @@ QCoro::Task<> SessionHeartbeat::postCashSession(Json record) {
   const HttpResponse response = co_await http_.send(std::move(request));
   if (!response.ok())
     throw SessionError(QStringLiteral("the office refused the cash-up (%1)").arg(response.status));
-  if (self) log_.add(QStringLiteral("till"), QStringLiteral("cash-up sent to the office"));
+  log.add(QStringLiteral("till"), QStringLiteral("cash-up sent to the office"));
 }
 
 }  // namespace tavrin

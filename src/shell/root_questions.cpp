@@ -1,7 +1,8 @@
 #include "shell/root_questions.h"
 
+#include "core/platform/tasks.h"
+
 #include <QCoroSignal>
-#include <QPointer>
 
 namespace tavrin {
 
@@ -15,11 +16,15 @@ QCoro::Task<bool> RootQuestions::ask(QString title, QString text, QString no, QS
   no_ = std::move(no);
   yes_ = std::move(yes);
   Q_EMIT changed();
-  QPointer<RootQuestions> self(this);
+  // The asker is owed an answer: a root gone meanwhile (a handler of the answer may let it go) answers "no".
+  const Kept<bool> answer = co_await keepingFailure(answerTo(id));
+  co_return answer.value.value_or(false);
+}
+
+QCoro::Task<bool> RootQuestions::answerTo(quint64 id) {
   for (;;) {
-    const auto [question, answer] = co_await qCoro(this, &RootQuestions::answered);
+    const auto [question, answer] = co_await scope_(qCoro(this, &RootQuestions::answered));
     if (question == id) co_return answer;
-    if (!self) co_return false;
   }
 }
 

@@ -6,6 +6,8 @@
 // question replaced by a newer one. The root's question host shows `title`, `text` and the two buttons while
 // `asking`.
 
+#include "core/platform/task_scope.h"
+
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -39,9 +41,13 @@ class RootQuestions : public QObject {
   void answered(quint64 question, bool yes);
 
  private:
+  // The answer to question `id`, through the scope.
+  QCoro::Task<bool> answerTo(quint64 id);
+
   bool asking_ = false;
   quint64 current_ = 0;
   QString title_, text_, no_, yes_;
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -280,6 +280,39 @@ TEST_F(BookFlow, WritesAndTheirAnswers) {
   EXPECT_EQ(book->find("b")->status, "confirmed");
 }
 
+// A write's answer is owed to whoever asked, whatever becomes of the book while it is on its way; the book takes
+// nothing in once it is disposed of or gone.
+TEST_F(BookFlow, AWriteUnderWayWhenTheBookGoesStillAnswersItsCaller) {
+  const QDateTime t = clock.now().addSecs(3600);
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "the book is gone" : "the book is disposed of");
+    started();
+    const qsizetype gets = dayGets().size();
+    int told = 0;
+    QObject::connect(book.get(), &ReservationsState::updated, [&] { ++told; });
+    ScriptedResponse saved = ScriptedResponse::json(entry("n", t), 201);
+    saved.delay(200);
+    server.queue("POST", kPath, saved);
+    Json body{{"guestCount", 2}};
+    QCoro::Task<BookResult> writing = book->create(std::move(body));
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("POST", kPath).isEmpty(); }));
+    book->dispose();
+    if (destroyed) book.reset();
+    const BookResult r = await(std::move(writing));
+    EXPECT_TRUE(r.ok());
+    ASSERT_TRUE(r.reservation);
+    EXPECT_EQ(r.reservation->id, "n");
+    ASSERT_TRUE(nextTurn());
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(dayGets().size(), gets);  // no refresh set off
+    if (book) {
+      EXPECT_TRUE(ids(book->list()).isEmpty());
+    }
+    server.clearRequests();
+    book.reset();
+  }
+}
+
 TEST_F(BookFlow, AWriteWithoutAConnectionIsOffline) {
   started();
   writeBase = QStringLiteral("http://127.0.0.1:1");

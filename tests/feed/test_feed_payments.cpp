@@ -233,4 +233,34 @@ TEST_F(FeedPayments, TwoRefundsOfOneOrderCannotRunAtOnce) {
   cloud.setResponder(nullptr);
 }
 
+// The till's feed goes (the role app changes) while the machine still waits for the card: the refund is followed
+// to the machine's answer, which its caller is given, and the order may be refunded again afterwards.
+TEST_F(FeedPayments, ARefundUnderWayWhenTheFeedGoesIsFollowedToTheMachinesAnswer) {
+  cloud.respond("POST", "/api/device/orders/o1/terminal-refund", ScriptedResponse::json({{"at", "s1"}}, 202));
+  int polls = 0;
+  bool finish = false;
+  cloud.setResponder([&](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    if (r.path != "/api/device/orders/o1/terminal-status") return std::nullopt;
+    ++polls;
+    if (!finish) return ScriptedResponse::json({{"waiting", true}, {"showing", "PRESENT_CARD"}});
+    return ScriptedResponse::json({{"waiting", false}, {"ok", true}, {"result", "OK"}, {"ref", "r-1"}});
+  });
+  std::optional<TerminalResult> result;
+  auto run = [](TerminalState* f, std::optional<TerminalResult>* out) -> QCoro::Task<> {
+    *out = co_await f->refundCardById("o1", "#41", nullptr, nullptr, nullptr, 5.5);
+  };
+  auto refunding = run(feed.get(), &result);
+  ASSERT_TRUE(waitUntil([&] { return polls > 0; }));
+  feed.reset();
+  const int pollsBefore = polls;
+  ASSERT_TRUE(waitUntil([&] { return polls > pollsBefore; }));  // still followed
+  finish = true;
+  await(std::move(refunding));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->outcome, TerminalOutcome::approved);
+  EXPECT_EQ(result->ref.value_or(""), "r-1");
+  EXPECT_TRUE(logged("card refund for #41: machine says OK"));
+  cloud.setResponder(nullptr);
+}
+
 }  // namespace

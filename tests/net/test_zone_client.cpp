@@ -8,6 +8,9 @@
 #include "support/test_env.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QPromise>
+#include <QCoro/QCoroFuture>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,19 @@ class RecordingHandler : public LocalHandler {
     r.status = 299;
     r.body = "local";
     co_return BufferedHttpStream::whole(r);
+  }
+};
+
+// Stands in for the local shop backend: holds each request until the test lets it go, then declines it.
+class HoldingHandler : public LocalHandler {
+ public:
+  QPromise<void> held;
+  bool offered = false;
+  QCoro::Task<std::unique_ptr<HttpStream>> handle(HttpRequest request) override {
+    offered = true;
+    QFuture<void> release = held.future();
+    co_await release;
+    co_return std::unique_ptr<HttpStream>();
   }
 };
 
@@ -327,6 +343,33 @@ TEST_F(ZoneClientTest, LocalShopCanHoldAStreamOpen) {
   EXPECT_TRUE(local.cancelled);
   EXPECT_FALSE(await(stream->next()));
   EXPECT_EQ(server.requestCount(), 0);
+}
+
+// The client goes while the local shop still holds a request it then declines: the caller is told the request was
+// dropped, and nothing of the client is touched.
+TEST(ZoneClientGoing, ARequestTheLocalShopHeldWhenTheClientWentIsDropped) {
+  FakeClock clock;
+  HoldingHandler handler;
+  handler.held.start();
+  auto zone = std::make_unique<ZoneClient>(clock, ZoneClientOptions{{QStringLiteral("localhost")}});
+  zone->setLocalHandler(&handler);
+  HttpRequest request;
+  request.url = QUrl(QStringLiteral("http://127.0.0.1:1/api/device/orders"));
+  request.timeoutMs = 1000;
+  std::optional<std::string> outcome;
+  auto asking = [](ZoneClient* z, HttpRequest r, std::optional<std::string>* out) -> QCoro::Task<> {
+    try {
+      co_await z->send(std::move(r));
+      *out = "answered";
+    } catch (const HttpError& e) {
+      *out = e.what();
+    }
+  }(zone.get(), request, &outcome);
+  ASSERT_TRUE(handler.offered);
+  zone.reset();
+  handler.held.finish();
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(*outcome, "the request was dropped");
 }
 
 }  // namespace

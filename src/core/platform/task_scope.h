@@ -27,7 +27,10 @@
 //    without its owner (a write that has to land) does not wait through it;
 //  - a `catch (...)` around such a wait lets `OwnerGone` through (`catch (const OwnerGone&) { throw; }` first);
 //  - a local whose destructor reaches into the owner must not live across such a wait;
-//  - the scope is the owner's last member, so it closes before the owner's other members go.
+//  - the scope is the owner's last member, so it closes before the owner's other members go;
+//  - work that must finish without its owner (a write whose answer its caller is owed) runs in a step that holds
+//    its own values; the owner's part of it, if any, is a plain callback handed to that step through `guard`, which
+//    runs it only while the scope is open.
 // A scope belongs to one thread, the owner's.
 
 #include <QCoro/QCoroTask>
@@ -135,6 +138,15 @@ class TaskScope {
   template <typename A>
   ScopedWait<A> operator()(A&& awaitable) const {
     return ScopedWait<A>(open_, std::forward<A>(awaitable));
+  }
+
+  // A plain callback that calls `f` (with the callback's arguments) while the scope is open and does nothing once it
+  // has closed: the owner's part of work that goes on without it.
+  template <typename F>
+  auto guard(F f) const {
+    return [open = std::shared_ptr<const bool>(open_), f = std::move(f)](auto&&... args) {
+      if (*open) f(std::forward<decltype(args)>(args)...);
+    };
   }
 
   // Ends the scope before its owner goes: every wait through it, under way or to come, ends its task.

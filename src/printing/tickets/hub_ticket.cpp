@@ -1,5 +1,7 @@
 #include "printing/tickets/hub_ticket.h"
 
+#include "core/platform/tasks.h"
+
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "net/http_client.h"
@@ -41,7 +43,7 @@ HubTicket::HubTicket(DevLog& log, const Clock& clock, const TicketDevice& device
     : QObject(parent), log_(log), clock_(clock), device_(device), bounds_(bounds) {}
 
 HubTicket::~HubTicket() {
-  *alive_ = false;
+  scope_.close();
   // Requests still waiting end now, as not answered: their replies are let go (an abort alone could fail one a
   // second time); each request keeps the manager until it has seen its reply go.
   if (manager_)
@@ -97,7 +99,13 @@ Json HubTicket::orderJson(const Order& order, const QDateTime& now) {
 }
 
 QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
-  const std::shared_ptr<bool> alive = alive_;
+  // The caller is owed an answer: this object gone while the hub was asked is one that did not come.
+  const Kept<HubDrawn> drawn = co_await keepingFailure(ask(std::move(order), cols, std::move(station)));
+  if (!drawn.value) co_return HubDrawn{};
+  co_return *drawn.value;
+}
+
+QCoro::Task<HubDrawn> HubTicket::ask(Order order, int cols, QString station) {
   try {
     const std::optional<HubServerAddress> hub = device_.hubServer();
     if (!hub || hub->host.trimmed().isEmpty()) co_return HubDrawn{};
@@ -160,10 +168,9 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
     });
     bound->start(bounds.openMs);
 
-    while (reply && !reply->isFinished() && !progress->timedOut) co_await wake.wait();
+    while (reply && !reply->isFinished() && !progress->timedOut) co_await scope_(wake.wait());
     timer.reset();
     const bool finished = reply && reply->isFinished();
-    if (!*alive) co_return HubDrawn{};
     const QString address = hub->host.trimmed() + QLatin1Char(':') + QString::number(hub->port);
     if (!reply) {
       warn(kUnreachable, QStringLiteral("the request to ") + address + QStringLiteral(" was dropped"));
@@ -232,7 +239,7 @@ QCoro::Task<HubDrawn> HubTicket::draw(Order order, int cols, QString station) {
     }
     warn(kRefused, detail);
   } catch (const std::exception& e) {
-    if (*alive) warn(kUnreachable, QString::fromUtf8(e.what()));
+    warn(kUnreachable, QString::fromUtf8(e.what()));
   }
   co_return HubDrawn{};
 }

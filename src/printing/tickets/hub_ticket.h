@@ -13,6 +13,7 @@
 #include "core/domain/json.h"
 #include "core/domain/order.h"
 #include "printing/tickets/ticket_device.h"
+#include "core/platform/task_scope.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -60,6 +61,8 @@ class HubTicket : public QObject {
 
  private:
   void warn(const QString& message, const QString& detail);
+  // The asking itself, through the scope.
+  QCoro::Task<HubDrawn> ask(Order order, int cols, QString station);
 
   DevLog& log_;
   const Clock& clock_;
@@ -67,8 +70,8 @@ class HubTicket : public QObject {
   Bounds bounds_;
   // Shared with the requests under way, which keep it (and so their replies) until they have ended.
   std::shared_ptr<QNetworkAccessManager> manager_;
-  // False once this object is going away: a request still waiting ends without touching it.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Closed once this object is going away: a request still waiting ends without touching it.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

@@ -245,10 +245,13 @@ QCoro::Task<std::optional<Json>> ManagerSession::send(QString method, QString pa
   request.headers = headers();
   if (withBody) request.body = bodyOf(body);
   request.timeoutMs = kSendTimeoutMs;
-  const QPointer<ManagerSession> self(this);
-  const HttpResponse response = co_await services_.http.send(std::move(request));
+  // The answer is the caller's whatever becomes of the session meanwhile; telling the screens that the menu changed
+  // is the session's part, and only while it is here.
+  std::function<void()> tellMenu = scope_.guard([this] { Q_EMIT menuChanged(); });
+  HttpClient& http = services_.http;
+  const HttpResponse response = co_await http.send(std::move(request));
   if (response.status >= 400) throw ManagerError(messageOf(response));
-  if (self && path.startsWith(QLatin1String("/api/admin/menu"))) Q_EMIT self->menuChanged();
+  if (path.startsWith(QLatin1String("/api/admin/menu"))) tellMenu();
   if (response.body.trimmed().isEmpty()) co_return std::nullopt;
   std::optional<Json> answer = decoded(response.body);
   co_return answer;

@@ -28,15 +28,6 @@ const QString kHome = QStringLiteral("Home");
 
 QString keyOf(const QString& label) { return QStringLiteral("tab.") + label; }
 
-// Switches after a manager approved, unless the shell or its screen went meanwhile.
-QCoro::Task<> switchAfterApproval(QPointer<PosTabsState> self, SharedElements* elements, QPointer<QQuickItem> shell,
-                                  QString label, int index) {
-  const QString reason = QStringLiteral("Who is opening ") + label + QStringLiteral("?");
-  const bool approved = co_await staff_gate::askManager(*elements, shell, reason);
-  if (!approved || !self || !shell) co_return;
-  self->switchTo(index, label);
-}
-
 }  // namespace
 
 PosTabsState::PosTabsState(QObject* parent) : QObject(parent) {}
@@ -237,6 +228,15 @@ void PosTabsState::setHome(bool on) {
   Q_EMIT chosenChanged();
 }
 
+// Switches after a manager approved, unless the tabs or the shell's screen went meanwhile.
+QCoro::Task<> PosTabsState::switchAfterApproval(SharedElements* elements, QString label, int index) {
+  const QPointer<QQuickItem> shell = shell_;
+  const QString reason = QStringLiteral("Who is opening ") + label + QStringLiteral("?");
+  const bool approved = co_await scope_(staff_gate::askManager(*elements, shell, reason));
+  if (!approved || !shell) co_return;
+  switchTo(index, label);
+}
+
 void PosTabsState::switchTo(int index, const QString& label) {
   // The list may have changed while a manager was asked: the tab is found again by its label.
   const int now = tabs_.value(index) == label ? index : int(tabs_.indexOf(label));
@@ -264,9 +264,8 @@ void PosTabsState::switchTab(int index) {
   if (const TillTab* entry = till_tab_table::find(label); entry && entry->manager) {
     QQmlEngine* engine = qmlEngine(this);
     if (!engine) return;
-    runDetached(switchAfterApproval(QPointer<PosTabsState>(this), &qml_services::elementsOf(*engine), shell_, label,
-                                    index),
-                QPointer<DevLog>(), QStringLiteral("shell"), QStringLiteral("asking a manager"));
+    runDetached(switchAfterApproval(&qml_services::elementsOf(*engine), label, index), QPointer<DevLog>(),
+                QStringLiteral("shell"), QStringLiteral("asking a manager"));
     return;
   }
   switchTo(index, label);

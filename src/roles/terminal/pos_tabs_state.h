@@ -9,6 +9,7 @@
 // home or open a tab by its label; `PosIdle` hears every touch. Both hold the live shell through a guarded pointer,
 // so they do nothing once it has gone.
 
+#include "core/platform/task_scope.h"
 #include "frame/till_frame.h"
 
 #include <QObject>
@@ -23,6 +24,8 @@
 #include <functional>
 
 namespace tavrin {
+
+class SharedElements;
 
 class DeviceSession;
 class TillCustomise;
@@ -79,6 +82,8 @@ class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLi
   Q_INVOKABLE void showTab(const QString& label) override;
   // Shows the tab `label` (at `index` when the list is unchanged) and lowers the home screen.
   void switchTo(int index, const QString& label);
+  // Asks a manager, then switches to the tab (through the scope).
+  QCoro::Task<> switchAfterApproval(SharedElements* elements, QString label, int index);
   // The notice tapped: the Collections tab when the till has one, then every arrival marked seen.
   Q_INVOKABLE void openArrivals();
   // The notice closed: every arrival marked seen.
@@ -126,6 +131,7 @@ class PosTabsState : public QObject, public QQmlParserStatus, public TillShellLi
   bool firstFrameDrawn_ = false;
   QMetaObject::Connection sessionConnection_;
   QList<QMetaObject::Connection> appConnections_;
+  TaskScope scope_;
 };
 
 // Every touch of the till passes here; the shell fills the hook (with nothing to do, for now).

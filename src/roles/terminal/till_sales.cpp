@@ -121,19 +121,33 @@ void TillCheckoutPages::setCamera(std::function<QPointer<QQuickItem>()> screen, 
   scanners_ = scanners;
 }
 
-QCoro::Task<std::optional<QString>> TillCheckoutPages::scanWithCamera() {
-  QPointer<TillCheckoutPages> self(this);
-  QPointer<QQuickItem> screen = screen_ ? screen_() : nullptr;
-  if (!screen || scanning_) co_return std::nullopt;
-  scanning_ = true;
-  const QVariantMap properties{{QStringLiteral("scanners"), QVariant::fromValue<QObject*>(scanners_.data())}};
+namespace {
+
+// Opens the camera page over `screen` and answers what it read (nothing when it was left), telling `ended` when the
+// page has closed. It holds what it needs itself.
+QCoro::Task<std::optional<QString>> readOnCameraPage(QPointer<QQuickItem> screen, QVariantMap properties,
+                                                     std::function<void()> ended) {
   const std::optional<QVariant> read =
-      co_await sheets::openAt(screen, QUrl(QString::fromLatin1(kCameraPage)), properties);
-  if (self) scanning_ = false;
+      co_await sheets::openAt(screen, QUrl(QString::fromLatin1(TillCheckoutPages::kCameraPage)), properties);
+  ended();
   if (!read) co_return std::nullopt;
   const QString text = read->toString();
   if (text.isEmpty()) co_return std::nullopt;
   co_return text;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> TillCheckoutPages::scanWithCamera() {
+  QPointer<QQuickItem> screen = screen_ ? screen_() : nullptr;
+  if (!screen || scanning_) co_return std::nullopt;
+  scanning_ = true;
+  const QVariantMap properties{{QStringLiteral("scanners"), QVariant::fromValue<QObject*>(scanners_.data())}};
+  // What the page read is the caller's whatever becomes of the pages meanwhile; the scan ends here only while they
+  // are still here.
+  std::function<void()> ended = scope_.guard([this] { scanning_ = false; });
+  const std::optional<QString> read = co_await readOnCameraPage(std::move(screen), properties, std::move(ended));
+  co_return read;
 }
 
 void TillCheckoutPages::openLogScreen() { Q_EMIT logScreenWanted(); }

@@ -9,6 +9,7 @@
 //  - `RecoveringCardSlot`: the till's card-reader slot with the recovery of the payments a crash interrupted (the
 //    pending takings settled against the day book, the card-reader ledger, the hub's takings and the card machine).
 
+#include "core/platform/task_scope.h"
 #include "payments/pending_recovery.h"
 #include "payments/terminal_sale.h"
 #include "checkout/checkout_services.h"
@@ -140,6 +141,7 @@ class TillCheckoutPages : public QObject, public checkout::CheckoutPages {
   std::function<QPointer<QQuickItem>()> screen_;
   QPointer<QObject> scanners_;
   bool scanning_ = false;
+  TaskScope scope_;
 };
 
 // The card-reader slot over the payment gateway, with the recovery of interrupted payments.

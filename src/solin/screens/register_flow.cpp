@@ -176,18 +176,39 @@ void SolinRegisterState::verify() {
                   QStringLiteral("checking the registration codes"));
 }
 
-QCoro::Task<> SolinRegisterState::runVerify(QPointer<SolinRegisterState> self, QPointer<SolinLink> link,
-                                            SolinApi api, QString registrationId, QString emailCode,
-                                            std::optional<QString> smsCode) {
-  const bool withSms = smsCode.has_value();
+namespace {
+
+// The steps below finish without the flow that started them: once the account service said yes, the till's session
+// takes the account whatever becomes of the flow. They hold what they need themselves.
+
+QCoro::Task<Kept<SolinAuth>> verifyAndSignIn(QPointer<SolinLink> link, SolinApi api, QString registrationId,
+                                             QString emailCode, std::optional<QString> smsCode) {
   auto checking = keepingFailure(api.registerVerify(registrationId, emailCode, smsCode));
-  const Kept<SolinAuth> r = co_await std::move(checking);
+  Kept<SolinAuth> r = co_await std::move(checking);
   if (r.value && link && link->ready()) {
-    // The account exists now: the session signs in even if the flow has gone meanwhile.
     auto signingIn = link->services().session->signIn(r.value->token, r.value->account, r.value->dojoIds);
     co_await std::move(signingIn);
   }
-  if (!self) co_return;
+  co_return r;
+}
+
+QCoro::Task<Kept<SolinAccount>> storeCardChoice(QPointer<SolinLink> link, SolinApi api, QString token,
+                                                QString choice, std::optional<QString> mid) {
+  auto saving = keepingFailure(api.updateCards(token, choice, mid));
+  Kept<SolinAccount> r = co_await std::move(saving);
+  if (r.value && link && link->ready()) link->services().session->updateAccount(*r.value);
+  co_return r;
+}
+
+}  // namespace
+
+QCoro::Task<> SolinRegisterState::runVerify(SolinRegisterState* self, QPointer<SolinLink> link, SolinApi api,
+                                            QString registrationId, QString emailCode,
+                                            std::optional<QString> smsCode) {
+  const bool withSms = smsCode.has_value();
+  auto verifying = verifyAndSignIn(std::move(link), std::move(api), std::move(registrationId), std::move(emailCode),
+                                   std::move(smsCode));
+  const Kept<SolinAuth> r = co_await self->scope_(std::move(verifying));
   if (!self->answered(r)) co_return;
   self->timer_.stop();
   self->phoneChecked_ = withSms;
@@ -259,13 +280,10 @@ void SolinRegisterState::saveCards() {
                   QStringLiteral("saving how the shop takes cards"));
 }
 
-QCoro::Task<> SolinRegisterState::runSaveCards(QPointer<SolinRegisterState> self, QPointer<SolinLink> link,
-                                               SolinApi api, QString token, QString choice,
-                                               std::optional<QString> mid) {
-  auto saving = keepingFailure(api.updateCards(token, choice, mid));
-  const Kept<SolinAccount> r = co_await std::move(saving);
-  if (r.value && link && link->ready()) link->services().session->updateAccount(*r.value);
-  if (!self) co_return;
+QCoro::Task<> SolinRegisterState::runSaveCards(SolinRegisterState* self, QPointer<SolinLink> link, SolinApi api,
+                                               QString token, QString choice, std::optional<QString> mid) {
+  auto saving = storeCardChoice(std::move(link), std::move(api), std::move(token), std::move(choice), std::move(mid));
+  const Kept<SolinAccount> r = co_await self->scope_(std::move(saving));
   if (!self->answered(r)) co_return;
   self->cardsSkipped_ = false;
   self->go(3);

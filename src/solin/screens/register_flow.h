@@ -140,11 +140,11 @@ class SolinRegisterState : public QObject, public QQmlParserStatus {
   static QCoro::Task<> runSendCodes(SolinRegisterState* self, SolinApi api, QString name, QString kind,
                                     QString postcode, QString email, QString phone, QString password,
                                     QString deviceId);
-  static QCoro::Task<> runVerify(QPointer<SolinRegisterState> self, QPointer<SolinLink> link, SolinApi api,
+  static QCoro::Task<> runVerify(SolinRegisterState* self, QPointer<SolinLink> link, SolinApi api,
                                  QString registrationId, QString emailCode, std::optional<QString> smsCode);
   static QCoro::Task<> runResend(SolinRegisterState* self, SolinApi api, QString registrationId,
                                  QString channel);
-  static QCoro::Task<> runSaveCards(QPointer<SolinRegisterState> self, QPointer<SolinLink> link, SolinApi api,
+  static QCoro::Task<> runSaveCards(SolinRegisterState* self, QPointer<SolinLink> link, SolinApi api,
                                     QString token, QString choice, std::optional<QString> mid);
 
   QPointer<SolinLink> link_;

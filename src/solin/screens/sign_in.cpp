@@ -35,18 +35,38 @@ void SolinSignInState::signIn() {
                   QStringLiteral("signing the shop in"));
 }
 
-QCoro::Task<> SolinSignInState::run(QPointer<SolinSignInState> self, QPointer<SolinLink> link, SolinApi api,
-                                    QString email, QString password, QString deviceId) {
-  auto asking = keepingFailure(api.signIn(email, password, deviceId));
-  const Kept<SolinAuth> r = co_await std::move(asking);
-  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
+namespace {
+
+// What a sign-in came to: the account service's answer and whether the shop it opened is empty.
+struct SignedIn {
+  Kept<SolinAuth> answer;
   bool empty = false;
+};
+
+// Signs the shop in: once the account service said yes, the till's session takes the account whatever becomes of
+// the page meanwhile. It holds what it needs itself.
+QCoro::Task<SignedIn> signInShop(QPointer<SolinLink> link, SolinApi api, QString email, QString password,
+                                 QString deviceId) {
+  auto asking = keepingFailure(api.signIn(email, password, deviceId));
+  SignedIn out;
+  out.answer = co_await std::move(asking);
+  const Kept<SolinAuth>& r = out.answer;
   if (r.value && link && link->ready()) {
     auto signingIn = link->services().session->signIn(r.value->token, r.value->account, r.value->dojoIds);
     co_await std::move(signingIn);
-    if (link) empty = link->services().backup->shopIsEmpty(r.value->account.id);
+    if (link) out.empty = link->services().backup->shopIsEmpty(r.value->account.id);
   }
-  if (!self) co_return;
+  co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<> SolinSignInState::run(SolinSignInState* self, QPointer<SolinLink> link, SolinApi api, QString email,
+                                    QString password, QString deviceId) {
+  auto signing = signInShop(link, std::move(api), std::move(email), std::move(password), std::move(deviceId));
+  const SignedIn done = co_await self->scope_(std::move(signing));
+  const Kept<SolinAuth>& r = done.answer;
+  const std::optional<SolinApiException> refused = r.failureAs<SolinApiException>();
   self->busy_ = false;
   if (refused) self->error_ = refused->message();
   Q_EMIT self->changed();
@@ -54,7 +74,7 @@ QCoro::Task<> SolinSignInState::run(QPointer<SolinSignInState> self, QPointer<So
     if (!refused) r.rethrow();
     co_return;
   }
-  if (empty) {
+  if (done.empty) {
     Q_EMIT self->restoreRequested();
     co_return;
   }

@@ -52,7 +52,7 @@ class SolinSignInState : public QObject, public QQmlParserStatus {
   void readyRequested(const QVariantList& rows);
 
  private:
-  static QCoro::Task<> run(QPointer<SolinSignInState> self, QPointer<SolinLink> link, SolinApi api, QString email,
+  static QCoro::Task<> run(SolinSignInState* self, QPointer<SolinLink> link, SolinApi api, QString email,
                            QString password, QString deviceId);
 
   QPointer<SolinLink> link_;
@@ -60,6 +60,7 @@ class SolinSignInState : public QObject, public QQmlParserStatus {
   bool passwordShown_ = false;
   bool busy_ = false;
   QString error_, notice_;
+  TaskScope scope_;
 };
 
 class SolinResetState : public QObject, public QQmlParserStatus {

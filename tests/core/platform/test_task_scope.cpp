@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -72,6 +73,13 @@ struct Local {
   ~Local() { ++trace->letGo; }
 };
 
+// A step that holds what it needs itself and hands its answer to whoever gave it `told` before it answers.
+QCoro::Task<int> answered(Gate& gate, std::function<void(int)> told) {
+  const int value = co_await gate.wait();
+  told(value);
+  co_return value + 1;
+}
+
 class Owner {
  public:
   explicit Owner(Trace& trace) : trace_(&trace) {}
@@ -116,6 +124,14 @@ class Owner {
     co_await scope_(QCoro::sleepFor(std::chrono::milliseconds(1)));
     ++trace_->reached;
     co_return fromDoor + fromTask + fromFuture;
+  }
+
+  // An answer its caller is owed whether or not the owner lasts: a step of its own waits, and only the owner's part
+  // of the answer waits for the owner, through the scope's guard.
+  QCoro::Task<int> owed(Gate& gate) {
+    std::function<void(int)> told = scope_.guard([this](int value) { seen_ = value; });
+    const int value = co_await answered(gate, std::move(told));
+    co_return value;
   }
 
   int seen() const { return seen_; }
@@ -214,6 +230,32 @@ TEST_F(TaskScopeTest, AnOwnerGoneWhileItsTaskWaitsIsNeverTouchedAgainAndTheCalle
     EXPECT_TRUE(kept.ownerGone());
     EXPECT_FALSE(kept.value.has_value());
     EXPECT_THROW(kept.rethrow(), OwnerGone);
+  }
+}
+
+TEST_F(TaskScopeTest, AnOwedAnswerReachesItsCallerAndTheOwnerOnlyWhileItLives) {
+  for (const bool ownerGoes : {false, true}) {
+    SCOPED_TRACE(ownerGoes ? "the owner goes meanwhile" : "the owner stays");
+    gate = Gate{};
+    owner = std::make_unique<Owner>(trace);
+    Kept<int> kept;
+    bool ended = false;
+    keep(owner->owed(gate), &kept, &ended);
+    ASSERT_TRUE(gate.waitedOn());
+    if (ownerGoes) owner.reset();
+    gate.open(4);
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(kept.failed());
+    EXPECT_EQ(*kept.value, 5);
+    if (!ownerGoes) {
+      EXPECT_EQ(owner->seen(), 4);
+      owner->scope().close();
+      EXPECT_FALSE(owner->scope().isOpen());
+      int seen = 0;
+      auto told = owner->scope().guard([&seen](int value) { seen = value; });
+      told(7);
+      EXPECT_EQ(seen, 0);  // a closed scope's guard calls nothing
+    }
   }
 }
 

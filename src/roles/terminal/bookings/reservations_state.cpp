@@ -82,6 +82,17 @@ QCoro::Task<> countDay(QPointer<ReservationsState> book, HttpClient* http, HttpR
   if (group) group->answered();
 }
 
+
+// Sends a write and reads its answer, handing a saved one to `saved` first. It holds what it needs itself and runs to
+// its end without the book that asked for it.
+QCoro::Task<BookResult> landWrite(HttpClient& http, HttpRequest asked, std::function<void(const BookResult&)> saved) {
+  const Kept<HttpResponse> answer = co_await keepingFailure(http.send(std::move(asked)));
+  if (answer.failed()) co_return BookResult::offline();
+  BookResult result = writeResult(answer.value->status, bodyJson(answer.value->body));
+  if (result.ok()) saved(result);
+  co_return result;
+}
+
 }  // namespace
 
 ReservationsState::ReservationsState(BookServices services, BookTimings timings, QObject* parent)
@@ -394,23 +405,24 @@ void ReservationsState::changeDetached(const QString& id, Json body) {
 }
 
 QCoro::Task<BookResult> ReservationsState::write(QByteArray method, QString rest, Json body) {
-  QPointer<ReservationsState> self(this);
   if (stopped_) co_return BookResult::offline();
   Json sent = std::move(body);
   if (const QString staff = textOf(s_.staffName); !staff.isEmpty()) sent["staffName"] = jr::ss(staff);
   HttpRequest asked = request(method, textOf(s_.writeBase), rest);
   asked.body = QByteArray::fromStdString(sent.dump());
-  HttpClient& http = s_.http;
-  const Kept<HttpResponse> answer = co_await keepingFailure(http.send(std::move(asked)));
-  if (answer.failed()) co_return BookResult::offline();
-  BookResult result = writeResult(answer.value->status, bodyJson(answer.value->body));
-  if (!self || stopped_ || !result.ok()) co_return result;
+  // The write lands and its answer is the caller's whatever becomes of the book meanwhile; the book takes the saved
+  // booking in only while it is open.
+  std::function<void(const BookResult&)> saved = scope_.guard([this](const BookResult& r) { took(r); });
+  const BookResult result = co_await landWrite(s_.http, std::move(asked), std::move(saved));
+  co_return result;
+}
+
+void ReservationsState::took(const BookResult& result) {
   if (result.reservation) {
     fold(*result.reservation);
     say();
   }
   changed();
-  co_return result;
 }
 
 void ReservationsState::fold(const Reservation& saved) {

@@ -185,6 +185,8 @@ class ReservationsState : public QObject {
   QCoro::Task<> restoreToday();
   QCoro::Task<BookResult> write(QByteArray method, QString rest, Json body);
   void fold(const Reservation& saved);
+  // A write that saved: its booking into the open day, and the book read again.
+  void took(const BookResult& result);
 
   BookServices s_;
   BookTimings t_;

@@ -338,17 +338,19 @@ Json CashDrawer::closeShift(double counted, const QString& note, const QString& 
 QCoro::Task<Json> CashDrawer::close(double counted, QString note, QString by) {
   load();
   Json cashUp = closeShift(counted, note, by);
-  // The cash-up is the caller's even when the drawer goes meanwhile: the close itself is on disk.
-  QPointer<CashDrawer> self(this);
-  co_await onDisk();
-  if (self) {
-    resendTimer_.start();
-    try {
-      co_await resend();
-    } catch (const OwnerGone&) {
-    }
+  // The cash-up is the caller's even when the drawer goes meanwhile: the close itself is on disk. Only sending it
+  // on waits for the drawer.
+  try {
+    co_await sendClosed();
+  } catch (const OwnerGone&) {
   }
   co_return cashUp;
+}
+
+QCoro::Task<> CashDrawer::sendClosed() {
+  co_await scope_(onDisk());
+  resendTimer_.start();
+  co_await scope_(resend());
 }
 
 QCoro::Task<> CashDrawer::resend() {

@@ -161,6 +161,8 @@ class CashDrawer : public QObject, public checkout::CashDrawerLink {
   // Writes the shift (and, when given, the waiting cash-ups in the same write).
   void save();
   QCoro::Task<> onDisk();
+  // After a close: on disk, then sent on, through the scope.
+  QCoro::Task<> sendClosed();
   Json entriesJson() const { return *stored_; }
   // Adds an entry to the stored array; clears it first when `fresh`.
   void store(const CashEntry& entry, bool fresh = false);
