@@ -25,6 +25,7 @@
 #include "session/device_session.h"
 #include "session/json_of.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 #include <algorithm>
@@ -135,6 +136,11 @@ void TablesOutbox::clear() {
   outbox_.clear();
   unsaved_.clear();
   persistOutbox();
+  Q_EMIT orderLeft();
+}
+
+QCoro::Task<> TablesOutbox::untilOneLeft(std::chrono::milliseconds most) {
+  co_await qCoro(this, &TablesOutbox::orderLeft, most);
 }
 
 void TablesOutbox::clearAlert() {
@@ -166,6 +172,7 @@ void TablesOutbox::dropQueued(int status, const QString& why) {
   unsaved_.remove(cid);
   if (!cid.isEmpty()) bury(kOrderKind, cid, status, why, payload.toJson(), true);
   refreshHubAlert();
+  Q_EMIT orderLeft();
   c_.spawn(readTables_(), "reading the tables");
 }
 
@@ -196,6 +203,7 @@ void TablesOutbox::leftQueue(const QString& cid) {
     }
   }
   refreshHubAlert();
+  Q_EMIT orderLeft();
   c_.spawn(readTables_(), "reading the tables");
 }
 

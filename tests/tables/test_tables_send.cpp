@@ -69,8 +69,12 @@ TEST_F(Sending, AStandAloneTillPrintsTheKitchenTicketOfACounterSaleItsShopTookAt
   pair();
   ASSERT_TRUE(session->isSolin());
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c1"}}, 201));
+  // The clock is read once an hour: the sale goes on as soon as its order has left, not at the next reading.
+  tablesOptions.counterLookMs = 3'600'000;
   start();
-  await(sale());
+  auto running = sale();
+  ASSERT_TRUE(waitUntil([&] { return running.isReady(); })) << "the sale awaited its order leaving the outbox";
+  await(std::move(running));
   EXPECT_EQ(tables->outboxCount(), 0) << "the shop took it within the watch";
   EXPECT_EQ(ownRollJobs(), 1);
   EXPECT_TRUE(registry->contains(jr::textOr(lastPosted(), {"clientOrderId"})));
