@@ -25,7 +25,7 @@
 #include "session/device_session.h"
 #include "session/json_of.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -140,7 +140,12 @@ void TablesOutbox::clear() {
 }
 
 QCoro::Task<> TablesOutbox::untilOneLeft(std::chrono::milliseconds most) {
-  co_await qCoro(this, &TablesOutbox::orderLeft, most);
+  // The wait's own timer, woken early by an order leaving: it ends at `most` even when the outbox goes meanwhile.
+  QTimer wake;
+  wake.setSingleShot(true);
+  connect(this, &TablesOutbox::orderLeft, &wake, [&wake] { wake.start(0); });
+  wake.start(most);
+  co_await wake;
 }
 
 void TablesOutbox::clearAlert() {

@@ -56,6 +56,18 @@ TEST_F(Sending, ACounterSaleStillQueuedAfterEightSecondsIsPrintedOnceAndADeliver
   EXPECT_EQ(lastPosted()["tableNumber"], "?");
 }
 
+TEST_F(Sending, ACounterSaleAwaitingItsOrderEndsWhenTheStoreGoes) {
+  pair();
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
+  tablesOptions.counterLookMs = 50;
+  start();
+  auto running = sale();
+  ASSERT_TRUE(waitUntil([&] { return !cloud.requestsTo("POST", "/api/device/orders").isEmpty(); }));
+  ASSERT_FALSE(running.isReady()) << "the order is still queued: the sale awaits it";
+  tables.reset();
+  EXPECT_TRUE(waitUntil([&] { return running.isReady(); })) << "the sale ended with its store";
+}
+
 // The shop a stand-alone till answers itself, here the fake cloud behind a handler that passes every request on.
 class PassingShop : public LocalHandler {
  public:
