@@ -31,6 +31,8 @@ class CounterTill : public SolinTillTest {
     installShop({{"Burger", 9.0, "kitchen"}, {"Chips", 3.0, "kitchen"}});
     pairBy([this] { await(session->pair(shop->deviceToken())); });
     graph.printers->add(StationPrinter(QStringLiteral("kitchen"), kitchen.host(), true, {.port = int(kitchen.port())}));
+    // The customer's slip goes to a printer of its own.
+    graph.printers->add(StationPrinter(QStringLiteral("counter"), counter.host(), true, {.port = int(counter.port())}));
     till = newTill();
     waitUntil([&] { return till->menu()->items().size() == 2 && till->tables()->loaded(); }, 10000);
     reg = till->sales()->registers().openFor(&screen, RegisterInputs{});
@@ -40,6 +42,7 @@ class CounterTill : public SolinTillTest {
   void measure(benchmark::State& state);
 
   FakeTcpPrinter kitchen;
+  FakeTcpPrinter counter;
 };
 
 double ms(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
@@ -116,6 +119,8 @@ void CounterTill::measure(benchmark::State& state) {
   }
   std::sort(ticket.begin(), ticket.end());
   std::sort(row.begin(), row.end());
+  t.kitchen.settle();
+  state.counters["printer_jobs"] = double(t.kitchen.jobs().size());
   if (!ticket.empty()) {
     state.counters["ticket_median_ms"] = ticket[ticket.size() / 2];
     state.counters["ticket_worst_ms"] = ticket.back();
