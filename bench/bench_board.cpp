@@ -8,6 +8,10 @@
 //    the board's rebuild), each frame's own work, the longest between two frames, and the longest the UI thread was
 //    held (a 1 ms probe timer), and from a change on the shown board to the next frame; and a feed notify with 200
 //    orders on a board just opened until the next frame (its first tiles made);
+//  - a rush on the same till: 300 new orders arriving in one read while the Orders tab shows 100, a new frame asked
+//    for as soon as each is drawn (the board's own tiles on screen), their kitchen tickets printed to a ready
+//    network printer on 127.0.0.1: the quiet interval between frames just before the read (median), the longest gap
+//    between frames in the 3 s after it, and their ratio, a pair per rush;
 //  - the live room map drawn at 1920 x 1080 with 20 kiosks, 30 screens and 40 pulses (one frame, median and worst),
 //    and its frames in the 4 s after all 50 screens joined, while every chip flashes; and the map open while 10,000
 //    orders arrive (what it keeps, resident memory).
@@ -20,7 +24,9 @@
 #include "roles/terminal/board/live_map_state.h"
 #include "roles/terminal/board/live_map_view.h"
 #include "roles/terminal/board/orders_screen_state.h"
+#include "printing/station_printers.h"
 #include "support/await.h"
+#include "support/fake_tcp_printer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -229,6 +235,83 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["change_to_frame_ms_max"] = most(toFrame);
 }
 BENCHMARK(BM_BusyDayOnTheBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 300 new orders in one read on the shown Orders tab, against the quiet frames just before it.
+static void BM_RushOfThreeHundred(benchmark::State& state) {
+  TillOnScreen t;
+  FakeTcpPrinter kitchen;
+  t.shell->graph.printers->add(
+      StationPrinter(QStringLiteral("kitchen"), kitchen.host(), true, {.port = int(kitchen.port())}));
+  TerminalState* feed = t.app->feed();
+  QObject* tabState = t.app->tabState(QStringLiteral("Orders"));
+  await(feed->setPrinterEnabled(true));
+  const QDateTime now = QDateTime::currentDateTime();
+  QList<Order> list = busyDay(100, now);
+  std::unique_ptr<QObject> screen = t.screen(QStringLiteral("qrc:/Tavrin/Board/OrdersScreen.qml"),
+                                             {{"app", QVariant::fromValue<QObject*>(t.app)},
+                                              {"tabState", QVariant::fromValue<QObject*>(tabState)}});
+  // The first list only marks what is already there: nothing of it prints.
+  await(feed->applyOrders(list));
+  Q_EMIT feed->changed();
+  QElapsedTimer first;
+  first.start();
+  t.untilDrawn(first);
+
+  // Frames one after another: each one drawn asks for the next.
+  QElapsedTimer between;
+  std::vector<double> gaps;
+  bool recording = false;
+  const auto drawn = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+    if (recording && between.isValid()) gaps.push_back(double(between.nsecsElapsed()) / 1e6);
+    between.start();
+    t.view.update();
+  });
+  t.view.update();
+
+  std::vector<double> quiet, longest, ratio, ticketsIn3s;
+  int next = 100;
+  int sent = 0;
+  for (auto _ : state) {
+    // The quiet interval: 60 frames with nothing arriving.
+    gaps.clear();
+    recording = true;
+    waitUntil([&] { return gaps.size() >= 60; }, 10000);
+    quiet.push_back(median(gaps));
+
+    // The rush: 300 orders new to the till in one list, as one read brings them.
+    for (int i = 0; i < 300; ++i) {
+      Order o = busyOrder(next + i, now);
+      o.createdAt = now;
+      o.status = QStringLiteral("accepted");
+      for (auto it = o.stationStatus.begin(); it != o.stationStatus.end(); ++it) *it = QStringLiteral("accepted");
+      list << o;
+    }
+    next += 300;
+    gaps.clear();
+    QElapsedTimer since;
+    since.start();
+    runDetached(feed->applyOrders(list), [](const QString&) {});
+    Q_EMIT feed->changed();  // as the feed's read does once the list is applied
+    waitUntil([&] { return since.elapsed() >= 3000; }, 10000);
+    longest.push_back(most(gaps));
+    ratio.push_back(longest.back() / quiet.back());
+    recording = false;
+    ticketsIn3s.push_back(double(int(kitchen.jobs().size()) - sent));
+    // The tickets printed to their end before the next pair; the rush's orders leave the board.
+    sent += 300;
+    waitUntil([&] { return int(kitchen.jobs().size()) >= sent; }, 120000);
+    list = list.mid(0, 100);
+    await(feed->applyOrders(list));
+    Q_EMIT feed->changed();
+  }
+  QObject::disconnect(drawn);
+  state.counters["quiet_ms_p50"] = median(quiet);
+  state.counters["longest_gap_ms_p50"] = median(longest);
+  state.counters["longest_gap_ms_max"] = most(longest);
+  state.counters["ratio_p50"] = median(ratio);
+  state.counters["tickets_in_3s_p50"] = median(ticketsIn3s);
+}
+BENCHMARK(BM_RushOfThreeHundred)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The live room map drawn at 1920 x 1080: 20 kiosks, 30 screens (the cloud's room) and 40 pulses in flight.
 static void BM_LiveMapPaint(benchmark::State& state) {

@@ -8,6 +8,8 @@
 #include "printing/station_printers.h"
 
 #include <QStringList>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrent>
 
 #include <exception>
 
@@ -15,6 +17,18 @@ namespace tavrin {
 
 namespace {
 const QString kPrint = QStringLiteral("print");
+
+// A ticket's raster as the worker drew it, or why it could not be drawn.
+struct Drawn {
+  QByteArray bytes;
+  QString tooLong;
+};
+
+Drawn drawRaster(const Receipt& receipt, int dots, int shift) {
+  Drawn d;
+  d.bytes = EscPos::render(receipt, dots, shift, &d.tooLong);
+  return d;
+}
 }  // namespace
 
 // One print under way: the services and nothing of the list object, so that the print may outlive the list.
@@ -64,8 +78,11 @@ class StationPrinters::Route {
         const PrintResult r = co_await ownRoll(std::move(receipt), printer.wide());
         co_return SendAnswer{r.outcome == PrintOutcome::printed, r.outcome == PrintOutcome::unconfirmed};
       }
-      QString tooLong;
-      const QByteArray bytes = EscPos::render(receipt, printer.dots(), s_.settings.head().shift, &tooLong);
+      // The raster is drawn on a worker, so that a run of tickets never holds the screen; only its bytes come back.
+      QFuture<Drawn> drawing = QtConcurrent::run(drawRaster, receipt, printer.dots(), s_.settings.head().shift);
+      const Drawn drawn = co_await drawing;
+      const QByteArray& bytes = drawn.bytes;
+      const QString& tooLong = drawn.tooLong;
       if (!tooLong.isEmpty()) {
         // No raster to send: the printer has not taken the ticket.
         log(QString::fromLatin1(EscPos::kTooLong), tooLong, LogLevel::warn);

@@ -18,7 +18,6 @@
 #include "tables/tables_rounds.h"
 
 #include <QPointer>
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 
@@ -78,14 +77,18 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   const OrderPayload queued = co_await c_.scope(outbox_.queueOrder(std::move(p)));
   notify();
 
-  // The hand-over: watched until the order has left the outbox, for at most 8 s on the clock.
+  // The hand-over: awaited until the order has left the outbox (which tells each one that leaves), for at most
+  // `counterWatchMs` on the clock, read again at least every `counterLookMs` meanwhile.
   auto waiting = [this, cid] {
     const std::vector<OrderPayload>& queued = outbox_.entries();
     return std::any_of(queued.begin(), queued.end(), [&](const OrderPayload& q) { return q.clientOrderId == cid; });
   };
   const std::int64_t started = c_.s.clock.monotonicMs();
-  while (waiting() && c_.s.clock.monotonicMs() - started < c_.options.counterWatchMs) {
-    co_await c_.scope(QCoro::sleepFor(std::chrono::milliseconds(c_.options.counterLookMs)));
+  while (waiting()) {
+    const std::int64_t left = c_.options.counterWatchMs - (c_.s.clock.monotonicMs() - started);
+    if (left <= 0) break;
+    const std::int64_t look = std::clamp<std::int64_t>(left, 1, std::max(1, c_.options.counterLookMs));
+    co_await c_.scope(outbox_.untilOneLeft(std::chrono::milliseconds(look)));
   }
   std::optional<QString> result;
   if (const QString hub = outbox_.takeHubCallout(cid); !hub.isEmpty()) result = hub;

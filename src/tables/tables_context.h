@@ -86,7 +86,9 @@ struct TablesOptions {
   int eventsFailedAgainMs = 15000; // after the request could not be sent
   int eventsHeadTimeoutMs = 30000;
   std::int64_t counterWatchMs = 8000;  // on the clock
-  int counterLookMs = 200;
+  // How often a counter sale reads the clock while it awaits its order leaving the outbox: once, at the end of the
+  // watch (tests on a fake clock read it often).
+  int counterLookMs = 8000;
   int syncWaitMs = 30000;  // a round kept while a synchronisation runs waits this long for the next run
   int staffLookMs = 1000;
   int staffLooks = 20;

@@ -25,6 +25,7 @@
 #include "session/device_session.h"
 #include "session/json_of.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -135,6 +136,16 @@ void TablesOutbox::clear() {
   outbox_.clear();
   unsaved_.clear();
   persistOutbox();
+  Q_EMIT orderLeft();
+}
+
+QCoro::Task<> TablesOutbox::untilOneLeft(std::chrono::milliseconds most) {
+  // The wait's own timer, woken early by an order leaving: it ends at `most` even when the outbox goes meanwhile.
+  QTimer wake;
+  wake.setSingleShot(true);
+  connect(this, &TablesOutbox::orderLeft, &wake, [&wake] { wake.start(0); });
+  wake.start(most);
+  co_await wake;
 }
 
 void TablesOutbox::clearAlert() {
@@ -166,6 +177,7 @@ void TablesOutbox::dropQueued(int status, const QString& why) {
   unsaved_.remove(cid);
   if (!cid.isEmpty()) bury(kOrderKind, cid, status, why, payload.toJson(), true);
   refreshHubAlert();
+  Q_EMIT orderLeft();
   c_.spawn(readTables_(), "reading the tables");
 }
 
@@ -196,6 +208,7 @@ void TablesOutbox::leftQueue(const QString& cid) {
     }
   }
   refreshHubAlert();
+  Q_EMIT orderLeft();
   c_.spawn(readTables_(), "reading the tables");
 }
 

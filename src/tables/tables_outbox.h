@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,6 +60,8 @@ class TablesOutbox : public TablesPart {
   bool empty() const { return outbox_.empty(); }
   const std::vector<OrderPayload>& entries() const { return outbox_; }
   bool draining() const { return draining_; }
+  // Ends once an order has left the queue (delivered, handed to the hub, set aside or forgotten), or after `most`.
+  QCoro::Task<> untilOneLeft(std::chrono::milliseconds most);
   // The retry timer's delay while it is armed; 0 when it is not.
   int retryIntervalMs() const;
   // The paid counter sales the book still holds go to the queue (once the hub is there).
@@ -94,6 +97,10 @@ class TablesOutbox : public TablesPart {
   bool hasUnsentRounds() const;
   // Keeps a refused order, round or table session in the dead letters.
   void bury(const QString& kind, const QString& ref, int status, const QString& message, const Json& row, bool queued);
+
+ Q_SIGNALS:
+  // An order left the queue: delivered, handed to the hub, set aside for good, or the queue was forgotten.
+  void orderLeft();
 
  private:
   void dropQueued(int status, const QString& why);

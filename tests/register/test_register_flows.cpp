@@ -82,8 +82,9 @@ TEST_F(RegisterFlows, TakeawayFromTapToKitchenTicket) {
   const Json order = postedOrder();
   EXPECT_EQ(postedNames(order), (QStringList{QStringLiteral("Chips"), QStringLiteral("Cola")}));
   EXPECT_EQ(order["orderType"], "collection");
-  ASSERT_TRUE(kitchen.waitForFinished(1)) << "the kitchen ticket printed";
-  ASSERT_TRUE(bar.waitForFinished(1)) << "the drink's ticket printed at the bar";
+  // Each printer's status probe, then its ticket.
+  ASSERT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }) && kitchen.settle()) << "the kitchen ticket printed";
+  ASSERT_TRUE(waitUntil([&] { return !bar.jobs().isEmpty(); }) && bar.settle()) << "the drink's ticket printed at the bar";
   EXPECT_EQ(kitchen.jobs().size(), 1);
   EXPECT_EQ(bar.jobs().size(), 1);
 }

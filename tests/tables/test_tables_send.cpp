@@ -56,6 +56,18 @@ TEST_F(Sending, ACounterSaleStillQueuedAfterEightSecondsIsPrintedOnceAndADeliver
   EXPECT_EQ(lastPosted()["tableNumber"], "?");
 }
 
+TEST_F(Sending, ACounterSaleAwaitingItsOrderEndsWhenTheStoreGoes) {
+  pair();
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
+  tablesOptions.counterLookMs = 50;
+  start();
+  auto running = sale();
+  ASSERT_TRUE(waitUntil([&] { return !cloud.requestsTo("POST", "/api/device/orders").isEmpty(); }));
+  ASSERT_FALSE(running.isReady()) << "the order is still queued: the sale awaits it";
+  tables.reset();
+  EXPECT_TRUE(waitUntil([&] { return running.isReady(); })) << "the sale ended with its store";
+}
+
 // The shop a stand-alone till answers itself, here the fake cloud behind a handler that passes every request on.
 class PassingShop : public LocalHandler {
  public:
@@ -69,8 +81,12 @@ TEST_F(Sending, AStandAloneTillPrintsTheKitchenTicketOfACounterSaleItsShopTookAt
   pair();
   ASSERT_TRUE(session->isSolin());
   cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c1"}}, 201));
+  // The clock is read once an hour: the sale goes on as soon as its order has left, not at the next reading.
+  tablesOptions.counterLookMs = 3'600'000;
   start();
-  await(sale());
+  auto running = sale();
+  ASSERT_TRUE(waitUntil([&] { return running.isReady(); })) << "the sale awaited its order leaving the outbox";
+  await(std::move(running));
   EXPECT_EQ(tables->outboxCount(), 0) << "the shop took it within the watch";
   EXPECT_EQ(ownRollJobs(), 1);
   EXPECT_TRUE(registry->contains(jr::textOr(lastPosted(), {"clientOrderId"})));
