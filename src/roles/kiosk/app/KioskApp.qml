@@ -35,9 +35,12 @@ Rectangle {
 
     Behavior on color { ColorAnimation { duration: 200 } }
 
-    Component.onCompleted: {
-        if (frame.Window.window)
-            frame.Window.window.title = "Tavrin Kiosk"
+    // The window's title, whatever the brand.
+    Binding {
+        target: frame.Window.window
+        property: "title"
+        value: "Tavrin Kiosk"
+        when: frame.Window.window !== null
     }
 
     Binding {
@@ -92,8 +95,8 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: Strings.language && Strings.t("tap_full_screen")
+            // Whole white, not faded: a faded label on the brand colour drops below a readable contrast.
             color: AppTheme.labelOn(AppColors.primary)
-            opacity: 0.85
             font.pixelSize: 22
             font.weight: Font.Bold
         }
