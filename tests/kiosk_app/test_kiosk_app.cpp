@@ -12,6 +12,7 @@
 #include "services/picture_files.h"
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -84,6 +85,7 @@ class NoPictures : public PicturePrefetch {
 class KioskAppTest : public KioskTest {
  protected:
   KioskAppServices services(bool readKeys = false) {
+    if (!receiptPrinter) makeServices({});
     KioskAppServices s{prefs(), log(), clock, http, *receiptPrinter, pictures};
     s.makePrinters = [this] {
       return std::make_unique<StationPrinters>(prefs(), log(), *printerSettings, *receiptPrinter, *starPrinting, *raw);
@@ -179,6 +181,50 @@ TEST_F(KioskAppTest, KeysOfTheProcessAreReadAtTheWindowAndTouchesCountAsActivity
   EXPECT_FALSE(kiosk->readingKeys());
   QCoreApplication::sendEvent(&window, &down);
   EXPECT_EQ(KioskActivity::instance().pulse(), pulse + 1);
+}
+
+TEST_F(KioskAppTest, APartnerPassScannedOnAPageIsAppliedUnlessAScanSheetIsOpenAndAPlacedOrderGetsItsSlip) {
+  pair();
+  cloud.respond("GET", "/api/device/menu-version", ScriptedResponse::json({{"menuVersion", "v1"}}));
+  cloud.respond("GET", "/api/device/bootstrap", ScriptedResponse::json(bootstrapOf()));
+  cloud.respond("POST", "/api/device/partner/verify",
+                ScriptedResponse::json({{"member", {{"code", "ABCDEFGH23"}, {"name", "Ann"}}},
+                                        {"partner", {{"name", "Acme"}, {"dailyAmount", 5}, {"percent", 0}}}}));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"order", Json::object()}}, 201));
+  auto app = make();
+  auto* kiosk = qobject_cast<KioskRoleApp*>(app.get());
+  ASSERT_TRUE(kiosk);
+  app->start();
+  ASSERT_TRUE(waitUntil([&] { return !kiosk->state()->items().isEmpty(); }));
+  kiosk->state()->add(kiosk->state()->items().front(), 2, {});
+  const QString pass = QStringLiteral("DERAVEZOZUV:acme:nhs:ABCDEFGH23");
+  const auto verifies = [&] { return requests("POST", "/api/device/partner/verify"); };
+
+  // With the scan sheet open, the sheet reads the pass itself.
+  kiosk->state()->discounts().scanSheetOpened();
+  kiosk->processScan(pass);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(verifies(), 0);
+  kiosk->state()->discounts().scanSheetClosed();
+
+  // On any other page the frame applies it, and says so.
+  QSignalSpy accepted(kiosk, &KioskRoleApp::partnerAccepted);
+  const int pulse = KioskActivity::instance().pulse();
+  kiosk->processScan(pass);
+  ASSERT_TRUE(waitUntil([&] { return accepted.size() == 1; }));
+  EXPECT_EQ(verifies(), 1);
+  EXPECT_TRUE(kiosk->state()->discounts().partnerPass().has_value());
+  EXPECT_EQ(KioskActivity::instance().pulse(), pulse + 2);
+  // Text that is neither a pass nor a card is left alone.
+  kiosk->processScan(QStringLiteral("hello"));
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(verifies(), 1);
+
+  // A placed order reaches the slips: printed or kept for the done screen.
+  EXPECT_TRUE(await(kiosk->state()->placeOrder(QStringLiteral("Sam"))).accepted);
+  ASSERT_TRUE(waitUntil([&] { return kiosk->slips()->hasPendingSlip() || !kiosk->slips()->lastSlipKey().isEmpty(); }));
+  ASSERT_TRUE(idle());
+  app->stop();
 }
 
 }  // namespace
