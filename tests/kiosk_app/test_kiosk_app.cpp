@@ -91,6 +91,7 @@ class KioskAppTest : public KioskTest {
       return std::make_unique<StationPrinters>(prefs(), log(), *printerSettings, *receiptPrinter, *starPrinting, *raw);
     };
     s.lan = &lanRegistry;
+    s.hubTimings = hubTimings;
     s.readKeys = readKeys;
     return s;
   }

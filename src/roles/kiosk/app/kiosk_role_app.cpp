@@ -183,10 +183,11 @@ void KioskRoleApp::onStart() {
     lan::LanRegistry* registry = s_.lan;
     DevLog* log = &s_.log;
     const Clock* clock = &s_.clock;
-    ks.hubLink = [registry, log, clock](Json identity, lan::MasterClient::MessageFn onMessage,
-                                        lan::MasterClient::BusyFn busy) {
+    const lan::MasterClientTimings timings = s_.hubTimings;
+    ks.hubLink = [registry, log, clock, timings](Json identity, lan::MasterClient::MessageFn onMessage,
+                                                 lan::MasterClient::BusyFn busy) {
       return std::make_unique<lan::MasterClient>(std::move(identity), std::move(onMessage), [](bool) {}, *log, *clock,
-                                                 *registry, nullptr, std::move(busy));
+                                                 *registry, nullptr, std::move(busy), timings);
     };
   }
   state_ = std::make_unique<KioskState>(std::move(ks));

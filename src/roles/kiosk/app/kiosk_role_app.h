@@ -9,6 +9,7 @@
 // branch has no loyalty card. When the role gate replaces it, it ends them in order, so that no link, stream or
 // timer is left running. Its page (`KioskApp.qml`) reads the state through `kiosk` (`KioskFace`).
 
+#include "lan/master_client.h"
 #include "roles/kiosk/app/kiosk_scan.h"
 #include "shell/role_app.h"
 
@@ -55,6 +56,8 @@ struct KioskAppServices {
   std::function<std::unique_ptr<StationPrinters>()> makePrinters{};
   // The registry the kiosk's hub link runs over; none: no hub link.
   lan::LanRegistry* lan = nullptr;
+  // The hub link's pauses and beacon port (tests listen on a port of their own).
+  lan::MasterClientTimings hubTimings{};
   // The client the cloud's event stream runs on; none: no stream.
   ZoneClient* stream = nullptr;
   DeviceAgent* agent = nullptr;
