@@ -228,4 +228,44 @@ TEST_F(KioskAppTest, APartnerPassScannedOnAPageIsAppliedUnlessAScanSheetIsOpenAn
   app->stop();
 }
 
+TEST_F(KioskAppTest, ALoyaltyCardScannedOnAPageIsLeftToTheAttractScreenAndToAPassAlreadyOn) {
+  Json profile = kioskProfile();
+  profile["branch"]["loyaltyCard"] = true;
+  pair(profile);
+  await(session->refreshMaster());
+  ASSERT_TRUE(session->loyaltyCard());
+  cloud.respond("GET", "/api/device/menu-version", ScriptedResponse::json({{"menuVersion", "v1"}}));
+  cloud.respond("GET", "/api/device/bootstrap", ScriptedResponse::json(bootstrapOf()));
+  cloud.respond("POST", "/api/device/loyalty/card", ScriptedResponse::json({{"ok", false}}, 404));
+  cloud.respond("POST", "/api/device/partner/verify",
+                ScriptedResponse::json({{"member", {{"code", "ABCDEFGH23"}, {"name", "Ann"}}},
+                                        {"partner", {{"name", "Acme"}, {"dailyAmount", 5}, {"percent", 0}}}}));
+  auto app = make();
+  auto* kiosk = qobject_cast<KioskRoleApp*>(app.get());
+  ASSERT_TRUE(kiosk);
+  app->start();
+  ASSERT_TRUE(waitUntil([&] { return !kiosk->state()->items().isEmpty(); }));
+  kiosk->state()->add(kiosk->state()->items().front(), 2, {});
+  const QString card = QStringLiteral("ZEVERIZIRAZ:AbC123");
+  const auto reads = [&] { return requests("POST", "/api/device/loyalty/card"); };
+
+  // The attract screen reads cards itself while it is on top.
+  kiosk->setProperty("attractReadsLoyalty", true);
+  kiosk->processScan(card);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(reads(), 0);
+  // Any other page: the frame starts the card's check.
+  kiosk->setProperty("attractReadsLoyalty", false);
+  kiosk->processScan(card);
+  ASSERT_TRUE(waitUntil([&] { return reads() == 1; }));
+  ASSERT_TRUE(idle());
+  // With a partner pass on, a card is not taken.
+  kiosk->processScan(QStringLiteral("DERAVEZOZUV:acme:nhs:ABCDEFGH23"));
+  ASSERT_TRUE(waitUntil([&] { return kiosk->state()->discounts().partnerPass().has_value(); }));
+  kiosk->processScan(card);
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(reads(), 1);
+  app->stop();
+}
+
 }  // namespace
