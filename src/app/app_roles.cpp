@@ -6,6 +6,7 @@
 #include "lan/lan_cloud.h"
 #include "ui/shared_elements.h"
 #include "roles/kds/kds_role_app.h"
+#include "roles/kiosk/app/kiosk_role_app.h"
 #include "roles/manager/manager_session.h"
 #include "roles/status_board/board_role_app.h"
 #include "roles/signage/signage_role_app.h"
@@ -134,10 +135,26 @@ void waiter(RoleAppFactory& factory, const RoleWiring& wiring) {
   });
 }
 
+// The self-order kiosk: its own printers, state (with a hub link of its own), menu and slips.
+void kiosk(RoleAppFactory& factory, const RoleWiring& wiring) {
+  registerKioskRoleApp(factory, [app = &wiring.app](DeviceSession&) {
+    KioskAppServices s{app->prefs(), app->log(), app->clock(), app->http(), app->receiptPrinter(), app->pictureFiles()};
+    s.makePrinters = [app] {
+      return std::make_unique<StationPrinters>(app->prefs(), app->log(), app->printerSettings(), app->receiptPrinter(),
+                                               app->starPrinting(), app->rawPrinter());
+    };
+    s.lan = app->hub() ? &app->hub()->registry : nullptr;
+    s.stream = &app->zone();
+    s.agent = &app->agent();
+    s.brand = &app->brand();
+    return s;
+  });
+}
+
 using Registrar = void (*)(RoleAppFactory&, const RoleWiring&);
 
 // Every role with an app of its own; a role not listed gets the gate's placeholder.
-constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard, &signage, &waiter};
+constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard, &signage, &waiter, &kiosk};
 
 }  // namespace
 

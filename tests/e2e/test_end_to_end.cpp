@@ -887,6 +887,45 @@ TEST(ShopRoom, AKitchenBesideAHubTillBumpsTheTillsOrderAndTheBoardShowsItReady) 
 
 }  // namespace
 
+// The self-order kiosk, end to end: the real application paired as a kiosk through its screens against a fake
+// device API on 127.0.0.1 shows the attract screen once its menu is there and, tapped, the eat-in or takeaway
+// choice. Pictures go to build/screenshots/e2e/.
+TEST(KioskEndToEnd, AKioskPairedThroughItsScreensShowsTheAttractScreenAndTheDiningChoice) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  FakeHttpServer cloud;
+  const Json profile = Json::parse(R"({
+    "device": {"_id": "dev-k1", "role": "kiosk", "name": "Kiosk 1", "prints": "none", "realtime": "client"},
+    "branch": {"name": "The Crown", "subdomain": "crown", "currency": "GBP"}
+  })");
+  cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", "dev_tok_kiosk_e2e_01234567"}}));
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
+  const Json boot = Json::parse(R"({
+    "menuVersion": "v1",
+    "device": {"name": "Kiosk 1"},
+    "branch": {"name": "The Crown", "subdomain": "crown", "currency": "GBP"},
+    "menu": {"categories": [{"_id": "c1", "name": "Wraps"}],
+             "items": [{"_id": "w1", "name": "Chicken Wrap", "price": 6.5, "categoryId": "c1", "showInKiosk": true}]},
+    "branchKey": "shop-secret-key"})");
+  cloud.respond("GET", "/api/device/peers", ScriptedResponse::json(Json{{"branchKey", "shop-secret-key"}}));
+  cloud.respond("GET", "/api/device/menu-version", ScriptedResponse::json(Json{{"menuVersion", "v1"}}));
+  cloud.respond("GET", "/api/device/bootstrap", ScriptedResponse::json(boot));
+  cloud.respond("GET", "/api/device/events", ScriptedResponse::make(404));
+
+  App app(home.path(), cloud.baseUrl());
+  ASSERT_TRUE(app.start()) << app.output().toStdString();
+  ASSERT_TRUE(app.shows("welcomeView")) << app.output().toStdString();
+  ASSERT_TRUE(app.click("welcome.pair"));
+  for (const QChar d : QStringLiteral("123456")) ASSERT_TRUE(app.click(QStringLiteral("key.") + d));
+  ASSERT_TRUE(app.click("setup.pair"));
+  ASSERT_TRUE(app.shows("kioskApp", 30000)) << app.deviceLog().toStdString();
+  ASSERT_TRUE(app.shows("attractStart", 30000)) << app.deviceLog().toStdString();
+  app.picture("k1-attract");
+  ASSERT_TRUE(app.click("attractStart"));
+  ASSERT_TRUE(app.shows("diningScreen", 30000)) << app.deviceLog().toStdString();
+  app.picture("k2-dining");
+}
+
 // The waiter's handset, end to end: the real application paired as a waiter through its screens against a fake
 // device API and a real shop hub on 127.0.0.1; Ann signs in with her PIN on the staff gate, sees the floor plan,
 // opens her orders from the header, is called by the ready banner when her table's order is up, and collects it with one tap (the
