@@ -90,6 +90,9 @@ TablesTest::TablesTest()
 }
 
 TablesTest::~TablesTest() {
+  // The own roll's handler writes into this fixture: a print that is still finishing (a ticket that goes on after
+  // its store) must not reach it once the fixture's members are gone.
+  channels.clearHandler(QStringLiteral("tavrin/printer"));
   tables.reset();
   link.reset();
   if (hub) await(hub->stop());
