@@ -180,7 +180,8 @@ Item {
                 compare(child("listStatus.103").text.indexOf("ACCEPTED  ·  12m"), 0)
             } else {
                 // Lanes side by side carry no kitchen summary; one under another they do.
-                compare(item("boardColumnSummary") !== null, data.h > data.w)
+                // (The lanes are laid out again after the resize: wait for the summary to come or go.)
+                tryVerify(function() { return (item("boardColumnSummary") !== null) === (data.h > data.w) }, 5000)
                 compare(child("laneCount.WAITING").text, "4")
                 compare(child("laneCount.PREPARING").text, "2")
                 compare(child("laneCount.TO SERVE").text, "3")
