@@ -195,6 +195,21 @@ Item {
                              "Make it a meal:Chips and drink:3.5", "Drink:Cola:0"])
         }
 
+        function test_2b_theItemsDetailsUnderItsName() {
+            const page = open({ _id: "c2", name: "Latte", price: 3,
+                                spec: { overview: "Hand made", nutrition: { kcal: 250.4, kj: 1046 } } })
+            // A tab for each detail the item has, none shown until one is tapped; a second tap closes it.
+            verify(child("productTab.overview") !== null)
+            verify(child("productTab.nutrition") !== null)
+            verify(item("productTab.ingredients") === null)
+            compare(page.shownTab, "")
+            tap(page, "productTab.nutrition")
+            tryCompare(page, "shownTab", "nutrition")
+            look("kiosk-sheet-details")
+            tap(page, "productTab.nutrition")
+            tryCompare(page, "shownTab", "")
+        }
+
         function test_2_quantityAndClosing() {
             const page = open({ _id: "c1", name: "Cola", price: 1.5, takeawayPrice: 1.2 })
             // Complete at once: no progress strip, the base price times the quantity.

@@ -28,6 +28,8 @@ Rectangle {
     readonly property string pictureKey: "kiosk.sheet.picture"
     readonly property real pinnedTop: 56 + (sheetState.askedCount >= 2 ? 46 : 0)
     property string notice: ""
+    // The detail tab shown under the item's name; "" for none.
+    property string shownTab: ""
     // A scroll into view is under way.
     readonly property bool scrolling: scroll.running
 
@@ -38,6 +40,11 @@ Rectangle {
     focus: true
 
     ScreenFocus {}
+
+    // Reads the item's detail tabs (no menu needed for them).
+    KioskBrowse {
+        id: details
+    }
 
     ItemSheetState {
         id: sheetState
@@ -271,6 +278,21 @@ Rectangle {
                         font.pixelSize: 18
                         color: AppPalette.stone700
                     }
+                }
+
+                // The item's details (overview, ingredients, nutrition) under its name, one at a time.
+                ProductTabButtons {
+                    width: parent.width
+                    spec: screen.item ? screen.item.spec : null
+                    selected: screen.shownTab
+                    browse: details
+                    onSelect: key => screen.shownTab = key
+                }
+                ProductTabs {
+                    width: parent.width
+                    spec: screen.item ? screen.item.spec : null
+                    selected: screen.shownTab
+                    browse: details
                 }
 
                 Text {
