@@ -1,6 +1,7 @@
 #include "app/app_context.h"
 
 #include "app/hub_wiring.h"
+#include "roles/kiosk/screens/kiosk_activity.h"
 
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
@@ -55,7 +56,10 @@
 namespace tavrin {
 
 AppContext::AppContext(Paths paths, NativeChannels& channels)
-    : paths_(std::move(paths)), channels_(channels), hooks_(std::make_unique<FailureHooks>(clock_)) {
+    : paths_(std::move(paths)),
+      channels_(channels),
+      hooks_(std::make_unique<FailureHooks>(clock_)),
+      kioskActivity_(std::make_unique<KioskActivity>()) {
   const QString given = qEnvironmentVariable("TAVRIN_SUPPORT_BASE").trimmed();
   supportBase_ = given.isEmpty() ? QString::fromLatin1(TAVRIN_SUPPORT_BASE) : given;
   while (supportBase_.endsWith(QLatin1Char('/'))) supportBase_.chop(1);

@@ -74,6 +74,8 @@ namespace lan {
 class MasterClient;
 }
 
+class KioskActivity;
+
 class AppContext {
  public:
   // `channels`: the native channels the runner serves (it outlives the context).
@@ -111,6 +113,8 @@ class AppContext {
   // Made by `open`; while its file cannot be opened every call of it throws (the log says why).
   LocalStore* store() { return store_.get(); }
   BrandState& brand() { return brand_; }
+  // The kiosk's activity pulse, one for the process: the kiosk role app pokes it, its screens read it.
+  KioskActivity& kioskActivity() { return *kioskActivity_; }
   PrintedRegistry& printed() { return *printed_; }
   // What this device remembers of the kitchen orders it announced and printed, shared by the live order feeds of
   // the role apps one after another.
@@ -199,6 +203,7 @@ class AppContext {
   std::unique_ptr<SecureStore> secrets_;
   std::unique_ptr<LocalStore> store_;
   BrandState brand_;
+  std::unique_ptr<KioskActivity> kioskActivity_;
   std::unique_ptr<PrintedRegistry> printed_;
   std::unique_ptr<FeedMemory> feedMemory_;
   std::unique_ptr<Callout> callout_;

@@ -11,6 +11,7 @@
 #include "core/platform/native_channel.h"
 #include "core/storage/printed_registry.h"
 #include "ui/app_look.h"
+#include "roles/kiosk/screens/kiosk_activity.h"
 #include "ui/kiosk_lock.h"
 #include "ui/qml_services.h"
 #include "ui/shared_elements.h"
@@ -300,6 +301,7 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   qml_services::requireServices(*engine);
   qml_services::attachBrand(*engine, app.brand());
   qml_services::attachElements(*engine, app.elements());
+  KioskActivity::attach(*engine, app.kioskActivity());
   Shell::attach(*engine, host->shell);
   SolinLink::attach(*engine, host->solin);
   engine->addImportPath(QStringLiteral("qrc:/"));

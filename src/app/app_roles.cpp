@@ -138,7 +138,8 @@ void waiter(RoleAppFactory& factory, const RoleWiring& wiring) {
 // The self-order kiosk: its own printers, state (with a hub link of its own), menu and slips.
 void kiosk(RoleAppFactory& factory, const RoleWiring& wiring) {
   registerKioskRoleApp(factory, [app = &wiring.app](DeviceSession&) {
-    KioskAppServices s{app->prefs(), app->log(), app->clock(), app->http(), app->receiptPrinter(), app->pictureFiles()};
+    KioskAppServices s{app->prefs(),          app->log(),          app->clock(),      app->http(),
+                       app->receiptPrinter(), app->pictureFiles(), app->kioskActivity()};
     s.makePrinters = [app] {
       return std::make_unique<StationPrinters>(app->prefs(), app->log(), app->printerSettings(), app->receiptPrinter(),
                                                app->starPrinting(), app->rawPrinter());

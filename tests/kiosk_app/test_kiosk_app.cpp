@@ -86,7 +86,7 @@ class KioskAppTest : public KioskTest {
  protected:
   KioskAppServices services(bool readKeys = false) {
     if (!receiptPrinter) makeServices({});
-    KioskAppServices s{prefs(), log(), clock, http, *receiptPrinter, pictures};
+    KioskAppServices s{prefs(), log(), clock, http, *receiptPrinter, pictures, activity};
     s.makePrinters = [this] {
       return std::make_unique<StationPrinters>(prefs(), log(), *printerSettings, *receiptPrinter, *starPrinting, *raw);
     };
@@ -103,6 +103,7 @@ class KioskAppTest : public KioskTest {
     return factory.make(*session, role_table::keyFor(*entry, false, "client"), *entry);
   }
   NoPictures pictures;
+  KioskActivity activity;
 };
 
 Json bootstrapOf() {
@@ -172,16 +173,16 @@ TEST_F(KioskAppTest, KeysOfTheProcessAreReadAtTheWindowAndTouchesCountAsActivity
   QCoreApplication::sendEvent(&window, &enter);
   EXPECT_EQ(kiosk->scanBuffer().pending(), QString());
 
-  const int pulse = KioskActivity::instance().pulse();
+  const int pulse = activity.pulse();
   QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                    Qt::NoModifier);
   QCoreApplication::sendEvent(&window, &down);
-  EXPECT_EQ(KioskActivity::instance().pulse(), pulse + 1);
+  EXPECT_EQ(activity.pulse(), pulse + 1);
   ASSERT_TRUE(idle());
   app->stop();
   EXPECT_FALSE(kiosk->readingKeys());
   QCoreApplication::sendEvent(&window, &down);
-  EXPECT_EQ(KioskActivity::instance().pulse(), pulse + 1);
+  EXPECT_EQ(activity.pulse(), pulse + 1);
 }
 
 TEST_F(KioskAppTest, APartnerPassScannedOnAPageIsAppliedUnlessAScanSheetIsOpenAndAPlacedOrderGetsItsSlip) {
@@ -210,12 +211,12 @@ TEST_F(KioskAppTest, APartnerPassScannedOnAPageIsAppliedUnlessAScanSheetIsOpenAn
 
   // On any other page the frame applies it, and says so.
   QSignalSpy accepted(kiosk, &KioskRoleApp::partnerAccepted);
-  const int pulse = KioskActivity::instance().pulse();
+  const int pulse = activity.pulse();
   kiosk->processScan(pass);
   ASSERT_TRUE(waitUntil([&] { return accepted.size() == 1; }));
   EXPECT_EQ(verifies(), 1);
   EXPECT_TRUE(kiosk->state()->discounts().partnerPass().has_value());
-  EXPECT_EQ(KioskActivity::instance().pulse(), pulse + 2);
+  EXPECT_EQ(activity.pulse(), pulse + 2);
   // Text that is neither a pass nor a card is left alone.
   kiosk->processScan(QStringLiteral("hello"));
   ASSERT_TRUE(idle());

@@ -14,7 +14,7 @@ namespace tavrin {
 namespace {
 
 TEST(KioskActivity, PokeAnswersTheValueBeforeAndTellsListeners) {
-  auto& pulse = KioskActivity::instance();
+  KioskActivity pulse;
   QSignalSpy told(&pulse, &KioskActivity::pulseChanged);
   const int before = pulse.pulse();
   EXPECT_EQ(pulse.poke(), before);
@@ -23,7 +23,7 @@ TEST(KioskActivity, PokeAnswersTheValueBeforeAndTellsListeners) {
 }
 
 TEST(KioskActivity, AListenerLeavesWithItsPage) {
-  auto& pulse = KioskActivity::instance();
+  KioskActivity pulse;
   int heardByGone = 0, heardByShown = 0;
   auto gone = std::make_unique<QObject>();
   QObject shown;

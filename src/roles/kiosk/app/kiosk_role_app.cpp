@@ -255,6 +255,7 @@ void KioskRoleApp::onStop() {
   // (the print handler); the printers stay the process's printer set until another role loads its own.
   if (readingKeys_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
   readingKeys_ = false;
+  scope_.close();
   tick_.stop();
   face_.reset();
   if (state_) state_->dispose();
@@ -273,7 +274,7 @@ bool KioskRoleApp::eventFilter(QObject* watched, QEvent* event) {
   // Every touch anywhere in the kiosk, its dialogs and sheets too, counts as activity.
   if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) &&
       qobject_cast<QWindow*>(watched))
-    KioskActivity::instance().poke();
+    s_.activity.poke();
   // Each key reaches the window first and then its items: it is read once, at the window.
   if (event->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched)) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -297,25 +298,24 @@ void KioskRoleApp::processScan(const QString& text) {
   if (attractReadsLoyalty_ || !session().loyaltyCard()) return;
   if (state_->discounts().partnerPass() || state_->discounts().voucherOff() != 0) return;
   face_->applyLoyaltyCard(text);
-  KioskActivity::instance().poke();
+  s_.activity.poke();
 }
 
 QCoro::Task<> KioskRoleApp::applyPartner(QString text) {
-  QPointer<KioskRoleApp> self(this);
-  QPointer<KioskState> state(state_.get());
+  KioskState* state = state_.get();
   const QString linkHost = PartnerScan::linkHostFrom(s_.prefs.getString(PartnerScan::kLinkHostKey));
   std::optional<PartnerScan> scan = partnerScanOf(text, linkHost);
   if (!scan || !state) co_return;
-  KioskActivity::instance().poke();
-  const bool accepted = co_await state->discounts().applyPartnerPass(*scan);
-  if (!self || !state || state != self->state_.get()) co_return;
+  s_.activity.poke();
+  // The state goes only after the scope closes (when the app stops), so it is here whenever the wait goes on.
+  const bool accepted = co_await scope_(state->discounts().applyPartnerPass(*scan));
   if (accepted) {
-    KioskActivity::instance().poke();
+    s_.activity.poke();
     const QString label = state->discounts().partnerLabel();
-    self->s_.log.add(QStringLiteral("kiosk"), QStringLiteral("Global barcode scan: %1 applied").arg(label));
-    Q_EMIT self->partnerAccepted(label);
+    s_.log.add(QStringLiteral("kiosk"), QStringLiteral("Global barcode scan: %1 applied").arg(label));
+    Q_EMIT partnerAccepted(label);
   } else {
-    Q_EMIT self->partnerRefused(state->discounts().partnerError().value_or(QString()));
+    Q_EMIT partnerRefused(state->discounts().partnerError().value_or(QString()));
   }
 }
 

@@ -9,6 +9,7 @@
 // branch has no loyalty card. When the role gate replaces it, it ends them in order, so that no link, stream or
 // timer is left running. Its page (`KioskApp.qml`) reads the state through `kiosk` (`KioskFace`).
 
+#include "core/platform/task_scope.h"
 #include "lan/master_client.h"
 #include "roles/kiosk/app/kiosk_scan.h"
 #include "shell/role_app.h"
@@ -31,6 +32,7 @@ class Clock;
 class DevLog;
 class DeviceAgent;
 class HttpClient;
+class KioskActivity;
 class KioskMenuSync;
 class KioskSlips;
 class PicturePrefetch;
@@ -53,6 +55,8 @@ struct KioskAppServices {
   HttpClient& http;
   ReceiptPrinter& ownRoll;
   PicturePrefetch& pictures;
+  // The process's activity pulse, the one the kiosk's screens read.
+  KioskActivity& activity;
   std::function<std::unique_ptr<StationPrinters>()> makePrinters{};
   // The registry the kiosk's hub link runs over; none: no hub link.
   lan::LanRegistry* lan = nullptr;
@@ -186,6 +190,8 @@ class KioskRoleApp : public RoleApp {
   kiosk::KioskScanBuffer scan_;
   bool readingKeys_ = false;
   bool attractReadsLoyalty_ = false;
+  // Closed when the app stops, before its state goes.
+  TaskScope scope_;
 };
 
 // Registers the self-order kiosk ("KioskRoleApp") with the role gate's factory; `services` gives what each new role

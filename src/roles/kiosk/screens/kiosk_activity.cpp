@@ -1,19 +1,29 @@
 #include "roles/kiosk/screens/kiosk_activity.h"
 
-#include <QJSEngine>
+#include "ui/qml_services.h"
+
+#include <QPointer>
+#include <QQmlEngine>
 
 #include <limits>
 
 namespace tavrin {
 
-KioskActivity& KioskActivity::instance() {
-  static KioskActivity* pulse = new KioskActivity;  // lives as long as the process
-  return *pulse;
+namespace {
+const char* const kPulse = "tavrin.kioskActivity";
 }
 
-KioskActivity* KioskActivity::create(QQmlEngine*, QJSEngine*) {
-  QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-  return &instance();
+void KioskActivity::attach(QQmlEngine& engine, KioskActivity& pulse) {
+  engine.setProperty(kPulse, QVariant::fromValue(QPointer<QObject>(&pulse)));
+}
+
+KioskActivity* KioskActivity::create(QQmlEngine* engine, QJSEngine*) {
+  auto* pulse = qobject_cast<KioskActivity*>(engine->property(kPulse).value<QPointer<QObject>>().data());
+  if (!pulse) {
+    pulse = new KioskActivity(engine);
+    attach(*engine, *pulse);
+  }
+  return qml_services::forQml(pulse, engine);
 }
 
 int KioskActivity::poke() {

@@ -1,7 +1,9 @@
 #pragma once
 // The kiosk's activity pulse (QML: `KioskActivity.poke()`, `KioskActivity.pulse`): one counter for the whole
 // process that the frame raises on every touch and on accepted scans, and that idle timers follow. Only its
-// changes mean anything. It outlives every kiosk role app and is never reset.
+// changes mean anything. The application makes it, attaches it to the engine that shows its screens and hands it
+// to the kiosk role app; it outlives every kiosk role app and is never reset. An engine with none attached (a
+// test's) gets one of its own.
 //
 // A page listens with `Connections { target: KioskActivity; function onPulseChanged() { … } }`, which leaves with
 // the page; C++ listeners connect with a context object of their own for the same reason.
@@ -21,8 +23,9 @@ class KioskActivity : public QObject {
   Q_PROPERTY(int pulse READ pulse NOTIFY pulseChanged)
 
  public:
-  // The one pulse of the process, made on first use.
-  static KioskActivity& instance();
+  explicit KioskActivity(QObject* parent = nullptr) : QObject(parent) {}
+  // The pulse the screens of `engine` read; attach it before the first kiosk screen is made.
+  static void attach(QQmlEngine& engine, KioskActivity& pulse);
   static KioskActivity* create(QQmlEngine* engine, QJSEngine*);
 
   int pulse() const { return pulse_; }
@@ -33,7 +36,6 @@ class KioskActivity : public QObject {
   void pulseChanged();
 
  private:
-  using QObject::QObject;
   int pulse_ = 0;
 };
 
