@@ -7,6 +7,7 @@
 #include "printing/star_printing.h"
 #include "printing/station_printers.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 
 #include <QTcpServer>
 
@@ -202,10 +203,9 @@ TEST_F(DevicePrinter, WithoutAKnownRecordTheWidthIsAskedAndBackingOutEndsIt) {
 }
 
 TEST_F(DevicePrinter, BothSearchesFailingSayNothingAnsweredOnlyOnceBothHaveLanded) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-  options.searchPort = closed.serverPort();
-  closed.close();  // nothing listens there now
+  HeldPort closed;  // nothing answers there, and nobody else is given it
+  ASSERT_TRUE(closed.held());
+  options.searchPort = closed.port();
   open();
   DevicePrinterState& s = printerScreen();
   struct Seen {
@@ -248,10 +248,9 @@ TEST_F(DevicePrinter, TheTestReceiptReachesTheNetworkPrinterWithTheNameOnIt) {
 }
 
 TEST_F(DevicePrinter, AFailedTestKeepsTheEntryAndSaysWhy) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-  const quint16 port = closed.serverPort();
-  closed.close();
+  HeldPort closed;  // nothing answers there, and nobody else is given it
+  ASSERT_TRUE(closed.held());
+  const quint16 port = closed.port();
   open();
   graph.printers->add(StationPrinter(QString(), QStringLiteral("127.0.0.1"), false, {.port = port}));
   DevicePrinterState& s = printerScreen();
