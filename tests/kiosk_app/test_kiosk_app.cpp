@@ -1,9 +1,11 @@
 // The kiosk's role app: made by the role gate for a device paired as a kiosk and ended when the gate replaces it,
-// its parts joined (the menu to the state, placed orders to the slips), and the barcode reader's scan buffer as a
-// table of key sequences.
+// its parts joined (the menu to the state, placed orders to the slips), the barcode reader's scan buffer as a
+// table of key sequences, and the face its screens read: the menu's maps (the same records back, built once per
+// menu) and the basket filled through it as the screens do.
 #include "kiosk_state/kiosk_env.h"
 
 #include "printing/station_printers.h"
+#include "roles/kiosk/app/kiosk_menu_maps.h"
 #include "roles/kiosk/app/kiosk_role_app.h"
 #include "roles/kiosk/menu/kiosk_menu_sync.h"
 #include "roles/kiosk/screens/kiosk_activity.h"
@@ -12,6 +14,7 @@
 #include "services/picture_files.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QKeyEvent>
 #include <QWindow>
@@ -266,6 +269,216 @@ TEST_F(KioskAppTest, ALoyaltyCardScannedOnAPageIsLeftToTheAttractScreenAndToAPas
   kiosk->processScan(card);
   ASSERT_TRUE(idle());
   EXPECT_EQ(reads(), 1);
+  app->stop();
+}
+
+
+// --- the face the screens read ---
+
+// The menu's map of a record read back as the screens' rules read it.
+Json jsonOfMap(const QVariantMap& map) {
+  return Json::parse(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact).toStdString());
+}
+
+TEST(KioskMenuMaps, EachRecordsMapGivesTheSameRecordBack) {
+  const QList<Json> items{
+      Json::parse(R"({"_id": "a", "name": "Plain"})"),
+      Json::parse(R"({"_id": "b", "name": "Wrap", "price": 6.5, "takeawayPrice": 5.9, "wasPrice": 7.25,
+                      "categoryId": {"_id": "c1"}, "image": "https://x/w.png", "imageThumb": "https://x/t.png",
+                      "calories": 512, "isFeatured": true, "homeTile": true, "labels": [" Hot ", "SPICY"],
+                      "vegan": false, "mealFeatured": true, "bestseller": true, "ingredients": ["Flour "],
+                      "allergenNames": ["Gluten"], "station": "grill", "takeawayOnly": true, "notePosition": "top",
+                      "hiddenChannels": ["pos"], "channelOrders": {"kiosk": 3, "pos": 9.7}, "sortOrder": 4,
+                      "imageBg": " #112233 ", "description": "Warm",
+                      "translations": {"de": {"name": "Wickel", "description": "Warm"}},
+                      "spec": {"overview": " Good ", "nutrition": {"kj": 1046, "kcal": 250.4, "note": "x"},
+                               "nutritionSource": "lab", "nutritionNote": "per wrap"}})"),
+      // A shared group sent whole, with the entry's own limits over the group's.
+      Json::parse(R"({"_id": "c", "name": "Box", "options": [
+                      {"optionId": {"name": "Sauce", "displayType": "radio", "minChoices": 1, "noneLabel": "No sauce",
+                                    "values": [{"value": "Garlic", "price": 0.5, "takeawayPrice": 0.4,
+                                                "translations": {"ar": {"value": "ثوم"}}},
+                                               {"value": "Chilli", "available": false, "offered": false,
+                                                "icon": "chili", "image": "https://x/c.png"}]},
+                       "required": true, "maxChoices": 2},
+                      {"name": "Extras", "freeChoices": 1, "extraPrice": 0.3, "defaultAll": true,
+                       "allowsMany": true, "defaultValue": "Cheese", "role": "size",
+                       "translations": {"de": {"name": "Extras"}}, "values": [{"value": "Cheese"}]},
+                      "not an entry"]})"),
+  };
+  for (const Json& j : items) {
+    const MenuItem first = MenuItem::fromJson(j);
+    const QVariantMap map = kiosk::itemMap(first);
+    const MenuItem again = MenuItem::fromJson(jsonOfMap(map));
+    EXPECT_EQ(kiosk::itemMap(again), map) << j.dump();
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_EQ(again.categoryId, first.categoryId);
+    EXPECT_EQ(again.takeawayPrice, first.takeawayPrice);
+    EXPECT_EQ(again.options.size(), first.options.size());
+    EXPECT_EQ(again.spec.has_value(), first.spec.has_value());
+    EXPECT_EQ(again.kcal(), first.kcal());
+    EXPECT_EQ(again.channelOrders, first.channelOrders);
+    EXPECT_EQ(again.imageBgColour(), first.imageBgColour());
+  }
+  const MenuItem box = MenuItem::fromJson(items[2]);
+  const MenuItem boxAgain = MenuItem::fromJson(jsonOfMap(kiosk::itemMap(box)));
+  ASSERT_EQ(boxAgain.options.size(), 2);
+  EXPECT_TRUE(boxAgain.options[0].required);
+  EXPECT_EQ(boxAgain.options[0].maxChoices, 2);
+  EXPECT_EQ(boxAgain.options[0].minChoices, 1);
+  EXPECT_EQ(boxAgain.options[0].values[1].available, false);
+  EXPECT_EQ(boxAgain.options[0].values[0].takeawayPrice, 0.4);
+  EXPECT_TRUE(boxAgain.options[1].isSize());
+
+  const Json category = Json::parse(R"({"_id": "c1", "name": "Wraps", "parent": "p", "group": "Food",
+      "kioskHome": true, "tileColour": " #123456 ", "tileLabel": "Hot", "gathers": "Spicy", "image": "https://x/c.png",
+      "hiddenChannels": ["pos"], "channelOrders": {"kiosk": 2}, "crossSell": true, "mealDrinks": true,
+      "translations": {"ar": {"name": "لفائف"}}, "description": "All wraps"})");
+  const QVariantMap cmap = kiosk::categoryMap(Category::fromJson(category));
+  EXPECT_EQ(kiosk::categoryMap(Category::fromJson(jsonOfMap(cmap))), cmap);
+}
+
+TEST(KioskMenuMaps, TheSheetsChosenOptionsAreReadBackAndMalformedEntriesLeftOut) {
+  struct Case {
+    const char* name;
+    QVariant given;
+    QList<SelectedOption> expected;
+  };
+  const QVariantMap garlic{{"optionName", "Sauce"}, {"value", "Garlic"}, {"price", 0.5}};
+  const QList<Case> cases{
+      {"nothing chosen", QVariantList{}, {}},
+      {"not a list", QVariant(QStringLiteral("Sauce")), {}},
+      {"one priced value", QVariantList{garlic}, {{"Sauce", "Garlic", 0.5, false}}},
+      {"a declined group",
+       QVariantList{QVariantMap{{"optionName", "Salad"}, {"value", "No Salad"}, {"price", 0}, {"none", true}}},
+       {{"Salad", "No Salad", 0, true}}},
+      {"entries that are not maps or have no group are left out",
+       QVariantList{QVariant(3), QVariantMap{{"value", "Garlic"}}, garlic}, {{"Sauce", "Garlic", 0.5, false}}},
+      {"a price that is no number counts as nothing",
+       QVariantList{QVariantMap{{"optionName", "Sauce"}, {"value", "Mayo"}, {"price", "lots"}}},
+       {{"Sauce", "Mayo", 0, false}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kiosk::chosenOptionsOf(c.given), c.expected) << c.name;
+}
+
+Json faceBootstrap() {
+  return Json::parse(R"({
+    "menuVersion": "v1",
+    "device": {"name": "Kiosk 1"},
+    "branch": {"name": "Le Coin", "subdomain": "coin", "currency": "EUR"},
+    "menu": {"categories": [{"_id": "c1", "name": "Wraps"}, {"_id": "c2", "name": "Drinks"}],
+             "items": [{"_id": "w1", "name": "Chicken Wrap", "price": 6.5, "takeawayPrice": 5.9, "categoryId": "c1",
+                        "showInKiosk": true,
+                        "options": [{"name": "Sauce", "displayType": "radio", "required": true,
+                                     "values": [{"value": "Garlic", "price": 0.5}]}]},
+                       {"_id": "d1", "name": "Cola", "price": 1.2, "categoryId": "c2", "showInKiosk": true}]},
+    "branchKey": "shop-secret-key"})");
+}
+
+class KioskFaceTest : public KioskAppTest {
+ protected:
+  KioskRoleApp* startFace() {
+    pair();
+    cloud.respond("GET", "/api/device/menu-version", ScriptedResponse::json({{"menuVersion", "v1"}}));
+    cloud.respond("GET", "/api/device/bootstrap", ScriptedResponse::json(faceBootstrap()));
+    app = make();
+    auto* kiosk = qobject_cast<KioskRoleApp*>(app.get());
+    if (!kiosk) return nullptr;
+    app->start();
+    if (!waitUntil([&] { return kiosk->face()->items().size() == 2; })) return nullptr;
+    return kiosk;
+  }
+  static QVariant mapOf(KioskFace& face, const QString& id) {
+    for (const QVariant& m : face.items())
+      if (m.toMap().value("_id").toString() == id) return m;
+    return QVariantMap{{"_id", id}, {"name", "Not on the menu"}};
+  }
+  std::unique_ptr<RoleApp> app;
+};
+
+TEST_F(KioskFaceTest, TheBasketFilledAsTheScreensDoFollowsTheDineModeAndRefusesWhatIsNotOffered) {
+  KioskRoleApp* kiosk = startFace();
+  ASSERT_TRUE(kiosk);
+  KioskFace& face = *kiosk->face();
+  EXPECT_EQ(face.currency(), QStringLiteral("EUR"));
+  EXPECT_EQ(face.categories().size(), 2);
+  const QVariantMap garlic{{"optionName", "Sauce"}, {"value", "Garlic"}, {"price", 0.5}};
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* id;
+    int quantity;
+    QVariantList options;
+    bool added;
+    int count;
+    double total;
+  };
+  const QList<Case> cases{
+      {"eating in: the price", "eatIn", "w1", 2, {}, true, 2, 13.0},
+      {"taking away: the takeaway price", "takeaway", "w1", 1, {}, true, 1, 5.9},
+      {"with a chosen option", "eatIn", "w1", 1, {garlic}, true, 1, 7.0},
+      {"a quantity below one adds one", "takeaway", "d1", 0, {}, true, 1, 1.2},
+      {"an item not on the menu", "eatIn", "zz", 1, {}, false, 0, 0},
+      {"a map without an id", "eatIn", "", 1, {}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    face.clearCart();
+    face.setDineMode(QString::fromLatin1(c.mode));
+    EXPECT_EQ(face.dineMode(), QString::fromLatin1(c.mode)) << c.name;
+    EXPECT_EQ(face.add(mapOf(face, QString::fromLatin1(c.id)), c.quantity, c.options), c.added) << c.name;
+    EXPECT_EQ(face.cartCount(), c.count) << c.name;
+    EXPECT_NEAR(face.cartTotal(), c.total, 1e-9) << c.name;
+  }
+  // The line holds the option as the sheet chose it.
+  face.clearCart();
+  face.add(mapOf(face, "w1"), 1, QVariantList{garlic});
+  ASSERT_EQ(kiosk->state()->lines().size(), 1);
+  EXPECT_EQ(kiosk->state()->lines()[0].options, (QList<SelectedOption>{{"Sauce", "Garlic", 0.5, false}}));
+  face.setQuantity(kiosk->state()->lines()[0].key, 0);
+  EXPECT_EQ(face.cartCount(), 0);
+
+  // A pay screen open is read; an item sold out meanwhile is no longer added.
+  kiosk->state()->payScreenOpened();
+  EXPECT_EQ(face.payScreensOpen(), 1);
+  kiosk->state()->payScreenClosed();
+  const QVariant cola = mapOf(face, "d1");
+  kiosk->state()->setDisabled({QStringLiteral("d1")});
+  EXPECT_EQ(face.items().size(), 1);
+  EXPECT_FALSE(face.add(cola, 1, QVariantList{}));
+  EXPECT_EQ(face.cartCount(), 0);
+  ASSERT_TRUE(idle());
+  app->stop();
+}
+
+TEST_F(KioskFaceTest, TheMenusMapsAreBuiltOncePerMenuAndABasketChangeDoesNotTouchThem) {
+  KioskRoleApp* kiosk = startFace();
+  ASSERT_TRUE(kiosk);
+  KioskFace& face = *kiosk->face();
+  const int builds = face.menuBuilds();
+  QSignalSpy menu(&face, &KioskFace::menuChanged);
+  QSignalSpy changed(&face, &KioskFace::changed);
+
+  // Whatever the customer does to the basket and the visit's settings.
+  face.setDineMode("eatIn");
+  face.add(mapOf(face, "d1"), 3, QVariantList{});
+  face.toggleAllergen("Milk");
+  face.setLowered(true);
+  face.setLocale("de");
+  face.clearCart();
+  for (int i = 0; i < 5; ++i) (void)face.items(), (void)face.categories();
+  EXPECT_GT(changed.size(), 5);
+  EXPECT_EQ(menu.size(), 0);
+  EXPECT_EQ(face.menuBuilds(), builds);
+
+  // A new menu is told once and built once, however often it is read.
+  QList<MenuItem> items = kiosk->state()->allItems();
+  items.append(MenuItem::fromJson(Json::parse(R"({"_id": "n1", "name": "Tea", "price": 2})")));
+  kiosk->state()->setMenu(items, kiosk->state()->categories());
+  EXPECT_EQ(menu.size(), 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(face.items().size(), 3);
+  EXPECT_EQ(face.menuBuilds(), builds + 1);
+  EXPECT_TRUE(face.add(mapOf(face, "n1"), 1, QVariantList{}));
+  ASSERT_TRUE(idle());
   app->stop();
 }
 

@@ -6,6 +6,7 @@
 #include "core/platform/tasks.h"
 #include "lan/master_client.h"
 #include "printing/station_printers.h"
+#include "roles/kiosk/app/kiosk_menu_maps.h"
 #include "roles/kiosk/menu/kiosk_menu_sync.h"
 #include "roles/kiosk/screens/kiosk_activity.h"
 #include "roles/kiosk/slips/kiosk_slips.h"
@@ -16,6 +17,8 @@
 #include <QKeyEvent>
 #include <QVariantMap>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace tavrin {
 
@@ -72,22 +75,63 @@ kiosk::KioskBranchInfo branchOf(const KioskMenuSync& menu) {
 
 KioskFace::KioskFace(KioskRoleApp& app, QObject* parent) : QObject(parent), app_(app) {}
 
-QVariantList KioskFace::items() const {
-  QVariantList out;
-  if (!app_.state_) return out;
-  for (const MenuItem& item : app_.state_->items()) {
-    QVariantMap m;
-    m.insert(QStringLiteral("id"), item.id);
-    m.insert(QStringLiteral("name"), item.name);
-    m.insert(QStringLiteral("image"), item.image.value_or(QString()));
-    m.insert(QStringLiteral("isFeatured"), item.isFeatured);
-    out.push_back(m);
+void KioskFace::stateChanged() {
+  static const QList<MenuItem> noItems;
+  static const QList<Category> noCategories;
+  const QList<MenuItem>& items = app_.state_ ? app_.state_->items() : noItems;
+  const QList<Category>& categories = app_.state_ ? app_.state_->categories() : noCategories;
+  // The lists held here keep their data alive, so a list of the state with the same data is the same list.
+  const auto same = [](const auto& held, const auto& now) {
+    return held.size() == now.size() && (now.isEmpty() || held.constData() == now.constData());
+  };
+  if (!same(shownItems_, items) || !same(shownCategories_, categories)) {
+    shownItems_ = items;
+    shownCategories_ = categories;
+    menuBuilt_ = false;
+    itemMaps_.clear();
+    categoryMaps_.clear();
+    itemAt_.clear();
+    Q_EMIT menuChanged();
   }
-  return out;
+  Q_EMIT changed();
+}
+
+void KioskFace::buildMenu() const {
+  if (menuBuilt_) return;
+  menuBuilt_ = true;
+  ++menuBuilds_;
+  itemMaps_.reserve(shownItems_.size());
+  for (qsizetype i = 0; i < shownItems_.size(); ++i) {
+    const MenuItem& item = shownItems_.at(i);
+    itemMaps_.push_back(kiosk::itemMap(item));
+    if (!itemAt_.contains(item.id)) itemAt_.insert(item.id, int(i));
+  }
+  categoryMaps_.reserve(shownCategories_.size());
+  for (const Category& category : shownCategories_) categoryMaps_.push_back(kiosk::categoryMap(category));
+}
+
+QVariantList KioskFace::items() const {
+  buildMenu();
+  return itemMaps_;
+}
+
+QVariantList KioskFace::categories() const {
+  buildMenu();
+  return categoryMaps_;
 }
 
 int KioskFace::queuedCount() const { return app_.state_ ? app_.state_->queuedCount() : 0; }
 int KioskFace::cartCount() const { return app_.state_ ? app_.state_->cartCount() : 0; }
+double KioskFace::cartTotal() const { return app_.state_ ? app_.state_->cartTotal() : 0; }
+QString KioskFace::currency() const {
+  const QString currency = app_.state_ ? app_.state_->branch().currency : QString();
+  return currency.isEmpty() ? QStringLiteral("GBP") : currency;
+}
+QString KioskFace::dineMode() const {
+  return kiosk::dineModeName(app_.state_ ? app_.state_->dineMode() : kiosk::DineMode::takeaway);
+}
+QString KioskFace::whoLabel() const { return app_.state_ ? app_.state_->discounts().whoLabel() : QString(); }
+int KioskFace::payScreensOpen() const { return app_.state_ ? app_.state_->cardSale().payScreensOpen() : 0; }
 QString KioskFace::branchName() const {
   if (app_.state_ && !app_.state_->branch().branchName.isEmpty()) return app_.state_->branch().branchName;
   return app_.session().branchName();
@@ -151,6 +195,19 @@ void KioskFace::setDineMode(const QString& mode) {
 }
 void KioskFace::clearCart() {
   if (app_.state_) app_.state_->clearCart();
+}
+bool KioskFace::add(const QVariant& item, int quantity, const QVariant& options) {
+  if (!app_.state_) return false;
+  const QVariant plain = kiosk::plainValue(item);
+  const QString id = plain.toMap().value(QStringLiteral("_id")).toString();
+  buildMenu();
+  const auto at = itemAt_.constFind(id);
+  if (id.isEmpty() || at == itemAt_.cend()) return false;
+  app_.state_->add(shownItems_.at(*at), std::max(1, quantity), kiosk::chosenOptionsOf(options));
+  return true;
+}
+void KioskFace::setQuantity(const QString& key, int quantity) {
+  if (app_.state_) app_.state_->setQuantity(key, quantity);
 }
 
 // --- the role app ---
@@ -234,7 +291,8 @@ void KioskRoleApp::onStart() {
   state->setMenuHooks(std::move(hooks));
 
   face_ = std::make_unique<KioskFace>(*this);
-  connect(state, &KioskState::changed, face_.get(), &KioskFace::changed);
+  connect(state, &KioskState::changed, face_.get(), &KioskFace::stateChanged);
+  face_->stateChanged();
   connect(menu, &KioskMenuSync::precacheChanged, face_.get(), &KioskFace::changed);
   connect(slips, &KioskSlips::changed, face_.get(), &KioskFace::changed);
   connect(&session, &DeviceSession::rulesChanged, face_.get(), &KioskFace::changed);

@@ -9,6 +9,7 @@
 // branch has no loyalty card. When the role gate replaces it, it ends them in order, so that no link, stream or
 // timer is left running. Its page (`KioskApp.qml`) reads the state through `kiosk` (`KioskFace`).
 
+#include "core/domain/menu.h"
 #include "core/platform/task_scope.h"
 #include "lan/master_client.h"
 #include "roles/kiosk/app/kiosk_scan.h"
@@ -16,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -74,12 +76,22 @@ struct KioskAppServices {
 
 class KioskRoleApp;
 
-// The kiosk's state as its screens read it: the names the attract screen, the dining choice and the frame use.
+// The kiosk's state as its screens read it: the names the attract screen, the dining choice, the order screen with
+// its rail, cards and basket bar, the item sheet and the frame use. The menu's lists (`items`, `categories`: the
+// offered items and the categories as maps, in the menu's order) have a notify of their own, `menuChanged`, told
+// only when the state's menu lists are new; they are built once per menu, when first read, so that a basket change
+// (told by `changed`) rebuilds no item map.
 class KioskFace : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+  Q_PROPERTY(QVariantList items READ items NOTIFY menuChanged)
+  Q_PROPERTY(QVariantList categories READ categories NOTIFY menuChanged)
   Q_PROPERTY(int queuedCount READ queuedCount NOTIFY changed)
   Q_PROPERTY(int cartCount READ cartCount NOTIFY changed)
+  Q_PROPERTY(double cartTotal READ cartTotal NOTIFY changed)
+  Q_PROPERTY(QString currency READ currency NOTIFY changed)
+  Q_PROPERTY(QString dineMode READ dineMode NOTIFY changed)
+  Q_PROPERTY(QString whoLabel READ whoLabel NOTIFY changed)
+  Q_PROPERTY(int payScreensOpen READ payScreensOpen NOTIFY changed)
   Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
   Q_PROPERTY(QString firstName READ firstName NOTIFY changed)
   Q_PROPERTY(QStringList avoidAllergens READ avoidAllergens NOTIFY changed)
@@ -97,8 +109,14 @@ class KioskFace : public QObject {
   explicit KioskFace(KioskRoleApp& app, QObject* parent = nullptr);
 
   QVariantList items() const;
+  QVariantList categories() const;
   int queuedCount() const;
   int cartCount() const;
+  double cartTotal() const;
+  QString currency() const;
+  QString dineMode() const;
+  QString whoLabel() const;
+  int payScreensOpen() const;
   QString branchName() const;
   QString firstName() const;
   QStringList avoidAllergens() const;
@@ -111,6 +129,8 @@ class KioskFace : public QObject {
   QString locale() const;
   bool lowered() const;
   bool loyaltyCardOn() const;
+  // How many times the menu's maps were built (tests count it).
+  int menuBuilds() const { return menuBuilds_; }
 
   Q_INVOKABLE void setLowered(bool lowered);
   Q_INVOKABLE void startFresh();
@@ -124,12 +144,30 @@ class KioskFace : public QObject {
   Q_INVOKABLE bool applyLoyaltyCard(const QString& text);
   Q_INVOKABLE void setDineMode(const QString& mode);
   Q_INVOKABLE void clearCart();
+  // Puts `quantity` of the item (a map of `items`, matched by its "_id") into the basket with the chosen options
+  // ([{optionName, value, price, none}]). An item the kiosk no longer offers is not added: false.
+  Q_INVOKABLE bool add(const QVariant& item, int quantity, const QVariant& options);
+  Q_INVOKABLE void setQuantity(const QString& key, int quantity);
 
  Q_SIGNALS:
   void changed();
+  void menuChanged();
 
  private:
+  friend class KioskRoleApp;
+  // Told on each notify of the state: `changed`, and `menuChanged` when its menu lists are others than those read.
+  void stateChanged();
+  void buildMenu() const;
+
   KioskRoleApp& app_;
+  // The lists the maps were made from, held so that a new list of the state is told apart by its data.
+  QList<MenuItem> shownItems_;
+  QList<Category> shownCategories_;
+  mutable bool menuBuilt_ = false;
+  mutable QVariantList itemMaps_;
+  mutable QVariantList categoryMaps_;
+  mutable QHash<QString, int> itemAt_;
+  mutable int menuBuilds_ = 0;
 };
 
 class KioskRoleApp : public RoleApp {
