@@ -12,6 +12,9 @@ import Tavrin.Kiosk
 // it. The page follows the state's language and the window is titled "Tavrin Kiosk". Partner passes scanned on any
 // page are told here: accepted in green, refused with the state's error text on red for 5 seconds.
 //
+// The attract screen opens the dining choice, and that the order screen, which opens the item sheet (`sheets`, an
+// `ItemSheetOpener` onto the same stack) for an item with questions; the sheet's add goes to the kiosk's basket.
+//
 // What it reads of the role app (`app`): `title`, `kiosk` (`KioskFace`: `precaching`, `precacheProgress`,
 // `isPaired`, `locale`, `lowered`, `loyaltyCardOn`, `setLowered(on)`, `refreshMenuIfChanged()` and what the attract
 // screen reads), the signals `partnerAccepted(label)` and `partnerRefused(error)`; it sets `attractReadsLoyalty`.
@@ -26,6 +29,7 @@ Rectangle {
     readonly property bool scaled: factor > 1.02
     readonly property alias stack: stack
     readonly property alias attract: attract
+    readonly property alias sheets: frameSheets
     property string notice: ""
     property bool noticeGood: false
 
@@ -147,6 +151,28 @@ Rectangle {
                 id: attract
                 kiosk: frame.kiosk
                 loyaltyCardOn: frame.kiosk !== null && frame.kiosk.loyaltyCardOn
+                diningPage: frameDining
+            }
+
+            ItemSheetOpener {
+                id: frameSheets
+                kiosk: frame.kiosk
+                stack: stack
+            }
+
+            Component {
+                id: frameDining
+                DiningScreen {
+                    orderPage: frameOrder
+                }
+            }
+
+            Component {
+                id: frameOrder
+                OrderScreen {
+                    sheets: frameSheets
+                    loyaltyCardOn: frame.kiosk !== null && frame.kiosk.loyaltyCardOn
+                }
             }
 
             // The preparing or loading page, over the attract screen until the menu is there.

@@ -9,6 +9,12 @@ import Tavrin.Kiosk
 //   sheets.showItemSheet(stackView, itemMap, "GBP")            // a new line (item cards, suggestions)
 //   sheets.changeLine(stackView, itemMap, "GBP", basketLine)   // a line already in the basket
 //
+// Given its `stack`, the stack may be left out, as the order screen calls it:
+//
+//   ItemSheetOpener { id: sheets; kiosk: kioskState; stack: stackView }
+//   sheets.showItemSheet(itemMap, "GBP")
+//   sheets.changeLine(itemMap, "GBP", basketLine)
+//
 // Both give the pushed page (null without a stack). `overlay` is where an added item's picture flies (the window's
 // content when not given).
 QtObject {
@@ -16,16 +22,21 @@ QtObject {
 
     property QtObject kiosk: null
     property Item overlay: null
+    // The stack the sheet goes onto when a call names none.
+    property var stack: null
 
     readonly property Component page: Component {
         ItemDetailScreen {}
     }
 
-    function showItemSheet(stack, item, currency) {
-        return push(stack, item, currency, null)
+    function isStack(x) {
+        return x !== null && x !== undefined && typeof x.push === "function"
     }
-    function changeLine(stack, item, currency, line) {
-        return push(stack, item, currency, line)
+    function showItemSheet(a, b, c) {
+        return isStack(a) ? push(a, b, c, null) : push(opener.stack, a, b, null)
+    }
+    function changeLine(a, b, c, d) {
+        return isStack(a) ? push(a, b, c, d) : push(opener.stack, a, b, c)
     }
     function push(stack, item, currency, line) {
         if (!stack || !item) return null
