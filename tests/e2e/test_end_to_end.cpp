@@ -888,9 +888,11 @@ TEST(ShopRoom, AKitchenBesideAHubTillBumpsTheTillsOrderAndTheBoardShowsItReady) 
 }  // namespace
 
 // The self-order kiosk, end to end: the real application paired as a kiosk through its screens against a fake
-// device API on 127.0.0.1 shows the attract screen once its menu is there and, tapped, the eat-in or takeaway
-// choice. Pictures go to build/screenshots/e2e/.
-TEST(KioskEndToEnd, AKioskPairedThroughItsScreensShowsTheAttractScreenAndTheDiningChoice) {
+// device API on 127.0.0.1, on a 1080 x 1920 window, shows the attract screen once its menu is there and, tapped,
+// the eat-in or takeaway choice; eating in, the customer searches for "wrap" on the kiosk's keyboard, opens the
+// wrap, which asks its sauce, answers it and adds it: the basket bar shows one item at the eat-in price with the
+// sauce. Pictures go to build/screenshots/e2e/.
+TEST(KioskEndToEnd, AKioskPairedThroughItsScreensTakesACustomerFromTheAttractScreenToAFilledBasket) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   FakeHttpServer cloud;
@@ -904,8 +906,12 @@ TEST(KioskEndToEnd, AKioskPairedThroughItsScreensShowsTheAttractScreenAndTheDini
     "menuVersion": "v1",
     "device": {"name": "Kiosk 1"},
     "branch": {"name": "The Crown", "subdomain": "crown", "currency": "GBP"},
-    "menu": {"categories": [{"_id": "c1", "name": "Wraps"}],
-             "items": [{"_id": "w1", "name": "Chicken Wrap", "price": 6.5, "categoryId": "c1", "showInKiosk": true}]},
+    "menu": {"categories": [{"_id": "c1", "name": "Wraps"}, {"_id": "c2", "name": "Drinks"}],
+             "items": [{"_id": "w1", "name": "Chicken Wrap", "price": 6.5, "takeawayPrice": 5.5, "categoryId": "c1",
+                        "showInKiosk": true,
+                        "options": [{"name": "Sauce", "displayType": "radio", "required": true,
+                                     "values": [{"value": "Garlic", "price": 0.5}, {"value": "Chilli", "price": 0}]}]},
+                       {"_id": "d1", "name": "Cola", "price": 1.2, "categoryId": "c2", "showInKiosk": true}]},
     "branchKey": "shop-secret-key"})");
   cloud.respond("GET", "/api/device/peers", ScriptedResponse::json(Json{{"branchKey", "shop-secret-key"}}));
   cloud.respond("GET", "/api/device/menu-version", ScriptedResponse::json(Json{{"menuVersion", "v1"}}));
@@ -919,11 +925,46 @@ TEST(KioskEndToEnd, AKioskPairedThroughItsScreensShowsTheAttractScreenAndTheDini
   for (const QChar d : QStringLiteral("123456")) ASSERT_TRUE(app.click(QStringLiteral("key.") + d));
   ASSERT_TRUE(app.click("setup.pair"));
   ASSERT_TRUE(app.shows("kioskApp", 30000)) << app.deviceLog().toStdString();
+  // A kiosk's portrait glass.
+  ASSERT_TRUE(app.send({{"cmd", "resize"}, {"width", 1080}, {"height", 1920}}).value("ok").toBool());
   ASSERT_TRUE(app.shows("attractStart", 30000)) << app.deviceLog().toStdString();
   app.picture("k1-attract");
   ASSERT_TRUE(app.click("attractStart"));
   ASSERT_TRUE(app.shows("diningScreen", 30000)) << app.deviceLog().toStdString();
   app.picture("k2-dining");
+
+  // Eating in: the order screen, its basket waiting.
+  ASSERT_TRUE(app.click("doorEatIn"));
+  ASSERT_TRUE(app.shows("orderScreen")) << app.deviceLog().toStdString();
+  ASSERT_TRUE(app.shows("basketWaiting"));
+  // The search, typed on the kiosk's own keyboard, finds the wrap and not the drink.
+  ASSERT_TRUE(app.click("orderSearch"));
+  ASSERT_TRUE(app.shows("homeKeyboard"));
+  for (const QChar c : QStringLiteral("wrap")) ASSERT_TRUE(app.click(QStringLiteral("kioskKey.") + c));
+  ASSERT_TRUE(waitUntil([&] { return app.get("homeSearchText", "text").toString() == QStringLiteral("wrap"); }, 20000));
+  ASSERT_TRUE(app.click("kioskKey.done"));
+  ASSERT_TRUE(app.shows("kioskItemCard.w1"));
+  EXPECT_FALSE(app.has("kioskItemCard.d1"));
+  app.picture("k3-search");
+  // The wrap asks its sauce first: adding says what is missing until it is answered.
+  ASSERT_TRUE(app.click("kioskItemCard.w1"));
+  ASSERT_TRUE(app.shows("itemDetailScreen"));
+  ASSERT_TRUE(app.shows("sheetValue.0.0"));
+  EXPECT_FALSE(app.get("itemSheetAdd", "text").toString().contains(QStringLiteral("7.00")));
+  ASSERT_TRUE(app.click("sheetValue.0.0"));
+  ASSERT_TRUE(waitUntil([&] { return app.get("itemSheetAdd", "text").toString().contains(QStringLiteral("£7.00")); },
+                        20000))
+      << app.get("itemSheetAdd", "text").toString().toStdString();
+  app.picture("k4-item-sheet");
+  ASSERT_TRUE(app.click("itemSheetAdd"));
+  // Back on the order screen, the basket bar holds it: one item, the eat-in price with the garlic.
+  ASSERT_TRUE(app.gone("itemDetailScreen"));
+  ASSERT_TRUE(app.shows("basketFull")) << app.deviceLog().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return app.get("basketCount", "text").toString() == QStringLiteral("1 ITEM"); }, 20000))
+      << app.get("basketCount", "text").toString().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return app.get("basketTotal", "text").toString() == QStringLiteral("£7.00"); }, 20000))
+      << app.get("basketTotal", "text").toString().toStdString();
+  app.picture("k5-basket");
 }
 
 // The waiter's handset, end to end: the real application paired as a waiter through its screens against a fake
