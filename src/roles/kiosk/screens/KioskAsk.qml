@@ -38,7 +38,9 @@ Popup {
     padding: 32
     width: parent ? Math.min(640, parent.width - 64) : 640
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? Math.round((parent.height - height) / 2) : 0
+    // Centred by its own measure: the popup's height is cut to the window when the window is too short for it,
+    // and a position read from that height would move it again.
+    y: parent ? Math.round((parent.height - implicitHeight) / 2) : 0
 
     Overlay.modal: Rectangle {
         color: AppTheme.scrim

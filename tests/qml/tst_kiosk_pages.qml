@@ -1,0 +1,285 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Tavrin.Core
+import Tavrin.Kiosk
+import Tavrin.KioskApp
+import "elements.js" as E
+
+// The kiosk's pages inside its own frame, over a stand-in of the kiosk's state that answers as the role app's face
+// does: the customer's road from the attract screen through the dining choice to the order screen, a search on
+// the kiosk's keyboard, an item whose question is answered on the item sheet the frame opens, and the basket bar
+// filled by the sheet's add. Then every page and sheet on the way (attract, language choice, dining choice, the
+// order screen's home, category and search, the item sheet, the allergen sheet, the idle question and start
+// again) in the look check with its picture in build/screenshots/, on 820 x 1180, 1080 x 1920 and 1440 x 2560
+// glass, each also lowered and in Arabic (the plain pictures the screens' own tests take already are left to
+// them).
+Item {
+    id: scene
+    width: 820
+    height: 1180
+
+    readonly property string picture: Qt.resolvedUrl("../solin_screens/pictures/ready-signed-in.png")
+
+    function menuItem(id, name, category, price, extra) {
+        const item = { _id: id, name: name, categoryId: category, price: price, takeawayPrice: price }
+        for (const key in (extra || {}))
+            item[key] = extra[key]
+        return item
+    }
+
+    QtObject {
+        id: fake
+        property var items: [
+            scene.menuItem("wrap", "Chicken wrap", "wraps", 6.5,
+                           { takeawayPrice: 5.5, image: scene.picture, allergenNames: ["Gluten"],
+                             translations: { ar: { name: "لفافة دجاج" } },
+                             options: [{ name: "Sauce", displayType: "radio", required: true,
+                                         translations: { ar: { name: "الصلصة" } },
+                                         values: [{ value: "Garlic", price: 0.5 }, { value: "Chilli", price: 0 }] }] }),
+            scene.menuItem("falafel", "Falafel wrap", "wraps", 6, { vegan: true, image: scene.picture }),
+            scene.menuItem("cola", "Cola", "drinks", 1.2, { vegan: true }),
+            scene.menuItem("tea", "Mint tea", "drinks", 2, { vegan: true, image: scene.picture })
+        ]
+        property var categories: [
+            { _id: "wraps", name: "Wraps", description: "Rolled to order", image: scene.picture, kioskHome: true,
+              translations: { ar: { name: "لفائف" } } },
+            { _id: "drinks", name: "Drinks", kioskHome: true, tileColour: "#111111",
+              translations: { ar: { name: "مشروبات" } } }
+        ]
+        property var avoidAllergens: []
+        property string dineMode: "takeaway"
+        property string currency: "GBP"
+        property int cartCount: 0
+        property double cartTotal: 0
+        property string whoLabel: ""
+        property string loyaltyCardName: "Coffee Card"
+        property int payScreensOpen: 0
+        property int queuedCount: 0
+        property string branchName: "Corner Cafe"
+        property string firstName: ""
+        property bool rewardReady: false
+        property double voucherAmount: 0
+        property bool precaching: false
+        property double precacheProgress: 0
+        property bool isPaired: true
+        property string locale: "en"
+        property bool lowered: false
+        property bool loyaltyCardOn: true
+        property var added: []
+        function add(item, quantity, options) {
+            added = added.concat([{ id: item._id, quantity: quantity, options: options }])
+            let unit = dineMode === "eatIn" ? item.price : item.takeawayPrice
+            for (let i = 0; i < options.length; ++i)
+                unit += options[i].price
+            cartCount += quantity
+            cartTotal += unit * quantity
+            return true
+        }
+        function setQuantity(key, quantity) {}
+        function clearCart() {
+            cartCount = 0
+            cartTotal = 0
+        }
+        function startFresh() {
+            clearCart()
+            avoidAllergens = []
+        }
+        function refreshMenuIfChanged() {}
+        function flushQueue() {}
+        function flushLoyaltyStamps() {}
+        function setLowered(on) { lowered = on }
+        function setLocale(code) { locale = code }
+        function resetLocale() { locale = "en" }
+        function toggleAllergen(name) { avoidAllergens = KioskScreens.toggledAllergen(avoidAllergens, name) }
+        function applyLoyaltyCard(text) { return false }
+        function setDineMode(mode) { dineMode = mode }
+    }
+
+    QtObject {
+        id: app
+        property string title: "Tavrin Kiosk"
+        property QtObject kiosk: fake
+        property bool attractReadsLoyalty: false
+        signal partnerAccepted(string label)
+        signal partnerRefused(string error)
+    }
+
+    KioskApp {
+        id: frame
+        anchors.fill: parent
+        app: app
+    }
+
+    TestCase {
+        id: test
+        name: "KioskPages"
+        when: windowShown
+
+        readonly property var glasses: [[820, 1180], [1080, 1920], [1440, 2560]]
+
+        function win() { return scene.Window.window.contentItem }
+        function item(name) { return E.findShown(win(), name) }
+        function child(name) {
+            let found = null
+            tryVerify(function() { found = item(name); return found !== null }, 5000, name)
+            return found
+        }
+        function settled() {
+            tryCompare(frame.stack, "busy", false)
+            tryVerify(function() { return !E.polishing(test, scene) })
+        }
+        function look(name) {
+            settled()
+            const faults = Look.faults(scene, name)
+            compare(faults.length, 0, name + ":\n    " + faults.join("\n    "))
+        }
+        function onGlass(w, h) {
+            const window = scene.Window.window
+            window.width = w
+            window.height = h
+            scene.width = w
+            scene.height = h
+            tryCompare(window, "width", w)
+            tryCompare(window, "height", h)
+            settled()
+        }
+        // The page or sheet as it stands, on each glass: as it is (unless its own test has that picture: `taken`
+        // names the glasses), lowered, and in Arabic.
+        function pictures(name, shownName, taken) {
+            for (let g = 0; g < glasses.length; ++g) {
+                const w = glasses[g][0]
+                const h = glasses[g][1]
+                const size = "-" + w + "x" + h
+                onGlass(w, h)
+                child(shownName)
+                if ((taken || []).indexOf(w + "x" + h) < 0)
+                    look(name + size)
+                fake.lowered = true
+                tryCompare(child("pageRegion"), "y", h * 0.34)
+                child(shownName)
+                look(name + size + "-lowered")
+                fake.lowered = false
+                tryCompare(child("pageRegion"), "y", 0)
+                fake.locale = "ar"
+                tryCompare(Strings, "language", "ar")
+                child(shownName)
+                look(name + size + "-ar")
+                fake.locale = "en"
+                tryCompare(Strings, "language", "en")
+            }
+            onGlass(820, 1180)
+        }
+        function push(from, name) {
+            mouseClick(child(from))
+            const page = child(name)
+            settled()
+            return page
+        }
+        function typeOn(text) {
+            for (let i = 0; i < text.length; ++i) {
+                settled()
+                mouseClick(child("kioskKey." + text[i]))
+            }
+            settled()
+        }
+
+        function init() {
+            if (frame.stack.depth > 1)
+                frame.stack.pop(null)
+            tryCompare(frame.stack, "depth", 1)
+            fake.added = []
+            fake.lowered = false
+            fake.locale = "en"
+            fake.clearCart()
+            onGlass(820, 1180)
+        }
+        function cleanupTestCase() { Strings.language = "en" }
+
+        function test_1_aCustomerGoesFromTheAttractScreenToAFilledBasket() {
+            push("attractStart", "diningScreen")
+            const order = push("doorEatIn", "orderScreen")
+            compare(fake.dineMode, "eatIn")
+            child("basketWaiting")
+            // The search on the kiosk's keyboard finds the wraps, not the drinks.
+            mouseClick(child("orderSearch"))
+            child("homeKeyboard")
+            settled()
+            typeOn("wrap")
+            compare(child("homeSearchText").text, "wrap")
+            mouseClick(child("kioskKey.done"))
+            settled()
+            child("kioskItemCard.falafel")
+            verify(item("kioskItemCard.cola") === null)
+            // The wrap asks its sauce on the item sheet the frame opens over the order screen.
+            const sheet = push("kioskItemCard.wrap", "itemDetailScreen")
+            compare(frame.stack.depth, 4)
+            compare(frame.stack.currentItem, sheet)
+            compare(child("itemSheetName").text, "Chicken wrap")
+            mouseClick(child("itemSheetAdd"))
+            compare(fake.added.length, 0, "nothing goes in before the sauce is answered")
+            mouseClick(child("sheetValue.0.0"))
+            tryVerify(function() { return child("itemSheetAdd").text.indexOf("£7.00") >= 0 }, 5000,
+                      child("itemSheetAdd").text)
+            mouseClick(child("itemSheetAdd"))
+            // The sheet's add reaches the kiosk, and the order screen's basket bar shows it.
+            compare(fake.added.length, 1)
+            compare(fake.added[0].id, "wrap")
+            compare(fake.added[0].quantity, 1)
+            const chosen = fake.added[0].options
+            compare(chosen.length, 1)
+            compare([chosen[0].optionName, chosen[0].value, chosen[0].price, chosen[0].none], ["Sauce", "Garlic", 0.5, false])
+            tryCompare(frame.stack, "currentItem", order)
+            settled()
+            child("basketFull")
+            compare(child("basketCount").text, "1 ITEM")
+            compare(child("basketTotal").text, "£7.00")
+        }
+
+        function test_2_everyPageAndSheetOnEachGlassLoweredAndInArabic() {
+            pictures("kiosk-pages-attract", "attractScreen", ["1080x1920", "1440x2560"])
+            mouseClick(child("attractLanguageButton"))
+            pictures("kiosk-pages-language", "language.de")
+            mouseClick(child("language.en"))
+            tryVerify(function() { return item("language.de") === null })
+
+            push("attractStart", "diningScreen")
+            pictures("kiosk-pages-dining", "diningScreen", ["1080x1920"])
+            const order = push("doorTakeaway", "orderScreen")
+            pictures("kiosk-pages-order-home", "orderScreen", ["1080x1920"])
+
+            mouseClick(child("railEntry.wraps"))
+            child("categoryGrid")
+            pictures("kiosk-pages-order-category", "categoryGrid", ["1080x1920"])
+
+            mouseClick(child("orderSearch"))
+            typeOn("wrap")
+            pictures("kiosk-pages-order-search", "homeKeyboard", ["1080x1920"])
+            mouseClick(child("kioskKey.done"))
+
+            push("kioskItemCard.wrap", "itemDetailScreen")
+            mouseClick(child("sheetValue.0.1"))
+            pictures("kiosk-pages-item-sheet", "itemDetailScreen")
+            mouseClick(child("itemSheetAdd"))
+            tryCompare(frame.stack, "currentItem", order)
+            settled()
+
+            mouseClick(child("orderAllergenButton"))
+            pictures("kiosk-pages-allergen-sheet", "allergenSheetDone")
+            mouseClick(child("allergenSheetDone"))
+            tryVerify(function() { return item("allergenSheetDone") === null })
+
+            mouseClick(child("basketStartAgain"))
+            tryCompare(order.basketBar.startAgainQuestion, "opened", true)
+            pictures("kiosk-pages-start-again", "kioskAskTitle")
+            mouseClick(child("kioskAskNo"))
+            tryCompare(order.basketBar.startAgainQuestion, "visible", false)
+
+            order.askIfStillThere()
+            tryCompare(order.stillThereQuestion, "opened", true)
+            pictures("kiosk-pages-still-there", "kioskAskTitle")
+            mouseClick(child("kioskAskYes"))
+            tryCompare(order.stillThereQuestion, "visible", false)
+        }
+    }
+}
