@@ -137,6 +137,9 @@ class KioskRoleApp : public RoleApp {
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QObject* kiosk READ faceObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* printers READ printersObject NOTIFY runningChanged)
+  // The state and the slips themselves, for the pay screen and the sheets (`Tavrin.KioskPay`).
+  Q_PROPERTY(QObject* kioskState READ stateObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* kioskSlips READ slipsObject NOTIFY runningChanged)
   // Set by the page while the attract screen reads loyalty cards itself.
   Q_PROPERTY(bool attractReadsLoyalty MEMBER attractReadsLoyalty_ NOTIFY attractReadsLoyaltyChanged)
 
@@ -157,6 +160,8 @@ class KioskRoleApp : public RoleApp {
   KioskFace* face() const { return face_.get(); }
   QObject* faceObject() const;
   QObject* printersObject() const;
+  QObject* stateObject() const;
+  QObject* slipsObject() const;
   bool tickRunning() const { return tick_.isActive(); }
   bool readingKeys() const { return readingKeys_; }
   const kiosk::KioskScanBuffer& scanBuffer() const { return scan_; }
