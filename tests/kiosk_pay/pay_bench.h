@@ -17,6 +17,11 @@ namespace tavrin::test {
 
 class PayBench : public KioskTest {
  protected:
+  // What the screen sent on its way (a cancel at the machine) ends before the bench's log and client go.
+  ~PayBench() override {
+    pay.reset();
+    idle();
+  }
   struct Slip {
     KioskPlacedOrder order;
     bool always = false;
