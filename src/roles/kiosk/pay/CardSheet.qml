@@ -33,7 +33,6 @@ Popup {
     }
 
     objectName: "cardSheet"
-    parent: Overlay.overlay
     modal: true
     dim: true
     focus: true

@@ -13,7 +13,6 @@ Popup {
     property int ms: 3000
 
     objectName: "kioskNotice"
-    parent: Overlay.overlay
     modal: false
     dim: false
     focus: false

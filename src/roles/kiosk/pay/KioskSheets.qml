@@ -20,9 +20,14 @@ Item {
 
     objectName: "kioskSheets"
 
+    // Where the sheets, dialogs and notices are laid: the window's overlay, above every page.
+    function host() {
+        return sheets.Overlay.overlay ? sheets.Overlay.overlay : sheets
+    }
     function notify(text, good, ms) {
         if (text === "")
             return
+        notice.parent = host()
         notice.show(text, good, ms)
     }
     function showVoucherAccepted(amount) {
@@ -41,7 +46,7 @@ Item {
                 resolve(false)
                 return
             }
-            const dialog = rewardComponent.createObject(sheets, { kioskState: sheets.kioskState })
+            const dialog = rewardComponent.createObject(sheets.host(), { kioskState: sheets.kioskState })
             sheets.current = dialog
             dialog.answered.connect(function(used) {
                 if (sheets.current === dialog)
@@ -67,7 +72,7 @@ Item {
                 resolve(false)
                 return
             }
-            const sheet = cardComponent.createObject(sheets, { kioskState: sheets.kioskState })
+            const sheet = cardComponent.createObject(sheets.host(), { kioskState: sheets.kioskState })
             sheets.current = sheet
             sheet.answered.connect(function(result, text) {
                 if (sheets.current === sheet)
@@ -86,7 +91,7 @@ Item {
                 resolve(false)
                 return
             }
-            const sheet = voucherComponent.createObject(sheets, { kioskState: sheets.kioskState })
+            const sheet = voucherComponent.createObject(sheets.host(), { kioskState: sheets.kioskState })
             sheets.current = sheet
             sheet.partnerRefused.connect(function(error) { sheets.notify(error, false, 4000) })
             sheet.answered.connect(function(result, text) {

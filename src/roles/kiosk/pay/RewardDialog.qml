@@ -18,7 +18,6 @@ Popup {
     Component.onDestruction: OpenDialogs.track(dialog, false)
 
     objectName: "rewardDialog"
-    parent: Overlay.overlay
     modal: true
     dim: true
     focus: true

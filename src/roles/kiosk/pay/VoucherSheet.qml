@@ -33,7 +33,6 @@ Popup {
     }
 
     objectName: "voucherSheet"
-    parent: Overlay.overlay
     modal: true
     dim: true
     focus: true
