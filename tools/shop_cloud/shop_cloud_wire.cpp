@@ -188,7 +188,9 @@ class ShopCloud::Connection : public QObject {
         length_ = r.headers.value("content-length", "0").toLongLong(&ok);
         if (!ok || length_ < 0) return finish(refused(400, "The length of the body cannot be read."), kDropAtLeast);
         const qint64 largest = cloud_.options_.largestBody;
-        const qint64 allowance = std::max(kDropAtLeast, std::min(length_, largest));
+        // A body over the bound is still read and dropped, up to a few times the bound, so that its sender reads
+        // the refusal rather than a reset.
+        const qint64 allowance = std::max(kDropAtLeast, std::min(length_, 4 * largest));
         if (length_ > largest) return finish(refused(413, "That is more than this service takes."), allowance);
         device_ = cloud_.deviceOf(r);
         // The body of a request that could not be answered anyway is never read.
