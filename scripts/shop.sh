@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A whole shop on this computer (scripts/run.sh --shop builds first and starts this): the shop cloud stand-in on
-# 127.0.0.1, a network printer per station (grill, bar) whose tickets go to files, and seven devices, each a
+# 127.0.0.1, a network printer per station (grill, bar, and the counter's for receipts) whose tickets go to files,
+# and seven devices, each a
 # tavrin_app in a window of its own (none with QT_QPA_PLATFORM=offscreen) with a data folder of its own, paired
 # through the stand-in: the front till (the shop's hub), the bar till, the kitchen display (both stations), the
 # collection board, the menu screen, the kiosk and the waiter's handset. Ctrl-C stops them all.
@@ -31,7 +32,7 @@ roles=(${TAVRIN_SHOP_ROLES:-till till2 kitchen board signage kiosk waiter})
 driver="${TAVRIN_SHOP_DRIVER:-}"
 autopair="${TAVRIN_SHOP_PAIR:-1}"
 [[ -n "$driver" ]] || autopair=0
-stations=(grill bar)
+stations=(grill bar counter)
 
 for program in tavrin_app tavrin_shop_cloud tavrin_fake_printer; do
   [[ -x "$build/bin/$program" ]] || { echo "$build/bin/$program is not built (scripts/build.sh)." >&2; exit 1; }

@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <QUrlQuery>
+#include <cmath>
 
 namespace tavrin::shopcloud {
 
@@ -245,6 +246,28 @@ void ShopCloud::loadDevices() {
   if (const Json* sb = kept.contains("standby") ? &kept["standby"] : nullptr; sb && sb->is_object())
     standby_ = Peer{QString::fromStdString(sb->value("host", std::string())), sb->value("port", 0)};
   saveDevices();
+
+  QFile salesFile(QDir(folder_).filePath(QStringLiteral("card-sales.json")));
+  if (salesFile.open(QIODevice::ReadOnly)) {
+    const Json list = Json::parse(salesFile.readAll().toStdString(), nullptr, false);
+    for (const Json& k : list.is_array() ? list : Json::array()) {
+      if (!k.is_object()) continue;
+      Sale sale;
+      const QString role = QString::fromStdString(k.value("device", std::string()));
+      for (size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].role == role) sale.device = int(i);
+      if (sale.device < 0) continue;
+      sale.at = QString::fromStdString(k.value("at", std::string()));
+      sale.terminalId = QString::fromStdString(k.value("terminalId", std::string()));
+      sale.amount = k.value("amount", 0.0);
+      sale.currency = QString::fromStdString(k.value("currency", std::string()));
+      sale.reference = QString::fromStdString(k.value("reference", std::string()));
+      sale.approved = k.value("approved", false);
+      sale.ref = QString::fromStdString(k.value("ref", std::string()));
+      sale.time = QString::fromStdString(k.value("time", std::string()));
+      sales_.push_back(std::move(sale));
+    }
+  }
 }
 
 void ShopCloud::saveDevices() {
@@ -303,6 +326,21 @@ QCoro::Task<ShopCloud::Answer> ShopCloud::answer(Request r, int device) {
   if (r.method == "GET" && path == QLatin1String("/api/device/bootstrap")) co_return json(200, bootstrapOf(device));
   if (r.method == "POST" && path == QLatin1String("/api/device/me/lan")) co_return tellLan(device, body);
   if (r.method == "GET" && path == QLatin1String("/api/device/peers")) co_return json(200, peers());
+  if (path.startsWith(QLatin1String("/api/device/terminal"))) {
+    if (r.method == "GET" && path == QLatin1String("/api/device/terminals")) {
+      const QString tid = terminalOf(device);
+      Json list = Json::array();
+      if (!tid.isEmpty()) list.push_back(Json{{"tid", u8(tid)}, {"name", "Card machine"}, {"status", "Available"}});
+      co_return json(200, Json{{"terminals", list}});
+    }
+    if (r.method == "POST" && path == QLatin1String("/api/device/terminal/sale")) co_return terminalSale(device, body);
+    if (r.method == "GET" && path == QLatin1String("/api/device/terminal/status"))
+      co_return terminalStatus(device, QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue(
+                                           QStringLiteral("at"), QUrl::FullyDecoded));
+    if (r.method == "POST" && (path == QLatin1String("/api/device/terminal/cancel") ||
+                               path == QLatin1String("/api/device/terminal/signature")))
+      co_return json(200, Json{{"ok", true}, {"message", "The sale has ended on the machine."}});
+  }
   if (!path.startsWith(QLatin1String("/api/")) || path.startsWith(QLatin1String("/api/solin/")))
     co_return refusal(404, "Not found.");
 
@@ -314,6 +352,13 @@ QCoro::Task<ShopCloud::Answer> ShopCloud::answer(Request r, int device) {
   h.body = r.body;
   std::unique_ptr<HttpStream> stream = co_await scope_(shop_->api().handle(std::move(h)));
   if (!stream) co_return refusal(404, "Not found.");
+  if (stream->status() == 404 && unknownSaid_.size() < 200) {
+    const QString asked = QString::fromLatin1(r.method) + QLatin1Char(' ') + path;
+    if (!unknownSaid_.contains(asked)) {
+      unknownSaid_.insert(asked);
+      say(QStringLiteral("Not answered here: ") + asked.left(200));
+    }
+  }
   const HttpResponse whole = co_await scope_(readWhole(std::move(stream)));
   Answer a;
   a.status = whole.status;
@@ -360,6 +405,8 @@ Json ShopCloud::profileOf(int index) {
   dev["takesPayment"] = till;
   dev["hasDrawer"] = till;
   dev["prints"] = hub ? "kitchen" : "none";
+  dev["terminalId"] = u8(terminalOf(index));
+  if (!dev["terminalId"].get<std::string>().empty()) p["branch"]["tenders"] = Json::array({"cash", "dojo"});
   if (!till) dev["tabs"] = Json::array();
   Json printers = Json::array();
   for (const Printer& printer : options_.printers)
@@ -389,9 +436,9 @@ ShopCloud::Answer ShopCloud::tellLan(int index, const Json& body) {
   if (p < 0 || p > 65535) return refusal(400, "That is not a port.");
   // Every device of this shop is on this machine: the hub is reached on loopback whatever address it names.
   if (p > 0 && d.role == QLatin1String("till")) {
+    if (!hub_ || hub_->port != int(p)) say(QStringLiteral("The hub till listens on port %1.").arg(p));
     hub_ = Peer{QStringLiteral("127.0.0.1"), int(p)};
     saveDevices();
-    say(QStringLiteral("The hub till listens on port %1.").arg(p));
   } else if (p > 0 && d.role == QLatin1String("till2")) {
     standby_ = Peer{QStringLiteral("127.0.0.1"), int(p)};
     saveDevices();
@@ -409,6 +456,90 @@ Json ShopCloud::peers() {
   out["devices"] = list;
   out["peers"] = Json::array();
   return out;
+}
+
+// --- the card machines --------------------------------------------------------------------------------------------
+
+QString ShopCloud::terminalOf(int index) const {
+  const QString& role = devices_[size_t(index)].role;
+  static const QStringList paying{QStringLiteral("till"), QStringLiteral("till2"), QStringLiteral("kiosk"),
+                                  QStringLiteral("waiter")};
+  return paying.contains(role) ? QStringLiteral("tm-") + role : QString();
+}
+
+ShopCloud::Answer ShopCloud::terminalSale(int device, const Json& body) {
+  if (!body.is_object()) return refusal(400, "Send the sale.");
+  const QString tid = terminalOf(device);
+  const Json* given = body.contains("terminalId") ? &body["terminalId"] : nullptr;
+  if (tid.isEmpty() || !given || !given->is_string() || QString::fromStdString(given->get<std::string>()) != tid)
+    return refusal(400, "That card machine is not this device's.");
+  const Json* amount = body.contains("amount") ? &body["amount"] : nullptr;
+  if (!amount || !amount->is_number()) return refusal(400, "Send the amount.");
+  const double value = amount->get<double>();
+  if (!std::isfinite(value) || value <= 0 || value > 100000) return refusal(400, "That amount cannot be charged.");
+  const double pence = std::round(value * 100);
+  QString reference;
+  if (body.contains("reference") && body["reference"].is_string())
+    reference = QString::fromStdString(body["reference"].get<std::string>()).left(200);
+  // The same basket asked again is the sale already made for it.
+  if (!reference.isEmpty())
+    for (const Sale& s : sales_)
+      if (s.device == device && s.reference == reference && s.approved)
+        return json(409, Json{{"at", u8(s.at)}, {"paidAmount", s.amount}, {"message", "This basket is paid already."}});
+  Sale sale;
+  sale.at = QStringLiteral("sale-") + random_->hex(12);
+  sale.device = device;
+  sale.terminalId = tid;
+  sale.amount = pence / 100;
+  sale.currency = body.contains("currency") && body["currency"].is_string()
+                      ? QString::fromStdString(body["currency"].get<std::string>()).left(8)
+                      : QStringLiteral("GBP");
+  sale.reference = reference;
+  sale.approved = std::llround(pence) % 100 != 13;
+  sale.ref = sale.approved ? QStringLiteral("auth-") + random_->hex(6) : QString();
+  sale.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  sales_.push_back(sale);
+  saveSales();
+  say(QStringLiteral("Card machine %1: %2 pence %3.").arg(tid).arg(std::llround(pence)).arg(
+      sale.approved ? QStringLiteral("approved") : QStringLiteral("declined")));
+  return json(202, Json{{"at", u8(sale.at)}});
+}
+
+ShopCloud::Answer ShopCloud::terminalStatus(int device, const QString& at) {
+  for (const Sale& s : sales_) {
+    if (s.at != at || s.device != device) continue;
+    Json out{{"finished", true},
+             {"ok", s.approved},
+             {"result", s.approved ? "SUCCESSFUL" : "DECLINED"},
+             {"status", s.approved ? "Captured" : "Declined"},
+             {"receipt", Json::array()}};
+    if (s.approved) {
+      out["ref"] = u8(s.ref);
+      out["card"] = "VISA";
+      out["last4"] = "4242";
+    }
+    return json(200, out);
+  }
+  return refusal(404, "No such sale.");
+}
+
+void ShopCloud::saveSales() {
+  Json list = Json::array();
+  for (const Sale& s : sales_)
+    list.push_back(Json{{"at", u8(s.at)},
+                        {"device", u8(devices_[size_t(s.device)].role)},
+                        {"terminalId", u8(s.terminalId)},
+                        {"amount", s.amount},
+                        {"currency", u8(s.currency)},
+                        {"reference", u8(s.reference)},
+                        {"approved", s.approved},
+                        {"ref", u8(s.ref)},
+                        {"time", u8(s.time)}});
+  QSaveFile f(QDir(folder_).filePath(QStringLiteral("card-sales.json")));
+  if (f.open(QIODevice::WriteOnly)) {
+    f.write(QByteArray::fromStdString(list.dump(2)));
+    f.commit();
+  }
 }
 
 // --- events ------------------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QTimer>
@@ -157,6 +158,12 @@ class ShopCloud : public QObject {
   Json bootstrapOf(int device);
   Answer tellLan(int device, const Json& body);
   Json peers();
+  // The shop's card machines: one per device that takes payment, approving every sale at once except one whose
+  // pence are 13, which it declines.
+  QString terminalOf(int device) const;
+  Answer terminalSale(int device, const Json& body);
+  Answer terminalStatus(int device, const QString& at);
+  void saveSales();
   // After a change a device made: the event the others are told of, when it is one they care about.
   void noteChange(const Request& request, const Answer& answer, const Json& body);
   void publish(Json event);
@@ -175,6 +182,19 @@ class ShopCloud : public QObject {
   std::vector<Device> devices_;
   std::optional<Peer> hub_;
   std::optional<Peer> standby_;
+  struct Sale {
+    QString at;
+    int device = -1;
+    QString terminalId;
+    double amount = 0;
+    QString currency;
+    QString reference;
+    bool approved = false;
+    QString ref;
+    QString time;
+  };
+  std::vector<Sale> sales_;
+  QSet<QString> unknownSaid_;
   QTcpServer server_;
   QList<Connection*> held_;  // oldest first
   bool accepting_ = false;

@@ -289,6 +289,69 @@ TEST_F(ShopCloudTest, AnOrderPostedIsListedAndItsStatusChangeReachesAnotherDevic
   EXPECT_EQ(text.count("\"delivered\""), 1);
 }
 
+TEST_F(ShopCloudTest, TheCardMachinesApproveASaleOnceDeclineThirteenPenceAndBelongToTheirDevice) {
+  const QByteArray kiosk = pair("kiosk");
+  const QByteArray till = pair("till");
+  const QByteArray kitchen = pair("kitchen");
+  EXPECT_EQ(call("GET", "/api/device/me", kiosk).json["device"]["terminalId"], "tm-kiosk");
+  EXPECT_EQ(call("GET", "/api/device/me", kitchen).json["device"]["terminalId"], "");
+  const auto status = [&](const QByteArray& token, const std::string& at) {
+    return call("GET", QString::fromStdString("/api/device/terminal/status?at=" + at), token);
+  };
+
+  const Reply approved =
+      callJson("POST", "/api/device/terminal/sale", kiosk,
+               Json{{"terminalId", "tm-kiosk"}, {"amount", 18.5}, {"currency", "GBP"}, {"reference", "basket-1"}});
+  ASSERT_EQ(approved.status, 202);
+  const std::string at = approved.json["at"];
+  const Reply done = status(kiosk, at);
+  EXPECT_EQ(done.json["finished"], true);
+  EXPECT_EQ(done.json["ok"], true);
+  EXPECT_FALSE(done.json["ref"].get<std::string>().empty());
+  // The same basket again is the sale made for it.
+  const Reply again =
+      callJson("POST", "/api/device/terminal/sale", kiosk, Json{{"terminalId", "tm-kiosk"}, {"amount", 18.5}, {"reference", "basket-1"}});
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(again.json["at"], at);
+  // Another device cannot read it.
+  EXPECT_EQ(status(till, at).status, 404);
+
+  const Reply declined =
+      callJson("POST", "/api/device/terminal/sale", till, Json{{"terminalId", "tm-till"}, {"amount", 4.13}});
+  ASSERT_EQ(declined.status, 202);
+  EXPECT_EQ(status(till, declined.json["at"]).json["ok"], false);
+  EXPECT_EQ(status(till, declined.json["at"]).json["result"], "DECLINED");
+
+  struct Case {
+    const char* what;
+    QByteArray token;
+    Json body;
+  };
+  const Case refused[] = {
+      {"another device's machine", till, Json{{"terminalId", "tm-kiosk"}, {"amount", 1.0}}},
+      {"a device without one", kitchen, Json{{"terminalId", "tm-kitchen"}, {"amount", 1.0}}},
+      {"no amount", till, Json{{"terminalId", "tm-till"}}},
+      {"an amount as text", till, Json{{"terminalId", "tm-till"}, {"amount", "5"}}},
+      {"nothing to charge", till, Json{{"terminalId", "tm-till"}, {"amount", 0}}},
+      {"a refund as a sale", till, Json{{"terminalId", "tm-till"}, {"amount", -5}}},
+      {"an absurd amount", till, Json{{"terminalId", "tm-till"}, {"amount", 1e12}}},
+      {"not a sale", till, Json::array({1})},
+  };
+  for (const Case& c : refused) EXPECT_EQ(callJson("POST", "/api/device/terminal/sale", c.token, c.body).status, 400) << c.what;
+
+  // Every sale is written down, and kept across a restart.
+  QFile file(QDir(folder.path()).filePath("card-sales.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const Json sales = Json::parse(file.readAll().toStdString());
+  ASSERT_EQ(sales.size(), 2u);
+  EXPECT_EQ(sales[0]["device"], "kiosk");
+  EXPECT_EQ(sales[0]["approved"], true);
+  EXPECT_EQ(sales[1]["approved"], false);
+  start();
+  EXPECT_EQ(callJson("POST", "/api/device/terminal/sale", kiosk,
+                     Json{{"terminalId", "tm-kiosk"}, {"amount", 18.5}, {"reference", "basket-1"}}).json["at"], at);
+}
+
 // --- bad input ---------------------------------------------------------------------------------------------------
 
 TEST_F(ShopCloudTest, BadRequestsAreRefusedWith4xxAndStoreNothing) {
