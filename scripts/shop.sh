@@ -23,6 +23,9 @@
 #   devices/<role>/      the device's home folder; app-output.txt, pid, and env (the variables it was started with,
 #                        one NAME=value a line, to start it again the same way)
 #   shop.env             CLOUD_BASE, and PRINTER_<STATION>=127.0.0.1:<port> for each printer
+#
+#   scripts/shop.sh --device <role>   starts that one device again as the launcher did (its env file), in the
+#                                     foreground, on the folder of a shop that is open (after a kill, say)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIN_BUILD:-$root/build}"
@@ -32,6 +35,15 @@ driver="${TAVRIN_SHOP_DRIVER:-}"
 autopair="${TAVRIN_SHOP_PAIR:-1}"
 [[ -n "$driver" ]] || autopair=0
 stations=(grill bar counter)
+
+if [[ "${1:-}" == "--device" ]]; then
+  home="$folder/devices/${2:-}"
+  [[ -n "${2:-}" && -f "$home/env" ]] || { echo "No device ${2:-} has been started in $folder." >&2; exit 2; }
+  while IFS= read -r line; do export "$line"; done < "$home/env"
+  rm -f "$home/driver-port"
+  echo "$$" > "$home/pid"
+  exec "$build/bin/tavrin_app" >> "$home/app-output.txt" 2>&1
+fi
 
 for program in tavrin_app tavrin_shop_cloud tavrin_fake_printer; do
   [[ -x "$build/bin/$program" ]] || { echo "$build/bin/$program is not built (scripts/build.sh)." >&2; exit 1; }

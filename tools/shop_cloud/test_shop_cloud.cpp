@@ -470,6 +470,43 @@ TEST_F(ShopCloudTest, ConnectionsAreCappedAndIdleOnesMakeRoomForRequests) {
   for (auto& s : streams) await(s->stop());
 }
 
+TEST_F(ShopCloudTest, AConnectionThatSendsNoHeadOrHalfABodyIsClosedAtItsDeadline) {
+  start([](shopcloud::Options& o) {
+    o.headTimeoutMs = 300;
+    o.requestTimeoutMs = 600;
+  });
+  const QByteArray till = pair("till");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
+  QTcpSocket stream;
+  stream.connectToHost(QHostAddress::LocalHost, cloud->port());
+  stream.write("GET /api/device/events HTTP/1.1\r\nx-device-token: " + till + "\r\n\r\n");
+  ASSERT_TRUE(waitUntil([&] { return cloud->openEventStreams() == 1; }));
+  const Case cases[] = {
+      {"nothing", ""},
+      {"half a head", "GET /api/device/me HTTP/1.1\r\nx-device"},
+      {"half a body", "POST /api/device/orders HTTP/1.1\r\nx-device-token: " + till + "\r\ncontent-length: 100\r\n\r\n{\"a\":"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, cloud->port());
+    ASSERT_TRUE(waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    s.write(c.bytes);
+    EXPECT_TRUE(waitUntil([&] { return s.state() == QAbstractSocket::UnconnectedState; }, 10000));
+  }
+  // The event stream opened before them is held past both deadlines.
+  ASSERT_EQ(callJson("POST", "/api/device/orders", till, order("late")).status, 201);
+  QByteArray got;
+  EXPECT_TRUE(waitUntil([&] {
+    got += stream.readAll();
+    return got.contains("order.created");
+  }, 10000));
+  EXPECT_EQ(stream.state(), QAbstractSocket::ConnectedState);
+}
+
 // --- the program -------------------------------------------------------------------------------------------------
 
 TEST(ShopCloudProgram, ListensOnLoopbackAndWritesItsAddressAndCodes) {
