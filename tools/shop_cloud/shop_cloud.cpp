@@ -326,6 +326,7 @@ QCoro::Task<ShopCloud::Answer> ShopCloud::answer(Request r, int device) {
   if (r.method == "GET" && path == QLatin1String("/api/device/bootstrap")) co_return json(200, bootstrapOf(device));
   if (r.method == "POST" && path == QLatin1String("/api/device/me/lan")) co_return tellLan(device, body);
   if (r.method == "GET" && path == QLatin1String("/api/device/peers")) co_return json(200, peers());
+  if (r.method == "GET" && path == QLatin1String("/api/device/signage-board")) co_return json(200, signageBoard());
   if (path.startsWith(QLatin1String("/api/device/terminal"))) {
     if (r.method == "GET" && path == QLatin1String("/api/device/terminals")) {
       const QString tid = terminalOf(device);
@@ -455,6 +456,38 @@ Json ShopCloud::peers() {
     list.push_back(Json{{"_id", u8(devices_[i].id)}, {"name", roles()[i].name}, {"role", roles()[i].role}});
   out["devices"] = list;
   out["peers"] = Json::array();
+  return out;
+}
+
+Json ShopCloud::signageBoard() {
+  const auto text = [](const Json& m, const char* key) {
+    return m.is_object() && m.contains(key) && m[key].is_string() ? m[key].get<std::string>() : std::string();
+  };
+  const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-12 * 3600);
+  std::optional<Json> mine;
+  std::string mineAt;
+  int waiting = 0;
+  for (const Json& order : shop_->db().latest(500)) {
+    const std::string status = text(order, "status");
+    const QDateTime created = QDateTime::fromString(QString::fromStdString(text(order, "createdAt")), Qt::ISODateWithMs);
+    if (created.isValid() && created < since) continue;
+    if (status == "received" || status == "accepted" || status == "preparing") ++waiting;
+    if (status != "ready") continue;
+    std::string readyAt = text(order, "updatedAt");
+    if (order.contains("statusHistory") && order["statusHistory"].is_array())
+      for (const Json& step : order["statusHistory"])
+        if (text(step, "status") == "ready" && !text(step, "at").empty()) readyAt = text(step, "at");
+    if (mine && readyAt <= mineAt) continue;
+    Json ids = Json::array();
+    if (order.contains("items") && order["items"].is_array())
+      for (const Json& line : order["items"])
+        if (!text(line, "foodItemId").empty()) ids.push_back(text(line, "foodItemId"));
+    mine = Json{{"orderNumber", text(order, "orderNumber")}, {"status", "ready"}, {"ready", true},
+                {"readyAt", readyAt}, {"itemIds", ids}};
+    mineAt = readyAt;
+  }
+  Json out{{"waiting", waiting}, {"slot", 0}, {"slots", 1}};
+  if (mine) out["mine"] = *mine;
   return out;
 }
 

@@ -158,6 +158,8 @@ class ShopCloud : public QObject {
   Json bootstrapOf(int device);
   Answer tellLan(int device, const Json& body);
   Json peers();
+  // What a signage screen calls: the order made ready last, and how many are still being made.
+  Json signageBoard();
   // The shop's card machines: one per device that takes payment, approving every sale at once except one whose
   // pence are 13, which it declines.
   QString terminalOf(int device) const;

@@ -269,6 +269,11 @@ TEST_F(ShopCloudTest, AnOrderPostedIsListedAndItsStatusChangeReachesAnotherDevic
   EXPECT_EQ(events[1]["orderId"], id);
   EXPECT_EQ(events[1]["status"], "ready");
   EXPECT_EQ(call("GET", "/api/device/orders", till).json[0]["status"], "ready");
+  // The signage screen calls it.
+  const Json board = call("GET", "/api/device/signage-board", pair("signage")).json;
+  EXPECT_EQ(board["mine"]["orderNumber"], created.json["order"]["orderNumber"]);
+  EXPECT_EQ(board["mine"]["ready"], true);
+  EXPECT_EQ(board["waiting"], 0);
 
   // A stream that comes back with its last position hears what it missed, once.
   await(stream.stop());
