@@ -353,14 +353,16 @@ QCoro::Task<ShopCloud::Answer> ShopCloud::answer(Request r, int device) {
   h.body = r.body;
   std::unique_ptr<HttpStream> stream = co_await scope_(shop_->api().handle(std::move(h)));
   if (!stream) co_return refusal(404, "Not found.");
-  if (stream->status() == 404 && unknownSaid_.size() < 200) {
-    const QString asked = QString::fromLatin1(r.method) + QLatin1Char(' ') + path;
-    if (!unknownSaid_.contains(asked)) {
-      unknownSaid_.insert(asked);
-      say(QStringLiteral("Not answered here: ") + asked.left(200));
-    }
-  }
   const HttpResponse whole = co_await scope_(readWhole(std::move(stream)));
+  // A route the stand-alone shop has no answer for is said once here, and answered without the shop's own words.
+  if (whole.status == 404 && whole.body.contains("\"code\":\"solin\"")) {
+    const QString asked = QString::fromLatin1(r.method) + QLatin1Char(' ') + path.left(200);
+    if (unknownSaid_.size() < 200 && !unknownSaid_.contains(asked)) {
+      unknownSaid_.insert(asked);
+      say(QStringLiteral("Not answered here: ") + asked);
+    }
+    co_return refusal(404, "The shop cloud stand-in does not answer that.");
+  }
   Answer a;
   a.status = whole.status;
   a.contentType = whole.header("content-type").value_or(QByteArrayLiteral("application/json"));

@@ -399,6 +399,10 @@ TEST_F(ShopCloudTest, BadRequestsAreRefusedWith4xxAndStoreNothing) {
     EXPECT_TRUE(r.json.is_object() && r.json.contains("message")) << r.json.dump();
     EXPECT_TRUE(kept() == before);
   }
+  // A route nobody answers is said once, whatever the number of times it is asked.
+  EXPECT_EQ(said.filter("Not answered here: GET /api/device/nothing-here").size(), 1) << said.join('\n').toStdString();
+  EXPECT_EQ(call("GET", "/api/device/nothing-here", till).json["message"], "The shop cloud stand-in does not answer that.");
+  EXPECT_EQ(said.filter("Not answered here").size(), 2) << said.join('\n').toStdString();
   // What is not HTTP, on connections of their own.
   struct Raw {
     const char* what;
