@@ -86,6 +86,9 @@ class ShopCloud : public QObject {
   static constexpr int kHeadLimit = 16 * 1024;
   static constexpr qint64 kReadChunk = 64 * 1024;
   static constexpr qint64 kDropAtLeast = 64 * 1024;
+  // The event streams one device may hold at once: a newer one closes its oldest, so that a device that leaves its
+  // streams behind never fills the connections.
+  static constexpr int kStreamsPerDevice = 8;
   // The events kept for a stream that reconnects with "since".
   static constexpr int kEventsKept = 512;
 
@@ -148,6 +151,8 @@ class ShopCloud : public QObject {
   // Writes an event frame to `connection` when it holds an event stream.
   static void streamWrite(Connection* connection, const QByteArray& frame);
   static void endConnection(Connection* connection);
+  // Before device `device` opens another event stream: closes its oldest while it holds its share.
+  void makeRoomForStream(int device);
   void holding(qint64 bytes) { mostBytesHeld_ = std::max(mostBytesHeld_, bytes); }
 
   // The answer to a whole request of device `device` (-1 for the claim); an event stream is opened by the

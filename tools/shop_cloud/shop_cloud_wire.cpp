@@ -74,6 +74,7 @@ class ShopCloud::Connection : public QObject {
 
   bool waitingForHead() const { return waiting_ && !busy_ && !ended_ && !streaming_ && socket_->bytesToWrite() == 0; }
   bool streaming() const { return streaming_ && !ended_; }
+  int device() const { return device_; }
 
   void end() {
     if (ended_) return;
@@ -234,6 +235,7 @@ class ShopCloud::Connection : public QObject {
   }
 
   void openStream(const QString& since) {
+    cloud_.makeRoomForStream(device_);
     streaming_ = true;
     dropped_ = buffer_.size();
     buffer_ = QByteArray();
@@ -297,6 +299,13 @@ void ShopCloud::connectionEnded(const Connection* connection) {
 
 int ShopCloud::openEventStreams() const {
   return int(std::count_if(held_.cbegin(), held_.cend(), [](const Connection* c) { return c->streaming(); }));
+}
+
+void ShopCloud::makeRoomForStream(int device) {
+  QList<Connection*> own;
+  for (Connection* c : held_)
+    if (c->streaming() && c->device() == device) own << c;
+  while (own.size() >= kStreamsPerDevice) own.takeFirst()->end();
 }
 
 void ShopCloud::streamWrite(Connection* connection, const QByteArray& frame) { connection->event(frame); }

@@ -479,6 +479,33 @@ TEST_F(ShopCloudTest, ConnectionsAreCappedAndIdleOnesMakeRoomForRequests) {
   for (auto& s : streams) await(s->stop());
 }
 
+TEST_F(ShopCloudTest, ADeviceThatLeavesItsEventStreamsOpenHoldsOnlyItsShare) {
+  const QByteArray kiosk = pair("kiosk");
+  const QByteArray board = pair("board");
+  std::vector<std::unique_ptr<QTcpSocket>> left;
+  for (int i = 0; i < shopcloud::ShopCloud::kStreamsPerDevice + 4; ++i) {
+    left.push_back(std::make_unique<QTcpSocket>());
+    left.back()->connectToHost(QHostAddress::LocalHost, cloud->port());
+    left.back()->write("GET /api/device/events HTTP/1.1\r\nx-device-token: " + kiosk + "\r\n\r\n");
+    // Each stream answered before the next is asked for, so that their age is their order here.
+    ASSERT_TRUE(waitUntil([&] { return left.back()->bytesAvailable() > 0; }));
+  }
+  // The oldest four were closed for the newer ones.
+  const auto closed = [&] {
+    return std::count_if(left.begin(), left.end(),
+                         [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+  };
+  ASSERT_TRUE(waitUntil([&] { return closed() == 4 && cloud->openEventStreams() == shopcloud::ShopCloud::kStreamsPerDevice; }))
+      << closed() << " closed, " << cloud->openEventStreams() << " open";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(left[size_t(i)]->state(), QAbstractSocket::UnconnectedState) << i;
+  // Another device's stream is its own.
+  bool live = false;
+  CloudEvents stream(zone, log(), [this] { return cloud->base(); }, [](const Json&) {}, [&](bool up) { live = up; });
+  stream.start(QString::fromLatin1(board));
+  EXPECT_TRUE(waitUntil([&] { return live && cloud->openEventStreams() == shopcloud::ShopCloud::kStreamsPerDevice + 1; }));
+  await(stream.stop());
+}
+
 TEST_F(ShopCloudTest, AConnectionThatSendsNoHeadOrHalfABodyIsClosedAtItsDeadline) {
   start([](shopcloud::Options& o) {
     o.headTimeoutMs = 300;
