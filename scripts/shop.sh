@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A whole shop on this computer (scripts/run.sh --shop builds first and starts this): the shop cloud stand-in on
-# 127.0.0.1, a network printer per station (grill, bar, and the counter's for receipts) whose tickets go to files,
-# and seven devices, each a tavrin_app in a window of its own (none with QT_QPA_PLATFORM=offscreen) with a data
-# folder of its own, paired through the stand-in: the front till (the shop's hub), the bar till, the kitchen display (both stations), the
-# collection board, the menu screen, the kiosk and the waiter's handset. Ctrl-C stops them all.
+# 127.0.0.1, a network printer per station (kitchen, bar, and the counter's for receipts) whose tickets go to files,
+# and seven devices, each a tavrin_app in a window of its own (none with QT_QPA_PLATFORM=offscreen) with a data folder
+# of its own, paired through the stand-in: the front till (the shop's hub), the bar till, the kitchen display (both
+# stations), the collection board, the menu screen, the kiosk and the waiter's handset. Ctrl-C stops them all.
 #
 # A device that is not paired yet shows its pairing screen: type the code printed beside its name (also in
 # cloud/codes.txt); a till asks "Branch master?": OK on the front till, Cancel elsewhere. With a driver given, the
@@ -34,7 +34,7 @@ roles=(${TAVRIN_SHOP_ROLES:-till till2 kitchen board signage kiosk waiter})
 driver="${TAVRIN_SHOP_DRIVER:-}"
 autopair="${TAVRIN_SHOP_PAIR:-1}"
 [[ -n "$driver" ]] || autopair=0
-stations=(grill bar counter)
+stations=(kitchen bar counter)
 
 if [[ "${1:-}" == "--device" ]]; then
   home="$folder/devices/${2:-}"

@@ -56,7 +56,7 @@ const Price kPrices[] = {
 };
 QString stationOf(const QString& section) {
   return section == QLatin1String("Drinks") || section == QLatin1String("Hot drinks") ? QStringLiteral("bar")
-                                                                                     : QStringLiteral("grill");
+                                                                                     : QStringLiteral("kitchen");
 }
 
 // The staff beside the owner: name, role, PIN.
@@ -399,7 +399,7 @@ Json ShopCloud::profileOf(int index) {
   dev["_id"] = u8(d.id);
   dev["name"] = role.name;
   dev["role"] = role.role;
-  // The kitchen display shows both stations, the grill's and the bar's.
+  // The kitchen display shows both stations, the kitchen's and the bar's.
   dev["station"] = "";
   dev["isBranchMaster"] = hub;
   dev["isStandbyMaster"] = standby;

@@ -8,7 +8,7 @@
 //                kiosk and waiter (the codes stay the same from one start to the next);
 //   "address"    "http://127.0.0.1:<port>" and a line end, once it listens.
 // Each --printer gives the branch a network printer for a station's tickets (the starter menu's stations are
-// "grill" and "bar").
+// "kitchen" and "bar").
 #include "tools/shop_cloud/shop_cloud.h"
 
 #include <QCommandLineParser>

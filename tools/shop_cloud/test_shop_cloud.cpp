@@ -40,7 +40,7 @@ class ShopCloudTest : public DataTest {
     cloud.reset();
     shopcloud::Options options;
     options.say = [this](const QString& line) { said << line; };
-    options.printers = {{"grill", "127.0.0.1", 9101}, {"bar", "127.0.0.1", 9102}};
+    options.printers = {{"kitchen", "127.0.0.1", 9101}, {"bar", "127.0.0.1", 9102}};
     if (change) change(options);
     cloud = std::make_unique<shopcloud::ShopCloud>(folder.path(), options);
     ASSERT_TRUE(cloud->listen(0));
@@ -74,7 +74,7 @@ class ShopCloudTest : public DataTest {
                                             {"name", item},
                                             {"quantity", 1},
                                             {"unitPrice", price},
-                                            {"station", "grill"}}})}};
+                                            {"station", "kitchen"}}})}};
   }
   // What the shop keeps, and which devices are paired: the same before and after a refused request.
   Json kept() {
@@ -205,7 +205,7 @@ TEST_F(ShopCloudTest, TheBootstrapHoldsThePricedStarterMenuTheStaffAndTheShopsKe
     EXPECT_EQ(item["isActive"], true);
     stations.insert(QString::fromStdString(item["station"].get<std::string>()));
   }
-  EXPECT_EQ(stations, (QSet<QString>{"grill", "bar"}));
+  EXPECT_EQ(stations, (QSet<QString>{"kitchen", "bar"}));
   // Ann's PIN, 1111, opens the staff gate.
   const Json* ann = nullptr;
   for (const Json& s : boot["staff"])
@@ -550,7 +550,7 @@ TEST(ShopCloudProgram, ListensOnLoopbackAndWritesItsAddressAndCodes) {
   QProcess program;
   program.setProcessChannelMode(QProcess::MergedChannels);
   program.start(QStringLiteral(TAVRIN_SHOP_CLOUD),
-                {"--folder", folder.path(), "--port", "0", "--printer", "grill=127.0.0.1:9101"});
+                {"--folder", folder.path(), "--port", "0", "--printer", "kitchen=127.0.0.1:9101"});
   ASSERT_TRUE(program.waitForStarted(10000));
   const QString addressFile = QDir(folder.path()).filePath("address");
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(addressFile).size() > 0; }, 30000)) << program.readAll().toStdString();
@@ -577,7 +577,7 @@ TEST(ShopCloudProgram, ListensOnLoopbackAndWritesItsAddressAndCodes) {
 
   // A printer that does not read stops it at once.
   QProcess wrong;
-  wrong.start(QStringLiteral(TAVRIN_SHOP_CLOUD), {"--folder", folder.path(), "--printer", "grill:9101"});
+  wrong.start(QStringLiteral(TAVRIN_SHOP_CLOUD), {"--folder", folder.path(), "--printer", "kitchen:9101"});
   ASSERT_TRUE(wrong.waitForFinished(30000));
   EXPECT_EQ(wrong.exitCode(), 2);
 }
