@@ -585,6 +585,8 @@ void ShopCloud::noteChange(const Request& r, const Answer& a, const Json& body) 
   parts.removeFirst();
   Json answerJson = Json::parse(a.body.cbegin(), a.body.cend(), nullptr, false);
   if (!answerJson.is_object()) answerJson = Json::object();
+  // An order sent again is answered with the one made before: nothing changed.
+  if (answerJson.contains("deduplicated") && answerJson["deduplicated"] == true) return;
   // A new order is answered inside "order".
   if (answerJson.contains("order") && answerJson["order"].is_object()) answerJson = Json(answerJson["order"]);
   const auto text = [](const Json& m, const char* key) {

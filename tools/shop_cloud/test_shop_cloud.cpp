@@ -253,6 +253,10 @@ TEST_F(ShopCloudTest, AnOrderPostedIsListedAndItsStatusChangeReachesAnotherDevic
   const Reply created = callJson("POST", "/api/device/orders", till, order("till-0001"));
   ASSERT_EQ(created.status, 201) << created.json.dump();
   const std::string id = created.json["order"]["_id"];
+  // Sent again (a till that did not hear the answer), it is the same order, and no news.
+  const Reply resent = callJson("POST", "/api/device/orders", till, order("till-0001"));
+  EXPECT_EQ(resent.status, 200);
+  EXPECT_EQ(resent.json["_id"], id);
   const Reply listed = call("GET", "/api/device/orders", kitchen);
   ASSERT_EQ(listed.status, 200);
   ASSERT_EQ(listed.json.size(), 1u);
@@ -263,6 +267,7 @@ TEST_F(ShopCloudTest, AnOrderPostedIsListedAndItsStatusChangeReachesAnotherDevic
                            Json{{"status", "ready"}});
   ASSERT_EQ(ready.status, 200) << ready.json.dump();
   ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+  ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["type"], "order.created");
   EXPECT_EQ(events[0]["clientOrderId"], "till-0001");
   EXPECT_EQ(events[1]["type"], "order.updated");
