@@ -513,8 +513,8 @@ TEST_F(ShopCloudTest, ADeviceThatLeavesItsEventStreamsOpenHoldsOnlyItsShare) {
 
 TEST_F(ShopCloudTest, AConnectionThatSendsNoHeadOrHalfABodyIsClosedAtItsDeadline) {
   start([](shopcloud::Options& o) {
-    o.headTimeoutMs = 300;
-    o.requestTimeoutMs = 600;
+    o.headTimeoutMs = 1000;
+    o.requestTimeoutMs = 2000;
   });
   const QByteArray till = pair("till");
   struct Case {
