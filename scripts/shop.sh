@@ -184,6 +184,7 @@ for role in "${roles[@]}"; do
          -n "$(json_value "$prefs" app.isMaster)" ]] && break
       sleep 0.1
     done
+    echo "The front till starts again, so that its hub admits the other devices."
     stop_device till
     start_device till
   fi
