@@ -367,8 +367,22 @@ QCoro::Task<ShopCloud::Answer> ShopCloud::answer(Request r, int device) {
   a.status = whole.status;
   a.contentType = whole.header("content-type").value_or(QByteArrayLiteral("application/json"));
   a.body = whole.body;
+  if (a.status == 201 && r.method == "POST" && path == QLatin1String("/api/device/orders")) nameTheDevice(a, device);
   if (a.status >= 200 && a.status < 300 && r.method != "GET") noteChange(r, a, body);
   co_return a;
+}
+
+void ShopCloud::nameTheDevice(Answer& a, int device) {
+  Json answer = Json::parse(a.body.cbegin(), a.body.cend(), nullptr, false);
+  if (!answer.is_object() || !answer.contains("_id") || !answer["_id"].is_string()) return;
+  const QString id = QString::fromStdString(answer["_id"].get<std::string>());
+  std::optional<Json> order = shop_->db().get(QStringLiteral("orders"), id);
+  if (!order) return;
+  const Json name = roles()[size_t(device)].name;
+  (*order)["deviceName"] = name;
+  shop_->db().put(QStringLiteral("orders"), *order);
+  if (answer.contains("order") && answer["order"].is_object()) answer["order"]["deviceName"] = name;
+  a.body = QByteArray::fromStdString(answer.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 ShopCloud::Answer ShopCloud::claim(const Json& body) {

@@ -159,6 +159,8 @@ class ShopCloud : public QObject {
   // connection itself.
   QCoro::Task<Answer> answer(Request request, int device);
   Answer claim(const Json& body);
+  // The stand-alone shop's orders come from its one till: a new order is given the name of the device that sent it.
+  void nameTheDevice(Answer& answer, int device);
   Json profileOf(int device);
   Json bootstrapOf(int device);
   Answer tellLan(int device, const Json& body);

@@ -262,6 +262,8 @@ TEST_F(ShopCloudTest, AnOrderPostedIsListedAndItsStatusChangeReachesAnotherDevic
   ASSERT_EQ(listed.json.size(), 1u);
   EXPECT_EQ(listed.json[0]["clientOrderId"], "till-0001");
   EXPECT_EQ(listed.json[0]["totalAmount"], 18.5);
+  EXPECT_EQ(listed.json[0]["deviceName"], "Front till");
+  EXPECT_EQ(created.json["order"]["deviceName"], "Front till");
 
   const Reply ready = callJson("PATCH", QString::fromStdString("/api/device/orders/" + id + "/status"), kitchen,
                            Json{{"status", "ready"}});
