@@ -43,8 +43,10 @@ ShopCloud::Answer refused(int status, const char* message) {
   return a;
 }
 
-// What an event stream may have waiting for a reader that does not read before it is closed.
+// What an event stream may have waiting for a reader that does not read before it is closed, and what answers may
+// wait for a client that does not read them before its next request is left unread.
 constexpr qint64 kStreamBacklog = 1024 * 1024;
+constexpr qint64 kAnswerBacklog = 1024 * 1024;
 
 }  // namespace
 
@@ -133,6 +135,9 @@ class ShopCloud::Connection : public QObject {
     written();
   }
   void written() {
+    // Requests left unread while the answers before them waited are taken once those have gone.
+    if (!ended_ && !busy_ && !streaming_ && !closing_ && !buffer_.isEmpty() && socket_->bytesToWrite() <= kAnswerBacklog)
+      QMetaObject::invokeMethod(this, [this] { take(); }, Qt::QueuedConnection);
     if (ended_ || socket_->bytesToWrite() > 0) return;
     if (closing_) {
       if (!halfClosed_) halfClose();
@@ -156,12 +161,14 @@ class ShopCloud::Connection : public QObject {
     }
     buffer_ += socket_->readAll();
     cloud_.holding(buffer_.size());
+    // What arrives behind a request being answered waits, up to one request's worth.
+    if (buffer_.size() > kHeadLimit + 4 + cloud_.options_.largestBody) return end();
     take();
   }
 
   // Takes the next request from what has arrived, unless one is being answered.
   void take() {
-    while (!ended_ && !closing_ && !busy_ && !streaming_) {
+    while (!ended_ && !closing_ && !busy_ && !streaming_ && socket_->bytesToWrite() <= kAnswerBacklog) {
       if (!head_) {
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) {

@@ -452,6 +452,47 @@ TEST_F(ShopCloudTest, GarbageFromOneDeviceDoesNotStopTheOthers) {
   EXPECT_EQ(noisy.state(), QAbstractSocket::ConnectedState);
 }
 
+TEST_F(ShopCloudTest, RequestsSentBehindEachOtherAreAnsweredInOrderAndWhatPilesUpIsBounded) {
+  start([](shopcloud::Options& o) {
+    o.largestBody = 4096;
+    o.headTimeoutMs = 120000;
+    o.requestTimeoutMs = 120000;
+  });
+  const QByteArray till = pair("till");
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, cloud->port());
+  QByteArray three;
+  for (const char* path : {"/api/device/me", "/api/device/menu-version", "/api/device/nothing-here"})
+    three += QByteArray("GET ") + path + " HTTP/1.1\r\nx-device-token: " + till + "\r\n\r\n";
+  s.write(three);
+  QByteArray got;
+  ASSERT_TRUE(waitUntil([&] {
+    got += s.readAll();
+    return got.count("HTTP/1.1 ") == 3;
+  }, 10000)) << got.toStdString();
+  const qsizetype first = got.indexOf("HTTP/1.1 200"), second = got.indexOf("HTTP/1.1 200", first + 1),
+                  third = got.indexOf("HTTP/1.1 404");
+  EXPECT_TRUE(first >= 0 && second > first && third > second) << got.toStdString();
+  EXPECT_TRUE(got.contains("menuVersion"));
+
+  // A sender that never reads its answers and goes on asking is cut off once what it asked piles up: its answers
+  // are not all made and held for it.
+  QTcpSocket flood;
+  flood.connectToHost(QHostAddress::LocalHost, cloud->port());
+  ASSERT_TRUE(waitUntil([&] { return flood.state() == QAbstractSocket::ConnectedState; }));
+  flood.setReadBufferSize(1);
+  const QByteArray oneHead = "GET /api/device/bootstrap HTTP/1.1\r\nx-device-token: " + till + "\r\nx-pad: " +
+                             QByteArray(2000, 'p') + "\r\n\r\n";
+  for (int i = 0; i < 5000 && flood.state() == QAbstractSocket::ConnectedState; ++i) {
+    flood.write(oneHead);
+    waitUntil([&] { return flood.bytesToWrite() == 0 || flood.state() != QAbstractSocket::ConnectedState; });
+  }
+  EXPECT_TRUE(waitUntil([&] { return flood.state() == QAbstractSocket::UnconnectedState; }, 20000));
+  // The others are served meanwhile.
+  EXPECT_EQ(call("GET", "/api/device/me", till).status, 200);
+  EXPECT_LE(cloud->mostBytesHeld(), shopcloud::ShopCloud::kHeadLimit + 4 + 4096 + shopcloud::ShopCloud::kReadChunk);
+}
+
 TEST_F(ShopCloudTest, ConnectionsAreCappedAndIdleOnesMakeRoomForRequests) {
   start([](shopcloud::Options& o) { o.mostConnections = 4; });
   const QByteArray till = pair("till");
