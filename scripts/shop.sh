@@ -25,7 +25,8 @@
 #   shop.env             CLOUD_BASE, and PRINTER_<STATION>=127.0.0.1:<port> for each printer
 #
 #   scripts/shop.sh --device <role>   starts that one device again as the launcher did (its env file), in the
-#                                     foreground, on the folder of a shop that is open (after a kill, say)
+#                                     foreground, on the folder of a shop that is open (after a kill, say);
+#                                     its pid file follows it, and its caller stops it
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIN_BUILD:-$root/build}"
