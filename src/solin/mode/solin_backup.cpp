@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <functional>
 
 namespace tavrin {
 
@@ -101,12 +102,19 @@ QCoro::Task<BackupOutcome> SolinBackup::sendInTurn(QString trigger) {
   }
   auto mine = std::make_shared<Running>();
   running_ = mine;
-  // Those waiting behind this send are told it ended however it ends, also when the backup goes meanwhile (their
-  // waits, through the same scope, then end with it). Only the running send is touched here.
+  // However this send ends, the next may go and those waiting behind it are told, also when the backup goes
+  // meanwhile (their waits, through the same scope, then end with it; the backup itself is then left alone).
   struct TellFinished {
+    std::function<void()> release;
     std::shared_ptr<Running> running;
-    ~TellFinished() { running->finish(); }
-  } tell{mine};
+    ~TellFinished() {
+      release();
+      running->finish();
+    }
+  } tell{scope_.guard([this, mine] {
+           if (running_ == mine) running_.reset();
+         }),
+         mine};
   auto sending = send(trigger);
   const BackupOutcome outcome = co_await scope_(std::move(sending));
   if (running_ == mine) running_.reset();
