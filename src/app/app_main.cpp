@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include "core/platform/dev_log.h"
 #include "core/platform/native_channel.h"
+#include "core/platform/task_scope.h"
 #include "core/storage/printed_registry.h"
 #include "ui/app_look.h"
 #include "roles/kiosk/screens/kiosk_activity.h"
@@ -110,6 +111,8 @@ class AppHost : public QObject {
         window(view),
         shell(nullptr) {}
   ~AppHost() override {
+    // Start-up stops where it waits.
+    scope.close();
     // The screens go before the objects they show.
     gate.reset();
     customerDisplay.reset();
@@ -133,6 +136,8 @@ class AppHost : public QObject {
   Shell shell;
   // The stand-alone set-up screens' way to the stand-alone shop.
   SolinLink solin{nullptr};
+  // What start-up waits through (last).
+  TaskScope scope;
 };
 
 // Where the services of other areas meet the shell. Each absent one is skipped where it would be used:
@@ -173,8 +178,7 @@ void connectServices(AppHost& host) {
 // error stops it here: the hooks log and report it, and the root view is not shown.
 QCoro::Task<> startUp(QPointer<AppHost> host) {
   AppContext& app = *host->context;
-  co_await app.openSecrets();
-  if (!host) co_return;
+  co_await host->scope(app.openSecrets());
 
   // The three sessions that live as long as the process, and the shell's objects over them.
   app.makeSessions();
@@ -201,16 +205,12 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   host->solin.setServices(std::move(solinScreens));
 
   // The manager and stand-alone sessions load (the device log is loaded already).
-  co_await app.manager()->load();
-  if (!host) co_return;
-  co_await app.solin()->load();
-  if (!host) co_return;
+  co_await host->scope(app.manager()->load());
+  co_await host->scope(app.solin()->load());
   // Stand-alone mode puts a stand-alone till's shop back, or takes a stored stand-alone device token and role
   // away, before the device session reads them.
-  co_await app.solinStack()->mode.prepareAtLaunch(*app.solin());
-  if (!host) co_return;
-  co_await session.load();
-  if (!host) co_return;
+  co_await host->scope(app.solinStack()->mode.prepareAtLaunch(*app.solin()));
+  co_await host->scope(session.load());
 
   // Launch-time services.
   QPointer<QQuickView> view(host->view);
@@ -225,8 +225,7 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
                             host->links.restartSelf);
   };
   launch.engine = host->view->engine();
-  co_await runLaunchServices(std::move(launch));
-  if (!host) co_return;
+  co_await host->scope(runLaunchServices(std::move(launch)));
 
   // The root view.
   host->shell.markStarted();

@@ -128,7 +128,7 @@ PendingTakings::PendingTakings(QString folder, DevLog* log) : folder_(std::move(
 }
 
 PendingTakings::~PendingTakings() {
-  *alive_ = false;
+  scope_.close();
   pool_.waitForDone();
 }
 
@@ -156,9 +156,9 @@ QCoro::Task<QList<PendingTaking>> PendingTakings::all() {
     ReadResult r = readFile(path);
     return Outcome{std::move(r.list), r.movedAside, std::nullopt, std::move(r.leftOut)};
   });
-  auto alive = alive_;
+  const auto told = scope_.guard([this](const Outcome& o) { report(o); });
   const Outcome o = co_await f;
-  if (*alive) report(o);
+  told(o);
   co_return o.list;
 }
 
@@ -175,9 +175,9 @@ QCoro::Task<> PendingTakings::put(PendingTaking taking) {
     std::optional<QString> error = writeFile(path, list);
     return Outcome{std::move(list), r.movedAside, std::move(error), std::move(r.leftOut)};
   });
-  auto alive = alive_;
+  const auto told = scope_.guard([this](const Outcome& o) { report(o); });
   const Outcome o = co_await f;
-  if (*alive) report(o);
+  told(o);
 }
 
 QCoro::Task<> PendingTakings::drop(QString id) {
@@ -192,9 +192,9 @@ QCoro::Task<> PendingTakings::drop(QString id) {
     if (list.size() != r.list.size()) error = writeFile(path, list);
     return Outcome{std::move(list), r.movedAside, std::move(error), std::move(r.leftOut)};
   });
-  auto alive = alive_;
+  const auto told = scope_.guard([this](const Outcome& o) { report(o); });
   const Outcome o = co_await f;
-  if (*alive) report(o);
+  told(o);
 }
 
 }  // namespace tavrin

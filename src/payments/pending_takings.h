@@ -10,6 +10,7 @@
 // moved aside (never overwritten) and reported in the device log.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 
 #include <QDateTime>
 #include <QList>
@@ -91,9 +92,11 @@ class PendingTakings {
   QString folder_;
   QPointer<DevLog> log_;
   QThreadPool pool_;  // one thread: the steps run one after another, in the order asked for
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QSet<QString> held_;
   QSet<QString> toldLeftOut_;  // each entry left out is logged once
+  // Last. The steps run to their end without the file's keeper (their callers are owed them); only the report of
+  // what they did goes through its guard.
+  TaskScope scope_;
 };
 
 }  // namespace tavrin

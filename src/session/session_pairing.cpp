@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <exception>
+#include <functional>
 
 namespace tavrin {
 
@@ -36,15 +37,13 @@ SessionPairing::~SessionPairing() = default;
 
 QCoro::Task<> SessionPairing::ensureBranchKey() {
   if (branchKeyBusy_ || !f_.branchKey.isEmpty() || !f_.deviceToken || f_.deviceToken->isEmpty()) co_return;
-  QPointer<SessionPairing> self(this);
   const QString token = *f_.deviceToken;
   branchKeyBusy_ = true;
+  // Free for the next ask however this one ends; nothing is touched once the pairing has gone.
   struct Release {
-    QPointer<SessionPairing> s;
-    ~Release() {
-      if (s) s->branchKeyBusy_ = false;
-    }
-  } release{self};
+    std::function<void()> free;
+    ~Release() { free(); }
+  } release{scope_.guard([this] { branchKeyBusy_ = false; })};
   HttpRequest request;
   request.url = QUrl(config_.apiBase() + QStringLiteral("/api/device/peers"));
   request.headers = headers();

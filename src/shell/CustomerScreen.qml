@@ -93,14 +93,18 @@ Rectangle {
             anchors.margins: 24
             clip: true
             spacing: 6
-            model: root.display ? root.display.lines : []
+            model: root.display ? root.display.lines : null
             // The newest line stays in view; the oldest scroll off the top.
             onCountChanged: positionViewAtEnd()
             onHeightChanged: positionViewAtEnd()
             delegate: Rectangle {
-                required property var modelData
+                id: line
                 required property int index
-                readonly property bool newest: index === lines.count - 1
+                required property int qty
+                required property string name
+                required property string options
+                required property string price
+                readonly property bool newest: line.index === lines.count - 1
                 width: ListView.view.width
                 height: row.implicitHeight + 16
                 radius: 8
@@ -114,28 +118,28 @@ Rectangle {
                     spacing: 4
                     Item {
                         width: parent.width
-                        height: Math.max(name.implicitHeight, price.implicitHeight)
+                        height: Math.max(nameText.implicitHeight, priceText.implicitHeight)
                         Text {
-                            id: name
-                            width: parent.width - price.implicitWidth - 16
-                            text: modelData.qty + " × " + modelData.name
+                            id: nameText
+                            width: parent.width - priceText.implicitWidth - 16
+                            text: line.qty + " × " + line.name
                             color: "white"
                             font.pixelSize: 26
                             elide: Text.ElideRight
                         }
                         Text {
-                            id: price
+                            id: priceText
                             anchors.right: parent.right
-                            text: modelData.price
+                            text: line.price
                             color: "white"
                             font.pixelSize: 26
                         }
                     }
                     Text {
-                        visible: modelData.options !== ""
+                        visible: line.options !== ""
                         x: 28
                         width: parent.width - 28
-                        text: modelData.options
+                        text: line.options
                         color: AppPalette.gray400
                         font.pixelSize: 18
                         wrapMode: Text.WordWrap

@@ -5,7 +5,7 @@
 #include "core/platform/preferences.h"
 #include "shell/window_control.h"
 
-#include <QVariantMap>
+#include <QHash>
 
 namespace tavrin {
 
@@ -37,9 +37,38 @@ std::optional<WindowPlacement> placeWindow(const QList<QRectF>& displays, const 
   return WindowPlacement{window, primary.translated(shift), other->translated(shift)};
 }
 
+QVariant CustomerLinesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+  const Row& r = rows_[std::size_t(index.row())];
+  switch (role) {
+    case QtyRole: return r.qty;
+    case NameRole: return r.name;
+    case OptionsRole: return r.options;
+    case PriceRole: return r.price;
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> CustomerLinesModel::roleNames() const {
+  return {{QtyRole, "qty"}, {NameRole, "name"}, {OptionsRole, "options"}, {PriceRole, "price"}};
+}
+
+void CustomerLinesModel::sync(const QList<CustomerLine>& lines, const QString& currency) {
+  std::vector<Row> next;
+  next.reserve(std::size_t(lines.size()));
+  QHash<QString, int> seen;
+  for (const CustomerLine& l : lines) {
+    const QString what = l.name + QChar(0x1F) + l.options.join(QChar(0x1F));
+    const int place = seen[what]++;
+    next.push_back(Row{what + QLatin1Char('#') + QString::number(place), l.qty, l.name,
+                       l.options.join(QStringLiteral(" · ")), format::money(l.price, currency)});
+  }
+  syncRows(rows_, std::move(next), [](const Row& r) { return r.key; });
+}
+
 CustomerDisplay::CustomerDisplay(Preferences& prefs, WindowManager* window, DisplayEnumerator* displays,
                                  int thanksMs, QObject* parent)
-    : QObject(parent), prefs_(prefs), window_(window), displays_(displays) {
+    : QObject(parent), prefs_(prefs), window_(window), displays_(displays), lines_(this) {
   thanks_.setSingleShot(true);
   thanks_.setInterval(thanksMs);
   connect(&thanks_, &QTimer::timeout, this, [this] {
@@ -97,6 +126,7 @@ void CustomerDisplay::applyWindow() {
 
 void CustomerDisplay::set(CustomerView view) {
   view_ = std::move(view);
+  lines_.sync(view_.lines, view_.currency);
   Q_EMIT changed();
 }
 
@@ -143,17 +173,6 @@ QString CustomerDisplay::phaseName() const {
     case CustomerPhase::thanks: return QStringLiteral("thanks");
   }
   return QStringLiteral("idle");
-}
-
-QVariantList CustomerDisplay::linesForScreens() const {
-  QVariantList out;
-  for (const CustomerLine& l : view_.lines) {
-    out.append(QVariantMap{{QStringLiteral("qty"), l.qty},
-                           {QStringLiteral("name"), l.name},
-                           {QStringLiteral("options"), l.options.join(QStringLiteral(" · "))},
-                           {QStringLiteral("price"), format::money(l.price, view_.currency)}});
-  }
-  return out;
 }
 
 QString CustomerDisplay::totalText() const { return format::money(view_.total, view_.currency); }

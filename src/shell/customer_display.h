@@ -10,14 +10,16 @@
 // One object for the whole process; start-up applies the window on a till, the till's sales screen feeds the
 // views, the till settings switch it on and off.
 
+#include "ui/keyed_rows.h"
+
 #include <QList>
 #include <QObject>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QVariantList>
 #include <optional>
+#include <vector>
 
 namespace tavrin {
 
@@ -47,6 +49,37 @@ struct CustomerView {
   static CustomerView idleView() { return {}; }
 };
 
+// The order's lines as the customer screen shows them, one row a line: "qty", "name", "options" (joined " · ", may
+// be empty), "price" (money text), oldest first. A line keeps its row while it stays in the order (by its item and
+// options, the same line twice told apart by its place among them), so a line added, changed or taken away
+// changes only its own row.
+class CustomerLinesModel : public KeyedRowsModel {
+  Q_OBJECT
+
+ public:
+  enum Role { QtyRole = Qt::UserRole + 1, NameRole, OptionsRole, PriceRole };
+  struct Row {
+    QString key;
+    int qty = 1;
+    QString name;
+    QString options;
+    QString price;
+    bool operator==(const Row&) const = default;
+  };
+
+  using KeyedRowsModel::KeyedRowsModel;
+  int count() const override { return int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  // Moves the model to the lines, each priced in `currency`.
+  void sync(const QList<CustomerLine>& lines, const QString& currency);
+  const std::vector<Row>& rows() const { return rows_; }
+
+ private:
+  std::vector<Row> rows_;
+};
+
 // Where the window goes when it spans two monitors (all in the display enumerator's coordinates for `window`,
 // window coordinates for the two areas).
 struct WindowPlacement {
@@ -66,8 +99,8 @@ class CustomerDisplay : public QObject {
   Q_PROPERTY(QRectF appArea READ appAreaOrNull NOTIFY changed)
   Q_PROPERTY(QRectF customerArea READ customerAreaOrNull NOTIFY changed)
   Q_PROPERTY(QString phase READ phaseName NOTIFY changed)
-  // Each {qty, name, options (joined " · ", may be empty), price (money text)}, oldest first.
-  Q_PROPERTY(QVariantList lines READ linesForScreens NOTIFY changed)
+  // The order's lines (`CustomerLinesModel`).
+  Q_PROPERTY(QObject* lines READ linesObject CONSTANT)
   Q_PROPERTY(QString total READ totalText NOTIFY changed)
   Q_PROPERTY(QString subtitle READ settingsSubtitle NOTIFY changed)
 
@@ -99,7 +132,8 @@ class CustomerDisplay : public QObject {
   QRectF customerAreaOrNull() const { return customerArea_.value_or(QRectF()); }
   const CustomerView& view() const { return view_; }
   QString phaseName() const;
-  QVariantList linesForScreens() const;
+  const CustomerLinesModel& lines() const { return lines_; }
+  QObject* linesObject() { return &lines_; }
   QString totalText() const;
   // The subtitle of the till settings' "Customer screen" switch.
   QString settingsSubtitle() const;
@@ -120,6 +154,7 @@ class CustomerDisplay : public QObject {
   CustomerView view_;
   QString cartKey_;
   QTimer thanks_;
+  CustomerLinesModel lines_;
 };
 
 }  // namespace tavrin

@@ -85,6 +85,25 @@ TEST_F(PendingTest, ChainedCallsKeepTheirOrder) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(left[i].id, QStringLiteral("t%1").arg(2 * i + 1));
 }
 
+// The file's keeper let go while its steps are on the worker: each step still lands and its caller is answered; only
+// the report of what it did is left out.
+TEST_F(PendingTest, StepsUnderWayLandAndAnswerWhenTheKeeperGoes) {
+  await(pending().put(taking(QStringLiteral("kept"))));
+  writeFile(R"({"id":"not a list"})");
+  std::vector<QCoro::Task<>> steps;
+  steps.push_back(pending().put(taking(QStringLiteral("a"))));
+  steps.push_back(pending().put(taking(QStringLiteral("b"))));
+  steps.push_back(pending().drop(QStringLiteral("a")));
+  QCoro::Task<QList<PendingTaking>> reading = pending().all();
+  pending_.reset();
+  for (auto& step : steps) await(std::move(step));
+  const QList<PendingTaking> read = await(std::move(reading));
+  ASSERT_EQ(read.size(), 1);
+  EXPECT_EQ(read[0].id, QStringLiteral("b"));
+  EXPECT_EQ(await(pending().all()).size(), 1);
+  EXPECT_FALSE(logged(QStringLiteral("could not be read — kept aside"))) << "nothing reports for a keeper gone";
+}
+
 TEST_F(PendingTest, ReadingIsForgivingAndADamagedFileIsKeptAside) {
   writeFile(R"([{"id":"x","at":"2026-01-15T13:05:00Z","amountMinor":1250.9,"orders":[12,"a"]},)"
             R"({"id":"","at":"2026-01-15T13:05:00Z"},{"id":"y","at":"soon"},7])");

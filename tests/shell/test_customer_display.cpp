@@ -2,6 +2,7 @@
 #include "shell/customer_display.h"
 #include "support/shell/shell_bench.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace tavrin;
@@ -172,14 +173,62 @@ TEST_F(CustomerDisplayTest, PaidWhileIdleStillThanks) {
 
 TEST_F(CustomerDisplayTest, LinesForTheScreen) {
   display()->showCart(order, "EUR", 10.2);
-  const QVariantList lines = display()->linesForScreens();
-  ASSERT_EQ(lines.size(), 2);
-  const QVariantMap first = lines[0].toMap();
-  EXPECT_EQ(first["qty"].toInt(), 2);
-  EXPECT_EQ(first["name"].toString(), "Flat white");
-  EXPECT_EQ(first["options"].toString(), "Oat milk");
-  EXPECT_EQ(first["price"].toString(), "€7.00");
+  const CustomerLinesModel& lines = display()->lines();
+  ASSERT_EQ(lines.count(), 2);
+  const QHash<int, QByteArray> roles = lines.roleNames();
+  const auto value = [&](int row, const char* name) { return lines.data(lines.index(row), roles.key(name)); };
+  EXPECT_EQ(value(0, "qty").toInt(), 2);
+  EXPECT_EQ(value(0, "name").toString(), "Flat white");
+  EXPECT_EQ(value(0, "options").toString(), "Oat milk");
+  EXPECT_EQ(value(0, "price").toString(), "€7.00");
+  EXPECT_EQ(value(1, "options").toString(), "");
   EXPECT_EQ(display()->totalText(), "€10.20");
+  // Paid: the thank-you shows no lines.
+  display()->paid();
+  EXPECT_EQ(lines.count(), 0);
+}
+
+// Each change of the order touches only the rows of the lines that changed, so the customer screen keeps the
+// others as they are drawn.
+TEST_F(CustomerDisplayTest, EachChangeOfTheOrderTouchesOnlyItsOwnRows) {
+  const CustomerLine tea{1, "Tea", {}, 2.5};
+  const CustomerLine latte{1, "Latte", {"Oat"}, 3.4};
+  const CustomerLine twoLattes{2, "Latte", {"Oat"}, 6.8};
+  const CustomerLine soyLatte{1, "Latte", {"Soy"}, 3.4};
+  struct Case {
+    const char* what;
+    QList<CustomerLine> from;
+    QList<CustomerLine> to;
+    int inserted;
+    int removed;
+    int changed;
+  } cases[] = {
+      {"a line added at the end", {tea}, {tea, latte}, 1, 0, 0},
+      {"a line's quantity up", {tea, latte}, {tea, twoLattes}, 0, 0, 1},
+      {"a line taken away", {tea, latte, soyLatte}, {tea, soyLatte}, 0, 1, 0},
+      {"the same line twice, one more", {latte}, {latte, latte}, 1, 0, 0},
+      {"the same line twice, the second taken away", {latte, latte, tea}, {latte, tea}, 0, 1, 0},
+      {"other options are another line", {tea, latte}, {tea, soyLatte}, 1, 1, 0},
+  };
+  const CustomerLinesModel& lines = display()->lines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    display()->showCart(c.from, "GBP", 1);
+    QSignalSpy reset(&lines, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&lines, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&lines, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&lines, &QAbstractItemModel::dataChanged);
+    display()->showCart(c.to, "GBP", 2);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), c.inserted);
+    EXPECT_EQ(removed.count(), c.removed);
+    EXPECT_EQ(changed.count(), c.changed);
+    ASSERT_EQ(lines.count(), c.to.size());
+    for (int i = 0; i < c.to.size(); ++i) {
+      EXPECT_EQ(lines.rows()[std::size_t(i)].name, c.to[i].name);
+      EXPECT_EQ(lines.rows()[std::size_t(i)].qty, c.to[i].qty);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <optional>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -274,6 +275,31 @@ TEST_F(SolinBackupTest, TwoSendsGoOneAfterTheOther) {
   EXPECT_EQ(gunzipJson(sent[0].body)["trigger"], "manual");
   EXPECT_EQ(gunzipJson(sent[1].body)["trigger"], "close");
   EXPECT_FALSE(backup().sending());
+}
+
+// The backup going (the stand-alone shop's objects let go) while a send is at the service and another waits its
+// turn: each caller is answered failed, and neither waits on.
+TEST_F(SolinBackupTest, ASendAndTheOneWaitingItsTurnAreAnsweredFailedWhenTheBackupGoes) {
+  open();
+  cloud.queue("POST", "/api/solin/backup", ScriptedResponse::eventStream(200));
+  std::optional<BackupOutcome> first;
+  std::optional<BackupOutcome> second;
+  auto keep = [](QCoro::Task<BackupOutcome> task, std::optional<BackupOutcome>& out) -> QCoro::Task<> {
+    const BackupOutcome outcome = co_await std::move(task);
+    out = outcome;
+  };
+  QCoro::Task<> sending = keep(backup().sendNow("manual"), first);
+  QCoro::Task<> waiting = keep(backup().dayClosed(), second);
+  ASSERT_TRUE(cloud.waitForStreams(1));
+  ASSERT_TRUE(waitUntil([&] { return backup().waiting() == 1; }));
+  stack.reset();
+  cloud.closeStreams();
+  ASSERT_TRUE(waitUntil([&] { return first && second; }));
+  EXPECT_EQ(*first, BackupOutcome::failed);
+  EXPECT_EQ(*second, BackupOutcome::failed);
+  await(std::move(sending));
+  await(std::move(waiting));
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/solin/backup").size(), 1) << "nothing is sent once the backup has gone";
 }
 
 TEST_F(SolinBackupTest, OutcomesAndTheDueMark) {

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <optional>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -61,6 +62,27 @@ class SolinRestoreTest : public SolinTest {
 
   Json before;
 };
+
+// The backup going (the stand-alone shop's objects let go) while a restore fetches a photograph: the restore's
+// caller is answered with a failure, not left waiting.
+TEST_F(SolinRestoreTest, ARestoreLeftPartWayFailsItsCaller) {
+  const QByteArray file = backedUpShop();
+  signIn();
+  cloud.queue("GET", "/api/solin/photos/toast01.jpg", ScriptedResponse::eventStream(200));
+  std::optional<QString> failure;
+  auto restoring = [](QCoro::Task<RestoreResult> task, std::optional<QString>& out) -> QCoro::Task<> {
+    const Kept<RestoreResult> kept = co_await keepingFailure(std::move(task));
+    out = kept.failed() ? kept.text() : QStringLiteral("<restored>");
+  };
+  SolinLatestBackup latest{file, QDateTime(QDate(2026, 1, 14), QTime(23, 0))};
+  QCoro::Task<> restore = restoring(backup().restore(latest, api(apiOptions)), failure);
+  ASSERT_TRUE(cloud.waitForStreams(1));
+  stack.reset();
+  cloud.closeStreams();
+  ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
+  EXPECT_EQ(*failure, "the restore was left");
+  await(std::move(restore));
+}
 
 TEST_F(SolinRestoreTest, TheShopComesBackAsThisTillsWithItsPhotographs) {
   const QByteArray file = backedUpShop(true);

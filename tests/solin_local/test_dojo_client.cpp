@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -779,3 +782,65 @@ TEST_F(DojoClientTest, TheKeyIsNeverInAnAnswerOrTheLog) {
 }
 
 }  // namespace
+
+// The shop closing (its client going) while an operation waits for Dojo: each caller is still answered, as a
+// failed operation is, and the client's going touches nothing.
+TEST_F(DojoClientTest, ACallerIsAnsweredWhenTheClientGoesMidRequest) {
+  // The answer of the held request, which comes only after the client went.
+  const auto held = [](QByteArray body) {
+    ScriptedResponse r = ScriptedResponse::make(200, std::move(body), "application/json");
+    r.stream = true;
+    return r;
+  };
+  const QString at = saleAt("pi_9", "ts_9");
+  const Json unreachable = dojo::unreachable();
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;  // the request held
+    std::function<QCoro::Task<DojoAnswer>(DojoClient&)> run;
+    int status;
+    Json body;
+  } cases[] = {
+      {"a sale", "POST", "/payment-intents",
+       [](DojoClient& c) { return c.sale("tm_1", "GBP", "", "T100", 5); }, 402,
+       j(R"({"ok":false,"message":"Could not reach Dojo: the shop closed"})")},
+      {"a sale whose machine is looked up", "GET", "/terminals",
+       [](DojoClient& c) { return c.sale("", "GBP", "", "T100", 5); }, 402,
+       j(R"({"ok":false,"message":"Could not reach Dojo: the shop closed"})")},
+      {"a refund", "POST", "/terminal-sessions",
+       [](DojoClient& c) { return c.refund("tm_1", "GBP", "", "T100", 5); }, 402,
+       j(R"({"ok":false,"message":"Could not reach Dojo: the shop closed"})")},
+      {"the machine list", "GET", "/terminals", [](DojoClient& c) { return c.terminals(); }, 409,
+       j(R"({"ok":false,"message":"Could not reach Dojo: the shop closed"})")},
+      {"a status", "GET", "/terminal-sessions/*", [at](DojoClient& c) { return c.status(at); }, 200, unreachable},
+      {"a read", "GET", "/terminal-sessions/*",
+       [at](DojoClient& c) -> QCoro::Task<DojoAnswer> {
+         Json r = co_await c.read(at);
+         co_return DojoAnswer{200, std::move(r)};
+       },
+       200, unreachable},
+      {"a cancel asked: the provider's answer", "PUT", "/terminal-sessions/*",
+       [at](DojoClient& c) { return c.cancel(at); }, 202,
+       j(R"({"ok":true,"status":"CancelRequested","showing":"CANCELLING"})")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make();
+    api.server.clearRequests();
+    api.queue(c.method, c.path, held(R"({"status":"CancelRequested"})"));
+    std::optional<DojoAnswer> answer;
+    auto asking = [](QCoro::Task<DojoAnswer> task, std::optional<DojoAnswer>& out) -> QCoro::Task<> {
+      DojoAnswer a = co_await std::move(task);
+      out.emplace(std::move(a));
+    };
+    QCoro::Task<> asked = asking(c.run(*client), answer);
+    ASSERT_TRUE(api.server.waitForStreams(1));
+    client.reset();
+    api.server.closeStreams();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_EQ(answer->body, c.body) << answer->body.dump();
+    await(std::move(asked));
+  }
+}

@@ -5,6 +5,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/owed_answer.h"
 #include "core/platform/tasks.h"
 #include "net/zone_client.h"
 #include "solin/local/dojo_keys.h"
@@ -46,13 +47,14 @@ DojoAnswer listRefused(const QString& message) {
   return DojoAnswer{409, Json{{"ok", false}, {"message", jr::ss(message)}}};
 }
 DojoAnswer listed(Json list) { return DojoAnswer{200, Json{{"ok", true}, {"terminals", std::move(list)}}}; }
+DojoAnswer listClosed() { return listRefused(QStringLiteral("Could not reach Dojo: the shop closed")); }
 
 }  // namespace
 
 DojoClient::DojoClient(DojoClientServices services, QString accountId)
     : s_(std::move(services)), accountId_(std::move(accountId)) {}
 
-DojoClient::~DojoClient() { *alive_ = false; }
+DojoClient::~DojoClient() = default;
 
 bool DojoClient::ownsAt(const QString& at) const { return dojo::ownsAt(s_.base, at); }
 
@@ -68,8 +70,12 @@ DojoClient::Sizes DojoClient::sizes() const {
 // --- the key -----------------------------------------------------------------------------------------------------
 
 QCoro::Task<> DojoClient::load() {
+  co_await quietWhenGone(loadHere());
+}
+
+QCoro::Task<> DojoClient::loadHere() {
   if (!loaded_) {
-    co_await readKey();
+    co_await scope_(readKey());
   } else if (readFailed_ && !reading_) {
     // Tried again beside the request that asked; the card operations wait for it, nothing else does.
     runDetached(readKey(), QPointer<DevLog>(&s_.log), kSolin, QStringLiteral("reading the Dojo key again"));
@@ -77,19 +83,28 @@ QCoro::Task<> DojoClient::load() {
 }
 
 QCoro::Task<> DojoClient::ready() {
-  if (!loaded_ || readFailed_) co_await readKey();
+  if (!loaded_ || readFailed_) co_await scope_(readKey());
 }
 
 QCoro::Task<> DojoClient::readKey() {
-  auto alive = alive_;
   const int waitMs = s_.timings.keyReadMs;
   if (std::shared_ptr<DojoKeyRead> under = reading_) {
-    if (!under->applied) co_await qCoro(under.get(), &DojoKeyRead::ended, std::chrono::milliseconds(waitMs + 1000));
+    if (!under->applied)
+      co_await scope_(qCoro(under.get(), &DojoKeyRead::ended, std::chrono::milliseconds(waitMs + 1000)));
     co_return;
   }
   auto read = std::make_shared<DojoKeyRead>();
   reading_ = read;
   const int generation = generation_;
+  // Those waiting for the same read are told it ended however this task ends, also when the client goes
+  // meanwhile (their waits, through the same scope, then end with it). Only the read is touched here.
+  struct TellEnded {
+    std::shared_ptr<DojoKeyRead> read;
+    ~TellEnded() {
+      read->applied = true;
+      Q_EMIT read->ended();
+    }
+  } tell{read};
   auto reading = [](DojoKeyStore& keys, QString account, std::shared_ptr<DojoKeyRead> out) -> QCoro::Task<> {
     try {
       std::optional<QString> key = co_await keys.read(account);
@@ -108,12 +123,8 @@ QCoro::Task<> DojoClient::readKey() {
   QElapsedTimer waited;
   waited.start();
   while (!read->done && waited.elapsed() < waitMs)
-    co_await qCoro(read.get(), &DojoKeyRead::answered, std::chrono::milliseconds(std::max<qint64>(1, waitMs - waited.elapsed())));
-  read->applied = true;
-  if (!*alive) {
-    Q_EMIT read->ended();
-    co_return;
-  }
+    co_await scope_(qCoro(read.get(), &DojoKeyRead::answered,
+                          std::chrono::milliseconds(std::max<qint64>(1, waitMs - waited.elapsed()))));
   if (reading_ == read) reading_.reset();
   if (generation == generation_) {
     if (read->done && !read->failed) {
@@ -130,15 +141,17 @@ QCoro::Task<> DojoClient::readKey() {
     }
   }
   loaded_ = true;
-  Q_EMIT read->ended();
 }
 
 QCoro::Task<> DojoClient::saveKey(QString text) {
-  auto alive = alive_;
+  // A key the store kept while the client went is kept: the next client reads it.
+  co_await quietWhenGone(saveKeyHere(std::move(text)));
+}
+
+QCoro::Task<> DojoClient::saveKeyHere(QString text) {
   const std::optional<QString> key = dojo::cleanKey(text);
   if (!key) throw DojoKeyError("That does not look like a Dojo API key.");
-  co_await s_.keys.write(accountId_, *key);
-  if (!*alive) co_return;
+  co_await scope_(s_.keys.write(accountId_, *key));
   key_ = *key;
   loaded_ = true;
   readFailed_ = false;
@@ -149,13 +162,17 @@ QCoro::Task<> DojoClient::saveKey(QString text) {
 }
 
 QCoro::Task<> DojoClient::removeKey() {
-  auto alive = alive_;
+  co_await quietWhenGone(removeKeyHere());
+}
+
+QCoro::Task<> DojoClient::removeKeyHere() {
   try {
-    co_await s_.keys.remove(accountId_);
+    co_await scope_(s_.keys.remove(accountId_));
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // The key is forgotten here whatever the store did.
   }
-  if (!*alive) co_return;
   key_.reset();
   loaded_ = true;
   readFailed_ = false;
@@ -242,12 +259,16 @@ QCoro::Task<DojoClient::Reply> DojoClient::call(QByteArray method, QString path,
 // --- the machines ------------------------------------------------------------------------------------------------
 
 QCoro::Task<DojoAnswer> DojoClient::terminals() {
-  auto alive = alive_;
-  co_await ready();
-  if (!*alive || !hasKey()) co_return listRefused(dojo::kNoKey);
+  const DojoAnswer closed = listClosed();
+  DojoAnswer a = co_await answeredWhenGone(terminalsHere(), closed);
+  co_return a;
+}
+
+QCoro::Task<DojoAnswer> DojoClient::terminalsHere() {
+  co_await scope_(ready());
+  if (!hasKey()) co_return listRefused(dojo::kNoKey);
   try {
-    const Reply r = co_await call("GET", QStringLiteral("/terminals"));
-    if (!*alive) co_return listRefused(QStringLiteral("Could not reach Dojo: the shop closed"));
+    const Reply r = co_await scope_(call("GET", QStringLiteral("/terminals")));
     if (r.status >= 200 && r.status <= 299) {
       const std::int64_t now = s_.clock.monotonicMs();
       for (auto it = idCache_.begin(); it != idCache_.end();)
@@ -263,8 +284,7 @@ QCoro::Task<DojoAnswer> DojoClient::terminals() {
     if (r.status == 401 || r.status == 403) co_return listRefused(dojo::kKeyRefused);
     co_return listRefused(QStringLiteral("Dojo answered %1.").arg(r.status));
   } catch (const std::exception& e) {
-    const QString why = *alive ? masked(QString::fromUtf8(e.what())) : QString::fromUtf8(e.what());
-    co_return listRefused(dojo::cut(QStringLiteral("Could not reach Dojo: ") + why));
+    co_return listRefused(dojo::cut(QStringLiteral("Could not reach Dojo: ") + masked(QString::fromUtf8(e.what()))));
   }
 }
 
@@ -275,9 +295,8 @@ QCoro::Task<QString> DojoClient::apiIdFor(QString terminalId, QString knownApiId
   if (auto it = idCache_.constFind(lower);
       it != idCache_.cend() && s_.clock.monotonicMs() - it->atMs < s_.timings.idCacheMs)
     co_return QString(it->apiId);
-  auto alive = alive_;
-  const DojoAnswer listed = co_await terminals();
-  if (!*alive || listed.status < 200 || listed.status > 299) co_return terminalId;
+  const DojoAnswer listed = co_await scope_(terminalsHere());
+  if (listed.status < 200 || listed.status > 299) co_return terminalId;
   if (auto it = idCache_.constFind(lower); it != idCache_.cend()) co_return QString(it->apiId);
   co_return terminalId;
 }
@@ -287,7 +306,7 @@ QCoro::Task<QString> DojoClient::apiIdFor(QString terminalId, QString knownApiId
 QCoro::Task<QString> DojoClient::intentStatus(QString intentId) {
   if (!dojo::isId(intentId)) co_return QString();
   try {
-    const Reply r = co_await call("GET", QStringLiteral("/payment-intents/") + intentId);
+    const Reply r = co_await scope_(call("GET", QStringLiteral("/payment-intents/") + intentId));
     if (r.status == 404) co_return QStringLiteral("Deleted");
     if (r.status == 200 && r.body.is_object()) co_return jr::textOf(r.body.value("status", Json()));
   } catch (const std::exception&) {
@@ -308,21 +327,25 @@ void DojoClient::deleteIntent(const QString& intentId) {
 }
 
 QCoro::Task<Json> DojoClient::read(QString at) {
-  auto alive = alive_;
-  co_await ready();
+  const Json closed = dojo::unreachable();
+  Json r = co_await answeredWhenGone(readHere(std::move(at)), closed);
+  co_return r;
+}
+
+QCoro::Task<Json> DojoClient::readHere(QString at) {
+  co_await scope_(ready());
   // The key goes to this shop's own references only.
-  if (!*alive || !hasKey() || !ownsAt(at)) co_return dojo::unreachable();
+  if (!hasKey() || !ownsAt(at)) co_return dojo::unreachable();
   const QString session = sessionOf(at);
   if (!session.isEmpty()) {
     try {
-      const Reply r = co_await call("GET", QStringLiteral("/terminal-sessions/") + session);
-      if (*alive && r.status == 200 && r.body.is_object()) {
+      const Reply r = co_await scope_(call("GET", QStringLiteral("/terminal-sessions/") + session));
+      if (r.status == 200 && r.body.is_object()) {
         QString linked;
         if (dojo::wantsIntentStatus(r.body)) {
-          const QString status = co_await intentStatus(dojo::linkedIntent(r.body));
+          const QString status = co_await scope_(intentStatus(dojo::linkedIntent(r.body)));
           linked = status;
         }
-        if (!*alive) co_return dojo::unreachable();
         const dojo::SessionRead mapped = dojo::readSession(session, r.body, linked);
         if (mapped.deleteIntent) deleteIntent(dojo::linkedIntent(r.body));
         co_return Json(mapped.read);
@@ -331,10 +354,9 @@ QCoro::Task<Json> DojoClient::read(QString at) {
       // Read from the intent instead.
     }
   }
-  if (!*alive) co_return dojo::unreachable();
   if (!at.contains(QLatin1String("/payment-intents/"))) co_return dojo::inProgress(session);
   try {
-    const Reply r = co_await call("GET", QStringLiteral("/payment-intents/") + intentOf(at));
+    const Reply r = co_await scope_(call("GET", QStringLiteral("/payment-intents/") + intentOf(at)));
     co_return dojo::readIntent(r.body.is_object() ? r.body : Json::object());
   } catch (const std::exception&) {
   }

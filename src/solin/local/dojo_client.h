@@ -17,7 +17,14 @@
 // What it remembers lives in memory only, each table bounded: the machines' API ids (300 s), the sale last
 // started on each terminal and the reverse (pruned past 200), the payment intents of unpaid sales for reuse by a
 // retry of the same amount (900 s, capped), and the terminals with a sale being started (one at a time).
+//
+// Each operation waits through the client's task scope. A caller is always answered: when the client goes (the
+// shop closes) while an operation waits, the operation answers as a failed one does ("Could not reach Dojo: the
+// shop closed" for a sale or refund, the machine list refused, a read or status that could not reach Dojo, a cancel
+// or signature refused for want of a key; once sent, a cancel or signature gets the provider's own answer), and
+// nothing of the client is touched again.
 
+#include "core/platform/task_scope.h"
 #include "net/http_client.h"
 #include "solin/local/dojo_local.h"
 #include "solin/solin_account.h"
@@ -134,6 +141,21 @@ class DojoClient : public DojoLocal {
     std::int64_t atMs = 0;
   };
 
+  // The operations themselves; the public ones above answer their callers whatever becomes of the client.
+  QCoro::Task<> loadHere();
+  QCoro::Task<> saveKeyHere(QString text);
+  QCoro::Task<> removeKeyHere();
+  QCoro::Task<DojoAnswer> terminalsHere();
+  QCoro::Task<DojoAnswer> saleHere(QString terminalApiId, QString currency, QString reference, QString terminalId,
+                                   double amount);
+  QCoro::Task<DojoAnswer> refundHere(QString terminalApiId, QString currency, QString intentId, QString terminalId,
+                                     double amount);
+  QCoro::Task<Json> readHere(QString at);
+  QCoro::Task<DojoAnswer> statusHere(QString at);
+  // The provider's answer to a cancel or a signature, once asked for, is the caller's answer even when the client
+  // goes meanwhile; only the wait for the key goes through the scope.
+  QCoro::Task<DojoAnswer> cancelHere(QString at);
+  QCoro::Task<DojoAnswer> signatureHere(QString at, bool accepted);
   // The key read, or a read that failed tried again; operations wait for it, the local backend does not.
   QCoro::Task<> ready();
   QCoro::Task<> readKey();
@@ -167,7 +189,7 @@ class DojoClient : public DojoLocal {
   QHash<QString, QString> liveOwners_;    // reference → terminal id
   QHash<QString, Unpaid> unpaid_;         // "<sale reference>|<minor units>" → its intent
   QSet<QString> starting_;                // lower-cased terminal ids with a sale being started
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope scope_;                       // last: closes before the tables go
 };
 
 }  // namespace tavrin

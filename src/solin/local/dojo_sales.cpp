@@ -6,12 +6,14 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/owed_answer.h"
 #include "solin/local/dojo_rules.h"
 
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace tavrin {
 
@@ -90,11 +92,9 @@ QString idOf(const Json& body) {
 
 QCoro::Task<DojoAnswer> DojoClient::start(bool refund, QString knownApiId, QString currency, QString terminalId,
                                           std::int64_t minorUnits, QString intentId) {
-  auto alive = alive_;
   const Json amount = dojo::amountObject(minorUnits, currency);
   try {
-    const QString apiId = co_await apiIdFor(terminalId, knownApiId);
-    if (!*alive) co_return gone();
+    const QString apiId = co_await scope_(apiIdFor(terminalId, knownApiId));
     Json details;
     QString intent;
     if (refund) {
@@ -102,7 +102,7 @@ QCoro::Task<DojoAnswer> DojoClient::start(bool refund, QString knownApiId, QStri
     } else {
       if (dojo::isId(intentId)) {
         try {
-          const Reply r = co_await call("GET", QStringLiteral("/payment-intents/") + intentId);
+          const Reply r = co_await scope_(call("GET", QStringLiteral("/payment-intents/") + intentId));
           const Json* amountOf = jr::field(r.body, "amount");
           const Json* value = amountOf ? jr::field(*amountOf, "value") : nullptr;
           const QString answered = idOf(r.body);
@@ -115,13 +115,12 @@ QCoro::Task<DojoAnswer> DojoClient::start(bool refund, QString knownApiId, QStri
         } catch (const std::exception&) {
           // No reuse: a new intent is made.
         }
-        if (!*alive) co_return gone();
       }
       if (!intent.isEmpty()) {
         s_.log.add(kPay, QStringLiteral("retrying on the same Dojo payment intent"), intent);
       } else {
-        const Reply r = co_await call("POST", QStringLiteral("/payment-intents"), intentBody(amount, s_.clock.nowMs()));
-        if (!*alive) co_return gone();
+        const Json body = intentBody(amount, s_.clock.nowMs());
+        const Reply r = co_await scope_(call("POST", QStringLiteral("/payment-intents"), body));
         intent = idOf(r.body);
         // An intent without an id of the provider's form could not be followed: the sale fails here.
         if (!ok2xx(r.status) || !dojo::isId(intent))
@@ -129,8 +128,8 @@ QCoro::Task<DojoAnswer> DojoClient::start(bool refund, QString knownApiId, QStri
       }
       details = saleDetails(intent);
     }
-    const Reply r = co_await call("POST", QStringLiteral("/terminal-sessions"), sessionBody(apiId, details));
-    if (!*alive) co_return gone();
+    const Json body = sessionBody(apiId, details);
+    const Reply r = co_await scope_(call("POST", QStringLiteral("/terminal-sessions"), body));
     const QString session = idOf(r.body);
     // A session taken without an id of the provider's form could never be followed, cancelled or settled: it
     // counts as not started, and nothing is kept as the machine's live sale.
@@ -143,19 +142,16 @@ QCoro::Task<DojoAnswer> DojoClient::start(bool refund, QString knownApiId, QStri
     const QString at = refund ? dojo::refundAt(s_.base, session) : dojo::saleAt(s_.base, intent, session);
     co_return started(at, session, refund ? QString() : intent, apiId);
   } catch (const std::exception& e) {
-    const QString why = *alive ? masked(QString::fromUtf8(e.what())) : QString::fromUtf8(e.what());
-    co_return cannotStart(dojo::cut(QStringLiteral("Could not reach Dojo: ") + why));
+    co_return cannotStart(dojo::cut(QStringLiteral("Could not reach Dojo: ") + masked(QString::fromUtf8(e.what()))));
   }
 }
 
 // --- sales -------------------------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<DojoAnswer>> DojoClient::settleEarlier(QString terminalId) {
-  auto alive = alive_;
   const QString earlier = liveSessions_.value(terminalId);
   if (earlier.isEmpty()) co_return std::nullopt;
-  Json r = co_await read(earlier);
-  if (!*alive) co_return busy();
+  Json r = co_await scope_(readHere(earlier));
   if (finished(r)) {
     dropLive(terminalId, earlier);
     co_return std::nullopt;
@@ -163,19 +159,16 @@ QCoro::Task<std::optional<DojoAnswer>> DojoClient::settleEarlier(QString termina
   const QString session = sessionOf(earlier);
   if (dojo::isId(session)) {
     try {
-      co_await call("PUT", QStringLiteral("/terminal-sessions/") + session + QStringLiteral("/cancel"));
+      co_await scope_(call("PUT", QStringLiteral("/terminal-sessions/") + session + QStringLiteral("/cancel")));
     } catch (const std::exception&) {
       // Its answer, and its failure, change nothing: the re-reads tell.
     }
-    if (!*alive) co_return busy();
   }
   const int rereads = s_.timings.rereads;
   const auto pause = std::chrono::milliseconds(s_.timings.rereadPauseMs);
   for (int i = 0; i < rereads && !finished(r); ++i) {
-    co_await QCoro::sleepFor(pause);
-    if (!*alive) co_return busy();
-    Json again = co_await read(earlier);
-    if (!*alive) co_return busy();
+    co_await scope_(QCoro::sleepFor(pause));
+    Json again = co_await scope_(readHere(earlier));
     r = std::move(again);
   }
   if (!finished(r)) co_return busy();
@@ -188,9 +181,17 @@ QCoro::Task<std::optional<DojoAnswer>> DojoClient::settleEarlier(QString termina
 
 QCoro::Task<DojoAnswer> DojoClient::sale(QString terminalApiId, QString currency, QString reference,
                                          QString terminalId, double amount) {
-  auto alive = alive_;
-  co_await ready();
-  if (!*alive || !hasKey()) co_return noKey();
+  const DojoAnswer closed = gone();
+  DojoAnswer a = co_await answeredWhenGone(
+      saleHere(std::move(terminalApiId), std::move(currency), std::move(reference), std::move(terminalId), amount),
+      closed);
+  co_return a;
+}
+
+QCoro::Task<DojoAnswer> DojoClient::saleHere(QString terminalApiId, QString currency, QString reference,
+                                             QString terminalId, double amount) {
+  co_await scope_(ready());
+  if (!hasKey()) co_return noKey();
   if (!isTerminalId(terminalId)) co_return plain(400, message("Which terminal?"));
   if (!(amount > 0) || std::isinf(amount)) co_return plain(400, message("How much?"));
 
@@ -198,17 +199,13 @@ QCoro::Task<DojoAnswer> DojoClient::sale(QString terminalApiId, QString currency
   const QString machine = terminalId.toLower();
   if (starting_.contains(machine)) co_return busy();
   starting_.insert(machine);
+  // The machine is free again however the sale's start ends; nothing is touched once the client has gone.
   struct Release {
-    std::shared_ptr<bool> alive;
-    QSet<QString>* set;
-    QString key;
-    ~Release() {
-      if (*alive) set->remove(key);
-    }
-  } release{alive, &starting_, machine};
+    std::function<void()> free;
+    ~Release() { free(); }
+  } release{scope_.guard([this, machine] { starting_.remove(machine); })};
 
-  const std::optional<DojoAnswer> settled = co_await settleEarlier(terminalId);
-  if (!*alive) co_return busy();
+  const std::optional<DojoAnswer> settled = co_await scope_(settleEarlier(terminalId));
   if (settled) co_return DojoAnswer(*settled);
 
   const std::int64_t minorUnits = dojo::minor(amount);
@@ -218,8 +215,8 @@ QCoro::Task<DojoAnswer> DojoClient::sale(QString terminalApiId, QString currency
   pruneUnpaid();
   const QString reuse = unpaid_.value(key).intentId;
 
-  DojoAnswer a = co_await start(false, terminalApiId, currency, terminalId, minorUnits, reuse);
-  if (!*alive || !ok2xx(a.status)) co_return DojoAnswer(a);
+  DojoAnswer a = co_await scope_(start(false, terminalApiId, currency, terminalId, minorUnits, reuse));
+  if (!ok2xx(a.status)) co_return DojoAnswer(a);
   const QString intent = jr::textOr(a.body, {"intent"});
   if (!intent.isEmpty()) {
     unpaid_.insert(key, Unpaid{intent, s_.clock.monotonicMs()});
@@ -239,12 +236,20 @@ QCoro::Task<DojoAnswer> DojoClient::sale(QString terminalApiId, QString currency
 
 QCoro::Task<DojoAnswer> DojoClient::refund(QString terminalApiId, QString currency, QString intentId,
                                            QString terminalId, double amount) {
-  auto alive = alive_;
-  co_await ready();
-  if (!*alive || !hasKey()) co_return noKey();
+  const DojoAnswer closed = gone();
+  DojoAnswer a = co_await answeredWhenGone(
+      refundHere(std::move(terminalApiId), std::move(currency), std::move(intentId), std::move(terminalId), amount),
+      closed);
+  co_return a;
+}
+
+QCoro::Task<DojoAnswer> DojoClient::refundHere(QString terminalApiId, QString currency, QString intentId,
+                                               QString terminalId, double amount) {
+  co_await scope_(ready());
+  if (!hasKey()) co_return noKey();
   if (!isTerminalId(terminalId)) co_return plain(400, message("Which terminal?"));
   const QString intent = dojo::isId(intentId) ? intentId : QString();
-  DojoAnswer a = co_await start(true, terminalApiId, currency, terminalId, dojo::minor(amount), intent);
+  DojoAnswer a = co_await scope_(start(true, terminalApiId, currency, terminalId, dojo::minor(amount), intent));
   co_return DojoAnswer(a);
 }
 
@@ -258,13 +263,17 @@ bool DojoClient::superseded(const QString& at) const {
 }
 
 QCoro::Task<DojoAnswer> DojoClient::status(QString at) {
-  auto alive = alive_;
-  co_await ready();
-  if (!*alive || !hasKey()) co_return noKey();
+  const DojoAnswer closed = plain(200, dojo::unreachable());
+  DojoAnswer a = co_await answeredWhenGone(statusHere(std::move(at)), closed);
+  co_return a;
+}
+
+QCoro::Task<DojoAnswer> DojoClient::statusHere(QString at) {
+  co_await scope_(ready());
+  if (!hasKey()) co_return noKey();
   if (!ownsAt(at)) co_return notOurs();
   if (superseded(at)) co_return plain(200, supersededRead());
-  Json r = co_await read(at);
-  if (!*alive) co_return DojoAnswer{200, std::move(r)};
+  Json r = co_await scope_(readHere(at));
   if (finished(r)) {
     // A declined intent stays on offer for the next try of the same sale.
     if (resultOf(r) != QLatin1String("DECLINED") && at.contains(QLatin1String("/payment-intents/")))
@@ -277,25 +286,37 @@ QCoro::Task<DojoAnswer> DojoClient::status(QString at) {
 }
 
 QCoro::Task<DojoAnswer> DojoClient::cancel(QString at) {
-  auto alive = alive_;
-  co_await ready();
-  if (!*alive || !hasKey()) co_return noKey();
+  const DojoAnswer closed = noKey();
+  DojoAnswer a = co_await answeredWhenGone(cancelHere(std::move(at)), closed);
+  co_return a;
+}
+
+QCoro::Task<DojoAnswer> DojoClient::cancelHere(QString at) {
+  co_await scope_(ready());
+  if (!hasKey()) co_return noKey();
   if (!ownsAt(at)) co_return notOurs();
   const QString session = sessionOf(at);
   if (!dojo::isId(session)) co_return plain(400, refusal("Nothing on a machine to cancel."));
+  // Asked, the cancel is answered from the provider's answer alone (masked with the key it went with).
+  const QString key = key_.value_or(QString());
   try {
     const Reply r = co_await call("PUT", QStringLiteral("/terminal-sessions/") + session + QStringLiteral("/cancel"));
     if (ok2xx(r.status)) co_return cancelTaken(jr::textOr(r.body, {"status"}));
-    co_return cancelRefused(r.status, *alive ? masked(dojo::said(r.body)) : QString());
+    co_return cancelRefused(r.status, dojo::maskKey(dojo::said(r.body), key));
   } catch (const std::exception&) {
   }
   co_return plain(502, refusal("Could not reach Dojo."));
 }
 
 QCoro::Task<DojoAnswer> DojoClient::signature(QString at, bool accepted) {
-  auto alive = alive_;
-  co_await ready();
-  if (!*alive || !hasKey()) co_return noKey();
+  const DojoAnswer closed = noKey();
+  DojoAnswer a = co_await answeredWhenGone(signatureHere(std::move(at), accepted), closed);
+  co_return a;
+}
+
+QCoro::Task<DojoAnswer> DojoClient::signatureHere(QString at, bool accepted) {
+  co_await scope_(ready());
+  if (!hasKey()) co_return noKey();
   if (!ownsAt(at)) co_return notOurs();
   const QString session = sessionOf(at);
   if (!dojo::isId(session)) co_return plain(400, refusal("Nothing on a machine to answer."));

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
+#include "core/platform/owed_answer.h"
 #include "solin/gzip.h"
 #include "solin/mode/backup_file.h"
 #include "solin/local/shop_db.h"
@@ -20,6 +21,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <functional>
 
 namespace tavrin {
 
@@ -67,7 +69,9 @@ class SolinBackup::Running : public QObject {
   Q_OBJECT
  public:
   bool done = false;
+  // Tells those waiting behind the send, once.
   void finish() {
+    if (done) return;
     done = true;
     Q_EMIT finished();
   }
@@ -82,21 +86,40 @@ SolinBackup::~SolinBackup() = default;
 SolinApi SolinBackup::api() const { return SolinApi(s_.http, s_.cloudBase, s_.apiOptions); }
 
 QCoro::Task<BackupOutcome> SolinBackup::sendNow(QString trigger) {
-  QPointer<SolinBackup> self(this);
-  while (self && running_) {
+  // The caller is owed an outcome: a backup that goes meanwhile answers failed.
+  const BackupOutcome gone = BackupOutcome::failed;
+  auto sending = sendInTurn(std::move(trigger));
+  const BackupOutcome outcome = co_await answeredWhenGone(std::move(sending), gone);
+  co_return outcome;
+}
+
+QCoro::Task<BackupOutcome> SolinBackup::sendInTurn(QString trigger) {
+  while (running_) {
     std::shared_ptr<Running> before = running_;
     ++waiting_;
-    if (!before->done) co_await qCoro(before.get(), &Running::finished);
-    if (self) --waiting_;
+    if (!before->done) co_await scope_(qCoro(before.get(), &Running::finished));
+    --waiting_;
   }
-  if (!self) co_return BackupOutcome::failed;
   auto mine = std::make_shared<Running>();
   running_ = mine;
+  // However this send ends, the next may go and those waiting behind it are told, also when the backup goes
+  // meanwhile (their waits, through the same scope, then end with it; the backup itself is then left alone).
+  struct TellFinished {
+    std::function<void()> release;
+    std::shared_ptr<Running> running;
+    ~TellFinished() {
+      release();
+      running->finish();
+    }
+  } tell{scope_.guard([this, mine] {
+           if (running_ == mine) running_.reset();
+         }),
+         mine};
   auto sending = send(trigger);
-  const BackupOutcome outcome = co_await std::move(sending);
-  if (self && running_ == mine) running_.reset();
+  const BackupOutcome outcome = co_await scope_(std::move(sending));
+  if (running_ == mine) running_.reset();
   mine->finish();
-  if (self) Q_EMIT sent(outcome);
+  Q_EMIT sent(outcome);
   co_return outcome;
 }
 
@@ -117,7 +140,6 @@ QCoro::Task<BackupOutcome> SolinBackup::dayClosed() {
 void SolinBackup::setUpEnded() { s_.session.markBackupDue(s_.clock.now()); }
 
 QCoro::Task<BackupOutcome> SolinBackup::send(QString trigger) {
-  QPointer<SolinBackup> self(this);
   SolinSession& session = s_.session;
   const std::shared_ptr<ShopDb> store = s_.mode.db();
   if (!session.signedIn() || !session.account() || !store || !store->isOpen()) co_return BackupOutcome::noShop;
@@ -138,12 +160,10 @@ QCoro::Task<BackupOutcome> SolinBackup::send(QString trigger) {
   QString failure;
   try {
     auto building = build(folder, trigger, startedAt);
-    const BuiltBackup built = co_await std::move(building);
-    if (!self) co_return BackupOutcome::failed;
+    const BuiltBackup built = co_await scope_(std::move(building));
     const SolinApi client = api();
     auto sending = client.backup(token, built.bytes);
-    const SolinBackupAnswer answer = co_await std::move(sending);
-    if (!self) co_return BackupOutcome::failed;
+    const SolinBackupAnswer answer = co_await scope_(std::move(sending));
     if (session.accountId() == accountId) session.backupSent(answer, s_.clock.now(), startedAt);
     s_.log.add(kSolin, QStringLiteral("the backup went to Tavrin"),
                QStringLiteral("%1, %2 KB, %3 photographs to send")
@@ -152,7 +172,7 @@ QCoro::Task<BackupOutcome> SolinBackup::send(QString trigger) {
                    .arg(answer.missingPhotos.size()));
     if (!answer.missingPhotos.isEmpty()) {
       auto uploading = sendPhotos(client, token, images, answer.missingPhotos);
-      co_await std::move(uploading);
+      co_await scope_(std::move(uploading));
     }
   } catch (const SolinApiException& e) {
     apiFailed = true;
@@ -160,7 +180,6 @@ QCoro::Task<BackupOutcome> SolinBackup::send(QString trigger) {
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
-  if (!self) co_return BackupOutcome::failed;
   if (apiFailed) {
     s_.log.add(kSolin, QStringLiteral("the backup did not go; it goes at the next launch or close"), failure,
                LogLevel::warn);
@@ -264,7 +283,10 @@ BuiltBackup SolinBackup::buildIn(const QString& folder, const QString& trigger, 
 }
 
 QCoro::Task<BuiltBackup> SolinBackup::build(QString folder, QString trigger, QDateTime startedAt) {
-  QPointer<SolinBackup> self(this);
+  // The file is the caller's whatever becomes of the backup; the checksums learnt are kept while it is here.
+  auto keep = scope_.guard([this](const PhotoHashes& learnt) {
+    for (auto it = learnt.cbegin(); it != learnt.cend(); ++it) hashes_.insert(it.key(), it.value());
+  });
   struct Made {
     BuiltBackup built;
     PhotoHashes hashes;
@@ -282,13 +304,12 @@ QCoro::Task<BuiltBackup> SolinBackup::build(QString folder, QString trigger, QDa
   });
   auto made = co_await std::move(working);
   if (made.failure) throw std::runtime_error(made.failure->toStdString());
-  if (self)
-    for (auto it = made.hashes.cbegin(); it != made.hashes.cend(); ++it) hashes_.insert(it.key(), it.value());
+  keep(made.hashes);
   co_return std::move(made.built);
 }
 
 QCoro::Task<int> SolinBackup::sendPhotos(SolinApi api, QString token, QString folder, QStringList names) {
-  QPointer<SolinBackup> self(this);
+  // Holds its own values and the log: nothing of the backup is read after the first wait.
   QPointer<DevLog> log(&s_.log);
   int went = 0;
   for (const QString& name : names) {
@@ -416,7 +437,15 @@ Imported importBackup(const QByteArray& bytes, std::int64_t largest, const QStri
 }  // namespace
 
 QCoro::Task<RestoreResult> SolinBackup::restore(SolinLatestBackup latest, SolinApi api) {
-  QPointer<SolinBackup> self(this);
+  // The caller is owed an answer: a backup that goes meanwhile fails the restore.
+  auto restoring = restoreHere(std::move(latest), std::move(api));
+  Kept<RestoreResult> kept = co_await keepingFailure(std::move(restoring));
+  if (kept.ownerGone()) throw std::runtime_error("the restore was left");
+  kept.rethrow();
+  co_return std::move(*kept.value);
+}
+
+QCoro::Task<RestoreResult> SolinBackup::restoreHere(SolinLatestBackup latest, SolinApi api) {
   SolinSession& session = s_.session;
   if (!session.signedIn() || !session.account()) throw SolinStateError("Sign in to your shop first.");
   const QString accountId = session.account()->id;
@@ -450,10 +479,9 @@ QCoro::Task<RestoreResult> SolinBackup::restore(SolinLatestBackup latest, SolinA
       return failed;
     }
   });
-  const Imported imported = co_await std::move(importing);
+  const Imported imported = co_await scope_(std::move(importing));
   if (imported.notBackup) throw ShopFormatError(imported.notBackup->toStdString());
   if (imported.failure) throw std::runtime_error(imported.failure->toStdString());
-  if (!self) throw std::runtime_error("the restore was left");
 
   RestoreResult result{0, imported.hadCardMachine};
   int restored = 0;
@@ -464,11 +492,10 @@ QCoro::Task<RestoreResult> SolinBackup::restore(SolinLatestBackup latest, SolinA
     bool fetched = true;
     try {
       auto fetching = api.photo(token, photo.name);
-      bytes = co_await std::move(fetching);
+      bytes = co_await scope_(std::move(fetching));
     } catch (const SolinApiException&) {
       fetched = false;
     }
-    if (!self) throw std::runtime_error("the restore was left");
     if (!fetched || (!photo.sha256.isEmpty() && photo.sha256 != sha256Of(bytes))) {
       ++result.missing;
       continue;

@@ -11,8 +11,12 @@
 // format and the bounds of `backup_file`), then imported and made this till's in one transaction, also on a worker,
 // reading the file as it is inflated both times (it is never held inflated); photographs come after, each written
 // under a temporary name and renamed into place.
+//
+// Its tasks wait through its task scope. A caller is always answered: a backup that goes while a send waits (or
+// waits its turn) answers `failed`, and a restore left so fails with "the restore was left".
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "solin/solin_api.h"
 
 #include <QDateTime>
@@ -132,12 +136,16 @@ class SolinBackup : public QObject {
 
  private:
   class Running;
+  // A send after the one that is running, through the scope.
+  QCoro::Task<BackupOutcome> sendInTurn(QString trigger);
   QCoro::Task<BackupOutcome> send(QString trigger);
+  QCoro::Task<RestoreResult> restoreHere(SolinLatestBackup latest, SolinApi api);
 
   SolinBackupServices s_;
   PhotoHashes hashes_;
   std::shared_ptr<Running> running_;
   int waiting_ = 0;
+  TaskScope scope_;  // last: closes before the rest goes
 };
 
 }  // namespace tavrin

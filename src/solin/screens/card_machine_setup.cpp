@@ -307,13 +307,10 @@ void CardMachineSetupState::removeKey() {
   run(removeKeyNow(), QStringLiteral("removing the Dojo key"));
 }
 
-QCoro::Task<> CardMachineSetupState::removeKeyNow() {
-  QPointer<CardMachineSetupState> self(this);
-  if (!s_.dojo) co_return;
-  std::shared_ptr<DojoLocal> dojo = s_.dojo;
-  std::shared_ptr<DojoShop> shop = s_.shop;
-  DevLog* log = s_.log;
-  setBusy(true);
+namespace {
+
+// The key's removal and the chosen machine's clearing run to their end whatever becomes of the screen.
+QCoro::Task<> removeDojoKey(std::shared_ptr<DojoLocal> dojo, std::shared_ptr<DojoShop> shop, QPointer<DevLog> log) {
   co_await dojo->removeKey();
   try {
     if (shop) shop->clearTerminal();
@@ -323,7 +320,15 @@ QCoro::Task<> CardMachineSetupState::removeKeyNow() {
                LogLevel::error);
   }
   if (log) log->add(kSolin, QStringLiteral("the Dojo key was removed from this device"));
-  if (!self) co_return;
+}
+
+}  // namespace
+
+QCoro::Task<> CardMachineSetupState::removeKeyNow() {
+  if (!s_.dojo) co_return;
+  setBusy(true);
+  auto removing = removeDojoKey(s_.dojo, s_.shop, QPointer<DevLog>(s_.log));
+  co_await scope_(std::move(removing));
   found_.clear();
   setBusy(false);
 }

@@ -14,7 +14,14 @@ namespace tavrin {
 
 namespace {
 const QString kSolin = QStringLiteral("solin");
+
+// The restore runs to its end, and a failure of it is logged, whatever becomes of the screen meanwhile.
+QCoro::Task<Kept<RestoreResult>> restoreLogged(QCoro::Task<RestoreResult> restoring, QPointer<DevLog> log) {
+  Kept<RestoreResult> r = co_await keepingFailure(std::move(restoring));
+  if (r.failed() && log) log->add(kSolin, QStringLiteral("the restore did not finish"), r.text(), LogLevel::error);
+  co_return r;
 }
+}  // namespace
 
 SolinRestoreState::SolinRestoreState(QObject* parent) : QObject(parent) {}
 
@@ -75,14 +82,11 @@ void SolinRestoreState::restore() {
   solinRunRequest(link_, runRestore(this, link_, api, *latest_), QStringLiteral("restoring the shop"));
 }
 
-QCoro::Task<> SolinRestoreState::runRestore(QPointer<SolinRestoreState> self, QPointer<SolinLink> link, SolinApi api,
+QCoro::Task<> SolinRestoreState::runRestore(SolinRestoreState* self, QPointer<SolinLink> link, SolinApi api,
                                             SolinLatestBackup latest) {
   if (!link) co_return;
-  auto restoring = keepingFailure(link->services().backup->restore(latest, api));
-  const Kept<RestoreResult> r = co_await std::move(restoring);
-  if (r.failed() && link)
-    link->services().log->add(kSolin, QStringLiteral("the restore did not finish"), r.text(), LogLevel::error);
-  if (!self) co_return;
+  auto restoring = restoreLogged(link->services().backup->restore(latest, api), QPointer<DevLog>(link->services().log));
+  const Kept<RestoreResult> r = co_await self->scope_(std::move(restoring));
   if (r.failed()) {
     const auto refused = r.failureAs<SolinApiException>();
     self->setStage(QStringLiteral("found"), refused ? refused->message()

@@ -55,7 +55,7 @@ class SolinRestoreState : public QObject, public QQmlParserStatus {
  private:
   void setStage(const QString& stage, const QString& error = {});
   static QCoro::Task<> runLook(SolinRestoreState* self, SolinApi api, QString token);
-  static QCoro::Task<> runRestore(QPointer<SolinRestoreState> self, QPointer<SolinLink> link, SolinApi api,
+  static QCoro::Task<> runRestore(SolinRestoreState* self, QPointer<SolinLink> link, SolinApi api,
                                   SolinLatestBackup latest);
 
   QPointer<SolinLink> link_;

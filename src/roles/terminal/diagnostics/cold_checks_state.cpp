@@ -114,14 +114,14 @@ void ColdChecksState::fail(int serial, const QString& text) {
 }
 
 QCoro::Task<> ColdChecksState::loadNow() {
-  QPointer<ColdChecksState> self(this);
   if (!open_ || !till_) co_return;
   const DiagnosticsServices& s = till_->services();
   const std::optional<QString> token = s.session.fields().deviceToken;
   if (!token) co_return;
   const int serial = ++serial_;
   const int opening = opening_;
-  const auto shown = [&] { return self && self->open_ && self->opening_ == opening && self->till_; };
+  // Still the same opening of the page, on a till still here.
+  const auto shown = [this, opening] { return open_ && opening_ == opening && till_; };
 
   HttpRequest request;
   request.url = QUrl(s.session.config().apiBase() + QStringLiteral("/api/device/sensors"));
@@ -129,7 +129,7 @@ QCoro::Task<> ColdChecksState::loadNow() {
   request.timeoutMs = s.parts.options.sensorsTimeoutMs;
   HttpClient& http = s.http;
   BleSensorService* sensors = s.parts.sensors;
-  const Kept<HttpResponse> answer = co_await keepingFailure(http.send(std::move(request)));
+  const Kept<HttpResponse> answer = co_await scope_(keepingFailure(http.send(std::move(request))));
   if (!shown()) co_return;
   if (!answer.value) {
     fail(serial, QStringLiteral("Could not reach the sensors."));
@@ -139,13 +139,13 @@ QCoro::Task<> ColdChecksState::loadNow() {
     fail(serial, QStringLiteral("Could not read the sensors (%1).").arg(answer.value->status));
     co_return;
   }
-  std::optional<cold_rules::ColdAnswer> read = co_await answerOnWorker(answer.value->body);
+  std::optional<cold_rules::ColdAnswer> read = co_await scope_(answerOnWorker(answer.value->body));
   if (!shown()) co_return;
   if (!read) {
     fail(serial, QStringLiteral("Could not reach the sensors."));
     co_return;
   }
-  const QSet<QString> heard = co_await heardMacs(sensors);
+  const QSet<QString> heard = co_await scope_(heardMacs(sensors));
   if (!shown()) co_return;
   // Only the latest read's answer is taken.
   if (serial != serial_) co_return;

@@ -7,6 +7,7 @@
 // latest read started is taken, so an older answer that arrives late never replaces a newer one. A failed read
 // keeps the sensors on screen. One per till, made with the tab's screen; the screen says when it opens and goes.
 
+#include "core/platform/task_scope.h"
 #include "roles/terminal/diagnostics/cold_rules.h"
 
 #include <QDateTime>
@@ -76,6 +77,7 @@ class ColdChecksState : public QObject {
   bool configured_ = true;
   std::optional<QString> error_;
   std::optional<QDateTime> readAt_;
+  TaskScope scope_;  // last: the reads wait through it
 };
 
 }  // namespace tavrin
