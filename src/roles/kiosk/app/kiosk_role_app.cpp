@@ -6,6 +6,7 @@
 #include "core/platform/tasks.h"
 #include "lan/master_client.h"
 #include "printing/station_printers.h"
+#include "roles/kiosk/checkout/checkout_link.h"
 #include "roles/kiosk/menu/kiosk_menu_sync.h"
 #include "roles/kiosk/screens/kiosk_activity.h"
 #include "roles/kiosk/slips/kiosk_slips.h"
@@ -168,6 +169,7 @@ KioskRoleApp::~KioskRoleApp() { onStop(); }
 
 QObject* KioskRoleApp::faceObject() const { return face_.get(); }
 QObject* KioskRoleApp::printersObject() const { return printers_.get(); }
+QObject* KioskRoleApp::checkoutObject() const { return checkout_.get(); }
 
 void KioskRoleApp::onStart() {
   if (state_) return;
@@ -239,6 +241,15 @@ void KioskRoleApp::onStart() {
   connect(slips, &KioskSlips::changed, face_.get(), &KioskFace::changed);
   connect(&session, &DeviceSession::rulesChanged, face_.get(), &KioskFace::changed);
 
+  // The checkout's and the done page's services; a slip the checkout prints itself goes as the join's would.
+  KioskCheckoutServices cs{*state, s_.clock, s_.log};
+  cs.takeSlip = [slips] { return slips->takePendingSlip(); };
+  cs.printRaw = [slips](Receipt receipt) -> QCoro::Task<> { return slips->printRaw(std::move(receipt)); };
+  cs.printPlaced = [slips](kiosk::PlacedOrder placed, bool always) -> QCoro::Task<> {
+    return slips->printSlip(slipOrderOf(placed), always);
+  };
+  checkout_ = std::make_unique<KioskCheckoutLink>(std::move(cs));
+
   // The state's load, started and not awaited.
   runDetached(state->load(session), log, QStringLiteral("kiosk"), QStringLiteral("starting the kiosk"));
 
@@ -258,6 +269,7 @@ void KioskRoleApp::onStop() {
   scope_.close();
   tick_.stop();
   face_.reset();
+  checkout_.reset();
   if (state_) state_->dispose();
   if (menu_) {
     menu_->setHubLink(nullptr);
