@@ -108,7 +108,7 @@ QCoro::Task<> DoneState::printReceipt(Receipt receipt) {
   if (s_.printRaw) co_await scope_(s_.printRaw(std::move(receipt)));
 }
 
-void DoneState::print() {
+void DoneState::printSlip() {
   runDetached(printNow(), QPointer<DevLog>(&s_.log), QStringLiteral("kiosk"), QStringLiteral("printing the slip"));
 }
 

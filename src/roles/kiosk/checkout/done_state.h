@@ -65,7 +65,8 @@ class DoneState : public QObject {
   // The return's deadline (tests move the clock and look).
   KioskDeadline& returnDeadline() { return *return_; }
 
-  Q_INVOKABLE void print();
+  // The kept slip, or the card receipt when there is none.
+  Q_INVOKABLE void printSlip();
   Q_INVOKABLE void printCard();
   Q_INVOKABLE void done();
   QCoro::Task<> printNow();
