@@ -7,6 +7,16 @@
 
 namespace tavrin {
 
+KioskCheckoutLink::~KioskCheckoutLink() {
+  for (const QPointer<QObject>& state : made_) delete state.data();
+}
+
+QObject* KioskCheckoutLink::adopt(QObject* state) {
+  made_.removeAll(QPointer<QObject>());
+  made_.push_back(state);
+  return state;
+}
+
 KioskCheckoutLink* KioskCheckoutPages::linkAbove(const QQuickItem* page) {
   for (const QQuickItem* item = page; item; item = item->parentItem()) {
     const QVariant app = item->property("app");
@@ -21,13 +31,13 @@ KioskCheckoutLink* KioskCheckoutPages::linkAbove(const QQuickItem* page) {
 QObject* KioskCheckoutPages::checkoutFor(QQuickItem* page) const {
   KioskCheckoutLink* link = linkAbove(page);
   if (!link) return nullptr;
-  return new CheckoutState(link->services(), page);
+  return link->adopt(new CheckoutState(link->services(), page));
 }
 
 QObject* KioskCheckoutPages::doneFor(QQuickItem* page, const QVariantMap& args) const {
   KioskCheckoutLink* link = linkAbove(page);
   if (!link) return nullptr;
-  return new DoneState(link->services(), DoneArgs::of(args), page);
+  return link->adopt(new DoneState(link->services(), DoneArgs::of(args), page));
 }
 
 }  // namespace tavrin

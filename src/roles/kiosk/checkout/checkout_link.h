@@ -10,7 +10,9 @@
 #include "roles/kiosk/state/kiosk_orders.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -43,18 +45,24 @@ struct KioskCheckoutServices {
   int afterPrintMs = 12000;
 };
 
+// The pages' states it made go with it (the kiosk's state goes right after), so a page that outlives the role app
+// for a moment holds none.
 class KioskCheckoutLink : public QObject {
   Q_OBJECT
 
  public:
   explicit KioskCheckoutLink(KioskCheckoutServices services, QObject* parent = nullptr)
       : QObject(parent), s_(std::move(services)) {}
+  ~KioskCheckoutLink() override;
 
   const KioskCheckoutServices& services() const { return s_; }
   KioskCheckoutServices& services() { return s_; }
+  // A page's state made over this link.
+  QObject* adopt(QObject* state);
 
  private:
   KioskCheckoutServices s_;
+  QList<QPointer<QObject>> made_;
 };
 
 // How a kiosk page finds its link: the first item above it whose "app" carries a "checkout" link.
