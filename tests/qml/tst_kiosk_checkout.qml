@@ -100,6 +100,15 @@ Item {
             donePage: doneComponent
         }
     }
+    // The checkout with the kiosk's own done page, by its address.
+    Component {
+        id: ownPagesComponent
+        CheckoutScreen {
+            state: fake
+            sheets: sheetsFake
+            kiosk: kioskFake
+        }
+    }
     Component {
         id: doneComponent
         DoneScreen {
@@ -345,6 +354,26 @@ Item {
             compare(child("doneTotal").text, Strings.fill("total_amount", { amount: "£4.50" }))
             compare(child("doneDineMode").text, Strings.t("eat_in").toUpperCase())
             compare(child("doneWording").text, Strings.t("please_pay_counter"))
+        }
+
+        function test_5b_theOwnDonePageOutlivesTheCheckout() {
+            fullBasket()
+            stack.push(ownPagesComponent)
+            tryCompare(stack, "busy", false)
+            fake.doneAsked({ number: "0045", offline: true, amount: 0, currency: "GBP", eatIn: false, paid: true,
+                             cardUnconfirmed: false, cardReceipt: [] })
+            tryCompare(stack, "busy", false)
+            compare(stack.depth, 2)
+            compare(stack.currentItem.objectName, "kioskDone")
+            // Its bindings still work once the checkout that asked for it has gone.
+            compare(child("doneNumber").text, "0045")
+            compare(child("doneWording").text, Strings.t("paid_thank_you"))
+            Strings.language = "ar"
+            compare(child("doneDineMode").text, "TAKEAWAY")
+            Strings.language = "en"
+            verify(child("doneOffline").visible)
+            mouseClick(child("doneTapArea"), 20, 20)
+            tryCompare(stack, "depth", 1)
         }
 
         function test_6_nameKeyboard() {

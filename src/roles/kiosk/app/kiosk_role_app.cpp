@@ -170,6 +170,8 @@ KioskRoleApp::~KioskRoleApp() { onStop(); }
 QObject* KioskRoleApp::faceObject() const { return face_.get(); }
 QObject* KioskRoleApp::printersObject() const { return printers_.get(); }
 QObject* KioskRoleApp::checkoutObject() const { return checkout_.get(); }
+QObject* KioskRoleApp::stateObject() const { return state_.get(); }
+QObject* KioskRoleApp::slipsObject() const { return slips_.get(); }
 
 void KioskRoleApp::onStart() {
   if (state_) return;
@@ -210,6 +212,9 @@ void KioskRoleApp::onStart() {
     state->setMenu(menu->allItems(), menu->categories(), menu->disabledIds(), branchOf(*menu));
     slips->setShop(menu->shop());
   });
+  // The cloud's "order.paid" goes to the pay screen open, through the state.
+  connect(menu, &KioskMenuSync::orderPaid, state,
+          [state](const QString& orderId, const QString& cid) { state->orderPaid(orderId, cid); });
   const QPointer<DevLog> log(&s_.log);
   connect(state, &KioskState::placed, slips, [slips, log](const kiosk::PlacedOrder& placed) {
     if (!placed.printHere) return;

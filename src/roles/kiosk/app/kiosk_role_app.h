@@ -140,6 +140,9 @@ class KioskRoleApp : public RoleApp {
   Q_PROPERTY(QObject* printers READ printersObject NOTIFY runningChanged)
   // What the checkout and the done page are given (`KioskCheckoutLink`); they find it through `app`.
   Q_PROPERTY(QObject* checkout READ checkoutObject NOTIFY runningChanged)
+  // The state and the slips themselves, for the pay screen and the sheets (`Tavrin.KioskPay`).
+  Q_PROPERTY(QObject* kioskState READ stateObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* kioskSlips READ slipsObject NOTIFY runningChanged)
   // Set by the page while the attract screen reads loyalty cards itself.
   Q_PROPERTY(bool attractReadsLoyalty MEMBER attractReadsLoyalty_ NOTIFY attractReadsLoyaltyChanged)
 
@@ -162,6 +165,8 @@ class KioskRoleApp : public RoleApp {
   QObject* printersObject() const;
   KioskCheckoutLink* checkout() const { return checkout_.get(); }
   QObject* checkoutObject() const;
+  QObject* stateObject() const;
+  QObject* slipsObject() const;
   bool tickRunning() const { return tick_.isActive(); }
   bool readingKeys() const { return readingKeys_; }
   const kiosk::KioskScanBuffer& scanBuffer() const { return scan_; }

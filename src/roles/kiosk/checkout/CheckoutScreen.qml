@@ -9,9 +9,9 @@ import Tavrin.KioskCheckout
 // total and the place button. It owns no basket data: it reads and changes everything through its `state`
 // (`CheckoutState`, found through the kiosk role app in the screen tree when not given) and redraws when it
 // changes. Placing replaces this page: by the done page (`donePage`, `DoneScreen` unless given) with the done
-// page's arguments, or on the pay-first road by the pay screen (`payPage`, given by whoever has one: nothing
-// happens without it) with {orderId: "", number: "", name, amount}. A refusal shows at the bottom in the brand's
-// colour and the place button is enabled again.
+// page's arguments, or on the pay-first road by the pay screen (`payPage`, the kiosk's `PayScreen` unless given,
+// handed the kiosk role app's state and slips and the done page for its end) with {orderId: "", number: "", name,
+// amount}. A refusal shows at the bottom in the brand's colour and the place button is enabled again.
 //
 // What else it takes: `kiosk`, the kiosk's state as the order screen has it (`items`, the menu's items as maps, for
 // the item sheet); `sheets`, when given, opens the item sheet (`showItemSheet(item, currency[, line])`), the scan
@@ -23,8 +23,9 @@ FocusScope {
 
     property QtObject kiosk: null
     property var sheets: null
+    // None: the kiosk's own pay screen and done page, by their addresses.
     property var payPage: null
-    property var donePage: doneComponent
+    property var donePage: null
     property QtObject state: null
     property string nameText: ""
     property string notice: ""
@@ -58,12 +59,33 @@ FocusScope {
         if (state && state.canPlace)
             state.place(nameText)
     }
+    readonly property string doneAddress: "qrc:/Tavrin/KioskCheckout/DoneScreen.qml"
+    readonly property string payAddress: "qrc:/Tavrin/KioskPay/PayScreen.qml"
+
     function replaceBy(page, args) {
         const view = screen.StackView.view
         if (!token.alive || !view || !page)
             return
         const props = Object.assign({ kiosk: screen.kiosk, sheets: screen.sheets }, args)
         view.replace(screen, page, props)
+    }
+    function showDone(args) {
+        const view = screen.StackView.view
+        replaceBy(donePage ? donePage : (view ? KioskCheckoutPages.component(view, doneAddress) : null), args)
+    }
+    // The pay screen with the kiosk's state and slips and, for its end, the done page.
+    function showPay(args) {
+        const view = screen.StackView.view
+        if (payPage) {
+            replaceBy(payPage, args)
+            return
+        }
+        const app = KioskCheckoutPages.appAbove(screen)
+        if (!view || !app)
+            return
+        replaceBy(KioskCheckoutPages.component(view, payAddress), Object.assign({
+            kioskState: app.kioskState, slips: app.kioskSlips,
+            donePage: KioskCheckoutPages.component(view, doneAddress) }, args))
     }
     function itemMap(id) {
         const items = kiosk && kiosk.items ? kiosk.items : []
@@ -106,8 +128,8 @@ FocusScope {
     Connections {
         target: screen.state
         ignoreUnknownSignals: true
-        function onDoneAsked(args) { screen.replaceBy(screen.donePage, args) }
-        function onPayAsked(args) { screen.replaceBy(screen.payPage, args) }
+        function onDoneAsked(args) { screen.showDone(args) }
+        function onPayAsked(args) { screen.showPay(args) }
         function onFailed(message) {
             if (!screen.token.alive)
                 return
@@ -128,11 +150,6 @@ FocusScope {
         id: noticeClock
         interval: 4000
         onTriggered: screen.notice = ""
-    }
-
-    Component {
-        id: doneComponent
-        DoneScreen {}
     }
 
     KioskNameKeyboard {

@@ -3,6 +3,8 @@
 #include "roles/kiosk/checkout/checkout_state.h"
 #include "roles/kiosk/checkout/done_state.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 
 namespace tavrin {
@@ -17,15 +19,35 @@ QObject* KioskCheckoutLink::adopt(QObject* state) {
   return state;
 }
 
-KioskCheckoutLink* KioskCheckoutPages::linkAbove(const QQuickItem* page) {
+namespace {
+
+QObject* appOver(const QQuickItem* page) {
   for (const QQuickItem* item = page; item; item = item->parentItem()) {
     const QVariant app = item->property("app");
     if (!app.isValid()) continue;
-    auto* owner = app.value<QObject*>();
-    if (!owner) continue;
-    if (auto* link = qobject_cast<KioskCheckoutLink*>(owner->property("checkout").value<QObject*>())) return link;
+    if (auto* owner = app.value<QObject*>()) return owner;
   }
   return nullptr;
+}
+
+}  // namespace
+
+KioskCheckoutLink* KioskCheckoutPages::linkAbove(const QQuickItem* page) {
+  QObject* app = appOver(page);
+  return app ? qobject_cast<KioskCheckoutLink*>(app->property("checkout").value<QObject*>()) : nullptr;
+}
+
+QObject* KioskCheckoutPages::appAbove(QQuickItem* page) const { return appOver(page); }
+
+QObject* KioskCheckoutPages::component(QQuickItem* view, const QString& url) const {
+  QQmlEngine* engine = view ? qmlEngine(view) : nullptr;
+  if (!engine) return nullptr;
+  const QString name = QStringLiteral("page:") + url;
+  for (QObject* child : view->children())
+    if (child->objectName() == name) return child;
+  auto* made = new QQmlComponent(engine, QUrl(url), QQmlComponent::PreferSynchronous, view);
+  made->setObjectName(name);
+  return made;
 }
 
 QObject* KioskCheckoutPages::checkoutFor(QQuickItem* page) const {

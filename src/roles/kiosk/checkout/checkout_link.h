@@ -80,6 +80,11 @@ class KioskCheckoutPages : public QObject {
   Q_INVOKABLE QObject* checkoutFor(QQuickItem* page) const;
   // The done page's state for `page` with the done page's arguments, its child; none without a link.
   Q_INVOKABLE QObject* doneFor(QQuickItem* page, const QVariantMap& args) const;
+  // The role app above `page` (the object the frame holds as "app"); none when there is none.
+  Q_INVOKABLE QObject* appAbove(QQuickItem* page) const;
+  // The page at `url` as a component owned by `view` (one per address), made in no page's context, so that what
+  // the view makes of it outlives the page that asked for it.
+  Q_INVOKABLE QObject* component(QQuickItem* view, const QString& url) const;
 };
 
 }  // namespace tavrin
