@@ -11,6 +11,7 @@
 #include "roles/kiosk/screens/kiosk_deadline.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -79,6 +80,49 @@ TEST_F(CheckoutFlowTest, ACounterOrderGoesToTheDonePageWithItsNumberAndAmount) {
   ASSERT_EQ(postedOrders().size(), 1);
   EXPECT_EQ(postedOrders().at(0)["guest"]["name"], "Sam");
   EXPECT_TRUE(checkout.busy());
+}
+
+TEST_F(CheckoutFlowTest, WhereTheOrderWentDecidesTheNumberAndTheOfflineNoteOnTheDonePage) {
+  struct Case {
+    const char* name;
+    bool hubUp;
+    std::optional<Json> hubAnswer;
+    bool cloudGone;
+    const char* number;
+    bool offline;
+  } cases[] = {
+      {"the hub with a number", true, Json{{"type", "ack"}, {"callout", "17"}}, false, "17", false},
+      // The kitchen has it: a local number, never queued or sent again.
+      {"the hub without a number", true, Json{{"type", "ack"}}, false, "K001", false},
+      {"the cloud", false, std::nullopt, false, "0042", false},
+      {"nobody: the offline queue", false, std::nullopt, true, "K002", true},
+  };
+  startHub();
+  pair(kioskProfile(hub->port()));
+  start();
+  ASSERT_TRUE(hubUp());
+  const QString cloudBase = session->config().cloudBase();
+  for (const Case& c : cases) {
+    hubAnswer = [&](const QString&) { return c.hubUp ? c.hubAnswer : std::optional<Json>(Json{{"type", "nack"}}); };
+    if (c.cloudGone) {
+      QTcpServer closed;
+      closed.listen(QHostAddress::LocalHost, 0);
+      const quint16 port = closed.serverPort();
+      closed.close();
+      session->config().setCloudBase(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    }
+    colas();
+    CheckoutState checkout(services());
+    QSignalSpy done(&checkout, &CheckoutState::doneAsked);
+    placeAndWait(checkout, QStringLiteral("Sam"));
+    ASSERT_EQ(done.count(), 1) << c.name;
+    const QVariantMap args = done.at(0).at(0).toMap();
+    EXPECT_EQ(args.value("number").toString(), QString::fromUtf8(c.number)) << c.name;
+    EXPECT_EQ(args.value("offline").toBool(), c.offline) << c.name;
+    EXPECT_DOUBLE_EQ(args.value("amount").toDouble(), 4.5) << c.name;
+    session->config().setCloudBase(cloudBase);
+  }
+  EXPECT_EQ(state->queuedCount(), 1);
 }
 
 TEST_F(CheckoutFlowTest, PayFirstHoldsTheSaleAndAsksForThePayScreenWithoutPlacing) {
