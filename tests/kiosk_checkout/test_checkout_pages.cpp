@@ -1,7 +1,8 @@
 // The checkout and the done page over real states (the kiosk state against the fake device API on 127.0.0.1),
 // drawn offscreen under a frame that holds the checkout link as the role app would: the basket, the loyalty row of
 // a shop that runs a card, a counter order placed with the place button and its done page with the number the
-// cloud gave, a tap back to the first page; without a QML warning, in the look check at 820 x 1180 and 1080 x 1920
+// cloud gave, a tap back to the first page; on the pay-first road the kiosk's pay screen in place of the checkout,
+// given the kiosk's state and the amount; without a QML warning, in the look check at 820 x 1180 and 1080 x 1920
 // with the pictures in build/screenshots/.
 
 #include "kiosk_state/kiosk_env.h"
@@ -19,6 +20,7 @@
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KioskPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KioskCheckoutPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_KioskPayPlugin)
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -45,6 +47,19 @@ Item {
 }
 )";
 
+// What the frame holds of the kiosk role app: the names the checkout and the pay screen read.
+class AppStandIn : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* checkout MEMBER checkout CONSTANT)
+  Q_PROPERTY(QObject* kioskState MEMBER kioskState CONSTANT)
+  Q_PROPERTY(QObject* kioskSlips MEMBER kioskSlips CONSTANT)
+
+ public:
+  QObject* checkout = nullptr;
+  QObject* kioskState = nullptr;
+  QObject* kioskSlips = nullptr;
+};
+
 class CheckoutPagesTest : public KioskTest {
  protected:
   void TearDown() override {
@@ -57,7 +72,8 @@ class CheckoutPagesTest : public KioskTest {
   void show() {
     KioskCheckoutServices s{*state, clock, log()};
     link = std::make_unique<KioskCheckoutLink>(s);
-    app.setProperty("checkout", QVariant::fromValue<QObject*>(link.get()));
+    app.checkout = link.get();
+    app.kioskState = state.get();
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
     attachTestServices(*engine);
@@ -119,7 +135,7 @@ class CheckoutPagesTest : public KioskTest {
   }
 
   LookCheck look{QStringLiteral(TAVRIN_SCREENSHOT_DIR)};
-  QObject app;
+  AppStandIn app;
   std::unique_ptr<KioskCheckoutLink> link;
   std::unique_ptr<QQmlEngine> engine;
   std::unique_ptr<QObject> made;
@@ -164,4 +180,30 @@ TEST_F(CheckoutPagesTest, ACounterOrderFromThePlaceButtonEndsOnTheDonePageAndATa
   ASSERT_TRUE(waitUntil([&] { return current() && current()->objectName() == QStringLiteral("attractStandIn"); }));
 }
 
+TEST_F(CheckoutPagesTest, PayFirstPutsTheKiosksPayScreenInPlaceOfTheCheckout) {
+  pair(kioskProfile(std::nullopt, true));
+  await(session->refreshMaster());
+  start();
+  state->add(menu[2], 3, {});
+  show();
+  QMetaObject::invokeMethod(scene, "openCheckout");
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(current()->objectName(), QStringLiteral("kioskCheckout"));
+  tap(find("placeOrder"));
+  ASSERT_TRUE(waitUntil([&] { return current() && current()->objectName() == QStringLiteral("payScreen"); }));
+  ASSERT_TRUE(settled());
+  QObject* pay = current();
+  EXPECT_DOUBLE_EQ(pay->property("amount").toDouble(), 4.5);
+  EXPECT_EQ(pay->property("orderId").toString(), QString());
+  EXPECT_EQ(pay->property("kioskState").value<QObject*>(), state.get());
+  EXPECT_TRUE(pay->property("donePage").value<QObject*>());
+  EXPECT_TRUE(state->heldSale().has_value());
+  EXPECT_EQ(postedOrders().size(), 0);
+  // The checkout is gone: the pay screen stands on the first page.
+  EXPECT_EQ(scene->property("stack").value<QObject*>()->property("depth").toInt(), 2);
+  ASSERT_TRUE(idle());
+}
+
 }  // namespace
+
+#include "test_checkout_pages.moc"

@@ -14,6 +14,8 @@ KioskCheckoutLink::~KioskCheckoutLink() {
 }
 
 QObject* KioskCheckoutLink::adopt(QObject* state) {
+  // Its page owns it, never the script engine's collector.
+  QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   made_.removeAll(QPointer<QObject>());
   made_.push_back(state);
   return state;
@@ -37,7 +39,12 @@ KioskCheckoutLink* KioskCheckoutPages::linkAbove(const QQuickItem* page) {
   return app ? qobject_cast<KioskCheckoutLink*>(app->property("checkout").value<QObject*>()) : nullptr;
 }
 
-QObject* KioskCheckoutPages::appAbove(QQuickItem* page) const { return appOver(page); }
+QObject* KioskCheckoutPages::appAbove(QQuickItem* page) const {
+  // Handed to the script as what it is: the role gate's, never the collector's to delete.
+  QObject* app = appOver(page);
+  if (app) QQmlEngine::setObjectOwnership(app, QQmlEngine::CppOwnership);
+  return app;
+}
 
 QObject* KioskCheckoutPages::component(QQuickItem* view, const QString& url) const {
   QQmlEngine* engine = view ? qmlEngine(view) : nullptr;
@@ -47,6 +54,7 @@ QObject* KioskCheckoutPages::component(QQuickItem* view, const QString& url) con
     if (child->objectName() == name) return child;
   auto* made = new QQmlComponent(engine, QUrl(url), QQmlComponent::PreferSynchronous, view);
   made->setObjectName(name);
+  QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
   return made;
 }
 
