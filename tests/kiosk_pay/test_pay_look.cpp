@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KioskPlugin)
@@ -197,6 +198,48 @@ TEST_F(PayLookTest, EveryStateOfThePayScreenAtBothSizesAndInArabic) {
     }
   }
   language("en");
+}
+
+TEST_F(PayLookTest, ThroughTheScreenARefusalAVoucherTypedOnTheScannerAndBack) {
+  startWithBasket();
+  machine(declined());
+  cloud.respond("POST", "/api/device/voucher/check", ScriptedResponse::json({{"ok", true}, {"code", "AB12CD"}, {"amount", 2}}));
+  show();
+  QObject* page = openPay();
+  ASSERT_TRUE(page);
+  QObject* pay = payState(page);
+  auto item = [&](const char* name) { return scene->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+  ASSERT_TRUE(waitUntil([&] { return pay->property("messageKey").toString() == QLatin1String("pay_refused_try_another"); }));
+  ASSERT_TRUE(waitUntil([&] { return item("payTryAgain") && item("payTryAgain")->isVisible(); }));
+
+  // "Voucher code" opens the sheet; the scanner types into it and Enter sends the code.
+  QQuickItem* voucherButton = item("payVoucherButton");
+  ASSERT_TRUE(voucherButton && voucherButton->isVisible());
+  QMetaObject::invokeMethod(voucherButton, "clicked");
+  ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+  for (const char c : std::string("https://x.y/v/ab12cd")) QTest::keyClick(window.get(), c);
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/voucher/check").at(0).json()["code"], "AB12CD");
+  EXPECT_DOUBLE_EQ(pay->property("due").toDouble(), 4.5);
+  QObject* notice = scene->property("sheets").value<QObject*>()->findChild<QObject*>(QStringLiteral("kioskNotice"));
+  ASSERT_TRUE(notice);
+  ASSERT_TRUE(waitUntil([&] { return notice->property("opened").toBool(); }));
+  EXPECT_EQ(notice->property("text").toString(), QStringLiteral("Voucher accepted — £2.00 off"));
+  checkLook(QStringLiteral("kiosk-pay-voucher-taken"));
+
+  // The second try is refused too: only back is left, and back returns to the order page with the basket.
+  QMetaObject::invokeMethod(item("payTryAgain"), "clicked");
+  ASSERT_TRUE(waitUntil([&] { return pay->property("messageKey").toString() == QLatin1String("pay_refused_go_counter"); }));
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/terminal/sale").last().json()["amount"], 4.5);
+  ASSERT_TRUE(waitUntil([&] { return !item("payTryAgain")->isVisible(); }));
+  checkLook(QStringLiteral("kiosk-pay-go-counter"));
+  QMetaObject::invokeMethod(item("payBack"), "clicked");
+  QObject* stack = scene->property("stack").value<QObject*>();
+  ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }));
+  ASSERT_TRUE(waitUntil([&] { return !storedHeld(); }));
+  EXPECT_EQ(state->cartCount(), 1);
+  EXPECT_EQ(state->cardSale().payScreensOpen(), 0);
 }
 
 TEST_F(PayLookTest, TheScanSheetShowsAJoinCodeAReaderGetsBackExactly) {

@@ -142,6 +142,23 @@ TEST_F(PayScreenTest, AnApprovedSaleTakenWithoutANumberIsCalledByALocalOneAndNot
   EXPECT_EQ(slips.size(), 1);
 }
 
+TEST_F(PayScreenTest, ASlowLoyaltyStampDoesNotHoldTheCustomerUp) {
+  startWithBasket();
+  cloud.respond("POST", "/api/device/loyalty/card",
+                ScriptedResponse::json({{"member", {{"name", "Ann"}, {"currentStamps", 3}, {"target", 10}}}}));
+  ASSERT_TRUE(await(state->discounts().applyLoyaltyCard(QStringLiteral("0123456789abcdef01234567"))));
+  cloud.respond("POST", "/api/device/loyalty/earn", ScriptedResponse::json({{"ok", true}}).delay(3000));
+  machine(approved());
+  PayScreenState& p = openPay();
+  p.setProperty("stampWaitMs", 50);
+  ASSERT_TRUE(waitUntil([&] { return finished->size() == 1; }));
+  // The stamp is still on its way when the done screen is asked for, and it carries on by itself.
+  EXPECT_EQ(requests("POST", "/api/device/loyalty/earn"), 1);
+  EXPECT_GT(http.network().underWay(), 0);
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/loyalty/earn").at(0).json()["amount"], 6.5);
+  EXPECT_EQ(slips.size(), 1);
+}
+
 TEST_F(PayScreenTest, AVoucherAfterARefusalLowersTheNextTryAndTheHeldSaleFirst) {
   startWithBasket();
   machine(declined());

@@ -205,6 +205,23 @@ TEST_F(SheetsTest, TheVoucherSheetReadsItsCodeAndSubmitsIt) {
   EXPECT_EQ(sheet.entered().size(), 200);
 }
 
+TEST_F(SheetsTest, AVoucherTheCloudTakesAfterTheSheetHasClosedStaysAppliedAndClosesNothing) {
+  startKiosk();
+  cloud.respond("POST", "/api/device/voucher/check", ScriptedResponse::json({{"ok", true}, {"amount", 2}}).delay(200));
+  auto sheet = std::make_unique<VoucherSheetState>();
+  QSignalSpy closed(sheet.get(), &VoucherSheetState::closeWith);
+  sheet->open(*state);
+  for (const char* k : {"A", "B", "1", "2", "C", "D"}) sheet->type(QString::fromLatin1(k));
+  sheet->submit();
+  ASSERT_TRUE(waitUntil([&] { return requests("POST", "/api/device/voucher/check") == 1; }));
+  sheet->close();
+  ASSERT_TRUE(idle());
+  EXPECT_TRUE(closed.isEmpty());
+  EXPECT_EQ(state->discounts().voucherCode(), QStringLiteral("AB12CD"));
+  EXPECT_DOUBLE_EQ(state->payable(), 4.5);
+  EXPECT_EQ(state->discounts().scanSheetsOpen(), 0);
+}
+
 TEST_F(SheetsTest, TheVoucherSheetTakesAPassOrACardForWhatTheyAre) {
   startKiosk(loyaltyProfile(QString()));
   cloud.respond("POST", "/api/device/loyalty/card",

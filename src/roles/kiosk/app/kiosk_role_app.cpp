@@ -170,8 +170,6 @@ KioskRoleApp::~KioskRoleApp() { onStop(); }
 QObject* KioskRoleApp::faceObject() const { return face_.get(); }
 QObject* KioskRoleApp::printersObject() const { return printers_.get(); }
 QObject* KioskRoleApp::checkoutObject() const { return checkout_.get(); }
-QObject* KioskRoleApp::stateObject() const { return state_.get(); }
-QObject* KioskRoleApp::slipsObject() const { return slips_.get(); }
 
 void KioskRoleApp::onStart() {
   if (state_) return;
@@ -335,6 +333,9 @@ QCoro::Task<> KioskRoleApp::applyPartner(QString text) {
     Q_EMIT partnerRefused(state->discounts().partnerError().value_or(QString()));
   }
 }
+
+QObject* KioskRoleApp::stateObject() const { return state_.get(); }
+QObject* KioskRoleApp::slipsObject() const { return slips_.get(); }
 
 void registerKioskRoleApp(RoleAppFactory& factory, std::function<KioskAppServices(DeviceSession&)> services) {
   factory.set(QStringLiteral("KioskRoleApp"),

@@ -10,11 +10,13 @@ import Tavrin.KioskPay
 //    reward dialog follows every closing); the callers show `showVoucherAccepted` themselves;
 //  - `showVoucherAccepted(amount)`, `showPartnerAccepted()`, `showLoyaltyAccepted()`: the green notices;
 //  - `showLoyaltyRewardDialog()`: the reward dialog; a promise of whether the reward is used now.
-// `kioskState` is the kiosk's state (`KioskState`); without one the sheets answer false at once.
+// `kioskState` is the kiosk's state (`KioskState`); without one the sheets answer false at once. The item sheet is
+// the frame's own opener's (`itemSheets`): `showItemSheet(…)` and `changeLine(…)` are handed to it as they come.
 Item {
     id: sheets
 
     property QtObject kioskState: null
+    property var itemSheets: null
     // The sheet or dialog showing, for tests.
     property var current: null
 
@@ -29,6 +31,16 @@ Item {
             return
         notice.parent = host()
         notice.show(text, good, ms)
+    }
+    function showItemSheet() {
+        if (itemSheets && typeof itemSheets.showItemSheet === "function")
+            return itemSheets.showItemSheet.apply(itemSheets, arguments)
+        return null
+    }
+    function changeLine() {
+        if (itemSheets && typeof itemSheets.changeLine === "function")
+            return itemSheets.changeLine.apply(itemSheets, arguments)
+        return null
     }
     function showVoucherAccepted(amount) {
         notify(PayTexts.voucherNotice(Number(amount)), true, 3000)

@@ -9,11 +9,13 @@ import Tavrin.KioskPay
 // (`PayScreenState`) starts the sale for the amount due, watches it once a second and finishes it; this page shows,
 // centred and at most 620 wide: the card sign, the heading, the discount line (a pass, a voucher, or "Voucher code"
 // opening the voucher sheet), the amount due, the progress circle or try again and back, the status line and the
-// trouble line. When the sale is done it replaces itself by `donePage` with the done screen's arguments; back and
-// a cancelled sale return to the order screen, the limit to the first page.
+// trouble line. When the sale is done it replaces itself by the done page with the done screen's arguments
+// (`donePage` when given, else the kiosk's done screen by its address, else back to the first page); back and a
+// cancelled sale return to the order screen, the limit to the first page.
 //
-// Given: `kioskState` (`KioskState`), `slips` (`KioskSlips`), `sheets` (the kiosk's sheets), the order id, number,
-// name and amount; the intervals are properties tests shorten.
+// Given: the order id, number, name and amount, `sheets` (the kiosk's sheets), and the kiosk's state and slips
+// (`kioskState`, `slips`), which it finds itself through the first item above it whose `app` offers them when they
+// are not given; the intervals are properties tests shorten.
 FocusScope {
     id: screen
 
@@ -36,15 +38,43 @@ FocusScope {
     objectName: "payScreen"
     focus: true
 
+    readonly property url doneAddress: "qrc:/Tavrin/KioskCheckout/DoneScreen.qml"
+
     function finish(args) {
         const view = screen.StackView.view
         if (!view)
             return
-        if (donePage) {
-            args.kiosk = screen.kiosk
-            view.replace(donePage, args)
-        } else {
+        args.kiosk = screen.kiosk
+        args.sheets = screen.sheets
+        if (donePage)
+            view.replace(screen, donePage, args)
+        else if (PayTexts.hasPage(doneAddress))
+            view.replace(screen, doneAddress, args)
+        else
             view.pop(null)
+    }
+    // The role app above this page, which offers the kiosk's state and slips.
+    function appAbove() {
+        for (let p = screen.parent; p; p = p.parent) {
+            if (p.app && p.app.kioskState)
+                return p.app
+        }
+        return null
+    }
+    function begin() {
+        if (pay.open_)
+            return
+        if (!kioskState) {
+            const app = appAbove()
+            if (app) {
+                kioskState = app.kioskState
+                if (!slips)
+                    slips = app.kioskSlips
+            }
+        }
+        if (kioskState) {
+            pay.open_ = true
+            pay.open(kioskState, slips, orderId, number, name, amount)
         }
     }
     function toOrder() {
@@ -76,9 +106,11 @@ FocusScope {
         onFinished: args => screen.finish(args)
         onLeave: screen.toOrder()
         onToFirstPage: screen.toFirst()
+        property bool open_: false
     }
 
-    Component.onCompleted: pay.open(kioskState, slips, orderId, number, name, amount)
+    Component.onCompleted: begin()
+    StackView.onActivating: begin()
     Component.onDestruction: {
         token.alive = false
         pay.close()

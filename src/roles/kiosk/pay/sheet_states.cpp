@@ -9,6 +9,7 @@
 #include "roles/kiosk/state/kiosk_state.h"
 #include "session/device_session.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace tavrin {
@@ -291,6 +292,9 @@ QString PayTexts::loyaltyName(QObject* state) const {
 }
 void PayTexts::applyLoyaltyReward(QObject* state) const {
   if (auto* kiosk = qobject_cast<KioskState*>(state)) kiosk->discounts().applyLoyaltyReward();
+}
+bool PayTexts::hasPage(const QUrl& address) const {
+  return address.scheme() == QLatin1String("qrc") && QFile::exists(QLatin1Char(':') + address.path());
 }
 void PayTexts::cancelLoyaltyReward(QObject* state) const {
   if (auto* kiosk = qobject_cast<KioskState*>(state)) kiosk->discounts().cancelLoyaltyReward();

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavrin {
@@ -158,6 +159,8 @@ class PayTexts : public QObject {
   Q_INVOKABLE QString loyaltyName(QObject* state) const;
   Q_INVOKABLE void applyLoyaltyReward(QObject* state) const;
   Q_INVOKABLE void cancelLoyaltyReward(QObject* state) const;
+  // Whether a page of the application is at this address (a "qrc:" one).
+  Q_INVOKABLE bool hasPage(const QUrl& address) const;
 };
 
 // The notices' texts of the kiosk's state as it stands.
