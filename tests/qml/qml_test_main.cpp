@@ -31,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_DiagnosticsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_BookingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KitchenPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KioskPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_KioskCheckoutPlugin)
 
 class Setup : public QObject {
   Q_OBJECT

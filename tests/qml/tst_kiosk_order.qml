@@ -332,7 +332,7 @@ Item {
             mouseClick(child("basketViewOrder"))
             tryCompare(stack, "depth", 4)
             tryCompare(stack, "busy", false)
-            compare(stack.currentItem.objectName, "kioskPlaceholderPage")
+            compare(stack.currentItem.objectName, "kioskCheckout")
             stack.pop()
             tryCompare(stack, "busy", false)
             // Start again asks; keep choosing changes nothing.

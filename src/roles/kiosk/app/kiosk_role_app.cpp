@@ -7,6 +7,7 @@
 #include "lan/master_client.h"
 #include "printing/station_printers.h"
 #include "roles/kiosk/app/kiosk_menu_maps.h"
+#include "roles/kiosk/checkout/checkout_link.h"
 #include "roles/kiosk/menu/kiosk_menu_sync.h"
 #include "roles/kiosk/screens/kiosk_activity.h"
 #include "roles/kiosk/slips/kiosk_slips.h"
@@ -225,6 +226,7 @@ KioskRoleApp::~KioskRoleApp() { onStop(); }
 
 QObject* KioskRoleApp::faceObject() const { return face_.get(); }
 QObject* KioskRoleApp::printersObject() const { return printers_.get(); }
+QObject* KioskRoleApp::checkoutObject() const { return checkout_.get(); }
 
 void KioskRoleApp::onStart() {
   if (state_) return;
@@ -300,6 +302,15 @@ void KioskRoleApp::onStart() {
   connect(slips, &KioskSlips::changed, face_.get(), &KioskFace::changed);
   connect(&session, &DeviceSession::rulesChanged, face_.get(), &KioskFace::changed);
 
+  // The checkout's and the done page's services; a slip the checkout prints itself goes as the join's would.
+  KioskCheckoutServices cs{*state, s_.clock, s_.log};
+  cs.takeSlip = [slips] { return slips->takePendingSlip(); };
+  cs.printRaw = [slips](Receipt receipt) -> QCoro::Task<> { return slips->printRaw(std::move(receipt)); };
+  cs.printPlaced = [slips](kiosk::PlacedOrder placed, bool always) -> QCoro::Task<> {
+    return slips->printSlip(slipOrderOf(placed), always);
+  };
+  checkout_ = std::make_unique<KioskCheckoutLink>(std::move(cs));
+
   // The state's load, started and not awaited.
   runDetached(state->load(session), log, QStringLiteral("kiosk"), QStringLiteral("starting the kiosk"));
 
@@ -319,6 +330,7 @@ void KioskRoleApp::onStop() {
   scope_.close();
   tick_.stop();
   face_.reset();
+  checkout_.reset();
   if (state_) state_->dispose();
   if (menu_) {
     menu_->setHubLink(nullptr);

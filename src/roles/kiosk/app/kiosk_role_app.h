@@ -35,6 +35,7 @@ class DevLog;
 class DeviceAgent;
 class HttpClient;
 class KioskActivity;
+class KioskCheckoutLink;
 class KioskMenuSync;
 class KioskSlips;
 class PicturePrefetch;
@@ -175,6 +176,8 @@ class KioskRoleApp : public RoleApp {
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QObject* kiosk READ faceObject NOTIFY runningChanged)
   Q_PROPERTY(QObject* printers READ printersObject NOTIFY runningChanged)
+  // What the checkout and the done page are given (`KioskCheckoutLink`); they find it through `app`.
+  Q_PROPERTY(QObject* checkout READ checkoutObject NOTIFY runningChanged)
   // Set by the page while the attract screen reads loyalty cards itself.
   Q_PROPERTY(bool attractReadsLoyalty MEMBER attractReadsLoyalty_ NOTIFY attractReadsLoyaltyChanged)
   // The state and the slips themselves, for the pay screen and the sheets (`Tavrin.KioskPay`).
@@ -198,6 +201,8 @@ class KioskRoleApp : public RoleApp {
   KioskFace* face() const { return face_.get(); }
   QObject* faceObject() const;
   QObject* printersObject() const;
+  KioskCheckoutLink* checkout() const { return checkout_.get(); }
+  QObject* checkoutObject() const;
   bool tickRunning() const { return tick_.isActive(); }
   bool readingKeys() const { return readingKeys_; }
   const kiosk::KioskScanBuffer& scanBuffer() const { return scan_; }
@@ -228,6 +233,7 @@ class KioskRoleApp : public RoleApp {
   std::unique_ptr<KioskMenuSync> menu_;
   std::unique_ptr<KioskSlips> slips_;
   std::unique_ptr<KioskFace> face_;
+  std::unique_ptr<KioskCheckoutLink> checkout_;
   QTimer tick_;
   QElapsedTimer keyClock_;
   kiosk::KioskScanBuffer scan_;

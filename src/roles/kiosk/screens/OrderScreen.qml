@@ -18,15 +18,15 @@ import Tavrin.Kiosk
 // `loyaltyCardName`, `payScreensOpen`; and `clearCart()`, `add(item, quantity, options)`, `toggleAllergen(name)`.
 // `loyaltyCardOn` is the branch's loyalty card switch. `sheets`, when given, opens the item sheet
 // (`showItemSheet(item, currency)`) and the scan sheet (`showCardSheet()`); `itemSheetAsked(item, currency)` tells
-// the same. `checkoutPage` is pushed by "View my order" (a placeholder until it is given). The timers' lengths
-// are properties tests shorten.
+// the same. `checkoutPage` is pushed by "View my order" with the state and the sheets (the kiosk's checkout unless
+// another page is given). The timers' lengths are properties tests shorten.
 FocusScope {
     id: order
 
     property QtObject kiosk: null
     property var sheets: null
     property bool loyaltyCardOn: false
-    property Component checkoutPage: checkoutPlaceholder
+    property var checkoutPage: "qrc:/Tavrin/KioskCheckout/CheckoutScreen.qml"
     property int idleMs: 90000
     property int answerMs: 20000
 
@@ -68,7 +68,7 @@ FocusScope {
     function checkout() {
         const view = order.StackView.view
         if (view && checkoutPage)
-            view.push(checkoutPage, { kiosk: order.kiosk })
+            view.push(checkoutPage, { kiosk: order.kiosk, sheets: order.sheets })
     }
 
     function resetIdle() {
@@ -152,14 +152,6 @@ FocusScope {
         noLabel: Strings.language && Strings.t("no")
         onYes: order.answered(true)
         onNo: order.answered(false)
-    }
-
-    Component {
-        id: checkoutPlaceholder
-        KioskPlaceholderPage {
-            property QtObject kiosk: null
-            title: Strings.language && Strings.t("view_my_order")
-        }
     }
 
     Rectangle {

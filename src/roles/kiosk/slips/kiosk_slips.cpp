@@ -223,6 +223,13 @@ QCoro::Task<> KioskSlips::printPendingSlip() {
   co_await printOnKiosk(s_, std::move(slip));
 }
 
+std::optional<Receipt> KioskSlips::takePendingSlip() {
+  std::optional<Receipt> slip = std::move(pendingSlip_);
+  pendingSlip_.reset();
+  if (slip) Q_EMIT changed();
+  return slip;
+}
+
 QCoro::Task<> KioskSlips::printRaw(Receipt receipt) { return printOnKiosk(s_, std::move(receipt)); }
 
 QCoro::Task<bool> KioskSlips::printRemoteJob(Json job) { return remoteJobOn(s_, std::move(job)); }

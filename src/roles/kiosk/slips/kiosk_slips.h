@@ -100,6 +100,8 @@ class KioskSlips : public QObject {
   bool slipPrintsUnasked() const;
   bool hasPendingSlip() const { return pendingSlip_.has_value(); }
   const std::optional<Receipt>& pendingSlip() const { return pendingSlip_; }
+  // The kept slip handed over (the done page takes it) and no longer kept here.
+  std::optional<Receipt> takePendingSlip();
   const QString& lastSlipKey() const { return lastSlipKey_; }
 
   // The slip of a placed order: kept for the done screen unless it prints by itself, carries an earned voucher,
