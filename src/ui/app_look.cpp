@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQuickStyle>
@@ -44,6 +45,15 @@ void installAppLook() {
   p.setColor(QPalette::Disabled, QPalette::ButtonText, theme.darkTextMuted());
   QGuiApplication::setPalette(p);
 
+  // The pictographs of the screens' own texts (a present, a party popper, an alarm clock, a link) are not in DejaVu
+  // Sans: they come from a small font of their own that the program brings, tried whenever DejaVu lacks a character.
+  static const bool pictographs = [] {
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/tavrin/printing/fonts/Symbola-Pictographs.ttf"));
+    const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+    if (!family.isEmpty()) QFont::insertSubstitution(QStringLiteral("DejaVu Sans"), family);
+    return !family.isEmpty();
+  }();
+  Q_UNUSED(pictographs);
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(int(theme.bodyTextSize()));
   QGuiApplication::setFont(font);

@@ -1,5 +1,5 @@
 // Every character the screens and papers can show is in the fonts the application brings (DejaVu Sans, regular and
-// bold): each text of the screen-text table in all six languages, and each quoted text of the screens (QML) and of
+// bold, or the small pictograph font tried where DejaVu lacks a character): each text of the screen-text table in all six languages, and each quoted text of the screens (QML) and of
 // the C++ code. A character the font lacks is drawn as an empty box.
 //
 // The language list's flags are the one exception: they are never drawn; the screens show their two letters
@@ -70,6 +70,10 @@ class ScreenGlyphs : public ::testing::Test {
       fonts.push_back(QRawFont(f.readAll(), 16));
       ASSERT_TRUE(fonts.back().isValid()) << file;
     }
+    QFile f(kSource + QStringLiteral("/printing/fonts/Symbola-Pictographs.ttf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    pictographs = QRawFont(f.readAll(), 16);
+    ASSERT_TRUE(pictographs.isValid());
   }
   // The characters of `text` one of the fonts lacks.
   QStringList missing(const QString& text) const {
@@ -77,6 +81,7 @@ class ScreenGlyphs : public ::testing::Test {
     for (const char32_t c : text.toUcs4()) {
       // Control characters and the marks of writing direction and emoji presentation draw nothing.
       if (c < 0x20 || flag(c) || c == 0x200F || c == 0x200E || c == 0xFE0F) continue;
+      if (pictographs.supportsCharacter(c)) continue;
       for (const QRawFont& font : fonts)
         if (!font.supportsCharacter(c)) {
           lacking << QString::fromUcs4(&c, 1);
@@ -86,6 +91,7 @@ class ScreenGlyphs : public ::testing::Test {
     return lacking;
   }
   std::vector<QRawFont> fonts;
+  QRawFont pictographs;
 };
 
 }  // namespace

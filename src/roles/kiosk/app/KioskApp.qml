@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Tavrin.Core
 import Tavrin.Kiosk
+import Tavrin.KioskPay
 
 // The self-order kiosk's frame around its page stack. Outermost, the lowered layout: while the state is lowered the
 // pages take the bottom 66% of the height on the brand's primary colour and the top 34% is one tap area that
@@ -12,8 +13,10 @@ import Tavrin.Kiosk
 // it. The page follows the state's language and the window is titled "Tavrin Kiosk". Partner passes scanned on any
 // page are told here: accepted in green, refused with the state's error text on red for 5 seconds.
 //
-// The attract screen opens the dining choice, and that the order screen, which opens the item sheet (`sheets`, an
+// The attract screen opens the dining choice, and that the order screen, which opens the item sheet (an
 // `ItemSheetOpener` onto the same stack) for an item with questions; the sheet's add goes to the kiosk's basket.
+// Every page is given the same `sheets` (`KioskSheets`: the scan and voucher sheets, the reward dialog, the notices,
+// and the item sheet's calls handed on to the opener); the checkout they lead to hands them on too.
 //
 // What it reads of the role app (`app`): `title`, `kiosk` (`KioskFace`: `precaching`, `precacheProgress`,
 // `isPaired`, `locale`, `lowered`, `loyaltyCardOn`, `setLowered(on)`, `refreshMenuIfChanged()` and what the attract
@@ -29,7 +32,8 @@ Rectangle {
     readonly property bool scaled: factor > 1.02
     readonly property alias stack: stack
     readonly property alias attract: attract
-    readonly property alias sheets: frameSheets
+    readonly property alias sheets: pageSheets
+    readonly property alias itemSheets: frameSheets
     property string notice: ""
     property bool noticeGood: false
 
@@ -152,6 +156,15 @@ Rectangle {
                 kiosk: frame.kiosk
                 loyaltyCardOn: frame.kiosk !== null && frame.kiosk.loyaltyCardOn
                 diningPage: frameDining
+                sheets: pageSheets
+            }
+
+            // The scan and voucher sheets, the reward dialog and the notices every page is given; the item sheet's
+            // calls go on to the frame's own opener.
+            KioskSheets {
+                id: pageSheets
+                kioskState: frame.app && frame.app.kioskState ? frame.app.kioskState : null
+                itemSheets: frameSheets
             }
 
             ItemSheetOpener {
@@ -170,7 +183,7 @@ Rectangle {
             Component {
                 id: frameOrder
                 OrderScreen {
-                    sheets: frameSheets
+                    sheets: pageSheets
                     loyaltyCardOn: frame.kiosk !== null && frame.kiosk.loyaltyCardOn
                 }
             }
