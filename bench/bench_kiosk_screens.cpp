@@ -551,14 +551,15 @@ BENCHMARK(BM_AttractCrossFadeFrames)->Unit(benchmark::kMillisecond)->Iterations(
 
 const QString kTyped = QStringLiteral("chicken wrap");
 
-// Each keystroke of "chicken wrap" over 2,000 items in 40 categories, by the rules.
+// Each keystroke of "chicken wrap" over 2,000 items in 40 categories, by the rules; `/1` with milk avoided (the
+// items holding it listed last).
 void BM_SearchPerKeystrokeRules(benchmark::State& state) {
   const QList<MenuItem> items = readItems(menuItems({}));
   const QList<Category> shown = kiosk_screens::shownCategories(readCategories(menuCategories()), items);
   const QList<Category> top = kiosk_screens::topLevel(shown);
   const QStringList keys = keystrokes(kTyped);
-  const QStringList avoid{QStringLiteral("Milk")};
-  std::vector<double> times;
+  const QStringList avoid = state.range(0) == 1 ? QStringList{QStringLiteral("Milk")} : QStringList{};
+  std::vector<double> times, firsts;
   qsizetype hits = 0;
   for (auto _ : state) {
     for (const QString& q : keys) {
@@ -566,24 +567,26 @@ void BM_SearchPerKeystrokeRules(benchmark::State& state) {
       t.start();
       const QList<kiosk_screens::Hit> found = kiosk_screens::searchHits(top, items, q, avoid);
       times.push_back(msSince(t));
+      if (q.size() == 1) firsts.push_back(times.back());
       hits = 0;
       for (const auto& h : found) hits += h.items.size();
     }
   }
   state.counters["keystroke_ms_p50"] = percentile(times, 0.5);
   state.counters["keystroke_ms_worst"] = worst(times);
+  state.counters["first_key_ms_p50"] = percentile(firsts, 0.5);
   state.counters["hits_last"] = double(hits);
 }
-BENCHMARK(BM_SearchPerKeystrokeRules)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchPerKeystrokeRules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same through the order screen's `KioskBrowse`, as the search field's binding asks it: maps back to QML.
 void BM_SearchPerKeystrokeBrowse(benchmark::State& state) {
   KioskBrowse browse;
   browse.setItems(maps(menuItems({})));
   browse.setCategories(maps(menuCategories()));
-  browse.setAvoid({QStringLiteral("Milk")});
+  if (state.range(0) == 1) browse.setAvoid({QStringLiteral("Milk")});
   const QStringList keys = keystrokes(kTyped);
-  std::vector<double> times;
+  std::vector<double> times, firsts;
   qsizetype groups = 0;
   for (auto _ : state) {
     for (const QString& q : keys) {
@@ -591,14 +594,16 @@ void BM_SearchPerKeystrokeBrowse(benchmark::State& state) {
       t.start();
       const QVariantList found = browse.hits(q);
       times.push_back(msSince(t));
+      if (q.size() == 1) firsts.push_back(times.back());
       groups = found.size();
     }
   }
   state.counters["keystroke_ms_p50"] = percentile(times, 0.5);
   state.counters["keystroke_ms_worst"] = worst(times);
+  state.counters["first_key_ms_p50"] = percentile(firsts, 0.5);
   state.counters["groups_last"] = double(groups);
 }
-BENCHMARK(BM_SearchPerKeystrokeBrowse)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchPerKeystrokeBrowse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The shown categories of 40 (eight children) over 2,000 items, the vegan page made up at their end.
 void BM_ShownCategoriesWithVegan(benchmark::State& state) {
