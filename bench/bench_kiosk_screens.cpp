@@ -647,7 +647,7 @@ QVariant twelveValueItem() {
   return QJsonDocument::fromJson(QByteArray::fromStdString(item.dump())).toVariant();
 }
 
-// The first ask on a sheet just opened on the item.
+// The first ask on a sheet just opened on the item, at tiles 150 and 90 wide (where the size comes down).
 void BM_FitOneSizeFirst(benchmark::State& state) {
   const QVariant item = twelveValueItem();
   double size = 0;
@@ -656,25 +656,25 @@ void BM_FitOneSizeFirst(benchmark::State& state) {
     auto sheet = std::make_unique<ItemSheetState>();
     sheet->setItem(item);
     state.ResumeTiming();
-    size = sheet->fontSize(0, 150);
+    size = sheet->fontSize(0, double(state.range(0)));
     benchmark::DoNotOptimize(size);
   }
   state.counters["size"] = size;
 }
-BENCHMARK(BM_FitOneSizeFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitOneSizeFirst)->Arg(150)->Arg(90)->Unit(benchmark::kMicrosecond);
 
 // Asked again for the same labels and width, as every change of the sheet asks every panel.
 void BM_FitOneSizeAgain(benchmark::State& state) {
   ItemSheetState sheet;
   sheet.setItem(twelveValueItem());
-  double size = sheet.fontSize(0, 150);
+  double size = sheet.fontSize(0, double(state.range(0)));
   for (auto _ : state) {
-    size = sheet.fontSize(0, 150);
+    size = sheet.fontSize(0, double(state.range(0)));
     benchmark::DoNotOptimize(size);
   }
   state.counters["size"] = size;
 }
-BENCHMARK(BM_FitOneSizeAgain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitOneSizeAgain)->Arg(150)->Arg(90)->Unit(benchmark::kMicrosecond);
 
 // --- the barcode reader ------------------------------------------------------------------------------------------
 

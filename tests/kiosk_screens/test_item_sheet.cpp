@@ -3,6 +3,10 @@
 // price, the meal and size tiles, and the panels' values, columns, sizes and cards.
 
 #include "roles/kiosk/screens/item_sheet.h"
+#include "roles/kiosk/screens/item_sheet_qml.h"
+
+#include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +414,36 @@ TEST(ItemSheetPanels, FittedFontSize) {
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(fitOneSize(c.labels, c.maxWidth, c.maxHeight, m), c.size) << c.labels.join(",").toStdString();
+}
+
+// The panel's one size is kept per labels and width: asked again in any order, after the language changed its
+// labels, or after a pick hid some values, each answer is the one a sheet asked for the first time gives.
+TEST(ItemSheetPanels, FittedSizeKeptPerLabelsAndWidth) {
+  const QVariant item = QJsonDocument::fromJson(R"({"_id": "s12", "name": "Fries", "price": 4, "options": [
+    {"name": "Sauces", "maxChoices": 3, "values": [
+      {"value": "Garlic mayo", "translations": {"de": {"value": "Knoblauchmayonnaisespezial"}}},
+      {"value": "Chilli"}, {"value": "Sweet chilli sauce"}, {"value": "BBQ"}, {"value": "Mint yoghurt"},
+      {"value": "Ketchup"}, {"value": "Hot sauce extra hot"}, {"value": "Burger sauce"}, {"value": "Sriracha"},
+      {"value": "Tahini"}, {"value": "Honey mustard"}, {"value": "Aioli"}]}]})").toVariant();
+  struct Case {
+    const char* language;
+    double width;
+  };
+  const Case cases[] = {{"en", 300}, {"en", 90}, {"en", 60}, {"en", 300}, {"de", 300},
+                        {"de", 90}, {"en", 90}, {"de", 300}, {"en", 60}};
+  ItemSheetState kept;
+  kept.setItem(item);
+  QSet<double> sizes;
+  for (const Case& c : cases) {
+    kept.setLanguage(QString::fromLatin1(c.language));
+    ItemSheetState fresh;
+    fresh.setItem(item);
+    fresh.setLanguage(QString::fromLatin1(c.language));
+    const double size = kept.fontSize(0, c.width);
+    EXPECT_DOUBLE_EQ(size, fresh.fontSize(0, c.width)) << c.language << " " << c.width;
+    sizes.insert(size);
+  }
+  EXPECT_GE(sizes.size(), 3) << "the widths and languages ask for different sizes";
 }
 
 }  // namespace

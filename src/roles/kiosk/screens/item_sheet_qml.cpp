@@ -289,6 +289,12 @@ double ItemSheetState::fontSize(int i, double w) const {
     const OptionValue& value = item_.options[i].values[v];
     labels << localised(value.value, value.translations, language_, "value").trimmed();
   }
+  const bool pictures = hasPictures(i);
+  const double maxHeight = (pictures ? 132 - 0.44 * w : 84) - 22;
+  // The application's font too: a language may bring its own.
+  const QString key = QString::number(w, 'g', 17) + QChar(0x1f) + QString::number(maxHeight, 'g', 17) + QChar(0x1f) +
+                      QFont().key() + QChar(0x1f) + labels.join(QChar(0x1f));
+  if (const auto kept = fitted_.constFind(key); kept != fitted_.cend()) return *kept;
   const auto fontAt = [](double size) {
     QFont f;
     // Sizes go to whole pixels, as the tiles' labels take them.
@@ -316,9 +322,10 @@ double ItemSheetState::fontSize(int i, double w) const {
     layout.endLayout();
     return std::pair<int, double>{lines, lines * QFontMetricsF(fontAt(size)).height() * 1.2};
   };
-  const bool pictures = hasPictures(i);
-  const double maxHeight = (pictures ? 132 - 0.44 * w : 84) - 22;
-  return rules::fitOneSize(labels, w - 30, maxHeight, measure);
+  const double size = rules::fitOneSize(labels, w - 30, maxHeight, measure);
+  if (fitted_.size() >= 256) fitted_.clear();  // a sheet asks for a few panels and widths; never grows unbounded
+  fitted_.insert(key, size);
+  return size;
 }
 
 double ItemSheetState::circleDiameter(int index, int count) const { return rules::circleDiameter(index, count); }
