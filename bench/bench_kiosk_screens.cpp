@@ -14,7 +14,9 @@
 //    sheet asks it;
 //  - the barcode reader's buffer: 1,000 scans of 200 characters, a key every 2 ms on an injected clock;
 //  - 500 customers on the real `KioskState` (dining choice, items added, some with options, an allergen avoided,
-//    then ready for the next customer): resident memory after the first 10 and after all of them.
+//    then ready for the next customer), and 500 on the screens over the stand-in (the order screen, three quick
+//    adds flying, an item's sheet answered and added, back to the attract screen): resident memory after the first
+//    10 and after all of them.
 #include "bench_memory.h"
 #include "qml_test_services.h"
 #include "core/platform/clock.h"
@@ -321,6 +323,14 @@ Item {
         stack.clear(StackView.Immediate)
         return stack.push(attractPage, {}, StackView.Immediate)
     }
+    // A customer's order over the attract screen: the order screen on a category, then an item's sheet over it.
+    function startOrder(category) {
+        standIn.setDineMode(category.length % 2 ? "eatIn" : "takeaway")
+        const page = stack.push(orderPage, {}, StackView.Immediate)
+        page.pick(category)
+        return page
+    }
+    function openSheet(item) { return opener.showItemSheet(stack, item, "GBP") }
 }
 )QML";
 
@@ -676,6 +686,22 @@ void BM_FitOneSizeAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_FitOneSizeAgain)->Arg(150)->Arg(90)->Unit(benchmark::kMicrosecond);
 
+// The item sheet taking the kiosk's menu of 2,000 item maps and 40 category maps, as each sheet does when it opens
+// (for its drinks and its values' pictures).
+void BM_ItemSheetMenuRead(benchmark::State& state) {
+  const QVariant items = maps(menuItems({}));
+  const QVariant categories = maps(menuCategories());
+  const QVariant item = twelveValueItem();
+  for (auto _ : state) {
+    ItemSheetState sheet;
+    sheet.setItem(item);
+    sheet.setMenuItems(items);
+    sheet.setMenuCategories(categories);
+    benchmark::DoNotOptimize(sheet.revision());
+  }
+}
+BENCHMARK(BM_ItemSheetMenuRead)->Unit(benchmark::kMillisecond);
+
 // --- the barcode reader ------------------------------------------------------------------------------------------
 
 // 1,000 scans of 200 characters, a key every 2 ms on the injected clock, each ended by Enter.
@@ -768,5 +794,83 @@ void BM_FiveHundredCustomersState(benchmark::State& state) {
   state.counters["left_in_basket"] = leftInBasket;
 }
 BENCHMARK(BM_FiveHundredCustomersState)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 500 customers (the argument) on the screens over the stand-in: each starts over the attract screen, takes the order screen on
+// a category, adds three cards at once (their flights landing), answers an item's question on its sheet and adds
+// it (its flight too), and starts again back to the attract screen. Frames are stepped 100 ms at a time; the
+// script engine's garbage is collected before each reading, so what is counted is what stays.
+void BM_FiveHundredCustomersScreens(benchmark::State& state) {
+  SteppedAnimations driver;
+  driver.install();
+  {
+    Glass g;
+    if (!g.scene) {
+      state.SkipWithError("the scene did not load");
+      driver.uninstall();
+      return;
+    }
+    g.setMenu(maps(menuItems(cardPictures(g.dir))), maps(menuCategories()));
+    const QVariant sauce = QJsonDocument::fromJson(R"({"_id": "i7", "name": "Wrap", "price": 6, "image": "",
+      "options": [{"name": "Sauce", "displayType": "radio", "required": true,
+                   "values": [{"value": "Garlic"}, {"value": "Chilli"}]}]})").toVariant();
+    FrameWork work(g.view);
+    QQuickItem* attract = g.call("showAttract");
+    g.settle(driver, work);
+    auto frames = [&](int n) {
+      for (int f = 0; f < n; ++f) work.step(driver, 100, false);
+    };
+    auto reading = [&] {
+      g.view.engine()->collectGarbage();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return bench::rssKiB();
+    };
+    const int customers = int(state.range(0));
+    long first = 0, middle = 0, last = 0;
+    int flightsLeft = 0, depthAfter = 0, stuck = 0;
+    std::vector<double> orderOpen, sheetOpen, customerMs;
+    for (auto _ : state) {
+      for (int n = 0; n < customers; ++n) {
+        QElapsedTimer whole, t;
+        whole.start();
+        t.start();
+        QQuickItem* order = g.call("startOrder", QStringLiteral("c%1").arg(n % 8));
+        orderOpen.push_back(msSince(t));
+        frames(3);
+        const QList<QQuickItem*> cards = g.findAll(QStringLiteral("kioskItemCard."));
+        for (int c = 0; c < std::min<int>(3, int(cards.size())); ++c) QMetaObject::invokeMethod(cards[c], "quickAdd");
+        frames(9);
+        t.start();
+        if (QQuickItem* sheet = g.call("openSheet", sauce)) {
+          sheetOpen.push_back(msSince(t));
+          frames(3);
+          QMetaObject::invokeMethod(sheet, "toggle", Q_ARG(QVariant, 0), Q_ARG(QVariant, n % 2));
+          QMetaObject::invokeMethod(sheet, "add");
+          frames(9);
+        }
+        if (order) QMetaObject::invokeMethod(order, "startAgain");
+        frames(2);
+        if (g.stack()->property("currentItem").value<QQuickItem*>() != attract) ++stuck;
+        customerMs.push_back(msSince(whole));
+        if (n == 9) first = reading();
+        if (n == customers / 2 - 1) middle = reading();
+      }
+      last = reading();
+      flightsLeft = int(g.findAll(QStringLiteral("kioskFlight")).size());
+      depthAfter = g.stack()->property("depth").toInt();
+    }
+    state.counters["rss_kib_after_10"] = double(first);
+    state.counters["rss_kib_at_half"] = double(middle);
+    state.counters["rss_kib_at_end"] = double(last);
+    state.counters["rss_growth_second_half_kib"] = double(last - middle);
+    state.counters["order_screen_open_ms_p50"] = percentile(orderOpen, 0.5);
+    state.counters["sheet_open_ms_p50"] = percentile(sheetOpen, 0.5);
+    state.counters["customer_ms_p50"] = percentile(customerMs, 0.5);
+    state.counters["flights_left"] = flightsLeft;
+    state.counters["stack_depth_after"] = depthAfter;
+    state.counters["not_back_on_attract"] = stuck;
+  }
+  driver.uninstall();
+}
+BENCHMARK(BM_FiveHundredCustomersScreens)->Arg(40)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

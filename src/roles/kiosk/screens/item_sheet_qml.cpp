@@ -141,14 +141,17 @@ void ItemSheetState::setCurrency(const QString& currency) {
 void ItemSheetState::setMenuItems(const QVariant& items) {
   menuItems_ = plain(items);
   items_ = listOf<MenuItem>(menuItems_, &MenuItem::fromJson);
-  menu_ = rules::menuContext(items_,
-                             listOf<Category>(menuCategories_, &Category::fromJson));
+  menu_ = rules::menuContext(items_, categories_);
   touch();
 }
 
 void ItemSheetState::setMenuCategories(const QVariant& categories) {
+  // Only the categories are read again: the items read when they came are kept (reading a large menu's items
+  // again made the sheet slow to open).
   menuCategories_ = plain(categories);
-  setMenuItems(menuItems_);
+  categories_ = listOf<Category>(menuCategories_, &Category::fromJson);
+  menu_ = rules::menuContext(items_, categories_);
+  touch();
 }
 
 QString ItemSheetState::itemName() const { return localised(item_.name, item_.translations, language_); }

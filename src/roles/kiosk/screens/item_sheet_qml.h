@@ -171,6 +171,7 @@ class ItemSheetState : public QObject {
   QVariant menuCategories_;
   kiosk_screens::MenuContext menu_;
   QList<MenuItem> items_;
+  QList<Category> categories_;
   QVariantList sections_;
   kiosk_screens::SheetState s_;
   int revision_ = 0;
