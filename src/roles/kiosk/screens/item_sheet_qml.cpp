@@ -2,6 +2,7 @@
 
 #include "core/texts/captions.h"
 #include "core/texts/screen_strings.h"
+#include "roles/kiosk/screens/menu_maps.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -23,16 +24,7 @@ QVariant plain(const QVariant& v) {
 }
 
 // A map or list from QML as the menu's JSON; null when it is neither.
-Json jsonOf(const QVariant& value) {
-  const QVariant v = plain(value);
-  const QJsonDocument doc = QJsonDocument::fromVariant(v);
-  if (doc.isNull()) return Json();
-  try {
-    return Json::parse(doc.toJson(QJsonDocument::Compact).toStdString());
-  } catch (const std::exception&) {
-    return Json();
-  }
-}
+Json jsonOf(const QVariant& value) { return rules::jsonOfMaps(value); }
 
 MenuItem itemOf(const QVariant& value) {
   const Json j = jsonOf(value);
