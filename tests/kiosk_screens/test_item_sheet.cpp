@@ -3,6 +3,10 @@
 // price, the meal and size tiles, and the panels' values, columns, sizes and cards.
 
 #include "roles/kiosk/screens/item_sheet.h"
+#include "roles/kiosk/screens/item_sheet_qml.h"
+
+#include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +414,72 @@ TEST(ItemSheetPanels, FittedFontSize) {
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(fitOneSize(c.labels, c.maxWidth, c.maxHeight, m), c.size) << c.labels.join(",").toStdString();
+}
+
+// The sheet's drink question reads the kiosk's menu, its items and its categories coming in either order or again
+// after a change: the two popular drinks first, three more, the rest behind a chip.
+TEST(ItemSheetPanels, MenuTakenInEitherOrder) {
+  const auto variant = [](const char* json) { return QJsonDocument::fromJson(json).toVariant(); };
+  const QVariant item = variant(R"({"_id": "m1", "name": "Burger", "price": 6, "options": [
+    {"name": "Your drink", "required": true, "displayType": "radio", "values": [{"value": "Cola"}, {"value": "Fanta"},
+     {"value": "Sprite"}, {"value": "Water"}, {"value": "Tango"}, {"value": "Lemonade"}, {"value": "Tea"},
+     {"value": "Coffee"}]}]})");
+  const QVariant items = variant(R"([{"_id": "d0", "name": "Cola", "categoryId": "drinks"},
+    {"_id": "d1", "name": "Fanta", "categoryId": "drinks"}, {"_id": "d2", "name": "Sprite", "categoryId": "drinks"},
+    {"_id": "d3", "name": "Water", "categoryId": "drinks", "mealFeatured": true},
+    {"_id": "d4", "name": "Tango", "categoryId": "drinks"}, {"_id": "d5", "name": "Lemonade", "categoryId": "drinks"},
+    {"_id": "d6", "name": "Tea", "categoryId": "drinks", "mealFeatured": true},
+    {"_id": "d7", "name": "Coffee", "categoryId": "drinks"}])");
+  const QVariant categories = variant(R"([{"_id": "drinks", "name": "Drinks", "mealDrinks": true}])");
+  const QVariant none = QVariantList{};
+  struct Case {
+    const char* name;
+    QList<std::pair<bool, QVariant>> steps;  // (items?, value) in the order they come
+  };
+  const Case cases[] = {
+      {"items, then categories", {{true, items}, {false, categories}}},
+      {"categories, then items", {{false, categories}, {true, items}}},
+      {"a menu without, then the menu", {{true, none}, {false, none}, {false, categories}, {true, items}}},
+      {"items read again", {{true, items}, {false, categories}, {true, items}}},
+  };
+  for (const Case& c : cases) {
+    ItemSheetState sheet;
+    sheet.setItem(item);
+    for (const auto& [isItems, value] : c.steps) isItems ? sheet.setMenuItems(value) : sheet.setMenuCategories(value);
+    EXPECT_TRUE(sheet.isDrinkQuestion(0)) << c.name;
+    EXPECT_EQ(sheet.shownValues(0), (QVariantList{3, 6, 0, 1, 2})) << c.name;
+    EXPECT_EQ(sheet.hiddenDrinks(0), 3) << c.name;
+  }
+}
+
+// The panel's one size is kept per labels and width: asked again in any order, after the language changed its
+// labels, or after a pick hid some values, each answer is the one a sheet asked for the first time gives.
+TEST(ItemSheetPanels, FittedSizeKeptPerLabelsAndWidth) {
+  const QVariant item = QJsonDocument::fromJson(R"({"_id": "s12", "name": "Fries", "price": 4, "options": [
+    {"name": "Sauces", "maxChoices": 3, "values": [
+      {"value": "Garlic mayo", "translations": {"de": {"value": "Knoblauchmayonnaisespezial"}}},
+      {"value": "Chilli"}, {"value": "Sweet chilli sauce"}, {"value": "BBQ"}, {"value": "Mint yoghurt"},
+      {"value": "Ketchup"}, {"value": "Hot sauce extra hot"}, {"value": "Burger sauce"}, {"value": "Sriracha"},
+      {"value": "Tahini"}, {"value": "Honey mustard"}, {"value": "Aioli"}]}]})").toVariant();
+  struct Case {
+    const char* language;
+    double width;
+  };
+  const Case cases[] = {{"en", 300}, {"en", 90}, {"en", 60}, {"en", 300}, {"de", 300},
+                        {"de", 90}, {"en", 90}, {"de", 300}, {"en", 60}};
+  ItemSheetState kept;
+  kept.setItem(item);
+  QSet<double> sizes;
+  for (const Case& c : cases) {
+    kept.setLanguage(QString::fromLatin1(c.language));
+    ItemSheetState fresh;
+    fresh.setItem(item);
+    fresh.setLanguage(QString::fromLatin1(c.language));
+    const double size = kept.fontSize(0, c.width);
+    EXPECT_DOUBLE_EQ(size, fresh.fontSize(0, c.width)) << c.language << " " << c.width;
+    sizes.insert(size);
+  }
+  EXPECT_GE(sizes.size(), 3) << "the widths and languages ask for different sizes";
 }
 
 }  // namespace

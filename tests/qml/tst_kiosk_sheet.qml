@@ -356,5 +356,43 @@ Item {
             compare(stack.currentItem, page)
             verify(fake.calls.length === 0)
         }
+
+        // Each answer of a question asked one at a time brings the next question into view: a panel that fits is
+        // shown whole, a taller one from its top (under the pinned bar).
+        function test_7_theNextQuestionComesIntoView_data() {
+            return [
+                { tag: "820x1460", w: 820, h: 1460, questions: 8, lastValues: 4 },
+                { tag: "1080x1920", w: 1080, h: 1920, questions: 12, lastValues: 4 },
+                { tag: "a tall last question", w: 820, h: 1460, questions: 8, lastValues: 40 }
+            ]
+        }
+        function test_7_theNextQuestionComesIntoView(data) {
+            resize(data.w, data.h)
+            let options = []
+            for (let g = 0; g < data.questions; ++g) {
+                let values = []
+                for (let v = 0; v < (g === data.questions - 1 ? data.lastValues : 4); ++v)
+                    values.push({ value: "Choice " + g + "." + v })
+                options.push({ name: "Question " + g, displayType: "radio", required: true, values: values })
+            }
+            const page = open({ _id: "q8", name: "Build your own box", price: 9.5, image: scene.picture,
+                                options: options })
+            const flick = E.find(page, "itemSheetScroll")
+            for (let q = 0; q < data.questions - 1; ++q) {
+                page.toggle(q, 1)
+                const next = child("sheetGroup." + (q + 1))
+                tryVerify(function() {
+                    if (page.scrolling || E.polishing(test, page)) return false
+                    const top = next.mapToItem(flick.contentItem, 0, 0).y
+                    const bottom = top + next.height
+                    const viewTop = flick.contentY
+                    const viewBottom = flick.contentY + flick.height
+                    if (next.height > 0.66 * flick.height)
+                        return top >= viewTop + page.pinnedTop - 1 && top <= viewTop + flick.height / 2
+                    return top >= viewTop - 1 && bottom <= viewBottom + 1
+                }, 5000, "question " + (q + 1) + " in view")
+            }
+            verify(flick.contentY > 0)
+        }
     }
 }

@@ -135,6 +135,9 @@ Rectangle {
     function scrollTo(key) {
         Qt.callLater(function() {
             if (!screen.visible || !screen.Window.window) return
+            // The column places a question just revealed only when the window next polishes it, after this: it is
+            // placed now, so that the scroll goes to where the question is and not to the top.
+            content.forceLayout()
             const el = find(content, key)
             if (el) rest(el)
         })

@@ -125,10 +125,12 @@ std::optional<QString> firstPictureIn(const QString& id, const QList<MenuItem>& 
 }
 
 bool matches(const MenuItem& item, const QString& q) {
-  if (item.name.toLower().contains(q)) return true;
-  if (item.description && item.description->toLower().contains(q)) return true;
+  // Compared ignoring case in place: a lower-cased copy of every text of every item on each keystroke was most of
+  // the search's time.
+  if (item.name.contains(q, Qt::CaseInsensitive)) return true;
+  if (item.description && item.description->contains(q, Qt::CaseInsensitive)) return true;
   for (const QString& ingredient : item.ingredients)
-    if (ingredient.toLower().contains(q)) return true;
+    if (ingredient.contains(q, Qt::CaseInsensitive)) return true;
   return false;
 }
 
@@ -137,11 +139,18 @@ QList<Hit> searchHits(const QList<Category>& top, const QList<MenuItem>& items, 
   const QString q = query.trimmed().toLower();
   QList<Hit> hits;
   if (q.isEmpty()) return hits;
+  // One walk over the items, each matching one sorted to its category's place.
+  QHash<QString, qsizetype> place;
+  for (qsizetype i = 0; i < top.size(); ++i)
+    if (!place.contains(top[i].id)) place.insert(top[i].id, i);
+  std::vector<QList<MenuItem>> found(std::size_t(top.size()));
+  for (const MenuItem& item : items) {
+    const auto at = place.constFind(item.categoryId);
+    if (at != place.cend() && matches(item, q)) found[std::size_t(*at)].append(item);
+  }
   for (const Category& c : top) {
-    QList<MenuItem> found;
-    for (const MenuItem& item : items)
-      if (item.categoryId == c.id && matches(item, q)) found.append(item);
-    if (!found.isEmpty()) hits.append(Hit{c, safeFirst(found, avoid)});
+    const QList<MenuItem>& mine = found[std::size_t(place.value(c.id))];
+    if (!mine.isEmpty()) hits.append(Hit{c, safeFirst(mine, avoid)});
   }
   return hits;
 }

@@ -2,6 +2,7 @@
 
 #include "core/texts/captions.h"
 #include "core/texts/screen_strings.h"
+#include "roles/kiosk/screens/menu_maps.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -23,16 +24,7 @@ QVariant plain(const QVariant& v) {
 }
 
 // A map or list from QML as the menu's JSON; null when it is neither.
-Json jsonOf(const QVariant& value) {
-  const QVariant v = plain(value);
-  const QJsonDocument doc = QJsonDocument::fromVariant(v);
-  if (doc.isNull()) return Json();
-  try {
-    return Json::parse(doc.toJson(QJsonDocument::Compact).toStdString());
-  } catch (const std::exception&) {
-    return Json();
-  }
-}
+Json jsonOf(const QVariant& value) { return rules::jsonOfMaps(value); }
 
 MenuItem itemOf(const QVariant& value) {
   const Json j = jsonOf(value);
@@ -141,14 +133,17 @@ void ItemSheetState::setCurrency(const QString& currency) {
 void ItemSheetState::setMenuItems(const QVariant& items) {
   menuItems_ = plain(items);
   items_ = listOf<MenuItem>(menuItems_, &MenuItem::fromJson);
-  menu_ = rules::menuContext(items_,
-                             listOf<Category>(menuCategories_, &Category::fromJson));
+  menu_ = rules::menuContext(items_, categories_);
   touch();
 }
 
 void ItemSheetState::setMenuCategories(const QVariant& categories) {
+  // Only the categories are read again: the items read when they came are kept (reading a large menu's items
+  // again made the sheet slow to open).
   menuCategories_ = plain(categories);
-  setMenuItems(menuItems_);
+  categories_ = listOf<Category>(menuCategories_, &Category::fromJson);
+  menu_ = rules::menuContext(items_, categories_);
+  touch();
 }
 
 QString ItemSheetState::itemName() const { return localised(item_.name, item_.translations, language_); }
@@ -289,6 +284,12 @@ double ItemSheetState::fontSize(int i, double w) const {
     const OptionValue& value = item_.options[i].values[v];
     labels << localised(value.value, value.translations, language_, "value").trimmed();
   }
+  const bool pictures = hasPictures(i);
+  const double maxHeight = (pictures ? 132 - 0.44 * w : 84) - 22;
+  // The application's font too: a language may bring its own.
+  const QString key = QString::number(w, 'g', 17) + QChar(0x1f) + QString::number(maxHeight, 'g', 17) + QChar(0x1f) +
+                      QFont().key() + QChar(0x1f) + labels.join(QChar(0x1f));
+  if (const auto kept = fitted_.constFind(key); kept != fitted_.cend()) return *kept;
   const auto fontAt = [](double size) {
     QFont f;
     // Sizes go to whole pixels, as the tiles' labels take them.
@@ -316,9 +317,10 @@ double ItemSheetState::fontSize(int i, double w) const {
     layout.endLayout();
     return std::pair<int, double>{lines, lines * QFontMetricsF(fontAt(size)).height() * 1.2};
   };
-  const bool pictures = hasPictures(i);
-  const double maxHeight = (pictures ? 132 - 0.44 * w : 84) - 22;
-  return rules::fitOneSize(labels, w - 30, maxHeight, measure);
+  const double size = rules::fitOneSize(labels, w - 30, maxHeight, measure);
+  if (fitted_.size() >= 256) fitted_.clear();  // a sheet asks for a few panels and widths; never grows unbounded
+  fitted_.insert(key, size);
+  return size;
 }
 
 double ItemSheetState::circleDiameter(int index, int count) const { return rules::circleDiameter(index, count); }

@@ -8,6 +8,7 @@
 #include "core/domain/menu.h"
 #include "roles/kiosk/screens/item_sheet.h"
 
+#include <QHash>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -122,7 +123,8 @@ class ItemSheetState : public QObject {
   Q_INVOKABLE int columns(int setting, double width) const;
   Q_INVOKABLE double tileWidth(double panelWidth, int columns) const;
   Q_INVOKABLE double tileHeight(int i) const;
-  // One font size for every tile of the panel of `i` at tile width `w`.
+  // One font size for every tile of the panel of `i` at tile width `w`; kept for the same labels and width, as
+  // every change of the sheet asks it again of every panel.
   Q_INVOKABLE double fontSize(int i, double w) const;
   Q_INVOKABLE double circleDiameter(int index, int count) const;
   Q_INVOKABLE bool mealChosen(int mealGroup) const;
@@ -169,9 +171,12 @@ class ItemSheetState : public QObject {
   QVariant menuCategories_;
   kiosk_screens::MenuContext menu_;
   QList<MenuItem> items_;
+  QList<Category> categories_;
   QVariantList sections_;
   kiosk_screens::SheetState s_;
   int revision_ = 0;
+  // `fontSize`'s answers by the labels, the width and the height they had to fit.
+  mutable QHash<QString, double> fitted_;
 };
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include "core/domain/allergens.h"
 #include "roles/kiosk/screens/browse_rules.h"
+#include "roles/kiosk/screens/menu_maps.h"
 #include "ui/app_palette.h"
 
 #include <QJSValue>
@@ -25,13 +26,7 @@ Json toJson(const QVariant& given) {
   const QVariant value = plain(given);
   if (value.metaType() != QMetaType::fromType<QVariantMap>() && value.metaType() != QMetaType::fromType<QVariantList>())
     return value.isValid() && !value.isNull() ? Json(value.toString().toStdString()) : Json();
-  const QJsonDocument doc = QJsonDocument::fromVariant(value);
-  if (doc.isNull()) return Json();
-  try {
-    return Json::parse(doc.toJson(QJsonDocument::Compact).toStdString());
-  } catch (const std::exception&) {
-    return Json();
-  }
+  return kiosk_screens::jsonOfMaps(value);
 }
 
 QString text(const QVariantMap& map, const char* key) { return map.value(QString::fromLatin1(key)).toString(); }
