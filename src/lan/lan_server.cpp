@@ -594,16 +594,18 @@ void LanServer::sendOrders(Link& link) {
     // The frames are made once and the same bytes written to every link, under the WebSocket layer between its own
     // whole frames (it writes each message whole, on this thread), instead of each link's own copies of the list.
     if (link.tcp && socket->outgoingFrameSize() == quint64(list.frameBytes)) {
-      if (list.frames.isEmpty()) list.frames = serverTextFrames(list.utf8, list.frameBytes);
+      if (list.frames.isEmpty()) list.frames = serverTextFrames(list.bytes(), list.frameBytes);
       link.tcp->write(list.frames);
+      // Handed to the system here, so that the time it takes counts in the pace of the lists.
+      link.tcp->flush();
     } else {
-      sendUtf8(link, list.utf8);
+      sendUtf8(link, list.bytes());
     }
   }
   listNs_ += t.nsecsElapsed();
 }
 
-void LanServer::broadcastOrders(QByteArray utf8) {
+void LanServer::broadcastOrders(std::string utf8) {
   // Each link is owed the newest list only: an older one not yet sent to it is dropped for this one.
   bool any = false;
   quint64 frameBytes = 0;
@@ -616,7 +618,7 @@ void LanServer::broadcastOrders(QByteArray utf8) {
     latestOrders_.reset();
     return;
   }
-  const bool small = utf8.size() < kLarge;
+  const bool small = qsizetype(utf8.size()) < kLarge;
   latestOrders_ = std::make_shared<OrderList>(OrderList{std::move(utf8), {}, qint64(frameBytes)});
   if (small) deliverOrders(false);
   if (ordersOwed() && !outgoingTimer_->isActive()) outgoingTimer_->start();
@@ -967,10 +969,7 @@ void LanServer::flushOrders() {
     return;
   }
   const std::unique_ptr<OrderListSlices> made = std::move(making_);
-  slice.restart();
-  QByteArray text = QByteArray::fromStdString(made->text);
-  listNs_ += slice.nsecsElapsed();
-  broadcastOrders(std::move(text));  // the links it is handed to add their time
+  broadcastOrders(std::move(made->text));  // the links it is handed to add their time
   if (std::exchange(remake_, false)) scheduleOrders();
 }
 

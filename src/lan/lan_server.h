@@ -203,7 +203,7 @@ class LanServer : public QObject {
   void sendText(QWebSocket* socket, const QString& text);
   void broadcastText(const QString& text);
   // A new order list (its text as UTF-8), owed to every admitted link.
-  void broadcastOrders(QByteArray utf8);
+  void broadcastOrders(std::string utf8);
   void sendQueued();
   // Hands the newest order list to links that owe it and have room in their sockets: every one, or the first.
   void deliverOrders(bool one);
@@ -253,7 +253,9 @@ class LanServer : public QObject {
   // The newest order list. Each link is owed at most this one: a newer list replaces an unsent older one, and a
   // link whose socket still holds more than a list's worth of unread bytes is sent the newest once it drains.
   struct OrderList {
-    QByteArray utf8;
+    std::string utf8;
+    // The text without a copy of it.
+    QByteArray bytes() const { return QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())); }
     mutable QByteArray frames;  // as they go on the wire, made when first sent
     qint64 frameBytes = 0;      // the most payload in one frame, as the links' sockets cut their own messages
   };
