@@ -283,7 +283,10 @@ class HubDay::ListMaking : public OrderListSlices {
     while (next < places.size() && text.size() < stop) {
       const Place& p = places[next];
       if (next++ > 0) text += ',';
-      text += dumpOf(p.published ? *p.published : day_.taken_[p.taken]);
+      if (p.published)
+        text += dumpOf(*p.published);
+      else
+        text += day_.takenText(p.taken);
     }
     if (next < places.size()) return false;
     text += "]}";
@@ -298,9 +301,16 @@ class HubDay::ListMaking : public OrderListSlices {
   const HubDay& day_;
 };
 
+const std::string& HubDay::takenText(std::size_t i) const {
+  if (takenText_.size() < taken_.size()) takenText_.resize(taken_.size());
+  std::string& text = takenText_[i];
+  if (text.empty()) text = dumpOf(taken_[i]);  // an entry's text is never empty ("{}" at the least)
+  return text;
+}
+
 std::unique_ptr<OrderListSlices> HubDay::startList() const {
   // The published orders first, each replaced in its place by the taken order of the same key; then the taken
-  // orders no published one stands for. Written out afresh each time: a long day keeps no second copy as text.
+  // orders no published one stands for. Each taken entry's text is kept from the list before unless it changed.
   auto m = std::make_unique<ListMaking>(*this);
   m->places.reserve(published_.size() + taken_.size());
   if (published_.empty()) {
@@ -415,7 +425,10 @@ void HubDay::applyStatus(const QString& id, const QString& status, const Json* s
     if (stations) order["stationStatus"] = *stations;
   };
   for (std::size_t i = 0; i < taken_.size(); ++i)
-    if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) apply(taken_[i]);
+    if (takenIds_[i] == id || jr::textOr(taken_[i], {"_id"}) == id) {
+      takenChanged(i);
+      apply(taken_[i]);
+    }
   for (auto& [key, order] : published_)
     if (jr::textOr(*order, {"clientOrderId"}) == id || jr::textOr(*order, {"_id"}) == id) apply(*order);
 }
@@ -559,6 +572,7 @@ void HubDay::restore() {
     const auto found = byId.constFind(row.cid);
     if (found == byId.cend()) continue;
     for (std::size_t i : *found) {
+      takenChanged(i);
       if (const Json* s = jr::field(meta, "status")) taken_[i]["status"] = ss(jr::textOf(*s).toLower());
       if (const Json* c = jr::field(meta, "callout")) taken_[i]["callout"] = ss(jr::textOf(*c));
       if (const Json* p = jr::field(meta, "paymentStatus")) taken_[i]["paymentStatus"] = ss(jr::textOf(*p));

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <string>
 #include <vector>
 
 namespace tavrin {
@@ -165,6 +166,14 @@ class HubDay {
 
   std::vector<Json> taken_;
   std::vector<QString> takenIds_;  // each entry's client order id
+  // Each taken entry as the order list writes it: made when a list first needs it and again after the entry
+  // changes (empty: to be made), so that a long day's list is not written out afresh for every new order.
+  mutable std::vector<std::string> takenText_;
+  const std::string& takenText(std::size_t i) const;
+  // An entry about to change: its text is made again when a list next needs it.
+  void takenChanged(std::size_t i) {
+    if (i < takenText_.size()) takenText_[i].clear();
+  }
   mutable std::size_t lastFrameBytes_ = 0;  // the size of the last order list, to make room for the next at once
   QHash<QString, std::size_t> takenIndex_;
   QSet<QString> seen_;

@@ -175,7 +175,8 @@ void HubDay::markOrders(const QSet<QString>& ids, const char* field, const char*
   if (ids.isEmpty()) return;
   const QLatin1String mark(value);
   bool changed = false;
-  for (Json& e : taken_) {
+  for (std::size_t i = 0; i < taken_.size(); ++i) {
+    Json& e = taken_[i];
     const QString cid = jr::textOr(e, {"clientOrderId"});
     if (!ids.contains(cid) || jr::textOr(e, {"paymentStatus"}) == QLatin1String("paid") ||
         jr::textOr(e, {field}) == mark)
@@ -186,6 +187,7 @@ void HubDay::markOrders(const QSet<QString>& ids, const char* field, const char*
       say(what.arg(cid) + QString::fromUtf8(ex.what()));
       continue;
     }
+    takenChanged(i);
     e[field] = value;
     changed = true;
   }

@@ -63,6 +63,7 @@ using TimerPtr = std::unique_ptr<QTimer, LaterDelete>;
 
 struct LanServer::Link {
   QWebSocket* socket = nullptr;
+  QPointer<QTcpSocket> tcp;  // the connection under it, which the order lists are written to as made frames
   QString address;
   QString nonce;
   std::int64_t nonceExpiresMs = 0;
@@ -336,11 +337,12 @@ void LanServer::onLinkOpened() {
       continue;
     }
     socket->setParent(this);
-    readInChunks(socket);
+    QTcpSocket* tcp = readInChunks(socket);
     socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(settings_.frame.maxBytes));
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings_.frame.maxBytes));
     auto link = std::make_unique<Link>();
     link->socket = socket;
+    link->tcp = tcp;
     link->address = addressText(socket->peerAddress());
     link->nonce = makeNonce(*QRandomGenerator::system());
     link->since = clock_.now();
@@ -388,7 +390,7 @@ void LanServer::onLinkOpened() {
   }
 }
 
-void LanServer::readInChunks(QWebSocket* link) {
+QTcpSocket* LanServer::readInChunks(QWebSocket* link) {
   // The socket's reader takes only whole frames out of the socket's buffer: a frame larger than a chunk needs a
   // larger buffer, and has it until it is through. Watched after the reader has had each read.
   const qint64 largest = qint64(settings_.frame.maxBytes) + kLargestHead;
@@ -398,7 +400,7 @@ void LanServer::readInChunks(QWebSocket* link) {
     if (s->peerPort() == link->peerPort() && s->peerAddress() == link->peerAddress()) tcp = s.data();
   if (!tcp) {
     link->setReadBufferSize(largest);  // not found (never seen): bounded by the largest frame alone
-    return;
+    return nullptr;
   }
   upgrading_.removeAll(tcp);
   connect(tcp, &QIODevice::readyRead, this, [tcp, largest] {
@@ -408,6 +410,7 @@ void LanServer::readInChunks(QWebSocket* link) {
     else if (size == largest && tcp->bytesAvailable() < kReadChunk)
       tcp->setReadBufferSize(kReadChunk);
   });
+  return tcp;
 }
 
 LanServer::Link* LanServer::linkOf(QWebSocket* socket) const {
@@ -508,7 +511,24 @@ std::vector<RoomPeer> LanServer::peers() const {
 
 void LanServer::sendText(QWebSocket* socket, const QString& text) {
   if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+  // A text that may take more than one frame is cut here, on whole characters.
+  if (quint64(text.size()) * 3 > socket->outgoingFrameSize()) {
+    if (Link* link = linkOf(socket)) {
+      sendUtf8(*link, text.toUtf8());
+      return;
+    }
+  }
   socket->sendTextMessage(text);
+}
+
+void LanServer::sendUtf8(Link& link, const QByteArray& utf8) {
+  QWebSocket* socket = link.socket;
+  if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+  // Written under the WebSocket layer, between its own whole frames (it writes each message whole, on this thread).
+  if (link.tcp && quint64(utf8.size()) > socket->outgoingFrameSize())
+    link.tcp->write(serverTextFrames(utf8, qint64(socket->outgoingFrameSize())));
+  else
+    socket->sendTextMessage(QString::fromUtf8(utf8));
 }
 
 void LanServer::send(QWebSocket* socket, const Json& message) {
@@ -559,32 +579,52 @@ void LanServer::deliverOrders(bool one) {
     QWebSocket* socket = link->socket;
     if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
     link->ordersOwed = false;
-    sendOrders(socket);
+    sendOrders(*link);
     if (one) break;
   }
   if (!ordersOwed()) latestOrders_.reset();  // a long day's list is not kept once every link has it
 }
 
-void LanServer::sendOrders(QWebSocket* socket) {
+void LanServer::sendOrders(Link& link) {
   QElapsedTimer t;
   t.start();
-  sendText(socket, *latestOrders_);
+  QWebSocket* socket = link.socket;
+  const OrderList& list = *latestOrders_;
+  if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+    // The frames are made once and the same bytes written to every link, under the WebSocket layer between its own
+    // whole frames (it writes each message whole, on this thread), instead of each link's own copies of the list.
+    if (link.tcp && socket->outgoingFrameSize() == quint64(list.frameBytes)) {
+      if (list.frames.isEmpty()) list.frames = serverTextFrames(list.bytes(), list.frameBytes);
+      link.tcp->write(list.frames);
+      // Handed to the system here, so that the time it takes counts in the pace of the lists.
+      link.tcp->flush();
+    } else {
+      sendUtf8(link, list.bytes());
+    }
+  }
   listNs_ += t.nsecsElapsed();
 }
 
-void LanServer::broadcastText(const QString& text, bool orders) {
-  if (orders) {
-    // Each link is owed the newest list only: an older one not yet sent to it is dropped for this one.
-    latestOrders_ = std::make_shared<const QString>(text);
-    bool any = false;
-    for (const auto& link : links_)
-      if (link->proved) link->ordersOwed = any = true;
-    if (!any) return;
-    if (text.size() < kLarge)
-      deliverOrders(false);
-    if (ordersOwed() && !outgoingTimer_->isActive()) outgoingTimer_->start();
+void LanServer::broadcastOrders(std::string utf8) {
+  // Each link is owed the newest list only: an older one not yet sent to it is dropped for this one.
+  bool any = false;
+  quint64 frameBytes = 0;
+  for (const auto& link : links_) {
+    if (!link->proved) continue;
+    link->ordersOwed = any = true;
+    if (frameBytes == 0 && link->socket) frameBytes = link->socket->outgoingFrameSize();
+  }
+  if (!any) {
+    latestOrders_.reset();
     return;
   }
+  const bool small = qsizetype(utf8.size()) < kLarge;
+  latestOrders_ = std::make_shared<OrderList>(OrderList{std::move(utf8), {}, qint64(frameBytes)});
+  if (small) deliverOrders(false);
+  if (ordersOwed() && !outgoingTimer_->isActive()) outgoingTimer_->start();
+}
+
+void LanServer::broadcastText(const QString& text) {
   std::vector<QPointer<QWebSocket>> admitted;
   for (const auto& link : links_)
     if (link->proved) admitted.emplace_back(link->socket);
@@ -615,7 +655,7 @@ void LanServer::sendQueued() {
     if (Link* link = socket ? linkOf(socket) : nullptr) {
       if (link->ordersOwed && latestOrders_ && socket->bytesToWrite() <= kBacklogBytes) {
         link->ordersOwed = false;  // the list made before this broadcast goes first
-        sendOrders(socket);
+        sendOrders(*link);
       }
       sendText(socket, front.text);
       break;
@@ -740,7 +780,7 @@ void LanServer::hello(Link& link, const Json& m) {
   }
   const std::unique_ptr<OrderListSlices> list = host_.startList();
   list->writeSlice(std::numeric_limits<std::size_t>::max());
-  sendText(socket, QString::fromStdString(list->text));
+  sendUtf8(link, QByteArray::fromStdString(list->text));
   link.ordersOwed = false;  // an older list still owed to this link would undo the one just sent
   host_.joined(socket);
   say(who(link) + QStringLiteral(" joined — %1 attached").arg(links_.size()));
@@ -929,10 +969,7 @@ void LanServer::flushOrders() {
     return;
   }
   const std::unique_ptr<OrderListSlices> made = std::move(making_);
-  slice.restart();
-  const QString text = QString::fromStdString(made->text);
-  listNs_ += slice.nsecsElapsed();
-  broadcastText(text, true);  // the links it is handed to add their time
+  broadcastOrders(std::move(made->text));  // the links it is handed to add their time
   if (std::exchange(remake_, false)) scheduleOrders();
 }
 

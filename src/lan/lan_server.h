@@ -186,7 +186,8 @@ class LanServer : public QObject {
   void answerStatus(QTcpSocket* socket);
   void onLinkOpened();
   // Reads the link's bytes a chunk at a time (more only while a frame larger than a chunk comes in).
-  void readInChunks(QWebSocket* link);
+  // The connection under the link, or null when it was not seen.
+  QTcpSocket* readInChunks(QWebSocket* link);
   // Handles a message (as UTF-8); one that was held (`held`) and must wait still is left where it is: false.
   bool onMessage(QWebSocket* socket, const QByteArray& text, bool held = false);
   void onMuteTime(QWebSocket* socket);
@@ -200,12 +201,16 @@ class LanServer : public QObject {
   QString who(const Link& link) const;
   void logOnce(Link& link, const QString& kind, const QString& sentence);
   void sendText(QWebSocket* socket, const QString& text);
-  void broadcastText(const QString& text, bool orders = false);
+  void broadcastText(const QString& text);
+  // A new order list (its text as UTF-8), owed to every admitted link.
+  void broadcastOrders(std::string utf8);
   void sendQueued();
   // Hands the newest order list to links that owe it and have room in their sockets: every one, or the first.
   void deliverOrders(bool one);
   // Hands the newest order list to one link, counting the time into the list's cost.
-  void sendOrders(QWebSocket* socket);
+  void sendOrders(Link& link);
+  // One message of UTF-8 text on one link.
+  void sendUtf8(Link& link, const QByteArray& utf8);
   bool ordersOwed() const;
   void startBeacon();
   void shout();
@@ -247,7 +252,14 @@ class LanServer : public QObject {
   QTimer* outgoingTimer_ = nullptr;
   // The newest order list. Each link is owed at most this one: a newer list replaces an unsent older one, and a
   // link whose socket still holds more than a list's worth of unread bytes is sent the newest once it drains.
-  std::shared_ptr<const QString> latestOrders_;
+  struct OrderList {
+    std::string utf8;
+    // The text without a copy of it.
+    QByteArray bytes() const { return QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())); }
+    mutable QByteArray frames;  // as they go on the wire, made when first sent
+    qint64 frameBytes = 0;      // the most payload in one frame, as the links' sockets cut their own messages
+  };
+  std::shared_ptr<const OrderList> latestOrders_;
   QElapsedTimer ordersSentAt_;
   qint64 listNs_ = 0;  // what making the newest list and handing it to the links has taken so far
   std::unique_ptr<OrderListSlices> making_;  // the list being written out, a slice per turn

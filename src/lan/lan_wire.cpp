@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -116,6 +117,38 @@ Frame readFrame(const QByteArray& utf8, const FrameLimits& limits) {
   if (!parsed.json) return {Json(), FrameFault::notJson};
   if (!parsed.json->is_object()) return {Json(), FrameFault::notObject};
   return {std::move(*parsed.json), FrameFault::none};
+}
+
+QByteArray serverTextFrames(const QByteArray& utf8, qint64 frameBytes) {
+  const qint64 total = utf8.size();
+  const qint64 step = std::max<qint64>(1, frameBytes);
+  QByteArray out;
+  out.reserve(total + (total / step + 1) * 10);
+  qint64 at = 0;
+  const auto within = [&](qint64 i) { return i < total && (quint8(utf8[i]) & 0xc0) == 0x80; };
+  do {
+    qint64 n = std::min(step, total - at);
+    // A frame ends on a whole character: a screen reads each frame's text as it comes and drops a link whose frame
+    // ends inside one.
+    while (n > 0 && within(at + n)) --n;
+    if (n == 0 && at < total) {  // a frame smaller than the character: the character whole
+      n = 1;
+      while (within(at + n)) ++n;
+    }
+    const bool last = at + n >= total;
+    out.append(char((at == 0 ? 0x1 : 0x0) | (last ? 0x80 : 0x00)));
+    if (n <= 125) {
+      out.append(char(n));
+    } else if (n <= 0xffff) {
+      out.append(char(126)).append(char((n >> 8) & 0xff)).append(char(n & 0xff));
+    } else {
+      out.append(char(127));
+      for (int shift = 56; shift >= 0; shift -= 8) out.append(char((quint64(n) >> shift) & 0xff));
+    }
+    out.append(utf8.constData() + at, n);
+    at += n;
+  } while (at < total);
+  return out;
 }
 
 const char* frameFaultText(FrameFault fault) {

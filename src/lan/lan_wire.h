@@ -92,6 +92,12 @@ struct Frame {
 Frame readFrame(const QByteArray& utf8, const FrameLimits& limits = {});
 const char* frameFaultText(FrameFault fault);
 
+// A text message as the hub's side of a link puts it on the wire: unmasked, cut into frames of at most `frameBytes`
+// of payload (the first a text frame, the rest continuations, the last final), each frame's head with the shortest
+// length the protocol allows, and each frame ending on a whole character (a frame is shorter by the bytes of a
+// character that would straddle the cut). Made once, the same bytes go to every link.
+QByteArray serverTextFrames(const QByteArray& utf8, qint64 frameBytes);
+
 // The hub's status ladder: received 0, accepted 1, preparing 2, ready 3, delivered and cancelled 4, any other 0.
 int ladderRank(const QString& status);
 

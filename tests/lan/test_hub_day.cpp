@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace tavrin;
@@ -114,6 +116,52 @@ TEST_F(HubDayTest, ABumpAtOneStationLeavesTheOthersWaitingUntilEachHasReachedIt)
   ASSERT_TRUE(list->writeSlice(1 << 20));
   const Json sent = Json::parse(list->text);
   EXPECT_EQ(sent["orders"][0]["stationStatus"].dump(), R"({"grill":"ready","bar":"ready"})");
+}
+
+// The order list keeps each entry's text from the list before: after every kind of change to an entry already
+// written out, the next list still shows the day's orders as they are now.
+TEST_F(HubDayTest, EachListShowsTheOrdersAsTheyAreNow) {
+  auto listNow = [&] {
+    const std::unique_ptr<lan::OrderListSlices> list = day->startList();
+    while (!list->writeSlice(64)) {
+    }
+    return Json::parse(list->text);
+  };
+  auto tab = [&](const char* key, const char* cid, Json extra) {
+    Json t{{"clientSessionId", key}, {"status", "closed"}, {"rounds", Json::array({{{"clientOrderId", cid}}})}};
+    t.update(extra);
+    bool known = false;
+    day->handle(QStringLiteral("tab"), Json{{"type", "tab"}, {"tab", t}}, QStringLiteral("Till 2"), known);
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    const char* cid;
+    const char* field;
+    Json shown;  // what the list must show in that field afterwards
+  };
+  const std::vector<Change> changes = {
+      {"a whole-order status", [&] { status("o1", "preparing"); }, "o1", "status", "preparing"},
+      {"a station's status", [&] { status("o2", "ready", "grill"); }, "o2", "stationStatus", {{"grill", "ready"}}},
+      {"a status set on the hub", [&] { day->setStatus(QStringLiteral("o3"), QStringLiteral("ready")); }, "o3",
+       "status", "ready"},
+      {"a table paid", [&] { tab("t1", "o2", {{"paidAmount", 9.5}, {"method", "card"}}); }, "o2", "paymentStatus",
+       "paid"},
+      {"a table let go", [&] { tab("t2", "o3", {{"method", "none"}}); }, "o3", "tabClosed", "none"},
+  };
+  turn({{"o1", grillAndBar(), "Till 2", false}, {"o2", grillAndBar(), "Till 2", false},
+        {"o3", grillAndBar(), "Till 3", false}});
+  listNow();  // every entry written out once
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const Json list = listNow();
+    EXPECT_EQ(list, (Json{{"type", "orders"}, {"orders", day->everything()}}));
+    const auto shown = std::find_if(list["orders"].begin(), list["orders"].end(),
+                                    [&](const Json& o) { return o.value("clientOrderId", "") == c.cid; });
+    ASSERT_NE(shown, list["orders"].end());
+    EXPECT_EQ(shown->value(c.field, Json()), c.shown);
+  }
 }
 
 TEST_F(HubDayTest, StationStatusesAreWrittenDownAndRebuiltAfterARestart) {

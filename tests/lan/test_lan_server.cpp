@@ -1,6 +1,8 @@
 // The hub's server on its own, over a host that keeps nothing on disk: a proved link is sent the host's list, its
 // orders reach the host together at the end of a turn and are answered on the link they came from, its other
-// messages are handed over with the link's name, and a type the host does not take is logged once.
+// messages are handed over with the link's name, and a type the host does not take is logged once. The order
+// lists go out as frames made once for every link: byte for byte those the WebSocket layer would write, read by a
+// screen as the list that was made, and ahead of what was broadcast after them.
 
 #include "core/platform/clock.h"
 #include "hub_test_client.h"
@@ -8,6 +10,10 @@
 #include "support/await.h"
 #include "support/test_env.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -57,9 +63,7 @@ class RecordingHost : public lan::LanServerHost {
     return true;
   }
   void joined(QWebSocket*) override { ++joins; }
-  std::unique_ptr<lan::OrderListSlices> startList() override {
-    return std::make_unique<FixedList>(R"({"type":"orders","orders":[{"n":1}]})");
-  }
+  std::unique_ptr<lan::OrderListSlices> startList() override { return std::make_unique<FixedList>(list); }
 
   struct Handed {
     QString type;
@@ -71,6 +75,7 @@ class RecordingHost : public lan::LanServerHost {
   std::vector<std::size_t> turns;
   std::vector<Handed> handed;
   int joins = 0;
+  std::string list = R"({"type":"orders","orders":[{"n":1}]})";
 };
 
 class LanServerTest : public ::testing::Test {
@@ -143,6 +148,145 @@ TEST_F(LanServerTest, ALinkThatHasNotProvedIsNotHandedToTheHost) {
   EXPECT_TRUE(host.taken.isEmpty());
   EXPECT_TRUE(host.handed.empty());
   EXPECT_EQ(host.joins, 0);
+}
+
+// An order list of about `bytes` bytes of UTF-8, its names in several scripts.
+std::string listOf(std::size_t bytes) {
+  Json orders = Json::array();
+  std::size_t made = 0;
+  for (int i = 0; made < bytes; ++i) {
+    Json o = {{"clientOrderId", "o" + std::to_string(i)}, {"customerName", "Zoë Café – 炒面 №" + std::to_string(i)},
+              {"items", Json::array({{{"name", "Crème brûlée"}, {"quantity", 1}}})}};
+    made += o.dump().size() + 1;
+    orders.push_back(std::move(o));
+  }
+  return Json{{"type", "orders"}, {"orders", orders}}.dump();
+}
+
+struct ListCase {
+  const char* name;
+  std::size_t bytes;
+};
+
+class OrderListsOnTheWire : public LanServerTest, public ::testing::WithParamInterface<ListCase> {};
+
+// Small lists go to every link at once, large ones a link at a time, and the largest in several frames: each screen
+// reads the list as it was made, and a message broadcast once the list is on its way comes after it.
+TEST_P(OrderListsOnTheWire, EveryScreenReadsTheListAsMadeAndInOrder) {
+  HubTestClient a(server->port()), b(server->port());
+  ASSERT_TRUE(a.join(kServerKey, "b1", "Till A"));
+  ASSERT_TRUE(b.join(kServerKey, "b1", "Till B"));
+  a.forget();
+  b.forget();
+  host.list = listOf(GetParam().bytes);
+  const Json expected = Json::parse(host.list);
+  server->scheduleOrders();
+  // Once the list has reached one screen, a broadcast: the other may still be owed the list, which goes first.
+  ASSERT_TRUE(waitUntil([&] { return a.countOf("orders") + b.countOf("orders") > 0; }, 10000));
+  server->broadcast(Json{{"type", "tabs"}, {"tabs", Json::array()}});
+  for (HubTestClient* c : {&a, &b}) {
+    ASSERT_TRUE(c->waitFor("tabs", 10000));
+    const auto lists = c->messagesOf("orders");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0], expected);
+    ASSERT_EQ(c->messages().size(), 2u);
+    EXPECT_EQ(c->messages()[0]["type"], "orders");  // the list first, then what was broadcast after it
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OrderListsOnTheWire,
+                         ::testing::Values(ListCase{"Small", 2'000}, ListCase{"LargeInOneFrame", 200'000},
+                                           ListCase{"InSeveralFrames", 1'300'000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A text of `bytes` bytes: plain letters, or characters of two and three bytes with a letter between.
+QByteArray textOf(qsizetype bytes, bool plain) {
+  QByteArray text;
+  if (!plain)
+    while (text.size() + 6 <= bytes) text += "é炒a";
+  text += QByteArray(bytes - text.size(), 'a');
+  return text;
+}
+
+struct WireFrame {
+  int opcode;
+  bool last;
+  QByteArray payload;
+};
+
+// The frames in `wire` (unmasked), or none when they do not read whole.
+std::vector<WireFrame> framesIn(const QByteArray& wire) {
+  std::vector<WireFrame> out;
+  qsizetype at = 0;
+  while (at + 2 <= wire.size()) {
+    const quint8 b0 = quint8(wire[at]), b1 = quint8(wire[at + 1]);
+    quint64 n = b1 & 0x7f;
+    qsizetype head = 2;
+    const int extra = n == 126 ? 2 : n == 127 ? 8 : 0;
+    if (at + 2 + extra > wire.size() || (b1 & 0x80)) return {};
+    if (extra) n = 0;
+    for (int k = 0; k < extra; ++k) n = (n << 8) | quint8(wire[at + 2 + k]);
+    head += extra;
+    if (at + head + qsizetype(n) > wire.size()) return {};
+    out.push_back({b0 & 0x0f, (b0 & 0x80) != 0, wire.mid(at + head, qsizetype(n))});
+    at += head + qsizetype(n);
+  }
+  return at == wire.size() ? out : std::vector<WireFrame>{};
+}
+
+// The frames made once for every link. Where no character straddles a cut, they are byte for byte those the
+// WebSocket layer itself writes for the same message as the server's end of a link (read off the connection raw);
+// where one would, the frame before it ends short so that each frame holds whole characters.
+TEST(ServerTextFrames, AreTheWebSocketLayersOwnCutOnWholeCharacters) {
+  struct Case {
+    qsizetype bytes;
+    quint64 frameBytes;
+    bool plain;
+  };
+  const Case cases[] = {{0, 1000, true},       {1, 1000, true},        {125, 1000, true},     {126, 1000, true},
+                        {1000, 1000, true},    {2000, 1000, true},     {2001, 1000, true},    {65535, 70000, true},
+                        {65536, 70000, true},  {200000, 70000, true},  {300000, 524288, true}, {2001, 1000, false},
+                        {200000, 70000, false}, {100, 2, false},       {5000, 1000, false}};
+  QWebSocketServer wss(QStringLiteral("frames"), QWebSocketServer::NonSecureMode);
+  ASSERT_TRUE(wss.listen(QHostAddress::LocalHost, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes << " bytes in frames of " << c.frameBytes << (c.plain ? "" : ", mixed"));
+    const QByteArray text = textOf(c.bytes, c.plain);
+    const QByteArray made = lan::serverTextFrames(text, qint64(c.frameBytes));
+    const std::vector<WireFrame> frames = framesIn(made);
+    ASSERT_FALSE(frames.empty());
+    QByteArray whole;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      EXPECT_EQ(frames[k].opcode, k == 0 ? 1 : 0);
+      EXPECT_EQ(frames[k].last, k + 1 == frames.size());
+      EXPECT_TRUE(frames[k].payload.isValidUtf8());
+      EXPECT_LE(quint64(frames[k].payload.size()), std::max<quint64>(c.frameBytes, 3));
+      whole += frames[k].payload;
+    }
+    EXPECT_EQ(whole, text);
+    if (!c.plain) continue;
+
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, wss.serverPort());
+    ASSERT_TRUE(waitUntil([&] { return raw.state() == QAbstractSocket::ConnectedState; }));
+    raw.write("GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return wss.hasPendingConnections(); }));
+    std::unique_ptr<QWebSocket> end(wss.nextPendingConnection());
+    QByteArray in;
+    ASSERT_TRUE(waitUntil([&] {
+      in += raw.readAll();
+      return in.contains("\r\n\r\n");
+    }));
+    in.remove(0, in.indexOf("\r\n\r\n") + 4);
+    end->setOutgoingFrameSize(c.frameBytes);
+    end->sendTextMessage(QString::fromUtf8(text));
+    ASSERT_TRUE(waitUntil([&] {
+      in += raw.readAll();
+      return in.size() >= made.size();
+    }));
+    EXPECT_EQ(in.toHex(), made.toHex());
+  }
 }
 
 }  // namespace
