@@ -13,7 +13,7 @@ import "elements.js" as E
 // order screen's home, category and search, the item sheet, the allergen sheet, the idle question and start
 // again) in the look check with its picture in build/screenshots/, on 820 x 1180, 1080 x 1920 and 1440 x 2560
 // glass, each also lowered and in Arabic (the plain pictures the screens' own tests take already are left to
-// them).
+// them). And each dialog and sheet stands inside the pages' region, scaled and lowered with the pages.
 Item {
     id: scene
     width: 820
@@ -278,6 +278,72 @@ Item {
             order.askIfStillThere()
             tryCompare(order.stillThereQuestion, "opened", true)
             pictures("kiosk-pages-still-there", "kioskAskTitle")
+            mouseClick(child("kioskAskYes"))
+            tryCompare(order.stillThereQuestion, "visible", false)
+        }
+
+        // Where a popup's card stands on the window, against the pages' region: scaled by the layout's factor,
+        // inside the region (the bottom 66 % while lowered), centred across it, and centred in it (a dialog) or at
+        // its foot (a sheet).
+        function checkPlaced(cardName, sheet, label) {
+            const card = child(cardName)
+            const region = child("pageRegion")
+            const f = frame.scaled ? frame.factor : 1
+            const r = card.mapToItem(null, 0, 0, card.width, card.height)
+            const g = region.mapToItem(null, 0, 0, region.width, region.height)
+            const at = label + " " + JSON.stringify(r) + " in " + JSON.stringify(g)
+            fuzzyCompare(r.width, card.width * f, 1, at + ": scaled with the pages")
+            verify(r.x >= g.x - 1 && r.x + r.width <= g.x + g.width + 1, at + ": across the region")
+            verify(r.y >= g.y - 1 && r.y + r.height <= g.y + g.height + 1, at + ": within the region")
+            fuzzyCompare(r.x + r.width / 2, g.x + g.width / 2, 1, at + ": centred across")
+            if (sheet)
+                fuzzyCompare(r.y + r.height, g.y + g.height, 1, at + ": at the foot")
+            else
+                fuzzyCompare(r.y + r.height / 2, g.y + g.height / 2, 2 * f, at + ": centred in the region")
+        }
+        // Each popup, open, on each glass, lowered and not.
+        function checkEachGlass(cardName, sheet) {
+            const cases = [[820, 1180, false], [820, 1180, true], [1080, 1920, false], [1080, 1920, true],
+                           [1440, 2560, false], [1440, 2560, true]]
+            for (let c = 0; c < cases.length; ++c) {
+                const [w, h, lowered] = cases[c]
+                onGlass(w, h)
+                fake.lowered = lowered
+                tryCompare(child("pageRegion"), "y", lowered ? h * 0.34 : 0)
+                settled()
+                checkPlaced(cardName, sheet, cardName + " " + w + "x" + h + (lowered ? " lowered" : ""))
+            }
+            fake.lowered = false
+            onGlass(820, 1180)
+        }
+
+        function test_3_dialogsAndSheetsAreLoweredAndScaledWithThePages() {
+            mouseClick(child("attractLanguageButton"))
+            checkEachGlass("languageDialogCard", false)
+            mouseClick(child("language.en"))
+            tryVerify(function() { return item("language.de") === null })
+
+            push("attractStart", "diningScreen")
+            const order = push("doorTakeaway", "orderScreen")
+            mouseClick(child("orderAllergenButton"))
+            checkEachGlass("allergenSheetCard", true)
+            mouseClick(child("allergenSheetDone"))
+            tryVerify(function() { return item("allergenSheetDone") === null })
+
+            mouseClick(child("basketStartAgain"))
+            tryCompare(order.basketBar.startAgainQuestion, "opened", true)
+            checkEachGlass("kioskAskCard", false)
+            mouseClick(child("kioskAskNo"))
+            tryCompare(order.basketBar.startAgainQuestion, "visible", false)
+
+            // A question opened on wide, lowered glass takes its place at once, not only after a resize.
+            onGlass(1080, 1920)
+            fake.lowered = true
+            tryCompare(child("pageRegion"), "y", 1920 * 0.34)
+            order.askIfStillThere()
+            tryCompare(order.stillThereQuestion, "opened", true)
+            settled()
+            checkPlaced("kioskAskCard", false, "still there 1080x1920 lowered")
             mouseClick(child("kioskAskYes"))
             tryCompare(order.stillThereQuestion, "visible", false)
         }
