@@ -347,5 +347,37 @@ Item {
             mouseClick(child("kioskAskYes"))
             tryCompare(order.stillThereQuestion, "visible", false)
         }
+
+        // The item sheet reads only its own item: what it needs of the whole menu is read once per menu by the
+        // frame's opener, not again on every sheet opened, and read anew when the menu changes.
+        function test_4_theSheetsShareOneReadingOfTheMenu() {
+            push("attractStart", "diningScreen")
+            const order = push("doorTakeaway", "orderScreen")
+            mouseClick(child("railEntry.wraps"))
+            child("categoryGrid")
+            const menu = frame.sheets.menu
+            verify(menu !== null && menu !== undefined, "the opener keeps the menu's digest")
+            let readings = -1
+            for (let round = 0; round < 3; ++round) {
+                const sheet = push("kioskItemCard.wrap", "itemDetailScreen")
+                compare(sheet.menu, menu, "the sheet shares the opener's digest")
+                child("sheetValue.0.0")
+                if (round === 0)
+                    readings = menu.readings
+                verify(readings >= 1, "the menu is read for the first sheet")
+                compare(menu.readings, readings, "opening sheet " + (round + 1) + " reads the menu no more")
+                frame.stack.pop()
+                tryCompare(frame.stack, "currentItem", order)
+                settled()
+            }
+            const before = fake.items
+            fake.items = before.concat([scene.menuItem("juice", "Orange juice", "drinks", 2.5, {})])
+            push("kioskItemCard.wrap", "itemDetailScreen")
+            child("sheetValue.0.0")
+            compare(menu.readings, readings + 1, "a new menu is read once")
+            frame.stack.pop()
+            tryCompare(frame.stack, "currentItem", order)
+            fake.items = before
+        }
     }
 }
