@@ -111,6 +111,17 @@ Item {
         app: app
     }
 
+    // A question made with the window's overlay as its parent, as sheets made on demand are.
+    Component {
+        id: looseAsk
+        KioskAsk {
+            title: "Made on demand"
+            message: "Its parent is the window's overlay."
+            yesLabel: "YES"
+            noLabel: "NO"
+        }
+    }
+
     TestCase {
         id: test
         name: "KioskPages"
@@ -335,6 +346,15 @@ Item {
             checkEachGlass("kioskAskCard", false)
             mouseClick(child("kioskAskNo"))
             tryCompare(order.basketBar.startAgainQuestion, "visible", false)
+
+            // One made on demand over the window's overlay takes the frame shown in its window.
+            const loose = looseAsk.createObject(scene.Overlay.overlay)
+            loose.open()
+            tryCompare(loose, "opened", true)
+            checkEachGlass("kioskAskCard", false)
+            loose.close()
+            tryCompare(loose, "visible", false)
+            loose.destroy()
 
             // A question opened on wide, lowered glass takes its place at once, not only after a resize.
             onGlass(1080, 1920)

@@ -4,11 +4,25 @@
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
 
+#include <QList>
+
 #include <cmath>
 
 namespace tavrin {
 
+namespace {
+
+// The frames that name a popup layer, in the order they named it; each leaves when it names none or goes.
+QList<KioskGlass*>& frames() {
+  static QList<KioskGlass*> all;
+  return all;
+}
+
+}  // namespace
+
 KioskGlass::KioskGlass(QObject* attachee) : QObject(attachee), attachee_(attachee) {}
+
+KioskGlass::~KioskGlass() { frames().removeAll(this); }
 
 KioskGlass* KioskGlass::qmlAttachedProperties(QObject* attachee) { return new KioskGlass(attachee); }
 
@@ -17,6 +31,8 @@ QQuickItem* KioskGlass::popupLayer() const { return layer_.data(); }
 void KioskGlass::setPopupLayer(QQuickItem* layer) {
   if (layer_ == layer) return;
   layer_ = layer;
+  frames().removeAll(this);
+  if (layer != nullptr) frames().append(this);
   Q_EMIT popupLayerChanged();
 }
 
@@ -52,18 +68,27 @@ KioskGlass* KioskGlass::hostAbove(QObject* from) {
   return nullptr;
 }
 
+KioskGlass* KioskGlass::hostIn(const QQuickWindow* window) {
+  if (window == nullptr) return nullptr;
+  const QList<KioskGlass*>& all = frames();
+  for (auto it = all.crbegin(); it != all.crend(); ++it)
+    if ((*it)->layer_ != nullptr && (*it)->layer_->window() == window && (*it)->layer_->isVisible()) return *it;
+  return nullptr;
+}
+
 void KioskGlass::place() {
   if (!fitted_) return;
   // Looked up from where the popup was declared, not from its present parent, which may be a layer already.
   QObject* from = attachee_->parent();
   if (from == nullptr) from = attachee_->property("parent").value<QQuickItem*>();
   KioskGlass* host = hostAbove(from);
+  auto* declared = qobject_cast<QQuickItem*>(from);
+  if (declared == nullptr) declared = attachee_->property("parent").value<QQuickItem*>();
+  if (host == nullptr && declared != nullptr) host = hostIn(declared->window());
   follow(host);
   QQuickItem* target = host != nullptr ? host->layer_.data() : nullptr;
   if (target == nullptr) {
     // Outside a frame: the window's own content, unscaled.
-    QQuickItem* declared = qobject_cast<QQuickItem*>(from);
-    if (declared == nullptr) declared = attachee_->property("parent").value<QQuickItem*>();
     if (declared != nullptr && declared->window() != nullptr) target = declared->window()->contentItem();
   }
   if (target != nullptr && attachee_->property("parent").value<QQuickItem*>() != target)

@@ -17,7 +17,8 @@
 //
 // Each time such a popup is about to show it looks up the nearest layout above the item it was declared in (through
 // the items' parents, then the objects' owners, so that a popup made by a Loader or a page on a StackView finds it
-// too), takes that layout's popup layer as its parent (its x, y and size bindings then read the layout's 820-wide
+// too); a popup made with no frame above it (say, given the window's overlay as its parent) takes the frame shown
+// in its own window. It takes that layout's popup layer as its parent (its x, y and size bindings then read the layout's 820-wide
 // measures) and the layout's factor as its scale from the top-left corner; it follows a change of either while it
 // is open. Outside a frame (a screen on its own) it stands on the window's content item, unscaled.
 
@@ -26,6 +27,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace tavrin {
 
@@ -42,6 +44,7 @@ class KioskGlass : public QObject {
 
  public:
   explicit KioskGlass(QObject* attachee);
+  ~KioskGlass() override;
   static KioskGlass* qmlAttachedProperties(QObject* attachee);
 
   QQuickItem* popupLayer() const;
@@ -53,6 +56,8 @@ class KioskGlass : public QObject {
 
   // The nearest object above `from` (itself included) whose attached glass names a popup layer; null when none.
   static KioskGlass* hostAbove(QObject* from);
+  // The frame whose popup layer is shown in `window` (the latest named when there are several); null when none.
+  static KioskGlass* hostIn(const QQuickWindow* window);
 
   // Takes the popup's place now (done by itself each time the popup is about to show).
   Q_INVOKABLE void place();
