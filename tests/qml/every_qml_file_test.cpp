@@ -37,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_BookingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_StatusBoardPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KitchenPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_KioskPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_KioskPayPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_WaiterPlugin)
 
 namespace {

@@ -1,14 +1,12 @@
-// The staff clock-in code: the service's address or a signed one, the countdown, the QR code's painting.
+// The staff clock-in code: the service's address or a signed one, the countdown.
 #include "roles/terminal/clock_qr.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/platform/tasks.h"
-#include "printing/qr_code.h"
 #include "net/http_client.h"
 #include "session/device_session.h"
 
-#include <QPainter>
 #include <QUrl>
 
 #include <algorithm>
@@ -104,28 +102,6 @@ void ClockQrState::tick() {
 void ClockQrState::close() {
   open_ = false;
   countdown_.stop();
-}
-
-QrCode::QrCode(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(false); }
-
-void QrCode::setData(const QString& data) {
-  if (data == data_) return;
-  data_ = data;
-  code_ = qr::encode(data_);
-  Q_EMIT dataChanged();
-  update();
-}
-
-void QrCode::paint(QPainter* painter) {
-  if (!code_ || code_->empty()) return;
-  const int modules = int(code_->size());
-  const double size = std::min(width(), height());
-  const double s = size / modules;
-  painter->setPen(Qt::NoPen);
-  painter->setBrush(Qt::black);
-  for (int r = 0; r < modules; ++r)
-    for (int c = 0; c < modules; ++c)
-      if ((*code_)[std::size_t(r)][std::size_t(c)]) painter->drawRect(QRectF(c * s, r * s, s + 0.35, s + 0.35));
 }
 
 }  // namespace tavrin

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QQuickPaintedItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -80,31 +79,6 @@ class ClockQrState : public QObject {
   int generation_ = 0;
   QTimer countdown_;
   TaskScope scope_;
-};
-
-// Paints one QR code of `data`, `size` logical pixels a side, in black; `valid` is false when the text cannot be
-// encoded (the dialog then says so).
-class QrCode : public QQuickPaintedItem {
-  Q_OBJECT
-  QML_ELEMENT
-  Q_PROPERTY(QString data READ data WRITE setData NOTIFY dataChanged)
-  Q_PROPERTY(bool valid READ valid NOTIFY dataChanged)
-  Q_PROPERTY(int modules READ modules NOTIFY dataChanged)
-
- public:
-  explicit QrCode(QQuickItem* parent = nullptr);
-  const QString& data() const { return data_; }
-  void setData(const QString& data);
-  bool valid() const { return code_.has_value(); }
-  int modules() const { return code_ ? int(code_->size()) : 0; }
-  void paint(QPainter* painter) override;
-
- Q_SIGNALS:
-  void dataChanged();
-
- private:
-  QString data_;
-  std::optional<QrModules> code_;
 };
 
 }  // namespace tavrin

@@ -265,6 +265,9 @@ void KioskRoleApp::onStart() {
     state->setMenu(menu->allItems(), menu->categories(), menu->disabledIds(), branchOf(*menu));
     slips->setShop(menu->shop());
   });
+  // The cloud's "order.paid" goes to the pay screen open, through the state.
+  connect(menu, &KioskMenuSync::orderPaid, state,
+          [state](const QString& orderId, const QString& cid) { state->orderPaid(orderId, cid); });
   const QPointer<DevLog> log(&s_.log);
   connect(state, &KioskState::placed, slips, [slips, log](const kiosk::PlacedOrder& placed) {
     if (!placed.printHere) return;
@@ -376,6 +379,9 @@ QCoro::Task<> KioskRoleApp::applyPartner(QString text) {
     Q_EMIT partnerRefused(state->discounts().partnerError().value_or(QString()));
   }
 }
+
+QObject* KioskRoleApp::stateObject() const { return state_.get(); }
+QObject* KioskRoleApp::slipsObject() const { return slips_.get(); }
 
 void registerKioskRoleApp(RoleAppFactory& factory, std::function<KioskAppServices(DeviceSession&)> services) {
   factory.set(QStringLiteral("KioskRoleApp"),

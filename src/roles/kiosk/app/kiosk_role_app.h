@@ -177,6 +177,9 @@ class KioskRoleApp : public RoleApp {
   Q_PROPERTY(QObject* printers READ printersObject NOTIFY runningChanged)
   // Set by the page while the attract screen reads loyalty cards itself.
   Q_PROPERTY(bool attractReadsLoyalty MEMBER attractReadsLoyalty_ NOTIFY attractReadsLoyaltyChanged)
+  // The state and the slips themselves, for the pay screen and the sheets (`Tavrin.KioskPay`).
+  Q_PROPERTY(QObject* kioskState READ stateObject NOTIFY runningChanged)
+  Q_PROPERTY(QObject* kioskSlips READ slipsObject NOTIFY runningChanged)
 
  public:
   static constexpr const char* kPage = "qrc:/Tavrin/KioskApp/KioskApp.qml";
@@ -198,6 +201,8 @@ class KioskRoleApp : public RoleApp {
   bool tickRunning() const { return tick_.isActive(); }
   bool readingKeys() const { return readingKeys_; }
   const kiosk::KioskScanBuffer& scanBuffer() const { return scan_; }
+  QObject* stateObject() const;
+  QObject* slipsObject() const;
 
   // One finished scan, as the key reader hands it over.
   Q_INVOKABLE void processScan(const QString& text);

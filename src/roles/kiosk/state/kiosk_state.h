@@ -168,6 +168,13 @@ class KioskState : public QObject {
   void payScreenClosed() { sale_.payScreenClosed(); }
   const std::optional<Json>& heldSale() const { return sale_.heldSale(); }
 
+  // --- "order.paid" from the cloud's stream (the menu part's event, joined by the role app) ---
+  // The open pay screen's answer to it (the event's order id and client order id); none: nothing to end.
+  std::function<void(const QString& orderId, const QString& clientOrderId)> onOrderPaid{};
+  void orderPaid(const QString& orderId, const QString& clientOrderId) {
+    if (onOrderPaid) onOrderPaid(orderId, clientOrderId);
+  }
+
  Q_SIGNALS:
   // Something the screens show changed.
   void changed();
