@@ -4,6 +4,7 @@ import QtTest
 import Tavrin.Core
 import Tavrin.Kiosk
 import Tavrin.KioskApp
+import Tavrin.KioskPay
 import "elements.js" as E
 
 // The kiosk's pages inside its own frame, over a stand-in of the kiosk's state that answers as the role app's face
@@ -109,6 +110,12 @@ Item {
         id: frame
         anchors.fill: parent
         app: app
+    }
+
+    // The pay sheets' notice, made on the window's overlay as the sheets make it.
+    Component {
+        id: looseNotice
+        FloatingNotice {}
     }
 
     // A question made with the window's overlay as its parent, as sheets made on demand are.
@@ -294,8 +301,8 @@ Item {
         }
 
         // Where a popup's card stands on the window, against the pages' region: scaled by the layout's factor,
-        // inside the region (the bottom 66 % while lowered), centred across it, and centred in it (a dialog) or at
-        // its foot (a sheet).
+        // inside the region (the bottom 66 % while lowered), centred across it, and centred in it (a dialog), at
+        // its foot (a sheet) or the given design pixels above it (a notice).
         function checkPlaced(cardName, sheet, label) {
             const card = child(cardName)
             const region = child("pageRegion")
@@ -307,7 +314,9 @@ Item {
             verify(r.x >= g.x - 1 && r.x + r.width <= g.x + g.width + 1, at + ": across the region")
             verify(r.y >= g.y - 1 && r.y + r.height <= g.y + g.height + 1, at + ": within the region")
             fuzzyCompare(r.x + r.width / 2, g.x + g.width / 2, 1, at + ": centred across")
-            if (sheet)
+            if (typeof sheet === "number")
+                fuzzyCompare(r.y + r.height, g.y + g.height - sheet * f, 1, at + ": " + sheet + " above the foot")
+            else if (sheet)
                 fuzzyCompare(r.y + r.height, g.y + g.height, 1, at + ": at the foot")
             else
                 fuzzyCompare(r.y + r.height / 2, g.y + g.height / 2, 2 * f, at + ": centred in the region")
@@ -355,6 +364,26 @@ Item {
             loose.close()
             tryCompare(loose, "visible", false)
             loose.destroy()
+
+            // The pay sheets' notice, at the foot of the pages; shown again after being handed the window's overlay
+            // as its parent while it shows (as the sheets do), it stays there.
+            const notice = looseNotice.createObject(scene.Overlay.overlay)
+            notice.show("Voucher accepted", true, 600000)
+            tryCompare(notice, "opened", true)
+            checkPlaced("kioskNoticeCard", 48, "notice 820x1180")
+            onGlass(1440, 2560)
+            fake.lowered = true
+            tryCompare(child("pageRegion"), "y", 2560 * 0.34)
+            settled()
+            notice.parent = scene.Overlay.overlay
+            notice.show("Voucher accepted again", true, 600000)
+            settled()
+            checkPlaced("kioskNoticeCard", 48, "notice shown again 1440x2560 lowered")
+            notice.close()
+            tryCompare(notice, "visible", false)
+            notice.destroy()
+            fake.lowered = false
+            onGlass(820, 1180)
 
             // A question opened on wide, lowered glass takes its place at once, not only after a resize.
             onGlass(1080, 1920)

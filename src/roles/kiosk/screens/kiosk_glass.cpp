@@ -48,10 +48,14 @@ void KioskGlass::setFitted(bool fitted) {
   if (fitted_ == fitted) return;
   fitted_ = fitted;
   QObject::disconnect(showing_);
+  QObject::disconnect(moved_);
   if (fitted_) {
     // A popup says it is about to show by this signal; anything else attached here has no place to take.
-    if (attachee_->metaObject()->indexOfSignal("aboutToShow()") >= 0)
+    if (attachee_->metaObject()->indexOfSignal("aboutToShow()") >= 0) {
       showing_ = connect(attachee_, SIGNAL(aboutToShow()), this, SLOT(place()));
+      // Given another parent while it shows (a notice shown again): back to the layer at once.
+      moved_ = connect(attachee_, SIGNAL(parentChanged()), this, SLOT(keepPlace()));
+    }
   } else {
     follow(nullptr);
   }
@@ -95,6 +99,10 @@ void KioskGlass::place() {
     attachee_->setProperty("parent", QVariant::fromValue(target));
   attachee_->setProperty("transformOrigin", QVariant::fromValue(QQuickItem::TopLeft));
   attachee_->setProperty("scale", host != nullptr ? host->factor_ : 1.0);
+}
+
+void KioskGlass::keepPlace() {
+  if (attachee_->property("visible").toBool()) place();
 }
 
 void KioskGlass::follow(KioskGlass* host) {

@@ -62,6 +62,9 @@ class KioskGlass : public QObject {
   // Takes the popup's place now (done by itself each time the popup is about to show).
   Q_INVOKABLE void place();
 
+ private Q_SLOTS:
+  void keepPlace();
+
  Q_SIGNALS:
   void popupLayerChanged();
   void factorChanged();
@@ -76,6 +79,7 @@ class KioskGlass : public QObject {
   bool fitted_ = false;
   QPointer<KioskGlass> host_;
   QMetaObject::Connection showing_;
+  QMetaObject::Connection moved_;
   QMetaObject::Connection hostLayer_;
   QMetaObject::Connection hostFactor_;
 };
