@@ -303,9 +303,17 @@ Item {
             compare(child("basketCount").text, "2 ITEMS")
             compare(child("basketTotal").text, Strings.price("GBP", 19))
             tryCompare(FlyToCart, "inFlight", 0, 5000)
-            // An item with questions asks for the sheet.
-            mouseClick(child("kioskItemCard.byo"))
+            // An item with questions asks for the sheet. Its card shows the same plus as every other (the sign is no
+            // control of its own, the whole card is the one tap), and the tap adds nothing, flies nothing and
+            // shows no tick: the sheet's add does that.
+            const byo = child("kioskItemCard.byo")
+            verify(E.findShown(byo, "cardSignPlus") !== null)
+            mouseClick(byo)
             compare(sheetsFake.asked, ["item:byo:GBP"])
+            compare(fake.added.length, 2)
+            compare(FlyToCart.inFlight, 0)
+            verify(!byo.justAdded)
+            verify(E.findShown(byo, "cardSignPlus") !== null)
             // So does an item holding an avoided allergen, though it has no questions.
             fake.avoidAllergens = ["Milk"]
             mouseClick(child("kioskItemCard.cheese"))

@@ -4,6 +4,7 @@ import QtTest
 import Tavrin.Core
 import Tavrin.Kiosk
 import Tavrin.KioskApp
+import Tavrin.KioskPay
 import "elements.js" as E
 
 // The kiosk's pages inside its own frame, over a stand-in of the kiosk's state that answers as the role app's face
@@ -13,7 +14,7 @@ import "elements.js" as E
 // order screen's home, category and search, the item sheet, the allergen sheet, the idle question and start
 // again) in the look check with its picture in build/screenshots/, on 820 x 1180, 1080 x 1920 and 1440 x 2560
 // glass, each also lowered and in Arabic (the plain pictures the screens' own tests take already are left to
-// them).
+// them). And each dialog and sheet stands inside the pages' region, scaled and lowered with the pages.
 Item {
     id: scene
     width: 820
@@ -109,6 +110,23 @@ Item {
         id: frame
         anchors.fill: parent
         app: app
+    }
+
+    // The pay sheets' notice, made on the window's overlay as the sheets make it.
+    Component {
+        id: looseNotice
+        FloatingNotice {}
+    }
+
+    // A question made with the window's overlay as its parent, as sheets made on demand are.
+    Component {
+        id: looseAsk
+        KioskAsk {
+            title: "Made on demand"
+            message: "Its parent is the window's overlay."
+            yesLabel: "YES"
+            noLabel: "NO"
+        }
     }
 
     TestCase {
@@ -280,6 +298,135 @@ Item {
             pictures("kiosk-pages-still-there", "kioskAskTitle")
             mouseClick(child("kioskAskYes"))
             tryCompare(order.stillThereQuestion, "visible", false)
+        }
+
+        // Where a popup's card stands on the window, against the pages' region: scaled by the layout's factor,
+        // inside the region (the bottom 66 % while lowered), centred across it, and centred in it (a dialog), at
+        // its foot (a sheet) or the given design pixels above it (a notice).
+        function checkPlaced(cardName, sheet, label) {
+            const card = child(cardName)
+            const region = child("pageRegion")
+            const f = frame.scaled ? frame.factor : 1
+            const r = card.mapToItem(null, 0, 0, card.width, card.height)
+            const g = region.mapToItem(null, 0, 0, region.width, region.height)
+            const at = label + " " + JSON.stringify(r) + " in " + JSON.stringify(g)
+            fuzzyCompare(r.width, card.width * f, 1, at + ": scaled with the pages")
+            verify(r.x >= g.x - 1 && r.x + r.width <= g.x + g.width + 1, at + ": across the region")
+            verify(r.y >= g.y - 1 && r.y + r.height <= g.y + g.height + 1, at + ": within the region")
+            fuzzyCompare(r.x + r.width / 2, g.x + g.width / 2, 1, at + ": centred across")
+            if (typeof sheet === "number")
+                fuzzyCompare(r.y + r.height, g.y + g.height - sheet * f, 1, at + ": " + sheet + " above the foot")
+            else if (sheet)
+                fuzzyCompare(r.y + r.height, g.y + g.height, 1, at + ": at the foot")
+            else
+                fuzzyCompare(r.y + r.height / 2, g.y + g.height / 2, 2 * f, at + ": centred in the region")
+        }
+        // Each popup, open, on each glass, lowered and not.
+        function checkEachGlass(cardName, sheet) {
+            const cases = [[820, 1180, false], [820, 1180, true], [1080, 1920, false], [1080, 1920, true],
+                           [1440, 2560, false], [1440, 2560, true]]
+            for (let c = 0; c < cases.length; ++c) {
+                const [w, h, lowered] = cases[c]
+                onGlass(w, h)
+                fake.lowered = lowered
+                tryCompare(child("pageRegion"), "y", lowered ? h * 0.34 : 0)
+                settled()
+                checkPlaced(cardName, sheet, cardName + " " + w + "x" + h + (lowered ? " lowered" : ""))
+            }
+            fake.lowered = false
+            onGlass(820, 1180)
+        }
+
+        function test_3_dialogsAndSheetsAreLoweredAndScaledWithThePages() {
+            mouseClick(child("attractLanguageButton"))
+            checkEachGlass("languageDialogCard", false)
+            mouseClick(child("language.en"))
+            tryVerify(function() { return item("language.de") === null })
+
+            push("attractStart", "diningScreen")
+            const order = push("doorTakeaway", "orderScreen")
+            mouseClick(child("orderAllergenButton"))
+            checkEachGlass("allergenSheetCard", true)
+            mouseClick(child("allergenSheetDone"))
+            tryVerify(function() { return item("allergenSheetDone") === null })
+
+            mouseClick(child("basketStartAgain"))
+            tryCompare(order.basketBar.startAgainQuestion, "opened", true)
+            checkEachGlass("kioskAskCard", false)
+            mouseClick(child("kioskAskNo"))
+            tryCompare(order.basketBar.startAgainQuestion, "visible", false)
+
+            // One made on demand over the window's overlay takes the frame shown in its window.
+            const loose = looseAsk.createObject(scene.Overlay.overlay)
+            loose.open()
+            tryCompare(loose, "opened", true)
+            checkEachGlass("kioskAskCard", false)
+            loose.close()
+            tryCompare(loose, "visible", false)
+            loose.destroy()
+
+            // The pay sheets' notice, at the foot of the pages; shown again after being handed the window's overlay
+            // as its parent while it shows (as the sheets do), it stays there.
+            const notice = looseNotice.createObject(scene.Overlay.overlay)
+            notice.show("Voucher accepted", true, 600000)
+            tryCompare(notice, "opened", true)
+            checkPlaced("kioskNoticeCard", 48, "notice 820x1180")
+            onGlass(1440, 2560)
+            fake.lowered = true
+            tryCompare(child("pageRegion"), "y", 2560 * 0.34)
+            settled()
+            notice.parent = scene.Overlay.overlay
+            notice.show("Voucher accepted again", true, 600000)
+            settled()
+            checkPlaced("kioskNoticeCard", 48, "notice shown again 1440x2560 lowered")
+            notice.close()
+            tryCompare(notice, "visible", false)
+            notice.destroy()
+            fake.lowered = false
+            onGlass(820, 1180)
+
+            // A question opened on wide, lowered glass takes its place at once, not only after a resize.
+            onGlass(1080, 1920)
+            fake.lowered = true
+            tryCompare(child("pageRegion"), "y", 1920 * 0.34)
+            order.askIfStillThere()
+            tryCompare(order.stillThereQuestion, "opened", true)
+            settled()
+            checkPlaced("kioskAskCard", false, "still there 1080x1920 lowered")
+            mouseClick(child("kioskAskYes"))
+            tryCompare(order.stillThereQuestion, "visible", false)
+        }
+
+        // The item sheet reads only its own item: what it needs of the whole menu is read once per menu by the
+        // frame's opener, not again on every sheet opened, and read anew when the menu changes.
+        function test_4_theSheetsShareOneReadingOfTheMenu() {
+            push("attractStart", "diningScreen")
+            const order = push("doorTakeaway", "orderScreen")
+            mouseClick(child("railEntry.wraps"))
+            child("categoryGrid")
+            const menu = frame.sheets.menu
+            verify(menu !== null && menu !== undefined, "the opener keeps the menu's digest")
+            let readings = -1
+            for (let round = 0; round < 3; ++round) {
+                const sheet = push("kioskItemCard.wrap", "itemDetailScreen")
+                compare(sheet.menu, menu, "the sheet shares the opener's digest")
+                child("sheetValue.0.0")
+                if (round === 0)
+                    readings = menu.readings
+                verify(readings >= 1, "the menu is read for the first sheet")
+                compare(menu.readings, readings, "opening sheet " + (round + 1) + " reads the menu no more")
+                frame.stack.pop()
+                tryCompare(frame.stack, "currentItem", order)
+                settled()
+            }
+            const before = fake.items
+            fake.items = before.concat([scene.menuItem("juice", "Orange juice", "drinks", 2.5, {})])
+            push("kioskItemCard.wrap", "itemDetailScreen")
+            child("sheetValue.0.0")
+            compare(menu.readings, readings + 1, "a new menu is read once")
+            frame.stack.pop()
+            tryCompare(frame.stack, "currentItem", order)
+            fake.items = before
         }
     }
 }

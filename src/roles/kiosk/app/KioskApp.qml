@@ -21,6 +21,8 @@ import Tavrin.KioskPay
 // What it reads of the role app (`app`): `title`, `kiosk` (`KioskFace`: `precaching`, `precacheProgress`,
 // `isPaired`, `locale`, `lowered`, `loyaltyCardOn`, `setLowered(on)`, `refreshMenuIfChanged()` and what the attract
 // screen reads), the signals `partnerAccepted(label)` and `partnerRefused(error)`; it sets `attractReadsLoyalty`.
+//
+// The kiosk's dialogs and sheets stand in the frame's popup layer (`KioskGlass`), inside the lowered, scaled layout.
 Rectangle {
     id: frame
 
@@ -137,6 +139,10 @@ Rectangle {
                 xScale: frame.scaled ? frame.factor : 1
                 yScale: frame.scaled ? frame.factor : 1
             }
+            // The kiosk's dialogs and sheets (`KioskGlass.fitted`) take the popup layer as parent and this scale, so
+            // they are lowered and scaled with the pages.
+            KioskGlass.popupLayer: popupLayer
+            KioskGlass.factor: frame.scaled ? frame.factor : 1
 
             Rectangle {
                 anchors.fill: parent
@@ -264,6 +270,14 @@ Rectangle {
                     font.pixelSize: 18
                     font.weight: Font.Black
                 }
+            }
+
+            // Where the kiosk's popups stand: the layout's whole box, over the pages.
+            Item {
+                id: popupLayer
+                objectName: "kioskPopupLayer"
+                anchors.fill: parent
+                z: 100
             }
         }
     }

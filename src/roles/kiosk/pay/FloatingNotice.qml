@@ -1,11 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Tavrin.Core
+import Tavrin.Kiosk
 
 // A floating notice at the foot of the kiosk's screen: white heavy text of 18 on dark green (accepted) or dark red
 // (refused), with its mark on the left, for `ms` milliseconds. It does not dim the screen or take its touches.
 Popup {
     id: notice
+
+    // In the kiosk frame's popup layer: lowered and scaled with the pages.
+    KioskGlass.fitted: true
 
     property string text: ""
     property bool good: true
@@ -31,6 +35,7 @@ Popup {
     }
 
     background: Rectangle {
+        objectName: "kioskNoticeCard"
         radius: 14
         color: notice.good ? AppPalette.green800 : AppPalette.red800
     }

@@ -22,7 +22,8 @@ Item {
 
     objectName: "kioskSheets"
 
-    // Where the sheets, dialogs and notices are laid: the window's overlay, above every page.
+    // Where the sheets, dialogs and notices are made: the window's overlay, above every page; each then takes the
+    // kiosk frame's popup layer (`KioskGlass.fitted`), so it is lowered and scaled with the pages.
     function host() {
         return sheets.Overlay.overlay ? sheets.Overlay.overlay : sheets
     }

@@ -11,6 +11,9 @@ import Tavrin.KioskPay
 Popup {
     id: dialog
 
+    // In the kiosk frame's popup layer: lowered and scaled with the pages.
+    KioskGlass.fitted: true
+
     property QtObject kioskState: null
     signal answered(bool used)
 
@@ -25,7 +28,8 @@ Popup {
     padding: 32
     width: parent ? Math.min(parent.width - 64, 640) : 640
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? (parent.height - height) / 2 : 0
+    // Centred by its own measure: a position read from the height the window cuts would move it again.
+    y: parent ? (parent.height - implicitHeight) / 2 : 0
 
     Overlay.modal: Rectangle {
         color: AppTheme.scrim

@@ -13,6 +13,9 @@ import Tavrin.KioskPay
 Popup {
     id: sheet
 
+    // In the kiosk frame's popup layer: lowered and scaled with the pages.
+    KioskGlass.fitted: true
+
     property QtObject kioskState: null
     property bool result: false
     property string notice: ""

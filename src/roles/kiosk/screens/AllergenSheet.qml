@@ -19,7 +19,8 @@ Popup {
     onVisibleChanged: OpenDialogs.track(sheet, visible)
     Component.onDestruction: OpenDialogs.track(sheet, false)
 
-    parent: Overlay.overlay
+    // In the kiosk frame's popup layer: lowered and scaled with the pages.
+    KioskGlass.fitted: true
     modal: true
     dim: true
     focus: true
@@ -36,6 +37,7 @@ Popup {
     }
 
     background: Rectangle {
+        objectName: "allergenSheetCard"
         color: AppPalette.kioskCream
         radius: 28
         // Only the top corners are round.

@@ -14,6 +14,8 @@ import Tavrin.Kiosk
 // Of the kiosk it reads `dineMode` (take-away when its text says "takeaway"), `items` and `categories` (the menu's
 // maps) and calls `add(item, quantity, chosen)` with chosen = [{optionName, value, price, none}] and, when a line is
 // changed, `setQuantity(line.key, 0)` first. `item` is the item's menu map; `line` is {key, quantity, options}.
+// `menu` is the opener's digest of the menu (`KioskSheetMenu`), so that opening a sheet reads only its own item;
+// without one the sheet reads the kiosk's `items` and `categories` itself.
 Rectangle {
     id: screen
 
@@ -23,6 +25,7 @@ Rectangle {
     property var line: null
     // Where the added item's picture flies; the window's overlay when not given.
     property Item overlay: null
+    property KioskSheetMenu menu: null
 
     readonly property alias sheet: sheetState
     readonly property string pictureKey: "kiosk.sheet.picture"
@@ -53,8 +56,14 @@ Rectangle {
         currency: screen.currency
         language: Strings.language
         eatIn: !(screen.kiosk && String(screen.kiosk.dineMode).toLowerCase().indexOf("takeaway") >= 0)
-        menuItems: screen.kiosk && screen.kiosk.items ? screen.kiosk.items : []
-        menuCategories: screen.kiosk && screen.kiosk.categories ? screen.kiosk.categories : []
+        menu: screen.menu ? screen.menu : ownMenu
+    }
+
+    // The menu's digest of a sheet opened without its opener's: read from the kiosk for this sheet alone.
+    KioskSheetMenu {
+        id: ownMenu
+        items: !screen.menu && screen.kiosk && screen.kiosk.items ? screen.kiosk.items : []
+        categories: !screen.menu && screen.kiosk && screen.kiosk.categories ? screen.kiosk.categories : []
     }
 
     function price(amount) { return Strings.price(screen.currency, amount) }

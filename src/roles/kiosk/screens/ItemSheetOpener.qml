@@ -16,7 +16,8 @@ import Tavrin.Kiosk
 //   sheets.changeLine(itemMap, "GBP", basketLine)
 //
 // Both give the pushed page (null without a stack). `overlay` is where an added item's picture flies (the window's
-// content when not given).
+// content when not given). What a sheet needs of the whole menu (`menu`) is read once per menu, here, and every
+// sheet the opener pushes shares it.
 QtObject {
     id: opener
 
@@ -24,6 +25,11 @@ QtObject {
     property Item overlay: null
     // The stack the sheet goes onto when a call names none.
     property var stack: null
+
+    readonly property KioskSheetMenu menu: KioskSheetMenu {
+        items: opener.kiosk && opener.kiosk.items ? opener.kiosk.items : []
+        categories: opener.kiosk && opener.kiosk.categories ? opener.kiosk.categories : []
+    }
 
     readonly property Component page: Component {
         ItemDetailScreen {}
@@ -41,6 +47,7 @@ QtObject {
     function push(stack, item, currency, line) {
         if (!stack || !item) return null
         return stack.push(opener.page, { kiosk: opener.kiosk, item: item, currency: currency || "GBP",
-                                         line: line || null, overlay: opener.overlay })
+                                         line: line || null, overlay: opener.overlay,
+                                         menu: opener.menu })
     }
 }

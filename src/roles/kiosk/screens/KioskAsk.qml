@@ -30,7 +30,8 @@ Popup {
     onVisibleChanged: OpenDialogs.track(ask, visible)
     Component.onDestruction: OpenDialogs.track(ask, false)
 
-    parent: Overlay.overlay
+    // In the kiosk frame's popup layer: lowered and scaled with the pages.
+    KioskGlass.fitted: true
     modal: true
     dim: true
     focus: true
@@ -47,6 +48,7 @@ Popup {
     }
 
     background: Rectangle {
+        objectName: "kioskAskCard"
         color: AppPalette.kioskCream
         border.color: AppPalette.kioskBeige
         border.width: 1

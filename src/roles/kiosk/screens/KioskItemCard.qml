@@ -76,7 +76,7 @@ Button {
 
     Notice {
         id: takeawayNotice
-        parent: card.Overlay.overlay
+        KioskGlass.fitted: true
         objectName: "takeawayOnlyNotice"
         text: Strings.language && Strings.fill("is_takeaway_only", { item: card.name })
     }

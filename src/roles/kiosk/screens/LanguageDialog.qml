@@ -16,7 +16,8 @@ Popup {
     onVisibleChanged: OpenDialogs.track(dialog, visible)
     Component.onDestruction: OpenDialogs.track(dialog, false)
 
-    parent: Overlay.overlay
+    // In the kiosk frame's popup layer: lowered and scaled with the pages.
+    KioskGlass.fitted: true
     modal: true
     dim: true
     focus: true
@@ -24,13 +25,16 @@ Popup {
     padding: 20
     width: parent ? Math.min(520, parent.width - 64) : 520
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? Math.round((parent.height - height) / 2) : 0
+    // Centred by its own measure, as the question is: a position read from the height the window cuts would move it
+    // again.
+    y: parent ? Math.round((parent.height - implicitHeight) / 2) : 0
 
     Overlay.modal: Rectangle {
         color: AppPalette.black35
     }
 
     background: Rectangle {
+        objectName: "languageDialogCard"
         color: AppPalette.kioskCream
         border.color: AppPalette.kioskBeige
         radius: 24

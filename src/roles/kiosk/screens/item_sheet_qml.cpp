@@ -37,21 +37,6 @@ MenuItem itemOf(const QVariant& value) {
   }
 }
 
-template <typename T, typename Read>
-QList<T> listOf(const QVariant& value, Read read) {
-  QList<T> out;
-  const Json j = jsonOf(value);
-  if (!j.is_array()) return out;
-  for (const Json& e : j) {
-    if (!e.is_object()) continue;
-    try {
-      out.append(read(e));
-    } catch (const std::exception&) {
-    }
-  }
-  return out;
-}
-
 QString scrollName(rules::Scroll s) {
   switch (s) {
     case rules::Scroll::sizeRow: return QStringLiteral("size");
@@ -130,20 +115,18 @@ void ItemSheetState::setCurrency(const QString& currency) {
   touch();
 }
 
-void ItemSheetState::setMenuItems(const QVariant& items) {
-  menuItems_ = plain(items);
-  items_ = listOf<MenuItem>(menuItems_, &MenuItem::fromJson);
-  menu_ = rules::menuContext(items_, categories_);
+void ItemSheetState::setMenu(KioskSheetMenu* menu) {
+  if (menu_ == menu) return;
+  QObject::disconnect(menuChanged_);
+  menu_ = menu;
+  // A new menu while the sheet is open changes the drink lists and pictures it shows.
+  if (menu != nullptr) menuChanged_ = connect(menu, &KioskSheetMenu::changed, this, &ItemSheetState::touch);
   touch();
 }
 
-void ItemSheetState::setMenuCategories(const QVariant& categories) {
-  // Only the categories are read again: the items read when they came are kept (reading a large menu's items
-  // again made the sheet slow to open).
-  menuCategories_ = plain(categories);
-  categories_ = listOf<Category>(menuCategories_, &Category::fromJson);
-  menu_ = rules::menuContext(items_, categories_);
-  touch();
+const rules::MenuContext& ItemSheetState::context() const {
+  static const rules::MenuContext none;
+  return menu_ != nullptr ? menu_->context() : none;
 }
 
 QString ItemSheetState::itemName() const { return localised(item_.name, item_.translations, language_); }
@@ -209,7 +192,7 @@ QVariantMap ItemSheetState::group(int i) const {
                           {QStringLiteral("label"), localised(v.value, v.translations, language_, "value")},
                           {QStringLiteral("price"), priceFor(v, eatIn_)},
                           {QStringLiteral("available"), v.available},
-                          {QStringLiteral("image"), rules::valueImage(v, menu_)},
+                          {QStringLiteral("image"), rules::valueImage(v, context())},
                           {QStringLiteral("baseImage"), v.baseImage.value_or(QString())},
                           {QStringLiteral("ownImage"), v.image.value_or(QString())}};
   return {{QStringLiteral("name"), g.name},
@@ -225,14 +208,14 @@ int ItemSheetState::copies(int i, int v) const { return s_.extras.value(i).value
 
 QVariantList ItemSheetState::shownValues(int i) const {
   QVariantList out;
-  for (int v : rules::shownValues(item_, s_, i, menu_)) out << v;
+  for (int v : rules::shownValues(item_, s_, i, context())) out << v;
   return out;
 }
 
-int ItemSheetState::hiddenDrinks(int i) const { return rules::hiddenDrinks(item_, s_, i, menu_); }
+int ItemSheetState::hiddenDrinks(int i) const { return rules::hiddenDrinks(item_, s_, i, context()); }
 
 bool ItemSheetState::isDrinkQuestion(int i) const {
-  return i >= 0 && i < item_.options.size() && rules::isDrinkQuestion(item_.options[i], menu_);
+  return i >= 0 && i < item_.options.size() && rules::isDrinkQuestion(item_.options[i], context());
 }
 
 bool ItemSheetState::hasNoneAnswer(int i) const {
@@ -245,13 +228,13 @@ bool ItemSheetState::isCircleRow(int i) const {
 
 bool ItemSheetState::hasPictures(int i) const {
   if (i < 0 || i >= item_.options.size()) return false;
-  for (int v : rules::shownValues(item_, s_, i, menu_))
-    if (!rules::valueImage(item_.options[i].values[v], menu_).isEmpty()) return true;
+  for (int v : rules::shownValues(item_, s_, i, context()))
+    if (!rules::valueImage(item_.options[i].values[v], context()).isEmpty()) return true;
   return false;
 }
 
 bool ItemSheetState::isPriced(int i) const {
-  return rules::panelPriced(item_, i, rules::shownValues(item_, s_, i, menu_), eatIn_);
+  return rules::panelPriced(item_, i, rules::shownValues(item_, s_, i, context()), eatIn_);
 }
 
 QStringList ItemSheetState::chosenLabels(int i) const { return rules::chosenLabels(item_, s_, i, language_); }
@@ -280,7 +263,7 @@ double ItemSheetState::tileHeight(int i) const { return rules::tileHeight(hasPic
 double ItemSheetState::fontSize(int i, double w) const {
   if (i < 0 || i >= item_.options.size()) return 10;
   QStringList labels;
-  for (int v : rules::shownValues(item_, s_, i, menu_)) {
+  for (int v : rules::shownValues(item_, s_, i, context())) {
     const OptionValue& value = item_.options[i].values[v];
     labels << localised(value.value, value.translations, language_, "value").trimmed();
   }
@@ -349,10 +332,7 @@ QString ItemSheetState::maxWhat() const {
 }
 
 QString ItemSheetState::shot(const QStringList& fragments) const {
-  for (const QString& fragment : fragments)
-    for (const MenuItem& it : items_)
-      if (it.image && !it.image->isEmpty() && it.name.toLower().contains(fragment)) return *it.image;
-  return {};
+  return menu_ != nullptr ? menu_->shot(fragments) : QString();
 }
 
 QVariantMap ItemSheetState::result(const rules::TapResult& r) {

@@ -1,15 +1,18 @@
 #pragma once
 // The item sheet's fields for QML (`ItemSheetState`): it takes the item and, when a basket line is being changed,
 // that line, both as the kiosk gives them to screens (the item as its menu map; the line as {key, quantity,
-// options: [{optionName, value, price, none}]}), and the kiosk's dine mode, language, items and categories. It
+// options: [{optionName, value, price, none}]}), the kiosk's dine mode and language, and what it needs of the whole
+// menu (`menu`, a `KioskSheetMenu` that outlives the sheet, so that opening a sheet reads only its own item). It
 // starts afresh whenever the item or the line is set. Every rule is in `item_sheet.h`; the screens read the answers
 // through the calls below and redraw on `revision`.
 
 #include "core/domain/menu.h"
 #include "roles/kiosk/screens/item_sheet.h"
+#include "roles/kiosk/screens/kiosk_sheet_menu.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,8 +26,7 @@ class ItemSheetState : public QObject {
   Q_PROPERTY(bool eatIn READ eatIn WRITE setEatIn NOTIFY revisionChanged)
   Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY revisionChanged)
   Q_PROPERTY(QString currency READ currency WRITE setCurrency NOTIFY revisionChanged)
-  Q_PROPERTY(QVariant menuItems READ menuItems WRITE setMenuItems NOTIFY revisionChanged)
-  Q_PROPERTY(QVariant menuCategories READ menuCategories WRITE setMenuCategories NOTIFY revisionChanged)
+  Q_PROPERTY(tavrin::KioskSheetMenu* menu READ menu WRITE setMenu NOTIFY revisionChanged)
   Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
   // The item.
@@ -70,10 +72,8 @@ class ItemSheetState : public QObject {
   void setLanguage(const QString& language);
   QString currency() const { return currency_; }
   void setCurrency(const QString& currency);
-  QVariant menuItems() const { return menuItems_; }
-  void setMenuItems(const QVariant& items);
-  QVariant menuCategories() const { return menuCategories_; }
-  void setMenuCategories(const QVariant& categories);
+  KioskSheetMenu* menu() const { return menu_.data(); }
+  void setMenu(KioskSheetMenu* menu);
   int revision() const { return revision_; }
 
   QString itemName() const;
@@ -167,11 +167,10 @@ class ItemSheetState : public QObject {
   bool eatIn_ = true;
   QString language_ = QStringLiteral("en");
   QString currency_ = QStringLiteral("GBP");
-  QVariant menuItems_;
-  QVariant menuCategories_;
-  kiosk_screens::MenuContext menu_;
-  QList<MenuItem> items_;
-  QList<Category> categories_;
+  // The whole menu's digest; an empty one without a menu.
+  const kiosk_screens::MenuContext& context() const;
+  QPointer<KioskSheetMenu> menu_;
+  QMetaObject::Connection menuChanged_;
   QVariantList sections_;
   kiosk_screens::SheetState s_;
   int revision_ = 0;
