@@ -26,6 +26,7 @@
 #include "roles/kiosk/app/kiosk_scan.h"
 #include "roles/kiosk/screens/browse_rules.h"
 #include "roles/kiosk/screens/item_sheet_qml.h"
+#include "roles/kiosk/screens/kiosk_sheet_menu.h"
 #include "roles/kiosk/screens/kiosk_browse.h"
 #include "roles/kiosk/state/kiosk_state.h"
 #include "support/graph/service_graph.h"
@@ -686,18 +687,20 @@ void BM_FitOneSizeAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_FitOneSizeAgain)->Arg(150)->Arg(90)->Unit(benchmark::kMicrosecond);
 
-// The item sheet taking the kiosk's menu of 2,000 item maps and 40 category maps, as each sheet does when it opens
-// (for its drinks and its values' pictures).
+// The sheets' one reading of the kiosk's menu of 2,000 item maps and 40 category maps (for the drinks and the values'
+// pictures), made once per menu and shared by every sheet opened on it, and a sheet opened on it after.
 void BM_ItemSheetMenuRead(benchmark::State& state) {
   const QVariant items = maps(menuItems({}));
   const QVariant categories = maps(menuCategories());
   const QVariant item = twelveValueItem();
   for (auto _ : state) {
+    KioskSheetMenu menu;
+    menu.setItems(items);
+    menu.setCategories(categories);
     ItemSheetState sheet;
     sheet.setItem(item);
-    sheet.setMenuItems(items);
-    sheet.setMenuCategories(categories);
-    benchmark::DoNotOptimize(sheet.revision());
+    sheet.setMenu(&menu);
+    benchmark::DoNotOptimize(sheet.isDrinkQuestion(0));
   }
 }
 BENCHMARK(BM_ItemSheetMenuRead)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include "roles/kiosk/screens/item_sheet.h"
 #include "roles/kiosk/screens/item_sheet_qml.h"
+#include "roles/kiosk/screens/kiosk_sheet_menu.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -443,9 +444,11 @@ TEST(ItemSheetPanels, MenuTakenInEitherOrder) {
       {"items read again", {{true, items}, {false, categories}, {true, items}}},
   };
   for (const Case& c : cases) {
+    KioskSheetMenu menu;
     ItemSheetState sheet;
     sheet.setItem(item);
-    for (const auto& [isItems, value] : c.steps) isItems ? sheet.setMenuItems(value) : sheet.setMenuCategories(value);
+    sheet.setMenu(&menu);
+    for (const auto& [isItems, value] : c.steps) isItems ? menu.setItems(value) : menu.setCategories(value);
     EXPECT_TRUE(sheet.isDrinkQuestion(0)) << c.name;
     EXPECT_EQ(sheet.shownValues(0), (QVariantList{3, 6, 0, 1, 2})) << c.name;
     EXPECT_EQ(sheet.hiddenDrinks(0), 3) << c.name;

@@ -404,7 +404,7 @@ Item {
             const order = push("doorTakeaway", "orderScreen")
             mouseClick(child("railEntry.wraps"))
             child("categoryGrid")
-            const menu = frame.sheets.menu
+            const menu = frame.itemSheets.menu
             verify(menu !== null && menu !== undefined, "the opener keeps the menu's digest")
             let readings = -1
             for (let round = 0; round < 3; ++round) {

@@ -46,7 +46,7 @@ Popup {
         answering = false
     }
 
-    parent: Overlay.overlay
+    KioskGlass.fitted: true
     modal: true
     dim: true
     focus: false
