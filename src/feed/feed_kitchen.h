@@ -87,6 +87,9 @@ class FeedKitchen : public QObject {
     int rollDots = 0;
     bool collection = false;
     bool drawOnHub = false;  // the hub draws the ticket for a graphic roll
+    // Linked to a shop hub that another device hosts: the hub prints each order it takes on the shop's network
+    // printers, so this device leaves those to it and prints on its own printers only.
+    bool hubPrints = false;
   };
   // Where a printed ticket is reported and remembered.
   struct Remembered {
