@@ -156,7 +156,7 @@ Receipt FeedKitchen::ticketFor(const Order& order, bool tallIsWide) const {
   return ticket;
 }
 
-QCoro::Task<FeedKitchen::Planned> FeedKitchen::plan(Order order, bool forStations) {
+QCoro::Task<FeedKitchen::Planned> FeedKitchen::plan(Order order, bool forStations, bool hubsPrinters) {
   std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
   const bool serial = co_await scope_(roll->serialRoll());
   Planned p;
@@ -168,7 +168,7 @@ QCoro::Task<FeedKitchen::Planned> FeedKitchen::plan(Order order, bool forStation
   p.rollDots = c_.printers ? c_.printers->ownRollWidth() : s_.printerSettings.head().dots;
   p.station = c_.station;
   p.drawOnHub = !p.collection && !serial;
-  p.hubPrints = !(c_.session && c_.session->shouldHostMaster()) && c_.hosting->lanConnected();
+  p.hubPrints = !(c_.session && c_.session->shouldHostMaster()) && (hubsPrinters || c_.hosting->lanConnected());
   p.order = std::move(order);
   if (forStations && c_.printers) {
     p.printers = c_.printers;
@@ -275,13 +275,13 @@ void FeedKitchen::printSoon() {
   if (!printQueue_.empty()) QTimer::singleShot(0, this, [this] { c_.spawn(printLoop(), "printing kitchen tickets"); });
 }
 
-void FeedKitchen::queuePrint(const Order& order, bool retry) {
+void FeedKitchen::queuePrint(const Order& order, bool retry, bool hubsPrinters) {
   const QString key = feed::copyKeyOf(order);
   if (queuedKeys_.contains(key)) return;
   queuedKeys_.insert(key);
   // Owed from now on: if the till stops before it prints, the next feed prints it.
   s_.memory.owe(key, feed::keysOf(order));
-  printQueue_.push_back(KitchenJob{order, retry, false});
+  printQueue_.push_back(KitchenJob{order, retry, false, hubsPrinters});
 }
 
 QCoro::Task<> FeedKitchen::printLoop() {
@@ -310,7 +310,7 @@ QCoro::Task<> FeedKitchen::printOne(KitchenJob job) {
   }
 
   // Made while the feed is here; printed, reported and remembered by a step that finishes without it.
-  Planned planned = co_await scope_(plan(job.order, true));
+  Planned planned = co_await scope_(plan(job.order, true, job.hubsPrinters));
   Remembered r;
   r.memory = &s_.memory;
   r.registry = &s_.printed;
