@@ -4,12 +4,20 @@
 # Without a cloud base (TAVRIN_CLOUD_BASE unset), a stand-in of the stand-alone account service is started on
 # 127.0.0.1 first and the application is given its address, so that a new shop can be registered on this machine
 # alone; it stops when the application exits. With TAVRIN_CLOUD_BASE set, nothing else is started.
+#
+# With --shop, a whole shop on this machine instead: the shop cloud stand-in, a printer per station whose tickets go
+# to files, and seven devices paired through the stand-in (scripts/shop.sh says more).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 # The folder keeps its warning setting (on unless turned off): the build scripts/test.sh makes, and the other way
 # round.
 "$root/scripts/build.sh"
+
+if [[ "${1:-}" == "--shop" ]]; then
+  shift
+  exec "$root/scripts/shop.sh" "$@"
+fi
 
 if [[ -n "${TAVRIN_CLOUD_BASE:-}" ]]; then
   exec "$root/build/bin/tavrin_app" "$@"
