@@ -23,6 +23,9 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -60,10 +63,41 @@ int statusRank(const QString& status) {
   return i < 0 ? -1 : int(i);
 }
 
-// The shop's cloud, as its devices see it: the device API on 127.0.0.1. One pairing code per device (its token and
+// An order as the records hold it.
+struct StoredOrder {
+  QString cloudId;
+  QString clientId;
+  QString number;
+  QString status = QStringLiteral("received");
+  double total = 0;
+  int posts = 0;           // how many times it was posted (a repeat is answered with the stored order)
+  QStringList posters;     // the devices that posted it, in order
+  Json body;               // as first posted
+  QString createdAt;
+  QStringList statuses;    // every status change the records were sent, in order
+  bool movedBack = false;  // a change that lowered its status
+};
+// The shop's cloud as the test sees it: where the devices reach it, the code that pairs each, where the hub till
+// said its hub listens, and the orders it holds.
+class Cloud {
+ public:
+  virtual ~Cloud() = default;
+  virtual QString base() const = 0;
+  virtual QString codeOf(const QString& key) const = 0;
+  virtual std::optional<int> hubPort() = 0;
+  virtual std::map<QString, StoredOrder> orders() = 0;
+  // What the devices asked lately (for a failure's message), when it is known.
+  virtual std::string asked() const { return {}; }
+  // The menu the day rings: a grill item and a bar item, each with its category.
+  QString mainCategory, main, drinkCategory, drink;
+  // The stations whose printers the hub prints every order on, and the other printers' (no hub ticket there).
+  QStringList hubPrinters, otherPrinters;
+};
+
+// A fake of the shop's cloud, in the test: the device API on 127.0.0.1. One pairing code per device (its token and
 // profile), the hub till's address handed to the others, a menu of a grill item and a bar item, the shop's three
 // printers, and a store of the orders posted to it, kept once by "clientOrderId" as the records keep them.
-class ShopCloud {
+class ShopCloud : public Cloud {
  public:
   struct Device {
     QString key;  // the test's name for it
@@ -73,35 +107,32 @@ class ShopCloud {
     QString name;
     bool hub = false;
   };
-  struct StoredOrder {
-    QString cloudId;
-    QString clientId;
-    QString number;
-    QString status = QStringLiteral("received");
-    double total = 0;
-    int posts = 0;           // how many times it was posted (a repeat is answered with the stored order)
-    QStringList posters;     // the devices that posted it, in order
-    Json body;               // as first posted
-    QString createdAt;
-    QStringList statuses;    // every status change the records were sent, in order
-    bool movedBack = false;  // a change that lowered its status
-  };
 
-  ShopCloud(quint16 kitchenPort, quint16 barPort, quint16 counterPort)
-      : kitchenPort_(kitchenPort), barPort_(barPort), counterPort_(counterPort) {
+
+  // The printers' ports by station: the kitchen's (which takes the grill's tickets), the bar's, the counter's.
+  explicit ShopCloud(const std::map<QString, quint16>& ports)
+      : kitchenPort_(ports.at("kitchen")), barPort_(ports.at("bar")), counterPort_(ports.at("counter")) {
     devices_ = {{"hub", "111111", "shop-token-hub-till-0123456", "pos", "Front till", true},
                 {"till2", "222222", "shop-token-second-till-01234", "pos", "Back till", false},
                 {"kitchen", "333333", "shop-token-kitchen-0123456789", "kitchen", "Kitchen pass", false},
                 {"board", "444444", "shop-token-board-01234567890", "status-board", "Collection board", false}};
     server.setResponder([this](const RecordedRequest& r) { return answer(r); });
+    mainCategory = "Mains";
+    main = "Burger";
+    drinkCategory = "Drinks";
+    drink = "Cola";
+    hubPrinters = {"kitchen"};
+    otherPrinters = {"bar", "counter"};
   }
-  QString base() const { return server.baseUrl(); }
-  QString codeOf(const QString& key) const {
+  QString base() const override { return server.baseUrl(); }
+  QString codeOf(const QString& key) const override {
     for (const Device& d : devices_)
       if (d.key == key) return d.code;
     return {};
   }
-  const std::map<QString, StoredOrder>& orders() const { return orders_; }
+  std::map<QString, StoredOrder> orders() override { return orders_; }
+  std::optional<int> hubPort() override { return hubPort_; }
+  void forgetHub() { hubPort_.reset(); }
   // The order the records hold under either of its ids.
   StoredOrder* find(const QString& id) {
     if (auto it = orders_.find(id); it != orders_.end()) return &it->second;
@@ -110,7 +141,8 @@ class ShopCloud {
     return nullptr;
   }
   // What the devices asked, in order (for a failure's message).
-  std::string asked(int last = 60) const {
+  std::string asked() const override {
+    const int last = 60;
     std::string out;
     const auto& all = server.requests();
     for (qsizetype i = std::max<qsizetype>(0, all.size() - last); i < all.size(); ++i)
@@ -118,7 +150,6 @@ class ShopCloud {
     return out;
   }
 
-  std::optional<int> hubPort;
   FakeHttpServer server;
 
  private:
@@ -150,7 +181,7 @@ class ShopCloud {
             {{"name", "The Crown"}, {"subdomain", "the-crown"}, {"currency", "GBP"}, {"syncMode", "hybrid"},
              {"cloudSync", "instant"}, {"stationPrinters", printers()}}},
            {"branding", {{"displayName", "The Crown"}}}};
-    if (!d.hub && hubPort) p["master"] = Json{{"host", "127.0.0.1"}, {"port", *hubPort}};
+    if (!d.hub && hubPort_) p["master"] = Json{{"host", "127.0.0.1"}, {"port", *hubPort_}};
     return p;
   }
   static Json menu() {
@@ -208,7 +239,7 @@ class ShopCloud {
       return ScriptedResponse::json({{"branchKey", "whole-shop-secret-key"}, {"peers", Json::array()}});
     if (r.method == "POST" && r.path == "/api/device/me/lan") {
       const int port = r.json().value("port", 0);
-      if (d->hub && port > 0) hubPort = port;
+      if (d->hub && port > 0) hubPort_ = port;
       return ScriptedResponse::json({{"ok", true}});
     }
     if (r.method == "GET" && r.path == "/api/device/menu-version")
@@ -247,6 +278,101 @@ class ShopCloud {
   quint16 counterPort_;
   QList<Device> devices_;
   std::map<QString, StoredOrder> orders_;
+  std::optional<int> hubPort_;
+};
+
+// The shop cloud stand-in (tools/shop_cloud) as its own process on 127.0.0.1, with a folder of its own and the
+// shop's printers, the grill's and the bar's. The test reads what it holds through the device API, as a device it
+// paired itself (the signage screen's code, which no device of the day uses).
+class StandIn : public Cloud {
+ public:
+  explicit StandIn(const std::map<QString, quint16>& ports) {
+    mainCategory = "Mains";
+    main = "Steak";
+    drinkCategory = "Drinks";
+    drink = "Soft drink";
+    // No printer serves the kitchen as such: the hub prints each order on every one.
+    hubPrinters = {"grill", "bar"};
+    QStringList args{"--folder", folder_.path(), "--port", "0"};
+    for (const auto& [station, port] : ports) args << "--printer" << QStringLiteral("%1=127.0.0.1:%2").arg(station).arg(port);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(folder_.path() + "/output.txt");
+    process_.start(QStringLiteral(TAVRIN_SHOP_CLOUD), args);
+    process_.waitForStarted(10000);
+    waitUntil([&] { return !read("address").isEmpty() || process_.state() == QProcess::NotRunning; }, 30000);
+    base_ = read("address").trimmed();
+    for (const QString& line : read("codes.txt").split('\n', Qt::SkipEmptyParts)) {
+      const QStringList parts = line.simplified().split(' ');
+      if (parts.size() == 2) codes_.insert(parts[0], parts[1]);
+    }
+    const Json claimed = call("POST", "/api/device/claim", Json{{"code", codes_.value("signage").toStdString()}});
+    token_ = QString::fromStdString(claimed.value("token", std::string()));
+  }
+  ~StandIn() override {
+    process_.kill();
+    process_.waitForFinished(10000);
+  }
+  bool up() const { return !base_.isEmpty() && !token_.isEmpty(); }
+  QString base() const override { return base_; }
+  QString codeOf(const QString& key) const override {
+    return codes_.value(key == QLatin1String("hub") ? QStringLiteral("till") : key);
+  }
+  std::optional<int> hubPort() override {
+    const Json me = call("GET", "/api/device/me");
+    if (!me.contains("master") || !me["master"].is_object()) return std::nullopt;
+    return me["master"].value("port", 0);
+  }
+  std::map<QString, StoredOrder> orders() override {
+    std::map<QString, StoredOrder> out;
+    const Json list = call("GET", "/api/device/orders?view=all");
+    if (!list.is_array()) return out;
+    for (const Json& row : list) {
+      StoredOrder o;
+      o.cloudId = jr::textOr(row, {"_id"});
+      o.clientId = jr::textOr(row, {"clientOrderId"});
+      o.number = jr::textOr(row, {"orderNumber"});
+      o.status = jr::textOr(row, {"status"});
+      o.total = jr::numberOr(row, {"totalAmount"}, 0.0);
+      o.body = row;
+      o.posts = 1;
+      int rank = -1;
+      for (const Json& step : row.value("statusHistory", Json::array())) {
+        const QString status = jr::textOr(step, {"status"});
+        o.statuses << status;
+        if (statusRank(status) < rank) o.movedBack = true;
+        rank = std::max(rank, statusRank(status));
+      }
+      out[o.clientId.isEmpty() ? o.cloudId : o.clientId] = std::move(o);
+    }
+    return out;
+  }
+  std::string asked() const override { return read("output.txt").right(3000).toStdString(); }
+
+ private:
+  QString read(const QString& name) const {
+    QFile f(folder_.path() + "/" + name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  // One request to the stand-in, answered within 20 s; its JSON (null when there is none).
+  Json call(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt) const {
+    QNetworkRequest request(QUrl(base_ + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!token_.isEmpty()) request.setRawHeader("x-device-token", token_.toUtf8());
+    const QByteArray bytes = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    QNetworkReply* reply = network_.sendCustomRequest(request, method, bytes);
+    waitUntil([&] { return reply->isFinished(); }, 20000);
+    const QByteArray answer = reply->isFinished() ? reply->readAll() : QByteArray();
+    reply->abort();
+    reply->deleteLater();
+    return jr::parse(answer.toStdString()).value_or(Json());
+  }
+
+  QTemporaryDir folder_;
+  QProcess process_;
+  QString base_;
+  QString token_;
+  QHash<QString, QString> codes_;
+  mutable QNetworkAccessManager network_;
 };
 
 // The callout number a hub kitchen ticket carries ("#1234" in large type), or "" for any other job: a raster
@@ -279,9 +405,25 @@ class WholeShop : public ::testing::Test {
       : orders_(envNumber("TAVRIN_SHOP_ORDERS", kShortDay ? 4 : 8)),
         kills_(envNumber("TAVRIN_SHOP_KILLS", kShortDay ? 1 : 3)),
         seed_(quint32(envNumber("TAVRIN_SHOP_SEED", int(QRandomGenerator::global()->bounded(1 << 30))))),
-        random_(seed_),
-        cloud_(kitchen_.port(), bar_.port(), counter_.port()) {
-    std::printf("whole shop: seed %u, %d orders, %d kills\n", seed_, orders_, kills_);
+        random_(seed_) {
+    // The stand-in by default; TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against the test's own fake instead.
+    const bool fake = qEnvironmentVariable("TAVRIN_SHOP_FAKE_CLOUD") == QLatin1String("1");
+    const QStringList stations = fake ? QStringList{"kitchen", "bar", "counter"} : QStringList{"grill", "bar"};
+    std::map<QString, quint16> ports;
+    for (const QString& station : stations) {
+      printers_[station] = std::make_unique<FakeTcpPrinter>();
+      ports[station] = printers_[station]->port();
+    }
+    if (fake) {
+      fake_ = new ShopCloud(ports);
+      cloud_.reset(fake_);
+    } else {
+      auto standIn = std::make_unique<StandIn>(ports);
+      standInUp_ = standIn->up();
+      cloud_ = std::move(standIn);
+    }
+    std::printf("whole shop: seed %u, %d orders, %d kills, %s\n", seed_, orders_, kills_,
+                fake ? "the test's cloud" : "the shop cloud stand-in");
   }
 
   ShopDevice& device(const QString& key) {
@@ -289,7 +431,7 @@ class WholeShop : public ::testing::Test {
       if (d->key == key) return *d;
     auto d = std::make_unique<ShopDevice>();
     d->key = key;
-    d->app = std::make_unique<App>(d->home->path(), cloud_.base());
+    d->app = std::make_unique<App>(d->home->path(), cloud_->base());
     d->app->setEnv("TAVRIN_HUB_LOOPBACK", "1");
     devices_.push_back(std::move(d));
     return *devices_.back();
@@ -304,7 +446,7 @@ class WholeShop : public ::testing::Test {
     ShopDevice& d = device("hub");
     App& till = *d.app;
     if (!till.start()) return ::testing::AssertionFailure() << "the hub till did not start: " << till.output().toStdString();
-    if (!pairWithCode(till, cloud_.codeOf("hub"))) return ::testing::AssertionFailure() << "the hub till did not pair";
+    if (!pairWithCode(till, cloud_->codeOf("hub"))) return ::testing::AssertionFailure() << "the hub till did not pair";
     if (!till.shows("confirmTitle") || !till.click("confirmOk") || !till.gone("confirmTitle"))
       return ::testing::AssertionFailure() << "no branch-master question on the hub till";
     if (!till.logged("role app started")) return ::testing::AssertionFailure() << logOf("hub");
@@ -317,9 +459,9 @@ class WholeShop : public ::testing::Test {
         !waitUntil([&] { return kept("preferences.json", "app.isMaster").toBool(); }, 20000))
       return ::testing::AssertionFailure() << "the hub till kept no shop key: " << logOf("hub");
     till.kill();
-    cloud_.hubPort.reset();
+    if (fake_) fake_->forgetHub();
     if (!till.start()) return ::testing::AssertionFailure() << till.output().toStdString();
-    if (!waitUntil([&] { return cloud_.hubPort.has_value(); }, 30000))
+    if (!hubListens())
       return ::testing::AssertionFailure() << "the hub till's hub did not come up: " << logOf("hub");
     d.screen = QStringLiteral("homeTouch-Sales");
     return till.shows(d.screen) ? ::testing::AssertionSuccess()
@@ -333,7 +475,7 @@ class WholeShop : public ::testing::Test {
     if (!app.start()) return ::testing::AssertionFailure() << key.toStdString() << " did not start";
     if (key != QLatin1String("till2") && key != QLatin1String("hub"))
       app.send({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}});
-    if (!pairWithCode(app, cloud_.codeOf(key))) return ::testing::AssertionFailure() << key.toStdString() << " did not pair";
+    if (!pairWithCode(app, cloud_->codeOf(key))) return ::testing::AssertionFailure() << key.toStdString() << " did not pair";
     if (key == QLatin1String("till2") || key == QLatin1String("kitchen")) {
       if (!app.shows("confirmTitle") || !app.click("confirmCancel") || !app.gone("confirmTitle"))
         return ::testing::AssertionFailure() << "no branch-master question on " << key.toStdString();
@@ -347,35 +489,69 @@ class WholeShop : public ::testing::Test {
   // SIGKILL, and a start again on the same folder, up on its screen.
   ::testing::AssertionResult killAndRestart(const QString& key) {
     ShopDevice& d = device(key);
+    const bool till = key == QLatin1String("till2") || key == QLatin1String("hub");
+    const qsizetype welcomed = d.app->deviceLog().count(QStringLiteral("the hub takes on"));
     d.app->kill();
     ++d.kills;
     ++killed_;
-    if (key == QLatin1String("hub")) cloud_.hubPort.reset();
+    if (key == QLatin1String("hub") && fake_) fake_->forgetHub();
     if (!d.app->start()) return ::testing::AssertionFailure() << key.toStdString() << " did not start again";
     if (key != QLatin1String("till2") && key != QLatin1String("hub"))
       d.app->send({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}});
-    if (key == QLatin1String("hub") && !waitUntil([&] { return cloud_.hubPort.has_value(); }, 30000))
+    if (key == QLatin1String("hub") && !hubListens())
       return ::testing::AssertionFailure() << "the hub did not come up again: " << logOf(key);
-    return d.app->shows(d.screen, 30000) ? ::testing::AssertionSuccess()
-                                         : ::testing::AssertionFailure() << key.toStdString() << " shows no "
-                                                                         << d.screen.toStdString() << " after a kill: "
-                                                                         << logOf(key);
+    if (!d.app->shows(d.screen, 30000))
+      return ::testing::AssertionFailure() << key.toStdString() << " shows no " << d.screen.toStdString()
+                                           << " after a kill: " << logOf(key);
+    // A till rings again once its link to the hub is up again (the hub welcomed it). An order rung before then is
+    // numbered by the till itself, from the same first number the hub counts from, and may share its number with
+    // one the hub called: the day does not ring on a till cut off from the hub.
+    if (till && !waitUntil([&] { return d.app->deviceLog().count(QStringLiteral("the hub takes on")) > welcomed; }, 30000))
+      return ::testing::AssertionFailure() << key.toStdString() << " is not linked to the hub again: " << logOf(key);
+    return ::testing::AssertionSuccess();
+  }
+
+  // The hub till told the cloud where its hub listens, and something listens there.
+  bool hubListens() {
+    return waitUntil([&] {
+      const std::optional<int> port = cloud_->hubPort();
+      if (!port || *port <= 0) return false;
+      QTcpSocket probe;
+      probe.connectToHost(QHostAddress::LocalHost, quint16(*port));
+      return probe.waitForConnected(2000);
+    }, 30000);
   }
 
   // A counter order rung on a till and paid in cash: a burger, and a cola with every other one. True once the
   // till's screen confirmed the payment (its sale summary), and then back on the register.
   bool counterOrder(App& till, bool withDrink) {
-    // A till started again opens on its home screen; the register is a tap away.
-    if (till.has("homeTouch-Sales") && !till.click("homeTouch-Sales")) return false;
-    if (!till.shows("register.grid")) return false;
-    if (!till.tap("Mains") || !till.tap("Burger", "register.grid")) return false;
-    if (withDrink && (!till.click("register.backToCategories") || !till.tap("Drinks") || !till.tap("Cola", "register.grid")))
+    const auto step = [&](bool ok, const char* what) {
+      if (!ok) failedStep_ = QString::fromLatin1(what);
+      return ok;
+    };
+    // A till started again opens on its home screen; the register is a tap away. A till that has just started may
+    // still make its role app again once it reads its profile (back on the home screen): the tap is made again
+    // until the register is up.
+    const bool onRegister = waitUntil([&] {
+      if (till.has("register.grid")) return true;
+      if (till.has("homeTouch-Sales")) till.send({{"cmd", "click"}, {"name", "homeTouch-Sales"}});
       return false;
-    if (!till.click("ticketPanel.main") || !till.shows("checkoutScreen") || !till.click("keyCash") ||
-        !till.click("quick20") || !till.shows("saleSummary"))
+    }, 30000);
+    if (!step(onRegister, "register")) return false;
+    if (till.has("register.backToCategories") && !step(till.click("register.backToCategories"), "categories"))
+      return false;
+    if (!step(till.tap(cloud_->mainCategory), "main's category") || !step(till.tap(cloud_->main, "register.grid"), "main"))
+      return false;
+    if (withDrink && (!step(till.click("register.backToCategories"), "back") ||
+                      !step(till.tap(cloud_->drinkCategory), "drink's category") ||
+                      !step(till.tap(cloud_->drink, "register.grid"), "drink")))
+      return false;
+    if (!step(till.click("ticketPanel.main"), "pay") || !step(till.shows("checkoutScreen"), "checkout") ||
+        !step(till.click("keyCash"), "cash") || !step(till.click("quick50"), "note") ||
+        !step(till.shows("saleSummary"), "summary"))
       return false;
     ++confirmed_;
-    return till.click("summaryMain") && till.gone("checkoutScreen") && till.click("register.backToCategories");
+    return step(till.click("summaryMain"), "done") && step(till.gone("checkoutScreen"), "checkout closed");
   }
 
   // The cards the kitchen shows that still have a step before ready.
@@ -405,20 +581,22 @@ class WholeShop : public ::testing::Test {
     }
   }
 
-  FakeTcpPrinter kitchen_;
-  FakeTcpPrinter bar_;
-  FakeTcpPrinter counter_;  // the receipts
+  std::map<QString, std::unique_ptr<FakeTcpPrinter>> printers_;  // by station
   const int orders_;
   const int kills_;
   const quint32 seed_;
   QRandomGenerator random_;
-  ShopCloud cloud_;
+  std::unique_ptr<Cloud> cloud_;
+  ShopCloud* fake_ = nullptr;  // the cloud, when it is the test's own
+  bool standInUp_ = true;
   std::vector<std::unique_ptr<ShopDevice>> devices_;
   int confirmed_ = 0;
+  QString failedStep_;  // the step of the last order that did not get through
   int killed_ = 0;
 };
 
 TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
+  ASSERT_TRUE(standInUp_) << "the shop cloud stand-in did not start: " << cloud_->asked();
   ASSERT_TRUE(pairHubTill());
   ASSERT_TRUE(pair("till2", "homeTouch-Sales"));
   ASSERT_TRUE(pair("kitchen", "kdsScreen"));
@@ -431,78 +609,89 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
     killsAt.emplace(int(random_.bounded(std::max(1, orders_))), killable[int(random_.bounded(int(killable.size())))]);
 
   for (int i = 0; i < orders_; ++i) {
-    App& till = *device(i % 2 == 0 ? "hub" : "till2").app;
-    ASSERT_TRUE(counterOrder(till, i % 2 == 1)) << "order " << i << " on " << (i % 2 == 0 ? "the hub till" : "the second till")
-                                                << ": " << logOf(i % 2 == 0 ? "hub" : "till2");
+    const QString at = i % 2 == 0 ? "hub" : "till2";
+    ASSERT_TRUE(counterOrder(*device(at).app, i % 2 == 1))
+        << "order " << i << " on " << at.toStdString() << " stopped at " << failedStep_.toStdString() << ": " << logOf(at);
     auto [from, to] = killsAt.equal_range(i);
     for (auto it = from; it != to; ++it) ASSERT_TRUE(killAndRestart(it->second));
     bumpAll(*device("kitchen").app);
   }
 
   // The day's last orders reach the records and the kitchen has bumped every one to ready.
+  std::map<QString, StoredOrder> stored;
   const auto allReady = [&] {
-    if (int(cloud_.orders().size()) < confirmed_) return false;
-    for (const auto& [cid, o] : cloud_.orders())
+    stored = cloud_->orders();
+    if (int(stored.size()) < confirmed_) return false;
+    for (const auto& [cid, o] : stored)
       if (o.status != QLatin1String("ready")) return false;
     return true;
   };
   EXPECT_TRUE(waitUntil([&] {
     bumpAll(*device("kitchen").app);
     return allReady();
-  }, 60000)) << cloud_.orders().size() << " stored of " << confirmed_ << " confirmed; " << cloud_.asked();
+  }, 60000)) << stored.size() << " stored of " << confirmed_ << " confirmed; " << cloud_->asked();
+  const auto lastChange = std::chrono::steady_clock::now();
 
   // Every order a till confirmed is in the records once.
   int reposted = 0;
-  for (const auto& [cid, o] : cloud_.orders()) reposted += o.posts > 1;
-  if (qEnvironmentVariableIsSet("TAVRIN_SHOP_DUMP"))
-    for (const auto& [cid, o] : cloud_.orders())
-      std::printf("%s by %s: callout %s %s\n", qPrintable(cid), qPrintable(o.posters.join(",")),
-                  o.body.value("callout", std::string()).c_str(), o.body.value("orderNumber", std::string()).c_str());
+  for (const auto& [cid, o] : stored) reposted += o.posts > 1;
+  EXPECT_EQ(int(stored.size()), confirmed_) << cloud_->asked();
+
+  // No two orders under one number: the number is how the kitchen, the board and the customer tell them apart.
+  std::map<QString, QStringList> byNumber;
+  for (const auto& [cid, o] : stored) byNumber[digitsOf(o.number)] << cid;
+  for (const auto& [number, ids] : byNumber)
+    EXPECT_EQ(ids.size(), 1) << "orders " << ids.join(", ").toStdString() << " are all number " << number.toStdString();
+
+  // No status went back.
+  for (const auto& [cid, o] : stored)
+    EXPECT_FALSE(o.movedBack) << cid.toStdString() << " went " << o.statuses.join(" -> ").toStdString();
+
+  // The hub prints one ticket of the whole order as it takes it, on the printers that serve the kitchen (on every
+  // printer when none does): each order's ticket is on each of those once, and nowhere else.
+  int twice = 0;
+  int never = 0;
+  for (auto& [station, printer] : printers_) {
+    ASSERT_TRUE(printer->settle());
+    std::map<QString, int> tickets;
+    int hubTickets = 0;
+    for (const QByteArray& job : printer->jobs())
+      if (const QString n = calloutOf(job); !n.isEmpty()) {
+        ++tickets[n];
+        ++hubTickets;
+      }
+    if (!cloud_->hubPrinters.contains(station)) {
+      EXPECT_EQ(hubTickets, 0) << "kitchen tickets at the " << station.toStdString();
+      continue;
+    }
+    for (const auto& [cid, o] : stored) {
+      const int got = tickets[digitsOf(o.number)];
+      twice += got > 1;
+      never += got == 0;
+      EXPECT_EQ(got, 1) << "order " << o.number.toStdString() << " printed " << got << " time(s) at the "
+                        << station.toStdString();
+    }
+    EXPECT_EQ(hubTickets, int(stored.size())) << "at the " << station.toStdString();
+  }
   if (qEnvironmentVariableIsSet("TAVRIN_SHOP_DUMP")) {
     const QString folder = qEnvironmentVariable("TAVRIN_SHOP_DUMP");
     QDir().mkpath(folder);
-    for (const auto& [name, printer] : {std::pair{"kitchen", &kitchen_}, std::pair{"bar", &bar_}}) {
+    for (const auto& [station, printer] : printers_) {
       const QList<QByteArray> jobs = printer->jobs();
       for (qsizetype i = 0; i < jobs.size(); ++i) {
-        QFile f(QStringLiteral("%1/%2-%3.bin").arg(folder, QString::fromLatin1(name)).arg(i));
+        QFile f(QStringLiteral("%1/%2-%3.bin").arg(folder, station).arg(i));
         if (f.open(QIODevice::WriteOnly)) f.write(jobs[i]);
       }
     }
-    for (const RecordedRequest& r : cloud_.server.requests())
-      if (r.method == "POST" || r.method == "PATCH")
-        std::printf("%s %s %s\n", qPrintable(r.method), qPrintable(r.path), r.header("x-device-token").left(20).constData());
+    for (const auto& [cid, o] : stored)
+      std::printf("%s by %s: number %s, %s\n", qPrintable(cid), qPrintable(o.posters.join(",")), qPrintable(o.number),
+                  qPrintable(o.statuses.join(" -> ")));
   }
-  EXPECT_EQ(int(cloud_.orders().size()), confirmed_) << cloud_.asked();
 
-  // No status went back.
-  for (const auto& [cid, o] : cloud_.orders())
-    EXPECT_FALSE(o.movedBack) << cid.toStdString() << " went " << o.statuses.join(" -> ").toStdString();
-
-  // The hub prints one ticket of the whole order as it takes it, on the printers that serve the kitchen: each
-  // order's ticket is on the kitchen's printer once, and no kitchen ticket reaches the bar's or the counter's.
-  ASSERT_TRUE(kitchen_.settle());
-  ASSERT_TRUE(bar_.settle());
-  ASSERT_TRUE(counter_.settle());
-  std::map<QString, int> tickets;
-  for (const QByteArray& job : kitchen_.jobs()) ++tickets[calloutOf(job)];
-  int twice = 0;
-  int never = 0;
-  for (const auto& [cid, o] : cloud_.orders()) {
-    const int got = tickets[digitsOf(o.number)];
-    twice += got > 1;
-    never += got == 0;
-    EXPECT_EQ(got, 1) << "order " << o.number.toStdString() << " printed " << got << " time(s) in the kitchen";
-  }
-  EXPECT_EQ(int(kitchen_.jobs().size()), int(cloud_.orders().size()));
-  for (FakeTcpPrinter* other : {&bar_, &counter_})
-    for (const QByteArray& job : other->jobs())
-      EXPECT_TRUE(calloutOf(job).isEmpty()) << "a kitchen ticket at the " << (other == &bar_ ? "bar" : "counter");
-
-  // The board calls every order ready within 10 s of the last bump.
+  // The board calls every order ready within 10 s of the last change.
   App& board = *device("board").app;
-  const auto settleStart = std::chrono::steady_clock::now();
   const auto boardShowsAll = [&] {
-    for (const auto& [cid, o] : cloud_.orders()) {
+    for (const auto& [cid, o] : stored) {
       const QJsonObject ready{{"cmd", "findText"}, {"text", digitsOf(o.number)}, {"within", "readyColumn"}};
       if (!board.send(ready).value("found").toBool()) return false;
     }
@@ -510,13 +699,13 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   };
   const bool settled = waitUntil(boardShowsAll, 10000);
   const auto settleMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - settleStart).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
   EXPECT_TRUE(settled) << "the board does not show every ready order; " << logOf("board");
 
   std::printf("confirmed: %d stored: %d duplicates: %d lost: %d reposted: %d kills: %d printed twice: %d "
               "never printed: %d board settled: %lld ms\n",
-              confirmed_, int(cloud_.orders().size()), std::max(0, int(cloud_.orders().size()) - confirmed_),
-              std::max(0, confirmed_ - int(cloud_.orders().size())), reposted, killed_, twice, never,
+              confirmed_, int(stored.size()), std::max(0, int(stored.size()) - confirmed_),
+              std::max(0, confirmed_ - int(stored.size())), reposted, killed_, twice, never,
               static_cast<long long>(settleMs));
 }
 
