@@ -74,6 +74,14 @@ class App {
   }
 
   bool running() const { return process_.state() != QProcess::NotRunning; }
+  // Its resident memory in KiB (0 when it is not running or the system does not say).
+  qint64 residentKiB() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+    if (!running() || !status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+  }
 
   // SIGKILL: nothing of the application's own ending runs.
   void kill() {

@@ -1,18 +1,18 @@
-// A whole shop on one machine: every device its own tavrin_app process offscreen with the test driver preloaded,
-// its own home folder, paired by code against a shop cloud on 127.0.0.1 (a device API fake that keeps the orders it
-// is sent, by "clientOrderId"), with the shop's printers (the kitchen's, the bar's and the counter's) as fake
-// network printers on loopback. A hub till, a second till, a kitchen display of both stations and an order-status board. A scripted
-// day is driven through their screens: counter orders rung on both tills and paid in cash, the kitchen bumping each
-// to started and to ready, the board calling their numbers; meanwhile devices are killed with SIGKILL at random
-// moments and started again on their own folders.
+// A whole shop on one machine: every device its own tavrin_app process offscreen with the test driver preloaded and
+// its own home folder, paired by code against the shop cloud stand-in (tools/shop_cloud, its own process on
+// 127.0.0.1), with the shop's printers as fake network printers on loopback: a hub till, a second till, a kitchen
+// display of both stations and an order-status board. A scripted day is driven through their screens: counter
+// orders rung on both tills and paid in cash, the kitchen bumping each to started and to ready, the board calling
+// their numbers; meanwhile devices are killed with SIGKILL at random moments and started again on their own folders.
 //
-// At the end: every order a till's screen confirmed is in the cloud's store exactly once; each order's kitchen
-// ticket was printed exactly once on each printer of its stations; no order's status went back; the board shows
-// every order the hub holds as ready within 10 s.
+// At the end: every order a till's screen confirmed is in the records exactly once (by "clientOrderId"), no two
+// under one number; each order's kitchen ticket is on each printer the hub prints on exactly once, and on no other;
+// no order's status went back; the board shows every order ready within 10 s of the last change.
 //
-// TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day; TAVRIN_SHOP_SEED repeats the
-// moments of a failed run's kills (every run prints its seed). bench/whole_shop.sh runs a long day and prints the
-// figures the test collects.
+// TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
+// TAVRIN_SHOP_KILL_HUB=1 kills the hub till too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every
+// run prints its seed); TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
+// also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
 #include "app_process.h"
 
 #include "core/domain/json.h"
@@ -603,7 +603,9 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   ASSERT_TRUE(pair("board", "boardScreen"));
 
   // The moments of the kills: after which order, and which device.
-  const QStringList killable{"kitchen", "board", "till2"};
+  // The hub till is killed too with TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
+  QStringList killable{"kitchen", "board", "till2"};
+  if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
   std::multimap<int, QString> killsAt;
   for (int k = 0; k < kills_; ++k)
     killsAt.emplace(int(random_.bounded(std::max(1, orders_))), killable[int(random_.bounded(int(killable.size())))]);
@@ -683,6 +685,10 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
         if (f.open(QIODevice::WriteOnly)) f.write(jobs[i]);
       }
     }
+    for (auto& d : devices_) {
+      QFile f(QStringLiteral("%1/%2-log.txt").arg(folder, d->key));
+      if (f.open(QIODevice::WriteOnly)) f.write(d->app->deviceLog().toUtf8());
+    }
     for (const auto& [cid, o] : stored)
       std::printf("%s by %s: number %s, %s\n", qPrintable(cid), qPrintable(o.posters.join(",")), qPrintable(o.number),
                   qPrintable(o.statuses.join(" -> ")));
@@ -702,6 +708,9 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
   EXPECT_TRUE(settled) << "the board does not show every ready order; " << logOf("board");
 
+  QStringList memory;
+  for (const auto& d : devices_) memory << QStringLiteral("%1 %2 MiB").arg(d->key).arg(d->app->residentKiB() / 1024);
+  std::printf("memory: %s\n", qPrintable(memory.join(", ")));
   std::printf("confirmed: %d stored: %d duplicates: %d lost: %d reposted: %d kills: %d printed twice: %d "
               "never printed: %d board settled: %lld ms\n",
               confirmed_, int(stored.size()), std::max(0, int(stored.size()) - confirmed_),
