@@ -324,8 +324,11 @@ class StandIn : public Cloud {
   }
   std::map<QString, StoredOrder> orders() override {
     std::map<QString, StoredOrder> out;
-    const Json list = call("GET", "/api/device/orders?view=all");
-    if (!list.is_array()) return out;
+    // The latest 300 of every status, and every live order of the day (a long day holds more than 300).
+    Json list = call("GET", "/api/device/orders?view=all&limit=300");
+    const Json live = call("GET", "/api/device/orders");
+    if (!list.is_array()) list = Json::array();
+    if (live.is_array()) list.insert(list.end(), live.begin(), live.end());
     for (const Json& row : list) {
       StoredOrder o;
       o.cloudId = jr::textOr(row, {"_id"});
@@ -342,7 +345,7 @@ class StandIn : public Cloud {
         if (statusRank(status) < rank) o.movedBack = true;
         rank = std::max(rank, statusRank(status));
       }
-      out[o.clientId.isEmpty() ? o.cloudId : o.clientId] = std::move(o);
+      out.emplace(o.clientId.isEmpty() ? o.cloudId : o.clientId, std::move(o));  // the whole document first
     }
     return out;
   }
@@ -675,6 +678,35 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
     }
     EXPECT_EQ(hubTickets, int(stored.size())) << "at the " << station.toStdString();
   }
+  // Placement to kitchen: from the moment the till made the order (its client id carries it, in epoch ms) to the
+  // last byte of its ticket at the first printer the hub prints on. A figure of the bench, never a check.
+  std::vector<qint64> toKitchen;
+  if (!cloud_->hubPrinters.isEmpty() && printers_.count(cloud_->hubPrinters.first())) {
+    FakeTcpPrinter& first = *printers_.at(cloud_->hubPrinters.first());
+    const auto steadyNow = std::chrono::steady_clock::now();
+    const qint64 systemNow = QDateTime::currentMSecsSinceEpoch();
+    std::map<QString, qint64> printedAt;
+    const QList<QByteArray> connections = first.connections();
+    for (int i = 0; i < int(connections.size()); ++i) {
+      const QString n = calloutOf(connections[i]);
+      if (n.isEmpty() || printedAt.count(n)) continue;
+      printedAt[n] = systemNow - std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow - first.lastByteAt(i)).count();
+    }
+    for (const auto& [cid, o] : stored) {
+      const qint64 madeAt = cid.section(u'-', 1, 1).toLongLong();
+      if (const auto it = printedAt.find(digitsOf(o.number)); it != printedAt.end() && madeAt > 0)
+        toKitchen.push_back(it->second - madeAt);
+    }
+    std::sort(toKitchen.begin(), toKitchen.end());
+  }
+  const auto percentile = [](const std::vector<qint64>& sorted, double p) -> qint64 {
+    if (sorted.empty()) return -1;
+    return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5))];
+  };
+  std::printf("placement to kitchen ticket: p50 %lld ms, p99 %lld ms over %d orders\n",
+              static_cast<long long>(percentile(toKitchen, 0.5)), static_cast<long long>(percentile(toKitchen, 0.99)),
+              int(toKitchen.size()));
+
   if (qEnvironmentVariableIsSet("TAVRIN_SHOP_DUMP")) {
     const QString folder = qEnvironmentVariable("TAVRIN_SHOP_DUMP");
     QDir().mkpath(folder);
