@@ -7,11 +7,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-tests="$build/tests/tavrin_checkout_tests"
-if [[ ! -x "$tests" ]]; then
-  echo "build the tests first: cmake --build $build --target tavrin_checkout_tests" >&2
-  exit 2
-fi
-out="$(TAVRIN_CHECKOUT_KILLS="${KILLS:-100}" QT_QPA_PLATFORM=offscreen "$tests" \
-        --gtest_filter='CheckoutDurability.EveryApprovedCardIsBookedOnceAcrossKills' 2>&1)" || { echo "$out"; exit 1; }
-echo "$out" | grep -E '^kills: '
+source "$here/bench/durability.sh"
+durability_run "$build" tavrin_checkout_tests 'CheckoutDurability.EveryApprovedCardIsBookedOnceAcrossKills' '^kills: ' TAVRIN_CHECKOUT_KILLS="${KILLS:-100}"

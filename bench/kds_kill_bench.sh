@@ -9,11 +9,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-tests="$build/tests/tavrin_feed_tests"
-if [[ ! -x "$tests" ]]; then
-  echo "build the tests first: cmake --build $build --target tavrin_feed_tests" >&2
-  exit 2
-fi
-out="$(TAVRIN_KDS_KILLS="${KILLS:-100}" QT_QPA_PLATFORM=offscreen "$tests" \
-        --gtest_filter='KitchenDurability.NoBumpOrTakeBackIsLostAcrossKills' 2>&1)" || { echo "$out"; exit 1; }
-echo "$out" | grep -E '^kills: '
+source "$here/bench/durability.sh"
+durability_run "$build" tavrin_feed_tests 'KitchenDurability.NoBumpOrTakeBackIsLostAcrossKills' '^kills: ' TAVRIN_KDS_KILLS="${KILLS:-100}"

@@ -9,11 +9,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-tests="$build/tests/tavrin_refunds_tests"
-if [[ ! -x "$tests" ]]; then
-  echo "build the tests first: cmake --build $build --target tavrin_refunds_tests" >&2
-  exit 2
-fi
-out="$(TAVRIN_REFUND_KILLS="${KILLS:-100}" QT_QPA_PLATFORM=offscreen "$tests" \
-        --gtest_filter='RefundDurability.EveryApprovedRefundReachesTheHubsBookOnce' 2>&1)" || { echo "$out"; exit 1; }
-echo "$out" | grep -E '^kills: '
+source "$here/bench/durability.sh"
+durability_run "$build" tavrin_refunds_tests 'RefundDurability.EveryApprovedRefundReachesTheHubsBookOnce' '^kills: ' TAVRIN_REFUND_KILLS="${KILLS:-100}"

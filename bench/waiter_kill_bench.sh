@@ -8,11 +8,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-tests="$build/tests/tavrin_waiter_tests"
-if [[ ! -x "$tests" ]]; then
-  echo "build the tests first: cmake --build $build --target tavrin_waiter_tests" >&2
-  exit 2
-fi
-out="$(TAVRIN_WAITER_KILLS="${KILLS:-10}" QT_QPA_PLATFORM=offscreen "$tests" \
-        --gtest_filter='WaiterDurability.NoRoundSentIsLostOrDeliveredTwiceAcrossKills' 2>&1)" || { echo "$out"; exit 1; }
-echo "$out" | grep -E '^kills: '
+source "$here/bench/durability.sh"
+durability_run "$build" tavrin_waiter_tests 'WaiterDurability.NoRoundSentIsLostOrDeliveredTwiceAcrossKills' '^kills: ' TAVRIN_WAITER_KILLS="${KILLS:-10}"

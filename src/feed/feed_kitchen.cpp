@@ -156,7 +156,7 @@ Receipt FeedKitchen::ticketFor(const Order& order, bool tallIsWide) const {
   return ticket;
 }
 
-QCoro::Task<FeedKitchen::Planned> FeedKitchen::plan(Order order, bool forStations) {
+QCoro::Task<FeedKitchen::Planned> FeedKitchen::plan(Order order, bool forStations, bool hubsPrinters) {
   std::shared_ptr<ReceiptPrinter> roll = ownRoll_;
   const bool serial = co_await scope_(roll->serialRoll());
   Planned p;
@@ -168,6 +168,7 @@ QCoro::Task<FeedKitchen::Planned> FeedKitchen::plan(Order order, bool forStation
   p.rollDots = c_.printers ? c_.printers->ownRollWidth() : s_.printerSettings.head().dots;
   p.station = c_.station;
   p.drawOnHub = !p.collection && !serial;
+  p.hubPrints = !(c_.session && c_.session->shouldHostMaster()) && (hubsPrinters || c_.hosting->lanConnected());
   p.order = std::move(order);
   if (forStations && c_.printers) {
     p.printers = c_.printers;
@@ -240,16 +241,25 @@ QCoro::Task<> FeedKitchen::printAndRemember(Planned p, Remembered r) {
                   QPointer<DevLog>(&log), kPrint, QStringLiteral("reporting a print"));
   }
 
-  // Then the station's printers get the ticket (never after an unconfirmed hand-over: it may be on paper).
+  // Then the station's printers get the ticket (never after an unconfirmed hand-over: it may be on paper). The
+  // shop's printers are the hub's while it is linked: only the device's own are asked then, and with none of
+  // those the hub's ticket is the one.
+  bool hubsTicket = false;
   if (result.outcome == PrintOutcome::notSent && p.printers && p.stationTicket) {
-    anywhere = anywhere || !p.printers->printers().empty();
-    const PrintResult viaStation = co_await p.printers->printForResult(p.station, *p.stationTicket);
-    printedHere = viaStation.outcome == PrintOutcome::printed;
-    unsure = viaStation.outcome == PrintOutcome::unconfirmed;
+    if (p.hubPrints && !p.printers->reaches(p.station, true)) {
+      hubsTicket = true;
+      log.add(kPrint, QStringLiteral("Order ticket for #") + shortRef + QStringLiteral(" left to the shop hub's printers"),
+              r.kind);
+    } else {
+      anywhere = anywhere || !p.printers->printers().empty();
+      const PrintResult viaStation = co_await p.printers->printForResult(p.station, *p.stationTicket, p.hubPrints);
+      printedHere = viaStation.outcome == PrintOutcome::printed;
+      unsure = viaStation.outcome == PrintOutcome::unconfirmed;
+    }
   }
 
   // A ticket that reached no printer is tried again later; one that may be on paper never.
-  if (printedHere || unsure) {
+  if (printedHere || unsure || hubsTicket) {
     memory.printDone(r.key);
     r.registry->addAll(registryKeysOf(p.order));
   } else if (!anywhere) {
@@ -265,13 +275,13 @@ void FeedKitchen::printSoon() {
   if (!printQueue_.empty()) QTimer::singleShot(0, this, [this] { c_.spawn(printLoop(), "printing kitchen tickets"); });
 }
 
-void FeedKitchen::queuePrint(const Order& order, bool retry) {
+void FeedKitchen::queuePrint(const Order& order, bool retry, bool hubsPrinters) {
   const QString key = feed::copyKeyOf(order);
   if (queuedKeys_.contains(key)) return;
   queuedKeys_.insert(key);
   // Owed from now on: if the till stops before it prints, the next feed prints it.
   s_.memory.owe(key, feed::keysOf(order));
-  printQueue_.push_back(KitchenJob{order, retry, false});
+  printQueue_.push_back(KitchenJob{order, retry, false, hubsPrinters});
 }
 
 QCoro::Task<> FeedKitchen::printLoop() {
@@ -300,7 +310,7 @@ QCoro::Task<> FeedKitchen::printOne(KitchenJob job) {
   }
 
   // Made while the feed is here; printed, reported and remembered by a step that finishes without it.
-  Planned planned = co_await scope_(plan(job.order, true));
+  Planned planned = co_await scope_(plan(job.order, true, job.hubsPrinters));
   Remembered r;
   r.memory = &s_.memory;
   r.registry = &s_.printed;

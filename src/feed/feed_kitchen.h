@@ -41,8 +41,10 @@ class FeedKitchen : public QObject {
   // A till that prints kitchen tickets only while its hub link is down (no hub here, not a kitchen display, not
   // set to print arrivals).
   bool printsOnlyWithoutTheHub() const;
-  // Queues the order's kitchen ticket (once per order), owed from now on.
-  void queuePrint(const Order& order, bool retry);
+  // Queues the order's kitchen ticket (once per order), owed from now on. `hubsPrinters`: the order came in while
+  // this device was restarting and a hub another device hosts is named; the hub printed it on the shop's printers
+  // as it took it, so they are left to the hub even before this device's new link reports.
+  void queuePrint(const Order& order, bool retry, bool hubsPrinters = false);
   // Queues a cancellation ticket for the own roll.
   void queueCancel(const Order& order);
   // Prints what is queued from the next turn of the event loop on.
@@ -72,6 +74,7 @@ class FeedKitchen : public QObject {
     Order order;
     bool retry = false;   // a ticket that failed before
     bool cancel = false;  // a cancellation ticket for the own roll
+    bool hubsPrinters = false;  // the shop's printers are left to the hub (see `queuePrint`)
   };
 
   // A ticket made for printing: what it needs, taken from the feed while it is here.
@@ -87,6 +90,9 @@ class FeedKitchen : public QObject {
     int rollDots = 0;
     bool collection = false;
     bool drawOnHub = false;  // the hub draws the ticket for a graphic roll
+    // Linked to a shop hub that another device hosts: the hub prints each order it takes on the shop's network
+    // printers, so this device leaves those to it and prints on its own printers only.
+    bool hubPrints = false;
   };
   // Where a printed ticket is reported and remembered.
   struct Remembered {
@@ -103,7 +109,7 @@ class FeedKitchen : public QObject {
 
   QCoro::Task<> printLoop();
   QCoro::Task<> printOne(KitchenJob job);
-  QCoro::Task<Planned> plan(Order order, bool forStations);
+  QCoro::Task<Planned> plan(Order order, bool forStations, bool hubsPrinters = false);
   // The steps that finish without the feed: they touch nothing of it.
   static QCoro::Task<PrintResult> printPlanned(Planned p);
   static QCoro::Task<> printAndRemember(Planned p, Remembered r);

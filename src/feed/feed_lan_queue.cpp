@@ -98,8 +98,12 @@ void FeedLanQueue::onLanOrder(const Json& payload, const QString& cid) {
           core->notify();
         }(this, &c_, std::move(list), cid),
         "showing an order the hub took");
-    append(cid, payload);
-    c_.hosting->tellPeers(Json{{"type", "mirror"}, {"clientOrderId", jr::ss(cid)}, {"payload", payload}});
+    // Delivered (here, or by the standby from its mirror) under the number the hub called it by, as the hub's
+    // outbox delivers it: whichever reaches the records first, they hold the number on its ticket and the boards.
+    Json delivered = payload;
+    if (!context.hubCallout.isEmpty() && delivered.is_object()) delivered["callout"] = jr::ss(context.hubCallout);
+    append(cid, delivered);
+    c_.hosting->tellPeers(Json{{"type", "mirror"}, {"clientOrderId", jr::ss(cid)}, {"payload", delivered}});
     save();
   }
   c_.spawn(drain(false), "delivering the LAN order queue");

@@ -178,11 +178,14 @@ QCoro::Task<> FeedMerge::applyOrders(QList<Order> list) {
       s_.log.add(QStringLiteral("print"),
                  QStringLiteral("Orders that came in during the restart are left to the hub's printers"),
                  QStringLiteral("%1 order(s)").arg(fresh.size()));
+    // A kitchen display prints them, but leaves the shop's printers to a hub named elsewhere, which printed them.
+    const bool hubsPrinters = catchingUp && c_.session && c_.session->masterUrl().has_value() &&
+                              !c_.session->shouldHostMaster();
     if (kitchenPrinter.printCondition() && !leftToTheHub)
       for (const Order& o : fresh) {
         if (o.deviceName && !o.deviceName->isEmpty() && *o.deviceName == c_.deviceName) continue;  // placed here
         if (o.clientOrderId && hosting.hubPrinted(*o.clientOrderId)) continue;  // the hub here printed it
-        kitchenPrinter.queuePrint(o, false);
+        kitchenPrinter.queuePrint(o, false, hubsPrinters);
       }
   }
 

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrent>
 
+#include <algorithm>
 #include <exception>
 
 namespace tavrin {
@@ -107,9 +108,31 @@ QCoro::Task<bool> StationPrinters::printFor(QString station, Receipt receipt) {
   co_return r.printed();
 }
 
-QCoro::Task<PrintResult> StationPrinters::printForResult(QString station, Receipt receipt) {
+namespace {
+// A printer of the cloud's list on the shop's network: the shop hub prints on it too.
+bool shopPrinter(const StationPrinter& p) {
+  return p.synced() && !p.local() && !p.integrated() && !p.host().trimmed().isEmpty();
+}
+
+std::vector<StationPrinter> usable(const std::vector<StationPrinter>& all, bool leaveShopPrinters) {
+  std::vector<StationPrinter> out;
+  for (const auto& p : all)
+    if (!leaveShopPrinters || !shopPrinter(p)) out.push_back(p);
+  return out;
+}
+}  // namespace
+
+bool StationPrinters::reaches(const QString& station, bool leaveShopPrinters) const {
+  const QString s = StationPrinter::normalised(station);
+  const std::vector<StationPrinter> printers = usable(printers_, leaveShopPrinters);
+  // As the route goes: those that serve the station, else every one that is not a backup.
+  return std::any_of(printers.begin(), printers.end(), [&](const StationPrinter& p) { return p.matches(s); }) ||
+         std::any_of(printers.begin(), printers.end(), [](const StationPrinter& p) { return !p.backup(); });
+}
+
+QCoro::Task<PrintResult> StationPrinters::printForResult(QString station, Receipt receipt, bool leaveShopPrinters) {
   // The list and the services as they are now; nothing of this object is used after the first wait.
-  const std::vector<StationPrinter> printers = printers_;
+  const std::vector<StationPrinter> printers = usable(printers_, leaveShopPrinters);
   const bool integratedWide = this->integratedWide();
   const Route route(services_);
   try {

@@ -75,7 +75,12 @@ class StationPrinters : public QObject {
   // The same with the route's outcome: `printed` when a printer took it; `unconfirmed` when it ended with the
   // ticket handed to the own roll without a confirmation (it may be on paper: nothing may print it again);
   // otherwise `notSent`, with what the last printer tried said.
-  QCoro::Task<PrintResult> printForResult(QString station, Receipt receipt);
+  // With `leaveShopPrinters`, the shop's network printers that the cloud gave every device (those the shop hub
+  // prints each order it takes on) are left out: a device linked to the hub prints only on its own.
+  QCoro::Task<PrintResult> printForResult(QString station, Receipt receipt, bool leaveShopPrinters = false);
+  // Whether a network or spooled printer would take a ticket of the station, leaving out the shop's printers as
+  // `printForResult` does.
+  bool reaches(const QString& station, bool leaveShopPrinters) const;
   // Sends the drawer pulse to the counter printers; true when at least one took it. Never fails.
   QCoro::Task<bool> kickDrawer();
 

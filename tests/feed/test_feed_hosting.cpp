@@ -191,13 +191,17 @@ TEST_F(FeedHosting, AnOrderTheHubTakesIsShownPrintedOnceQueuedMirroredAndDeliver
   EXPECT_EQ(copy.orderNumber, "B1-" + callout);  // the hub's number, not one made from the clock
   EXPECT_DOUBLE_EQ(copy.items.value(0).subtotal, 5.0);
 
-  // Delivered twice under the same client order id: by the hub's outbox (with its callout) and by the queue.
+  // Delivered twice under the same client order id: by the hub's outbox and by the queue, each with the hub's
+  // number (the records keep whichever comes first).
   ASSERT_TRUE(waitUntil([&] { return posted("pos-1").size() == 2 && feed->lanQueue().empty(); }));
+  for (const RecordedRequest& r : posted("pos-1")) EXPECT_EQ(jr::textOr(r.json(), {"callout"}), callout) << r.json().dump();
   EXPECT_TRUE(prefs().contains("app.lanDrainedAt"));
   ASSERT_TRUE(waitUntil([&] { return !standby.of("forwarded").empty(); }));
   ASSERT_EQ(standby.of("mirror").size(), 1u);
   EXPECT_EQ(standby.of("mirror")[0].value("clientOrderId", ""), "pos-1");
-  EXPECT_EQ(standby.of("mirror")[0]["payload"], payload(2.5, "pos-1"));
+  Json mirrored = payload(2.5, "pos-1");
+  mirrored["callout"] = jr::ss(callout);
+  EXPECT_EQ(standby.of("mirror")[0]["payload"], mirrored);
   EXPECT_EQ(standby.of("forwarded")[0].value("clientOrderId", ""), "pos-1");
 
   // The hub printed it as it took it; the feed does not print it again.

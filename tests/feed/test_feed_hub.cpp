@@ -90,6 +90,48 @@ TEST_F(FeedHub, AnOrderTakenAtTheHubPrintsOnceOnTheKitchenDisplay) {
   EXPECT_EQ(bell.rings.size(), 1);
 }
 
+// The hub prints every order it takes on the shop's network printers, those the cloud gives every device. A kitchen
+// display linked to the hub leaves those to it (the ticket would be on paper twice) and prints only on a printer of
+// its own; the order is done with either way, and is not tried again.
+struct LinkedKitchenPrinter {
+  const char* name;
+  bool fromTheCloud;
+  int tickets;
+};
+
+class KitchenBesideTheHub : public FeedHub, public ::testing::WithParamInterface<LinkedKitchenPrinter> {};
+
+TEST_P(KitchenBesideTheHub, PrintsOnlyOnAPrinterOfItsOwn) {
+  const LinkedKitchenPrinter c = GetParam();
+  roll.answer = ScriptedRoll::Answer::refused;
+  withKitchenPrinter = !c.fromTheCloud;
+  startHub();
+  pairAs(deviceProfile("kitchen", "Pass", "", hub->port()));
+  if (c.fromTheCloud)
+    printers->applyServer(Json::array({Json{{"station", "kitchen"}, {"host", jr::ss(kitchen.host())},
+                                            {"port", kitchen.port()}, {"roles", {"kitchen"}}}}));
+  ASSERT_EQ(printers->printers().size(), 1u);
+  ASSERT_EQ(printers->printers().front().synced(), c.fromTheCloud);
+  start();
+  ASSERT_TRUE(linkedToHub());
+  ASSERT_TRUE(tillTakes("pos-1"));
+  ASSERT_TRUE(waitUntil([&] { return logged("Order ticket did NOT print for #"); }));
+  ASSERT_TRUE(printsSettled());
+  // Later ticks try nothing again.
+  clock.advance(61'000);
+  readBoard();
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
+  EXPECT_EQ(int(kitchen.jobs().size()), c.tickets);
+  EXPECT_TRUE(memory->retries().isEmpty());
+  EXPECT_EQ(logged("left to the shop hub's printers"), c.tickets == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feed, KitchenBesideTheHub,
+                         ::testing::Values(LinkedKitchenPrinter{"TheShopsPrinterIsTheHubs", true, 0},
+                                           LinkedKitchenPrinter{"APrinterOfItsOwnPrints", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FeedHub, ACloudReadAnsweredAfterTheHubsListDoesNotTakeTheHubsOrdersOffTheBoard) {
   withKitchenPrinter = false;
   startHub();

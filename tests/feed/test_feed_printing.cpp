@@ -278,6 +278,46 @@ TEST_P(TillCatchingUp, PrintsWhatCameInOnlyWhenNoHubIsNamed) {
 INSTANTIATE_TEST_SUITE_P(Feed, TillCatchingUp, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "HubNamed" : "NoHub"; });
 
+// A kitchen display prints what came in during its restart; the shop's printers (those the cloud gives every
+// device) are the hub's when a hub another device hosts is named, since the hub printed on them as it took the
+// order. A printer of the display's own still takes the ticket, and without a hub the shop's printers do.
+struct KitchenCatchUp {
+  const char* name;
+  bool hubNamed;
+  bool shopPrinter;
+  int tickets;
+};
+
+class KitchenCatchingUp : public FeedPrinting, public ::testing::WithParamInterface<KitchenCatchUp> {};
+
+TEST_P(KitchenCatchingUp, LeavesTheShopsPrintersToANamedHub) {
+  const KitchenCatchUp c = GetParam();
+  roll.answer = ScriptedRoll::Answer::refused;
+  withKitchenPrinter = !c.shopPrinter;
+  // A hub that does not answer: nothing listens on the discard port of this machine.
+  pairAs(deviceProfile("kitchen", "Pass", "", c.hubNamed ? std::optional<int>(9) : std::nullopt));
+  if (c.shopPrinter)
+    printers->applyServer(Json::array({Json{{"station", "kitchen"}, {"host", jr::ss(kitchen.host())},
+                                            {"port", kitchen.port()}, {"roles", {"kitchen"}}}}));
+  ASSERT_EQ(printers->printers().size(), 1u);
+  start(rows({orderRow("o1", "accepted")}));
+  clock.advance(40'000);
+  restart(rows({orderRow("o1", "accepted"), orderRow("o2", "accepted", "CROW-2")}), true);
+  ASSERT_TRUE(printsSettled());
+  ASSERT_TRUE(kitchen.settle());
+  EXPECT_EQ(kitchenJobs(), c.tickets);
+  // Printed or left to the hub, the ticket is done with: nothing is tried again.
+  EXPECT_TRUE(memory->retries().isEmpty());
+  EXPECT_TRUE(registry->contains(QString("CROW-2")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feed, KitchenCatchingUp,
+    ::testing::Values(KitchenCatchUp{"ShopPrinterWithAHubNamed", true, true, 0},
+                      KitchenCatchUp{"OwnPrinterWithAHubNamed", true, false, 1},
+                      KitchenCatchUp{"ShopPrinterWithoutAHub", false, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FeedPrinting, AFirstStartLongAfterTheLastRunOnlyMarks) {
   roll.answer = ScriptedRoll::Answer::refused;
   pairAs(deviceProfile("kitchen"));

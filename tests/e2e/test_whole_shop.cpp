@@ -1,0 +1,753 @@
+// A whole shop on one machine: every device its own tavrin_app process offscreen with the test driver preloaded and
+// its own home folder, paired by code against the shop cloud stand-in (tools/shop_cloud, its own process on
+// 127.0.0.1), with the shop's printers as fake network printers on loopback: a hub till, a second till, a kitchen
+// display of both stations and an order-status board. A scripted day is driven through their screens: counter
+// orders rung on both tills and paid in cash, the kitchen bumping each to started and to ready, the board calling
+// their numbers; meanwhile devices are killed with SIGKILL at random moments and started again on their own folders.
+//
+// At the end: every order a till's screen confirmed is in the records exactly once (by "clientOrderId"), no two
+// under one number; each order's kitchen ticket is on each printer the hub prints on exactly once, and on no other;
+// no order's status went back; the board shows every order ready within 10 s of the last change.
+//
+// TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
+// TAVRIN_SHOP_KILL_HUB=1 kills the hub till too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every
+// run prints its seed); TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
+// also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
+#include "app_process.h"
+
+#include "core/domain/json.h"
+#include "support/await.h"
+#include "support/fake_http_server.h"
+#include "support/fake_tcp_printer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+#ifdef TAVRIN_SHOP_SHORT_DAY
+constexpr bool kShortDay = true;  // the sanitizer build: the same day, shorter
+#else
+constexpr bool kShortDay = false;
+#endif
+
+int envNumber(const char* name, int fallback) {
+  bool ok = false;
+  const int n = qEnvironmentVariable(name).toInt(&ok);
+  return ok && n >= 0 ? n : fallback;
+}
+
+// How far along an order is; a status change that lowers it moves the order back.
+int statusRank(const QString& status) {
+  static const QStringList order{"received", "accepted", "preparing", "ready", "out_for_delivery", "delivered"};
+  const qsizetype i = order.indexOf(status);
+  return i < 0 ? -1 : int(i);
+}
+
+// An order as the records hold it.
+struct StoredOrder {
+  QString cloudId;
+  QString clientId;
+  QString number;
+  QString status = QStringLiteral("received");
+  double total = 0;
+  int posts = 0;           // how many times it was posted (a repeat is answered with the stored order)
+  QStringList posters;     // the devices that posted it, in order
+  Json body;               // as first posted
+  QString createdAt;
+  QStringList statuses;    // every status change the records were sent, in order
+  bool movedBack = false;  // a change that lowered its status
+};
+// The shop's cloud as the test sees it: where the devices reach it, the code that pairs each, where the hub till
+// said its hub listens, and the orders it holds.
+class Cloud {
+ public:
+  virtual ~Cloud() = default;
+  virtual QString base() const = 0;
+  virtual QString codeOf(const QString& key) const = 0;
+  virtual std::optional<int> hubPort() = 0;
+  virtual std::map<QString, StoredOrder> orders() = 0;
+  // What the devices asked lately (for a failure's message), when it is known.
+  virtual std::string asked() const { return {}; }
+  // The menu the day rings: a grill item and a bar item, each with its category.
+  QString mainCategory, main, drinkCategory, drink;
+  // The stations whose printers the hub prints every order on, and the other printers' (no hub ticket there).
+  QStringList hubPrinters, otherPrinters;
+};
+
+// A fake of the shop's cloud, in the test: the device API on 127.0.0.1. One pairing code per device (its token and
+// profile), the hub till's address handed to the others, a menu of a grill item and a bar item, the shop's three
+// printers, and a store of the orders posted to it, kept once by "clientOrderId" as the records keep them.
+class ShopCloud : public Cloud {
+ public:
+  struct Device {
+    QString key;  // the test's name for it
+    QString code;
+    QString token;
+    QString role;
+    QString name;
+    bool hub = false;
+  };
+
+
+  // The printers' ports by station: the kitchen's (which takes the grill's tickets), the bar's, the counter's.
+  explicit ShopCloud(const std::map<QString, quint16>& ports)
+      : kitchenPort_(ports.at("kitchen")), barPort_(ports.at("bar")), counterPort_(ports.at("counter")) {
+    devices_ = {{"hub", "111111", "shop-token-hub-till-0123456", "pos", "Front till", true},
+                {"till2", "222222", "shop-token-second-till-01234", "pos", "Back till", false},
+                {"kitchen", "333333", "shop-token-kitchen-0123456789", "kitchen", "Kitchen pass", false},
+                {"board", "444444", "shop-token-board-01234567890", "status-board", "Collection board", false}};
+    server.setResponder([this](const RecordedRequest& r) { return answer(r); });
+    mainCategory = "Mains";
+    main = "Burger";
+    drinkCategory = "Drinks";
+    drink = "Cola";
+    hubPrinters = {"kitchen"};
+    otherPrinters = {"bar", "counter"};
+  }
+  QString base() const override { return server.baseUrl(); }
+  QString codeOf(const QString& key) const override {
+    for (const Device& d : devices_)
+      if (d.key == key) return d.code;
+    return {};
+  }
+  std::map<QString, StoredOrder> orders() override { return orders_; }
+  std::optional<int> hubPort() override { return hubPort_; }
+  void forgetHub() { hubPort_.reset(); }
+  // The order the records hold under either of its ids.
+  StoredOrder* find(const QString& id) {
+    if (auto it = orders_.find(id); it != orders_.end()) return &it->second;
+    for (auto& [cid, o] : orders_)
+      if (o.cloudId == id) return &o;
+    return nullptr;
+  }
+  // What the devices asked, in order (for a failure's message).
+  std::string asked() const override {
+    const int last = 60;
+    std::string out;
+    const auto& all = server.requests();
+    for (qsizetype i = std::max<qsizetype>(0, all.size() - last); i < all.size(); ++i)
+      out += (all[i].method + " " + all[i].path + "\n").toStdString();
+    return out;
+  }
+
+  FakeHttpServer server;
+
+ private:
+  const Device* byToken(const RecordedRequest& r) const {
+    const QString token = QString::fromUtf8(r.header("x-device-token"));
+    for (const Device& d : devices_)
+      if (d.token == token) return &d;
+    return nullptr;
+  }
+  Json printers() const {
+    return Json::array({Json{{"station", "kitchen"}, {"host", "127.0.0.1"}, {"port", kitchenPort_},
+                             {"roles", {"kitchen", "grill"}}},
+                        Json{{"station", "bar"}, {"host", "127.0.0.1"}, {"port", barPort_}, {"roles", {"bar"}}},
+                        Json{{"station", "counter"}, {"host", "127.0.0.1"}, {"port", counterPort_},
+                             {"roles", {"counter"}}}});
+  }
+  Json profileOf(const Device& d) const {
+    Json p{{"device",
+            {{"_id", ("dev-" + d.key).toStdString()},
+             {"name", d.name.toStdString()},
+             {"role", d.role.toStdString()},
+             {"station", ""},
+             {"isBranchMaster", d.hub},
+             {"realtime", d.hub ? "hostWs" : "client"},
+             {"requireSignIn", false},
+             {"screens", "full"},
+             {"orientation", "landscape"}}},
+           {"branch",
+            {{"name", "The Crown"}, {"subdomain", "the-crown"}, {"currency", "GBP"}, {"syncMode", "hybrid"},
+             {"cloudSync", "instant"}, {"stationPrinters", printers()}}},
+           {"branding", {{"displayName", "The Crown"}}}};
+    if (!d.hub && hubPort_) p["master"] = Json{{"host", "127.0.0.1"}, {"port", *hubPort_}};
+    return p;
+  }
+  static Json menu() {
+    return {{"categories", Json::array({Json{{"_id", "c-mains"}, {"name", "Mains"}, {"station", "grill"}},
+                                        Json{{"_id", "c-drinks"}, {"name", "Drinks"}, {"station", "bar"}}})},
+            {"items", Json::array({Json{{"_id", "i-burger"}, {"name", "Burger"}, {"price", 9.5},
+                                        {"categoryId", "c-mains"}, {"station", "grill"}, {"isActive", true}},
+                                   Json{{"_id", "i-cola"}, {"name", "Cola"}, {"price", 2.25},
+                                        {"categoryId", "c-drinks"}, {"station", "bar"}, {"isActive", true}}})}};
+  }
+  // An order as the records list it: as it was posted, under the records' id, with its number, status and time.
+  static Json listed(const StoredOrder& o) {
+    Json row = o.body;
+    row.erase("alreadyPaid");
+    row["_id"] = o.cloudId.toStdString();
+    row["clientOrderId"] = o.clientId.toStdString();
+    row["orderNumber"] = o.number.toStdString();
+    row["status"] = o.status.toStdString();
+    row["createdAt"] = o.createdAt.toStdString();
+    row["paymentStatus"] = row.value("paidWith", Json::array()).empty() ? "unpaid" : "paid";
+    return row;
+  }
+  ScriptedResponse store(const Json& body, const Device& from) {
+    const QString cid = jr::textOr(body, {"clientOrderId", "cid"});
+    if (cid.isEmpty() || !body.contains("items") || !body["items"].is_array() || body["items"].empty())
+      return ScriptedResponse::json({{"message", "An order needs a client id and items."}}, 400);
+    auto [it, fresh] = orders_.try_emplace(cid);
+    StoredOrder& o = it->second;
+    ++o.posts;
+    o.posters << from.key;
+    if (fresh) {
+      o.body = body;
+      o.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+      o.clientId = cid;
+      o.cloudId = QStringLiteral("cloud-%1").arg(orders_.size());
+      o.number = jr::textOr(body, {"callout", "orderNumber"});
+      o.total = jr::numberOr(body, {"totalAmount"}, 0.0);
+      const QString status = jr::textOr(body, {"status"});
+      if (statusRank(status) >= 0) o.status = status;
+    }
+    return ScriptedResponse::json({{"_id", o.cloudId.toStdString()}, {"orderNumber", o.number.toStdString()}}, 201);
+  }
+  std::optional<ScriptedResponse> answer(const RecordedRequest& r) {
+    static const QRegularExpression statusPath(QStringLiteral("^/api/device/orders/([^/]+)/status$"));
+    if (r.method == "POST" && r.path == "/api/device/claim") {
+      const QString code = QString::fromStdString(r.json().value("code", std::string()));
+      for (const Device& d : devices_)
+        if (d.code == code) return ScriptedResponse::json({{"token", d.token.toStdString()}});
+      return ScriptedResponse::json({{"message", "That code is not valid."}}, 404);
+    }
+    const Device* d = byToken(r);
+    if (!d) return ScriptedResponse::json({{"message", "Unknown device."}}, 401);
+    if (r.method == "GET" && r.path == "/api/device/me") return ScriptedResponse::json(profileOf(*d));
+    if (r.method == "GET" && r.path == "/api/device/peers")
+      return ScriptedResponse::json({{"branchKey", "whole-shop-secret-key"}, {"peers", Json::array()}});
+    if (r.method == "POST" && r.path == "/api/device/me/lan") {
+      const int port = r.json().value("port", 0);
+      if (d->hub && port > 0) hubPort_ = port;
+      return ScriptedResponse::json({{"ok", true}});
+    }
+    if (r.method == "GET" && r.path == "/api/device/menu-version")
+      return ScriptedResponse::json({{"menuVersion", "v1"}});
+    if (r.method == "GET" && r.path == "/api/device/bootstrap")
+      return ScriptedResponse::json({{"menuVersion", "v1"}, {"menu", menu()}, {"staff", Json::array()}});
+    if (r.method == "GET" && r.path == "/api/device/orders") {
+      Json out = Json::array();
+      for (const auto& [cid, o] : orders_) out.push_back(listed(o));
+      return ScriptedResponse::json(out);
+    }
+    if (r.method == "POST" && r.path == "/api/device/orders") {
+      const Json body = r.json();
+      return store(body, *d);
+    }
+    if (r.method == "PATCH") {
+      const auto m = statusPath.match(r.path);
+      if (!m.hasMatch()) return std::nullopt;
+      const QString status = jr::textOr(r.json(), {"status"});
+      StoredOrder* o = find(m.captured(1));
+      if (!o) return ScriptedResponse::json({{"message", "No such order."}}, 404);
+      if (statusRank(status) < 0) return ScriptedResponse::json({{"message", "No such status."}}, 400);
+      o->statuses << status;
+      if (statusRank(status) < statusRank(o->status)) o->movedBack = true;
+      o->status = status;
+      return ScriptedResponse::json({{"ok", true}});
+    }
+    if (r.method == "GET" && r.path == "/api/device/branding") return ScriptedResponse::json(Json::object());
+    if (r.method == "GET" && (r.path == "/api/device/tables" || r.path == "/api/device/table-defs"))
+      return ScriptedResponse::json(Json::array());
+    return std::nullopt;
+  }
+
+  quint16 kitchenPort_;
+  quint16 barPort_;
+  quint16 counterPort_;
+  QList<Device> devices_;
+  std::map<QString, StoredOrder> orders_;
+  std::optional<int> hubPort_;
+};
+
+// The shop cloud stand-in (tools/shop_cloud) as its own process on 127.0.0.1, with a folder of its own and the
+// shop's printers, the grill's and the bar's. The test reads what it holds through the device API, as a device it
+// paired itself (the signage screen's code, which no device of the day uses).
+class StandIn : public Cloud {
+ public:
+  explicit StandIn(const std::map<QString, quint16>& ports) {
+    mainCategory = "Mains";
+    main = "Steak";
+    drinkCategory = "Drinks";
+    drink = "Soft drink";
+    // No printer serves the kitchen as such: the hub prints each order on every one.
+    hubPrinters = {"grill", "bar"};
+    QStringList args{"--folder", folder_.path(), "--port", "0"};
+    for (const auto& [station, port] : ports) args << "--printer" << QStringLiteral("%1=127.0.0.1:%2").arg(station).arg(port);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(folder_.path() + "/output.txt");
+    process_.start(QStringLiteral(TAVRIN_SHOP_CLOUD), args);
+    process_.waitForStarted(10000);
+    waitUntil([&] { return !read("address").isEmpty() || process_.state() == QProcess::NotRunning; }, 30000);
+    base_ = read("address").trimmed();
+    for (const QString& line : read("codes.txt").split('\n', Qt::SkipEmptyParts)) {
+      const QStringList parts = line.simplified().split(' ');
+      if (parts.size() == 2) codes_.insert(parts[0], parts[1]);
+    }
+    const Json claimed = call("POST", "/api/device/claim", Json{{"code", codes_.value("signage").toStdString()}});
+    token_ = QString::fromStdString(claimed.value("token", std::string()));
+  }
+  ~StandIn() override {
+    process_.kill();
+    process_.waitForFinished(10000);
+  }
+  bool up() const { return !base_.isEmpty() && !token_.isEmpty(); }
+  QString base() const override { return base_; }
+  QString codeOf(const QString& key) const override {
+    return codes_.value(key == QLatin1String("hub") ? QStringLiteral("till") : key);
+  }
+  std::optional<int> hubPort() override {
+    const Json me = call("GET", "/api/device/me");
+    if (!me.contains("master") || !me["master"].is_object()) return std::nullopt;
+    return me["master"].value("port", 0);
+  }
+  std::map<QString, StoredOrder> orders() override {
+    std::map<QString, StoredOrder> out;
+    // The latest 300 of every status, and every live order of the day (a long day holds more than 300).
+    Json list = call("GET", "/api/device/orders?view=all&limit=300");
+    const Json live = call("GET", "/api/device/orders");
+    if (!list.is_array()) list = Json::array();
+    if (live.is_array()) list.insert(list.end(), live.begin(), live.end());
+    for (const Json& row : list) {
+      StoredOrder o;
+      o.cloudId = jr::textOr(row, {"_id"});
+      o.clientId = jr::textOr(row, {"clientOrderId"});
+      o.number = jr::textOr(row, {"orderNumber"});
+      o.status = jr::textOr(row, {"status"});
+      o.total = jr::numberOr(row, {"totalAmount"}, 0.0);
+      o.body = row;
+      o.posts = 1;
+      int rank = -1;
+      for (const Json& step : row.value("statusHistory", Json::array())) {
+        const QString status = jr::textOr(step, {"status"});
+        o.statuses << status;
+        if (statusRank(status) < rank) o.movedBack = true;
+        rank = std::max(rank, statusRank(status));
+      }
+      out.emplace(o.clientId.isEmpty() ? o.cloudId : o.clientId, std::move(o));  // the whole document first
+    }
+    return out;
+  }
+  std::string asked() const override { return read("output.txt").right(3000).toStdString(); }
+
+ private:
+  QString read(const QString& name) const {
+    QFile f(folder_.path() + "/" + name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  // One request to the stand-in, answered within 20 s; its JSON (null when there is none).
+  Json call(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt) const {
+    QNetworkRequest request(QUrl(base_ + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!token_.isEmpty()) request.setRawHeader("x-device-token", token_.toUtf8());
+    const QByteArray bytes = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    QNetworkReply* reply = network_.sendCustomRequest(request, method, bytes);
+    waitUntil([&] { return reply->isFinished(); }, 20000);
+    const QByteArray answer = reply->isFinished() ? reply->readAll() : QByteArray();
+    reply->abort();
+    reply->deleteLater();
+    return jr::parse(answer.toStdString()).value_or(Json());
+  }
+
+  QTemporaryDir folder_;
+  QProcess process_;
+  QString base_;
+  QString token_;
+  QHash<QString, QString> codes_;
+  mutable QNetworkAccessManager network_;
+};
+
+// The callout number a hub kitchen ticket carries ("#1234" in large type), or "" for any other job: a raster
+// (a receipt, or a ticket a device drew) is a picture, never read for text.
+QString calloutOf(const QByteArray& job) {
+  static const QRegularExpression callout(QStringLiteral("#(\\d+)"));
+  if (job.contains(QByteArrayLiteral("\x1d\x76\x30"))) return {};
+  return callout.match(QString::fromLatin1(job)).captured(1);
+}
+
+// The digits of an order number ("CROW-0041" is 0041, "#123" is 123).
+QString digitsOf(const QString& number) {
+  QString t = number;
+  if (const qsizetype dash = t.lastIndexOf(u'-'); dash >= 0) t = t.mid(dash + 1);
+  return t.remove(u'#').trimmed();
+}
+
+// One device of the shop: its process, its home and the number of times it was killed.
+struct ShopDevice {
+  QString key;
+  std::unique_ptr<QTemporaryDir> home = std::make_unique<QTemporaryDir>();
+  std::unique_ptr<App> app;
+  int kills = 0;
+  QString screen;  // the item its role screen shows once it is up
+};
+
+class WholeShop : public ::testing::Test {
+ protected:
+  WholeShop()
+      : orders_(envNumber("TAVRIN_SHOP_ORDERS", kShortDay ? 4 : 8)),
+        kills_(envNumber("TAVRIN_SHOP_KILLS", kShortDay ? 1 : 3)),
+        seed_(quint32(envNumber("TAVRIN_SHOP_SEED", int(QRandomGenerator::global()->bounded(1 << 30))))),
+        random_(seed_) {
+    // The stand-in by default; TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against the test's own fake instead.
+    const bool fake = qEnvironmentVariable("TAVRIN_SHOP_FAKE_CLOUD") == QLatin1String("1");
+    const QStringList stations = fake ? QStringList{"kitchen", "bar", "counter"} : QStringList{"grill", "bar"};
+    std::map<QString, quint16> ports;
+    for (const QString& station : stations) {
+      printers_[station] = std::make_unique<FakeTcpPrinter>();
+      ports[station] = printers_[station]->port();
+    }
+    if (fake) {
+      fake_ = new ShopCloud(ports);
+      cloud_.reset(fake_);
+    } else {
+      auto standIn = std::make_unique<StandIn>(ports);
+      standInUp_ = standIn->up();
+      cloud_ = std::move(standIn);
+    }
+    std::printf("whole shop: seed %u, %d orders, %d kills, %s\n", seed_, orders_, kills_,
+                fake ? "the test's cloud" : "the shop cloud stand-in");
+  }
+
+  ShopDevice& device(const QString& key) {
+    for (auto& d : devices_)
+      if (d->key == key) return *d;
+    auto d = std::make_unique<ShopDevice>();
+    d->key = key;
+    d->app = std::make_unique<App>(d->home->path(), cloud_->base());
+    d->app->setEnv("TAVRIN_HUB_LOOPBACK", "1");
+    devices_.push_back(std::move(d));
+    return *devices_.back();
+  }
+
+  // What a device logged, for a failure's message.
+  std::string logOf(const QString& key) { return device(key).app->deviceLog().right(4000).toStdString(); }
+
+  // The hub till: paired as the branch master, started again once it holds the shop's key (its hub admits the
+  // shop's screens from then on), and up once it told the cloud where its hub listens.
+  ::testing::AssertionResult pairHubTill() {
+    ShopDevice& d = device("hub");
+    App& till = *d.app;
+    if (!till.start()) return ::testing::AssertionFailure() << "the hub till did not start: " << till.output().toStdString();
+    if (!pairWithCode(till, cloud_->codeOf("hub"))) return ::testing::AssertionFailure() << "the hub till did not pair";
+    if (!till.shows("confirmTitle") || !till.click("confirmOk") || !till.gone("confirmTitle"))
+      return ::testing::AssertionFailure() << "no branch-master question on the hub till";
+    if (!till.logged("role app started")) return ::testing::AssertionFailure() << logOf("hub");
+    const auto kept = [&](const QString& file, const QString& key) {
+      QFile f(d.home->path() + "/.local/share/Tavrin/Tavrin/" + file);
+      if (!f.open(QIODevice::ReadOnly)) return QJsonValue();
+      return QJsonDocument::fromJson(f.readAll()).object().value(key);
+    };
+    if (!waitUntil([&] { return kept("secure-store.json", "app.branchKey").toString() != ""; }, 20000) ||
+        !waitUntil([&] { return kept("preferences.json", "app.isMaster").toBool(); }, 20000))
+      return ::testing::AssertionFailure() << "the hub till kept no shop key: " << logOf("hub");
+    till.kill();
+    if (fake_) fake_->forgetHub();
+    if (!till.start()) return ::testing::AssertionFailure() << till.output().toStdString();
+    if (!hubListens())
+      return ::testing::AssertionFailure() << "the hub till's hub did not come up: " << logOf("hub");
+    d.screen = QStringLiteral("homeTouch-Sales");
+    return till.shows(d.screen) ? ::testing::AssertionSuccess()
+                                : ::testing::AssertionFailure() << "the hub till shows no home: " << logOf("hub");
+  }
+
+  // Any other device: paired with its code (a till or kitchen display is no branch master), up on its screen.
+  ::testing::AssertionResult pair(const QString& key, const QString& screen) {
+    ShopDevice& d = device(key);
+    App& app = *d.app;
+    if (!app.start()) return ::testing::AssertionFailure() << key.toStdString() << " did not start";
+    if (key != QLatin1String("till2") && key != QLatin1String("hub"))
+      app.send({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}});
+    if (!pairWithCode(app, cloud_->codeOf(key))) return ::testing::AssertionFailure() << key.toStdString() << " did not pair";
+    if (key == QLatin1String("till2") || key == QLatin1String("kitchen")) {
+      if (!app.shows("confirmTitle") || !app.click("confirmCancel") || !app.gone("confirmTitle"))
+        return ::testing::AssertionFailure() << "no branch-master question on " << key.toStdString();
+    }
+    d.screen = screen;
+    return app.shows(screen, 30000) ? ::testing::AssertionSuccess()
+                                    : ::testing::AssertionFailure() << key.toStdString() << " shows no " << screen.toStdString()
+                                                                    << ": " << logOf(key);
+  }
+
+  // SIGKILL, and a start again on the same folder, up on its screen.
+  ::testing::AssertionResult killAndRestart(const QString& key) {
+    ShopDevice& d = device(key);
+    const bool till = key == QLatin1String("till2") || key == QLatin1String("hub");
+    const qsizetype welcomed = d.app->deviceLog().count(QStringLiteral("the hub takes on"));
+    d.app->kill();
+    ++d.kills;
+    ++killed_;
+    if (key == QLatin1String("hub") && fake_) fake_->forgetHub();
+    if (!d.app->start()) return ::testing::AssertionFailure() << key.toStdString() << " did not start again";
+    if (key != QLatin1String("till2") && key != QLatin1String("hub"))
+      d.app->send({{"cmd", "resize"}, {"width", 1920}, {"height", 1080}});
+    if (key == QLatin1String("hub") && !hubListens())
+      return ::testing::AssertionFailure() << "the hub did not come up again: " << logOf(key);
+    if (!d.app->shows(d.screen, 30000))
+      return ::testing::AssertionFailure() << key.toStdString() << " shows no " << d.screen.toStdString()
+                                           << " after a kill: " << logOf(key);
+    // A till rings again once its link to the hub is up again (the hub welcomed it). An order rung before then is
+    // numbered by the till itself, from the same first number the hub counts from, and may share its number with
+    // one the hub called: the day does not ring on a till cut off from the hub.
+    if (till && !waitUntil([&] { return d.app->deviceLog().count(QStringLiteral("the hub takes on")) > welcomed; }, 30000))
+      return ::testing::AssertionFailure() << key.toStdString() << " is not linked to the hub again: " << logOf(key);
+    return ::testing::AssertionSuccess();
+  }
+
+  // The hub till told the cloud where its hub listens, and something listens there.
+  bool hubListens() {
+    return waitUntil([&] {
+      const std::optional<int> port = cloud_->hubPort();
+      if (!port || *port <= 0) return false;
+      QTcpSocket probe;
+      probe.connectToHost(QHostAddress::LocalHost, quint16(*port));
+      return probe.waitForConnected(2000);
+    }, 30000);
+  }
+
+  // A counter order rung on a till and paid in cash: a burger, and a cola with every other one. True once the
+  // till's screen confirmed the payment (its sale summary), and then back on the register.
+  bool counterOrder(App& till, bool withDrink) {
+    const auto step = [&](bool ok, const char* what) {
+      if (!ok) failedStep_ = QString::fromLatin1(what);
+      return ok;
+    };
+    // A till started again opens on its home screen; the register is a tap away. A till that has just started may
+    // still make its role app again once it reads its profile (back on the home screen): the tap is made again
+    // until the register is up.
+    const bool onRegister = waitUntil([&] {
+      if (till.has("register.grid")) return true;
+      if (till.has("homeTouch-Sales")) till.send({{"cmd", "click"}, {"name", "homeTouch-Sales"}});
+      return false;
+    }, 30000);
+    if (!step(onRegister, "register")) return false;
+    if (till.has("register.backToCategories") && !step(till.click("register.backToCategories"), "categories"))
+      return false;
+    if (!step(till.tap(cloud_->mainCategory), "main's category") || !step(till.tap(cloud_->main, "register.grid"), "main"))
+      return false;
+    if (withDrink && (!step(till.click("register.backToCategories"), "back") ||
+                      !step(till.tap(cloud_->drinkCategory), "drink's category") ||
+                      !step(till.tap(cloud_->drink, "register.grid"), "drink")))
+      return false;
+    if (!step(till.click("ticketPanel.main"), "pay") || !step(till.shows("checkoutScreen"), "checkout") ||
+        !step(till.click("keyCash"), "cash") || !step(till.click("quick50"), "note") ||
+        !step(till.shows("saleSummary"), "summary"))
+      return false;
+    ++confirmed_;
+    return step(till.click("summaryMain"), "done") && step(till.gone("checkoutScreen"), "checkout closed");
+  }
+
+  // The cards the kitchen shows that still have a step before ready.
+  static QStringList toBump(App& kitchen) {
+    static const QStringList done{"READY", "COLLECTED", "DELIVERED", "DONE"};
+    QStringList out;
+    for (const QJsonValue& n : kitchen.send({{"cmd", "names"}}).value("names").toArray()) {
+      const QString name = n.toString();
+      if (!name.startsWith(QLatin1String("bump."))) continue;
+      const QString key = name.mid(5);
+      if (!done.contains(kitchen.get("statusChip." + key, "text").toString())) out << key;
+    }
+    return out;
+  }
+
+  // Every card the kitchen shows bumped on to ready, a tap at a time, each tap taken (its card moved on) before
+  // the next.
+  void bumpAll(App& kitchen) {
+    for (int taps = 0; taps < 4 * orders_ + 8; ++taps) {
+      const QStringList keys = toBump(kitchen);
+      if (keys.isEmpty()) return;
+      const QString key = keys.first();
+      const QString before = kitchen.get("statusChip." + key, "text").toString();
+      if (!kitchen.click("bump." + key)) continue;
+      waitUntil([&] { return !kitchen.has("bump." + key) || kitchen.get("statusChip." + key, "text").toString() != before; },
+                10000);
+    }
+  }
+
+  std::map<QString, std::unique_ptr<FakeTcpPrinter>> printers_;  // by station
+  const int orders_;
+  const int kills_;
+  const quint32 seed_;
+  QRandomGenerator random_;
+  std::unique_ptr<Cloud> cloud_;
+  ShopCloud* fake_ = nullptr;  // the cloud, when it is the test's own
+  bool standInUp_ = true;
+  std::vector<std::unique_ptr<ShopDevice>> devices_;
+  int confirmed_ = 0;
+  QString failedStep_;  // the step of the last order that did not get through
+  int killed_ = 0;
+};
+
+TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
+  ASSERT_TRUE(standInUp_) << "the shop cloud stand-in did not start: " << cloud_->asked();
+  ASSERT_TRUE(pairHubTill());
+  ASSERT_TRUE(pair("till2", "homeTouch-Sales"));
+  ASSERT_TRUE(pair("kitchen", "kdsScreen"));
+  ASSERT_TRUE(pair("board", "boardScreen"));
+
+  // The moments of the kills: after which order, and which device.
+  // The hub till is killed too with TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
+  QStringList killable{"kitchen", "board", "till2"};
+  if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
+  std::multimap<int, QString> killsAt;
+  for (int k = 0; k < kills_; ++k)
+    killsAt.emplace(int(random_.bounded(std::max(1, orders_))), killable[int(random_.bounded(int(killable.size())))]);
+
+  for (int i = 0; i < orders_; ++i) {
+    const QString at = i % 2 == 0 ? "hub" : "till2";
+    ASSERT_TRUE(counterOrder(*device(at).app, i % 2 == 1))
+        << "order " << i << " on " << at.toStdString() << " stopped at " << failedStep_.toStdString() << ": " << logOf(at);
+    auto [from, to] = killsAt.equal_range(i);
+    for (auto it = from; it != to; ++it) ASSERT_TRUE(killAndRestart(it->second));
+    bumpAll(*device("kitchen").app);
+  }
+
+  // The day's last orders reach the records and the kitchen has bumped every one to ready.
+  std::map<QString, StoredOrder> stored;
+  const auto allReady = [&] {
+    stored = cloud_->orders();
+    if (int(stored.size()) < confirmed_) return false;
+    for (const auto& [cid, o] : stored)
+      if (o.status != QLatin1String("ready")) return false;
+    return true;
+  };
+  EXPECT_TRUE(waitUntil([&] {
+    bumpAll(*device("kitchen").app);
+    return allReady();
+  }, 60000)) << stored.size() << " stored of " << confirmed_ << " confirmed; " << cloud_->asked();
+  const auto lastChange = std::chrono::steady_clock::now();
+
+  // Every order a till confirmed is in the records once.
+  int reposted = 0;
+  for (const auto& [cid, o] : stored) reposted += o.posts > 1;
+  EXPECT_EQ(int(stored.size()), confirmed_) << cloud_->asked();
+
+  // No two orders under one number: the number is how the kitchen, the board and the customer tell them apart.
+  std::map<QString, QStringList> byNumber;
+  for (const auto& [cid, o] : stored) byNumber[digitsOf(o.number)] << cid;
+  for (const auto& [number, ids] : byNumber)
+    EXPECT_EQ(ids.size(), 1) << "orders " << ids.join(", ").toStdString() << " are all number " << number.toStdString();
+
+  // No status went back.
+  for (const auto& [cid, o] : stored)
+    EXPECT_FALSE(o.movedBack) << cid.toStdString() << " went " << o.statuses.join(" -> ").toStdString();
+
+  // The hub prints one ticket of the whole order as it takes it, on the printers that serve the kitchen (on every
+  // printer when none does): each order's ticket is on each of those once, and nowhere else.
+  int twice = 0;
+  int never = 0;
+  for (auto& [station, printer] : printers_) {
+    ASSERT_TRUE(printer->settle());
+    std::map<QString, int> tickets;
+    int hubTickets = 0;
+    for (const QByteArray& job : printer->jobs())
+      if (const QString n = calloutOf(job); !n.isEmpty()) {
+        ++tickets[n];
+        ++hubTickets;
+      }
+    if (!cloud_->hubPrinters.contains(station)) {
+      EXPECT_EQ(hubTickets, 0) << "kitchen tickets at the " << station.toStdString();
+      continue;
+    }
+    for (const auto& [cid, o] : stored) {
+      const int got = tickets[digitsOf(o.number)];
+      twice += got > 1;
+      never += got == 0;
+      EXPECT_EQ(got, 1) << "order " << o.number.toStdString() << " printed " << got << " time(s) at the "
+                        << station.toStdString();
+    }
+    EXPECT_EQ(hubTickets, int(stored.size())) << "at the " << station.toStdString();
+  }
+  // Placement to kitchen: from the moment the till made the order (its client id carries it, in epoch ms) to the
+  // last byte of its ticket at the first printer the hub prints on. A figure of the bench, never a check.
+  std::vector<qint64> toKitchen;
+  if (!cloud_->hubPrinters.isEmpty() && printers_.count(cloud_->hubPrinters.first())) {
+    FakeTcpPrinter& first = *printers_.at(cloud_->hubPrinters.first());
+    const auto steadyNow = std::chrono::steady_clock::now();
+    const qint64 systemNow = QDateTime::currentMSecsSinceEpoch();
+    std::map<QString, qint64> printedAt;
+    const QList<QByteArray> connections = first.connections();
+    for (int i = 0; i < int(connections.size()); ++i) {
+      const QString n = calloutOf(connections[i]);
+      if (n.isEmpty() || printedAt.count(n)) continue;
+      printedAt[n] = systemNow - std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow - first.lastByteAt(i)).count();
+    }
+    for (const auto& [cid, o] : stored) {
+      const qint64 madeAt = cid.section(u'-', 1, 1).toLongLong();
+      if (const auto it = printedAt.find(digitsOf(o.number)); it != printedAt.end() && madeAt > 0)
+        toKitchen.push_back(it->second - madeAt);
+    }
+    std::sort(toKitchen.begin(), toKitchen.end());
+  }
+  const auto percentile = [](const std::vector<qint64>& sorted, double p) -> qint64 {
+    if (sorted.empty()) return -1;
+    return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5))];
+  };
+  std::printf("placement to kitchen ticket: p50 %lld ms, p99 %lld ms over %d orders\n",
+              static_cast<long long>(percentile(toKitchen, 0.5)), static_cast<long long>(percentile(toKitchen, 0.99)),
+              int(toKitchen.size()));
+
+  if (qEnvironmentVariableIsSet("TAVRIN_SHOP_DUMP")) {
+    const QString folder = qEnvironmentVariable("TAVRIN_SHOP_DUMP");
+    QDir().mkpath(folder);
+    for (const auto& [station, printer] : printers_) {
+      const QList<QByteArray> jobs = printer->jobs();
+      for (qsizetype i = 0; i < jobs.size(); ++i) {
+        QFile f(QStringLiteral("%1/%2-%3.bin").arg(folder, station).arg(i));
+        if (f.open(QIODevice::WriteOnly)) f.write(jobs[i]);
+      }
+    }
+    for (auto& d : devices_) {
+      QFile f(QStringLiteral("%1/%2-log.txt").arg(folder, d->key));
+      if (f.open(QIODevice::WriteOnly)) f.write(d->app->deviceLog().toUtf8());
+    }
+    for (const auto& [cid, o] : stored)
+      std::printf("%s by %s: number %s, %s\n", qPrintable(cid), qPrintable(o.posters.join(",")), qPrintable(o.number),
+                  qPrintable(o.statuses.join(" -> ")));
+  }
+
+  // The board calls every order ready within 10 s of the last change.
+  App& board = *device("board").app;
+  const auto boardShowsAll = [&] {
+    for (const auto& [cid, o] : stored) {
+      const QJsonObject ready{{"cmd", "findText"}, {"text", digitsOf(o.number)}, {"within", "readyColumn"}};
+      if (!board.send(ready).value("found").toBool()) return false;
+    }
+    return true;
+  };
+  const bool settled = waitUntil(boardShowsAll, 10000);
+  const auto settleMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
+  EXPECT_TRUE(settled) << "the board does not show every ready order; " << logOf("board");
+
+  QStringList memory;
+  for (const auto& d : devices_) memory << QStringLiteral("%1 %2 MiB").arg(d->key).arg(d->app->residentKiB() / 1024);
+  std::printf("memory: %s\n", qPrintable(memory.join(", ")));
+  std::printf("confirmed: %d stored: %d duplicates: %d lost: %d reposted: %d kills: %d printed twice: %d "
+              "never printed: %d board settled: %lld ms\n",
+              confirmed_, int(stored.size()), std::max(0, int(stored.size()) - confirmed_),
+              std::max(0, confirmed_ - int(stored.size())), reposted, killed_, twice, never,
+              static_cast<long long>(settleMs));
+}
+
+}  // namespace
