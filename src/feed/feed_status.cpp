@@ -9,7 +9,6 @@
 #include "lan/lan_hub.h"
 #include "lan/lan_session.h"
 #include "feed/feed_hosting.h"
-#include "feed/feed_rows.h"
 #include "feed/terminal_state.h"
 #include "session/device_session.h"
 
@@ -17,7 +16,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <algorithm>
 #include <exception>
 
 namespace tavrin {
@@ -80,8 +78,6 @@ void FeedStatus::load() {
     statusQueue_.push_back(e);
     back.push_back(std::move(e));
   }
-  // Each change a run before this one left is marked as such: by the time it goes, the order may have moved on.
-  for (Json& e : statusQueue_) e["replayed"] = true;
   const std::uint64_t mark = journal_.adopt(back);
   if (!back.empty()) {
     s_.log.add(kSync, QStringLiteral("%1 status change(s) the last run had not stored are back in the queue")
@@ -261,24 +257,6 @@ QCoro::Task<> FeedStatus::sendQueued() {
     if (waiting.contains(id)) {
       ++i;
       continue;
-    }
-    // A change left from before a restart (sent then, perhaps, and not yet struck off on disk) never moves back
-    // an order the shop has since taken further: another device, or the hub, may have sent its later status.
-    if (jr::trueOnly(entry, {"replayed"}) && !jr::trueOnly(entry, {"undo"})) {
-      const QString cid = jr::textOr(entry, {"cid"});
-      const int rank = feed::statusRank(jr::textOr(entry, {"status"}));
-      const auto passed = std::find_if(c_.orders.cbegin(), c_.orders.cend(), [&](const Order& o) {
-        const bool same = o.id == id || (o.clientOrderId && (QStringLiteral("lan-") + *o.clientOrderId == id ||
-                                                              (!cid.isEmpty() && *o.clientOrderId == cid)));
-        return same && feed::statusRank(o.status) > rank;
-      });
-      if (rank > 0 && passed != c_.orders.cend()) {
-        s_.log.add(kSync, QStringLiteral("A status change from before the restart was left out: the order has moved on"),
-                   jr::textOr(entry, {"status"}) + QStringLiteral(" → now ") + passed->status);
-        statusQueue_.erase(statusQueue_.begin() + qsizetype(i));
-        saveStatusQueue();
-        continue;
-      }
     }
     const std::optional<QString> target = cloudIdFor(entry);
     if (!target) {

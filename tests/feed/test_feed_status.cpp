@@ -120,37 +120,6 @@ TEST_F(FeedStatus, TheQueueSurvivesARestart) {
   EXPECT_EQ(feed->statusQueueCount(), 0);
 }
 
-// A change the last run made (and may have sent) goes after a restart only while the order has not moved past it:
-// a bump to started replayed over an order another device has since made ready would move it back.
-struct Replayed {
-  const char* name;
-  const char* listedNow;
-  int sent;
-};
-
-class ReplayedChange : public FeedStatus, public ::testing::WithParamInterface<Replayed> {};
-
-TEST_P(ReplayedChange, GoesOnlyWhileTheOrderHasNotMovedPastIt) {
-  const Replayed c = GetParam();
-  answer("o1", 503);
-  await(feed->setStatus(orderOf(orderRow("o1", "accepted")), "preparing"));
-  ASSERT_TRUE(waitUntil([&] { return !patches().isEmpty(); }));
-  settle();
-  restart(Json::array({orderRow("o1", c.listedNow)}), true);
-  ASSERT_TRUE(waitUntil([&] { return !feed->orders().isEmpty(); }));
-  cloud.clearRequests();
-  answer("o1", 200);
-  drainQuietly();
-  EXPECT_EQ(int(patches().size()), c.sent);
-  EXPECT_EQ(feed->statusQueueCount(), 0);
-  EXPECT_EQ(logged("A status change from before the restart was left out"), c.sent == 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Feed, ReplayedChange,
-                         ::testing::Values(Replayed{"TheOrderIsStillWhereItWas", "accepted", 1},
-                                           Replayed{"TheOrderHasMovedOn", "ready", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(FeedStatus, TheNewestTwoHundredDeadLettersStay) {
   answer("o1", 422);
   for (int i = 0; i < 201; ++i) {
