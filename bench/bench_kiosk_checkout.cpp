@@ -25,11 +25,14 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QHash>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -66,6 +69,18 @@ class LiveObjects {
     qtHookData[kRemove] = reinterpret_cast<quintptr>(previousRemove_);
     QMutexLocker lock(&mutex_);
     objects_.clear();
+  }
+  // How many objects of each class of this thread are alive now.
+  QHash<QByteArray, int> classes() {
+    QList<QObject*> all;
+    {
+      QMutexLocker lock(&mutex_);
+      all = objects_.values();
+    }
+    QHash<QByteArray, int> out;
+    for (QObject* o : all)
+      if (o->thread() == QThread::currentThread()) ++out[QByteArray(o->metaObject()->className())];
+    return out;
   }
   struct Timers {
     int alive = 0;
@@ -166,6 +181,7 @@ class Kiosk : public KioskTest {
   std::unique_ptr<KioskCheckoutLink> checkout;
   using KioskTest::idle;
   using KioskTest::requests;
+  using KioskTest::cloud;
   using KioskTest::state;
 
  private:
@@ -365,7 +381,8 @@ void BM_ScanSheetOpenFrames(benchmark::State& state) {
         const std::size_t at = work.frames.size();
         g.ask("showCardSheet");
         frames(driver, work, 40, true);
-        if (work.frames.size() > at) firstFrames.push_back(work.frames[at]);
+        if (work.frames.size() >= at + 3)
+          firstFrames.push_back(*std::max_element(work.frames.begin() + std::ptrdiff_t(at), work.frames.begin() + std::ptrdiff_t(at + 3)));
         QObject* sheet = g.sheet();
         QQuickItem* code = g.find(QStringLiteral("qrCode"));
         if (code && code->isVisible() && code->property("valid").toBool()) {
@@ -377,7 +394,8 @@ void BM_ScanSheetOpenFrames(benchmark::State& state) {
       }
     }
     frameCounters(state, work.frames, g.view);
-    // The frame that makes the sheet and its code: the first opening's, and the others' worst.
+    // The frames that show the sheet and its code (the worst of an opening's first three): the first opening's, and
+    // the other openings' worst.
     state.counters["opening_frame_ms_first"] = firstFrames.empty() ? 0 : firstFrames.front();
     state.counters["opening_frame_ms_later_worst"] =
         firstFrames.size() < 2 ? 0 : worst(std::vector<double>(firstFrames.begin() + 1, firstFrames.end()));
@@ -461,8 +479,9 @@ void BM_OpenCloseCycles(benchmark::State& state) {
     const LiveObjects::Timers before = LiveObjects::get().timers();
     const int cycles = int(state.range(0));
     long first = 0, middle = 0, last = 0;
-    int sheetsLeft = 0, depth = 0, saleRequests = 0;
+    int sheetsLeft = 0, depth = 0, saleRequests = 0, cancels = 0;
     LiveObjects::Timers after;
+    QHash<QByteArray, int> classesFirst, classesLast;
     for (auto _ : state) {
       for (int n = 0; n < cycles; ++n) {
         g.call("openCheckout");
@@ -473,21 +492,27 @@ void BM_OpenCloseCycles(benchmark::State& state) {
         frames(driver, work, 2);
         const int sales = k.requests("POST", "/api/device/terminal/sale");
         g.call("openPay");
-        waitUntil([&] { return k.requests("POST", "/api/device/terminal/sale") > sales; }, 5000);
+        if (waitUntil([&] { return k.requests("POST", "/api/device/terminal/sale") > sales; }, 5000)) ++saleRequests;
         frames(driver, work, 4);
         QMetaObject::invokeMethod(g.scene, "back");
         frames(driver, work, 2);
         k.idle();
-        if (n == 9) first = reading();
+        // The fake machine's record of requests is the bench's, not the kiosk's: it is not counted as memory.
+        cancels += k.requests("POST", "/api/device/terminal/cancel");
+        k.cloud.clearRequests();
+        if (n == 9) {
+          first = reading();
+          classesFirst = LiveObjects::get().classes();
+        }
         if (n == cycles / 2 - 1) middle = reading();
       }
       last = reading();
       frames(driver, work, 4);
       k.idle();
       after = LiveObjects::get().timers();
+      classesLast = LiveObjects::get().classes();
       sheetsLeft = g.sheet() ? 1 : 0;
       depth = g.stack()->property("depth").toInt();
-      saleRequests = k.requests("POST", "/api/device/terminal/sale");
     }
     state.counters["rss_kib_after_10"] = double(first);
     state.counters["rss_kib_at_half"] = double(middle);
@@ -501,8 +526,19 @@ void BM_OpenCloseCycles(benchmark::State& state) {
     state.counters["sheet_left_open"] = sheetsLeft;
     state.counters["stack_depth_after"] = depth;
     state.counters["sales_started"] = saleRequests;
-    state.counters["cancels_sent"] = k.requests("POST", "/api/device/terminal/cancel");
+    state.counters["cancels_sent"] = cancels;
     state.counters["qml_warnings"] = double(g.warnings.size());
+    int objectsFirst = 0, objectsLast = 0;
+    QStringList grown;
+    for (auto it = classesFirst.cbegin(); it != classesFirst.cend(); ++it) objectsFirst += it.value();
+    for (auto it = classesLast.cbegin(); it != classesLast.cend(); ++it) {
+      objectsLast += it.value();
+      if (it.value() > classesFirst.value(it.key()))
+        grown << QStringLiteral("%1 +%2").arg(QString::fromLatin1(it.key())).arg(it.value() - classesFirst.value(it.key()));
+    }
+    state.counters["objects_after_10"] = objectsFirst;
+    state.counters["objects_at_end"] = objectsLast;
+    if (!grown.isEmpty()) qWarning("objects grown since the tenth cycle: %s", qPrintable(grown.join(", ")));
     if (!after.runningNames.isEmpty()) qWarning("running after the cycles: %s", qPrintable(after.runningNames.join(", ")));
     if (!g.warnings.isEmpty()) qWarning("%s", qPrintable(g.warnings.mid(0, 5).join('\n')));
   }
