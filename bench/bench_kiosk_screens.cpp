@@ -18,6 +18,7 @@
 //    adds flying, an item's sheet answered and added, back to the attract screen): resident memory after the first
 //    10 and after all of them.
 #include "bench_memory.h"
+#include "kiosk_frames.h"
 #include "qml_test_services.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
@@ -56,22 +57,9 @@ Q_IMPORT_QML_PLUGIN(Tavrin_KioskPlugin)
 
 using namespace tavrin;
 using namespace tavrin::test;
+using namespace tavrin::bench;
 
 namespace {
-
-// Frames are drawn on the UI thread, one whenever the benchmark asks, so that a frame's work is measured whole.
-[[maybe_unused]] const bool kBasicLoop = [] {
-  qputenv("QSG_RENDER_LOOP", "basic");
-  return true;
-}();
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // --- the menu ----------------------------------------------------------------------------------------------------
 
@@ -159,75 +147,6 @@ QStringList keystrokes(const QString& text) {
 }
 
 // --- the screens on the glass ------------------------------------------------------------------------------------
-
-// Advances every animation by exactly the step it is told, and only then.
-class SteppedAnimations : public QAnimationDriver {
- public:
-  void step(int ms) {
-    elapsed_ += ms;
-    advance();
-  }
-  qint64 elapsed() const override { return elapsed_; }
-
- private:
-  qint64 elapsed_ = 0;
-};
-
-// Each frame's work: the animation step, and the window's frame from its update request to the frame swapped.
-class FrameWork : public QObject {
- public:
-  explicit FrameWork(QQuickWindow& window) : window_(window) {
-    window.installEventFilter(this);
-    swapped_ = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
-      if (frame_.isValid()) lastFrame_ = msSince(frame_);
-      frame_.invalidate();
-      drawn_ = true;
-    }, Qt::DirectConnection);
-  }
-  ~FrameWork() override {
-    QObject::disconnect(swapped_);
-    window_.removeEventFilter(this);
-  }
-  // One step of `ms` and the frame it draws; false when no frame came.
-  bool step(SteppedAnimations& driver, int ms, bool record = true) {
-    drawn_ = false;
-    QElapsedTimer t;
-    t.start();
-    driver.step(ms);
-    const double stepMs = msSince(t);
-    window_.update();
-    if (!waitUntil([&] { return drawn_; }, 10000)) return false;
-    // The benchmark turns the event loop by hand, outside any running loop: what was let go (a landed flight)
-    // goes now, as the application's loop would take it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (record) frames.push_back(stepMs + lastFrame_);
-    return true;
-  }
-  std::vector<double> frames;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::UpdateRequest) frame_.start();
-    return false;
-  }
-
- private:
-  QQuickWindow& window_;
-  QMetaObject::Connection swapped_;
-  QElapsedTimer frame_;
-  double lastFrame_ = 0;
-  bool drawn_ = false;
-};
-
-void frameCounters(benchmark::State& state, const std::vector<double>& frames, QQuickWindow& window) {
-  state.counters["frames"] = double(frames.size());
-  state.counters["frame_ms_p50"] = percentile(frames, 0.50);
-  state.counters["frame_ms_p99"] = percentile(frames, 0.99);
-  state.counters["frame_ms_worst"] = worst(frames);
-  state.counters["frames_over_16ms"] =
-      double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
-  state.counters["graphics_api"] = double(window.rendererInterface()->graphicsApi());
-}
 
 // The kiosk's page stack on its glass: the 820-wide layout scaled to the window's 1080 width, over a stand-in of
 // the kiosk's state with the names the screens read.
