@@ -3,17 +3,25 @@
 # and card sales against a fake device API, card machine and shop hub on 127.0.0.1, restarting it on the same
 # folder each time, then lets a last start send what is left and prints the figures: kills, charges approved,
 # orders placed, approved charges with more than one order (duplicates) and charges or numbered orders lost (both
-# must be 0).
+# must be 0). Then the same with the whole kiosk application driven through its screens: a card order paid at a
+# fake machine, killed between the approval and the done screen (E2E_KILLS times, 10 unless told), started again
+# on its own folder; it prints the kills, the orders the fake device API holds and the charges taken (all equal).
 #
 #   bash bench/kiosk_kill_bench.sh [build folder]      (default: build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
 tests="$build/tests/tavrin_kiosk_state_tests"
-if [[ ! -x "$tests" ]]; then
-  echo "build the tests first: cmake --build $build --target tavrin_kiosk_state_tests" >&2
+e2e="$build/tests/e2e/tavrin_e2e_tests"
+if [[ ! -x "$tests" || ! -x "$e2e" ]]; then
+  echo "build the tests first: cmake --build $build --target tavrin_kiosk_state_tests tavrin_e2e_tests" >&2
   exit 2
 fi
 out="$(TAVRIN_KIOSK_KILLS="${KILLS:-100}" QT_QPA_PLATFORM=offscreen "$tests" \
         --gtest_filter='KioskDurability.EveryApprovedChargeEndsAsOneOrderAcrossKills' 2>&1)" || { echo "$out"; exit 1; }
 echo "$out" | grep -E '^kills: '
+out="$(TAVRIN_KIOSK_E2E_KILLS="${E2E_KILLS:-10}" QT_QPA_PLATFORM=offscreen "$e2e" \
+        --gtest_also_run_disabled_tests \
+        --gtest_filter='KioskEndToEnd.*ACardOrderKilledBetweenTheApprovalAndTheDoneScreenReachesTheShopOnceWithItsSlip' \
+        2>&1)" || { echo "$out" | grep -E '^kills: |Failure|no slip' >&2; echo "$out" | grep -E '^kills: '; exit 1; }
+echo "$out" | grep -E '^kills: ' | sed 's/^/screens: /'
