@@ -10,6 +10,8 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   # Qt and its plugins keep what they allocate until the process ends: leaks are not what this run looks for.
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # The kiosk's end-to-end kill rounds each start the whole application again: fewer under the sanitizers.
+  export TAVRIN_KIOSK_E2E_KILLS="${TAVRIN_KIOSK_E2E_KILLS:-3}"
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 else
   "$root/scripts/build.sh" --werror
