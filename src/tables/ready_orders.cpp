@@ -83,8 +83,9 @@ void ReadyOrders::rebuild() {
     open += isOpen;
     mine += isOpen && isMine(o);
   }
-  active_.clear();
-  mine_.clear();
+  // New lists, not cleared ones: a list a screen still shares would be cleared into a new one of its full size.
+  active_ = QList<Order>();
+  mine_ = QList<Order>();
   active_.reserve(open);
   mine_.reserve(mine);
   for (const day_orders::DayRecord& r : std::as_const(day_)) {
