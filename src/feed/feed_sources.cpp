@@ -146,7 +146,8 @@ bool FeedSources::cursorUsable(const QString& view) const {
 
 void FeedSources::dropCursor() {
   cursor_.reset();
-  cursorBase_.clear();
+  // Let go of the list, not cleared: clearing a list the board shares would make an empty one of the board's size.
+  cursorBase_ = QList<Order>();
 }
 
 QCoro::Task<bool> FeedSources::readBoard() {

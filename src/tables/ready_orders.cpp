@@ -42,6 +42,8 @@ bool isCollected(const Order& o) {
   return o.orderType == QLatin1String("collection") && o.status == QLatin1String("delivered");
 }
 
+bool collectedRecord(const day_orders::DayRecord& r) { return isCollected(*r); }
+
 void removeId(QList<Order>& list, const QString& id) {
   list.removeIf([&](const Order& o) { return o.id == id; });
 }
@@ -75,16 +77,19 @@ void ReadyOrders::rebuild() {
   // Each list is sized before it is filled: a busy day's lists grown an order at a time would stand, for a moment,
   // at up to twice their size.
   qsizetype open = 0, mine = 0;
-  for (const Order& o : day_) {
+  for (const day_orders::DayRecord& r : std::as_const(day_)) {
+    const Order& o = *r;
     const bool isOpen = isOpenStatus(o.status);
     open += isOpen;
     mine += isOpen && isMine(o);
   }
-  active_.clear();
-  mine_.clear();
+  // New lists, not cleared ones: a list a screen still shares would be cleared into a new one of its full size.
+  active_ = QList<Order>();
+  mine_ = QList<Order>();
   active_.reserve(open);
   mine_.reserve(mine);
-  for (const Order& o : day_) {
+  for (const day_orders::DayRecord& r : std::as_const(day_)) {
+    const Order& o = *r;
     if (!isOpenStatus(o.status)) continue;
     active_.push_back(o);
     if (isMine(o)) mine_.push_back(o);
@@ -99,9 +104,9 @@ QList<Order> ReadyOrders::collected() const {
   QList<Order> out = handedOver_;
   if (!collectedShown_) return out;
   QList<Order> ofTheDay;
-  ofTheDay.reserve(std::count_if(day_.cbegin(), day_.cend(), isCollected));
-  for (const Order& o : day_)
-    if (isCollected(o)) ofTheDay.push_back(o);
+  ofTheDay.reserve(std::count_if(day_.cbegin(), day_.cend(), collectedRecord));
+  for (const day_orders::DayRecord& r : day_)
+    if (isCollected(*r)) ofTheDay.push_back(*r);
   newestFirst(ofTheDay);
   out += ofTheDay;
   return out;
@@ -109,19 +114,20 @@ QList<Order> ReadyOrders::collected() const {
 
 QList<const Order*> ReadyOrders::collectedRefs() const {
   QList<const Order*> out;
-  out.reserve(handedOver_.size() + (collectedShown_ ? std::count_if(day_.cbegin(), day_.cend(), isCollected) : 0));
+  out.reserve(handedOver_.size() + (collectedShown_ ? std::count_if(day_.cbegin(), day_.cend(), collectedRecord) : 0));
   for (const Order& o : handedOver_) out.push_back(&o);
   if (collectedShown_)
-    for (const Order& o : day_)
-      if (isCollected(o)) out.push_back(&o);
+    for (const day_orders::DayRecord& r : day_)
+      if (isCollected(*r)) out.push_back(r.order.get());
   return out;
 }
 
 void ReadyOrders::addCollected(const Order& order) {
   auto same = [&](const Order& o) { return o.id == order.id; };
   if (std::any_of(handedOver_.cbegin(), handedOver_.cend(), same)) return;
-  const bool listed =
-      collectedShown_ && std::any_of(day_.cbegin(), day_.cend(), [&](const Order& o) { return isCollected(o) && same(o); });
+  const bool listed = collectedShown_ && std::any_of(day_.cbegin(), day_.cend(), [&](const day_orders::DayRecord& r) {
+                        return isCollected(*r) && same(*r);
+                      });
   if (listed) return;
   handedOver_.push_front(order);
 }
@@ -171,7 +177,7 @@ QCoro::Task<> ReadyOrders::ringForReady(QList<Order> batch) {
     const QString key = day_orders::keyOf(o);
     if (readyKeys.contains(key)) continue;
     const auto held = day_.constFind(key);
-    const Order& merged = held != day_.cend() ? *held : o;
+    const Order& merged = held != day_.cend() ? **held : o;
     if (!readyForMe(merged)) continue;
     ready.push_back(merged);
     readyKeys.insert(key);
@@ -219,8 +225,8 @@ QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
       break;
     }
   if (!found)
-    for (const Order& o : day_)
-      if (o.id == orderId) {
+    for (const day_orders::DayRecord& r : std::as_const(day_))
+      if (const Order& o = *r; o.id == orderId) {
         found = o;
         break;
       }
@@ -258,7 +264,7 @@ void ReadyOrders::forgetGone(const QSet<QString>& ids) {
   auto gone = [&](const Order& o) { return ids.contains(o.id) || (o.clientOrderId && ids.contains(*o.clientOrderId)); };
   bool removed = false;
   for (auto it = day_.begin(); it != day_.end();) {
-    if (gone(*it)) {
+    if (gone(**it)) {
       it = day_.erase(it);
       removed = true;
     } else {

@@ -87,7 +87,8 @@ class ReadyOrders {
   // The same orders where they are held, in no set order; valid until the day or the lists next change.
   QList<const Order*> collectedRefs() const;
   const QList<Order>& readyAlert() const { return readyAlert_; }
-  const QHash<QString, Order>& dayOrders() const { return day_; }
+  // The day's orders by key, each a shared record (see `day_orders::SharedDay`).
+  const day_orders::SharedDay& dayOrders() const { return day_; }
   // The lists change by hand (an order handed over, a table closed, merged or moved) until the next batch.
   QList<Order>& activeOrders() { return active_; }
   QList<Order>& mine() { return mine_; }
@@ -110,7 +111,7 @@ class ReadyOrders {
   int pollTimeoutMs_;
   int collectTimeoutMs_;
 
-  QHash<QString, Order> day_;
+  day_orders::SharedDay day_;
   QList<Order> active_;
   QList<Order> mine_;
   QList<Order> handedOver_;

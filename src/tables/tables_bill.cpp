@@ -446,7 +446,7 @@ QCoro::Task<Json> TableBills::tableLedger(TableTab tab) {
 QList<Order> TableBills::payTogether(const Order& order) {
   QList<Order> known = ready_.activeOrders();
   known += outbox_.pendingLocalOrders();
-  for (const Order& o : ready_.dayOrders()) known.push_back(o);
+  for (const day_orders::DayRecord& r : ready_.dayOrders()) known.push_back(*r);
   return day_orders::payTogether(order, known, c_.s.addOns, c_.s.clock.now());
 }
 

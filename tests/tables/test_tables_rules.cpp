@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+#include <vector>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -421,6 +424,19 @@ TEST_P(MergeInto, KeepsTheLaterStatusAndNeverLosesAPayment) {
   EXPECT_EQ(map.value("c1").paymentStatus, QString(c.wantPay));
 }
 
+// The day held as shared records merges as the day of copies does.
+TEST_P(MergeInto, SharedRecordsMergeAlike) {
+  const MergeCase& c = GetParam();
+  day_orders::SharedDay day;
+  day_orders::AddOnLinks links;
+  const QDateTime cutoff(QDate(2026, 3, 2), QTime(4, 0));
+  day_orders::mergeInto(day, {orderOf("c1", c.held, c.heldPay)}, cutoff, links);
+  day_orders::mergeInto(day, {orderOf("c1", c.incoming, c.incomingPay)}, cutoff, links);
+  ASSERT_TRUE(day.contains("c1"));
+  EXPECT_EQ(day.value("c1")->status, QString(c.wantStatus));
+  EXPECT_EQ(day.value("c1")->paymentStatus, QString(c.wantPay));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ranks, MergeInto,
     ::testing::Values(MergeCase{"delivered", "unpaid", "ready", "paid", "delivered", "paid"},
@@ -429,6 +445,89 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"ready", "paid", "delivered", "refunded", "delivered", "refunded"},
                       MergeCase{"preparing", "unpaid", "whatever", "unpaid", "preparing", "unpaid"},
                       MergeCase{"received", "unpaid", "accepted", "unpaid", "accepted", "unpaid"}));
+
+namespace {
+bool pointsInto(const Order* record, const QList<Order>& list) {
+  return !list.isEmpty() && record >= list.constData() && record < list.constData() + list.size();
+}
+}  // namespace
+
+TEST(DayOrders, SharedRecordsAreTheListsOwnAndStayWhenNothingChanged) {
+  day_orders::SharedDay day;
+  day_orders::AddOnLinks links;
+  const QDateTime cutoff(QDate(2026, 3, 2), QTime(4, 0));
+  auto list = [](const QString& firstStatus) {
+    return QList<Order>{orderOf("a", firstStatus, "unpaid", "2026-03-02T11:00:00"),
+                        orderOf("b", "ready", "unpaid", "2026-03-02T11:05:00"),
+                        orderOf("c", "ready", "paid", "2026-03-02T11:10:00")};
+  };
+  QList<Order> first = list("received");
+  day_orders::mergeInto(day, first, cutoff, links);
+  ASSERT_EQ(day.size(), 3);
+  for (auto it = day.cbegin(); it != day.cend(); ++it)
+    EXPECT_TRUE(pointsInto(it->order.get(), first)) << it.key().toStdString();  // the list's own entries, not copies
+  EXPECT_FALSE(first.isDetached());                                           // the day holds the list itself
+
+  // The same list again (a read that changed nothing) leaves every record as it is.
+  QHash<QString, const Order*> before;
+  for (auto it = day.cbegin(); it != day.cend(); ++it) before.insert(it.key(), it->order.get());
+  day_orders::mergeInto(day, first, cutoff, links);
+  for (auto it = day.cbegin(); it != day.cend(); ++it) EXPECT_EQ(it->order.get(), before.value(it.key()));
+
+  // A new list: its entries, and an order the merge changes ("c" keeps its payment) is a record of its own...
+  QList<Order> second = list("accepted");
+  second[2] = orderOf("c", "delivered", "unpaid", "2026-03-02T11:10:00");
+  second.removeAt(1);  // "b" is not on it
+  day_orders::mergeInto(day, second, cutoff, links);
+  EXPECT_TRUE(pointsInto(day.value("a").order.get(), second));
+  EXPECT_EQ(day.value("a")->status, QString("accepted"));
+  const Order* ownC = day.value("c").order.get();
+  EXPECT_FALSE(pointsInto(ownC, second));
+  EXPECT_EQ(day.value("c")->status, QString("delivered"));
+  EXPECT_EQ(day.value("c")->paymentStatus, QString("paid"));
+  // ...and one the new list does not bring is no longer held in the old list, which the day lets go.
+  EXPECT_EQ(day.value("b")->status, QString("ready"));
+  EXPECT_FALSE(pointsInto(day.value("b").order.get(), first));
+  EXPECT_TRUE(first.isDetached());
+
+  // The changed order, read again alike in another list, keeps the record it has.
+  QList<Order> third = second;
+  third.detach();
+  day_orders::mergeInto(day, third, cutoff, links);
+  EXPECT_EQ(day.value("c").order.get(), ownC);
+  EXPECT_TRUE(pointsInto(day.value("a").order.get(), third));
+}
+
+// Records compare field by field: a change anywhere makes them differ.
+TEST(DayOrders, SameOrderSeesEveryChange) {
+  const Order base = orderOf("a", "ready", "paid", "2026-03-02T11:00:00");
+  EXPECT_TRUE(day_orders::sameOrder(base, base));
+  EXPECT_TRUE(day_orders::sameOrder(base, orderOf("a", "ready", "paid", "2026-03-02T11:00:00")));
+  const std::vector<std::function<void(Order&)>> changes{
+      [](Order& o) { o.status = "delivered"; },
+      [](Order& o) { o.paymentStatus = "unpaid"; },
+      [](Order& o) { o.total += 1; },
+      [](Order& o) { o.note = QString("no onion"); },
+      [](Order& o) { o.createdAt = o.createdAt->addSecs(1); },
+      [](Order& o) { o.items.push_back(OrderItem{}); },
+      [](Order& o) { o.payments.push_back(OrderPayment{}); },
+      [](Order& o) { o.history.push_back(StatusStep{}); },
+      [](Order& o) { o.removedLines.push_back(RemovedLine{}); },
+      [](Order& o) { o.stationStatus.insert("grill", "ready"); },
+      [](Order& o) { o.printed = !o.printed; },
+      [](Order& o) { o.cardUnconfirmed = Json{{"amount", 1}}; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    Order changed = base;
+    changes[i](changed);
+    EXPECT_FALSE(day_orders::sameOrder(base, changed)) << "change " << i;
+  }
+  Order withLine = base;
+  withLine.items.push_back(OrderItem{});
+  Order otherLine = withLine;
+  otherLine.items[0].quantity = 2;
+  EXPECT_FALSE(day_orders::sameOrder(withLine, otherLine));
+}
 
 TEST(DayOrders, AddOnChainsGroupAndPayTogether) {
   QHash<QString, Order> map;

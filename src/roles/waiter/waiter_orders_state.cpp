@@ -160,7 +160,7 @@ void WaiterOrdersState::rebuild() {
     const auto& day = tables_->readyOrders().dayOrders();
     earlier.reserve(std::size_t(day.size()));
     for (auto it = day.cbegin(); it != day.cend(); ++it) {
-      const Order& o = it.value();
+      const Order& o = *it.value();
       if (activeIds.contains(o.id) || waiter::statusRank(o.status) < 3) continue;
       if (onlyMine && !waiter::isMine(o, me_)) continue;
       earlier.push_back({3, createdMs(o, seen), &o});

@@ -11,6 +11,27 @@ namespace {
 
 constexpr int kMaxSteps = 10;
 
+template <class T, class Same>
+bool sameLists(const QList<T>& a, const QList<T>& b, Same same) {
+  return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), same);
+}
+
+bool samePayment(const OrderPayment& a, const OrderPayment& b) {
+  return a.amount == b.amount && a.at == b.at && a.card == b.card && a.method == b.method;
+}
+
+bool sameRemoved(const RemovedLine& a, const RemovedLine& b) {
+  return a.by == b.by && a.name == b.name && a.qty == b.qty && a.reason == b.reason && a.station == b.station;
+}
+
+bool sameStep(const StatusStep& a, const StatusStep& b) { return a.at == b.at && a.by == b.by && a.status == b.status; }
+
+bool sameItem(const OrderItem& a, const OrderItem& b) {
+  return a.name == b.name && a.quantity == b.quantity && a.subtotal == b.subtotal && a.optionLabels == b.optionLabels &&
+         a.pricedOptions == b.pricedOptions && a.optionPairs == b.optionPairs && a.removedLabels == b.removedLabels &&
+         a.note == b.note && a.station == b.station && a.eatIn == b.eatIn && a.seat == b.seat && a.allergens == b.allergens;
+}
+
 bool isRefund(const Order& o) { return o.paymentStatus.contains(QLatin1String("refund")); }
 
 // Oldest first; an order without a time takes `missing`.
@@ -73,6 +94,76 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
   for (auto it = map.begin(); it != map.end();) {
     if (it->createdAt && *it->createdAt < cutoff) it = map.erase(it);
     else ++it;
+  }
+}
+
+bool sameOrder(const Order& a, const Order& b) {
+  return a.id == b.id && a.orderNumber == b.orderNumber && a.status == b.status && a.orderType == b.orderType &&
+         a.tableNumber == b.tableNumber && a.pickupAt == b.pickupAt && a.total == b.total &&
+         a.serviceCharge == b.serviceCharge && a.currency == b.currency && a.customerName == b.customerName &&
+         a.customerPhone == b.customerPhone && a.customerEmail == b.customerEmail && a.cardName == b.cardName &&
+         sameLists(a.items, b.items, sameItem) && a.createdAt == b.createdAt && a.source == b.source &&
+         a.deviceName == b.deviceName && a.note == b.note && a.takenBy == b.takenBy &&
+         a.cancelReason == b.cancelReason && a.cardUnconfirmed == b.cardUnconfirmed && a.paidAt == b.paidAt &&
+         sameLists(a.payments, b.payments, samePayment) && a.cardRefundable == b.cardRefundable &&
+         a.freeReward == b.freeReward && sameLists(a.removedLines, b.removedLines, sameRemoved) &&
+         a.sessionId == b.sessionId && a.sitting == b.sitting && sameLists(a.history, b.history, sameStep) &&
+         a.paymentMethod == b.paymentMethod && a.paymentStatus == b.paymentStatus &&
+         a.stationStatus == b.stationStatus && a.clientOrderId == b.clientOrderId && a.addTo == b.addTo &&
+         a.mergedFrom == b.mergedFrom && a.printed == b.printed && a.allergens == b.allergens;
+}
+
+void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cutoff, AddOnLinks& links) {
+  // One holder of the batch for every record that points into it; the list is shared, never copied.
+  std::shared_ptr<const QList<Order>> batch;
+  auto fromBatch = [&](qsizetype i) {
+    if (!batch) batch = std::make_shared<const QList<Order>>(orders);
+    return DayRecord{std::shared_ptr<const Order>(batch, &batch->at(i)), true};
+  };
+  auto ownRecord = [](const DayRecord& held, Order&& made) {
+    if (sameOrder(*held, made)) return held;
+    return DayRecord{std::make_shared<const Order>(std::move(made)), false};
+  };
+  QSet<QString> listed;
+  listed.reserve(orders.size());
+  for (qsizetype i = 0; i < orders.size(); ++i) {
+    const Order& incoming = orders.at(i);
+    const QString key = keyOf(incoming);
+    if (key.isEmpty()) continue;
+    listed.insert(key);
+    if (incoming.addTo && !incoming.addTo->isEmpty()) links.note(key, *incoming.addTo);
+    auto it = map.find(key);
+    if (it == map.end()) {
+      map.insert(key, fromBatch(i));
+      continue;
+    }
+    const DayRecord held = *it;
+    if (rankOf(incoming.status) < rankOf(held->status)) {
+      if ((incoming.isPaid() && !held->isPaid()) || (isRefund(incoming) && !isRefund(*held)))
+        *it = ownRecord(held, held->withPaymentFrom(incoming));
+      continue;
+    }
+    // As in the merge above: the hub's copy goes by its client id alone, and the records' own id, once known, stays.
+    const QString& heldId = held->id;
+    const bool takesPayment = held->isPaid() && !incoming.isPaid() && !isRefund(incoming);
+    const bool keepsId = incoming.id == key && heldId != key && !heldId.isEmpty();
+    if (!takesPayment && !keepsId) {
+      // The very record held (a list read again unchanged) stays as it is.
+      if (held.order.get() != &incoming) *it = fromBatch(i);
+      continue;
+    }
+    Order made = takesPayment ? incoming.withPaymentFrom(*held) : incoming;
+    if (keepsId) made.id = heldId;
+    *it = ownRecord(held, std::move(made));
+  }
+  for (auto it = map.begin(); it != map.end();) {
+    if ((*it)->createdAt && *(*it)->createdAt < cutoff) {
+      it = map.erase(it);
+      continue;
+    }
+    // Held in an earlier batch that this one does not list: a record of its own.
+    if (it->inBatch && !listed.contains(it.key())) *it = DayRecord{std::make_shared<const Order>(**it), false};
+    ++it;
   }
 }
 

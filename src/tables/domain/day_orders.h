@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tavrin::day_orders {
@@ -44,6 +45,24 @@ std::optional<QString> linkOf(const Order& order, const AddOnLinks& links);
 // brings one the held copy lacks, or a refund); a paid copy passes its payment to a newer unpaid one unless that
 // is a refund. Then every order made before `cutoff` leaves the map; orders without a time stay.
 void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDateTime& cutoff, AddOnLinks& links);
+
+// The day's orders held as shared, unchanging records. An order taken as it came points into the batch it came in
+// (the batch stays held, unchanged, by the records that point into it), so the day and whoever else keeps the same
+// list (the feed's board) hold one record of each order; an order the merge changes (a payment taken over, the
+// records' id kept) is a record of its own, and one equal to the record held keeps the held one. An order the
+// batch does not list, held in an earlier batch, is given a record of its own, so no earlier batch stays held
+// for a few of its orders.
+struct DayRecord {
+  std::shared_ptr<const Order> order;
+  bool inBatch = false;  // points into the batch it came in
+  const Order& operator*() const { return *order; }
+  const Order* operator->() const { return order.get(); }
+};
+using SharedDay = QHash<QString, DayRecord>;
+// The same merge as above, over shared records.
+void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cutoff, AddOnLinks& links);
+// Whether two records say the same in every field.
+bool sameOrder(const Order& a, const Order& b);
 
 // The orders grouped under the first order of their add-on chain (at most 10 steps up): groups in the order their
 // roots first came up, each root first, then the rest oldest first (an order without a time before the others).
