@@ -1,13 +1,14 @@
 // A whole shop on one machine: every device its own tavrin_app process offscreen with the test driver preloaded and
 // its own home folder, paired by code against the shop cloud stand-in (tools/shop_cloud, its own process on
 // 127.0.0.1), with the shop's printers as fake network printers on loopback: a hub till, a second till, a kitchen
-// display of both stations and an order-status board. A scripted day is driven through their screens: counter
+// display of both stations, an order-status board and (against the stand-in) a menu screen. A scripted day is driven through their screens: counter
 // orders rung on both tills and paid in cash, the kitchen bumping each to started and to ready, the board calling
 // their numbers; meanwhile devices are killed with SIGKILL at random moments and started again on their own folders.
 //
 // At the end: every order a till's screen confirmed is in the records exactly once (by "clientOrderId"), no two
 // under one number; each order's kitchen ticket is on each printer the hub prints on exactly once, and on no other;
-// no order's status went back; the board shows every order ready within 10 s of the last change.
+// no order's status went back; the board shows every order ready within 10 s of the last change, and the menu
+// screen calls the order made ready last.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
 // TAVRIN_SHOP_KILL_HUB=1 kills the hub till too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every
@@ -483,6 +484,12 @@ class WholeShop : public ::testing::Test {
       if (!app.shows("confirmTitle") || !app.click("confirmCancel") || !app.gone("confirmTitle"))
         return ::testing::AssertionFailure() << "no branch-master question on " << key.toStdString();
     }
+    if (key == QLatin1String("signage")) {
+      // A menu screen is no till: it asks no question, or is told it is no branch master.
+      waitUntil([&] { return app.has(screen) || app.has("confirmTitle"); }, 30000);
+      if (app.has("confirmTitle") && (!app.click("confirmCancel") || !app.gone("confirmTitle")))
+        return ::testing::AssertionFailure() << "the menu screen's question did not go";
+    }
     d.screen = screen;
     return app.shows(screen, 30000) ? ::testing::AssertionSuccess()
                                     : ::testing::AssertionFailure() << key.toStdString() << " shows no " << screen.toStdString()
@@ -604,6 +611,11 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   ASSERT_TRUE(pair("till2", "homeTouch-Sales"));
   ASSERT_TRUE(pair("kitchen", "kdsScreen"));
   ASSERT_TRUE(pair("board", "boardScreen"));
+  // The menu screen calls the order made ready last, as the stand-in holds it (the test's own cloud has none).
+  const bool signage = !fake_;
+  if (signage) {
+    ASSERT_TRUE(pair("signage", "signageScreen"));
+  }
 
   // The moments of the kills: after which order, and which device.
   // The hub till is killed too with TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
@@ -739,6 +751,42 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   const auto settleMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
   EXPECT_TRUE(settled) << "the board does not show every ready order; " << logOf("board");
+
+  // The menu screen calls the order made ready last, "READY", with none waiting, within 10 s of the last change
+  // (it asks every 10 s, and at once when the hub says the orders changed; the wait allows the answer's way back).
+  if (signage) {
+    App& screen = *device("signage").app;
+    QString lastReadyAt;
+    QStringList lastReady;  // the numbers of the orders made ready at that moment
+    for (const auto& [cid, o] : stored) {
+      QString at;
+      for (const Json& step : o.body.value("statusHistory", Json::array()))
+        if (jr::textOr(step, {"status"}) == QLatin1String("ready")) at = jr::textOr(step, {"at"});
+      if (at.isEmpty()) continue;
+      if (at > lastReadyAt) lastReady.clear();
+      if (at >= lastReadyAt) {
+        lastReadyAt = at;
+        lastReady << digitsOf(o.number);
+      }
+    }
+    EXPECT_FALSE(lastReady.isEmpty()) << "no order of the day was made ready";
+    const auto calls = [&] {
+      return screen.get("signageCallCard", "visible").toBool() &&
+             lastReady.contains(digitsOf(screen.get("callNumber", "text").toString())) &&
+             screen.get("callState", "text").toString() == QLatin1String("READY") &&
+             !screen.get("callWaiting", "visible").toBool();
+    };
+    const auto left = 12000 - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - lastChange).count();
+    const bool called = waitUntil(calls, int(std::max<qint64>(left, 0)));
+    const auto calledMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
+    EXPECT_TRUE(called) << "the menu screen calls " << screen.get("callNumber", "text").toString().toStdString()
+                                   << " (" << screen.get("callState", "text").toString().toStdString() << ", "
+                                   << screen.get("callWaiting", "text").toString().toStdString() << ") of "
+                                   << lastReady.join(", ").toStdString() << "; " << logOf("signage");
+    std::printf("menu screen settled: %lld ms\n", static_cast<long long>(calledMs));
+  }
 
   QStringList memory;
   for (const auto& d : devices_) memory << QStringLiteral("%1 %2 MiB").arg(d->key).arg(d->app->residentKiB() / 1024);
