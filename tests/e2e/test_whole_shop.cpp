@@ -8,11 +8,12 @@
 // At the end: every order a till's screen confirmed is in the records exactly once (by "clientOrderId"), no two
 // under one number; each order's kitchen ticket is on each printer the hub prints on exactly once, and on no other;
 // no order's status went back; the board shows every order ready within 10 s of the last change, and the menu
-// screen calls the order made ready last.
+// screen calls the order made ready last; the hub till's day report adds up to the records to the penny.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
-// TAVRIN_SHOP_KILL_HUB=1 kills the hub till too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every
-// run prints its seed); TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
+// TAVRIN_SHOP_KILL_HUB=1 kills the hub till too; TAVRIN_SHOP_REPORT_TILL2=1 checks the second till's day report
+// too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
+// TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
 // also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
 #include "app_process.h"
 
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -786,6 +788,59 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
                                    << screen.get("callWaiting", "text").toString().toStdString() << ") of "
                                    << lastReady.join(", ").toStdString() << "; " << logOf("signage");
     std::printf("menu screen settled: %lld ms\n", static_cast<long long>(calledMs));
+  }
+
+  // Each till's day report adds up to the records to the penny: every order rung and paid in cash, nothing owed.
+  qint64 dayPence = 0;
+  for (const auto& [cid, o] : stored) dayPence += std::llround(o.total * 100);
+  const auto pence = [](const QString& shown) {
+    QString digits = shown;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9.\\-]")));
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok ? std::llround(v * 100) : qint64(-1);
+  };
+  // (The test's own cloud makes no day report.) The second till is checked too with TAVRIN_SHOP_REPORT_TILL2=1:
+  // its report's takings and drawer still add up only the payments taken on that till.
+  QStringList reporting;
+  if (!fake_) reporting << "hub";
+  if (!fake_ && qEnvironmentVariable("TAVRIN_SHOP_REPORT_TILL2") == QLatin1String("1")) reporting << "till2";
+  for (const QString& key : reporting) {
+    App& till = *device(key).app;
+    const auto rail = [&] {
+      QStringList out;
+      for (const QJsonValue& n : till.send({{"cmd", "names"}}).value("names").toArray())
+        if (n.toString().startsWith(QLatin1String("railTouch_")) || n.toString().startsWith(QLatin1String("report.")))
+          out << n.toString();
+      return out.join(", ").toStdString();
+    };
+    ASSERT_TRUE(till.click("railTouch_Report")) << key.toStdString() << ": " << rail();
+    // The report is the manager's: Cara opens it with her PIN.
+    waitUntil([&] { return till.has("report.tileValue.TAKEN") || till.has("pinKey3") ||
+                           till.send({{"cmd", "findText"}, {"text", "Cara Lane"}}).value("found").toBool(); }, 20000);
+    if (!till.has("report.tileValue.TAKEN") && !till.has("pinKey3")) {
+      ASSERT_TRUE(till.tap("Cara Lane")) << rail();
+    }
+    if (!till.has("report.tileValue.TAKEN")) {
+      ASSERT_TRUE(till.shows("pinKey3")) << key.toStdString() << ": " << rail();
+      for (const QChar d : QStringLiteral("333333")) ASSERT_TRUE(till.click(QStringLiteral("pinKey") + d));
+    }
+    ASSERT_TRUE(till.shows("report.tileValue.TAKEN")) << key.toStdString() << ": " << rail();
+    const auto tile = [&](const QString& label) { return till.get("report.tileValue." + label, "text").toString(); };
+    // The tab read the day when it opened; it is read again once every order is in the records.
+    ASSERT_TRUE(till.click("report.refresh"));
+    // The cash in the drawer is the hub's payment book, which comes after the records' figures: the report adds up
+    // once that is in too.
+    const auto drawer = [&] { return till.get("report.drawerLine.Cash", "value").toString(); };
+    const bool adds = waitUntil([&] {
+      return pence(drawer()) == dayPence && pence(tile("TAKEN")) == dayPence && pence(tile("RUNG UP")) == dayPence &&
+             tile("ORDERS") == QString::number(stored.size()) && pence(tile("STILL OWED")) == 0;
+    }, 20000);
+    EXPECT_TRUE(adds) << key.toStdString() << "'s day report: rung " << tile("RUNG UP").toStdString() << ", taken "
+                      << tile("TAKEN").toStdString() << ", " << tile("ORDERS").toStdString() << " orders, owed "
+                      << tile("STILL OWED").toStdString() << ", " << drawer().toStdString()
+                      << " cash in the drawer; the records: " << dayPence << "p over "
+                      << stored.size() << " orders";
   }
 
   QStringList memory;
