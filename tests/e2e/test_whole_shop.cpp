@@ -262,7 +262,7 @@ class ShopCloud : public Cloud {
       StoredOrder* o = find(m.captured(1));
       if (!o) return ScriptedResponse::json({{"message", "No such order."}}, 404);
       if (statusRank(status) < 0) return ScriptedResponse::json({{"message", "No such status."}}, 400);
-      o->statuses << status;
+      o->statuses << status + " (" + d->key + ")";  // who sent it, for the message when one goes back
       if (statusRank(status) < statusRank(o->status)) o->movedBack = true;
       o->status = status;
       return ScriptedResponse::json({{"ok", true}});
