@@ -265,7 +265,7 @@ class ShopCloud : public Cloud {
       StoredOrder* o = find(m.captured(1));
       if (!o) return ScriptedResponse::json({{"message", "No such order."}}, 404);
       if (statusRank(status) < 0) return ScriptedResponse::json({{"message", "No such status."}}, 400);
-      o->statuses << status;
+      o->statuses << status + " (" + d->key + ")";  // who sent it, for the message when one goes back
       if (statusRank(status) < statusRank(o->status)) o->movedBack = true;
       o->status = status;
       return ScriptedResponse::json({{"ok", true}});
@@ -515,9 +515,8 @@ class WholeShop : public ::testing::Test {
     if (!d.app->shows(d.screen, 30000))
       return ::testing::AssertionFailure() << key.toStdString() << " shows no " << d.screen.toStdString()
                                            << " after a kill: " << logOf(key);
-    // A till rings again once its link to the hub is up again (the hub welcomed it). An order rung before then is
-    // numbered by the till itself, from the same first number the hub counts from, and may share its number with
-    // one the hub called: the day does not ring on a till cut off from the hub.
+    // A till rings again once its link to the hub is up again (the hub welcomed it), so that the day's orders go
+    // through the hub (an order rung before then is numbered by the till itself, in its standby range).
     if (till && !waitUntil([&] { return d.app->deviceLog().count(QStringLiteral("the hub takes on")) > welcomed; }, 30000))
       return ::testing::AssertionFailure() << key.toStdString() << " is not linked to the hub again: " << logOf(key);
     return ::testing::AssertionSuccess();
