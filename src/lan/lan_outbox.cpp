@@ -178,9 +178,15 @@ QCoro::Task<LanOutbox::Step> LanOutbox::drainOrder(QString cid) {
 }
 
 QCoro::Task<> LanOutbox::drainStatuses() {
-  for (const auto& [cid, status] : store_->openStatuses()) {
+  for (const auto& listed : store_->openStatuses()) {
+    const QString& cid = listed.first;
     const auto cloudId = cloudIdOf(cid);
     if (!cloudId) continue;
+    // The order may have moved on since the list was read (each send before this one waited for its answer): the
+    // status that goes is the one it holds now, never the older one, which would take it back in the records.
+    const std::optional<QString> now = store_->openStatus(cid);
+    if (!now) continue;
+    const QString status = *now;
     SendOutcome out;
     try {
       out = co_await cloud_.sendStatus(cid, *cloudId, status);
@@ -190,7 +196,8 @@ QCoro::Task<> LanOutbox::drainStatuses() {
     if (out.kind == SendOutcome::Kind::delivered) {
       statusRefusals_.remove(cid);
       silent_ = false;
-      store_->markStatusDone(cid);
+      // A status written while this one was on the way stays open for the next pass.
+      store_->markStatusDone(cid, status);
       continue;
     }
     if (out.kind == SendOutcome::Kind::unreachable) {

@@ -301,6 +301,13 @@ std::vector<std::pair<QString, QString>> LanStore::openStatuses() {
   return out;
 }
 
+std::optional<QString> LanStore::openStatus(const QString& cid) {
+  SQLite::Statement st(db_, "SELECT status FROM statuses WHERE cid = ? AND done = 0");
+  st.bind(1, ss(cid));
+  if (!st.executeStep()) return std::nullopt;
+  return text(st.getColumn(0));
+}
+
 std::vector<std::pair<QString, bool>> LanStore::openDisabled() {
   SQLite::Statement st(db_, "SELECT id, off FROM disabled WHERE done = 0 ORDER BY at, rowid");
   std::vector<std::pair<QString, bool>> out;
@@ -317,8 +324,11 @@ void runWithKey(SQLite::Database& db, const char* sql, const QString& key) {
 }  // namespace
 
 void LanStore::markCreateDone(const QString& cid) { runWithKey(db_, "UPDATE creates SET done = 1 WHERE cid = ?", cid); }
-void LanStore::markStatusDone(const QString& cid) {
-  runWithKey(db_, "UPDATE statuses SET done = 1 WHERE cid = ?", cid);
+void LanStore::markStatusDone(const QString& cid, const QString& status) {
+  SQLite::Statement st(db_, "UPDATE statuses SET done = 1 WHERE cid = ? AND status = ? AND done = 0");
+  st.bind(1, ss(cid));
+  st.bind(2, ss(status));
+  st.exec();
 }
 void LanStore::markDisabledDone(const QString& id) { runWithKey(db_, "UPDATE disabled SET done = 1 WHERE id = ?", id); }
 void LanStore::setAsideStatus(const QString& cid) {

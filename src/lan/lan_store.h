@@ -73,9 +73,12 @@ class LanStore {
   // At most `limit` open creates, oldest first, after skipping `offset` of them.
   std::vector<QString> openCreates(int limit, int offset);
   std::vector<std::pair<QString, QString>> openStatuses();
+  // The status still waiting to go for `cid`, as it stands now; none when nothing waits.
+  std::optional<QString> openStatus(const QString& cid);
   std::vector<std::pair<QString, bool>> openDisabled();
   void markCreateDone(const QString& cid);
-  void markStatusDone(const QString& cid);
+  // Done only while the entry still holds `status`: a newer one written meanwhile stays open.
+  void markStatusDone(const QString& cid, const QString& status);
   void markDisabledDone(const QString& id);
   void setAsideCreate(const QString& cid, const QString& why);
   void setAsideStatus(const QString& cid);

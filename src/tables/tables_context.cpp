@@ -24,6 +24,11 @@ QString TablesContext::apiBase() const { return s.session.config().apiBase(); }
 QString TablesContext::cloudBase() const { return s.session.config().cloudBase(); }
 bool TablesContext::hubServerKnown() const { return s.session.hubLink().address().has_value(); }
 bool TablesContext::hubServerInUse() const { return s.session.hubLink().live(); }
+bool TablesContext::ownNumbersStandby() const {
+  if (hubServerKnown() || s.session.shouldHostMaster()) return true;
+  if (s.session.masterUrl() || s.session.standbyUrl()) return true;
+  return lanOwner && lanOwner() != nullptr;
+}
 
 lan::LanHub* TablesContext::hubHere() const {
   if (!s.lan) return nullptr;

@@ -122,6 +122,10 @@ struct TablesContext {
   QString cloudBase() const;
   bool hubServerKnown() const;
   bool hubServerInUse() const;
+  // A number this till gives an order itself comes from the standby range while anything else numbers the shop's
+  // orders: a hub server, or a shop hub (one the profile names for this till to dial, one lent to it, or the one
+  // this till runs), whose numbers run from 100 as the till's own would.
+  bool ownNumbersStandby() const;
   // The hub this till runs, when it runs one.
   lan::LanHub* hubHere() const;
   // A request to the device API with the device headers.

@@ -64,8 +64,7 @@ QCoro::Task<OrderPayload> TablesOutbox::queueOrder(OrderPayload payload) {
   lan::MasterClient* link = link_.sender();
   const bool hubNumbers = c_.hubServerInUse() && link && link->greeted();
   if (!payload.callout && !payload.queuedCallout && !hubNumbers) {
-    const bool standby = c_.hubServerKnown();
-    std::optional<QString> callout = co_await c_.scope(c_.s.callout.issue(standby));
+    std::optional<QString> callout = co_await c_.scope(c_.s.callout.issue(c_.ownNumbersStandby()));
     if (callout) payload.queuedCallout = *callout;
     payload.tradingDay = trading_day::dayOf(c_.s.clock.now()).toString(QStringLiteral("yyyyMMdd"));
   }

@@ -41,7 +41,7 @@ QCoro::Task<Json> TableRounds::makeRoundDoc(QList<PosLine> lines, QStringList al
   const QString cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
   std::optional<QString> callout;
   if (!c_.hubServerKnown()) {
-    callout = co_await c_.scope(c_.s.callout.issue(false));
+    callout = co_await c_.scope(c_.s.callout.issue(c_.ownNumbersStandby()));
   }
   Json round = payload::roundDoc(lines, allergens, cid, callout, c_.s.clock.nowMs(), options, kitchen_.stationLookup());
   co_return round;

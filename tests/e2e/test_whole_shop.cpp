@@ -1,17 +1,19 @@
 // A whole shop on one machine: every device its own tavrin_app process offscreen with the test driver preloaded and
 // its own home folder, paired by code against the shop cloud stand-in (tools/shop_cloud, its own process on
 // 127.0.0.1), with the shop's printers as fake network printers on loopback: a hub till, a second till, a kitchen
-// display of both stations and an order-status board. A scripted day is driven through their screens: counter
+// display of both stations, an order-status board and (against the stand-in) a menu screen. A scripted day is driven through their screens: counter
 // orders rung on both tills and paid in cash, the kitchen bumping each to started and to ready, the board calling
 // their numbers; meanwhile devices are killed with SIGKILL at random moments and started again on their own folders.
 //
 // At the end: every order a till's screen confirmed is in the records exactly once (by "clientOrderId"), no two
 // under one number; each order's kitchen ticket is on each printer the hub prints on exactly once, and on no other;
-// no order's status went back; the board shows every order ready within 10 s of the last change.
+// no order's status went back; the board shows every order ready within 10 s of the last change, and the menu
+// screen calls the order made ready last; the hub till's day report adds up to the records to the penny.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
-// TAVRIN_SHOP_KILL_HUB=1 kills the hub till too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every
-// run prints its seed); TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
+// TAVRIN_SHOP_KILL_HUB=1 kills the hub till too; TAVRIN_SHOP_REPORT_TILL2=1 checks the second till's day report
+// too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
+// TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
 // also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
 #include "app_process.h"
 
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -262,7 +265,7 @@ class ShopCloud : public Cloud {
       StoredOrder* o = find(m.captured(1));
       if (!o) return ScriptedResponse::json({{"message", "No such order."}}, 404);
       if (statusRank(status) < 0) return ScriptedResponse::json({{"message", "No such status."}}, 400);
-      o->statuses << status;
+      o->statuses << status + " (" + d->key + ")";  // who sent it, for the message when one goes back
       if (statusRank(status) < statusRank(o->status)) o->movedBack = true;
       o->status = status;
       return ScriptedResponse::json({{"ok", true}});
@@ -483,6 +486,12 @@ class WholeShop : public ::testing::Test {
       if (!app.shows("confirmTitle") || !app.click("confirmCancel") || !app.gone("confirmTitle"))
         return ::testing::AssertionFailure() << "no branch-master question on " << key.toStdString();
     }
+    if (key == QLatin1String("signage")) {
+      // A menu screen is no till: it asks no question, or is told it is no branch master.
+      waitUntil([&] { return app.has(screen) || app.has("confirmTitle"); }, 30000);
+      if (app.has("confirmTitle") && (!app.click("confirmCancel") || !app.gone("confirmTitle")))
+        return ::testing::AssertionFailure() << "the menu screen's question did not go";
+    }
     d.screen = screen;
     return app.shows(screen, 30000) ? ::testing::AssertionSuccess()
                                     : ::testing::AssertionFailure() << key.toStdString() << " shows no " << screen.toStdString()
@@ -506,9 +515,8 @@ class WholeShop : public ::testing::Test {
     if (!d.app->shows(d.screen, 30000))
       return ::testing::AssertionFailure() << key.toStdString() << " shows no " << d.screen.toStdString()
                                            << " after a kill: " << logOf(key);
-    // A till rings again once its link to the hub is up again (the hub welcomed it). An order rung before then is
-    // numbered by the till itself, from the same first number the hub counts from, and may share its number with
-    // one the hub called: the day does not ring on a till cut off from the hub.
+    // A till rings again once its link to the hub is up again (the hub welcomed it), so that the day's orders go
+    // through the hub (an order rung before then is numbered by the till itself, in its standby range).
     if (till && !waitUntil([&] { return d.app->deviceLog().count(QStringLiteral("the hub takes on")) > welcomed; }, 30000))
       return ::testing::AssertionFailure() << key.toStdString() << " is not linked to the hub again: " << logOf(key);
     return ::testing::AssertionSuccess();
@@ -604,6 +612,11 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   ASSERT_TRUE(pair("till2", "homeTouch-Sales"));
   ASSERT_TRUE(pair("kitchen", "kdsScreen"));
   ASSERT_TRUE(pair("board", "boardScreen"));
+  // The menu screen calls the order made ready last, as the stand-in holds it (the test's own cloud has none).
+  const bool signage = !fake_;
+  if (signage) {
+    ASSERT_TRUE(pair("signage", "signageScreen"));
+  }
 
   // The moments of the kills: after which order, and which device.
   // The hub till is killed too with TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
@@ -739,6 +752,95 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   const auto settleMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
   EXPECT_TRUE(settled) << "the board does not show every ready order; " << logOf("board");
+
+  // The menu screen calls the order made ready last, "READY", with none waiting, within 10 s of the last change
+  // (it asks every 10 s, and at once when the hub says the orders changed; the wait allows the answer's way back).
+  if (signage) {
+    App& screen = *device("signage").app;
+    QString lastReadyAt;
+    QStringList lastReady;  // the numbers of the orders made ready at that moment
+    for (const auto& [cid, o] : stored) {
+      QString at;
+      for (const Json& step : o.body.value("statusHistory", Json::array()))
+        if (jr::textOr(step, {"status"}) == QLatin1String("ready")) at = jr::textOr(step, {"at"});
+      if (at.isEmpty()) continue;
+      if (at > lastReadyAt) lastReady.clear();
+      if (at >= lastReadyAt) {
+        lastReadyAt = at;
+        lastReady << digitsOf(o.number);
+      }
+    }
+    EXPECT_FALSE(lastReady.isEmpty()) << "no order of the day was made ready";
+    const auto calls = [&] {
+      return screen.get("signageCallCard", "visible").toBool() &&
+             lastReady.contains(digitsOf(screen.get("callNumber", "text").toString())) &&
+             screen.get("callState", "text").toString() == QLatin1String("READY") &&
+             !screen.get("callWaiting", "visible").toBool();
+    };
+    const auto left = 12000 - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - lastChange).count();
+    const bool called = waitUntil(calls, int(std::max<qint64>(left, 0)));
+    const auto calledMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
+    EXPECT_TRUE(called) << "the menu screen calls " << screen.get("callNumber", "text").toString().toStdString()
+                                   << " (" << screen.get("callState", "text").toString().toStdString() << ", "
+                                   << screen.get("callWaiting", "text").toString().toStdString() << ") of "
+                                   << lastReady.join(", ").toStdString() << "; " << logOf("signage");
+    std::printf("menu screen settled: %lld ms\n", static_cast<long long>(calledMs));
+  }
+
+  // Each till's day report adds up to the records to the penny: every order rung and paid in cash, nothing owed.
+  qint64 dayPence = 0;
+  for (const auto& [cid, o] : stored) dayPence += std::llround(o.total * 100);
+  const auto pence = [](const QString& shown) {
+    QString digits = shown;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9.\\-]")));
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok ? std::llround(v * 100) : qint64(-1);
+  };
+  // (The test's own cloud makes no day report.) The second till is checked too with TAVRIN_SHOP_REPORT_TILL2=1:
+  // its report's takings and drawer still add up only the payments taken on that till.
+  QStringList reporting;
+  if (!fake_) reporting << "hub";
+  if (!fake_ && qEnvironmentVariable("TAVRIN_SHOP_REPORT_TILL2") == QLatin1String("1")) reporting << "till2";
+  for (const QString& key : reporting) {
+    App& till = *device(key).app;
+    const auto rail = [&] {
+      QStringList out;
+      for (const QJsonValue& n : till.send({{"cmd", "names"}}).value("names").toArray())
+        if (n.toString().startsWith(QLatin1String("railTouch_")) || n.toString().startsWith(QLatin1String("report.")))
+          out << n.toString();
+      return out.join(", ").toStdString();
+    };
+    ASSERT_TRUE(till.click("railTouch_Report")) << key.toStdString() << ": " << rail();
+    // The report is the manager's: Cara opens it with her PIN.
+    waitUntil([&] { return till.has("report.tileValue.TAKEN") || till.has("pinKey3") ||
+                           till.send({{"cmd", "findText"}, {"text", "Cara Lane"}}).value("found").toBool(); }, 20000);
+    if (!till.has("report.tileValue.TAKEN") && !till.has("pinKey3")) {
+      ASSERT_TRUE(till.tap("Cara Lane")) << rail();
+    }
+    if (!till.has("report.tileValue.TAKEN")) {
+      ASSERT_TRUE(till.shows("pinKey3")) << key.toStdString() << ": " << rail();
+      for (const QChar d : QStringLiteral("333333")) ASSERT_TRUE(till.click(QStringLiteral("pinKey") + d));
+    }
+    ASSERT_TRUE(till.shows("report.tileValue.TAKEN")) << key.toStdString() << ": " << rail();
+    const auto tile = [&](const QString& label) { return till.get("report.tileValue." + label, "text").toString(); };
+    // The tab read the day when it opened; it is read again once every order is in the records.
+    ASSERT_TRUE(till.click("report.refresh"));
+    // The cash in the drawer is the hub's payment book, which comes after the records' figures: the report adds up
+    // once that is in too.
+    const auto drawer = [&] { return till.get("report.drawerLine.Cash", "value").toString(); };
+    const bool adds = waitUntil([&] {
+      return pence(drawer()) == dayPence && pence(tile("TAKEN")) == dayPence && pence(tile("RUNG UP")) == dayPence &&
+             tile("ORDERS") == QString::number(stored.size()) && pence(tile("STILL OWED")) == 0;
+    }, 20000);
+    EXPECT_TRUE(adds) << key.toStdString() << "'s day report: rung " << tile("RUNG UP").toStdString() << ", taken "
+                      << tile("TAKEN").toStdString() << ", " << tile("ORDERS").toStdString() << " orders, owed "
+                      << tile("STILL OWED").toStdString() << ", " << drawer().toStdString()
+                      << " cash in the drawer; the records: " << dayPence << "p over "
+                      << stored.size() << " orders";
+  }
 
   QStringList memory;
   for (const auto& d : devices_) memory << QStringLiteral("%1 %2 MiB").arg(d->key).arg(d->app->residentKiB() / 1024);

@@ -185,6 +185,50 @@ TEST_F(OutboxTest, AStatusWaitsForItsOrdersCloudIdWithoutHoldingUpTheNext) {
   EXPECT_EQ(store->openStatuses(), (std::vector<std::pair<QString, QString>>{{"cloud-only", "ready"}}));
 }
 
+// The hub's day moves orders on while a pass is sending (the kitchen bumps between two answers): the pass sends
+// each order's status as it stands when its turn comes, never the one it read at the start, and a status written
+// while its order's earlier one was on the way stays open for the next pass. Otherwise the records see an order go
+// "ready" (from the kitchen display itself) and then "preparing" again from the hub, and keep it there.
+TEST_F(OutboxTest, AStatusWrittenDuringAPassIsSentAsItStandsAndNotStruckOffUnsent) {
+  struct Case {
+    const char* name;
+    QString movedDuring;  // the order the kitchen moves to "ready" while o1's "preparing" is on the way
+    std::vector<QString> firstPass;
+    std::vector<QString> secondPass;
+  };
+  const std::vector<Case> cases{
+      {"a later order", "o2", {"status c-o1 preparing", "status c-o2 ready"}, {}},
+      {"the order being sent", "o1", {"status c-o1 preparing", "status c-o2 preparing"}, {"status c-o1 ready"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    FakeClock at{QDateTime(QDate(2026, 1, 15), QTime(12, 0))};
+    auto room = std::shared_ptr<LanStore>(LanStore::open(folder.filePath("room"), at).release());
+    ScriptedCloud records;
+    for (const char* cid : {"o1", "o2"}) {
+      room->writeOrder(cid, Json{{"n", cid}});
+      room->writeMeta(cid, Json{{"cloudId", std::string("c-") + cid}});
+      room->queueStatus(cid, "preparing");
+      at.advance(1);
+    }
+    records.answer = [&](const QString& call) {
+      if (call == "status c-o1 preparing") {
+        at.advance(1);
+        room->queueStatus(c.movedDuring, "ready");
+      }
+      return SendOutcome::delivered();
+    };
+    auto box = LanOutbox::create(room, at, {}, records, 60000);
+    run(box->drain());
+    EXPECT_EQ(records.calls, c.firstPass);
+    records.calls.clear();
+    run(box->drain());
+    EXPECT_EQ(records.calls, c.secondPass);
+    EXPECT_TRUE(room->openStatuses().empty());
+  }
+}
+
 TEST_F(OutboxTest, AMarkSetOffAndBackOnSendsOnlyTheLastOnce) {
   store->setDisabled("i1", true);
   clock.advance(1);

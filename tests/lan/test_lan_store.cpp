@@ -143,8 +143,11 @@ TEST_F(StoreTest, QueuesKeepOneEntryPerKeyAndReopenWhenWrittenAgain) {
   clock.advance(5);
   store().queueStatus("o1", "ready");
   EXPECT_EQ(store().openStatuses(), (std::vector<std::pair<QString, QString>>{{"o1", "ready"}}));
-  store().markStatusDone("o1");
+  store().markStatusDone("o1", "preparing");  // sent before "ready" was written: "ready" still waits
+  EXPECT_EQ(store().openStatus("o1"), QString("ready"));
+  store().markStatusDone("o1", "ready");
   EXPECT_TRUE(store().openStatuses().empty());
+  EXPECT_FALSE(store().openStatus("o1"));
   store().queueStatus("o1", "delivered");
   EXPECT_EQ(store().openStatuses(), (std::vector<std::pair<QString, QString>>{{"o1", "delivered"}}));
 

@@ -99,6 +99,34 @@ TEST_F(Outbox, OwnNumbersFollowTheTradingDayWhichTurnsAtFour) {
   expectGolden("payload_queued_own_number", queued);
 }
 
+// A till whose shop hub is out of reach numbers its orders itself; the hub numbers the day's orders from 100, so
+// the till's own numbers come from the standby range, a takeaway's and a counter sale's alike, and never meet the
+// hub's on one day.
+TEST_F(Outbox, OwnNumbersWhileTheShopHubIsOutOfReachNeverMeetTheHubs) {
+  quint16 gone = 0;
+  {
+    FakeHub closed;  // its port, with nothing listening there any more
+    gone = closed.port();
+  }
+  pair(tillProfile("pos", gone));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
+  start();
+  const QString cid = queueTakeaway();
+  EXPECT_EQ(tables->journalPayloads({cid}).at(0)["callout"], "1000");
+
+  const std::optional<QString> noCard;
+  auto running = tables->counterSale({line(kChips)}, "cash", noCard, "takeaway", "sale-1", 0, CounterSaleOptions());
+  ASSERT_TRUE(waitUntil([&] { return tables->journalCids(2, 0).size() == 2; }));
+  clock.advance(8000);
+  const std::optional<QString> number = await(std::move(running));
+  EXPECT_EQ(number, QString("1001"));
+  for (const Json& p : tables->journalPayloads(tables->journalCids(2, 0))) {
+    const int n = QString::fromStdString(p.value("callout", std::string())).toInt();
+    EXPECT_GE(n, Callout::kStandbyLowest) << p.dump();
+    EXPECT_LE(n, Callout::kStandbyHighest) << p.dump();
+  }
+}
+
 TEST_F(Outbox, AnOrderTheHubWillNumberCarriesNoNumberOfItsOwn) {
   pair();
   startHub();

@@ -17,9 +17,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QUrl>
 #include <QUrlQuery>
 #include <cmath>
 
@@ -145,6 +147,25 @@ void ShopCloud::say(const QString& line) const {
 
 // --- the shop ----------------------------------------------------------------------------------------------------
 
+// A plain card of the dish's name as a picture in the folder, its address ("" when it could not be written).
+QString ShopCloud::pictureOf(const QString& id, const QString& name) const {
+  static const QRegularExpression safe(QStringLiteral("[^A-Za-z0-9_-]"));
+  const QString file = QString(id).remove(safe);
+  if (file.isEmpty() || !QDir().mkpath(QDir(folder_).filePath(QStringLiteral("pictures")))) return {};
+  const QString path = QDir(folder_).filePath(QStringLiteral("pictures/%1.svg").arg(file));
+  QString text = name.toHtmlEscaped();
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1920\" height=\"1080\">"
+                         "<rect width=\"1920\" height=\"1080\" fill=\"#3f2a1d\"/>"
+                         "<text x=\"960\" y=\"420\" font-size=\"120\" font-family=\"sans-serif\" fill=\"#f5e6d3\" "
+                         "text-anchor=\"middle\">%1</text></svg>\n")
+              .arg(text)
+              .toUtf8());
+  if (!f.commit()) return {};
+  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+}
+
 void ShopCloud::setUp() {
   SolinAccount account;
   account.id = QStringLiteral("shopcloud");
@@ -180,6 +201,10 @@ void ShopCloud::setUp() {
       const std::string name = item.value("name", std::string());
       for (const Price& p : kPrices)
         if (name == p.item) item["price"] = p.price;
+      // A picture of each dish, so the menu screen has something to show (and a call to show over it).
+      const QString picture = pictureOf(QString::fromStdString(item.value("_id", std::string())),
+                                        QString::fromStdString(name));
+      if (!picture.isEmpty()) item["image"] = u8(picture);
       item["needsPrice"] = false;
       item["isActive"] = true;
       item["showInKiosk"] = true;

@@ -141,6 +141,7 @@ class ShopCloud : public QObject {
   };
 
   void setUp();
+  QString pictureOf(const QString& id, const QString& name) const;
   void loadDevices();
   void saveDevices();
   void writeCodes();
