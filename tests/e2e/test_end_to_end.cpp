@@ -970,12 +970,8 @@ TEST_F(KioskEndToEnd, ACounterOrderWithARewardAndACardOrderWithAVoucherEachReach
 // the attract screen the fake holds that order exactly once, paid with the machine's reference, and a slip of it
 // reached the printer. TAVRIN_KIOSK_E2E_KILLS sets the rounds (10 unless told), TAVRIN_KIOSK_E2E_SEED the moments
 // (TAVRIN_KIOSK_E2E_MOMENT one moment for all: approved, posted, printed or done). The figures go to the output.
-//
-// Off in the suite for now: the order reaches the shop once at every moment, but a kill before the slip has
-// printed (the approval answered, the order posted, the slip on its way) leaves the paid customer without a slip,
-// as the kiosk's start prints none for a paid order it recovers or had already placed. The bench runs it (with
-// --gtest_also_run_disabled_tests) and prints the figures.
-TEST_F(KioskEndToEnd, DISABLED_ACardOrderKilledBetweenTheApprovalAndTheDoneScreenReachesTheShopOnceWithItsSlip) {
+// A kill before the slip printed is met by the slip the kiosk keeps on disk as owed, printed at its next start.
+TEST_F(KioskEndToEnd, ACardOrderKilledBetweenTheApprovalAndTheDoneScreenReachesTheShopOnceWithItsSlip) {
   const int kills =
       qEnvironmentVariableIsSet("TAVRIN_KIOSK_E2E_KILLS") ? qEnvironmentVariableIntValue("TAVRIN_KIOSK_E2E_KILLS") : 10;
   QRandomGenerator random(qEnvironmentVariableIsSet("TAVRIN_KIOSK_E2E_SEED")

@@ -86,6 +86,10 @@ kiosk::KioskState& KioskTest::start() {
   state = std::make_unique<kiosk::KioskState>(services, options);
   QObject::connect(state.get(), &kiosk::KioskState::placed,
                    [this](const kiosk::PlacedOrder& order) { placed.push_back(order); });
+  state->setOwedSlipPrinter([this](kiosk::PlacedOrder order) -> QCoro::Task<> {
+    owedPrinted.push_back(std::move(order));
+    co_return;
+  });
   await(state->load(*session));
   kiosk::KioskBranchInfo branch;
   branch.deviceName = QStringLiteral("Kiosk 1");

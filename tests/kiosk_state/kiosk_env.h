@@ -63,6 +63,8 @@ class KioskTest : public DataTest, public ServiceGraph {
   }
   // The orders told through `placed`.
   QList<kiosk::PlacedOrder> placed;
+  // The slips owed by an earlier run, as printed at start.
+  QList<kiosk::PlacedOrder> owedPrinted;
   // No request under way.
   bool idle();
 

@@ -14,6 +14,12 @@ using kiosk::KioskCardSale;
 
 namespace {
 
+std::optional<Json> state_record(Preferences& prefs) {
+  const std::optional<QString> raw = prefs.getString(kiosk::KioskOrders::kSlipOwedKey);
+  if (!raw) return std::nullopt;
+  return Json::parse(raw->toStdString(), nullptr, false);
+}
+
 class KioskSaleTest : public KioskTest {
  protected:
   void startPayFirst(const QString& terminal = QStringLiteral(" tm-1 ")) {
@@ -217,6 +223,88 @@ TEST_F(KioskSaleTest, WhatTheLastRunLeftAtTheMachineIsSettledAtStart) {
     EXPECT_TRUE(logged(QString::fromUtf8(c.logged))) << c.name;
     EXPECT_EQ(state->queuedCount(), 0) << c.name;
   }
+}
+
+// A pay-first sale stopped between the approval and the pay screen's slip: each case runs the steps a run got
+// through, drops the state there as a kill would, and starts a new one on the same preferences. A slip owed is
+// printed once at that start, with the number the order was given; one the pay screen printed is not printed again.
+TEST_F(KioskSaleTest, APaidCustomerStoppedBeforeTheSlipGetsItOnceAtTheNextStart) {
+  pair(kioskProfile(std::nullopt, true));
+  enum class Upto { paid, placed, placedAndPrinted, refusedAndQueued };
+  struct Case {
+    const char* name;
+    Upto upto;
+    int slips;            // printed at the first start after the stop
+    const char* callout;  // the number on it ("K…": a local one)
+  } cases[] = {
+      {"stopped once paid, before the order went", Upto::paid, 1, "K"},
+      {"stopped once placed, before the slip", Upto::placed, 1, "0042"},
+      {"stopped after the slip printed", Upto::placedAndPrinted, 0, ""},
+      {"stopped once queued after a refusal, before the slip", Upto::refusedAndQueued, 1, "K"},
+  };
+  for (const Case& c : cases) {
+    state.reset();
+    prefs().remove(kiosk::KioskOrders::kQueueKey);
+    cloud.clearRequests();
+    start();
+    owedPrinted.clear();
+    state->add(menu[0], 2, {});
+    await(state->holdSaleForPayment(QStringLiteral("Sam"), 13.0));
+    await(state->markHeldSalePaid(QStringLiteral("AUTH1"), 13.0));
+    if (c.upto == Upto::refusedAndQueued) {
+      await(state->queuePaidSale());
+    } else if (c.upto != Upto::paid) {
+      await(state->placeOrder(QStringLiteral("Sam"), QStringLiteral("AUTH1"), 13.0));
+      if (c.upto == Upto::placedAndPrinted) await(state->slipPrinted());
+    }
+    // The kill, and the start after it.
+    ASSERT_TRUE(idle()) << c.name;
+    state.reset();
+    start();
+    ASSERT_TRUE(idle()) << c.name;
+    ASSERT_EQ(owedPrinted.size(), c.slips) << c.name;
+    if (c.slips) {
+      const kiosk::PlacedOrder& slip = owedPrinted[0];
+      EXPECT_TRUE(slip.callout.startsWith(QString::fromUtf8(c.callout))) << c.name << " " << slip.callout.toStdString();
+      EXPECT_EQ(slip.paidBy, QStringLiteral("card")) << c.name;
+      EXPECT_EQ(slip.name, QStringLiteral("Sam")) << c.name;
+      ASSERT_EQ(slip.lines.size(), 1) << c.name;
+      EXPECT_EQ(slip.lines[0].quantity, 2) << c.name;
+      EXPECT_EQ(slip.lines[0].name, menu[0].name) << c.name;
+    }
+    EXPECT_FALSE(prefs().contains(kiosk::KioskOrders::kSlipOwedKey)) << c.name;
+    // Never twice: the start after that prints nothing.
+    owedPrinted.clear();
+    restart();
+    ASSERT_TRUE(idle()) << c.name;
+    EXPECT_TRUE(owedPrinted.isEmpty()) << c.name;
+  }
+}
+
+// A start stopped while it printed an owed slip does not print it again at the one after (at most one print more
+// than owed, never a run of them).
+TEST_F(KioskSaleTest, AnOwedSlipTriedAtAStartIsNotTriedAgain) {
+  pair(kioskProfile(std::nullopt, true));
+  start();
+  state->add(menu[0], 1, {});
+  await(state->holdSaleForPayment(QStringLiteral("Sam"), 6.5));
+  await(state->markHeldSalePaid(QStringLiteral("AUTH1"), 6.5));
+  await(state->placeOrder(QStringLiteral("Sam"), QStringLiteral("AUTH1"), 6.5));
+  ASSERT_TRUE(idle());
+  state.reset();
+  // What the start leaves on disk before it prints.
+  const std::optional<Json> stored = state_record(prefs());
+  ASSERT_TRUE(stored);
+  Json record = *stored;
+  EXPECT_EQ(record["starts"], 0);
+  record["starts"] = 1;
+  prefs().setString(kiosk::KioskOrders::kSlipOwedKey, QString::fromStdString(record.dump()));
+  owedPrinted.clear();
+  start();
+  ASSERT_TRUE(idle());
+  EXPECT_TRUE(owedPrinted.isEmpty());
+  EXPECT_FALSE(prefs().contains(kiosk::KioskOrders::kSlipOwedKey));
+  EXPECT_TRUE(logged(QStringLiteral("not printed again")));
 }
 
 TEST_F(KioskSaleTest, AnUnreadableHeldSaleIsMovedAsideNotLost) {

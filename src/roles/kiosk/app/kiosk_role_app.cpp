@@ -276,6 +276,9 @@ void KioskRoleApp::onStart() {
     runDetached(slips->printSlip(slipOrderOf(placed), placed.offline), log, QStringLiteral("kiosk"),
                 QStringLiteral("printing the slip"));
   });
+  state->setOwedSlipPrinter([slips](kiosk::PlacedOrder placed) -> QCoro::Task<> {
+    return slips->printSlip(slipOrderOf(placed), true);
+  });
   kiosk::KioskMenuHooks hooks;
   hooks.applyCached = [menu]() -> QCoro::Task<> { return menu->loadCached(); };
   hooks.startPrecache = [menu, log] {

@@ -339,6 +339,7 @@ QCoro::Task<> PayScreenState::finishApproved(SaleWatch watch) {
   }
   co_await earnWithin(amount);
   co_await printSlip(result.callout, true, false, result.offline);
+  co_await scope_(state_->slipPrinted());
   state_->clearCart();
   if (open_) Q_EMIT finished(doneArgs(result.callout, result.offline, amount, true, false, watch.receipt));
 }
@@ -355,6 +356,7 @@ QCoro::Task<> PayScreenState::sendUnconfirmed() {
   const double amount = due();
   const PlacementResult result = co_await scope_(state_->placeUnconfirmedSale(name_, handle, amount));
   co_await printSlip(result.callout, false, true, true);
+  co_await scope_(state_->slipPrinted());
   state_->clearCart();
   if (open_) Q_EMIT finished(doneArgs(result.callout, result.offline, amount, false, true, Json::array()));
 }

@@ -68,6 +68,8 @@ QCoro::Task<> KioskCardSale::holdSaleForPayment(QString name, double total) {
   sale["name"] = jr::ss(guest);
   sale["at"] = jr::ss(localIso(c_.s.clock.now()));
   sale["paid"] = false;
+  // The basket as its slip shows it, for a slip owed after a stop.
+  sale["lines"] = orders_.slipLines();
   held_ = std::move(sale);
   co_await writeHeld();
   c_.s.log.add(kOrder, QStringLiteral("basket held on disk before the card is offered"),
@@ -84,6 +86,7 @@ QCoro::Task<> KioskCardSale::refreshHeldSale(double total) {
   fresh["clientOrderId"] = jr::ss(cid);
   (*held_)["payload"] = std::move(fresh);
   (*held_)["total"] = tabs::roundToPence(total);
+  (*held_)["lines"] = orders_.slipLines();
   co_await writeHeld();
 }
 
@@ -211,7 +214,16 @@ QCoro::Task<PlacementResult> KioskCardSale::placeUnconfirmedSale(QString name, Q
   co_return result;
 }
 
-QCoro::Task<> KioskCardSale::releaseHeldSale() {
+void KioskCardSale::oweSlipOf(const Json& body, const QString& callout) {
+  orders_.oweSlip(body, callout, held_ ? jr::textOr(*held_, {"name"}) : QString(),
+                  held_ ? jr::field(*held_, "lines") : nullptr);
+}
+
+QCoro::Task<> KioskCardSale::releaseHeldSale(std::optional<QString> owedCallout) {
+  if (owedCallout && held_) {
+    if (jr::trueOnly(*held_, {"paid"})) oweSlipOf(paidPayload(), *owedCallout);
+    else if (std::optional<Json> payload = payloadToPlace()) oweSlipOf(*payload, *owedCallout);
+  }
   held_.reset();
   co_await writeHeld();
   notify();
@@ -259,6 +271,7 @@ QCoro::Task<> KioskCardSale::recoverHeldSale() {
       Json payload = *jr::map(*held_, {"payload"});
       payload["cardUnconfirmed"] = unconfirmedOf(total, c_.session ? c_.session->terminalId().trimmed() : QString(), jr::textOr(*held_, {"at"}), c_.deviceName, terminalAt);
       co_await orders_.appendToQueue(payload);
+      oweSlipOf(payload, QString());
       held_.reset();
       co_await writeHeld();
       c_.s.log.add(kOrder,
@@ -272,6 +285,7 @@ QCoro::Task<> KioskCardSale::recoverHeldSale() {
   }
   if (jr::trueOnly(*held_, {"paid"})) {
     co_await orders_.appendToQueue(paidPayload());
+    oweSlipOf(paidPayload(), QString());
     c_.s.log.add(kOrder, QStringLiteral("a paid order survived the restart — sending it now"),
                  QStringLiteral("cid=") + cid + QStringLiteral(", £") + pounds(total) + QStringLiteral(", paid at ") +
                      jr::textOr(*held_, {"paidAt"}),

@@ -52,7 +52,9 @@ class KioskCardSale : public KioskPart {
   QCoro::Task<PlacementResult> queuePaidSale();
   QCoro::Task<PlacementResult> placeUnconfirmedSale(QString name, QString ref, double amount);
   QCoro::Task<> releaseUnpaidHold();
-  QCoro::Task<> releaseHeldSale();
+  // With `owedCallout`, a paid (or possibly paid) sale leaves the record of the slip it owes, written with the
+  // release.
+  QCoro::Task<> releaseHeldSale(std::optional<QString> owedCallout = std::nullopt);
   void payScreenOpened();
   void payScreenClosed();
   int payScreensOpen() const { return payScreensOpen_; }
@@ -65,6 +67,7 @@ class KioskCardSale : public KioskPart {
 
  private:
   QCoro::Task<> writeHeld();
+  void oweSlipOf(const Json& body, const QString& callout);
   Json paidPayload() const;
   QString heldCid() const;
 

@@ -156,7 +156,7 @@ QCoro::Task<PlacementResult> KioskOrders::placeOrder(QString name, std::optional
                      QStringLiteral("cid=") + cid);
       }
       co_await c_.scope(discounts_.usedUp(taken, cid));
-      if (releaseHeld) co_await c_.scope(releaseHeld());
+      if (releaseHeld) co_await c_.scope(releaseHeld(callout));
       tell(slipOf(body, callout, false, QString(), guest));
       co_return PlacementResult{callout, false, QString(), true};
     }
@@ -203,7 +203,7 @@ QCoro::Task<PlacementResult> KioskOrders::placeOrder(QString name, std::optional
   }
   const QString callout = number.isEmpty() ? QString() : calloutOf(number);
   co_await c_.scope(discounts_.usedUp(taken, cid));
-  if (releaseHeld) co_await c_.scope(releaseHeld());
+  if (releaseHeld) co_await c_.scope(releaseHeld(callout));
   tell(slipOf(body, callout, false, orderId, guest));
   co_return PlacementResult{callout, false, orderId, true};
 }
@@ -254,13 +254,97 @@ QCoro::Task<PlacementResult> KioskOrders::queueOffline(Json body) {
   co_await appendToQueue(body);
   c_.s.log.add(kOrder, QStringLiteral("order queued to send later"),
                QStringLiteral("cid=") + cidOf(body) + QStringLiteral(", %1 in the queue").arg(queuedCount_));
-  if (releaseHeld) co_await c_.scope(releaseHeld());
+  // The number first, so that the slip owed when the held sale goes carries it.
   const QString number = co_await nextLocalNumber();
+  if (releaseHeld) co_await c_.scope(releaseHeld(number));
   QString name;
   if (const Json* guest = jr::map(body, {"guest"})) name = jr::textOr(*guest, {"name"});
   tell(slipOf(body, number, true, QString(), name));
   notify();
   co_return PlacementResult{number, true, QString(), true};
+}
+
+Json KioskOrders::slipLines() const {
+  Json lines = Json::array();
+  for (const CartLine& line : basket_.lines()) {
+    Json options = Json::array();
+    for (const SelectedOption& o : line.options) options.push_back(o.toJson());
+    lines.push_back(Json{{"key", jr::ss(line.key)}, {"foodItemId", jr::ss(line.foodItemId)},
+                         {"name", jr::ss(line.name)}, {"basePrice", line.basePrice}, {"quantity", line.quantity},
+                         {"options", std::move(options)}});
+  }
+  return lines;
+}
+
+void KioskOrders::oweSlip(const Json& body, const QString& callout, const QString& name, const Json* lines) {
+  Json record = Json::object();
+  record["body"] = body;
+  record["callout"] = jr::ss(callout);
+  record["name"] = jr::ss(name);
+  record["lines"] = lines && lines->is_array() ? *lines : slipLines();
+  record["eatIn"] = basket_.dineMode() == DineMode::eatIn;
+  record["starts"] = 0;
+  c_.s.prefs.setString(kSlipOwedKey, QString::fromStdString(record.dump()));
+}
+
+std::optional<Json> KioskOrders::owedSlip() const { return c_.readObject(kSlipOwedKey); }
+
+QCoro::Task<> KioskOrders::forgetOwedSlip() {
+  if (!c_.s.prefs.value(kSlipOwedKey)) co_return;
+  c_.s.prefs.remove(kSlipOwedKey);
+  co_await c_.scope(c_.s.prefs.written());
+}
+
+QCoro::Task<> KioskOrders::printOwedSlipAtStart() {
+  std::optional<Json> record = owedSlip();
+  if (!record) {
+    // An unreadable record is let go.
+    co_await forgetOwedSlip();
+    co_return;
+  }
+  const Json* body = jr::map(*record, {"body"});
+  const QString cid = body ? cidOf(*body) : QString();
+  if (jr::numberLoose(*record, {"starts"}).value_or(0) >= 1 || !body || !printOwedSlip) {
+    if (printOwedSlip)
+      c_.s.log.add(kOrder, QStringLiteral("a slip owed by an earlier run was tried at a start already — not printed again"),
+                   QStringLiteral("cid=") + cid, LogLevel::warn);
+    if (printOwedSlip || !body) co_await forgetOwedSlip();
+    co_return;
+  }
+  PlacedOrder p;
+  p.body = *body;
+  p.callout = jr::textOr(*record, {"callout"});
+  if (p.callout.isEmpty()) {
+    p.callout = co_await nextLocalNumber();
+    (*record)["callout"] = jr::ss(p.callout);
+  }
+  // Marked as tried before it prints: a stop during the print does not print it again and again.
+  (*record)["starts"] = 1;
+  c_.s.prefs.setString(kSlipOwedKey, QString::fromStdString(record->dump()));
+  co_await c_.scope(c_.s.prefs.written());
+  p.offline = true;
+  p.name = jr::textOr(*record, {"name"});
+  p.dineMode = jr::trueOnly(*record, {"eatIn"}) ? DineMode::eatIn : DineMode::takeaway;
+  if (jr::trueOnly(*body, {"alreadyPaid"})) p.paidBy = QStringLiteral("card");
+  if (const Json* lines = jr::field(*record, "lines"); lines && lines->is_array()) {
+    for (const Json& l : *lines) {
+      CartLine line;
+      line.key = jr::textOr(l, {"key"});
+      line.foodItemId = jr::textOr(l, {"foodItemId"});
+      line.name = jr::textOr(l, {"name"});
+      line.basePrice = jr::numberLoose(l, {"basePrice"}).value_or(0);
+      line.quantity = int(jr::numberLoose(l, {"quantity"}).value_or(1));
+      if (const Json* options = jr::field(l, "options"); options && options->is_array())
+        for (const Json& o : *options)
+          line.options.append(SelectedOption{jr::textOr(o, {"optionName"}), jr::textOr(o, {"value"}),
+                                             jr::numberLoose(o, {"price"}).value_or(0), jr::trueOnly(o, {"none"})});
+      p.lines.append(std::move(line));
+    }
+  }
+  c_.s.log.add(kOrder, QStringLiteral("the last run stopped before a paid order's slip printed — printing it now"),
+               QStringLiteral("cid=") + cid + QStringLiteral(", ") + p.callout, LogLevel::warn);
+  co_await c_.scope(printOwedSlip(std::move(p)));
+  co_await forgetOwedSlip();
 }
 
 QCoro::Task<> KioskOrders::flushQueue() {

@@ -58,6 +58,9 @@ class KioskOrders : public KioskPart {
  public:
   static constexpr const char* kQueueKey = "kiosk.orderQueue";
   static constexpr const char* kCounterKey = "kiosk.localCounter";
+  // A slip the customer is owed: written before the paid (or possibly paid) sale that needs it is let go, removed
+  // once the pay screen has printed it (or handed it to the done screen). One found at start prints once.
+  static constexpr const char* kSlipOwedKey = "kiosk.slipOwed";
 
   KioskOrders(KioskContext& context, KioskBasket& basket, KioskDiscounts& discounts);
 
@@ -66,7 +69,10 @@ class KioskOrders : public KioskPart {
   // its release.
   std::function<std::optional<Json>()> heldPayload;
   std::function<bool()> holdsSale;
-  std::function<QCoro::Task<>()> releaseHeld;
+  // The release is given the number the order is called by, for the slip it owes (see `kSlipOwedKey`).
+  std::function<QCoro::Task<>(QString callout)> releaseHeld;
+  // Prints a slip owed by an earlier run (the app's); none: an owed slip stays on disk.
+  std::function<QCoro::Task<>(PlacedOrder order)> printOwedSlip;
   // The hub's messages (the menu part's); none: ignored.
   std::function<void(const Json&)> onHubMessage;
 
@@ -88,6 +94,19 @@ class KioskOrders : public KioskPart {
   // Appends without a slip or a number (the recovery of a paid sale); written before it returns.
   QCoro::Task<> appendToQueue(Json body);
   bool flushing() const { return flushing_; }
+
+  // The owed slip's record {"body", "callout", "name", "lines", "dineMode", "starts"} set in the store (not yet
+  // written: the caller's write carries it with the change that makes it owed).
+  // `lines`: the basket as `slipLines` gave it (none: the basket now).
+  void oweSlip(const Json& body, const QString& callout, const QString& name, const Json* lines = nullptr);
+  // The basket's lines as the owed slip's record keeps them.
+  Json slipLines() const;
+  std::optional<Json> owedSlip() const;
+  // The owed slip printed (or kept for the done screen): its record goes; written before it returns.
+  QCoro::Task<> forgetOwedSlip();
+  // At start: a slip owed by the last run is printed once. A record already tried at an earlier start is dropped
+  // with a warning instead, so a slip can print at most once more than it should, never over and over.
+  QCoro::Task<> printOwedSlipAtStart();
   int flushes() const { return flushes_; }
 
   // Creates and starts the hub link (once, with a token).

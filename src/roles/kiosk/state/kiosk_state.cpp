@@ -19,7 +19,7 @@ KioskState::KioskState(KioskServices services, KioskOptions options, QObject* pa
   discounts_.saleAtMachine = [this] { return sale_.saleAtMachine(); };
   orders_.heldPayload = [this] { return sale_.payloadToPlace(); };
   orders_.holdsSale = [this] { return sale_.heldSale().has_value(); };
-  orders_.releaseHeld = [this] { return sale_.releaseHeldSale(); };
+  orders_.releaseHeld = [this](QString callout) { return sale_.releaseHeldSale(std::move(callout)); };
   orders_.onHubMessage = [this](const Json& m) {
     if (hooks_.onHubMessage) hooks_.onHubMessage(m);
   };
@@ -77,6 +77,8 @@ QCoro::Task<> KioskState::load(DeviceSession& session) {
   orders_.readQueuedCount();
   // 5. A sale left at the card machine by the last run.
   co_await c_.scope(sale_.recoverHeldSale());
+  // 5a. A slip the last run owed a paying customer.
+  co_await c_.scope(orders_.printOwedSlipAtStart());
   // 6. The screens redraw; pictures are fetched meanwhile.
   onPartChanged();
   if (hooks_.startPrecache) hooks_.startPrecache();

@@ -164,6 +164,10 @@ class KioskState : public QObject {
   }
   QCoro::Task<> releaseUnpaidHold() { return sale_.releaseUnpaidHold(); }
   QCoro::Task<> releaseHeldSale() { return sale_.releaseHeldSale(); }
+  // The pay screen's slip printed (or kept for the done screen): the record of it as owed goes.
+  QCoro::Task<> slipPrinted() { return orders_.forgetOwedSlip(); }
+  // How a slip owed by the last run is printed at start (set before `load`).
+  void setOwedSlipPrinter(std::function<QCoro::Task<>(PlacedOrder)> print) { orders_.printOwedSlip = std::move(print); }
   void payScreenOpened() { sale_.payScreenOpened(); }
   void payScreenClosed() { sale_.payScreenClosed(); }
   const std::optional<Json>& heldSale() const { return sale_.heldSale(); }
