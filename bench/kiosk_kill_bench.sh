@@ -16,4 +16,4 @@ durability_run "$build" tavrin_kiosk_state_tests 'KioskDurability.EveryApprovedC
 # The same through the screens: the real application killed between the card machine's approval and the done screen.
 durability_run "$build" e2e/tavrin_e2e_tests \
   'KioskEndToEnd.*ACardOrderKilledBetweenTheApprovalAndTheDoneScreenReachesTheShopOnceWithItsSlip' '^kills: ' \
-  TAVRIN_KIOSK_E2E_KILLS="${E2E_KILLS:-10}" GTEST_ALSO_RUN_DISABLED_TESTS=1 | sed 's/^/screens: /'
+  TAVRIN_KIOSK_E2E_KILLS="${E2E_KILLS:-10}" | sed 's/^/screens: /'
