@@ -2,6 +2,9 @@
 
 #include "core/platform/dev_log.h"
 #include "core/storage/local_store.h"
+#include "lan/hub_day.h"
+#include "lan/lan_hub.h"
+#include "lan/lan_room.h"
 #include "lan/lan_session.h"
 #include "lan/master_client.h"
 
@@ -32,12 +35,50 @@ HubTakings::HubTakings(LocalStore* store, lan::LanRegistry& registry, DevLog& lo
 
 HubTakings::~HubTakings() = default;
 
+lan::HubDay* HubTakings::ownDay() const {
+  lan::LanHub* hub = registry_.runningHub();
+  return hub && hub->room() ? &hub->room()->day() : nullptr;
+}
+
+bool HubTakings::bookHere(const std::vector<Json>& payments) {
+  lan::HubDay* day = ownDay();
+  if (!day) return false;
+  QStringList done;
+  for (const Json& payment : payments) {
+    bool known = false;
+    day->handle(QStringLiteral("taken"), message(payment), registry_.deviceId, known);
+    done << jr::textOr(payment, {"id"});
+  }
+  memory_.clear();
+  if (store_) {
+    const QString kind = QString::fromLatin1(kQueueKind);
+    try {
+      for (const QString& id : done) store_->dequeue(kind, id);
+    } catch (const std::exception& e) {
+      // Still kept: booked again at the next offer, which the hub counts once (one taking per id).
+      if (log_) log_->add(kTill, QStringLiteral("Could not mark a payment the hub has as sent"), QString::fromUtf8(e.what()),
+                          LogLevel::warn);
+      return true;
+    }
+  }
+  for (const QString& id : done) offered_.remove(id);
+  if (!done.isEmpty()) Q_EMIT confirmed(done);
+  return true;
+}
+
 bool HubTakings::connected() const {
+  if (ownDay()) return true;
   lan::MasterClient* client = registry_.currentClient();
   return client && client->greeted();
 }
 
 bool HubTakings::sendNow(const Json& payment) {
+  // A till that runs the hub books in its own day: a link it may hold to itself is not where its takings go.
+  if (ownDay()) {
+    bool known = false;
+    ownDay()->handle(QStringLiteral("taken"), message(payment), registry_.deviceId, known);
+    return true;
+  }
   if (!connected()) return false;
   registry_.currentClient()->send(message(payment));
   return true;
@@ -122,6 +163,11 @@ void HubTakings::heard(const Json& m) {
 int HubTakings::flush() {
   if (!monotonic_.isValid()) monotonic_.start();
   const std::vector<Json> payments = keptPayments();
+  if (!payments.empty() && bookHere(payments)) {
+    const int left = waiting();
+    if (left > 0) arm();
+    return left;
+  }
   if (connected() && !payments.empty()) {
     lan::MasterClient* client = registry_.currentClient();
     watch(client);

@@ -24,6 +24,7 @@ class DevLog;
 class LocalStore;
 
 namespace lan {
+class HubDay;
 class LanRegistry;
 class MasterClient;
 }
@@ -67,6 +68,10 @@ class HubTakings : public QObject {
 
  private:
   void arm();
+  // The day of the hub this till runs itself, when it runs one: its own payments are booked there directly.
+  lan::HubDay* ownDay() const;
+  // Books the kept payments in this till's own hub's day and lets them go; false when it runs no hub.
+  bool bookHere(const std::vector<Json>& payments);
   void watch(lan::MasterClient* client);
   void heard(const Json& message);
   std::vector<Json> keptPayments() const;

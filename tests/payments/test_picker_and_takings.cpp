@@ -4,6 +4,13 @@
 #include "payments/terminal_picker.h"
 #include "payments_env.h"
 
+#include "lan/hub_day.h"
+#include "lan/lan_hub.h"
+#include "lan/lan_room.h"
+#include "lan/scripted_cloud.h"
+
+#include <QHostAddress>
+
 #include "net/http_client.h"
 #include "support/fake_http_server.h"
 
@@ -183,4 +190,34 @@ TEST_F(PaymentsTest, ATakenMessageIsKeptUntilTheHubShowsItAndOfferedAgainMeanwhi
   ASSERT_TRUE(waitUntil([this] { return takings().waiting() == 0; }));
   EXPECT_EQ(confirmed, QStringList{QStringLiteral("sale-1-cash1")});
   ASSERT_EQ(taken().size(), 1u);  // one taking however often it was sent
+}
+
+// A till that runs the shop hub books its own payments in its hub's day, once, even while it also holds a link
+// (here to another hub): the link is not where its own takings go.
+TEST_F(PaymentsTest, TheHubTillsOwnPaymentsAreBookedInItsOwnHubsDayOnce) {
+  ScriptedCloud cloud;
+  lan::LanHub::Settings s;
+  s.room.wsPort = 0;
+  s.room.listenAddress = QHostAddress::LocalHost;
+  s.room.beaconTargets = QStringList{};
+  lan::LanHub own("Kebab Co", QString("b1"), QStringLiteral("key"), QDir(data.support()).filePath(QStringLiteral("room")),
+                  [](const QString&) {}, [](const Json&, const QString&, const QString&) {}, nullptr, {}, cloud, clock,
+                  &registry, s);
+  await(own.start());
+  connectHub();
+  QStringList confirmed;
+  QObject::connect(&takings(), &HubTakings::confirmed, [&confirmed](const QStringList& ids) { confirmed << ids; });
+  const Json at = "2026-01-15T12:00:00.000Z";
+  for (const char* id : {"sale-1-cash1", "sale-2-card1"}) takings().send(Json{{"id", id}, {"at", at}, {"amount", 2}});
+  EXPECT_TRUE(takings().sendNow(Json{{"id", "sale-3-live1"}, {"at", at}, {"amount", 1}}));
+  EXPECT_EQ(takings().flush(), 0);
+  QStringList booked;
+  const Json list = own.room()->day().takingsAnswer(QStringLiteral("2026-01-15"));
+  for (const Json& t : *jr::field(list, "takings")) booked << jr::textOr(t, {"id"});
+  booked.sort();
+  EXPECT_EQ(booked, (QStringList{"sale-1-cash1", "sale-2-card1", "sale-3-live1"}));
+  EXPECT_EQ(confirmed, (QStringList{"sale-1-cash1", "sale-2-card1"}));
+  EXPECT_EQ(takings().waiting(), 0);
+  EXPECT_TRUE(hub.framesOf(0, QStringLiteral("taken")).empty());
+  await(own.stop());
 }
