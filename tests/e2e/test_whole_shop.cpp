@@ -8,11 +8,11 @@
 // At the end: every order a till's screen confirmed is in the records exactly once (by "clientOrderId"), no two
 // under one number; each order's kitchen ticket is on each printer the hub prints on exactly once, and on no other;
 // no order's status went back; the board shows every order ready within 10 s of the last change, and the menu
-// screen calls the order made ready last; the hub till's day report adds up to the records to the penny.
+// screen calls the order made ready last; each till's day report adds up to the records to the penny.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
-// TAVRIN_SHOP_KILL_TILL=1 kills the second till too and TAVRIN_SHOP_KILL_HUB=1 the hub till; TAVRIN_SHOP_REPORT_TILL2=1 checks the second till's day report
-// too; TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
+// TAVRIN_SHOP_KILL_TILL=1 kills the second till too and TAVRIN_SHOP_KILL_HUB=1 the hub till;
+// TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
 // TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
 // also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
 #include "app_process.h"
@@ -803,11 +803,10 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
     const double v = digits.toDouble(&ok);
     return ok ? std::llround(v * 100) : qint64(-1);
   };
-  // (The test's own cloud makes no day report.) The second till is checked too with TAVRIN_SHOP_REPORT_TILL2=1:
-  // its report's takings and drawer still add up only the payments taken on that till.
+  // (The test's own cloud makes no day report.) Both tills: the second reads the takings from the hub's payment
+  // book, which must hold the hub till's own payments as well as its.
   QStringList reporting;
-  if (!fake_) reporting << "hub";
-  if (!fake_ && qEnvironmentVariable("TAVRIN_SHOP_REPORT_TILL2") == QLatin1String("1")) reporting << "till2";
+  if (!fake_) reporting << "hub" << "till2";
   for (const QString& key : reporting) {
     App& till = *device(key).app;
     const auto rail = [&] {
