@@ -110,10 +110,12 @@ class App {
   }
   // A long press, held until the item takes it as one.
   bool hold(const QString& name) { return shows(name) && send({{"cmd", "hold"}, {"name", name}}).value("ok").toBool(); }
+  // Shown, then (as a person waits for a key to light up) enabled, then clicked.
   bool click(const QString& name, std::optional<double> x = std::nullopt) {
     QJsonObject c{{"cmd", "click"}, {"name", name}};
     if (x) c["x"] = *x;
-    return shows(name) && send(c).value("ok").toBool();
+    return shows(name) && waitUntil([&] { return get(name, QStringLiteral("enabled")).toBool(); }, 10000) &&
+           send(c).value("ok").toBool();
   }
   // Key by key, each its own command, as a person types.
   bool type(const QString& name, const QString& text) {
