@@ -292,6 +292,8 @@ Item {
             verify(FlyToCart.inFlight > 0)
             verify(steak.justAdded)
             verify(E.findShown(steak, "cardSignAdded") !== null)
+            // The look is taken once the flight has landed: a picture on its way passes over the cards' names.
+            tryCompare(FlyToCart, "inFlight", 0)
             look("kiosk-order-basket")
             // A second add 600 ms later keeps the tick until 900 ms after it.
             after(600, steak.addedTimer)
