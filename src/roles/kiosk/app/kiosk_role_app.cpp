@@ -9,6 +9,7 @@
 #include "roles/kiosk/app/kiosk_menu_maps.h"
 #include "roles/kiosk/checkout/checkout_link.h"
 #include "roles/kiosk/menu/kiosk_menu_sync.h"
+#include "roles/kiosk/pay/pay_screen_state.h"
 #include "roles/kiosk/screens/kiosk_activity.h"
 #include "roles/kiosk/slips/kiosk_slips.h"
 #include "roles/kiosk/state/kiosk_state.h"
@@ -26,30 +27,6 @@ namespace tavrin {
 using kiosk::KioskState;
 
 namespace {
-
-// A placed order as its slip needs it.
-KioskPlacedOrder slipOrderOf(const kiosk::PlacedOrder& placed) {
-  KioskPlacedOrder order = KioskPlacedOrder::fromBody(placed.body, placed.lines, placed.callout);
-  if (!placed.name.isEmpty()) order.customerName = placed.name;
-  order.dineMode = placed.dineMode;
-  if (!placed.paidBy.isEmpty()) {
-    order.paid = true;
-    order.paidBy = placed.paidBy;
-  }
-  order.discount = placed.discount;
-  if (!placed.discountLabel.isEmpty()) order.discountLabel = placed.discountLabel;
-  order.earnedVoucher = placed.earnedVoucher;
-  if (placed.earnedVoucher) order.earnedFor = order.clientOrderId;
-  if (placed.cardAttached) {
-    KioskSlipCard card;
-    card.ready = placed.rewardReady;
-    card.reward = placed.reward;
-    if (placed.stamps) card.stamps = *placed.stamps;
-    card.target = placed.stampTarget;
-    order.card = card;
-  }
-  return order;
-}
 
 // What the state's branch details are, from the menu's shop.
 kiosk::KioskBranchInfo branchOf(const KioskMenuSync& menu) {
@@ -273,11 +250,11 @@ void KioskRoleApp::onStart() {
   const QPointer<DevLog> log(&s_.log);
   connect(state, &KioskState::placed, slips, [slips, log](const kiosk::PlacedOrder& placed) {
     if (!placed.printHere) return;
-    runDetached(slips->printSlip(slipOrderOf(placed), placed.offline), log, QStringLiteral("kiosk"),
+    runDetached(slips->printSlip(kioskSlipOrderOf(placed), placed.offline), log, QStringLiteral("kiosk"),
                 QStringLiteral("printing the slip"));
   });
   state->setOwedSlipPrinter([slips](kiosk::PlacedOrder placed) -> QCoro::Task<> {
-    return slips->printSlip(slipOrderOf(placed), true);
+    return slips->printSlip(kioskSlipOrderOf(placed), true);
   });
   kiosk::KioskMenuHooks hooks;
   hooks.applyCached = [menu]() -> QCoro::Task<> { return menu->loadCached(); };
@@ -310,7 +287,7 @@ void KioskRoleApp::onStart() {
   cs.takeSlip = [slips] { return slips->takePendingSlip(); };
   cs.printRaw = [slips](Receipt receipt) -> QCoro::Task<> { return slips->printRaw(std::move(receipt)); };
   cs.printPlaced = [slips](kiosk::PlacedOrder placed, bool always) -> QCoro::Task<> {
-    return slips->printSlip(slipOrderOf(placed), always);
+    return slips->printSlip(kioskSlipOrderOf(placed), always);
   };
   checkout_ = std::make_unique<KioskCheckoutLink>(std::move(cs));
 

@@ -45,7 +45,7 @@ QVariantList receiptList(const Json& lines) {
 
 }  // namespace
 
-KioskPlacedOrder paySlipOrderOf(const kiosk::PlacedOrder& placed) {
+KioskPlacedOrder kioskSlipOrderOf(const kiosk::PlacedOrder& placed) {
   KioskPlacedOrder order = KioskPlacedOrder::fromBody(placed.body, placed.lines, placed.callout);
   if (!placed.name.isEmpty()) order.customerName = placed.name;
   order.dineMode = placed.dineMode;
@@ -281,7 +281,7 @@ QCoro::Task<> PayScreenState::earnWithin(double amount) {
 
 QCoro::Task<> PayScreenState::printSlip(const QString& number, bool paid, bool unconfirmed, bool always) {
   if (!printSlip_ || !state_) co_return;
-  KioskPlacedOrder order = placed_ ? paySlipOrderOf(*placed_)
+  KioskPlacedOrder order = placed_ ? kioskSlipOrderOf(*placed_)
                                    : KioskPlacedOrder::fromBody(state_->orders().basketAsOrder(name_),
                                                                 state_->lines(), number);
   order.callout = number;

@@ -37,8 +37,8 @@ class KioskState;
 // The slip of a finished sale, as the screen prints it (the kiosk's slips in the application).
 using PaySlipPrinter = std::function<QCoro::Task<>(KioskPlacedOrder order, bool always)>;
 
-// A placed order as its slip needs it.
-KioskPlacedOrder paySlipOrderOf(const kiosk::PlacedOrder& placed);
+// A placed order as its slip needs it (the pay screen's and the role app's slips alike).
+KioskPlacedOrder kioskSlipOrderOf(const kiosk::PlacedOrder& placed);
 
 class PayScreenState : public QObject {
   Q_OBJECT
