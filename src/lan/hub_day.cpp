@@ -142,12 +142,22 @@ void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std
     failures.assign(actions.size(), QString::fromUtf8(e.what()));
   }
 
-  // Every answer first (each before its order's entry is made), then the list, then the rest of each order's road.
+  // Every answer first, then the entries of the orders taken, then the list, then the rest of each order's road: the
+  // last link of the turn hears of its order without waiting for the entries of all the others to be made. A repeat
+  // of an order taken earlier in the turn is answered from its entry, so the entries waiting are made before it.
   const Json notWritten{{"type", "nack"}, {"reason", "not written down"}};
   std::vector<std::size_t> taken;
+  std::size_t entered = 0;  // the orders of `taken` whose entries have been made
+  const auto makeEntries = [&] {
+    for (; entered < taken.size(); ++entered) {
+      const ArrivedOrder& in = batch[taken[entered]];
+      takeCommitted(in.id, in.payload, callouts[taken[entered]], in.from, {});
+    }
+  };
   for (std::size_t i = 0; i < batch.size(); ++i) {
     ArrivedOrder& in = batch[i];
     if (in.repeat) {
+      makeEntries();
       answer(i, seen_.contains(in.id) ? againOf(in.id) : notWritten);
       continue;
     }
@@ -167,9 +177,9 @@ void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std
     ack["clientOrderId"] = ss(in.id);
     ack["callout"] = ss(callouts[i]);
     answer(i, ack);
-    takeCommitted(in.id, in.payload, callouts[i], in.from, {});
     taken.push_back(i);
   }
+  makeEntries();
   if (!taken.empty()) ordersChanged();
   for (std::size_t i : taken) {
     const ArrivedOrder& in = batch[i];

@@ -44,10 +44,15 @@ class HubDayTest : public ::testing::Test {
     day->restore();
   }
 
-  // Hands the day one turn's orders as links would; the answers by index.
+  // Hands the day one turn's orders as links would; the answers by index, and how many entries the day held when
+  // each was given.
   std::vector<Json> turn(std::vector<lan::ArrivedOrder> batch) {
     std::vector<Json> answers(batch.size());
-    day->take(batch, [&](std::size_t i, const Json& a) { answers[i] = a; });
+    entriesAtAnswer.clear();
+    day->take(batch, [&](std::size_t i, const Json& a) {
+      answers[i] = a;
+      entriesAtAnswer.push_back(day->orders().size());
+    });
     return answers;
   }
 
@@ -80,6 +85,7 @@ class HubDayTest : public ::testing::Test {
   QStringList lines;
   std::vector<Json> told;
   int listsDue = 0;
+  std::vector<std::size_t> entriesAtAnswer;
 };
 
 TEST_F(HubDayTest, ATurnsOrdersAreAnsweredEachAndARepeatIsAnsweredAgain) {
@@ -91,6 +97,8 @@ TEST_F(HubDayTest, ATurnsOrdersAreAnsweredEachAndARepeatIsAnsweredAgain) {
   EXPECT_EQ(answers[2]["again"], true);
   EXPECT_EQ(answers[2]["callout"], "100");
   EXPECT_EQ(day->orders().size(), 2u);
+  // The new orders are answered before any entry is made; the repeat, after the entry it is answered from.
+  EXPECT_EQ(entriesAtAnswer, (std::vector<std::size_t>{0, 0, 2}));
   EXPECT_EQ(listsDue, 1);  // one list for the whole turn
   EXPECT_EQ(day->takenAlready("o2").value()["again"], true);
   EXPECT_FALSE(day->takenAlready("o3"));
