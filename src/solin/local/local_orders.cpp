@@ -205,7 +205,7 @@ Res list(Core& c, Req& req) {
   // Each order on the list as little as the answer needs: a busy day's rows are read one at a time.
   struct Listed {
     QString id;
-    Json idValue;
+    std::string idText;  // the id as the answer writes it (a short id needs no memory of its own)
     QString createdAt;
     std::string json;
   };
@@ -216,7 +216,7 @@ Res list(Core& c, Req& req) {
     const QString id = s(o.fields, "_id");
     if (seen.contains(id)) return;
     seen.insert(id);
-    out.push_back(Listed{id, at(o.fields, "_id"), jr::textOf(at(o.fields, "createdAt")), std::move(o.json)});
+    out.push_back(Listed{id, at(o.fields, "_id").dump(), jr::textOf(at(o.fields, "createdAt")), std::move(o.json)});
   };
   c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson, take);
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
@@ -225,32 +225,49 @@ Res list(Core& c, Req& req) {
     c.db().storedWhere(kOrders, "sessionId", sid, fields, withJson, take);
   }
   std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.createdAt > b.createdAt; });
-  QByteArray orders = "[";
-  auto add = [&](const std::string& json) {
-    if (orders.size() > 1) orders += ',';
-    orders += QByteArray::fromStdString(json);
-  };
-  if (since) {
-    // What changed since the cursor and is on the list now, in the list's order.
-    QHash<QString, std::string> changed;
+  // What changed since the cursor and is on the list now, by id.
+  QHash<QString, std::string> changed;
+  if (since)
     c.db().storedTouchedSince(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
       const QString id = s(o.fields, "_id");
       if (seen.contains(id)) changed.insert(id, std::move(o.json));
     });
-    for (const Listed& o : out)
-      if (const auto it = changed.constFind(o.id); it != changed.constEnd()) add(*it);
-  } else {
-    for (const auto& o : out) add(o.json);
+  // The answer is written into one buffer sized for it, each order's text let go once it is in: a busy day's list
+  // stands in memory once, not as the rows, a list of them and the answer around it.
+  qsizetype size = 64;
+  for (const Listed& o : out) size += qsizetype(since ? o.idText.size() : o.json.size()) + 1;
+  for (const std::string& json : std::as_const(changed)) size += qsizetype(json.size()) + 1;
+  QByteArray body;
+  body.reserve(size);
+  if (cursorRead) {
+    // The ids are written as they stand: a busy day's ids as a JSON list would take several times their text.
+    body += "{\"version\":" + QByteArray::number(qint64(nowMs)) + ",\"full\":" +
+            QByteArray(since ? "false" : "true") + ",\"ids\":[";
+    if (since)
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i) body += ',';
+        body.append(out[i].idText.data(), qsizetype(out[i].idText.size()));
+      }
+    body += "],\"orders\":";
   }
-  orders += ']';
-  if (!cursorRead) return Res::jsonText(200, std::move(orders));
-
-  Json ids = Json::array();
-  if (since)
-    for (const Listed& o : out) ids.push_back(o.idValue);
-  QByteArray body = "{\"version\":" + QByteArray::number(qint64(nowMs)) + ",\"full\":" +
-                    QByteArray(since ? "false" : "true") + ",\"ids\":" + QByteArray::fromStdString(ids.dump()) +
-                    ",\"orders\":" + orders + '}';
+  body += '[';
+  bool first = true;
+  auto add = [&](std::string& json) {
+    if (!first) body += ',';
+    first = false;
+    body.append(json.data(), qsizetype(json.size()));
+    std::string().swap(json);
+  };
+  // In the list's order: every order of a whole answer, else those that changed.
+  for (Listed& o : out) {
+    if (!since) {
+      add(o.json);
+    } else if (const auto it = changed.find(o.id); it != changed.end()) {
+      add(*it);
+    }
+  }
+  body += ']';
+  if (cursorRead) body += '}';
   return Res::jsonText(200, std::move(body));
 }
 
