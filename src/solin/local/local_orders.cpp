@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace tavrin::local::orders {
 
@@ -203,10 +204,10 @@ Res list(Core& c, Req& req) {
   const QDateTime now = c.now().toUTC();
   const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
   // Each order on the list as little as the answer needs: a busy day's rows are read one at a time.
+  // The id as the answer writes it and the creation time as stored: short texts that need no memory of their own.
   struct Listed {
-    QString id;
-    std::string idText;  // the id as the answer writes it (a short id needs no memory of its own)
-    QString createdAt;
+    std::string idText;
+    std::string createdAt;
     std::string json;
   };
   std::vector<Listed> out;
@@ -216,7 +217,10 @@ Res list(Core& c, Req& req) {
     const QString id = s(o.fields, "_id");
     if (seen.contains(id)) return;
     seen.insert(id);
-    out.push_back(Listed{id, at(o.fields, "_id").dump(), jr::textOf(at(o.fields, "createdAt")), std::move(o.json)});
+    const Json& created = at(o.fields, "createdAt");
+    out.push_back(Listed{at(o.fields, "_id").dump(),
+                         created.is_string() ? created.get<std::string>() : jr::textOf(created).toStdString(),
+                         std::move(o.json)});
   };
   c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson, take);
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
@@ -226,17 +230,16 @@ Res list(Core& c, Req& req) {
   }
   std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.createdAt > b.createdAt; });
   // What changed since the cursor and is on the list now, by id.
-  QHash<QString, std::string> changed;
+  std::unordered_map<std::string, std::string> changed;
   if (since)
     c.db().storedTouchedSince(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
-      const QString id = s(o.fields, "_id");
-      if (seen.contains(id)) changed.insert(id, std::move(o.json));
+      if (seen.contains(s(o.fields, "_id"))) changed.insert_or_assign(at(o.fields, "_id").dump(), std::move(o.json));
     });
   // The answer is written into one buffer sized for it, each order's text let go once it is in: a busy day's list
   // stands in memory once, not as the rows, a list of them and the answer around it.
   qsizetype size = 64;
   for (const Listed& o : out) size += qsizetype(since ? o.idText.size() : o.json.size()) + 1;
-  for (const std::string& json : std::as_const(changed)) size += qsizetype(json.size()) + 1;
+  for (const auto& [id, json] : changed) size += qsizetype(json.size()) + 1;
   QByteArray body;
   body.reserve(size);
   if (cursorRead) {
@@ -262,8 +265,8 @@ Res list(Core& c, Req& req) {
   for (Listed& o : out) {
     if (!since) {
       add(o.json);
-    } else if (const auto it = changed.find(o.id); it != changed.end()) {
-      add(*it);
+    } else if (const auto it = changed.find(o.idText); it != changed.end()) {
+      add(it->second);
     }
   }
   body += ']';
