@@ -2,11 +2,18 @@
 
 #include "core/domain/format.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tavrin {
+
+// For the cache of recent option lists below.
+std::size_t qHash(const PricedOption& o, std::size_t seed = 0) { return qHashMulti(seed, o.label, o.price); }
+std::size_t qHash(const OptionPair& o, std::size_t seed = 0) { return qHashMulti(seed, o.group, o.value); }
 
 namespace {
 
@@ -42,6 +49,61 @@ class Words {
 QString _intern(const std::string& s) {
   thread_local Words words;
   return words.get(s);
+}
+
+// Lines repeat as the words do: the same dish with the same options on many orders, and often the same lines on
+// many orders (a counter's "2 × coffee"). A line's lists of options, and an order's list of lines, are shared with
+// an equal one read shortly before, from a small direct-mapped cache of recent lists; a list that collides with
+// another replaces it. Equal lists compare as equal whether shared or not, and a change to one is made on a copy.
+template <typename List>
+class RecentLists {
+ public:
+  template <typename Hash, typename Same>
+  void share(List& list, Hash hash, Same same) {
+    if (list.isEmpty()) return;
+    List& slot = slots_[hash(list) % kSlots];
+    if (!slot.isEmpty() && slot.size() == list.size() &&
+        std::equal(slot.cbegin(), slot.cend(), list.cbegin(), same))
+      list = slot;
+    else
+      slot = list;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 512;
+  std::vector<List> slots_ = std::vector<List>(kSlots);
+};
+
+template <typename List>
+void _shareList(List& list) {
+  thread_local RecentLists<List> recent;
+  recent.share(
+      list,
+      [](const List& l) {
+        std::size_t h = 0;
+        for (const auto& e : l) h = qHashMulti(h, e);
+        return h;
+      },
+      std::equal_to<>());
+}
+
+bool _sameLine(const OrderItem& a, const OrderItem& b) {
+  return a.name == b.name && a.quantity == b.quantity && a.subtotal == b.subtotal && a.optionLabels == b.optionLabels &&
+         a.pricedOptions == b.pricedOptions && a.optionPairs == b.optionPairs && a.removedLabels == b.removedLabels &&
+         a.note == b.note && a.station == b.station && a.eatIn == b.eatIn && a.seat == b.seat &&
+         a.allergens == b.allergens;
+}
+
+void _shareLines(QList<OrderItem>& lines) {
+  thread_local RecentLists<QList<OrderItem>> recent;
+  recent.share(
+      lines,
+      [](const QList<OrderItem>& l) {
+        std::size_t h = 0;
+        for (const OrderItem& e : l) h = qHashMulti(h, e.name, e.quantity, e.subtotal);
+        return h;
+      },
+      _sameLine);
 }
 
 QString _word(const Json& v) { return v.is_string() ? _intern(v.get_ref<const std::string&>()) : jr::textOf(v); }
@@ -203,6 +265,11 @@ OrderItem OrderItem::fromJson(const Json& m) {
       if (!text.isEmpty()) it.allergens.push_back(std::move(text));
     }
   }
+  _shareList(it.optionLabels);
+  _shareList(it.pricedOptions);
+  _shareList(it.optionPairs);
+  _shareList(it.removedLabels);
+  _shareList(it.allergens);
   return it;
 }
 
@@ -362,6 +429,8 @@ Order Order::fromJson(const Json& m) {
 
   o.history = _history(m);
   o.allergens = _allAllergens(m, o.items);
+  _shareList(o.allergens);
+  _shareLines(o.items);
   return o;
 }
 

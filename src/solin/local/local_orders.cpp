@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace tavrin::local::orders {
 
@@ -203,10 +204,10 @@ Res list(Core& c, Req& req) {
   const QDateTime now = c.now().toUTC();
   const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
   // Each order on the list as little as the answer needs: a busy day's rows are read one at a time.
+  // The id as the answer writes it and the creation time as stored: short texts that need no memory of their own.
   struct Listed {
-    QString id;
-    Json idValue;
-    QString createdAt;
+    std::string idText;
+    std::string createdAt;
     std::string json;
   };
   std::vector<Listed> out;
@@ -216,7 +217,10 @@ Res list(Core& c, Req& req) {
     const QString id = s(o.fields, "_id");
     if (seen.contains(id)) return;
     seen.insert(id);
-    out.push_back(Listed{id, at(o.fields, "_id"), jr::textOf(at(o.fields, "createdAt")), std::move(o.json)});
+    const Json& created = at(o.fields, "createdAt");
+    out.push_back(Listed{at(o.fields, "_id").dump(),
+                         created.is_string() ? created.get<std::string>() : jr::textOf(created).toStdString(),
+                         std::move(o.json)});
   };
   c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson, take);
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
@@ -225,32 +229,48 @@ Res list(Core& c, Req& req) {
     c.db().storedWhere(kOrders, "sessionId", sid, fields, withJson, take);
   }
   std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.createdAt > b.createdAt; });
-  QByteArray orders = "[";
-  auto add = [&](const std::string& json) {
-    if (orders.size() > 1) orders += ',';
-    orders += QByteArray::fromStdString(json);
-  };
-  if (since) {
-    // What changed since the cursor and is on the list now, in the list's order.
-    QHash<QString, std::string> changed;
-    c.db().storedTouchedSince(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
-      const QString id = s(o.fields, "_id");
-      if (seen.contains(id)) changed.insert(id, std::move(o.json));
-    });
-    for (const Listed& o : out)
-      if (const auto it = changed.constFind(o.id); it != changed.constEnd()) add(*it);
-  } else {
-    for (const auto& o : out) add(o.json);
-  }
-  orders += ']';
-  if (!cursorRead) return Res::jsonText(200, std::move(orders));
-
-  Json ids = Json::array();
+  // What changed since the cursor and is on the list now, by id.
+  std::unordered_map<std::string, std::string> changed;
   if (since)
-    for (const Listed& o : out) ids.push_back(o.idValue);
-  QByteArray body = "{\"version\":" + QByteArray::number(qint64(nowMs)) + ",\"full\":" +
-                    QByteArray(since ? "false" : "true") + ",\"ids\":" + QByteArray::fromStdString(ids.dump()) +
-                    ",\"orders\":" + orders + '}';
+    c.db().storedTouchedSince(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
+      if (seen.contains(s(o.fields, "_id"))) changed.insert_or_assign(at(o.fields, "_id").dump(), std::move(o.json));
+    });
+  // The answer is written into one buffer sized for it, each order's text let go once it is in: a busy day's list
+  // stands in memory once, not as the rows, a list of them and the answer around it.
+  qsizetype size = 64;
+  for (const Listed& o : out) size += qsizetype(since ? o.idText.size() : o.json.size()) + 1;
+  for (const auto& [id, json] : changed) size += qsizetype(json.size()) + 1;
+  QByteArray body;
+  body.reserve(size);
+  if (cursorRead) {
+    // The ids are written as they stand: a busy day's ids as a JSON list would take several times their text.
+    body += "{\"version\":" + QByteArray::number(qint64(nowMs)) + ",\"full\":" +
+            QByteArray(since ? "false" : "true") + ",\"ids\":[";
+    if (since)
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i) body += ',';
+        body.append(out[i].idText.data(), qsizetype(out[i].idText.size()));
+      }
+    body += "],\"orders\":";
+  }
+  body += '[';
+  bool first = true;
+  auto add = [&](std::string& json) {
+    if (!first) body += ',';
+    first = false;
+    body.append(json.data(), qsizetype(json.size()));
+    std::string().swap(json);
+  };
+  // In the list's order: every order of a whole answer, else those that changed.
+  for (Listed& o : out) {
+    if (!since) {
+      add(o.json);
+    } else if (const auto it = changed.find(o.idText); it != changed.end()) {
+      add(it->second);
+    }
+  }
+  body += ']';
+  if (cursorRead) body += '}';
   return Res::jsonText(200, std::move(body));
 }
 

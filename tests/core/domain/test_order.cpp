@@ -451,3 +451,49 @@ TEST(OrderAccessors, WithPaymentFromTakesWhatTheOtherCopyRecords) {
   EXPECT_EQ(taken.cardRefundable, 10);
   EXPECT_EQ(taken.paymentStatus, "paid");
 }
+
+// Equal lines read in two orders are held once; lines that differ anywhere are each their own, and read as sent.
+TEST(OrderLines, EqualLinesAreHeldOnceAndDifferentOnesApart) {
+  const Json line = j(R"({"name":"Wrap","quantity":2,"subtotal":16,"station":"grill","seat":1,"eatIn":false,
+      "note":"well done","allergens":["Milk"],"selectedOptions":[{"optionName":"Sauce","value":"Garlic","price":0},
+      {"optionName":"extra","value":"Cheese","price":0.5},{"optionName":"no","value":"Onion"}]})");
+  auto orderWith = [](const Json& l) { return Order::fromJson(Json{{"_id", "a"}, {"items", Json::array({l})}}); };
+  const Order first = orderWith(line);
+  const Order same = orderWith(line);
+  EXPECT_EQ(first.items.constData(), same.items.constData());
+  EXPECT_EQ(first.items[0].pricedOptions.constData(), same.items[0].pricedOptions.constData());
+
+  const std::vector<std::pair<const char*, Json>> changes{
+      {"name", "Roll"},      {"quantity", 3},    {"subtotal", 17},       {"station", "bar"},
+      {"seat", 2},           {"eatIn", true},    {"note", "rare"},       {"allergens", Json::array({"Egg"})},
+      {"selectedOptions", Json::array({Json{{"optionName", "Sauce"}, {"value", "Garlic"}, {"price", 0.2}}})},
+      {"selectedOptions", Json::array({Json{{"optionName", "Dip"}, {"value", "Garlic"}, {"price", 0}}})},
+      {"selectedOptions", Json::array({Json{{"optionName", "no"}, {"value", "Salt"}}})},
+  };
+  for (const auto& [key, value] : changes) {
+    Json changed = line;
+    changed[key] = value;
+    const Order other = orderWith(changed);
+    const Order alone = Order::fromJson(Json{{"_id", "b"}, {"items", Json::array({changed})}});
+    ASSERT_EQ(other.items.size(), 1) << key;
+    EXPECT_NE(other.items.constData(), first.items.constData()) << key;
+    const OrderItem& a = other.items[0];
+    const OrderItem& b = OrderItem::fromJson(changed);
+    EXPECT_EQ(a.name, b.name) << key;
+    EXPECT_EQ(a.quantity, b.quantity) << key;
+    EXPECT_EQ(a.subtotal, b.subtotal) << key;
+    EXPECT_EQ(a.optionLabels, b.optionLabels) << key;
+    EXPECT_EQ(a.pricedOptions, b.pricedOptions) << key;
+    EXPECT_EQ(a.optionPairs, b.optionPairs) << key;
+    EXPECT_EQ(a.removedLabels, b.removedLabels) << key;
+    EXPECT_EQ(a.note, b.note) << key;
+    EXPECT_EQ(a.station, b.station) << key;
+    EXPECT_EQ(a.eatIn, b.eatIn) << key;
+    EXPECT_EQ(a.seat, b.seat) << key;
+    EXPECT_EQ(a.allergens, b.allergens) << key;
+    EXPECT_EQ(alone.items.constData(), other.items.constData()) << key;  // read again alike: held once
+  }
+  // The first order's line is as it was read.
+  EXPECT_EQ(first.items[0].name, "Wrap");
+  EXPECT_EQ(first.items[0].pricedOptions.size(), 2);
+}
