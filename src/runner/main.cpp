@@ -36,14 +36,29 @@ void startUpHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 
 // Fontconfig reads its configuration (some sixty files) and its font caches the first time a text is laid out, on
-// the way to the first screen. They are read on a thread of their own from the start instead, while the window, the
-// services and the first screen's QML are made; the first text then finds them read (fontconfig guards its
-// configuration itself, so a text that comes first reads them as it would have).
-void readFontConfigurationMeanwhile() {
+// the way to the first screen. They are read on a thread of their own from the start instead, while the application
+// window is made. Fontconfig does not wait for a read under way: a font asked for before it ends reads everything a
+// second time. So the application's start (which registers the first fonts) waits for this read to end first; it
+// is read once, and the wait is never longer than the second read would have been.
+class FontConfigurationRead {
+ public:
+  FontConfigurationRead() {
 #ifdef TAVRIN_FONTCONFIG
-  std::thread([] { FcInit(); }).detach();
+    thread_ = std::thread([] { FcInit(); });
 #endif
-}
+  }
+  ~FontConfigurationRead() { awaitEnd(); }
+  void awaitEnd() {
+#ifdef TAVRIN_FONTCONFIG
+    if (thread_.joinable()) thread_.join();
+#endif
+  }
+
+ private:
+#ifdef TAVRIN_FONTCONFIG
+  std::thread thread_;
+#endif
+};
 
 }  // namespace
 
@@ -71,7 +86,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  readFontConfigurationMeanwhile();
+  FontConfigurationRead fontConfiguration;
 
   g_previousHandler = qInstallMessageHandler(startUpHandler);
   QGuiApplication app(argc, argv);
@@ -103,6 +118,7 @@ int main(int argc, char** argv) {
   window.setQuitOnClose(true);
   // The window is shown when the application has its first screen in it, and draws that screen first.
   const auto show = [](void* w) { static_cast<EngineWindow*>(w)->showReady(); };
+  fontConfiguration.awaitEnd();
   if (tavrin_app_start(window.view(), &channels, static_cast<int>(argp.size()), argp.data(), show, &window) != 0)
     return 1;
 
