@@ -35,11 +35,11 @@ void startUpHandler(QtMsgType type, const QMessageLogContext& context, const QSt
   if (g_previousHandler) g_previousHandler(type, context, message);
 }
 
-// Fontconfig reads its configuration (some sixty files) and its font caches the first time a text is laid out, on
-// the way to the first screen. They are read on a thread of their own from the start instead, while the application
-// window is made. Fontconfig does not wait for a read under way: a font asked for before it ends reads everything a
-// second time. So the application's start (which registers the first fonts) waits for this read to end first; it
-// is read once, and the wait is never longer than the second read would have been.
+// Fontconfig reads its configuration (some sixty files) and its font caches the first time a font is asked for, on
+// the way to the first screen. They are read on a thread of their own from the start instead, while the GUI
+// application starts. Fontconfig does not wait for a read under way: a font asked for before it ends reads
+// everything a second time. So the application's fonts are registered once this read has ended; it is read once,
+// and the wait is never longer than the second read would have been.
 class FontConfigurationRead {
  public:
   FontConfigurationRead() {
@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
   std::vector<const char*> argp;
   for (const auto& a : args) argp.push_back(a.c_str());
 
+  // The application's look and fonts before the window: a font registered once a window exists makes it load all
+  // its fonts again at its first frame. The fonts are registered once the font configuration has been read.
+  fontConfiguration.awaitEnd();
+  tavrin_app_prepare();
   if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
   // A second start is heard from once the first frame is on screen (until then it keeps trying).
   QObject::connect(
@@ -118,7 +122,6 @@ int main(int argc, char** argv) {
   window.setQuitOnClose(true);
   // The window is shown when the application has its first screen in it, and draws that screen first.
   const auto show = [](void* w) { static_cast<EngineWindow*>(w)->showReady(); };
-  fontConfiguration.awaitEnd();
   if (tavrin_app_start(window.view(), &channels, static_cast<int>(argp.size()), argp.data(), show, &window) != 0)
     return 1;
 
