@@ -268,6 +268,8 @@ QCoro::Task<> startAndShow(QPointer<AppHost> host, std::function<void()> onScree
 
 }  // namespace
 
+extern "C" void tavrin_app_prepare(void) { installAppLook(); }
+
 extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int argc, const char* const* argv,
                                 void (*on_screen)(void* context), void* context) {
   auto* view = static_cast<QQuickView*>(quick_view);
@@ -295,7 +297,8 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
       QString::fromLatin1(PictureProvider::kId),
       new PictureProvider(app.pictureClient(), PictureCache::kMaxBytes, PictureCache::kMaxPictures));
 
-  // The controls style, palette and font, before the first screen is loaded.
+  // The controls style, palette and font, before the first screen is loaded (once; the runner installs them before
+  // it makes the window).
   installAppLook();
   qml_services::requireServices(*engine);
   qml_services::attachBrand(*engine, app.brand());

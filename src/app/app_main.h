@@ -13,6 +13,11 @@
 extern "C" {
 #endif
 
+// Called once before the window is made: the controls style, the palette and the application's own fonts. A font
+// registered while a window exists makes that window drop every font it has loaded and lay out all its texts again
+// at its next frame, so they come before it.
+Q_DECL_EXPORT void tavrin_app_prepare(void);
+
 Q_DECL_EXPORT int tavrin_app_start(void* quick_view, void* native_channels, int argc, const char* const* argv,
                                    void (*on_screen)(void* context), void* context);
 

@@ -35,15 +35,30 @@ void startUpHandler(QtMsgType type, const QMessageLogContext& context, const QSt
   if (g_previousHandler) g_previousHandler(type, context, message);
 }
 
-// Fontconfig reads its configuration (some sixty files) and its font caches the first time a text is laid out, on
-// the way to the first screen. They are read on a thread of their own from the start instead, while the window, the
-// services and the first screen's QML are made; the first text then finds them read (fontconfig guards its
-// configuration itself, so a text that comes first reads them as it would have).
-void readFontConfigurationMeanwhile() {
+// Fontconfig reads its configuration (some sixty files) and its font caches the first time a font is asked for, on
+// the way to the first screen. They are read on a thread of their own from the start instead, while the GUI
+// application starts. Fontconfig does not wait for a read under way: a font asked for before it ends reads
+// everything a second time. So the application's fonts are registered once this read has ended; it is read once,
+// and the wait is never longer than the second read would have been.
+class FontConfigurationRead {
+ public:
+  FontConfigurationRead() {
 #ifdef TAVRIN_FONTCONFIG
-  std::thread([] { FcInit(); }).detach();
+    thread_ = std::thread([] { FcInit(); });
 #endif
-}
+  }
+  ~FontConfigurationRead() { awaitEnd(); }
+  void awaitEnd() {
+#ifdef TAVRIN_FONTCONFIG
+    if (thread_.joinable()) thread_.join();
+#endif
+  }
+
+ private:
+#ifdef TAVRIN_FONTCONFIG
+  std::thread thread_;
+#endif
+};
 
 }  // namespace
 
@@ -71,7 +86,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  readFontConfigurationMeanwhile();
+  FontConfigurationRead fontConfiguration;
 
   g_previousHandler = qInstallMessageHandler(startUpHandler);
   QGuiApplication app(argc, argv);
@@ -94,6 +109,10 @@ int main(int argc, char** argv) {
   std::vector<const char*> argp;
   for (const auto& a : args) argp.push_back(a.c_str());
 
+  // The application's look and fonts before the window: a font registered once a window exists makes it load all
+  // its fonts again at its first frame. The fonts are registered once the font configuration has been read.
+  fontConfiguration.awaitEnd();
+  tavrin_app_prepare();
   if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
   // A second start is heard from once the first frame is on screen (until then it keeps trying).
   QObject::connect(

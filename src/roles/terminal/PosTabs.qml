@@ -177,14 +177,20 @@ FocusScope {
         }
     }
 
-    // Online orders not yet seen, above everything.
-    WebArrivalNotice {
+    // Online orders not yet seen, above everything; the notice is made when the first one comes.
+    Loader {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        title: tabs.arrivalTitle
-        onOpen: tabs.openArrivals()
-        onDismiss: tabs.dismissArrivals()
+        active: false
+        readonly property bool wanted: tabs.arrivalTitle !== ""
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: WebArrivalNotice {
+            title: tabs.arrivalTitle
+            onOpen: tabs.openArrivals()
+            onDismiss: tabs.dismissArrivals()
+        }
     }
 
     Binding {

@@ -168,7 +168,8 @@ void PosTabsState::startRecoveryAfterFirstFrame() {
           if (app->payments()) app->payments()->startRecovery();
         }
       },
-      Qt::SingleShotConnection);
+      // Queued: what waits for the first frame is made after the frame has been handed on, never inside its swap.
+      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void PosTabsState::rebuild() {
