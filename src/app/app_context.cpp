@@ -188,10 +188,12 @@ void AppContext::afterFirstFrame() {
     log_->add(QStringLiteral("app"), QStringLiteral("The device database could not be opened."),
               QString::fromUtf8(e.what()), LogLevel::error);
   }
-  // The ticket font is checked here (it is added to the fonts at the first ticket drawn).
+  // The ticket font is checked and added to the fonts here, while nothing else is under way: an added font makes
+  // every window lay out its texts again, which the first ticket drawn would otherwise cause in the middle of a rush.
   if (auto problem = TicketRaster::fontProblem())
     log_->add(QStringLiteral("print"), QStringLiteral("ticket font missing — drawing with the default font"), *problem,
               LogLevel::warn);
+  TicketRaster::fontFamily();
 }
 
 QCoro::Task<> AppContext::openSecrets() {
