@@ -498,8 +498,22 @@ class WholeShop : public ::testing::Test {
                                                                     << ": " << logOf(key);
   }
 
+  // The orders a till's journal of sent orders holds (client order id to the till), kept as they are read: read
+  // before each kill and at the end, so that an order lost on the way is named with the till that confirmed it.
+  void readJournal(const QString& key) {
+    if (key != QLatin1String("hub") && key != QLatin1String("till2")) return;
+    QFile f(device(key).home->path() + "/.local/share/Tavrin/Tavrin/preferences.json");
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QString text = QJsonDocument::fromJson(f.readAll()).object().value("app.orderJournal").toString();
+    for (const QJsonValue& e : QJsonDocument::fromJson(text.toUtf8()).array())
+      if (const QString cid = e.toObject().value("cid").toString(); !cid.isEmpty()) journalled_.try_emplace(cid, key);
+  }
+
   // SIGKILL, and a start again on the same folder, up on its screen.
   ::testing::AssertionResult killAndRestart(const QString& key) {
+    readJournal("hub");
+    readJournal("till2");
+    killTimes_.emplace_back(QDateTime::currentMSecsSinceEpoch(), key);
     ShopDevice& d = device(key);
     const bool till = key == QLatin1String("till2") || key == QLatin1String("hub");
     const qsizetype welcomed = d.app->deviceLog().count(QStringLiteral("the hub takes on"));
@@ -604,6 +618,8 @@ class WholeShop : public ::testing::Test {
   int confirmed_ = 0;
   QString failedStep_;  // the step of the last order that did not get through
   int killed_ = 0;
+  std::map<QString, QString> journalled_;             // client order id to the till that sent it
+  std::vector<std::pair<qint64, QString>> killTimes_;  // epoch ms of each kill, and its device
 };
 
 TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
@@ -654,10 +670,21 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   }, 60000)) << stored.size() << " stored of " << confirmed_ << " confirmed; " << cloud_->asked();
   const auto lastChange = std::chrono::steady_clock::now();
 
-  // Every order a till confirmed is in the records once.
+  // Every order a till confirmed is in the records once. One that is not is named with the till that sent it, the
+  // moment it was made (its client id carries it) and the kills around that moment.
   int reposted = 0;
   for (const auto& [cid, o] : stored) reposted += o.posts > 1;
-  EXPECT_EQ(int(stored.size()), confirmed_) << cloud_->asked();
+  readJournal("hub");
+  readJournal("till2");
+  std::string missing;
+  for (const auto& [cid, by] : journalled_) {
+    if (stored.count(cid)) continue;
+    const qint64 madeAt = cid.section(u'-', 1, 1).toLongLong();
+    missing += "\n  " + cid.toStdString() + " sent by " + by.toStdString() + "; kills:";
+    for (const auto& [at, key] : killTimes_)
+      if (std::abs(at - madeAt) < 15000) missing += " " + key.toStdString() + " " + std::to_string(at - madeAt) + " ms";
+  }
+  EXPECT_EQ(int(stored.size()), confirmed_) << "not in the records:" << missing << "\n" << cloud_->asked();
 
   // No two orders under one number: the number is how the kitchen, the board and the customer tell them apart.
   std::map<QString, QStringList> byNumber;
