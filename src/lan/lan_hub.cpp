@@ -258,24 +258,28 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from, b
   if (printers_.empty()) {
     journal(Json{{"ticket", "printed"}});
   } else if (!printers.empty()) {
+    // One printer at a time, each journalled as it takes the ticket: a hub killed between two is owed only the rest.
     runDetached(
         [](Json order, QString branch, Log log, std::vector<lan_printer::StationPrinter> printers, QString from,
            QDateTime now, QString id, int timeoutMs, std::function<void(const Json&)> journal) -> QCoro::Task<> {
-          const auto results = co_await lan_printer::printOrder(std::move(order), branch, log, std::move(printers),
-                                                                from, now, timeoutMs);
-          Json printedOn = Json::array();
-          bool all = !results.empty();
-          for (const auto& r : results) {
-            if (r.ok) printedOn.push_back(jr::ss(lan_printer::printerKey(r.host, r.port)));
-            all = all && r.ok;
-            if (!r.ok && log)
-              log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
-                  QStringLiteral(" — ") + r.error.value_or(QString()));
+          bool all = true;
+          for (std::size_t i = 0; i < printers.size(); ++i) {
+            std::vector<lan_printer::StationPrinter> one(1, printers[i]);
+            const std::vector<lan_printer::PrintResult> results =
+                co_await lan_printer::printOrder(order, branch, log, std::move(one), from, now, timeoutMs);
+            for (const auto& r : results) {
+              all = all && r.ok;
+              if (r.ok) {
+                journal(Json{{"printedOn", Json::array({jr::ss(lan_printer::printerKey(r.host, r.port))})}});
+              } else if (log) {
+                log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
+                    QStringLiteral(" — ") + r.error.value_or(QString()));
+              }
+            }
+            all = all && !results.empty();
           }
-          Json facts{{"printedOn", printedOn}};
-          if (all) facts["ticket"] = "printed";
-          journal(facts);
-        }(order, branch_, log, std::move(printers), from, now, id, settings_.printTimeoutMs, journal),
+          if (all) journal(Json{{"ticket", "printed"}});
+        }(order, branch_, log, lan_printer::kitchenTargets(printers), from, now, id, settings_.printTimeoutMs, journal),
         [log, id](const QString& failure) {
           if (log) log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") + failure);
         });
