@@ -21,6 +21,7 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -439,6 +441,8 @@ class WholeShop : public ::testing::Test {
     d->key = key;
     d->app = std::make_unique<App>(d->home->path(), cloud_->base());
     d->app->setEnv("TAVRIN_HUB_LOOPBACK", "1");
+    // The hub till's hub keeps its port across its restarts, as a shop's hub does.
+    if (key == QLatin1String("hub") && hubPort_.held()) d->app->setEnv("TAVRIN_HUB_PORT", QString::number(hubPort_.port()));
     devices_.push_back(std::move(d));
     return *devices_.back();
   }
@@ -548,7 +552,7 @@ class WholeShop : public ::testing::Test {
   }
 
   // A counter order rung on a till and paid in cash: a burger, and a cola with every other one. True once the
-  // till's screen confirmed the payment (its sale summary), and then back on the register.
+  // till's screen confirmed the payment (its sale summary) and its register recorded the sale.
   bool counterOrder(App& till, bool withDrink) {
     const auto step = [&](bool ok, const char* what) {
       if (!ok) failedStep_ = QString::fromLatin1(what);
@@ -575,8 +579,15 @@ class WholeShop : public ::testing::Test {
         !step(till.click("keyCash"), "cash") || !step(till.click("quick50"), "note") ||
         !step(till.shows("saleSummary"), "summary"))
       return false;
+    if (!step(till.click("summaryMain"), "done") || !step(till.gone("checkoutScreen"), "checkout closed")) return false;
+    // The till has placed the order once its register has recorded the sale and cleared the ticket; until then
+    // the sale is the register's alone.
+    if (!step(waitUntil([&] { return till.get("ticketPanel.empty", "visible").toBool(); }, 30000), "recorded"))
+      return false;
     ++confirmed_;
-    return step(till.click("summaryMain"), "done") && step(till.gone("checkoutScreen"), "checkout closed");
+    for (const auto& d : devices_)
+      if (d->app.get() == &till) confirmedAt_.emplace_back(QDateTime::currentMSecsSinceEpoch(), d->key);
+    return true;
   }
 
   // The cards the kitchen shows that still have a step before ready.
@@ -606,6 +617,7 @@ class WholeShop : public ::testing::Test {
     }
   }
 
+  HeldPort hubPort_;  // the hub till's hub listens here, start after start
   std::map<QString, std::unique_ptr<FakeTcpPrinter>> printers_;  // by station
   const int orders_;
   const int kills_;
@@ -619,6 +631,7 @@ class WholeShop : public ::testing::Test {
   QString failedStep_;  // the step of the last order that did not get through
   int killed_ = 0;
   std::map<QString, QString> journalled_;             // client order id to the till that sent it
+  std::vector<std::pair<qint64, QString>> confirmedAt_;  // epoch ms of each confirmation, and the till
   std::vector<std::pair<qint64, QString>> killTimes_;  // epoch ms of each kill, and its device
 };
 
@@ -645,6 +658,9 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   std::multimap<int, QString> killsAt;
   for (int k = 0; k < kills_; ++k)
     killsAt.emplace(int(random_.bounded(std::max(1, orders_))), killable[int(random_.bounded(int(killable.size())))]);
+  QStringList plan;
+  for (const auto& [after, key] : killsAt) plan << QStringLiteral("%1 after order %2").arg(key).arg(after);
+  std::printf("kills: %s\n", qPrintable(plan.join(", ")));
 
   for (int i = 0; i < orders_; ++i) {
     const QString at = i % 2 == 0 ? "hub" : "till2";
@@ -683,6 +699,19 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
     missing += "\n  " + cid.toStdString() + " sent by " + by.toStdString() + "; kills:";
     for (const auto& [at, key] : killTimes_)
       if (std::abs(at - madeAt) < 15000) missing += " " + key.toStdString() + " " + std::to_string(at - madeAt) + " ms";
+  }
+  // A confirmation with no order made between it and the next one (the client id carries the moment it was made)
+  // is an order that never got as far as a journal.
+  std::set<qint64> madeAt;
+  for (const auto& [cid, o] : stored) madeAt.insert(cid.section(u'-', 1, 1).toLongLong());
+  for (const auto& [cid, by] : journalled_) madeAt.insert(cid.section(u'-', 1, 1).toLongLong());
+  for (std::size_t i = 0; i < confirmedAt_.size(); ++i) {
+    const qint64 from = confirmedAt_[i].first;
+    const qint64 to = i + 1 < confirmedAt_.size() ? confirmedAt_[i + 1].first : std::numeric_limits<qint64>::max();
+    if (const auto it = madeAt.lower_bound(from); it != madeAt.end() && *it < to) continue;
+    missing += "\n  order " + std::to_string(i) + ", confirmed on " + confirmedAt_[i].second.toStdString() + ", in no record; kills:";
+    for (const auto& [at, key] : killTimes_)
+      if (std::abs(at - from) < 15000) missing += " " + key.toStdString() + " " + std::to_string(at - from) + " ms";
   }
   EXPECT_EQ(int(stored.size()), confirmed_) << "not in the records:" << missing << "\n" << cloud_->asked();
 
@@ -850,6 +879,12 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
           out << n.toString();
       return out.join(", ").toStdString();
     };
+    // A till started again after the day's last order opens on its home screen: the rail is a tap away.
+    waitUntil([&] {
+      if (till.has("railTouch_Report")) return true;
+      if (till.has("homeTouch-Sales")) till.send({{"cmd", "click"}, {"name", "homeTouch-Sales"}});
+      return false;
+    }, 30000);
     ASSERT_TRUE(till.click("railTouch_Report")) << key.toStdString() << ": " << rail();
     // The report is the manager's: Cara opens it with her PIN.
     waitUntil([&] { return till.has("report.tileValue.TAKEN") || till.has("pinKey3") ||
