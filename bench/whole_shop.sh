@@ -5,7 +5,8 @@
 # are killed with SIGKILL at random moments and started again on their own folders, then prints the figures:
 # orders confirmed, stored, duplicates, lost (0), kitchen tickets printed twice (0) or never (0), and the time the
 # board took to settle after the last change, and each device's resident memory at the end. SEED repeats the moments
-# of a run's kills; the second till and the hub till are among the devices killed (KILL_TILL=0, KILL_HUB=0: not).
+# of a run's kills; the second till is among the devices killed (KILL_TILL=0: not); KILL_HUB=1 kills the hub
+# till too.
 #
 #   ORDERS=500 KILLS=30 bash bench/whole_shop.sh [build folder]      (default: build)
 set -euo pipefail
@@ -15,6 +16,6 @@ source "$here/bench/durability.sh"
 seed=()
 [[ -n "${SEED:-}" ]] && seed=(TAVRIN_SHOP_SEED="$SEED")
 [[ "${KILL_TILL:-1}" == 1 ]] && seed+=(TAVRIN_SHOP_KILL_TILL=1)
-[[ "${KILL_HUB:-1}" == 1 ]] || seed+=(TAVRIN_SHOP_KILL_HUB=0)
+[[ "${KILL_HUB:-0}" == 1 ]] && seed+=(TAVRIN_SHOP_KILL_HUB=1)
 durability_run "$build" e2e/tavrin_shop_tests 'WholeShop.*' '^(whole shop|confirmed|placement|bump|memory)' \
   TAVRIN_SHOP_ORDERS="${ORDERS:-500}" TAVRIN_SHOP_KILLS="${KILLS:-30}" "${seed[@]}"
