@@ -651,7 +651,9 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   // The second till is killed too with TAVRIN_SHOP_KILL_TILL=1 (the bench sets it): killed between its hub taking
   // an order and striking it off its own queue, it can post that order again by itself after its restart, and now
   // and then an order then never reaches the kitchen's printers. The hub till is killed too with
-  // TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
+  // TAVRIN_SHOP_KILL_HUB=1 (started again on its own folder and port): killed within a moment of its hub taking an
+  // order, it keeps the order in its journal and prints it, but its feed's copy is gone, so the kitchen display does
+  // not show it until the hub till's feed reads the records again.
   QStringList killable{"kitchen", "board"};
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") == QLatin1String("1")) killable << "till2";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
