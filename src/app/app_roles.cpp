@@ -45,10 +45,13 @@ FeedRoleServices feedServicesOf(AppContext& app, DeviceSession& session) {
   };
   s.agent = &app.agent();
   s.hubHost.storeDirectory = app.paths().supportFile(QStringLiteral("room"));
-  // The tests that start the application keep a hub it hosts on 127.0.0.1 (any free port, no beacon), so that
-  // nothing reaches the network and two runs on one machine do not meet.
+  // The tests that start the application keep a hub it hosts on 127.0.0.1 (any free port, or the one
+  // TAVRIN_HUB_PORT names, as a shop's hub keeps its port across restarts; no beacon), so that nothing reaches the
+  // network and two runs on one machine do not meet.
   if (qEnvironmentVariable("TAVRIN_HUB_LOOPBACK") == QLatin1String("1")) {
-    s.options.hubSettings.room.wsPort = 0;
+    bool named = false;
+    const int port = qEnvironmentVariable("TAVRIN_HUB_PORT").toInt(&named);
+    s.options.hubSettings.room.wsPort = named && port > 0 && port < 65536 ? quint16(port) : 0;
     s.options.hubSettings.room.listenAddress = QHostAddress::LocalHost;
     s.options.hubSettings.room.beaconTargets = QStringList{};
   }

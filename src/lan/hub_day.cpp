@@ -107,9 +107,9 @@ Json HubDay::againOf(const QString& id) const {
   return again;
 }
 
-QString HubDay::journalNew(const QString& id, const Json& payload) {
+QString HubDay::journalNew(const QString& id, const Json& payload, const QString& from) {
   const QString callout = callouts_->issue();
-  store_.writeOrder(id, payload, Json{{"callout", ss(callout)}});
+  store_.writeOrder(id, payload, Json{{"callout", ss(callout)}, {"ticket", "due"}, {"from", ss(from)}});
   store_.queueCreate(id);
   return callout;
 }
@@ -132,7 +132,7 @@ void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std
       if (takenBefore(batch[i].id, unread[i]))
         earlier[i] = 1;
       else
-        callouts[i] = journalNew(batch[i].id, batch[i].payload);
+        callouts[i] = journalNew(batch[i].id, batch[i].payload, batch[i].from);
     });
   }
   std::vector<std::optional<QString>> failures;
@@ -232,7 +232,7 @@ bool HubDay::takeLocal(Json payload, const QString& id) {
   try {
     store_.inOne([&] {
       earlier = takenBefore(id, unread);
-      if (!earlier) callout = journalNew(id, payload);
+      if (!earlier) callout = journalNew(id, payload, QStringLiteral("this till"));
     });
   } catch (const std::exception& e) {
     const QString why = QString::fromUtf8(e.what());

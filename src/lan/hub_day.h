@@ -121,7 +121,8 @@ class HubDay {
   Json againOf(const QString& id) const;
   // Numbers an order taken here, journals it with its callout and queues it for the cloud, inside the caller's
   // transaction; its callout.
-  QString journalNew(const QString& id, const Json& payload);
+  // Journals a new order with its number and who sent it; its tickets are due until the hub has printed them.
+  QString journalNew(const QString& id, const Json& payload, const QString& from);
   // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
   // `unread` set.
   bool takenBefore(const QString& id, char& unread);

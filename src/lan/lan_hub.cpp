@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/tasks.h"
+#include "lan/lan_callout.h"
 #include "lan/lan_outbox.h"
 #include "lan/lan_session.h"
 #include "lan/lan_store.h"
@@ -53,7 +54,7 @@ QCoro::Task<> LanHub::start() {
   auto room = std::make_unique<LanRoom>(
       branch_, branchId_, branchKey_, log_,
       [this](const Json& payload, const QString& id, const QString& from) {
-        took(payload, id, from);
+        took(payload, id, from, true, printers_);
         if (onOrder_) onOrder_(payload, id, from);
       },
       *store_, clock_, settings_.room);
@@ -61,6 +62,56 @@ QCoro::Task<> LanHub::start() {
   co_await scope_(room->start());
   room_ = std::move(room);
   if (registry_) registry_->setRunningHub(this);
+  finishUnprinted();
+}
+
+void LanHub::finishUnprinted() {
+  struct Owed {
+    Json payload;
+    QString from;
+    bool due = false;
+    bool printed = false;
+    QSet<QString> on;  // the printers that took its ticket
+  };
+  std::vector<QString> order;
+  QHash<QString, Owed> owed;
+  try {
+    for (const JournalRow& row : store_->since(LanCallout::tradingDayStart(clock_.now()))) {
+      if (!owed.contains(row.cid)) order.push_back(row.cid);
+      Owed& o = owed[row.cid];
+      if (row.payload && row.payload->is_object() && o.payload.is_null()) o.payload = *row.payload;
+      if (!row.meta || !row.meta->is_object()) continue;
+      const QString ticket = jr::textOr(*row.meta, {"ticket"});
+      if (ticket == QLatin1String("due")) {
+        o.due = true;
+        o.from = jr::textOr(*row.meta, {"from"});
+      } else if (ticket == QLatin1String("printed")) {
+        o.printed = true;
+      }
+      if (const Json* on = jr::field(*row.meta, "printedOn"); on && on->is_array())
+        for (const Json& key : *on) o.on.insert(jr::textOf(key));
+    }
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not read which tickets are still owed: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  for (const QString& id : order) {
+    const Owed& o = owed[id];
+    if (!o.due || o.printed || !o.payload.is_object()) continue;
+    std::vector<lan_printer::StationPrinter> left;
+    for (const auto& p : lan_printer::kitchenTargets(printers_))
+      if (!o.on.contains(lan_printer::printerKey(p.host, p.port))) left.push_back(p);
+    say(QStringLiteral("order ") + id + QStringLiteral(" was taken before the hub stopped and its ticket is owed: ") +
+        QStringLiteral("printing it now"));
+    if (onOrder_) {
+      try {
+        onOrder_(o.payload, id, o.from);
+      } catch (const std::exception& e) {
+        say(QStringLiteral("the owner could not take ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      }
+    }
+    took(o.payload, id, o.from, false, std::move(left));
+  }
 }
 
 QCoro::Task<> LanHub::stop() {
@@ -164,13 +215,14 @@ void LanHub::tellPeerHubs(const Json& message) {
 
 QString LanHub::calloutOf(const QString& id) const { return room_ ? room_->calloutOf(id) : QString(); }
 
-void LanHub::took(const Json& payload, const QString& id, const QString& from) {
+void LanHub::took(const Json& payload, const QString& id, const QString& from, bool ownRoll,
+                  std::vector<lan_printer::StationPrinter> printers) {
   Json order = payload.is_object() ? payload : Json::object();
   order["clientOrderId"] = jr::ss(id);
   order["callout"] = jr::ss(calloutOf(id));
   const Log log = log_;
   const QDateTime now = clock_.now();
-  if (ownRoll_) {
+  if (ownRoll && ownRoll_) {
     QByteArray bytes;
     try {
       const Json* items = jr::field(order, "items");
@@ -192,17 +244,42 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from) {
           });
     }
   }
-  if (!printers_.empty()) {
+  // The printers that took the ticket are journalled, so that a hub stopped before its tickets were all printed
+  // prints them when it starts again, on those that did not.
+  const auto journal = [store = std::weak_ptr<LanStore>(store_), log, id](const Json& facts) {
+    const std::shared_ptr<LanStore> kept = store.lock();
+    if (!kept) return;
+    try {
+      kept->writeMeta(id, facts);
+    } catch (const std::exception& e) {
+      if (log) log(QStringLiteral("print: could not journal the ticket of ") + id + QStringLiteral(" — ") + QString::fromUtf8(e.what()));
+    }
+  };
+  if (printers_.empty()) {
+    journal(Json{{"ticket", "printed"}});
+  } else if (!printers.empty()) {
+    // One printer at a time, each journalled as it takes the ticket: a hub killed between two is owed only the rest.
     runDetached(
         [](Json order, QString branch, Log log, std::vector<lan_printer::StationPrinter> printers, QString from,
-           QDateTime now, QString id, int timeoutMs) -> QCoro::Task<> {
-          const auto results = co_await lan_printer::printOrder(std::move(order), branch, log, std::move(printers),
-                                                                from, now, timeoutMs);
-          for (const auto& r : results)
-            if (!r.ok && log)
-              log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
-                  QStringLiteral(" — ") + r.error.value_or(QString()));
-        }(order, branch_, log, printers_, from, now, id, settings_.printTimeoutMs),
+           QDateTime now, QString id, int timeoutMs, std::function<void(const Json&)> journal) -> QCoro::Task<> {
+          bool all = true;
+          for (std::size_t i = 0; i < printers.size(); ++i) {
+            std::vector<lan_printer::StationPrinter> one(1, printers[i]);
+            const std::vector<lan_printer::PrintResult> results =
+                co_await lan_printer::printOrder(order, branch, log, std::move(one), from, now, timeoutMs);
+            for (const auto& r : results) {
+              all = all && r.ok;
+              if (r.ok) {
+                journal(Json{{"printedOn", Json::array({jr::ss(lan_printer::printerKey(r.host, r.port))})}});
+              } else if (log) {
+                log(QStringLiteral("print: ") + r.host + QStringLiteral(" would not take order ") + id +
+                    QStringLiteral(" — ") + r.error.value_or(QString()));
+              }
+            }
+            all = all && !results.empty();
+          }
+          if (all) journal(Json{{"ticket", "printed"}});
+        }(order, branch_, log, lan_printer::kitchenTargets(printers), from, now, id, settings_.printTimeoutMs, journal),
         [log, id](const QString& failure) {
           if (log) log(QStringLiteral("print: could not draw order ") + id + QStringLiteral(" — ") + failure);
         });

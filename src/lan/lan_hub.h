@@ -89,7 +89,13 @@ class LanHub : public QObject {
   int port() const { return room_ ? room_->port() : kHubPort; }
 
  private:
-  void took(const Json& payload, const QString& id, const QString& from);
+  // Prints an order the hub took on its own roll (when `ownRoll`) and on `printers`, and journals the printers that
+  // took its ticket.
+  void took(const Json& payload, const QString& id, const QString& from, bool ownRoll,
+            std::vector<lan_printer::StationPrinter> printers);
+  // The orders of today taken before the hub last stopped whose tickets were not all printed: handed on again (the
+  // owner knows one it has) and printed on the printers that have not taken them.
+  void finishUnprinted();
   QString calloutOf(const QString& id) const;
   void say(const QString& text) const;
 

@@ -140,6 +140,10 @@ QCoro::Task<LanOutbox::Step> LanOutbox::drainOrder(QString cid) {
     store_->markCreateDone(cid);
     co_return Step::done;
   }
+  // It goes up under the number the hub gave it, as journalled with it: a till's own number in the payload (drawn
+  // while it could not reach the hub) is not the one on the ticket and the boards.
+  if (const std::optional<QString> callout = store_->calloutOf(cid); callout && !callout->isEmpty() && payload->is_object())
+    (*payload)["callout"] = jr::ss(*callout);
   SendOutcome out;
   try {
     out = co_await cloud_.sendOrder(cid, std::move(*payload));

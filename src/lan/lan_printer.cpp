@@ -514,7 +514,7 @@ QByteArray ticket(const QString& shopName, const Json& items, const Json& order,
 }
 
 QCoro::Task<PrintResult> send(StationPrinter printer, QByteArray payload, int timeoutMs) {
-  PrintResult result{printer.host, false, std::nullopt};
+  PrintResult result{printer.host, printer.port, false, std::nullopt};
   tcp::Owned<QTcpSocket> socket(new QTcpSocket());
   try {
     socket->connectToHost(printer.host, static_cast<quint16>(std::clamp(printer.port, 0, 65535)));
@@ -545,6 +545,17 @@ QCoro::Task<PrintResult> send(StationPrinter printer, QByteArray payload, int ti
   co_return result;
 }
 
+std::vector<StationPrinter> kitchenTargets(const std::vector<StationPrinter>& printers) {
+  // The hub holds no station for a menu item, so every item goes to the kitchen: one group.
+  std::vector<StationPrinter> targets;
+  for (const auto& p : printers)
+    if (p.does(QStringLiteral("kitchen"))) targets.push_back(p);
+  if (targets.empty()) targets = printers;
+  return targets;
+}
+
+QString printerKey(const QString& host, int port) { return host + u':' + QString::number(port); }
+
 QCoro::Task<std::vector<PrintResult>> printOrder(Json order, QString shopName, Log log,
                                                  std::vector<StationPrinter> printers, QString from, QDateTime now,
                                                  int timeoutMs) {
@@ -556,15 +567,11 @@ QCoro::Task<std::vector<PrintResult>> printOrder(Json order, QString shopName, L
       log(QStringLiteral("print: nothing to print — %1 line(s), %2 printer(s)").arg(items.size()).arg(printers.size()));
     co_return results;
   }
-  // The hub holds no station for a menu item, so every item goes to the kitchen: one group.
   const QString station = QStringLiteral("kitchen");
-  std::vector<StationPrinter> targets;
-  for (const auto& p : printers)
-    if (p.does(station)) targets.push_back(p);
-  if (targets.empty()) targets = printers;
-  for (const StationPrinter& p : targets) {
+  for (const StationPrinter& p : kitchenTargets(printers)) {
     const QByteArray bytes = ticket(shopName, items, order, from, now);
     PrintResult r = co_await send(p, bytes, timeoutMs);
+    r.port = p.port;
     if (log)
       log(QStringLiteral("print: ") + station + QStringLiteral(" -> ") + p.host + u' ' +
           (r.ok ? QStringLiteral("sent") : QStringLiteral("FAILED ") + r.error.value_or(QString())));

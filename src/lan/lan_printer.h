@@ -34,6 +34,7 @@ struct StationPrinter {
 // The outcome of one send.
 struct PrintResult {
   QString host;
+  int port = 0;
   bool ok = false;
   std::optional<QString> error;
 };
@@ -48,6 +49,10 @@ using Log = std::function<void(const QString&)>;
 // Sends the ticket of each station group to the printers that serve it (every printer when none does), one after
 // another. Throws JsonError when an item's "quantity" or "seat" is not a number or its options are not a list;
 // earlier sends stand.
+// The printers a hub ticket goes to: those that serve the kitchen, or every one when none does.
+std::vector<StationPrinter> kitchenTargets(const std::vector<StationPrinter>& printers);
+// "host:port", as the journal names a printer that took a ticket.
+QString printerKey(const QString& host, int port);
 QCoro::Task<std::vector<PrintResult>> printOrder(Json order, QString shopName, Log log,
                                                  std::vector<StationPrinter> printers, QString from, QDateTime now,
                                                  int timeoutMs = 5000);

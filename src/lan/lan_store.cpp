@@ -249,17 +249,21 @@ std::optional<Json> LanStore::payloadOf(const QString& cid) {
   return std::nullopt;
 }
 
-std::optional<QString> LanStore::cloudIdOf(const QString& cid) {
+std::optional<QString> LanStore::lastMeta(const QString& cid, std::string_view key) {
   SQLite::Statement st(db_, "SELECT meta FROM journal WHERE cid = ? AND meta IS NOT NULL ORDER BY id");
   st.bind(1, ss(cid));
-  std::optional<QString> id;
+  std::optional<QString> value;
   while (st.executeStep()) {
     auto m = decode(st.getColumn(0));
     if (m && m->is_object())
-      if (const Json* v = jr::field(*m, "cloudId")) id = jr::textOf(*v);
+      if (const Json* v = jr::field(*m, key)) value = jr::textOf(*v);
   }
-  return id;
+  return value;
 }
+
+std::optional<QString> LanStore::cloudIdOf(const QString& cid) { return lastMeta(cid, "cloudId"); }
+
+std::optional<QString> LanStore::calloutOf(const QString& cid) { return lastMeta(cid, "callout"); }
 
 void LanStore::queueCreate(const QString& cid) {
   auto& st = cached(upsertCreate_,

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,7 @@ class LanStore {
   bool hasOrder(const QString& cid);
   std::optional<Json> payloadOf(const QString& cid);     // the first order row's payload that is an object
   std::optional<QString> cloudIdOf(const QString& cid);  // the last "cloudId" written for it
+  std::optional<QString> calloutOf(const QString& cid);  // the last "callout" written for it (the number it was given)
 
   // Cloud queues. A set-aside entry has done = 2: it is no longer open, and a later write for the same key opens it
   // again.
@@ -130,6 +132,8 @@ class LanStore {
   QString textAt(std::int64_t epochMicros) const;
   SQLite::Statement& cached(std::unique_ptr<SQLite::Statement>& slot, const char* sql);
   void appendJournal(const QString& cid, const Json* payload, const Json* meta);
+  // The last value written under `key` in the order's facts.
+  std::optional<QString> lastMeta(const QString& cid, std::string_view key);
 
   QString path_;
   const Clock& clock_;

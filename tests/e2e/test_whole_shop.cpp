@@ -21,6 +21,7 @@
 #include "support/await.h"
 #include "support/fake_http_server.h"
 #include "support/fake_tcp_printer.h"
+#include "support/held_port.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -439,6 +441,8 @@ class WholeShop : public ::testing::Test {
     d->key = key;
     d->app = std::make_unique<App>(d->home->path(), cloud_->base());
     d->app->setEnv("TAVRIN_HUB_LOOPBACK", "1");
+    // The hub till's hub keeps its port across its restarts, as a shop's hub does.
+    if (key == QLatin1String("hub") && hubPort_.held()) d->app->setEnv("TAVRIN_HUB_PORT", QString::number(hubPort_.port()));
     devices_.push_back(std::move(d));
     return *devices_.back();
   }
@@ -498,8 +502,22 @@ class WholeShop : public ::testing::Test {
                                                                     << ": " << logOf(key);
   }
 
+  // The orders a till's journal of sent orders holds (client order id to the till), kept as they are read: read
+  // before each kill and at the end, so that an order lost on the way is named with the till that confirmed it.
+  void readJournal(const QString& key) {
+    if (key != QLatin1String("hub") && key != QLatin1String("till2")) return;
+    QFile f(device(key).home->path() + "/.local/share/Tavrin/Tavrin/preferences.json");
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QString text = QJsonDocument::fromJson(f.readAll()).object().value("app.orderJournal").toString();
+    for (const QJsonValue& e : QJsonDocument::fromJson(text.toUtf8()).array())
+      if (const QString cid = e.toObject().value("cid").toString(); !cid.isEmpty()) journalled_.try_emplace(cid, key);
+  }
+
   // SIGKILL, and a start again on the same folder, up on its screen.
   ::testing::AssertionResult killAndRestart(const QString& key) {
+    readJournal("hub");
+    readJournal("till2");
+    killTimes_.emplace_back(QDateTime::currentMSecsSinceEpoch(), key);
     ShopDevice& d = device(key);
     const bool till = key == QLatin1String("till2") || key == QLatin1String("hub");
     const qsizetype welcomed = d.app->deviceLog().count(QStringLiteral("the hub takes on"));
@@ -534,7 +552,7 @@ class WholeShop : public ::testing::Test {
   }
 
   // A counter order rung on a till and paid in cash: a burger, and a cola with every other one. True once the
-  // till's screen confirmed the payment (its sale summary), and then back on the register.
+  // till's screen confirmed the payment (its sale summary) and its register recorded the sale.
   bool counterOrder(App& till, bool withDrink) {
     const auto step = [&](bool ok, const char* what) {
       if (!ok) failedStep_ = QString::fromLatin1(what);
@@ -561,8 +579,15 @@ class WholeShop : public ::testing::Test {
         !step(till.click("keyCash"), "cash") || !step(till.click("quick50"), "note") ||
         !step(till.shows("saleSummary"), "summary"))
       return false;
+    if (!step(till.click("summaryMain"), "done") || !step(till.gone("checkoutScreen"), "checkout closed")) return false;
+    // The till has placed the order once its register has recorded the sale and cleared the ticket; until then
+    // the sale is the register's alone.
+    if (!step(waitUntil([&] { return till.get("ticketPanel.empty", "visible").toBool(); }, 30000), "recorded"))
+      return false;
     ++confirmed_;
-    return step(till.click("summaryMain"), "done") && step(till.gone("checkoutScreen"), "checkout closed");
+    for (const auto& d : devices_)
+      if (d->app.get() == &till) confirmedAt_.emplace_back(QDateTime::currentMSecsSinceEpoch(), d->key);
+    return true;
   }
 
   // The cards the kitchen shows that still have a step before ready.
@@ -592,6 +617,7 @@ class WholeShop : public ::testing::Test {
     }
   }
 
+  HeldPort hubPort_;  // the hub till's hub listens here, start after start
   std::map<QString, std::unique_ptr<FakeTcpPrinter>> printers_;  // by station
   const int orders_;
   const int kills_;
@@ -604,6 +630,9 @@ class WholeShop : public ::testing::Test {
   int confirmed_ = 0;
   QString failedStep_;  // the step of the last order that did not get through
   int killed_ = 0;
+  std::map<QString, QString> journalled_;             // client order id to the till that sent it
+  std::vector<std::pair<qint64, QString>> confirmedAt_;  // epoch ms of each confirmation, and the till
+  std::vector<std::pair<qint64, QString>> killTimes_;  // epoch ms of each kill, and its device
 };
 
 TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
@@ -622,13 +651,18 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   // The second till is killed too with TAVRIN_SHOP_KILL_TILL=1 (the bench sets it): killed between its hub taking
   // an order and striking it off its own queue, it can post that order again by itself after its restart, and now
   // and then an order then never reaches the kitchen's printers. The hub till is killed too with
-  // TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
+  // TAVRIN_SHOP_KILL_HUB=1 (started again on its own folder and port): killed within a moment of its hub taking an
+  // order, it keeps the order in its journal and prints it, but its feed's copy is gone, so the kitchen display does
+  // not show it until the hub till's feed reads the records again.
   QStringList killable{"kitchen", "board"};
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") == QLatin1String("1")) killable << "till2";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
   std::multimap<int, QString> killsAt;
   for (int k = 0; k < kills_; ++k)
     killsAt.emplace(int(random_.bounded(std::max(1, orders_))), killable[int(random_.bounded(int(killable.size())))]);
+  QStringList plan;
+  for (const auto& [after, key] : killsAt) plan << QStringLiteral("%1 after order %2").arg(key).arg(after);
+  std::printf("kills: %s\n", qPrintable(plan.join(", ")));
 
   for (int i = 0; i < orders_; ++i) {
     const QString at = i % 2 == 0 ? "hub" : "till2";
@@ -654,10 +688,34 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   }, 60000)) << stored.size() << " stored of " << confirmed_ << " confirmed; " << cloud_->asked();
   const auto lastChange = std::chrono::steady_clock::now();
 
-  // Every order a till confirmed is in the records once.
+  // Every order a till confirmed is in the records once. One that is not is named with the till that sent it, the
+  // moment it was made (its client id carries it) and the kills around that moment.
   int reposted = 0;
   for (const auto& [cid, o] : stored) reposted += o.posts > 1;
-  EXPECT_EQ(int(stored.size()), confirmed_) << cloud_->asked();
+  readJournal("hub");
+  readJournal("till2");
+  std::string missing;
+  for (const auto& [cid, by] : journalled_) {
+    if (stored.count(cid)) continue;
+    const qint64 madeAt = cid.section(u'-', 1, 1).toLongLong();
+    missing += "\n  " + cid.toStdString() + " sent by " + by.toStdString() + "; kills:";
+    for (const auto& [at, key] : killTimes_)
+      if (std::abs(at - madeAt) < 15000) missing += " " + key.toStdString() + " " + std::to_string(at - madeAt) + " ms";
+  }
+  // A confirmation with no order made between it and the next one (the client id carries the moment it was made)
+  // is an order that never got as far as a journal.
+  std::set<qint64> madeAt;
+  for (const auto& [cid, o] : stored) madeAt.insert(cid.section(u'-', 1, 1).toLongLong());
+  for (const auto& [cid, by] : journalled_) madeAt.insert(cid.section(u'-', 1, 1).toLongLong());
+  for (std::size_t i = 0; i < confirmedAt_.size(); ++i) {
+    const qint64 from = confirmedAt_[i].first;
+    const qint64 to = i + 1 < confirmedAt_.size() ? confirmedAt_[i + 1].first : std::numeric_limits<qint64>::max();
+    if (const auto it = madeAt.lower_bound(from); it != madeAt.end() && *it < to) continue;
+    missing += "\n  order " + std::to_string(i) + ", confirmed on " + confirmedAt_[i].second.toStdString() + ", in no record; kills:";
+    for (const auto& [at, key] : killTimes_)
+      if (std::abs(at - from) < 15000) missing += " " + key.toStdString() + " " + std::to_string(at - from) + " ms";
+  }
+  EXPECT_EQ(int(stored.size()), confirmed_) << "not in the records:" << missing << "\n" << cloud_->asked();
 
   // No two orders under one number: the number is how the kitchen, the board and the customer tell them apart.
   std::map<QString, QStringList> byNumber;
@@ -823,6 +881,12 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
           out << n.toString();
       return out.join(", ").toStdString();
     };
+    // A till started again after the day's last order opens on its home screen: the rail is a tap away.
+    waitUntil([&] {
+      if (till.has("railTouch_Report")) return true;
+      if (till.has("homeTouch-Sales")) till.send({{"cmd", "click"}, {"name", "homeTouch-Sales"}});
+      return false;
+    }, 30000);
     ASSERT_TRUE(till.click("railTouch_Report")) << key.toStdString() << ": " << rail();
     // The report is the manager's: Cara opens it with her PIN.
     waitUntil([&] { return till.has("report.tileValue.TAKEN") || till.has("pinKey3") ||

@@ -5,6 +5,7 @@
 
 #include "lan/lan_outbox.h"
 #include "lan/lan_session.h"
+#include "lan/lan_store.h"
 #include "room_fixture.h"
 #include "scripted_cloud.h"
 #include "support/fake_tcp_printer.h"
@@ -101,6 +102,56 @@ TEST_F(HubTest, AnOrderTakenIsPrintedOnTheOwnRollAndTheKitchenPrinterThenHandedT
   EXPECT_TRUE(waitUntil([&] { return !cloud.calls.empty(); }, 1000));
   EXPECT_EQ(cloud.calls[0], "order o1");
   run(hub->stop());
+}
+
+// A hub stopped (killed) between journalling an order and printing its ticket prints it when it starts again, on
+// the printers that had not taken it, and hands it on again; an order whose tickets were all printed is left alone,
+// and a ticket printed on the start after is not printed a third time.
+TEST_F(HubTest, ATicketOwedWhenTheHubStoppedIsPrintedOnceOnTheNextStartWhereItWasMissing) {
+  FakeTcpPrinter grill;
+  FakeTcpPrinter pass;
+  const std::vector<lan_printer::StationPrinter> printers{{grill.host(), grill.port(), {}}, {pass.host(), pass.port(), {}}};
+  {
+    auto store = LanStore::open(dir.filePath("support/room"), clock);
+    const Json items{{"items", Json::array({{{"name", "Chips"}}})}};
+    store->inOne([&] {
+      // o1: taken, never printed; o2: printed on the grill's printer only; o3: printed on both.
+      store->writeOrder("o1", items, Json{{"callout", "100"}, {"ticket", "due"}, {"from", "Till 2"}});
+      store->writeOrder("o2", items, Json{{"callout", "101"}, {"ticket", "due"}, {"from", "Till 2"}});
+      store->writeMeta("o2", Json{{"printedOn", Json::array({jr::ss(lan_printer::printerKey(grill.host(), grill.port()))})}});
+      store->writeOrder("o3", items, Json{{"callout", "102"}, {"ticket", "due"}, {"from", "Till 2"}});
+      store->writeMeta("o3", Json{{"ticket", "printed"}});
+    });
+  }
+  auto hub = make(nullptr, printers);
+  run(hub->start());
+  const auto tickets = [](const FakeTcpPrinter& p) {
+    QStringList out;
+    for (const QByteArray& job : p.jobs())
+      for (const char* n : {"#100", "#101", "#102"})
+        if (job.contains(QByteArray("    ") + n + "    ")) out << QString::fromLatin1(n);
+    out.sort();
+    return out;
+  };
+  ASSERT_TRUE(grill.waitForFinished(1));
+  ASSERT_TRUE(pass.waitForFinished(2));
+  // Each print journals its printers as it ends, after its last "sent".
+  ASSERT_TRUE(waitUntil([&] { return lines.filter(" sent").size() == 3; }, 5000));
+  EXPECT_EQ(tickets(grill), QStringList({"#100"}));
+  EXPECT_EQ(tickets(pass), QStringList({"#100", "#101"}));
+  EXPECT_EQ(hooked, QStringList({"o1 from Till 2", "o2 from Till 2"}));
+  run(hub->stop());
+  hub.reset();
+
+  hooked.clear();
+  auto again = make(nullptr, printers);
+  run(again->start());
+  EXPECT_TRUE(hooked.isEmpty());
+  EXPECT_TRUE(grill.settle());
+  EXPECT_TRUE(pass.settle());
+  EXPECT_EQ(grill.jobs().size(), 1);
+  EXPECT_EQ(pass.jobs().size(), 2);
+  run(again->stop());
 }
 
 TEST_F(HubTest, APrinterThatWillNotTakeTheOrderIsLoggedAndNothingElseChanges) {

@@ -348,6 +348,26 @@ TEST_F(CloudTest, StatusAndAvailabilityArePatchedAndA404IsDone) {
   EXPECT_EQ(server.lastRequest().json().dump(), R"({"active":false})");
 }
 
+// A hub started again delivers the orders it journalled before it went at once, before its room can say their
+// numbers: each goes up under the number journalled with it, never under the one the sending till drew itself
+// while it could not reach the hub (that one is on no ticket and no board).
+TEST_F(CloudTest, AJournalledOrderGoesUpUnderItsJournalledNumberWhenTheRoomCannotSayIt) {
+  server.respond("POST", "/api/device/orders", ScriptedResponse::json(Json{{"_id", "c1"}}, 201));
+  QTemporaryDir dir;
+  FakeClock clock{QDateTime(QDate(2026, 1, 15), QTime(12, 0))};
+  auto store = std::shared_ptr<LanStore>(LanStore::open(dir.filePath("room"), clock).release());
+  store->inOne([&] {
+    store->writeOrder("o1", Json{{"callout", "1000"}, {"items", Json::array()}}, Json{{"callout", "101"}});
+    store->queueCreate("o1");
+  });
+  auto s = senders();  // the room is not up: no number from it
+  auto outbox = LanOutbox::create(store, clock, {}, s, 60000);
+  await(outbox->drain());
+  ASSERT_EQ(server.requests().size(), 1);
+  EXPECT_EQ(server.lastRequest().json().value("callout", std::string()), "101");
+  EXPECT_EQ(store->cloudIdOf("o1"), QString("c1"));
+}
+
 TEST_F(CloudTest, NoServerIsNoAnswer) {
   base = "http://127.0.0.1:1";
   auto s = senders();
