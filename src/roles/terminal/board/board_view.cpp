@@ -136,6 +136,11 @@ const OrderViews::View& OrderViews::of(const Order& o) {
   return it->view;
 }
 
+bool OrderViews::holds(const Order& o) const {
+  const auto it = views_.constFind(o.id);
+  return it != views_.cend() && sameVersion(it->order, o);
+}
+
 const OrderViews::HistoryView& OrderViews::historyOf(const Order& o) {
   auto it = history_.find(o.id);
   if (it != history_.end() && sameVersion(it->order, o)) return it->view;

@@ -54,6 +54,8 @@ class OrderViews {
     mutable std::optional<Made> listRow;
   };
   const View& of(const Order& order);
+  // Whether the view of this version of the order is made already.
+  bool holds(const Order& order) const;
   // The history row's values of the order and the key it is paid together under.
   struct HistoryView {
     QVariantList values;
