@@ -115,14 +115,17 @@ void OrdersScreenState::rebuild() {
 }
 
 bool OrdersScreenState::makeSlice() {
-  int made = 0;
-  for (; nextAt_ < next_.size(); ++nextAt_) {
-    const Order& o = next_.at(nextAt_);
-    if (views_.holds(o)) continue;
-    if (made == kSlice) return false;
-    views_.of(o);
-    ++made;
+  // The slice's views and the rows the board will show of them now, so that moving to the list only hands them on.
+  QList<Order> slice;
+  for (; nextAt_ < next_.size() && slice.size() < kSlice; ++nextAt_)
+    if (!views_.holds(next_.at(nextAt_))) slice.push_back(next_.at(nextAt_));
+  if (!slice.isEmpty()) {
+    const QDateTime now = s_.clock.now();
+    for (std::size_t i = 0; i < lanes_.size(); ++i) tileRows(slice, i, now, views_);
+    board::listRows(slice, now, views_);
   }
+  for (; nextAt_ < next_.size(); ++nextAt_)
+    if (!views_.holds(next_.at(nextAt_))) return false;
   return true;
 }
 
