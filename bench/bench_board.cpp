@@ -160,11 +160,17 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   TillOnScreen t;
   TerminalState* feed = t.app->feed();
   QObject* tabState = t.app->tabState(QStringLiteral("Orders"));
+  auto* board = qobject_cast<board::OrdersScreenState*>(tabState);
+  if (!board) {
+    state.SkipWithError("no board");
+    return;
+  }
   // The 300 orders put on the board at once are new to this till: with auto-print on it would print their kitchen
   // tickets one after another all through the measured seconds. The status changes print nothing.
   await(feed->setPrinterEnabled(false));
   std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps;
   double held = 0;
+  benchmark::IterationCount round = 0;
   for (auto _ : state) {
     const QDateTime now = QDateTime::currentDateTime();
     QList<Order> list = busyDay(300, now);
@@ -177,35 +183,16 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       since.start();
       await(feed->applyOrders(list.mid(0, 200)));
       Q_EMIT feed->changed();
+      // The board lays a list of many new orders out over a few turns: the frame after it shows them.
+      waitUntil([&] { return !board->workingOut(); }, 10000);
       notify.push_back(t.untilDrawn(since));
     }
     await(feed->applyOrders(list));
     Q_EMIT feed->changed();
+    waitUntil([&] { return !board->workingOut(); }, 10000);
     QElapsedTimer first;
     first.start();
     t.untilDrawn(first);
-
-    // The floor: the same three seconds of a frame asked for every 50 ms with nothing delivered. The window's
-    // frames follow the dot's animation (a 16 ms tick, each frame drawn 5 ms after it is asked for), so a frame
-    // asked for between two ticks can leave some 21 ms to the next with the UI thread idle.
-    {
-      QElapsedTimer quietBetween;
-      const auto quietFrames = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
-        if (quietBetween.isValid()) quietGaps.push_back(double(quietBetween.nsecsElapsed()) / 1e6);
-        quietBetween.start();
-      });
-      int asked = 0;
-      QTimer asker;
-      asker.setTimerType(Qt::PreciseTimer);
-      QObject::connect(&asker, &QTimer::timeout, [&] {
-        ++asked;
-        t.view.update();
-      });
-      asker.start(50);
-      waitUntil([&] { return asked >= 60; }, 30000);
-      asker.stop();
-      QObject::disconnect(quietFrames);
-    }
 
     QElapsedTimer frame, between, sinceChange;
     const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
@@ -240,11 +227,33 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
     held = std::max(held, probe.heldMs());
     QObject::disconnect(began);
     QObject::disconnect(ended);
+    // The floor, after the last round's changes (so no round's clock moves on from the one before): the same
+    // three seconds of a frame asked for every 50 ms with nothing delivered. The window's frames follow the dot's
+    // animation (a 16 ms tick, each frame drawn 5 ms after it is asked for), so a frame asked for between two ticks
+    // can leave some 21 ms to the next with the UI thread idle.
+    if (++round == state.max_iterations) {
+      QElapsedTimer quietBetween;
+      const auto quietFrames = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+        if (quietBetween.isValid()) quietGaps.push_back(double(quietBetween.nsecsElapsed()) / 1e6);
+        quietBetween.start();
+      });
+      int asked = 0;
+      QTimer asker;
+      asker.setTimerType(Qt::PreciseTimer);
+      QObject::connect(&asker, &QTimer::timeout, [&] {
+        ++asked;
+        t.view.update();
+      });
+      asker.start(50);
+      waitUntil([&] { return asked >= 60; }, 30000);
+      asker.stop();
+      QObject::disconnect(quietFrames);
+    }
+
     screen.reset();
     await(feed->applyOrders({}));
   }
-  auto* board = qobject_cast<board::OrdersScreenState*>(tabState);
-  state.counters["orders"] = board ? double(board->shownCount()) : 0.0;
+  state.counters["orders"] = double(board->shownCount());
   state.counters["change_ui_ms_p50"] = median(perChange);
   state.counters["change_ui_ms_p99"] = p99(perChange);
   state.counters["change_ui_ms_max"] = most(perChange);
