@@ -7,7 +7,8 @@
 //    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
 //    the board's rebuild), each frame's own work, the longest between two frames, and the longest the UI thread was
 //    held (a 1 ms probe timer), and from a change on the shown board to the next frame; and a feed notify with 200
-//    orders on a board just opened until the next frame (its first tiles made);
+//    orders on a board just opened until the next frame (its first tiles made); and, as the floor, the longest
+//    between two frames in three seconds of the same frames asked for with nothing delivered;
 //  - a rush on the same till: 300 new orders arriving in one read while the Orders tab shows 100, a new frame asked
 //    for as soon as each is drawn (the board's own tiles on screen), their kitchen tickets printed to a ready
 //    network printer on 127.0.0.1: the quiet interval between frames just before the read (median), the longest gap
@@ -159,11 +160,17 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   TillOnScreen t;
   TerminalState* feed = t.app->feed();
   QObject* tabState = t.app->tabState(QStringLiteral("Orders"));
+  auto* board = qobject_cast<board::OrdersScreenState*>(tabState);
+  if (!board) {
+    state.SkipWithError("no board");
+    return;
+  }
   // The 300 orders put on the board at once are new to this till: with auto-print on it would print their kitchen
   // tickets one after another all through the measured seconds. The status changes print nothing.
   await(feed->setPrinterEnabled(false));
-  std::vector<double> perChange, frames, gaps, notify, toFrame;
+  std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps;
   double held = 0;
+  benchmark::IterationCount round = 0;
   for (auto _ : state) {
     const QDateTime now = QDateTime::currentDateTime();
     QList<Order> list = busyDay(300, now);
@@ -176,10 +183,13 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       since.start();
       await(feed->applyOrders(list.mid(0, 200)));
       Q_EMIT feed->changed();
+      // The board lays a list of many new orders out over a few turns: the frame after it shows them.
+      waitUntil([&] { return !board->workingOut(); }, 10000);
       notify.push_back(t.untilDrawn(since));
     }
     await(feed->applyOrders(list));
     Q_EMIT feed->changed();
+    waitUntil([&] { return !board->workingOut(); }, 10000);
     QElapsedTimer first;
     first.start();
     t.untilDrawn(first);
@@ -217,17 +227,40 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
     held = std::max(held, probe.heldMs());
     QObject::disconnect(began);
     QObject::disconnect(ended);
+    // The floor, after the last round's changes (so no round's clock moves on from the one before): the same
+    // three seconds of a frame asked for every 50 ms with nothing delivered. The window's frames follow the dot's
+    // animation (a 16 ms tick, each frame drawn 5 ms after it is asked for), so a frame asked for between two ticks
+    // can leave some 21 ms to the next with the UI thread idle.
+    if (++round == state.max_iterations) {
+      QElapsedTimer quietBetween;
+      const auto quietFrames = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+        if (quietBetween.isValid()) quietGaps.push_back(double(quietBetween.nsecsElapsed()) / 1e6);
+        quietBetween.start();
+      });
+      int asked = 0;
+      QTimer asker;
+      asker.setTimerType(Qt::PreciseTimer);
+      QObject::connect(&asker, &QTimer::timeout, [&] {
+        ++asked;
+        t.view.update();
+      });
+      asker.start(50);
+      waitUntil([&] { return asked >= 60; }, 30000);
+      asker.stop();
+      QObject::disconnect(quietFrames);
+    }
+
     screen.reset();
     await(feed->applyOrders({}));
   }
-  auto* board = qobject_cast<board::OrdersScreenState*>(tabState);
-  state.counters["orders"] = board ? double(board->shownCount()) : 0.0;
+  state.counters["orders"] = double(board->shownCount());
   state.counters["change_ui_ms_p50"] = median(perChange);
   state.counters["change_ui_ms_p99"] = p99(perChange);
   state.counters["change_ui_ms_max"] = most(perChange);
   state.counters["frame_ms_p50"] = median(frames);
   state.counters["frame_ms_max"] = most(frames);
   state.counters["between_frames_ms_max"] = most(gaps);
+  state.counters["between_frames_floor_ms_max"] = most(quietGaps);
   state.counters["frames"] = double(frames.size());
   state.counters["ui_held_ms_max"] = held;
   state.counters["notify_200_to_frame_ms_p50"] = median(notify);

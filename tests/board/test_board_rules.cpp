@@ -453,3 +453,40 @@ TEST(BoardViews, AKeptTileTellsOnlyTheRolesThatMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows made with the views kept from one rebuild to the next are those a first build makes, whatever moved in
+// between: the clock within a minute and past it, the order's stations, its note, and a wait that makes it late.
+TEST(BoardViews, KeptRowsAreThoseAFirstBuildMakes) {
+  struct Step {
+    const char* what;
+    int clockSecs;  // since the first build
+    const char* kitchen;
+    const char* note;
+  } steps[] = {
+      {"first build", 0, "received", ""},      {"the same minute", 20, "received", ""},
+      {"a minute on", 65, "received", ""},     {"the kitchen moves on", 65, "preparing", ""},
+      {"a note came", 65, "preparing", "no salt"}, {"late now", 13 * 60, "preparing", "no salt"},
+      {"ready", 13 * 60, "ready", "no salt"},
+  };
+  board::OrderViews kept;
+  // One order the feed hands on from list to list, its copies sharing their lines.
+  Order o = boardOrder("k", {{"kitchen", "received"}, {"bar", "received"}}, kNow.addSecs(-4 * 60 - 30));
+  for (const Step& step : steps) {
+    if (o.stationStatus.value("kitchen") != QLatin1String(step.kitchen))
+      o.stationStatus.insert("kitchen", QString::fromLatin1(step.kitchen));
+    if (o.note != QLatin1String(step.note)) o.note = QString::fromLatin1(step.note);
+    const QList<Order> shown{o};
+    const QDateTime now = kNow.addSecs(step.clockSecs);
+    for (std::size_t lane = 0; lane < orders::lanes().size(); ++lane) {
+      board::OrderViews first;
+      EXPECT_EQ(board::tileRows(shown, lane, now, kept), board::tileRows(shown, lane, now, first))
+          << step.what << ", lane " << lane;
+    }
+    board::OrderViews first;
+    EXPECT_EQ(board::listRows(shown, now, kept), board::listRows(shown, now, first)) << step.what;
+  }
+}
+
+}  // namespace

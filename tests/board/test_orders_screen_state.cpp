@@ -266,3 +266,49 @@ TEST_F(BoardState, TheDetailsHookOpensTheJourneySheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rush: a list with more new orders than a slice is laid out over turns of the event loop, the board showing the
+// list before until every view is made (a tap finds what it shows); a newer list while that runs is the one shown.
+TEST_F(BoardState, ARushIsLaidOutInSlicesAndTheNewestListIsShown) {
+  pairAs(deviceProfile("pos", "Front till"));
+  start(Json::array({stationsRow("o1", {{"kitchen", "received"}})}));
+  ASSERT_TRUE(waitUntil([&] { return feed->orderCount() == 1; }));
+  auto& s = open();
+  ASSERT_EQ(keys(s.listModel()), QStringList({"o1"}));
+  auto rush = [&](const QString& prefix, int n) {
+    QList<Order> list;
+    QStringList ids{"o1"};
+    for (int i = 0; i < n; ++i) {
+      list << boardOrder(prefix + QString::number(i), {{"kitchen", "received"}}, clock.now().addSecs(-30 + i % 20));
+      ids << list.back().id;
+    }
+    pending = list;
+    return ids;
+  };
+  rush("a", 3 * board::OrdersScreenState::kSlice);
+  s.rebuild();
+  EXPECT_TRUE(s.workingOut());
+  EXPECT_EQ(keys(s.listModel()), QStringList({"o1"}));  // the list before, until every view is made
+  EXPECT_TRUE(s.canAdvance("o1"));
+  EXPECT_FALSE(s.canAdvance("a0"));
+  // A newer list comes while the first is laid out: the board moves to it.
+  const QStringList newer = rush("b", 2 * board::OrdersScreenState::kSlice);
+  s.rebuild();
+  ASSERT_TRUE(waitUntil([&] { return !s.workingOut(); }));
+  QStringList shown = keys(s.listModel());
+  QStringList expected = newer;
+  shown.sort();
+  expected.sort();
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(s.kitchenCount(), expected.size());
+  EXPECT_TRUE(s.canAdvance("b0"));
+  // A few new orders are laid out at once.
+  pending.removeLast();
+  s.rebuild();
+  EXPECT_FALSE(s.workingOut());
+  EXPECT_EQ(s.listModel().count(), expected.size() - 1);
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace tavrin::orders {
 
@@ -391,22 +393,34 @@ QList<Order> chooseOrders(const QList<Order>& pending, const QList<Order>& feed,
     return (!o.id.isEmpty() && held.contains(o.id)) || (o.clientOrderId && held.contains(*o.clientOrderId));
   };
   const bool all = view == QLatin1String("all");
-  QList<Order> out;
   auto keep = [&](const Order& o) {
     if (all) return trading_day::isToday(o.createdAt, now, startHour);
     return isActive(o.status) && !o.items.isEmpty();
   };
+  // The kept orders sorted as pointers, each by its creation time worked out once: an order is copied only into the
+  // list handed back, and no time zone is looked up in the sort.
+  struct Kept {
+    const Order* order;
+    std::optional<qint64> created;
+  };
+  std::vector<Kept> kept;
+  kept.reserve(std::size_t(pending.size() + feed.size()));
+  auto add = [&kept](const Order& o) {
+    kept.push_back({&o, o.createdAt && o.createdAt->isValid() ? std::optional<qint64>(o.createdAt->toMSecsSinceEpoch())
+                                                                : std::nullopt});
+  };
   for (const Order& o : pending)
-    if (!feedHas(o) && keep(o)) out << o;
+    if (!feedHas(o) && keep(o)) add(o);
   for (const Order& o : feed)
-    if (keep(o)) out << o;
-  std::stable_sort(out.begin(), out.end(), [all](const Order& a, const Order& b) {
-    const bool ha = a.createdAt && a.createdAt->isValid();
-    const bool hb = b.createdAt && b.createdAt->isValid();
-    if (ha != hb) return ha;
-    if (!ha) return false;
-    return all ? *a.createdAt > *b.createdAt : *a.createdAt < *b.createdAt;
+    if (keep(o)) add(o);
+  std::stable_sort(kept.begin(), kept.end(), [all](const Kept& a, const Kept& b) {
+    if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
+    if (!a.created) return false;
+    return all ? *a.created > *b.created : *a.created < *b.created;
   });
+  QList<Order> out;
+  out.reserve(qsizetype(kept.size()));
+  for (const Kept& k : kept) out << *k.order;
   return out;
 }
 

@@ -136,6 +136,11 @@ const OrderViews::View& OrderViews::of(const Order& o) {
   return it->view;
 }
 
+bool OrderViews::holds(const Order& o) const {
+  const auto it = views_.constFind(o.id);
+  return it != views_.cend() && sameVersion(it->order, o);
+}
+
 const OrderViews::HistoryView& OrderViews::historyOf(const Order& o) {
   auto it = history_.find(o.id);
   if (it != history_.end() && sameVersion(it->order, o)) return it->view;
@@ -156,17 +161,22 @@ void OrderViews::keepOnly(const QList<Order>& shown) {
 
 std::vector<BoardRow> tileRows(const QList<Order>& list, std::size_t lane, const QDateTime& now, OrderViews& views) {
   std::vector<BoardRow> rows;
+  rows.reserve(std::size_t(list.size()));
   const QDateTime utc = now.toUTC();
   for (const Order& o : list) {
     const OrderViews::View& v = views.of(o);
     if (!v.strips[lane].isValid()) continue;
     const int wait = orders::waitMins(v.createdUtc, utc);
-    const orders::Heat heat = orders::heat(o.status, wait);
-    rows.push_back(BoardRow{o.id,
-                            {o.id, v.ref, orders::waitLabel(wait), heat.hot(), colour(heat.border),
-                             colour(heat.fill), colour(heat.text), heat.width, v.typeLabel, v.items, v.note,
-                             v.allergens, v.lines, v.strips[lane], v.stamps, v.canAdvance, v.advanceLabel,
-                             v.advanceGreen}});
+    std::optional<OrderViews::View::Made>& made = v.tiles[lane];
+    if (!made || made->minutes != wait) {
+      const orders::Heat heat = orders::heat(o.status, wait);
+      made = OrderViews::View::Made{
+          wait, BoardRow{o.id,
+                         {o.id, v.ref, orders::waitLabel(wait), heat.hot(), colour(heat.border), colour(heat.fill),
+                          colour(heat.text), heat.width, v.typeLabel, v.items, v.note, v.allergens, v.lines,
+                          v.strips[lane], v.stamps, v.canAdvance, v.advanceLabel, v.advanceGreen}}};
+    }
+    rows.push_back(made->row);
   }
   return rows;
 }
@@ -178,18 +188,23 @@ std::vector<BoardRow> tileRows(const QList<Order>& list, const orders::Lane& lan
 
 std::vector<BoardRow> listRows(const QList<Order>& list, const QDateTime& now, OrderViews& views) {
   std::vector<BoardRow> rows;
+  rows.reserve(std::size_t(list.size()));
   const QDateTime utc = now.toUTC();
   for (const Order& o : list) {
     const OrderViews::View& v = views.of(o);
     if (!v.waiting) continue;
     const auto age = orders::rowAge(v.createdUtc, utc);
-    const bool late = orders::rowLate(age);
-    QString status = v.rowStatus;
-    if (age) status += QStringLiteral("  ·  ") + orders::ageLabel(*age);
-    rows.push_back(BoardRow{o.id,
-                            {o.id, v.ref, v.rowLine, status,
-                             colour(orders::rowStatusColour(o.status, late)), late, v.canAdvance, v.advanceLabel,
-                             v.advanceGreen}});
+    const int minutes = age ? *age : -2;  // -2: no age (the cache's empty mark is -1)
+    if (!v.listRow || v.listRow->minutes != minutes) {
+      const bool late = orders::rowLate(age);
+      QString status = v.rowStatus;
+      if (age) status += QStringLiteral("  ·  ") + orders::ageLabel(*age);
+      v.listRow = OrderViews::View::Made{
+          minutes, BoardRow{o.id,
+                            {o.id, v.ref, v.rowLine, status, colour(orders::rowStatusColour(o.status, late)), late,
+                             v.canAdvance, v.advanceLabel, v.advanceGreen}}};
+    }
+    rows.push_back(v.listRow->row);
   }
   return rows;
 }

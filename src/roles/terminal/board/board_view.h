@@ -44,8 +44,18 @@ class OrderViews {
     QVariant rowLine;
     QString rowStatus;
     std::array<QVariant, 3> strips;  // per lane; invalid where the lane holds none of its stations
+    // The rows last made of this version, with the minutes they were made at: a row whose wait (or age) has not
+    // moved is handed on as it stands, its values shared, so the models compare it in a step.
+    struct Made {
+      int minutes = -1;
+      BoardRow row;
+    };
+    mutable std::array<std::optional<Made>, 3> tiles;
+    mutable std::optional<Made> listRow;
   };
   const View& of(const Order& order);
+  // Whether the view of this version of the order is made already.
+  bool holds(const Order& order) const;
   // The history row's values of the order and the key it is paid together under.
   struct HistoryView {
     QVariantList values;

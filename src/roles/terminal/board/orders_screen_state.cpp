@@ -45,6 +45,18 @@ OrdersScreenState::OrdersScreenState(BoardServices services, QObject* parent)
   }
   tick_.setInterval(s_.tickMs);
   connect(&tick_, &QTimer::timeout, this, &OrdersScreenState::rebuild);
+  slicing_.setSingleShot(true);
+  slicing_.setInterval(0);
+  connect(&slicing_, &QTimer::timeout, this, [this] {
+    if (disposed_ || !feed_) return;
+    if (!makeSlice()) {
+      slicing_.start();
+      return;
+    }
+    QList<Order> chosen = std::move(next_);
+    next_ = {};
+    show(std::move(chosen), s_.clock.now());
+  });
   feedConnection_ = connect(feed_.data(), &TerminalState::changed, this, &OrdersScreenState::onFeed);
   connect(this, &OrdersScreenState::changed, this, &OrdersScreenState::summarise);
   menuChanged();
@@ -56,6 +68,8 @@ void OrdersScreenState::dispose() {
   if (disposed_) return;
   disposed_ = true;
   tick_.stop();
+  slicing_.stop();
+  next_ = {};
   disconnect(feedConnection_);
   shownOnScreen_ = false;
 }
@@ -81,7 +95,42 @@ void OrdersScreenState::rebuild() {
   if (disposed_ || !feed_) return;
   const QDateTime now = s_.clock.now();
   const QList<Order> pending = s_.pendingLocal ? s_.pendingLocal() : QList<Order>{};
-  shown_ = orders::chooseOrders(pending, feed_->orders(), feed_->view(), now, s_.startHour ? s_.startHour() : 4);
+  QList<Order> chosen =
+      orders::chooseOrders(pending, feed_->orders(), feed_->view(), now, s_.startHour ? s_.startHour() : 4);
+  // A rush on the board: the views of its new orders are made a slice per turn (a slice made already stays made).
+  if (feed_->view() != QLatin1String("all")) {
+    qsizetype unmade = 0;
+    for (const Order& o : std::as_const(chosen))
+      if (!views_.holds(o) && ++unmade > kSlice) break;
+    if (unmade > kSlice) {
+      next_ = std::move(chosen);
+      nextAt_ = 0;
+      if (!slicing_.isActive()) slicing_.start();
+      return;
+    }
+  }
+  slicing_.stop();
+  next_ = {};
+  show(std::move(chosen), now);
+}
+
+bool OrdersScreenState::makeSlice() {
+  // The slice's views and the rows the board will show of them now, so that moving to the list only hands them on.
+  QList<Order> slice;
+  for (; nextAt_ < next_.size() && slice.size() < kSlice; ++nextAt_)
+    if (!views_.holds(next_.at(nextAt_))) slice.push_back(next_.at(nextAt_));
+  if (!slice.isEmpty()) {
+    const QDateTime now = s_.clock.now();
+    for (std::size_t i = 0; i < lanes_.size(); ++i) tileRows(slice, i, now, views_);
+    board::listRows(slice, now, views_);
+  }
+  for (; nextAt_ < next_.size(); ++nextAt_)
+    if (!views_.holds(next_.at(nextAt_))) return false;
+  return true;
+}
+
+void OrdersScreenState::show(QList<Order> chosen, const QDateTime& now) {
+  shown_ = std::move(chosen);
 
   views_.keepOnly(shown_);
   kitchen_ = 0;

@@ -3,7 +3,10 @@
 // hub or the cloud, then the feed's), lays them into the board's three lanes, the list layout's rows and today's
 // history as item models that change row by row, holds the history's staff filter, and works out the working
 // strip, the count pills, the hub link dot and the connected displays. It rebuilds once per change of the feed or of
-// this till's own orders, and every 20 s while the tab is shown, so waits, heat and ages move on.
+// this till's own orders, and every 20 s while the tab is shown, so waits, heat and ages move on. When a list brings
+// more orders the board has not laid out than one slice (a rush), their views are made a slice per turn of the
+// event loop, frames drawn in between, and the board moves to the new list once all are made; until then it shows
+// the list before (and a tap finds the orders it shows).
 //
 // A tap on a tile or a row moves the order on with the advance step: every station at the least advanced stage is
 // handed to `TerminalState::setStatus`, one after another in row order (each change is in the feed's status queue
@@ -130,6 +133,10 @@ class OrdersScreenState : public QObject {
   void dispose();
   // Builds everything again from the feed and the clock (the tick; a change of this till's own orders).
   Q_INVOKABLE void rebuild();
+  // The most orders new to the board whose views one turn of the event loop makes.
+  static constexpr int kSlice = 40;
+  // Whether a rush's views are still being made (the board shows the list before).
+  bool workingOut() const { return slicing_.isActive(); }
 
   // The advance step for the order; false when it cannot move.
   Q_INVOKABLE bool advance(const QString& orderId);
@@ -206,6 +213,10 @@ class OrdersScreenState : public QObject {
  private:
   std::optional<Order> find(const QString& orderId) const;
   void onFeed();
+  // Makes the views of up to `kSlice` orders of `next_` not made yet; true when none is left.
+  bool makeSlice();
+  // Moves the board to `chosen`, every view made.
+  void show(QList<Order> chosen, const QDateTime& now);
   // Hands the kitchen summary the orders it sums up, when they differ from those it has.
   void summarise();
 
@@ -213,6 +224,9 @@ class OrdersScreenState : public QObject {
   QPointer<TerminalState> feed_;
   QMetaObject::Connection feedConnection_;
   QTimer tick_;
+  QTimer slicing_;     // the next slice of a rush's views
+  QList<Order> next_;  // the list whose views are being made
+  qsizetype nextAt_ = 0;
   bool shownOnScreen_ = false;
   bool disposed_ = false;
   QList<Order> shown_;
