@@ -11,7 +11,7 @@
 // screen calls the order made ready last; each till's day report adds up to the records to the penny.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
-// TAVRIN_SHOP_KILL_TILL=1 kills the second till too and TAVRIN_SHOP_KILL_HUB=1 the hub till;
+// the second till is killed too (TAVRIN_SHOP_KILL_TILL=0 leaves it alone) and TAVRIN_SHOP_KILL_HUB=1 kills the hub till;
 // TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
 // TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
 // also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
@@ -619,12 +619,12 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   }
 
   // The moments of the kills: after which order, and which device.
-  // The second till is killed too with TAVRIN_SHOP_KILL_TILL=1 (the bench sets it): killed between its hub taking
-  // an order and striking it off its own queue, it can post that order again by itself after its restart, and now
-  // and then an order then never reaches the kitchen's printers. The hub till is killed too with
-  // TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
+  // The second till is killed too unless TAVRIN_SHOP_KILL_TILL=0: killed between its hub taking an order and
+  // striking it off its own queue, it hands that order to the hub again once linked, and the hub answers it with the
+  // number it gave it. The hub till is killed too with TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept
+  // across its kills.
   QStringList killable{"kitchen", "board"};
-  if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") == QLatin1String("1")) killable << "till2";
+  if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") != QLatin1String("0")) killable << "till2";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
   std::multimap<int, QString> killsAt;
   for (int k = 0; k < kills_; ++k)
@@ -823,6 +823,12 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
           out << n.toString();
       return out.join(", ").toStdString();
     };
+    // A till killed after the day's last order opens on its home screen: the rail is a tap on Sales away.
+    waitUntil([&] {
+      if (till.has("railTouch_Report")) return true;
+      if (till.has("homeTouch-Sales")) till.send({{"cmd", "click"}, {"name", "homeTouch-Sales"}});
+      return false;
+    }, 30000);
     ASSERT_TRUE(till.click("railTouch_Report")) << key.toStdString() << ": " << rail();
     // The report is the manager's: Cara opens it with her PIN.
     waitUntil([&] { return till.has("report.tileValue.TAKEN") || till.has("pinKey3") ||
