@@ -665,16 +665,19 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   for (const auto& [number, ids] : byNumber)
     EXPECT_EQ(ids.size(), 1) << "orders " << ids.join(", ").toStdString() << " are all number " << number.toStdString();
 
-  // No status stayed back (every order ended ready, above). A "preparing" the hub till forwards can still reach the
-  // records after the kitchen's own "ready" and be overtaken by the hub's "ready" at once: two devices send the same
-  // bump, nothing orders them, and the records take either. Until the records refuse a status behind the current one
-  // that is not a take-back, such an order is counted and shown, not failed.
+  // No status stayed back (every order ended ready, above), and none went back on the way: a "preparing" the hub
+  // till forwards can reach the records after the kitchen's own "ready" (two devices send the same bump, nothing
+  // orders them), and the records take no status behind the order's that is not a take-back. The test's own cloud
+  // takes every change as it comes, so there such an order is only counted and shown.
   int wentBack = 0;
   for (const auto& [cid, o] : stored)
     if (o.movedBack) {
       ++wentBack;
       std::printf("%s went %s\n", qPrintable(cid), qPrintable(o.statuses.join(" -> ")));
     }
+  if (!fake_) {
+    EXPECT_EQ(wentBack, 0) << "orders whose status went back in the records";
+  }
 
   // The hub prints one ticket of the whole order as it takes it, on the printers that serve the kitchen (on every
   // printer when none does): each order's ticket is on each of those once, and nowhere else.
