@@ -444,7 +444,11 @@ class WholeShop : public ::testing::Test {
   }
 
   // What a device logged, for a failure's message.
-  std::string logOf(const QString& key) { return device(key).app->deviceLog().right(4000).toStdString(); }
+  std::string logOf(const QString& key) {
+    const App& app = *device(key).app;
+    return (app.deviceLog().right(4000) + (app.running() ? QString() : "\n[it is not running] " + app.output().right(2000)))
+        .toStdString();
+  }
 
   // The hub till: paired as the branch master, started again once it holds the shop's key (its hub admits the
   // shop's screens from then on), and up once it told the cloud where its hub listens.
