@@ -830,7 +830,7 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
           out << n.toString();
       return out.join(", ").toStdString();
     };
-    // A till killed after the day's last order opens on its home screen: the rail is a tap on Sales away.
+    // A till started again after the day's last order opens on its home screen: the rail is a tap away.
     waitUntil([&] {
       if (till.has("railTouch_Report")) return true;
       if (till.has("homeTouch-Sales")) till.send({{"cmd", "click"}, {"name", "homeTouch-Sales"}});
