@@ -15,7 +15,7 @@ build="${1:-$here/build}"
 source "$here/bench/durability.sh"
 seed=()
 [[ -n "${SEED:-}" ]] && seed=(TAVRIN_SHOP_SEED="$SEED")
-[[ "${KILL_TILL:-1}" == 1 ]] && seed+=(TAVRIN_SHOP_KILL_TILL=1)
+[[ "${KILL_TILL:-1}" == 0 ]] && seed+=(TAVRIN_SHOP_KILL_TILL=0)
 [[ "${KILL_HUB:-0}" == 1 ]] && seed+=(TAVRIN_SHOP_KILL_HUB=1)
 durability_run "$build" e2e/tavrin_shop_tests 'WholeShop.*' '^(whole shop|confirmed|placement|bump|memory)' \
   TAVRIN_SHOP_ORDERS="${ORDERS:-500}" TAVRIN_SHOP_KILLS="${KILLS:-30}" "${seed[@]}"

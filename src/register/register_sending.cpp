@@ -18,6 +18,7 @@
 #include "shell/customer_display.h"
 
 #include <exception>
+#include <functional>
 
 namespace tavrin {
 
@@ -37,7 +38,7 @@ QString failureText(std::exception_ptr failure) {
 
 // The key's draft goes when it still is the ticket that left (the screen went before it could clear it).
 // A paid sale recorded: through the recorder given, else the table store.
-QCoro::Task<std::optional<QString>> recordSale(RegisterServices s, UnrecordedSale sale) {
+QCoro::Task<std::optional<QString>> recordSale(RegisterServices s, UnrecordedSale sale, std::function<void()> kept) {
   const bool counter = sale.kind == UnrecordedSale::Kind::counter;
   const QString orderType = counter ? sale.result.orderType : QStringLiteral("takeaway");
   const QStringList allergens = counter ? sale.allergens : QStringList{};
@@ -47,7 +48,8 @@ QCoro::Task<std::optional<QString>> recordSale(RegisterServices s, UnrecordedSal
   }
   // What the checkout took is what the records keep, whatever the kind of sale.
   const std::optional<QString> table = counter ? sale.result.tableNumber : std::nullopt;
-  std::optional<QString> number = co_await s.tables.recordSale(sale.lines, sale.result, orderType, allergens, table);
+  std::optional<QString> number =
+      co_await s.tables.recordSale(sale.lines, sale.result, orderType, allergens, table, std::move(kept));
   co_return number;
 }
 
@@ -130,7 +132,11 @@ QCoro::Task<Recorded> recordPaid(RegisterServices s, UnrecordedSale sale, QStrin
   Recorded out;
   std::exception_ptr failure;
   try {
-    std::optional<QString> recorded = co_await recordSale(s, sale);
+    // A counter sale's ticket leaves the device as soon as the sale itself is kept there: a till stopped while the
+    // hub is still taking the order starts again without the paid lines on its ticket, not with them rung again.
+    std::function<void()> kept;
+    if (counter) kept = [&tables = s.tables, key, sig = reg::cartSig(sale.lines)] { clearDraftIf(tables, key, sig); };
+    std::optional<QString> recorded = co_await recordSale(s, sale, std::move(kept));
     out.number = std::move(recorded);
   } catch (...) {
     failure = std::current_exception();

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,10 +64,12 @@ class RegisterTables : public QObject {
   // The kitchen tickets of lines sent as a takeaway.
   virtual QCoro::Task<> printKitchenFor(QList<PosLine> lines, QStringList allergens) = 0;
   // A sale paid at the checkout, recorded with what the checkout took (its discount, service charge and each payment
-  // with its tip); `allergens` and `tableNumber` go with a counter ticket's sale. The callout number, or none.
+  // with its tip); `allergens` and `tableNumber` go with a counter ticket's sale; `kept` runs once the sale is kept
+  // on this device (before its hand-over to the hub is awaited). The callout number, or none.
   virtual QCoro::Task<std::optional<QString>> recordSale(QList<PosLine> lines, checkout::CheckoutResult result,
                                                          QString orderType, QStringList allergens,
-                                                         std::optional<QString> tableNumber) = 0;
+                                                         std::optional<QString> tableNumber,
+                                                         std::function<void()> kept) = 0;
 
   // --- tables ------------------------------------------------------------------------------------------------------------
   virtual QList<TableTab> tabs() = 0;

@@ -75,6 +75,7 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
       round["items"], table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
       allergens, drafts_.currentStaff(), o);
   const OrderPayload queued = co_await c_.scope(outbox_.queueOrder(std::move(p)));
+  if (options.kept) options.kept();
   notify();
 
   // The hand-over: awaited until the order has left the outbox (which tells each one that leaves), for at most

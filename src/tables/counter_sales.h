@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace tavrin {
@@ -41,6 +42,8 @@ struct CounterSaleOptions {
   double serviceCharge = 0;
   std::optional<QString> tableNumber{};
   QList<payload::PaidPart> paidWith{};  // how it was paid, one entry per payment
+  // Runs once the sale is queued on this device, before its hand-over to the hub is awaited.
+  std::function<void()> kept{};
 };
 struct SettleOptions {
   double discount = 0;

@@ -90,6 +90,10 @@ struct TablesOptions {
   // watch (tests on a fake clock read it often).
   int counterLookMs = 8000;
   int syncWaitMs = 30000;  // a round kept while a synchronisation runs waits this long for the next run
+  // How long after the store starts a till whose shop hub is named keeps its orders for the hub before it treats
+  // the hub as out of reach and posts them itself (on the clock's monotonic time): as long as a link waits for a
+  // silent hub before it calls it gone.
+  std::int64_t hubFirstChanceMs = 30000;
   int staffLookMs = 1000;
   int staffLooks = 20;
   // The waiter's store dials the hub this till runs here.

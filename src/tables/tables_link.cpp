@@ -14,7 +14,8 @@
 
 namespace tavrin {
 
-TablesLink::TablesLink(TablesContext& context, TablesLinkHooks hooks) : TablesPart(context), hooks_(std::move(hooks)) {}
+TablesLink::TablesLink(TablesContext& context, TablesLinkHooks hooks)
+    : TablesPart(context), hooks_(std::move(hooks)), startedAtMs_(context.s.clock.monotonicMs()) {}
 
 lan::MasterClient* TablesLink::sender() const {
   if (ownLink_) return ownLink_.get();
@@ -33,10 +34,21 @@ void TablesLink::send(const Json& message) {
 void TablesLink::connectivity(bool up) {
   if (c_.disposed) return;
   up_ = up;
+  if (up && senderUp()) greetedOnce_ = true;
   if (hooks_.connectivity) hooks_.connectivity(up);
 }
 
 bool TablesLink::wokeRecently() const { return wokeAtMs_ && c_.s.clock.monotonicMs() - *wokeAtMs_ < 20'000; }
+
+bool TablesLink::waitsForHub() const {
+  if (greetedOnce_) return false;
+  if (senderUp()) {
+    greetedOnce_ = true;
+    return false;
+  }
+  if (!c_.s.session.shouldHostMaster() && !c_.s.session.masterUrl()) return false;
+  return c_.s.clock.monotonicMs() - startedAtMs_ < c_.options.hubFirstChanceMs;
+}
 
 QCoro::Task<> TablesLink::join() {
   if (c_.disposed || !c_.s.session.fields().deviceToken) co_return;

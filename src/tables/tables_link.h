@@ -50,6 +50,10 @@ class TablesLink : public TablesPart {
   lan::MasterClient* own() const { return ownLink_.get(); }
   // The application woke from the background within the last 20 s.
   bool wokeRecently() const;
+  // A shop hub is named (this till runs it, or the profile gives its address), the link has not been greeted by it
+  // since the store started, and the hub's first chance has not run out: what the queue holds is the hub's to take
+  // first (it may have taken an order already, before this till was stopped), so nothing is posted past it yet.
+  bool waitsForHub() const;
   void onLifecycleChange(Qt::ApplicationState state);
   // Stops following the lent link and lets the own one go once it has stopped.
   void dispose();
@@ -64,6 +68,8 @@ class TablesLink : public TablesPart {
   QMetaObject::Connection lentConn_;
   QMetaObject::Connection lifecycleConnection_;
   bool up_ = false;
+  mutable bool greetedOnce_ = false;  // the link was seen greeted by the hub since the store started
+  std::int64_t startedAtMs_ = 0;
   std::optional<std::int64_t> pausedAtMs_;
   std::optional<std::int64_t> wokeAtMs_;
 };

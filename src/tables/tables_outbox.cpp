@@ -255,6 +255,18 @@ QCoro::Task<> TablesOutbox::drainLoop() {
       }
     }
     if (c_.s.session.lanOnly()) break;
+    // Just started, with a shop hub named that has not answered yet: the hub may hold this order already (this
+    // till can stop between the hub taking it and striking it off here), and an order posted past it reaches no
+    // kitchen printer of the hub's and is stored under this till's own number. It waits for the hub's first chance.
+    if (hubAbsent_ && link_.waitsForHub()) {
+      if (!saidWaitingForHub_) {
+        saidWaitingForHub_ = true;
+        c_.s.log.add(kOrders, QStringLiteral("the queued orders wait for the shop hub, which has not answered since "
+                                             "this till started"),
+                     QString::number(outbox_.size()) + QStringLiteral(" order(s) queued"));
+      }
+      break;
+    }
 
     HttpResponse response;
     try {

@@ -120,6 +120,7 @@ class TablesOutbox : public TablesPart {
   bool draining_ = false;
   QHash<QString, int> hubRefusals_;
   bool hubAbsent_ = false;
+  bool saidWaitingForHub_ = false;
   std::optional<QString> outboxAlert_;
   QTimer retryTimer_;
   int retryStep_ = 0;

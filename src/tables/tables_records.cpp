@@ -195,6 +195,10 @@ QCoro::Task<bool> TablesRecords::syncRun() {
           co_await c_.scope(book_.save());
           continue;
         }
+        if (!c_.s.session.lanOnly() && link_.waitsForHub()) {
+          ok = false;  // the hub's first chance since this till started has not run out: it may hold the round
+          continue;
+        }
         if (!c_.s.session.lanOnly()) {
           HttpResponse response;
           try {

@@ -11,7 +11,7 @@
 // screen calls the order made ready last; each till's day report adds up to the records to the penny.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
-// TAVRIN_SHOP_KILL_TILL=1 kills the second till too and TAVRIN_SHOP_KILL_HUB=1 the hub till;
+// the second till is killed too (TAVRIN_SHOP_KILL_TILL=0 leaves it alone) and TAVRIN_SHOP_KILL_HUB=1 kills the hub till;
 // TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
 // TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
 // also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
@@ -448,7 +448,11 @@ class WholeShop : public ::testing::Test {
   }
 
   // What a device logged, for a failure's message.
-  std::string logOf(const QString& key) { return device(key).app->deviceLog().right(4000).toStdString(); }
+  std::string logOf(const QString& key) {
+    const App& app = *device(key).app;
+    return (app.deviceLog().right(4000) + (app.running() ? QString() : "\n[it is not running] " + app.output().right(2000)))
+        .toStdString();
+  }
 
   // The hub till: paired as the branch master, started again once it holds the shop's key (its hub admits the
   // shop's screens from then on), and up once it told the cloud where its hub listens.
@@ -648,14 +652,14 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   }
 
   // The moments of the kills: after which order, and which device.
-  // The second till is killed too with TAVRIN_SHOP_KILL_TILL=1 (the bench sets it): killed between its hub taking
-  // an order and striking it off its own queue, it can post that order again by itself after its restart, and now
-  // and then an order then never reaches the kitchen's printers. The hub till is killed too with
-  // TAVRIN_SHOP_KILL_HUB=1 (started again on its own folder and port): killed within a moment of its hub taking an
-  // order, it keeps the order in its journal and prints it, but its feed's copy is gone, so the kitchen display does
-  // not show it until the hub till's feed reads the records again.
+  // The second till is killed too unless TAVRIN_SHOP_KILL_TILL=0: killed between its hub taking an order and
+  // striking it off its own queue, it hands that order to the hub again once linked, and the hub answers it with the
+  // number it gave it. The hub till is killed too with TAVRIN_SHOP_KILL_HUB=1 (started again on its own folder and
+  // port): killed within a moment of its hub taking an order, it keeps the order in its journal and prints it, but
+  // its feed's copy is gone, so the kitchen display does not show it until the hub till's feed reads the records
+  // again.
   QStringList killable{"kitchen", "board"};
-  if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") == QLatin1String("1")) killable << "till2";
+  if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") != QLatin1String("0")) killable << "till2";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
   std::multimap<int, QString> killsAt;
   for (int k = 0; k < kills_; ++k)
@@ -723,16 +727,19 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   for (const auto& [number, ids] : byNumber)
     EXPECT_EQ(ids.size(), 1) << "orders " << ids.join(", ").toStdString() << " are all number " << number.toStdString();
 
-  // No status stayed back (every order ended ready, above). A "preparing" the hub till forwards can still reach the
-  // records after the kitchen's own "ready" and be overtaken by the hub's "ready" at once: two devices send the same
-  // bump, nothing orders them, and the records take either. Until the records refuse a status behind the current one
-  // that is not a take-back, such an order is counted and shown, not failed.
+  // No status stayed back (every order ended ready, above), and none went back on the way: a "preparing" the hub
+  // till forwards can reach the records after the kitchen's own "ready" (two devices send the same bump, nothing
+  // orders them), and the records take no status behind the order's that is not a take-back. The test's own cloud
+  // takes every change as it comes, so there such an order is only counted and shown.
   int wentBack = 0;
   for (const auto& [cid, o] : stored)
     if (o.movedBack) {
       ++wentBack;
       std::printf("%s went %s\n", qPrintable(cid), qPrintable(o.statuses.join(" -> ")));
     }
+  if (!fake_) {
+    EXPECT_EQ(wentBack, 0) << "orders whose status went back in the records";
+  }
 
   // The hub prints one ticket of the whole order as it takes it, on the printers that serve the kitchen (on every
   // printer when none does): each order's ticket is on each of those once, and nowhere else.

@@ -13,6 +13,8 @@
 
 #include <QTcpServer>
 
+#include <algorithm>
+
 using namespace tavrin;
 using namespace tavrin::lan;
 using namespace tavrin::test;
@@ -232,3 +234,41 @@ TEST(LanAddress, IsNeitherLoopbackNorLinkLocal) {
 }
 
 }  // namespace
+
+// A till stopped between the hub taking its order and striking it off its own queue hands it over again once it
+// is back: the hub answers with the number it gave it, and neither prints it, journals it nor sends it on again.
+TEST_F(HubTest, AnOrderHandedOverAgainByARestartedTillGetsItsNumberAndNothingElse) {
+  FakeTcpPrinter kitchen;
+  auto hub = make(nullptr, {{kitchen.host(), kitchen.port(), {"kitchen"}}});
+  run(hub->start());
+  const Json items{{"items", Json::array({{{"name", "Chips"}}})}};
+  {
+    HubTestClient till(hub->port());
+    ASSERT_TRUE(till.join(kKey, "b1", "Till 2"));
+    till.sendJson(orderMessage("o1", items));
+    auto ack = till.waitFor("ack");
+    ASSERT_TRUE(ack);
+    EXPECT_EQ((*ack)["callout"], "100");
+    ASSERT_TRUE(kitchen.waitForFinished(1));
+  }  // the till is gone without a word
+  HubTestClient back(hub->port());
+  ASSERT_TRUE(back.join(kKey, "b1", "Till 2"));
+  back.sendJson(orderMessage("o1", items));
+  auto again = back.waitFor("ack");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->dump(), R"({"type":"ack","clientOrderId":"o1","callout":"100","again":true})");
+  // The next order shows what the repeat left behind: its own number, its own one ticket.
+  back.sendJson(orderMessage("o2", items));
+  auto next = back.waitFor("ack", 3000, [](const Json& m) { return m["clientOrderId"] == "o2"; });
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)["callout"], "101");
+  ASSERT_TRUE(kitchen.waitForFinished(2));
+  ASSERT_TRUE(waitUntil([&] { return cloud.calls.size() >= 2; }, 1000));
+  EXPECT_EQ(kitchen.jobs().size(), 2);
+  EXPECT_TRUE(kitchen.jobs().value(0).contains("    #100    "));
+  EXPECT_TRUE(kitchen.jobs().value(1).contains("    #101    "));
+  EXPECT_EQ(hooked, QStringList({"o1 from Till 2", "o2 from Till 2"}));
+  EXPECT_EQ(std::count(cloud.calls.begin(), cloud.calls.end(), "order o1"), 1);
+  EXPECT_EQ(hub->room()->orders().size(), 2u);
+  run(hub->stop());
+}

@@ -10,6 +10,8 @@
 #include "checkout/checkout_host.h"
 #include "support/confirming_asker.h"
 #include "checkout/sale_book.h"
+#include "tables/stored_json.h"
+#include "tables/table_drafts.h"
 
 #include <QTimer>
 
@@ -114,5 +116,35 @@ TEST_F(RegisterCheckout, ACounterTicketChargedInCash) {
   ASSERT_TRUE(waitUntil([&] { return postedCids().size() == 1; }));
   EXPECT_EQ(cloud.requestsTo("POST", "/api/device/orders").back().json()["paymentMethod"], "cash");
   EXPECT_TRUE(waitUntil([&] { return ownRollJobs() > roll; })) << "the paid slip (invoice setting auto)";
+  await(std::move(charging));
+}
+
+// The ticket a till keeps across a restart leaves it as soon as the paid sale is queued on the till, not once the
+// hand-over has been awaited: a till stopped in between starts again without the paid lines on its ticket.
+TEST_F(RegisterCheckout, APaidCounterTicketIsNoLongerKeptOnceItsSaleIsQueued) {
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));  // the sale stays queued
+  startTill();
+  startCheckout();
+  RegisterState& r = openWithCheckout();
+  const auto keptLines = [&] {
+    const std::optional<Json> kept = tables::readStored(prefs(), TableDrafts::kDraftsKey);
+    std::size_t n = 0;
+    if (kept && kept->is_object())
+      for (const auto& [key, lines] : kept->items()) n += lines.is_array() ? lines.size() : 0;
+    return n;
+  };
+  tap(QStringLiteral("chips"));
+  ASSERT_EQ(keptLines(), 1u);
+  QCoro::Task<> charging = r.sending().charge();
+  ASSERT_TRUE(waitUntil([&] { return host->current() != nullptr; }));
+  auto* state = qobject_cast<checkout::CheckoutState*>(host->current());
+  ASSERT_NE(state, nullptr);
+  for (const char* key : {"1", "0"}) state->press(QString::fromLatin1(key));
+  state->cashKey();
+  ASSERT_TRUE(waitUntil([&] { return !postedCids().isEmpty(); }));  // queued, and its hand-over under way
+  EXPECT_FALSE(toasted(QStringLiteral("Payment recorded")));
+  EXPECT_EQ(keptLines(), 0u);
+  clock.advance(8000);  // the watch of the hand-over ends
+  ASSERT_TRUE(waitUntil([&] { return toasted(QStringLiteral("Payment recorded")); }));
   await(std::move(charging));
 }

@@ -477,6 +477,8 @@ TEST_F(RegisterFlows, ASalePaidAfterItsScreenWentIsStillRecorded) {
   EXPECT_EQ(cloud.requestsTo("POST", "/api/device/orders").back().json()["saleRef"], "sale-late");
   EXPECT_TRUE(waitUntil([&] { return !tables->draftFor(QStringLiteral("__counter__")); }))
       << "its draft goes, so the ticket is not charged again";
+  // The recording ends (its draft went as soon as the sale was queued): the customer is thanked.
+  EXPECT_TRUE(waitUntil([&] { return display->phaseName() == QLatin1String("thanks"); }));
   EXPECT_TRUE(logged(QStringLiteral("Counter sale of £4.00 paid by card")));
   EXPECT_THROW(await(std::move(charging)), OwnerGone);  // its wait ended with the screen
 }

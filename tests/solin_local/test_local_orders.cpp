@@ -192,6 +192,54 @@ TEST_F(Orders, TheActiveListFollowsEachStatusRule) {
   EXPECT_EQ(activeIds(), QStringList{});
 }
 
+// Two screens send the same step and their changes arrive in either order: a status behind where the order (or the
+// station) stands is answered with the order as it stands and leaves no step in its history, unless it is a
+// take-back someone made on purpose; the same status again, a step on and a cancel are taken as before.
+struct StatusRun {
+  const char* name;
+  std::vector<Json> changes;
+  const char* status;         // where the order ends
+  const char* kitchen;        // the kitchen's own entry at the end ("" when it has none)
+  std::size_t history;        // steps the changes wrote
+};
+class StatusLadder : public Orders, public ::testing::WithParamInterface<StatusRun> {};
+
+TEST_P(StatusLadder, AStatusBehindTheOrderIsNotTakenUnlessItIsATakeBack) {
+  const StatusRun& c = GetParam();
+  post("/api/device/orders", orderPayload("o1"));
+  Json last;
+  for (const Json& change : c.changes) {
+    const Answer a = call("PATCH", "/api/device/orders/o1/status", change);
+    ASSERT_EQ(a.status, 200) << change.dump();
+    last = a.json();
+  }
+  const Json stored = order("o1");
+  EXPECT_EQ(stored["status"], c.status);
+  EXPECT_EQ(last["status"], c.status);  // the answer is the order as it stands
+  EXPECT_EQ(stored.value("stationStatus", Json::object()).value("kitchen", std::string()), c.kitchen);
+  // The order came in with its own "received" step.
+  EXPECT_EQ(stored.value("statusHistory", Json::array()).size(), c.history + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StatusLadder,
+    ::testing::Values(
+        StatusRun{"LatePreparingAfterReady", {Json{{"status", "ready"}}, Json{{"status", "preparing"}}}, "ready", "", 1},
+        StatusRun{"LateAcceptedAtTheStation",
+                  {Json{{"status", "ready"}, {"station", "kitchen"}}, Json{{"status", "accepted"}, {"station", "kitchen"}}},
+                  "ready", "ready", 1},
+        StatusRun{"LatePreparingForTheWholeOrderAfterTheStationsReady",
+                  {Json{{"status", "ready"}, {"station", "kitchen"}}, Json{{"status", "preparing"}}}, "ready", "ready", 1},
+        StatusRun{"TakeBack", {Json{{"status", "ready"}}, Json{{"status", "preparing"}, {"undo", true}}}, "preparing", "", 2},
+        StatusRun{"TakeBackAtTheStation",
+                  {Json{{"status", "ready"}, {"station", "kitchen"}},
+                   Json{{"status", "preparing"}, {"station", "kitchen"}, {"undo", true}}},
+                  "preparing", "preparing", 2},
+        StatusRun{"StepsOn", {Json{{"status", "accepted"}}, Json{{"status", "preparing"}}, Json{{"status", "ready"}}}, "ready", "", 3},
+        StatusRun{"TheSameAgain", {Json{{"status", "ready"}}, Json{{"status", "ready"}}}, "ready", "", 2},
+        StatusRun{"CancelledAfterReady", {Json{{"status", "ready"}}, Json{{"status", "cancelled"}}}, "cancelled", "", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A read with a cursor names every order on the list, in the list's order, and sends only those written since the
 // cursor: new orders, and edits and status changes of old ones. A cursor the shop cannot answer from gives the whole
 // list; a read without one gets the plain list.

@@ -324,3 +324,61 @@ TEST_F(Outbox, PaidCounterSalesLeftInTheTableBookAreQueuedWhenTheHubIsThere) {
   EXPECT_EQ(taken[1]["takenBy"], "Ann");
   EXPECT_TRUE(logged("2 paid counter sale(s) found waiting in the table book — sent to the hub by the order queue"));
 }
+
+// A till stopped between its shop hub taking an order and striking it off its own queue starts again with the
+// order still queued. The hub named in its profile has the first chance at it: answered, the hub's own number
+// comes back and nothing is posted past the hub; with the hub out of reach the till posts it itself, but only once
+// the hub's first chance has run out.
+struct RestartCase {
+  const char* name;
+  bool hubThere;
+};
+class OutboxAfterRestart : public Outbox, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(OutboxAfterRestart, TheNamedHubHasTheFirstChanceAtWhatTheQueueHolds) {
+  const RestartCase& c = GetParam();
+  FakeHub fake;
+  fake.welcome["branchId"] = "crown";
+  fake.welcomeAfterMs = 200;  // the link comes up well after the store's first drain
+  std::vector<Json> offered;
+  fake.onFrame = [&](std::size_t link, const Json& frame) {
+    if (jr::textOr(frame, {"type"}) != "order") return;
+    offered.push_back(frame);
+    // Taken before the till was stopped: answered as a repeat, with the number the hub gave it then.
+    fake.send(link, Json{{"type", "ack"}, {"clientOrderId", frame["clientOrderId"]}, {"callout", "107"}, {"again", true}});
+  };
+  quint16 port = fake.port();
+  if (!c.hubThere) {
+    FakeHub closed;  // a port with nothing listening there any more
+    port = closed.port();
+  }
+  pair(tillProfile("pos", port));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c1"}}, 201));
+  const QString cid = "pos-" + QString::number(clock.nowMs()) + "-aaaaaaaaaa";
+  queuedByAnOlderBuild(cid, QString("crown"));
+  tablesOptions.retryDelaysMs = {50};
+  start();
+  if (c.hubThere) {
+    ASSERT_TRUE(waitUntil([&] { return tables->outboxCount() == 0; }));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0]["clientOrderId"], jr::ss(cid));
+    EXPECT_EQ(tables->orderRoad().value(cid), "lan");
+    EXPECT_TRUE(postedCids().isEmpty());
+    return;
+  }
+  // Out of reach: the queue waits through its retries while the hub's first chance lasts...
+  ASSERT_TRUE(waitUntil([&] { return logged("the hub was not there to take the round"); }));
+  for (int i = 0; i < 3; ++i) await(tables->drainOutbox());
+  EXPECT_TRUE(postedCids().isEmpty());
+  EXPECT_EQ(tables->outboxCount(), 1);
+  EXPECT_TRUE(logged("the queued orders wait for the shop hub, which has not answered since this till started"));
+  // ...and goes to the records once it has run out.
+  clock.advance(TablesOptions{}.hubFirstChanceMs);
+  ASSERT_TRUE(waitUntil([&] { return tables->outboxCount() == 0; }));
+  EXPECT_EQ(postedCids(), QStringList({cid}));
+  EXPECT_EQ(tables->orderRoad().value(cid), "cloud");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hub, OutboxAfterRestart,
+                         ::testing::Values(RestartCase{"Answering", true}, RestartCase{"OutOfReach", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

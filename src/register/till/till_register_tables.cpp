@@ -47,8 +47,10 @@ QCoro::Task<> TillRegisterTables::printKitchenFor(QList<PosLine> lines, QStringL
 QCoro::Task<std::optional<QString>> TillRegisterTables::recordSale(QList<PosLine> lines,
                                                                    checkout::CheckoutResult result, QString orderType,
                                                                    QStringList allergens,
-                                                                   std::optional<QString> tableNumber) {
+                                                                   std::optional<QString> tableNumber,
+                                                                   std::function<void()> kept) {
   CounterSaleOptions options;
+  options.kept = std::move(kept);
   options.discount = result.discount;
   options.discountReason = result.discountReason;
   options.serviceCharge = result.service;

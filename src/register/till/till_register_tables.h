@@ -35,7 +35,8 @@ class TillRegisterTables : public RegisterTables {
   QCoro::Task<> printKitchenFor(QList<PosLine> lines, QStringList allergens) override;
   QCoro::Task<std::optional<QString>> recordSale(QList<PosLine> lines, checkout::CheckoutResult result,
                                                  QString orderType, QStringList allergens,
-                                                 std::optional<QString> tableNumber) override;
+                                                 std::optional<QString> tableNumber,
+                                                 std::function<void()> kept) override;
 
   QList<TableTab> tabs() override;
   std::optional<TableTab> tabById(const QString& id) override;

@@ -17,6 +17,14 @@ namespace {
 const QString kOrders = QStringLiteral("orders");
 const QString kSessions = QStringLiteral("tablesessions");
 
+// How far along an order is: received, accepted, preparing, ready, delivered; -1 for a status off that road
+// (cancelled, refunded), which no ladder orders.
+int ladderRank(const QString& status) {
+  static const QStringList road{QStringLiteral("received"), QStringLiteral("accepted"), QStringLiteral("preparing"),
+                                QStringLiteral("ready"), QStringLiteral("delivered")};
+  return int(road.indexOf(status));
+}
+
 const QStringList& statuses() {
   static const QStringList all{QStringLiteral("received"),  QStringLiteral("accepted"), QStringLiteral("preparing"),
                                QStringLiteral("ready"),     QStringLiteral("delivered"), QStringLiteral("cancelled"),
@@ -295,10 +303,21 @@ Res setStatus(Core& c, Req& req) {
     return Res::bad(QStringLiteral("This order is already ") + present + QLatin1Char('.'), 409);
 
   Json& doc = *order;
-  const Json now = c.isoJson();
   const QString station = s(body, "station");
+  const bool byStation =
+      !station.isEmpty() && status != QLatin1String("cancelled") && status != QLatin1String("refunded");
+  // Two screens can send the same step and their changes arrive in either order (a kitchen's own "ready" and a hub's
+  // "preparing" passed on late): a status behind where the order (or its station) stands is not taken, unless it is
+  // a take-back someone made on purpose. The order is answered as it stands.
+  if (!isTrue(at(body, "undo"))) {
+    QString standing = present;
+    if (byStation)
+      if (const QString own = s(at(doc, "stationStatus"), u8(station)); !own.isEmpty()) standing = own;
+    if (ladderRank(status) >= 0 && ladderRank(status) < ladderRank(standing)) return Res::json(200, doc);
+  }
+  const Json now = c.isoJson();
   const QString by = s(body, "by");
-  if (!station.isEmpty() && status != QLatin1String("cancelled") && status != QLatin1String("refunded")) {
+  if (byStation) {
     Json& progress = mapAt(doc, "stationStatus");
     progress[u8(station)] = u8(status);
     bool everyStation = true;
