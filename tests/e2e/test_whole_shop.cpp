@@ -4,14 +4,19 @@
 // display of both stations, an order-status board and (against the stand-in) a menu screen. A scripted day is driven through their screens: counter
 // orders rung on both tills and paid in cash, the kitchen bumping each to started and to ready, the board calling
 // their numbers; meanwhile devices are killed with SIGKILL at random moments and started again on their own folders.
+// Against the stand-in the rest of the day comes in: a kiosk (its customers paying at the counter, taken at the front
+// till, and later at its card machine once the shop takes the money first), a waiter's handset ringing rounds at
+// tables and collecting their orders once ready, and tables rung on both tills, whose bills the tills take.
 //
 // At the end: every order a till's screen confirmed is in the records exactly once (by "clientOrderId"), no two
 // under one number; each order's kitchen ticket is on each printer the hub prints on exactly once, and on no other;
 // no order's status stayed back; the board shows every order ready within 10 s of the last change, and the menu
-// screen calls the order made ready last; each till's day report adds up to the records to the penny.
+// screen calls the order made ready last; each till's day report adds up to the records to the penny; every
+// approved card charge is one paid order; no table is left open or owing, and no order unpaid.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
 // TAVRIN_SHOP_KILL_TILL=1 kills the second till too and TAVRIN_SHOP_KILL_HUB=1 the hub till;
+// the kiosk and the waiter's handset are killed too unless TAVRIN_SHOP_KILL_SERVICE=0;
 // TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
 // TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
 // also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
@@ -934,6 +939,7 @@ class WholeShop : public ::testing::Test {
   int collected_ = 0;
   std::set<QString> tableClients_;  // the client ids of the orders rung at tables
   StandIn* standIn_ = nullptr;  // the cloud, when it is the stand-in
+  QString firstHourMemory_;
 };
 
 TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
@@ -961,9 +967,8 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   // and then an order then never reaches the kitchen's printers. The hub till is killed too with
   // TAVRIN_SHOP_KILL_HUB=1: its orders are not yet all kept across its kills.
   QStringList killable{"kitchen", "board"};
-  // The kiosk and the handset are killed too with TAVRIN_SHOP_KILL_SERVICE=1: a kill of either now and then leaves
-  // an order short of ready, or out of a till's day report (see the note at the kills' printout).
-  if (wholeDay && qEnvironmentVariable("TAVRIN_SHOP_KILL_SERVICE") == QLatin1String("1")) killable << "kiosk" << "waiter";
+  // The kiosk and the handset are killed too (TAVRIN_SHOP_KILL_SERVICE=0: not).
+  if (wholeDay && qEnvironmentVariable("TAVRIN_SHOP_KILL_SERVICE") != QLatin1String("0")) killable << "kiosk" << "waiter";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") == QLatin1String("1")) killable << "till2";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
   std::multimap<int, QString> killsAt;
@@ -977,6 +982,13 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
       const QString at = i % 2 == 0 ? "hub" : "till2";
       ASSERT_TRUE(counterOrder(*device(at).app, i % 2 == 1))
           << "order " << i << " on " << at.toStdString() << " stopped at " << failedStep_.toStdString() << ": " << logOf(at);
+    }
+    // Each device's resident memory once the first hour's share of an eight-hour day is through, to set against
+    // the end of the day's.
+    if (i == std::max(0, orders_ / 8 - 1)) {
+      QStringList early;
+      for (const auto& d : devices_) early << QStringLiteral("%1 %2 MiB").arg(d->key).arg(d->app->residentKiB() / 1024);
+      firstHourMemory_ = early.join(", ");
     }
     auto [from, to] = killsAt.equal_range(i);
     for (auto it = from; it != to; ++it) {
@@ -1299,6 +1311,7 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
 
   QStringList memory;
   for (const auto& d : devices_) memory << QStringLiteral("%1 %2 MiB").arg(d->key).arg(d->app->residentKiB() / 1024);
+  std::printf("memory after the first hour: %s\n", qPrintable(firstHourMemory_));
   std::printf("memory: %s\n", qPrintable(memory.join(", ")));
   std::printf("confirmed: %d stored: %d duplicates: %d lost: %d reposted: %d kills: %d printed twice: %d "
               "never printed: %d went back and on: %d board settled: %lld ms card charges without an order: %d "
