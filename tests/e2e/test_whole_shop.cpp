@@ -1002,6 +1002,8 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   // waiter collects what is ready.
   if (wholeDay) {
     ASSERT_TRUE(settleAll(*device("hub").app)) << failedStep_.toStdString() << ": " << logOf("hub");
+    // Both tills on the register, their tabs a tap away (on a short day the second till may not have rung yet).
+    ASSERT_TRUE(tillTab(*device("till2").app, "Sales")) << logOf("till2");
   }
 
   // The day's last orders reach the records and the kitchen has bumped every one to ready (or the waiter has
