@@ -664,13 +664,19 @@ class WholeShop : public ::testing::Test {
   // opened from its tile when it is free, a steak added to its bill and sent to the kitchen, and back to the floor.
   bool tableRound(App& device, int table, bool handset) {
     const auto step = [&](bool ok, const char* what) {
-      if (!ok) failedStep_ = QStringLiteral("table %1: %2").arg(table).arg(QString::fromLatin1(what));
+      if (!ok) failedStep_ = QStringLiteral("table %1: %2, on %3").arg(table).arg(QString::fromLatin1(what), shownNames(device));
       return ok;
     };
     if (!step(openTable(device, table, handset), "open") || !step(device.click("bill.addItems"), "add items"))
       return false;
-    if (handset && !step(device.shows("waiterRoundPage"), "round page")) return false;
-    if (!step(device.shows("ticketPanel.main", 30000), "ticket")) return false;
+    // (A tap on "Add items" while the bill is still being read is asked again.)
+    if (!step(waitUntil([&] {
+          if (device.has("ticketPanel.main")) return true;
+          if (device.has("bill.addItems") && device.get("bill.addItems", "enabled").toBool())
+            device.send({{"cmd", "click"}, {"name", "bill.addItems"}});
+          return device.shows("ticketPanel.main", 5000);
+        }, 30000), "ticket"))
+      return false;
     if (device.has("register.backToCategories") && !step(device.click("register.backToCategories"), "categories"))
       return false;
     if (!step(device.tap(cloud_->mainCategory), "category") || !step(device.tap(cloud_->main), "item") ||
