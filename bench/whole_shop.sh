@@ -4,7 +4,8 @@
 # kitchen printers, ORDERS orders (default 500) rung through the tills' screens while KILLS devices (default 30)
 # are killed with SIGKILL at random moments and started again on their own folders, then prints the figures:
 # orders confirmed, stored, duplicates, lost (0), kitchen tickets printed twice (0) or never (0), and the time the
-# board took to settle after the last change, and each device's resident memory at the end. SEED repeats the moments
+# board took to settle after the last change, card charges without an order, and each device's resident memory
+# after the first hour's share of the orders and at the end. SEED repeats the moments
 # of a run's kills; the second till is among the devices killed (KILL_TILL=0: not); KILL_HUB=1 kills the hub
 # till too.
 #

@@ -450,6 +450,10 @@ Json ShopCloud::profileOf(int index) {
   dev["terminalId"] = u8(terminalOf(index));
   if (!dev["terminalId"].get<std::string>().empty()) p["branch"]["tenders"] = Json::array({"cash", "dojo"});
   if (!till) dev["tabs"] = Json::array();
+  // The kiosk takes the money at its card machine before the kitchen sees the order once the shop says so (the
+  // file "kiosk-pays-first" in this service's folder); otherwise its customers pay at the counter. A device reads
+  // it when it next asks for its profile (a kiosk, as it starts).
+  if (d.role == QLatin1String("kiosk")) p["branch"]["payBeforeKitchen"] = kioskPaysFirst();
   Json printers = Json::array();
   for (const Printer& printer : options_.printers)
     printers.push_back(Json{{"station", u8(printer.station)},
@@ -461,6 +465,10 @@ Json ShopCloud::profileOf(int index) {
   if (hub_ && !hub) p["master"] = Json{{"host", u8(hub_->host)}, {"port", hub_->port}};
   if (standby_ && !standby) p["standby"] = Json{{"host", u8(standby_->host)}, {"port", standby_->port}};
   return p;
+}
+
+bool ShopCloud::kioskPaysFirst() const {
+  return QFileInfo::exists(QDir(folder_).filePath(QStringLiteral("kiosk-pays-first")));
 }
 
 Json ShopCloud::bootstrapOf(int index) {

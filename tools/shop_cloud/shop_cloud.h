@@ -164,6 +164,8 @@ class ShopCloud : public QObject {
   void nameTheDevice(Answer& answer, int device);
   Json profileOf(int device);
   Json bootstrapOf(int device);
+  // Whether the kiosk takes payment before the kitchen sees its orders: the file "kiosk-pays-first" in the folder.
+  bool kioskPaysFirst() const;
   Answer tellLan(int device, const Json& body);
   Json peers();
   // What a signage screen calls: the order made ready last, and how many are still being made.

@@ -366,6 +366,26 @@ TEST_F(ShopCloudTest, TheCardMachinesApproveASaleOnceDeclineThirteenPenceAndBelo
 
 // --- bad input ---------------------------------------------------------------------------------------------------
 
+// The kiosk sends its customers to the counter to pay until the shop says it takes the money first (a file in the
+// service's folder), which its next profile says; no till is told to.
+TEST_F(ShopCloudTest, TheKioskIsToldToTakeTheMoneyFirstOnceTheShopSaysSo) {
+  const QByteArray kiosk = pair("kiosk");
+  const QByteArray till = pair("till");
+  const auto paysFirst = [&](const QByteArray& token) {
+    const Reply me = call("GET", "/api/device/me", token);
+    EXPECT_EQ(me.status, 200);
+    return me.json["branch"].value("payBeforeKitchen", false);
+  };
+  EXPECT_FALSE(paysFirst(kiosk));
+  QFile flag(QDir(folder.path()).filePath("kiosk-pays-first"));
+  ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+  flag.close();
+  EXPECT_TRUE(paysFirst(kiosk));
+  EXPECT_FALSE(paysFirst(till));
+  ASSERT_TRUE(flag.remove());
+  EXPECT_FALSE(paysFirst(kiosk));
+}
+
 TEST_F(ShopCloudTest, BadRequestsAreRefusedWith4xxAndStoreNothing) {
   const QByteArray till = pair("till");
   ASSERT_EQ(callJson("POST", "/api/device/orders", till, order("first")).status, 201);
