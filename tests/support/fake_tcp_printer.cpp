@@ -100,7 +100,7 @@ void FakeTcpPrinter::answer(Connection& c) {
     }
     if (n == 4 && splitPaper_) {
       // A stray byte first; the real answer follows in a write of its own after a pause.
-      c.socket->write(&stray_, 1);
+      c.socket->write(stray_);
       c.socket->flush();
       QTimer::singleShot(splitPauseMs_, c.socket, [socket = c.socket, reply] {
         if (socket->state() == QAbstractSocket::ConnectedState) socket->write(&reply, 1);
