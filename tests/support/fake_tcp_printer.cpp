@@ -48,6 +48,7 @@ void FakeTcpPrinter::take() {
     connections_.push_back(Connection{socket});
     connections_.back().stalled = stalled_;
     socket->setParent(this);
+    Q_EMIT connectionTaken(index);
     if (stalled_) {
       // Keep the kernel's buffer small and never read, so that a sender soon has nowhere to put its bytes.
       socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);

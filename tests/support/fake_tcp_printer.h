@@ -71,6 +71,8 @@ class FakeTcpPrinter : public QObject {
   static bool onlyStatusQueries(const QByteArray& bytes);
 
  Q_SIGNALS:
+  // A connection was taken from the listener, before any of its bytes were read.
+  void connectionTaken(int index);
   void connectionFinished(int index);
 
  private:
