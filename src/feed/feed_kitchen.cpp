@@ -50,6 +50,9 @@ QCoro::Task<> reportPrint(QPointer<DeviceSession> session, QString orderId, QStr
 // The steps below hold what they need themselves (the device's services outlive the feed) and never touch the feed,
 // so a ticket begun is printed, reported and remembered whatever becomes of the feed meanwhile.
 
+// Marks a print under way, on disk before it ends.
+QCoro::Task<> markPrinting(FeedMemory* memory, QString key) { co_await memory->beginPrint(key); }
+
 // Prints a cancellation ticket on the own roll and, unless it surely did not go out, remembers it as printed.
 QCoro::Task<> printCancellation(std::shared_ptr<ReceiptPrinter> roll, PrintedRegistry* registry, Receipt ticket,
                                 ReceiptPrintOptions options, QString orderId) {
@@ -252,7 +255,12 @@ QCoro::Task<> FeedKitchen::printAndRemember(Planned p, Remembered r) {
               r.kind);
     } else {
       anywhere = anywhere || !p.printers->printers().empty();
-      const PrintResult viaStation = co_await p.printers->printForResult(p.station, *p.stationTicket, p.hubPrints);
+      // Nothing is on paper yet: the mark goes while the printers are asked whether they can print and the ticket
+      // is drawn, and comes back right before the first byte goes out. A stop in between leaves the ticket owed.
+      memory.printNotStarted(r.key);
+      StationPrinters::BeforeBytes mark = [memory = &memory, key = r.key] { return markPrinting(memory, key); };
+      const PrintResult viaStation =
+          co_await p.printers->printForResult(p.station, *p.stationTicket, p.hubPrints, std::move(mark));
       printedHere = viaStation.outcome == PrintOutcome::printed;
       unsure = viaStation.outcome == PrintOutcome::unconfirmed;
     }

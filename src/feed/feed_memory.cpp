@@ -153,6 +153,10 @@ void FeedMemory::printDone(const QString& key) {
   if (a || b) save();
 }
 
+void FeedMemory::printNotStarted(const QString& key) {
+  if (printing_.remove(key)) writeNow();
+}
+
 void FeedMemory::printFailed(const QString& key, const QStringList& keys) {
   printing_.remove(key);
   Retry& r = retries_[key];

@@ -79,6 +79,9 @@ class FeedMemory : public QObject {
   // Marks a print under way; ends once the mark is on disk (false when it could not be written, which is logged).
   QCoro::Task<bool> beginPrint(const QString& key);
   bool printing(const QString& key) const { return printing_.contains(key); }
+  // The print under way put nothing on any printer: its mark goes (written at once), and the ticket stays owed, so
+  // that a stop before the next mark leaves it to the next feed to print.
+  void printNotStarted(const QString& key);
   // The print ended with the ticket handed to a printer (or possibly on paper): no retry.
   void printDone(const QString& key);
   // The print did not reach any printer: one more try counted.

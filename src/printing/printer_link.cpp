@@ -25,9 +25,15 @@ bool ask(QTcpSocket* s, const QByteArray& query) {
   return true;
 }
 
+// Whether a byte has the fixed bits of a real-time status reply (DLE EOT n): bit 0 clear, bit 1 set, bit 4 set,
+// bit 7 clear. The bytes of an automatic status back block have other fixed bits, and so has a stray null.
+bool statusShaped(quint8 b) { return (b & 0x93) == 0x12; }
+
 // The answer to a status query: the first byte within `answerMs`, then whatever follows it with no more than
 // `settleMs` between bytes (and no more than `answerMs` after the first). The status is the last byte; none when
-// nothing came. The wait also ends when the printer closes the connection or fails.
+// nothing came. The answer ends as soon as its last byte has the shape of a status reply; anything else before it
+// (a stray byte, a status back block) is waited past. The wait also ends when the printer closes the connection
+// or fails.
 QCoro::Task<std::optional<quint8>> statusAnswer(QTcpSocket* s, int answerMs, int settleMs) {
   QByteArray got = s->readAll();
   if (got.isEmpty()) {
@@ -37,7 +43,7 @@ QCoro::Task<std::optional<quint8>> statusAnswer(QTcpSocket* s, int answerMs, int
   if (got.isEmpty()) co_return std::nullopt;
   QElapsedTimer sinceFirst;
   sinceFirst.start();
-  for (;;) {
+  while (!statusShaped(quint8(got.back()))) {
     const int wait = int(std::min<qint64>(settleMs, answerMs - sinceFirst.elapsed()));
     if (wait <= 0) break;
     const tcp::Event e = co_await tcp::wait(s, {.readyRead = true}, wait);

@@ -20,7 +20,8 @@ struct PrinterTimeouts {
   int paperAnswerMs = 700;     // status probe: the first byte of the answer to DLE EOT 4
   int statusAnswerMs = 300;    // status probe: the first byte of the answer to DLE EOT 1
   // Status probe: after an answer's first byte, how long to wait for more. An answer may come in pieces (a stray
-  // byte, then the status a few milliseconds later); the status is its last byte.
+  // byte, then the status a few milliseconds later); the status is its last byte. An answer whose last byte has
+  // the shape of a status reply is complete: the wait is only for bytes of another shape.
   int settleMs = 25;
 };
 

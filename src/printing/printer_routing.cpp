@@ -35,7 +35,10 @@ Drawn drawRaster(const Receipt& receipt, int dots, int shift) {
 // One print under way: the services and nothing of the list object, so that the print may outlive the list.
 class StationPrinters::Route {
  public:
-  explicit Route(const Services& services) : s_(services) { ++*s_.underWay; }
+  explicit Route(const Services& services, BeforeBytes beforeBytes = {})
+      : s_(services), beforeBytes_(std::move(beforeBytes)) {
+    ++*s_.underWay;
+  }
   ~Route() { --*s_.underWay; }
   Route(const Route&) = delete;
   Route& operator=(const Route&) = delete;
@@ -52,8 +55,16 @@ class StationPrinters::Route {
     s_.log.add(kPrint, message, std::move(detail), level);
   }
 
+  // Awaits the caller's step before the first byte of the ticket goes out, once for the route.
+  QCoro::Task<> aboutToSend() const {
+    if (!beforeBytes_ || *beforeDone_) co_return;
+    *beforeDone_ = true;
+    co_await beforeBytes_();
+  }
+
   // The paired Star printer when there is one and it takes the ticket, else the device's own roll.
   QCoro::Task<PrintResult> ownRoll(Receipt receipt, bool wide) const {
+    co_await aboutToSend();
     if (co_await s_.star.saved() && co_await s_.star.printReceipt(receipt)) {
       log(QStringLiteral("the till’s paired Star took it"), QStringLiteral("sent over the Star SDK"));
       co_return PrintResult(PrintOutcome::printed, QStringLiteral("the till’s paired Star printer"));
@@ -89,6 +100,7 @@ class StationPrinters::Route {
         log(QString::fromLatin1(EscPos::kTooLong), tooLong, LogLevel::warn);
         co_return SendAnswer{};
       }
+      co_await aboutToSend();
       if (printer.integrated() || printer.local())
         co_return SendAnswer{co_await s_.spooler.printRaw(printer.host(), bytes), false};
       co_await s_.link.sendRaw(printer.host(), printer.port(), bytes);
@@ -101,6 +113,8 @@ class StationPrinters::Route {
 
  private:
   const Services s_;
+  const BeforeBytes beforeBytes_;
+  const std::shared_ptr<bool> beforeDone_ = std::make_shared<bool>(false);
 };
 
 QCoro::Task<bool> StationPrinters::printFor(QString station, Receipt receipt) {
@@ -130,17 +144,21 @@ bool StationPrinters::reaches(const QString& station, bool leaveShopPrinters) co
          std::any_of(printers.begin(), printers.end(), [](const StationPrinter& p) { return !p.backup(); });
 }
 
-QCoro::Task<PrintResult> StationPrinters::printForResult(QString station, Receipt receipt, bool leaveShopPrinters) {
+QCoro::Task<PrintResult> StationPrinters::printForResult(QString station, Receipt receipt, bool leaveShopPrinters,
+                                                         BeforeBytes beforeBytes) {
   // The list and the services as they are now; nothing of this object is used after the first wait.
   const std::vector<StationPrinter> printers = usable(printers_, leaveShopPrinters);
   const bool integratedWide = this->integratedWide();
-  const Route route(services_);
+  const Route route(services_, std::move(beforeBytes));
   try {
     const QString s = StationPrinter::normalised(station);
 
-    if (StationPrinter::isCounter(s) && co_await route.services().star.printReceipt(receipt)) {
-      route.log(QStringLiteral("receipt printed on the till's own Star unit"));
-      co_return PrintResult(PrintOutcome::printed, QStringLiteral("the till's paired Star printer"));
+    if (StationPrinter::isCounter(s) && co_await route.services().star.saved()) {
+      co_await route.aboutToSend();
+      if (co_await route.services().star.printReceipt(receipt)) {
+        route.log(QStringLiteral("receipt printed on the till's own Star unit"));
+        co_return PrintResult(PrintOutcome::printed, QStringLiteral("the till's paired Star printer"));
+      }
     }
 
     std::vector<StationPrinter> targets;

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -77,7 +78,12 @@ class StationPrinters : public QObject {
   // otherwise `notSent`, with what the last printer tried said.
   // With `leaveShopPrinters`, the shop's network printers that the cloud gave every device (those the shop hub
   // prints each order it takes on) are left out: a device linked to the hub prints only on its own.
-  QCoro::Task<PrintResult> printForResult(QString station, Receipt receipt, bool leaveShopPrinters = false);
+  // `beforeBytes`, when given, is awaited once, right before the first byte of the ticket goes to any printer (after
+  // the status probe and the raster): a caller that must remember a print under way marks it there, so that a stop
+  // before it leaves nothing on paper and nothing marked.
+  using BeforeBytes = std::function<QCoro::Task<>()>;
+  QCoro::Task<PrintResult> printForResult(QString station, Receipt receipt, bool leaveShopPrinters = false,
+                                          BeforeBytes beforeBytes = {});
   // Whether a network or spooled printer would take a ticket of the station, leaving out the shop's printers as
   // `printForResult` does.
   bool reaches(const QString& station, bool leaveShopPrinters) const;

@@ -21,6 +21,11 @@ class FeedPrinting : public FeedTest {
   bool jobsReach(int n, int timeoutMs = 3000) {
     return waitUntil([&] { return kitchenJobs() >= n; }, timeoutMs);
   }
+  // Waits until the ticket of `key` is about to go to the kitchen printer: the status probe has had its connection
+  // and the print is marked again, as it is right before the ticket's first byte goes out.
+  bool aboutToSend(const QString& key) {
+    return waitUntil([&] { return memory->printing(key) && kitchen.connections().size() == 1; });
+  }
   // The preferences file as an application killed now leaves it.
   QByteArray prefsOnDisk() {
     prefs().flush();
@@ -338,7 +343,7 @@ TEST_F(FeedPrinting, ARestartInTheMiddleOfAPrintLeavesNoDuplicate) {
   kitchen.setStalled(true);  // takes the connection and stops reading: the print hangs with bytes on the way
   board(rows({orderRow("o1", "accepted", "CROW-1")}));
   readBoard();
-  ASSERT_TRUE(waitUntil([&] { return memory->printing("o1"); }));
+  ASSERT_TRUE(aboutToSend("o1"));
   // The application dies here: what is on disk now is all the next start finds.
   const QByteArray onDisk = prefsOnDisk();
   feed.reset();
@@ -362,14 +367,18 @@ TEST_F(FeedPrinting, TheMarkOfAPrintUnderWayIsOnDiskBeforeTheFirstByteGoesOut) {
   pairAs(deviceProfile("kitchen"));
   start();
   kitchen.setStalled(true);  // takes connections and reads nothing
+  // The file as it is when the printer takes the ticket's connection (the one after the status probe's), without
+  // asking the store to write anything.
+  std::optional<Json> stored;
+  QObject::connect(&kitchen, &FakeTcpPrinter::connectionTaken, [&](int index) {
+    QFile file(data.prefsFile());
+    if (index == 1 && !stored && file.open(QIODevice::ReadOnly))
+      stored = jr::parse(file.readAll().toStdString(), jr::kFileLimits);
+  });
   board(rows({orderRow("o1", "accepted", "CROW-1")}));
   readBoard();
-  ASSERT_TRUE(waitUntil([&] { return !kitchen.connections().isEmpty(); }));
-  // The file as it is now, without asking the store to write anything.
-  QFile file(data.prefsFile());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const auto stored = jr::parse(file.readAll().toStdString(), jr::kFileLimits);
-  ASSERT_TRUE(stored && stored->contains(FeedMemory::kKey));
+  ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }));
+  ASSERT_TRUE(stored->contains(FeedMemory::kKey));
   EXPECT_EQ((*stored)[FeedMemory::kKey]["printing"], Json::array({"o1"}));
 }
 
@@ -404,7 +413,7 @@ TEST_P(WaitingTicket, IsPrintedByTheNextFeedAndThePrintUnderWayIsNot) {
   const Json list = rows({orderRow("o1", "accepted", "CROW-1"), orderRow("o2", "accepted", "CROW-2")});
   board(list);
   readBoard();
-  ASSERT_TRUE(waitUntil([&] { return memory->printing("o1"); }));
+  ASSERT_TRUE(aboutToSend("o1"));
   const QByteArray onDisk = prefsOnDisk();
   feed.reset();
   ASSERT_TRUE(waitUntil([&] { return !memory->printing("o1"); }, 5000));

@@ -118,3 +118,54 @@ TEST(PrinterLinkWaits, APrinterThatHangsUpOnTheStatusQueryEndsTheProbeAtOnce) {
   ASSERT_EQ(printer.connections().size(), 1);
   EXPECT_EQ(printer.connections()[0], QByteArray::fromHex("100404"));
 }
+
+// ---- the status probe's answers --------------------------------------------------------------------------------
+
+// The probe against the answers a printer gives. A real-time status reply is one byte with fixed bits; as soon as an
+// answer's last byte has that shape the answer is complete, so a settle far longer than these tests may take shows
+// a probe that waited for more. Bytes of another shape before the reply (a stray null, a status back block) are
+// waited past, and the status is read from the reply that follows them.
+struct AnswerCase {
+  const char* name;
+  FakeTcpPrinter::Status status;
+  QByteArray stray;  // sent before the answer to DLE EOT 4, which follows 15 ms later
+  bool ready;
+};
+
+class StatusAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(StatusAnswers, TheAnswerEndsWithItsReplyAndTellsWhetherThePrinterCanPrint) {
+  const AnswerCase& c = GetParam();
+  const bool silent = c.status == FakeTcpPrinter::Status::silent;
+  FakeTcpPrinter printer;
+  printer.setStatus(c.status);
+  if (!c.stray.isEmpty()) printer.setSplitPaperAnswer(c.stray, 15);
+  PrinterTimeouts timeouts = kLongTimeouts;
+  timeouts.settleMs = kLong;
+  // A printer that answers nothing is waited for only as long as the first byte of an answer may take.
+  if (silent) timeouts.paperAnswerMs = 100;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(QCoro::waitFor(PrinterLink(timeouts).ready(printer.host(), printer.port())), c.ready);
+  EXPECT_LT(t.elapsed(), kPromptMs) << "the reply ends the answer, not the settle";
+  ASSERT_TRUE(printer.settle());
+  ASSERT_EQ(printer.connections().size(), 1);
+  // A printer that does not answer the paper query is not asked the other.
+  EXPECT_EQ(printer.connections()[0], silent ? QByteArray::fromHex("100404") : QByteArray::fromHex("100404100401"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StatusAnswers,
+    ::testing::Values(
+        AnswerCase{"ReplyAlone", FakeTcpPrinter::Status::ready, {}, true},
+        AnswerCase{"PaperNearItsEnd", FakeTcpPrinter::Status::paperLow, {}, true},
+        AnswerCase{"PaperEnd", FakeTcpPrinter::Status::paperEnd, {}, false},
+        AnswerCase{"Offline", FakeTcpPrinter::Status::offline, {}, false},
+        AnswerCase{"StrayNullThenReply", FakeTcpPrinter::Status::ready, QByteArray(1, '\0'), true},
+        // A status back block's four bytes (none of them shaped as a reply), then the paper answer.
+        AnswerCase{"StatusBackBlockThenReply", FakeTcpPrinter::Status::ready, QByteArray::fromHex("10000000"), true},
+        AnswerCase{"StatusBackBlockThenPaperEnd", FakeTcpPrinter::Status::paperEnd, QByteArray::fromHex("10000000"),
+                   false},
+        AnswerCase{"StrayNullThenOffline", FakeTcpPrinter::Status::offline, QByteArray(1, '\0'), false},
+        AnswerCase{"AnsweringNothing", FakeTcpPrinter::Status::silent, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -202,7 +202,7 @@ TEST_P(StatusProbe, ReadsThePrinterStatusFromTheLastByteOfTheAnswerToItsOwnQuery
   list->load();
   FakeTcpPrinter out;
   out.setStatus(c.status);
-  if (c.stray) out.setSplitPaperAnswer(*c.stray, 15);
+  if (c.stray) out.setSplitPaperAnswer(QByteArray(1, *c.stray), 15);
   list->add(StationPrinter(QStringLiteral("Kitchen"), out.host(), true, {.port = out.port()}));
 
   EXPECT_EQ(QCoro::waitFor(list->printFor(QStringLiteral("kitchen"), ticket())), c.prints);
@@ -219,8 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"SplitPaperNearItsEnd", Status::paperLow, '\x00', true},
                       ProbeCase{"SplitReady", Status::ready, '\x00', true},
                       ProbeCase{"SplitOffline", Status::offline, '\x00', false},
-                      // A stray byte that reads as "ready", then paper end: the printer is out of paper.
-                      ProbeCase{"StrayThenPaperEnd", Status::paperEnd, '\x12', false},
+                      // A stray byte that would read as "ready" (the first byte of a status back block), then
+                      // paper end: the printer is out of paper.
+                      ProbeCase{"StrayThenPaperEnd", Status::paperEnd, '\x10', false},
                       ProbeCase{"NullThenPaperEnd", Status::paperEnd, '\x00', false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -48,6 +48,7 @@ void FakeTcpPrinter::take() {
     connections_.push_back(Connection{socket});
     connections_.back().stalled = stalled_;
     socket->setParent(this);
+    Q_EMIT connectionTaken(index);
     if (stalled_) {
       // Keep the kernel's buffer small and never read, so that a sender soon has nowhere to put its bytes.
       socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
@@ -100,7 +101,7 @@ void FakeTcpPrinter::answer(Connection& c) {
     }
     if (n == 4 && splitPaper_) {
       // A stray byte first; the real answer follows in a write of its own after a pause.
-      c.socket->write(&stray_, 1);
+      c.socket->write(stray_);
       c.socket->flush();
       QTimer::singleShot(splitPauseMs_, c.socket, [socket = c.socket, reply] {
         if (socket->state() == QAbstractSocket::ConnectedState) socket->write(&reply, 1);

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 class QTcpSocket;
@@ -37,11 +38,11 @@ class FakeTcpPrinter : public QObject {
   quint16 port() const { return server_.serverPort(); }
 
   void setStatus(Status status) { status_ = status; }
-  // From now on the answer to DLE EOT 4 comes in two writes: `stray` at once, then the real answer `pauseMs`
-  // later. The answer to DLE EOT 1 still goes out as soon as its query arrives.
-  void setSplitPaperAnswer(char stray, int pauseMs = 15) {
+  // From now on the answer to DLE EOT 4 comes in two writes: `stray` at once (a stray byte, or a status back
+  // block), then the real answer `pauseMs` later. The answer to DLE EOT 1 still goes out as soon as its query arrives.
+  void setSplitPaperAnswer(QByteArray stray, int pauseMs = 15) {
     splitPaper_ = true;
-    stray_ = stray;
+    stray_ = std::move(stray);
     splitPauseMs_ = pauseMs;
   }
   // From now on, connections are taken and nothing is read from them: the listener takes a small receive buffer,
@@ -70,6 +71,8 @@ class FakeTcpPrinter : public QObject {
   static bool onlyStatusQueries(const QByteArray& bytes);
 
  Q_SIGNALS:
+  // A connection was taken from the listener, before any of its bytes were read.
+  void connectionTaken(int index);
   void connectionFinished(int index);
 
  private:
@@ -89,7 +92,7 @@ class FakeTcpPrinter : public QObject {
   QTcpServer server_;
   Status status_ = Status::ready;
   bool splitPaper_ = false;
-  char stray_ = 0;
+  QByteArray stray_;
   int splitPauseMs_ = 15;
   bool stalled_ = false;
   int hangUpAfter_ = 0;

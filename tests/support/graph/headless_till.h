@@ -37,13 +37,13 @@ inline QCoro::Task<> endOnFailure(QCoro::Task<> work) {
 }
 
 struct HeadlessTill {
-  explicit HeadlessTill(const QString& folder)
+  explicit HeadlessTill(const QString& folder, PrinterTimeouts printerTimeouts = {})
       : prefs(QDir(folder).filePath(QStringLiteral("preferences.json"))),
         log(prefs, clock, QString()),
         graph(GraphRoots{clock, secrets, [this]() -> Preferences& { return prefs; },
                          [this]() -> DevLog& { return log; }}) {
     log.load();
-    graph.makeServices();
+    graph.makeServices(printerTimeouts);
   }
   ~HeadlessTill() {
     feed.reset();
