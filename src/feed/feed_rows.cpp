@@ -68,7 +68,9 @@ BoardRead readBoard(const QByteArray& body, bool keepRows) {
   const auto start = text.find_first_not_of(" \t\r\n");
   const bool withCursor = start != std::string_view::npos && text[start] == '{';
   Json rest;
-  const jr::ListParsed parsed = withCursor ? jr::readListIn(text, "orders", each, rest, jr::kFileLimits)
+  // The ids of a read of what changed go straight into the list the merge takes, never standing as JSON.
+  const std::function<void(Json&&)> eachId = [&](Json&& id) { read.ids.push_back(jr::textOf(id)); };
+  const jr::ListParsed parsed = withCursor ? jr::readListsIn(text, "orders", each, "ids", eachId, rest, jr::kFileLimits)
                                            : jr::readList(text, each, jr::kFileLimits);
   if (parsed.refusal != jr::Refusal::none)
     throw JsonError("the order board is " + jr::refusalText(parsed).toStdString());
@@ -77,12 +79,12 @@ BoardRead readBoard(const QByteArray& body, bool keepRows) {
     read.version = jr::integer(rest, {"version"});
     read.partial = !jr::trueOnly(rest, {"full"});
     if (read.partial) {
-      const Json* ids = jr::list(rest, {"ids"});
-      if (!read.version || !ids) throw JsonError("the order board's changes name no cursor or no orders");
-      read.ids.reserve(qsizetype(ids->size()));
-      for (const Json& id : *ids) read.ids.push_back(jr::textOf(id));
+      if (!read.version || !jr::list(rest, {"ids"}))
+        throw JsonError("the order board's changes name no cursor or no orders");
+      read.ids.squeeze();
     }
   }
+  if (!read.partial) read.ids.clear();
   return read;
 }
 

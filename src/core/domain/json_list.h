@@ -29,6 +29,11 @@ ListParsed readList(std::string_view text, const std::function<void(Json&& entry
 // (with an empty list under `key`). `list` is false unless the text is a map holding a list under `key`.
 ListParsed readListIn(std::string_view text, std::string_view key, const std::function<void(Json&& entry)>& each,
                       Json& rest, ParseLimits limits = kFileLimits);
+// The same for two lists of the top map: the entries under `key` go to `each`, those under `otherKey` to
+// `eachOther` (both left empty in `rest`); `list` is about the list under `key`.
+ListParsed readListsIn(std::string_view text, std::string_view key, const std::function<void(Json&& entry)>& each,
+                       std::string_view otherKey, const std::function<void(Json&& entry)>& eachOther, Json& rest,
+                       ParseLimits limits = kFileLimits);
 // The refusal as `refusalText` words it.
 QString refusalText(const ListParsed& parsed);
 

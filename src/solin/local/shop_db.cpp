@@ -111,6 +111,10 @@ std::shared_ptr<ShopDb> ShopDb::openIn(const QString& folder, const Clock& clock
   shop->db_->setBusyTimeout(5000);
   shop->db_->exec("PRAGMA journal_mode = WAL");
   shop->db_->exec("PRAGMA synchronous = FULL");
+  // The reads that touch many pages (the day's orders, a report) go through the whole table once, more than any
+  // cache would keep; the pages read again soon (the schema, the indexes' upper levels, today's last orders) fit
+  // in a small one. The system's file cache keeps the rest at hand.
+  shop->db_->exec("PRAGMA cache_size = -512");
   shop->db_->exec(kSchema);
   for (const char* field : indexedFields())
     shop->db_->exec(std::string("CREATE INDEX IF NOT EXISTS docs_by_") + field + " ON docs(coll, json_extract(json, '$." +

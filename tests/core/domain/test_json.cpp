@@ -166,3 +166,34 @@ TEST(Json, AListIsReadOneEntryAtATime) {
   EXPECT_EQ(big.refusal, jr::Refusal::tooBig);
   EXPECT_EQ(jr::refusalText(big), "larger than this device reads (7 bytes)");
 }
+
+// Two lists of a map are handed over entry by entry, each to its own caller, whichever comes first; the map's other
+// fields (and the two lists, left empty) stay in what is built.
+TEST(Json, TwoListsOfAMapAreReadOneEntryAtATime) {
+  struct Case {
+    const char* text;
+    bool list;
+    std::vector<std::string> orders;
+    std::vector<std::string> ids;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {R"({"version":3,"ids":["a","b"],"orders":[{"_id":"a","x":[1]}],"full":false})", true,
+       {R"({"_id":"a","x":[1]})"}, {R"("a")", R"("b")"}, R"({"version":3,"ids":[],"orders":[],"full":false})"},
+      {R"({"orders":[1,2],"ids":[]})", true, {"1", "2"}, {}, R"({"orders":[],"ids":[]})"},
+      {R"({"ids":["a"],"other":["b"]})", false, {}, {R"("a")"}, R"({"ids":[],"other":["b"]})"},
+      {R"({"orders":{"ids":[1]},"x":{"orders":[2]}})", false, {}, {}, R"({"orders":{"ids":[1]},"x":{"orders":[2]}})"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> orders, ids;
+    Json rest;
+    const jr::ListParsed parsed = jr::readListsIn(
+        c.text, "orders", [&](Json&& e) { orders.push_back(e.dump()); }, "ids",
+        [&](Json&& e) { ids.push_back(e.dump()); }, rest);
+    EXPECT_EQ(parsed.refusal, jr::Refusal::none) << c.text;
+    EXPECT_EQ(parsed.list, c.list) << c.text;
+    EXPECT_EQ(orders, c.orders) << c.text;
+    EXPECT_EQ(ids, c.ids) << c.text;
+    EXPECT_EQ(rest.dump(), c.rest) << c.text;
+  }
+}
