@@ -271,6 +271,8 @@ QString guestName(const Json& order) {
 
 QString typeWord(const Json& order) {
   if (jr::textOr(order, {"orderType"}).toLower() == QLatin1String("delivery")) return QStringLiteral("DELIVERY");
+  // A round rung at a table (on a till or a waiter's handset) is eaten in, though it carries no order-level flag.
+  if (jr::textOr(order, {"orderType"}).toLower() == QLatin1String("table")) return QStringLiteral("EAT IN");
   if (jr::trueOnly(order, {"eatIn"}) || jr::textOr(order, {"comment"}).toUpper().contains(QStringLiteral("EAT IN")))
     return QStringLiteral("EAT IN");
   return QStringLiteral("TAKEAWAY");

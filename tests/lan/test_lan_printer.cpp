@@ -186,6 +186,11 @@ TEST(HubTicket, TheOrderType) {
       {R"({"eatIn": true})", "EAT IN"},
       {R"({"eatIn": "yes"})", "TAKEAWAY"},
       {R"({})", "TAKEAWAY"},
+      // Rounds rung at a table carry no eat-in flag of their own.
+      {R"({"orderType": "table", "tableNumber": "5"})", "EAT IN"},
+      {R"({"orderType": "Table", "tableNumber": "Counter"})", "EAT IN"},
+      {R"({"orderType": "table"})", "EAT IN"},
+      {R"({"orderType": "delivery", "eatIn": true})", "DELIVERY"},
   };
   for (auto [order, word] : cases)
     EXPECT_TRUE(ticketOf(Json::parse(order)).contains(QByteArray("\x1d\x21\x22") + word + "\n")) << order;
