@@ -10,6 +10,7 @@
 #include "lan/lan_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -114,6 +115,35 @@ QString HubDay::journalNew(const QString& id, const Json& payload, const QString
   return callout;
 }
 
+bool HubDay::bookPaymentOf(const QString& id, const Json& payload, const QString& from) {
+  const Json* payment = jr::field(payload, "payment");
+  if (!payment || !payment->is_object()) return false;
+  const QString ref = trimmedText(*payment, {"providerRef"});
+  const Json* amount = jr::field(*payment, "amount");
+  if (ref.isEmpty() || !amount || !amount->is_number()) return false;
+  const double money = amount->get<double>();
+  if (!std::isfinite(money) || money <= 0.004) return false;
+  const std::int64_t now = clock_.nowMs();
+  // One booking per payment: a payment some till has already told the hub of is not booked again.
+  for (const Json& t : store_.takings(now - kDayMs, now + kDayMs))
+    if (jr::textOr(t, {"providerRef"}) == ref) return false;
+  Json line = Json::object();
+  line["id"] = ss(QStringLiteral("order-") + id);
+  line["kind"] = "taken";
+  line["at"] = ss(isoUtc(now));
+  line["amount"] = money;
+  line["method"] = ss(jr::textOr(*payment, {"method"}, QStringLiteral("card")));
+  line["provider"] = ss(jr::textOr(*payment, {"provider"}));
+  line["providerRef"] = ss(ref);
+  line["label"] = ss(jr::textOr(payload, {"deviceName"}, from));
+  line["table"] = "";
+  line["staff"] = "";
+  line["device"] = ss(from);
+  line["orders"] = Json::array({ss(id)});
+  store_.writeTaking(jr::textOf(line["id"]), now, line);
+  return true;
+}
+
 std::optional<Json> HubDay::takenAlready(const QString& id) const {
   if (!seen_.contains(id)) return std::nullopt;
   return againOf(id);
@@ -121,6 +151,7 @@ std::optional<Json> HubDay::takenAlready(const QString& id) const {
 
 void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std::size_t, const Json&)>& answer) {
   std::vector<QString> callouts(batch.size());
+  std::vector<char> booked(batch.size(), 0);   // the order brought its payment into the day book
   std::vector<char> earlier(batch.size(), 0);  // taken on an earlier trading day: a repeat, nothing is written
   std::vector<char> unread(batch.size(), 0);   // the look-up for an earlier copy failed
   std::vector<std::function<void()>> actions;
@@ -128,11 +159,14 @@ void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (batch[i].repeat) continue;
     actionOf[i] = actions.size();
-    actions.push_back([this, &batch, &callouts, &earlier, &unread, i] {
-      if (takenBefore(batch[i].id, unread[i]))
+    actions.push_back([this, &batch, &callouts, &booked, &earlier, &unread, i] {
+      booked[i] = 0;
+      if (takenBefore(batch[i].id, unread[i])) {
         earlier[i] = 1;
-      else
+      } else {
         callouts[i] = journalNew(batch[i].id, batch[i].payload, batch[i].from);
+        booked[i] = bookPaymentOf(batch[i].id, batch[i].payload, batch[i].from) ? 1 : 0;
+      }
     });
   }
   std::vector<std::optional<QString>> failures;
@@ -181,6 +215,7 @@ void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std
   }
   makeEntries();
   if (!taken.empty()) ordersChanged();
+  if (std::any_of(taken.begin(), taken.end(), [&](std::size_t i) { return booked[i] != 0; })) bookChanged();
   for (std::size_t i : taken) {
     const ArrivedOrder& in = batch[i];
     try {

@@ -123,6 +123,10 @@ class HubDay {
   // transaction; its callout.
   // Journals a new order with its number and who sent it; its tickets are due until the hub has printed them.
   QString journalNew(const QString& id, const Json& payload, const QString& from);
+  // An order a screen sends already paid at a card machine of its own (the kiosk's) carries the payment: it is
+  // booked in the day book with the order, inside the caller's transaction, so that the day's takings hold it. True
+  // when a payment was booked.
+  bool bookPaymentOf(const QString& id, const Json& payload, const QString& from);
   // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
   // `unread` set.
   bool takenBefore(const QString& id, char& unread);
@@ -151,6 +155,9 @@ class HubDay {
   // `what` (with %1 for the order) says in the log what could not be written down.
   void markOrders(const QSet<QString>& ids, const char* field, const char* value, const QString& what);
   void taken(const Json& payment);
+  // A payment taken at the counter for named orders (no table): once today's counter payments for exactly those
+  // orders cover their money, the orders are paid.
+  void markCovered(const Json& payment);
   void takingRefunded(const Json& message);
   void receiptPrinted(const Json& message, const QString& device);
   void writeLine(const Json& taking);

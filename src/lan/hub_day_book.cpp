@@ -259,7 +259,46 @@ void HubDay::taken(const Json& payment) {
     say(QStringLiteral("could not write payment ") + id + QStringLiteral(" down: ") + QString::fromUtf8(e.what()));
     return;
   }
+  try {
+    markCovered(entry);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not tell whether payment ") + id + QStringLiteral(" pays its orders: ") +
+        QString::fromUtf8(e.what()));
+  }
   bookChanged();
+}
+
+void HubDay::markCovered(const Json& payment) {
+  // A table's orders are paid when its tab closes; a payment at the counter names the orders it pays.
+  if (!trimmedText(payment, {"table"}).isEmpty() || emptyList(payment, "orders")) return;
+  const auto keyOf = [](const Json& t) {
+    QStringList ids;
+    for (const Json& o : t["orders"]) ids << jr::textOf(o);
+    ids.removeDuplicates();
+    ids.sort();
+    return ids;
+  };
+  const QStringList ids = keyOf(payment);
+  double total = 0;
+  bool priced = true;
+  for (const QString& cid : ids) {
+    const auto pos = takenIndex_.constFind(cid);
+    if (pos == takenIndex_.cend()) return;  // not an order of this day's
+    const Json* amount = jr::field(taken_[*pos], "totalAmount");
+    if (!amount || !amount->is_number()) priced = false;
+    else total += amount->get<double>();
+  }
+  if (!priced || !std::isfinite(total) || total <= 0) return;
+  double paid = 0;
+  const std::int64_t start = callouts_->tradingDayStart();
+  for (const Json& t : store_.takings(start, start + kDayMs)) {
+    if (!trimmedText(t, {"table"}).isEmpty() || emptyList(t, "orders") || keyOf(t) != ids) continue;
+    double refunded = 0;
+    if (const Json* r = jr::field(t, "refunds"); r && r->is_array())
+      for (const Json& back : *r) refunded += jr::numberOr(back, {"amount"}, 0);
+    paid += jr::numberOr(t, {"amount"}, 0) - refunded;
+  }
+  if (paid >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
 }
 
 void HubDay::takingRefunded(const Json& m) {

@@ -15,6 +15,7 @@
 #include <QWebSocketServer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -850,6 +851,12 @@ void LanServer::order(Link& link, Json& m) {
   } else if (m.contains("order") && !m["order"].is_null()) {
     if (!m["order"].is_object()) throw JsonError("\"order\" is not a map");
     payload = std::move(m["order"]);
+  }
+  // A screen that does not price its orders (the kiosk) sends the amount beside them: the day's figures count it.
+  if (const Json* total = jr::field(m, "total");
+      total && total->is_number() && std::isfinite(total->get<double>()) && total->get<double>() >= 0) {
+    const Json* own = jr::field(payload, "totalAmount");
+    if (!own || !own->is_number()) payload["totalAmount"] = total->get<double>();
   }
   host_.prepare(payload);
   const bool repeat = holdsOrder(id);

@@ -1053,8 +1053,8 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   // The day's last orders reach the records and the kitchen has bumped every one to ready (or the waiter has
   // collected it).
   std::map<QString, StoredOrder> stored;
-  // A kiosk order its customer paid for at the counter never shows on the kitchen display (its ticket prints):
-  // until it does, such an order still "received" is counted and shown, not waited for.
+  // A kiosk order its customer paid for at the counter shows on the kitchen display once the till took the money:
+  // one still "received" at the end is named.
   const auto unseenByKitchen = [](const StoredOrder& o) {
     return o.clientId.startsWith(QLatin1String("kiosk-")) && o.status == QLatin1String("received") &&
            jr::textOr(o.body, {"paymentMethod"}) != QLatin1String("card_online");
@@ -1063,7 +1063,7 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
     stored = cloud_->orders();
     if (int(stored.size()) < confirmed_) return false;
     for (const auto& [cid, o] : stored)
-      if (statusRank(o.status) < statusRank(QStringLiteral("ready")) && !unseenByKitchen(o)) return false;
+      if (statusRank(o.status) < statusRank(QStringLiteral("ready"))) return false;
     return true;
   };
   EXPECT_TRUE(waitUntil([&] {
@@ -1088,6 +1088,7 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
       std::printf("%s (number %s, paid at the counter) never showed on the kitchen display\n", qPrintable(cid),
                   qPrintable(o.number));
     }
+  EXPECT_EQ(neverOnKitchen, 0) << "kiosk orders paid at the counter that never reached the kitchen display";
 
   // Every order a till confirmed is in the records once. One that is not is named with the till that sent it, the
   // moment it was made (its client id carries it) and the kills around that moment.
@@ -1258,7 +1259,7 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
       return screen.get("signageCallCard", "visible").toBool() &&
              lastReady.contains(digitsOf(screen.get("callNumber", "text").toString())) &&
              screen.get("callState", "text").toString() == QLatin1String("READY") &&
-             (neverOnKitchen > 0 || !screen.get("callWaiting", "visible").toBool());
+             !screen.get("callWaiting", "visible").toBool();
     };
     const auto left = 12000 - std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::steady_clock::now() - lastChange).count();
@@ -1275,19 +1276,13 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   // Each till's day report adds up to the records to the penny: every order rung and paid in cash, nothing owed.
   qint64 dayPence = 0;
   qint64 cashPence = 0;  // what went into the drawers: all but what the kiosk's card machine took
-  qint64 kioskPence = 0;
-  qint64 kioskCardPence = 0;
   for (const auto& [cid, o] : stored) {
     const qint64 p = std::llround(o.total * 100);
     dayPence += p;
     const bool card = jr::textOr(o.body, {"paymentMethod"}) == QLatin1String("card_online");
     if (!card) cashPence += p;
-    if (cid.startsWith(QLatin1String("kiosk-"))) kioskPence += p;
-    if (card) kioskCardPence += p;
   }
-  // The tills' day reports leave the kiosk's orders out of what was rung up, and what its card machine took out of
-  // what was taken: until they count them, a report short by exactly those is counted and shown, not failed.
-  int shortReports = 0;
+  // Both tills' reports are the shop's: the kiosk's orders are rung up, and what its card machine took is taken.
   const auto pence = [](const QString& shown) {
     QString digits = shown;
     digits.remove(QRegularExpression(QStringLiteral("[^0-9.\\-]")));
@@ -1336,17 +1331,7 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
       return pence(drawer()) == cashPence && pence(tile("TAKEN")) == taken && pence(tile("RUNG UP")) == rung &&
              tile("ORDERS") == QString::number(stored.size()) && pence(tile("STILL OWED")) == 0;
     };
-    bool kioskLeftOut = false;
-    const bool adds = waitUntil([&] {
-      if (addsUp(dayPence, dayPence)) return true;
-      kioskLeftOut = kioskPence > 0 && addsUp(dayPence - kioskPence, dayPence - kioskCardPence);
-      return kioskLeftOut;
-    }, 20000);
-    if (kioskLeftOut) {
-      ++shortReports;
-      std::printf("%s's day report leaves out the kiosk: rung %s, taken %s of %lldp\n", qPrintable(key),
-                  qPrintable(tile("RUNG UP")), qPrintable(tile("TAKEN")), static_cast<long long>(dayPence));
-    }
+    const bool adds = waitUntil([&] { return addsUp(dayPence, dayPence); }, 20000);
     EXPECT_TRUE(adds) << key.toStdString() << "'s day report: rung " << tile("RUNG UP").toStdString() << ", taken "
                       << tile("TAKEN").toStdString() << ", " << tile("ORDERS").toStdString() << " orders, owed "
                       << tile("STILL OWED").toStdString() << ", " << drawer().toStdString()
@@ -1394,10 +1379,10 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   std::printf("memory: %s\n", qPrintable(memory.join(", ")));
   std::printf("confirmed: %d stored: %d duplicates: %d lost: %d reposted: %d kills: %d printed twice: %d "
               "never printed: %d went back and on: %d board settled: %lld ms card charges without an order: %d "
-              "never on the kitchen display: %d day reports without the kiosk: %d\n",
+              "never on the kitchen display: %d\n",
               confirmed_, int(stored.size()), std::max(0, int(stored.size()) - confirmed_),
               std::max(0, confirmed_ - int(stored.size())), reposted, killed_, twice, never, wentBack,
-              static_cast<long long>(settleMs), chargesWithoutOrder, neverOnKitchen, shortReports);
+              static_cast<long long>(settleMs), chargesWithoutOrder, neverOnKitchen);
 }
 
 }  // namespace

@@ -307,6 +307,96 @@ TEST_F(BookTest, AtStartPaymentsThatFallShortMarkNothing) {
   EXPECT_EQ(room().orders()[0]["paymentStatus"], "unpaid");
 }
 
+// ---- a kiosk's orders in the day ------------------------------------------------------------------------------
+
+// A kiosk order to be paid at the counter: the kiosk sends its amount beside it, and the counter's payment for it
+// (naming the order, no table) makes it paid in every screen's list once the money covers it, across a restart too.
+TEST_F(BookTest, ACounterPaymentForAKioskOrderMakesItPaidOnceItCoversIt) {
+  struct Case {
+    const char* name;
+    std::vector<double> payments;  // taken at the counter for the order, in turn
+    double refunded;               // given back from the first
+    bool paid;
+  };
+  const std::vector<Case> cases = {
+      {"one payment", {12.5}, 0, true},
+      {"two payments", {5, 7.496}, 0, true},
+      {"short", {12.4}, 0, false},
+      {"given back", {12.5}, 1, false},
+  };
+  startRoom();
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string cid = "kiosk-" + std::to_string(++n);
+    auto& kiosk = joined("Kiosk");
+    Json order = orderMessage(QString::fromStdString(cid),
+                              Json{{"orderType", "collection"}, {"source", "kiosk"}, {"paymentMethod", "pay_at_counter"}});
+    order["total"] = 12.5;
+    kiosk.sendJson(order);
+    ASSERT_TRUE(kiosk.waitFor("ack"));
+    const auto shown = [&] {
+      for (const Json& o : room().day().everything())
+        if (o["clientOrderId"] == cid) return o;
+      return Json();
+    };
+    EXPECT_EQ(shown()["totalAmount"], 12.5) << "the day counts the kiosk's amount";
+    EXPECT_EQ(shown()["paymentStatus"], "unpaid");
+    auto& till = joined("Till");
+    for (std::size_t i = 0; i < k.payments.size(); ++i) {
+      Json p{{"id", cid + "-pay-" + std::to_string(i)}, {"amount", k.payments[i]}, {"method", "cash"},
+             {"table", ""}, {"orders", Json::array({cid})}};
+      if (i == 0 && k.refunded > 0) p["refunds"] = Json::array({{{"amount", k.refunded}}});
+      taken(till, p);
+    }
+    EXPECT_EQ(shown()["paymentStatus"], k.paid ? "paid" : "unpaid");
+    if (k.paid) {
+      EXPECT_TRUE(kiosk.waitFor("orders", 3000, [&](const Json& m) {
+        for (const Json& o : m["orders"])
+          if (o["clientOrderId"] == cid) return o["paymentStatus"] == "paid";
+        return false;
+      })) << "every screen, the kitchen's too, hears it is paid";
+    }
+  }
+  restart();
+  for (const Json& o : room().orders())
+    EXPECT_EQ(o["paymentStatus"], jr::textOr(o, {"clientOrderId"}) == QLatin1String("kiosk-1") ||
+                                          jr::textOr(o, {"clientOrderId"}) == QLatin1String("kiosk-2")
+                                      ? "paid"
+                                      : "unpaid")
+        << o.dump();
+  EXPECT_EQ(room().orders().at(0)["totalAmount"], 12.5) << "the amount is journalled with the order";
+}
+
+// A kiosk order paid at the kiosk's own card machine brings its payment into the day book, once; an order that names
+// its own price keeps it, and one without a card payment books nothing.
+TEST_F(BookTest, AKioskOrderPaidByCardIsBookedInTheDayOnce) {
+  startRoom();
+  auto& kiosk = joined("Kiosk");
+  const Json card{{"method", "card"}, {"amount", 9.75}, {"provider", "dojo"}, {"providerRef", "sale-77"}};
+  Json paid = orderMessage("k-card", Json{{"source", "kiosk"}, {"alreadyPaid", true}, {"cardRef", "sale-77"},
+                                          {"payment", card}, {"totalAmount", 9.75}});
+  paid["total"] = 1;  // the order's own price stands
+  kiosk.sendJson(paid);
+  ASSERT_TRUE(kiosk.waitFor("ack"));
+  kiosk.sendJson(orderMessage("k-card", Json{{"payment", card}}));  // sent again: a repeat
+  ASSERT_TRUE(kiosk.waitFor("ack", 3000, [](const Json& m) { return m.value("again", false); }));
+  kiosk.sendJson(orderMessage("k-counter", Json{{"source", "kiosk"}}));
+  ASSERT_TRUE(kiosk.waitFor("ack", 3000, [](const Json& m) { return m["clientOrderId"] == "k-counter"; }));
+  ASSERT_TRUE(kiosk.settle());
+  EXPECT_EQ(room().orders().at(0)["totalAmount"], 9.75);
+  EXPECT_FALSE(room().orders().at(1).contains("totalAmount"));
+  const std::vector<Json> book = todays();
+  ASSERT_EQ(book.size(), 1u);
+  EXPECT_EQ(book[0]["amount"], 9.75);
+  EXPECT_EQ(book[0]["method"], "card");
+  EXPECT_EQ(book[0]["providerRef"], "sale-77");
+  EXPECT_EQ(book[0]["orders"], Json::array({"k-card"}));
+  const std::vector<Json> told = kiosk.messagesOf("takings");
+  ASSERT_EQ(told.size(), 1u) << "the day's takings are told once, with the order";
+  EXPECT_EQ(told[0]["takings"].size(), 1u);
+}
+
 // ---- menu and sold-out items -------------------------------------------------------------------------------------
 
 TEST_F(BookTest, TheSameMenuVersionIsHandedOnce) {
