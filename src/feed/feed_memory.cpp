@@ -30,7 +30,16 @@ FeedMemory::~FeedMemory() {
 }
 
 qint64 FeedMemory::today() const {
-  return trading_day::dayOf(clock_.now(), options_.dayStartHour).toJulianDay();
+  // Asked for every order of every list: the local time is read again only once the trading day may have changed.
+  const std::int64_t nowMs = clock_.nowMs();
+  if (nowMs >= dayFromMs_ && nowMs < dayToMs_) return dayCached_;
+  const QDateTime now = clock_.now();
+  const QDate day = trading_day::dayOf(now, options_.dayStartHour);
+  dayCached_ = day.toJulianDay();
+  dayFromMs_ = trading_day::dayStart(now, options_.dayStartHour).toMSecsSinceEpoch();
+  dayToMs_ = trading_day::dayEnd(now, options_.dayStartHour).toMSecsSinceEpoch();
+  if (nowMs < dayFromMs_ || nowMs >= dayToMs_) dayToMs_ = dayFromMs_;  // readings that disagree: not kept
+  return dayCached_;
 }
 
 void FeedMemory::load() {

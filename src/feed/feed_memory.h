@@ -138,6 +138,9 @@ class FeedMemory : public QObject {
   std::optional<QDateTime> aliveAt_;
   std::int64_t aliveStoredMs_ = 0;
   qint64 prunedDay_ = 0;
+  // The trading day last worked out and the span of epoch milliseconds it covers.
+  mutable qint64 dayCached_ = 0;
+  mutable std::int64_t dayFromMs_ = 0, dayToMs_ = 0;
   bool saveQueued_ = false;
   // The stored forms, kept up to date as the memory changes: a write costs what changed since the last one.
   DayLists seenLists_, cancelLists_;
