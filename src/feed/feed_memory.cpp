@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <iterator>
 
 namespace tavrin {
 
@@ -29,7 +30,16 @@ FeedMemory::~FeedMemory() {
 }
 
 qint64 FeedMemory::today() const {
-  return trading_day::dayOf(clock_.now(), options_.dayStartHour).toJulianDay();
+  // Asked for every order of every list: the local time is read again only once the trading day may have changed.
+  const std::int64_t nowMs = clock_.nowMs();
+  if (nowMs >= dayFromMs_ && nowMs < dayToMs_) return dayCached_;
+  const QDateTime now = clock_.now();
+  const QDate day = trading_day::dayOf(now, options_.dayStartHour);
+  dayCached_ = day.toJulianDay();
+  dayFromMs_ = trading_day::dayStart(now, options_.dayStartHour).toMSecsSinceEpoch();
+  dayToMs_ = trading_day::dayEnd(now, options_.dayStartHour).toMSecsSinceEpoch();
+  if (nowMs < dayFromMs_ || nowMs >= dayToMs_) dayToMs_ = dayFromMs_;  // readings that disagree: not kept
+  return dayCached_;
 }
 
 void FeedMemory::load() {
@@ -58,7 +68,7 @@ void FeedMemory::load() {
   };
   readDays("seen", seen_);
   readDays("cancels", cancels_);
-  daysStale_ = true;
+  seenLists_.stale = cancelLists_.stale = true;
   if (const auto it = m.find("retry"); it != m.end() && it->is_array()) {
     for (const Json& r : *it) {
       if (!r.is_object()) continue;
@@ -74,6 +84,7 @@ void FeedMemory::load() {
       } catch (const std::exception&) {
       }
       retries_.insert(retry.key, retry);
+      retryChanged(retry.key);
     }
   }
   if (const auto it = m.find("aliveAt"); it != m.end() && it->is_string())
@@ -84,7 +95,10 @@ void FeedMemory::load() {
     for (const Json& k : *it)
       if (k.is_string() && !k.get<std::string>().empty()) unsure << jr::qs(k.get<std::string>());
   if (!unsure.isEmpty()) {
-    for (const QString& key : unsure) retries_.remove(key);
+    for (const QString& key : unsure) {
+      retries_.remove(key);
+      retryChanged(key);
+    }
     log_.add(kPrint,
              QStringLiteral("A kitchen ticket was being printed when the till stopped; it is not printed again"),
              unsure.join(QStringLiteral(", ")), LogLevel::warn);
@@ -102,16 +116,15 @@ void FeedMemory::see(const QStringList& keys) {
     auto it = seen_.find(key);
     if (it == seen_.end()) {
       seen_.insert(key, day);
+      tagged(seenLists_, key, day, true);
       changed = true;
     } else if (*it != day) {
       *it = day;
+      tagged(seenLists_, key, day, false);
       changed = true;
     }
   }
-  if (changed) {
-    daysStale_ = true;
-    save();
-  }
+  if (changed) save();
 }
 
 void FeedMemory::seeCancel(const QString& id) {
@@ -119,8 +132,9 @@ void FeedMemory::seeCancel(const QString& id) {
   const qint64 day = today();
   auto it = cancels_.find(id);
   if (it != cancels_.end() && *it == day) return;
+  const bool added = it == cancels_.end();
   cancels_.insert(id, day);
-  daysStale_ = true;
+  tagged(cancelLists_, id, day, added);
   save();
 }
 
@@ -131,6 +145,7 @@ void FeedMemory::owe(const QString& key, const QStringList& keys) {
   r.keys = keys;
   r.lastTry = clock_.now();  // owed today: kept through a restart until this trading day ends
   retries_.insert(key, r);
+  retryChanged(key);
   save();
 }
 
@@ -150,6 +165,7 @@ QCoro::Task<bool> FeedMemory::beginPrint(const QString& key) {
 void FeedMemory::printDone(const QString& key) {
   const bool a = printing_.remove(key);
   const bool b = retries_.remove(key) > 0;
+  if (b) retryChanged(key);
   if (a || b) save();
 }
 
@@ -164,11 +180,15 @@ void FeedMemory::printFailed(const QString& key, const QStringList& keys) {
   r.keys = keys;
   r.tries += 1;
   r.lastTry = clock_.now();
+  retryChanged(key);
   save();
 }
 
 void FeedMemory::dropRetry(const QString& key) {
-  if (retries_.remove(key) > 0) save();
+  if (retries_.remove(key) > 0) {
+    retryChanged(key);
+    save();
+  }
 }
 
 void FeedMemory::alive(bool force) {
@@ -199,24 +219,28 @@ void FeedMemory::pruneNow(const QSet<QString>& present) {
   prunedDay_ = day;
   const qint64 oldest = day - 1;
   bool changed = false;
-  auto cut = [&](QHash<QString, qint64>& tags) {
+  auto cut = [&](QHash<QString, qint64>& tags, DayLists& lists) {
     for (auto it = tags.begin(); it != tags.end();) {
       if (*it < oldest && !present.contains(it.key())) {
         it = tags.erase(it);
+        lists.stale = true;
+        lists.shared.reset();
         changed = true;
       } else {
         ++it;
       }
     }
   };
-  cut(seen_);
-  cut(cancels_);
+  cut(seen_, seenLists_);
+  cut(cancels_, cancelLists_);
   for (auto it = retries_.begin(); it != retries_.end();) {
     const qint64 tried = it->lastTry.isValid()
                              ? trading_day::dayOf(it->lastTry, options_.dayStartHour).toJulianDay()
                              : 0;
     if (tried < day) {  // a ticket is retried only within the trading day it failed in
+      const QString key = it.key();
       it = retries_.erase(it);
+      retryChanged(key);
       changed = true;
     } else {
       ++it;
@@ -224,45 +248,77 @@ void FeedMemory::pruneNow(const QSet<QString>& present) {
   }
   seen_.squeeze();
   cancels_.squeeze();
-  if (changed) {
-    daysStale_ = true;
-    save();
+  if (changed) save();
+}
+
+Json FeedMemory::byDay(const QHash<QString, qint64>& tags) {
+  QMap<qint64, QStringList> days;
+  for (auto it = tags.cbegin(); it != tags.cend(); ++it) days[it.value()] << it.key();
+  Json out = Json::object();
+  for (auto it = days.cbegin(); it != days.cend(); ++it) {
+    Json keys = Json::array();
+    for (const QString& k : it.value()) keys.push_back(jr::ss(k));
+    out[jr::ss(trading_day::keyOf(QDate::fromJulianDay(it.key())))] = std::move(keys);
+  }
+  return out;
+}
+
+void FeedMemory::tagged(DayLists& lists, const QString& key, qint64 day, bool added) {
+  lists.shared.reset();
+  if (lists.stale) return;
+  // A key that moved day leaves its old day's list: the lists are made again at the next write.
+  if (!added) {
+    lists.stale = true;
+    return;
+  }
+  const std::string dayKey = jr::ss(trading_day::keyOf(QDate::fromJulianDay(day)));
+  if (auto it = lists.days.find(dayKey); it != lists.days.end()) {
+    it->push_back(jr::ss(key));
+  } else if (lists.days.empty() || std::prev(lists.days.end()).key() < dayKey) {
+    // ISO day keys order as their days: a later day goes last, where a full rebuild puts it.
+    lists.days[dayKey] = Json::array({jr::ss(key)});
+  } else {
+    lists.stale = true;  // an earlier day (the clock went back): kept in order by a full rebuild
   }
 }
 
-std::vector<std::pair<std::string, std::shared_ptr<const Json>>> FeedMemory::toMembers() const {
-  auto byDay = [](const QHash<QString, qint64>& tags) {
-    QMap<qint64, QStringList> days;
-    for (auto it = tags.cbegin(); it != tags.cend(); ++it) days[it.value()] << it.key();
-    Json out = Json::object();
-    for (auto it = days.cbegin(); it != days.cend(); ++it) {
-      Json keys = Json::array();
-      for (const QString& k : it.value()) keys.push_back(jr::ss(k));
-      out[jr::ss(trading_day::keyOf(QDate::fromJulianDay(it.key())))] = std::move(keys);
-    }
-    return out;
-  };
-  std::vector<std::pair<std::string, std::shared_ptr<const Json>>> m;
-  if (daysStale_ || !seenJson_ || !cancelsJson_) {
-    seenJson_ = std::make_shared<const Json>(byDay(seen_));
-    cancelsJson_ = std::make_shared<const Json>(byDay(cancels_));
-    daysStale_ = false;
+std::shared_ptr<const Json> FeedMemory::storedDays(DayLists& lists, const QHash<QString, qint64>& tags) {
+  if (lists.stale) {
+    lists.days = byDay(tags);
+    lists.stale = false;
+    lists.shared.reset();
   }
-  m.emplace_back("seen", seenJson_);
-  m.emplace_back("cancels", cancelsJson_);
+  if (!lists.shared) lists.shared = std::make_shared<const Json>(lists.days);
+  return lists.shared;
+}
+
+Json FeedMemory::retryItem(const Retry& r) {
+  Json keys = Json::array();
+  for (const QString& k : r.keys) keys.push_back(jr::ss(k));
+  return Json{{"key", jr::ss(r.key)}, {"keys", std::move(keys)}, {"tries", r.tries}, {"at", jr::ss(isoOf(r.lastTry))}};
+}
+
+void FeedMemory::retryChanged(const QString& key) {
+  retryJson_.reset();
+  if (auto it = retries_.constFind(key); it != retries_.cend())
+    retryItems_.insert(key, retryItem(*it));
+  else
+    retryItems_.remove(key);
+}
+
+std::vector<std::pair<std::string, std::shared_ptr<const Json>>> FeedMemory::toMembers() {
+  std::vector<std::pair<std::string, std::shared_ptr<const Json>>> m;
+  m.emplace_back("seen", storedDays(seenLists_, seen_));
+  m.emplace_back("cancels", storedDays(cancelLists_, cancels_));
   Json printing = Json::array();
   for (const QString& k : printing_) printing.push_back(jr::ss(k));
   m.emplace_back("printing", std::make_shared<const Json>(std::move(printing)));
-  Json retry = Json::array();
-  for (const Retry& r : retries_) {
-    Json keys = Json::array();
-    for (const QString& k : r.keys) keys.push_back(jr::ss(k));
-    retry.push_back(Json{{"key", jr::ss(r.key)},
-                         {"keys", std::move(keys)},
-                         {"tries", r.tries},
-                         {"at", jr::ss(isoOf(r.lastTry))}});
+  if (!retryJson_) {
+    Json retry = Json::array();
+    for (auto it = retryItems_.cbegin(); it != retryItems_.cend(); ++it) retry.push_back(it.value());
+    retryJson_ = std::make_shared<const Json>(std::move(retry));
   }
-  m.emplace_back("retry", std::make_shared<const Json>(std::move(retry)));
+  m.emplace_back("retry", retryJson_);
   if (aliveAt_) m.emplace_back("aliveAt", std::make_shared<const Json>(jr::ss(isoOf(*aliveAt_))));
   return m;
 }

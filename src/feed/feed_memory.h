@@ -111,8 +111,21 @@ class FeedMemory : public QObject {
   qint64 today() const;
 
  private:
-  // The stored object member by member; the day lists are shared with the store until they change.
-  std::vector<std::pair<std::string, std::shared_ptr<const Json>>> toMembers() const;
+  // The stored form of a key → day table ("seen", "cancels"): day key → keys, days in order. A key new to the
+  // table is added to its day's list; after a key moved day or was dropped the lists are made again from the table.
+  struct DayLists {
+    Json days = Json::object();
+    bool stale = true;
+    std::shared_ptr<const Json> shared;  // `days` as last handed to the store; reset when `days` changes
+  };
+  static void tagged(DayLists& lists, const QString& key, qint64 day, bool added);
+  static std::shared_ptr<const Json> storedDays(DayLists& lists, const QHash<QString, qint64>& tags);
+  static Json byDay(const QHash<QString, qint64>& tags);
+  static Json retryItem(const Retry& r);
+  void retryChanged(const QString& key);  // after retries_[key] was added, changed or dropped
+
+  // The stored object member by member; what did not change since the last write is shared with the store.
+  std::vector<std::pair<std::string, std::shared_ptr<const Json>>> toMembers();
   void save();                    // gathered onto the next turn of the event loop
   void writeNow();                // into the preferences (their writer puts it on disk)
 
@@ -128,10 +141,14 @@ class FeedMemory : public QObject {
   std::optional<QDateTime> aliveAt_;
   std::int64_t aliveStoredMs_ = 0;
   qint64 prunedDay_ = 0;
+  // The trading day last worked out and the span of epoch milliseconds it covers.
+  mutable qint64 dayCached_ = 0;
+  mutable std::int64_t dayFromMs_ = 0, dayToMs_ = 0;
   bool saveQueued_ = false;
-  // The stored form of `seen_` and `cancels_`, made again only after they change (a print's marks do not).
-  mutable std::shared_ptr<const Json> seenJson_, cancelsJson_;
-  mutable bool daysStale_ = true;
+  // The stored forms, kept up to date as the memory changes: a write costs what changed since the last one.
+  DayLists seenLists_, cancelLists_;
+  QHash<QString, Json> retryItems_;  // key → the stored entry of retries_[key]
+  std::shared_ptr<const Json> retryJson_;
 };
 
 }  // namespace tavrin
