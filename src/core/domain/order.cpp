@@ -87,13 +87,6 @@ void _shareList(List& list) {
       std::equal_to<>());
 }
 
-bool _sameLine(const OrderItem& a, const OrderItem& b) {
-  return a.name == b.name && a.quantity == b.quantity && a.subtotal == b.subtotal && a.optionLabels == b.optionLabels &&
-         a.pricedOptions == b.pricedOptions && a.optionPairs == b.optionPairs && a.removedLabels == b.removedLabels &&
-         a.note == b.note && a.station == b.station && a.eatIn == b.eatIn && a.seat == b.seat &&
-         a.allergens == b.allergens;
-}
-
 void _shareLines(QList<OrderItem>& lines) {
   thread_local RecentLists<QList<OrderItem>> recent;
   recent.share(
@@ -103,7 +96,7 @@ void _shareLines(QList<OrderItem>& lines) {
         for (const OrderItem& e : l) h = qHashMulti(h, e.name, e.quantity, e.subtotal);
         return h;
       },
-      _sameLine);
+      std::equal_to<>());
 }
 
 QString _word(const Json& v) { return v.is_string() ? _intern(v.get_ref<const std::string&>()) : jr::textOf(v); }

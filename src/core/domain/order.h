@@ -85,6 +85,8 @@ struct OrderItem {
   // As sent: neither trimmed nor made unique.
   QStringList allergens;
 
+  bool operator==(const OrderItem&) const = default;
+
   static OrderItem fromJson(const Json& m);
 
   // The kitchen notes of the line: its note (unless it is a "Person " note), then the texts of its "✎ " options.

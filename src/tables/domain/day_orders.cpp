@@ -26,12 +26,6 @@ bool sameRemoved(const RemovedLine& a, const RemovedLine& b) {
 
 bool sameStep(const StatusStep& a, const StatusStep& b) { return a.at == b.at && a.by == b.by && a.status == b.status; }
 
-bool sameItem(const OrderItem& a, const OrderItem& b) {
-  return a.name == b.name && a.quantity == b.quantity && a.subtotal == b.subtotal && a.optionLabels == b.optionLabels &&
-         a.pricedOptions == b.pricedOptions && a.optionPairs == b.optionPairs && a.removedLabels == b.removedLabels &&
-         a.note == b.note && a.station == b.station && a.eatIn == b.eatIn && a.seat == b.seat && a.allergens == b.allergens;
-}
-
 bool isRefund(const Order& o) { return o.paymentStatus.contains(QLatin1String("refund")); }
 
 // Oldest first; an order without a time takes `missing`.
@@ -102,7 +96,7 @@ bool sameOrder(const Order& a, const Order& b) {
          a.tableNumber == b.tableNumber && a.pickupAt == b.pickupAt && a.total == b.total &&
          a.serviceCharge == b.serviceCharge && a.currency == b.currency && a.customerName == b.customerName &&
          a.customerPhone == b.customerPhone && a.customerEmail == b.customerEmail && a.cardName == b.cardName &&
-         sameLists(a.items, b.items, sameItem) && a.createdAt == b.createdAt && a.source == b.source &&
+         a.items == b.items && a.createdAt == b.createdAt && a.source == b.source &&
          a.deviceName == b.deviceName && a.note == b.note && a.takenBy == b.takenBy &&
          a.cancelReason == b.cancelReason && a.cardUnconfirmed == b.cardUnconfirmed && a.paidAt == b.paidAt &&
          sameLists(a.payments, b.payments, samePayment) && a.cardRefundable == b.cardRefundable &&
