@@ -85,6 +85,30 @@ TEST_F(PayScreenTest, NoAnswerWithinTheLimitCancelsAndGoesToTheFirstPage) {
   EXPECT_TRUE(finished->isEmpty());
 }
 
+// A customer sent on while the machine is still taking the sale (a slow answer to the start): the sale, once it has
+// started, is cancelled at the machine rather than left waiting there for the next customer's card.
+class PaySentOnWhileStarting : public PayBench, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PaySentOnWhileStarting, TheSaleIsCancelledOnceItStarts) {
+  const bool byLimit = GetParam();
+  startWithBasket();
+  cloud.respond("POST", "/api/device/terminal/sale", ScriptedResponse::json({{"at", "s-9"}}, 202).delay(1500));
+  cloud.respond("GET", "/api/device/terminal/status", ScriptedResponse::json(running()));
+  PayScreenState& p = openPay(byLimit ? 50 : 240000);
+  ASSERT_TRUE(waitUntil([&] { return sales() == 1; }));
+  if (byLimit)
+    ASSERT_TRUE(waitUntil([&] { return firstPage->size() == 1; }));
+  else
+    p.back();
+  ASSERT_TRUE(waitUntil([&] { return requests("POST", "/api/device/terminal/cancel") == 1; }));
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/terminal/cancel").at(0).json()["at"], "s-9");
+  EXPECT_FALSE(p.saleRunning());
+  EXPECT_TRUE(finished->isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pay, PaySentOnWhileStarting, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ByTheTimeLimit" : "ByBack"; });
+
 TEST_F(PayScreenTest, ASaleTheMachineCannotConfirmGoesToTheCounterMarkedSo) {
   startWithBasket();
   machine({{"finished", true}, {"ok", false}, {"result", "TIMED_OUT"}});

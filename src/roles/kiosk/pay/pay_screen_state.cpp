@@ -177,8 +177,9 @@ QCoro::Task<> PayScreenState::startPayment() {
   co_await scope_(state_->refreshHeldSale(amount));
   const SaleStart started = co_await scope_(state_->startCardPaymentForAmount(amount));
   starting_ = false;
-  if (done_) {
-    // A finish came first (paid elsewhere): the new sale is not wanted.
+  if (done_ || left_ || !open_) {
+    // A finish came first (paid elsewhere), or the customer was sent on while the machine was still taking the
+    // sale: the new sale is not wanted, and is not left waiting for a card at the machine.
     if (started.at) cancelAtMachine(*started.at);
     notify();
     co_return;
@@ -199,6 +200,7 @@ void PayScreenState::tryAgain() {
 
 void PayScreenState::back() {
   if (!open_ || done_) return;
+  left_ = true;
   if (handle_) {
     cancelAtMachine(*handle_);
     handle_.reset();
@@ -395,9 +397,13 @@ QCoro::Task<> PayScreenState::paidElsewhere() {
 void PayScreenState::limitFired(bool cancelled) {
   if (!open_ || done_) return;
   if (cancelled) {
-    if (!handle_) Q_EMIT leave();
+    if (!handle_) {
+      left_ = true;
+      Q_EMIT leave();
+    }
     return;
   }
+  left_ = true;
   if (handle_) {
     cancelAtMachine(*handle_);
     handle_.reset();

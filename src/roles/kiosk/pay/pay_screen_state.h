@@ -147,6 +147,8 @@ class PayScreenState : public QObject {
   bool closed_ = false;
   bool starting_ = false;
   bool done_ = false;
+  // The customer was sent on (back, or the time limit) while a sale may still have been starting at the machine.
+  bool left_ = false;
   int tries_ = 0;
   std::optional<QString> handle_;
   bool inFlight_ = false;
