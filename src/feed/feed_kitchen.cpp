@@ -257,7 +257,7 @@ QCoro::Task<> FeedKitchen::printAndRemember(Planned p, Remembered r) {
       anywhere = anywhere || !p.printers->printers().empty();
       // Nothing is on paper yet: the mark goes while the printers are asked whether they can print and the ticket
       // is drawn, and comes back right before the first byte goes out. A stop in between leaves the ticket owed.
-      memory.printNotStarted(r.key);
+      co_await memory.printNotStarted(r.key);
       StationPrinters::BeforeBytes mark = [memory = &memory, key = r.key] { return markPrinting(memory, key); };
       const PrintResult viaStation =
           co_await p.printers->printForResult(p.station, *p.stationTicket, p.hubPrints, std::move(mark));

@@ -153,6 +153,10 @@ QCoro::Task<bool> FeedMemory::beginPrint(const QString& key) {
   if (key.isEmpty()) co_return true;
   printing_.insert(key);
   writeNow();
+  co_return co_await onDisk();
+}
+
+QCoro::Task<bool> FeedMemory::onDisk() {
   Preferences& prefs = prefs_;
   QPointer<DevLog> log(&log_);
   const bool kept = co_await prefs.written();
@@ -169,8 +173,11 @@ void FeedMemory::printDone(const QString& key) {
   if (a || b) save();
 }
 
-void FeedMemory::printNotStarted(const QString& key) {
-  if (printing_.remove(key)) writeNow();
+QCoro::Task<> FeedMemory::printNotStarted(const QString& key) {
+  if (!printing_.remove(key)) co_return;
+  writeNow();
+  // On disk before the printers are asked anything: a stop while they are asked must find the ticket owed.
+  co_await onDisk();
 }
 
 void FeedMemory::printFailed(const QString& key, const QStringList& keys) {

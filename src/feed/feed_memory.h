@@ -79,9 +79,9 @@ class FeedMemory : public QObject {
   // Marks a print under way; ends once the mark is on disk (false when it could not be written, which is logged).
   QCoro::Task<bool> beginPrint(const QString& key);
   bool printing(const QString& key) const { return printing_.contains(key); }
-  // The print under way put nothing on any printer: its mark goes (written at once), and the ticket stays owed, so
-  // that a stop before the next mark leaves it to the next feed to print.
-  void printNotStarted(const QString& key);
+  // The print under way put nothing on any printer: its mark goes, and the ticket stays owed, so that a stop before
+  // the next mark leaves it to the next feed to print; ends once that is on disk.
+  QCoro::Task<> printNotStarted(const QString& key);
   // The print ended with the ticket handed to a printer (or possibly on paper): no retry.
   void printDone(const QString& key);
   // The print did not reach any printer: one more try counted.
@@ -127,6 +127,8 @@ class FeedMemory : public QObject {
   // The stored object member by member; what did not change since the last write is shared with the store.
   std::vector<std::pair<std::string, std::shared_ptr<const Json>>> toMembers();
   void save();                    // gathered onto the next turn of the event loop
+  // Once what is written so far is on disk: false when it could not be written, which is logged.
+  QCoro::Task<bool> onDisk();
   void writeNow();                // into the preferences (their writer puts it on disk)
 
   Preferences& prefs_;
