@@ -177,20 +177,14 @@ FocusScope {
         }
     }
 
-    // Online orders not yet seen, above everything; the notice is made when the first one comes.
-    Loader {
+    // Online orders not yet seen, above everything.
+    WebArrivalNotice {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        active: false
-        readonly property bool wanted: tabs.arrivalTitle !== ""
-        onWantedChanged: if (wanted) active = true
-        Component.onCompleted: if (wanted) active = true
-        sourceComponent: WebArrivalNotice {
-            title: tabs.arrivalTitle
-            onOpen: tabs.openArrivals()
-            onDismiss: tabs.dismissArrivals()
-        }
+        title: tabs.arrivalTitle
+        onOpen: tabs.openArrivals()
+        onDismiss: tabs.dismissArrivals()
     }
 
     Binding {
