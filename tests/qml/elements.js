@@ -54,3 +54,17 @@ function polishing(test, item) {
             return true
     return false
 }
+
+// Whether a shown tile under `item` is still fading to its colour: the choosers' tiles animate `color` to their
+// `fill` when chosen, and a picture taken then shows a colour between the old and the new.
+function fading(item) {
+    if (!item || item.visible === false)
+        return false
+    if (item.fill !== undefined && item.color !== undefined && !Qt.colorEqual(item.fill, item.color))
+        return true
+    const kids = item.children || []
+    for (let i = 0; i < kids.length; ++i)
+        if (fading(kids[i]))
+            return true
+    return false
+}

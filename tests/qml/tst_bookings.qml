@@ -89,13 +89,34 @@ Item {
             win().contentItem.width = w
             win().contentItem.height = h
         }
-        // Looks once the screen is still: the book's answer is in, nothing waits to be laid out, and no row of a
-        // list rebuilt by a late answer still stands on screen beside its new one.
+        // Whether two rows of the bookings list lie over each other: a row the list has let go of but not yet
+        // destroyed keeps its place in the items while no longer drawn, where another row now stands.
+        function rowsOverlap() {
+            const boxes = []
+            for (const id of ["p1", "c1", "a1", "s1", "f1", "x1", "n1"]) {
+                const row = item("reservationRow." + id)
+                if (row)
+                    boxes.push(row.mapToItem(null, 0, 0, row.width, row.height))
+            }
+            for (let i = 0; i < boxes.length; ++i)
+                for (let j = i + 1; j < boxes.length; ++j)
+                    if (boxes[i].y < boxes[j].y + boxes[j].height && boxes[j].y < boxes[i].y + boxes[i].height
+                            && boxes[i].x < boxes[j].x + boxes[j].width && boxes[j].x < boxes[i].x + boxes[i].width)
+                        return true
+            return false
+        }
+        // Looks once the screen is still: the book's answer is in, nothing waits to be laid out, no row lies over
+        // another, no tile still fades to its colour, and no row of a list rebuilt by a late answer still stands on
+        // screen beside its new one.
         function settled() {
             const book = scene.app ? scene.app.reservations : null
             if (book && book.loading)
                 return false
             if (E.polishing(test, win().contentItem))
+                return false
+            if (rowsOverlap())
+                return false
+            if (E.fading(win().contentItem))
                 return false
             for (const id of ["p1", "c1", "a1", "s1", "f1", "x1", "n1"])
                 if (E.texts(win().contentItem, "reservationRow." + id + ".status.text").length > 1)
