@@ -15,6 +15,7 @@
 #include "lan/scripted_cloud.h"
 #include "support/await.h"
 #include "support/killed_host.h"
+#include "support/tapped_changes.h"
 #include "support/test_env.h"
 
 #include "feed_env.h"
@@ -33,7 +34,7 @@ using namespace tavrin::test;
 namespace {
 
 // One status change of one station: "status station".
-using Changes = std::map<QString, QStringList>;  // order id → its changes, in order
+using Changes = TapChanges;
 
 // One run of the headless board, its lines read as they come.
 class BoardHost : public KilledHost {
@@ -64,52 +65,7 @@ class BoardHost : public KilledHost {
   Changes& tapped_;
 };
 
-struct Tally {
-  int logged = 0;
-  int lost = 0;
-  int duplicates = 0;
-  int outOfOrder = 0;
-};
-
-// Each order's tapped changes against what reached the records and what the queue holds, in that order: every
-// tapped change must be there, in the order of the taps; what is there more often than it was tapped is a
-// duplicate.
-Tally compare(const Changes& tapped, const Changes& atCloud, const Changes& queued) {
-  Tally t;
-  for (const auto& [id, changes] : tapped) {
-    QStringList there = atCloud.count(id) ? atCloud.at(id) : QStringList{};
-    if (queued.count(id)) there += queued.at(id);
-    t.logged += int(changes.size());
-    // In order: the tapped changes are a subsequence of what is there.
-    qsizetype k = 0;
-    bool inOrder = true;
-    for (const QString& c : changes) {
-      while (k < there.size() && there[k] != c) ++k;
-      if (k++ >= there.size()) inOrder = false;
-    }
-    std::map<QString, int> counts;
-    for (const QString& c : changes) ++counts[c];
-    for (const QString& c : there) --counts[c];
-    bool missing = false;
-    for (const auto& [c, n] : counts) {
-      if (n > 0) {
-        t.lost += n;
-        missing = true;
-      } else {
-        t.duplicates -= n;
-      }
-    }
-    if (!inOrder && !missing) {
-      ++t.outOfOrder;
-      ADD_FAILURE() << "out of order for " << id.toStdString() << ": tapped " << changes.join(", ").toStdString()
-                    << "; there " << there.join(", ").toStdString();
-    }
-    if (missing)
-      ADD_FAILURE() << "lost for " << id.toStdString() << ": tapped " << changes.join(", ").toStdString()
-                    << "; there " << there.join(", ").toStdString();
-  }
-  return t;
-}
+using Tally = TapTally;
 
 }  // namespace
 
@@ -177,7 +133,7 @@ TEST(BoardDurability, NoTappedStatusChangeIsLostAcrossKills) {
   Tally afterKills;
   // What a start holds: every change tapped before is at the records or in the queue it starts with.
   const auto check = [&](const BoardHost& host) {
-    const Tally t = compare(tapped, atCloud, host.queued);
+    const Tally t = compareTaps(tapped, atCloud, host.queued);
     afterKills.lost = std::max(afterKills.lost, t.lost);
     afterKills.outOfOrder = std::max(afterKills.outOfOrder, t.outOfOrder);
     return t.lost == 0 && t.outOfOrder == 0;
@@ -208,7 +164,7 @@ TEST(BoardDurability, NoTappedStatusChangeIsLostAcrossKills) {
   check(last);
   ASSERT_TRUE(waitUntil([&] { return last.idle || last.ended(); }, 60000));
   EXPECT_TRUE(last.idle);
-  const Tally end = compare(tapped, atCloud, {});
+  const Tally end = compareTaps(tapped, atCloud, {});
   std::cout << "kills: " << kills << " logged: " << end.logged << " lost: " << std::max(afterKills.lost, end.lost)
             << " duplicates: " << end.duplicates << std::endl;
   EXPECT_EQ(afterKills.lost, 0);

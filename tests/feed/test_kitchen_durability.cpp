@@ -15,6 +15,7 @@
 #include "lan/scripted_cloud.h"
 #include "support/await.h"
 #include "support/killed_host.h"
+#include "support/tapped_changes.h"
 #include "support/test_env.h"
 
 #include "feed_env.h"
@@ -34,7 +35,7 @@ using namespace tavrin::test;
 namespace {
 
 // One display's changes: order id → "status station[ undo]", in order.
-using Changes = std::map<QString, QStringList>;
+using Changes = TapChanges;
 
 const QString kStations[] = {QStringLiteral("grill"), QStringLiteral("bar")};
 
@@ -72,55 +73,7 @@ class KitchenHost : public KilledHost {
   Changes& tapped_;
 };
 
-struct Tally {
-  int logged = 0;
-  int takenBack = 0;
-  int lost = 0;
-  int duplicates = 0;
-  int outOfOrder = 0;
-};
-
-// Each order's tapped changes against what reached the records and what the queue holds, in that order: every
-// tapped change must be there, in the order of the taps; what is there more often than it was tapped is a
-// duplicate.
-Tally compare(const Changes& tapped, const Changes& atCloud, const Changes& queued) {
-  Tally t;
-  for (const auto& [id, changes] : tapped) {
-    QStringList there = atCloud.count(id) ? atCloud.at(id) : QStringList{};
-    if (queued.count(id)) there += queued.at(id);
-    t.logged += int(changes.size());
-    for (const QString& c : changes)
-      if (c.endsWith(QLatin1String(" undo"))) ++t.takenBack;
-    // In order: the tapped changes are a subsequence of what is there.
-    qsizetype k = 0;
-    bool inOrder = true;
-    for (const QString& c : changes) {
-      while (k < there.size() && there[k] != c) ++k;
-      if (k++ >= there.size()) inOrder = false;
-    }
-    std::map<QString, int> counts;
-    for (const QString& c : changes) ++counts[c];
-    for (const QString& c : there) --counts[c];
-    bool missing = false;
-    for (const auto& [c, n] : counts) {
-      if (n > 0) {
-        t.lost += n;
-        missing = true;
-      } else {
-        t.duplicates -= n;
-      }
-    }
-    if (!inOrder && !missing) {
-      ++t.outOfOrder;
-      ADD_FAILURE() << "out of order for " << id.toStdString() << ": tapped " << changes.join(", ").toStdString()
-                    << "; there " << there.join(", ").toStdString();
-    }
-    if (missing)
-      ADD_FAILURE() << "lost for " << id.toStdString() << ": tapped " << changes.join(", ").toStdString()
-                    << "; there " << there.join(", ").toStdString();
-  }
-  return t;
-}
+using Tally = TapTally;
 
 }  // namespace
 
@@ -189,7 +142,7 @@ TEST(KitchenDurability, NoBumpOrTakeBackIsLostAcrossKills) {
   Tally afterKills;
   // What a start holds: every change that display tapped before is at the records or in the queue it starts with.
   const auto check = [&](const KitchenHost& host) {
-    const Tally t = compare(tapped[host.station], atCloud[host.station], host.queued);
+    const Tally t = compareTaps(tapped[host.station], atCloud[host.station], host.queued);
     if (t.lost) ADD_FAILURE() << "set aside at " << host.station.toStdString() << ": " << host.dead.join(", ").toStdString();
     afterKills.lost = std::max(afterKills.lost, t.lost);
     afterKills.outOfOrder = std::max(afterKills.outOfOrder, t.outOfOrder);
@@ -252,7 +205,7 @@ TEST(KitchenDurability, NoBumpOrTakeBackIsLostAcrossKills) {
   }
   Tally end;
   for (const QString& station : kStations) {
-    const Tally t = compare(tapped[station], atCloud[station], {});
+    const Tally t = compareTaps(tapped[station], atCloud[station], {});
     end.logged += t.logged;
     end.takenBack += t.takenBack;
     end.lost += t.lost;
