@@ -11,7 +11,7 @@
 //    the script engine's garbage collected before each reading, and the timers still alive and still running
 //    afterwards (every QObject made or destroyed is seen through Qt's object hooks).
 #include "bench_memory.h"
-#include "kiosk_frames.h"
+#include "stepped_frames.h"
 #include "kiosk_state/kiosk_env.h"
 #include "qml_test_services.h"
 #include "roles/kiosk/checkout/checkout_link.h"

@@ -18,7 +18,7 @@
 //    adds flying, an item's sheet answered and added, back to the attract screen): resident memory after the first
 //    10 and after all of them.
 #include "bench_memory.h"
-#include "kiosk_frames.h"
+#include "stepped_frames.h"
 #include "qml_test_services.h"
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"

@@ -30,6 +30,8 @@
 #include "support/shell/shell_bench.h"
 #include "support/test_env.h"
 
+#include "stepped_frames.h"
+
 #include <QAnimationDriver>
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,23 +62,10 @@ Q_IMPORT_QML_PLUGIN(Tavrin_SignagePlugin)
 
 using namespace tavrin;
 using namespace tavrin::test;
+using namespace tavrin::bench;
 
 namespace {
 
-// Frames are drawn on the UI thread, one whenever the benchmark asks, so that a frame's work is measured whole.
-[[maybe_unused]] const bool kBasicLoop = [] {
-  qputenv("QSG_RENDER_LOOP", "basic");
-  return true;
-}();
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto at = std::size_t(std::clamp(std::ceil(p * double(v.size())) - 1, 0.0, double(v.size() - 1)));
-  return v[at];
-}
-double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 const QDateTime kNoon(QDate(2026, 3, 2), QTime(12, 0));
 
@@ -167,62 +156,6 @@ struct Screens {
   }
 };
 
-// Advances every animation by exactly the step it is told, and only then.
-class SteppedAnimations : public QAnimationDriver {
- public:
-  void step(int ms) {
-    elapsed_ += ms;
-    advance();
-  }
-  qint64 elapsed() const override { return elapsed_; }
-
- private:
-  qint64 elapsed_ = 0;
-};
-
-// Each frame's work: the animation step, and the window's frame from its update request to the frame swapped.
-class FrameWork : public QObject {
- public:
-  explicit FrameWork(QQuickWindow& window) : window_(window) {
-    window.installEventFilter(this);
-    swapped_ = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
-      if (frame_.isValid()) lastFrame_ = msSince(frame_);
-      frame_.invalidate();
-      drawn_ = true;
-    }, Qt::DirectConnection);
-  }
-  ~FrameWork() override {
-    QObject::disconnect(swapped_);
-    window_.removeEventFilter(this);
-  }
-  // One step of `ms` and the frame it draws; false when no frame came.
-  bool step(SteppedAnimations& driver, int ms) {
-    drawn_ = false;
-    QElapsedTimer t;
-    t.start();
-    driver.step(ms);
-    const double stepMs = msSince(t);
-    window_.update();
-    if (!waitUntil([&] { return drawn_; }, 10000)) return false;
-    frames.push_back(stepMs + lastFrame_);
-    return true;
-  }
-  std::vector<double> frames;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::UpdateRequest) frame_.start();
-    return false;
-  }
-
- private:
-  QQuickWindow& window_;
-  QMetaObject::Connection swapped_;
-  QElapsedTimer frame_;
-  double lastFrame_ = 0;
-  bool drawn_ = false;
-};
-
 // Every frame, and apart the first frame after each change (which makes what the change brought: a chip, a
 // picture's layer) and the frames of the animation after it.
 void frameCounters(benchmark::State& state, const std::vector<double>& frames, int perChange, QQuickWindow& window) {
@@ -233,12 +166,7 @@ void frameCounters(benchmark::State& state, const std::vector<double>& frames, i
   state.counters["animation_frame_ms_p50"] = percentile(rest, 0.50);
   state.counters["animation_frame_ms_p99"] = percentile(rest, 0.99);
   state.counters["animation_frame_ms_worst"] = worst(rest);
-  state.counters["graphics_api"] = double(window.rendererInterface()->graphicsApi());
-  state.counters["frames"] = double(frames.size());
-  state.counters["frame_ms_p50"] = percentile(frames, 0.50);
-  state.counters["frame_ms_p99"] = percentile(frames, 0.99);
-  state.counters["frame_ms_worst"] = worst(frames);
-  state.counters["frames_over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
+  bench::frameCounters(state, frames, window);
 }
 
 // A full-screen picture of its own for each advert, as a camera would give it.

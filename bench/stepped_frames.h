@@ -1,5 +1,5 @@
 #pragma once
-// Frames of the kiosk's screens drawn offscreen and stepped frame by frame: an animation driver that moves every
+// Frames of a screen drawn offscreen and stepped frame by frame: an animation driver that moves every
 // animation by exactly the step it is told, the measure of each frame's work (the animation step, then polish,
 // synchronisation and drawing, from the window's update request to the frame swapped) and the counters a frame
 // benchmark reports (p50, p99, worst, frames over 16 ms). The basic render loop draws on the UI thread, so each
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tavrin::bench {
@@ -26,10 +27,12 @@ namespace tavrin::bench {
   return true;
 }();
 
+// The nearest-rank percentile.
 inline double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+  const auto at = std::size_t(std::clamp(std::ceil(p * double(v.size())) - 1, 0.0, double(v.size() - 1)));
+  return v[at];
 }
 inline double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 inline double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
