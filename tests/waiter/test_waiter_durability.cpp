@@ -13,7 +13,7 @@
 #include "lan/scripted_cloud.h"
 #include "support/await.h"
 #include "support/fake_http_server.h"
-#include "support/killed_host.h"
+#include "support/rung_host.h"
 #include "support/test_env.h"
 
 #include <QHostAddress>
@@ -38,31 +38,10 @@ Json waiterWithHub(int hubPort) {
   return profile;
 }
 
-class Host : public KilledHost {
- public:
+// One run of the headless handset.
+struct Host : RungHost {
   Host(const QString& folder, const QString& cloud, quint32 seed, bool drain, std::set<QString>& rung)
-      : KilledHost(QStringLiteral(TAVRIN_WAITER_HOST), arguments(folder, cloud, seed, drain),
-                   [this](const QString& line) { read(line); }, withoutScreen()),
-        rung_(rung) {}
-  bool ready = false;
-  bool idle = false;
-  int rungHere = 0;
-
- private:
-  static QStringList arguments(const QString& folder, const QString& cloud, quint32 seed, bool drain) {
-    QStringList args{"--data", folder, "--cloud", cloud, "--seed", QString::number(seed)};
-    if (drain) args << "--drain";
-    return args;
-  }
-  void read(const QString& line) {
-    if (line == "READY") ready = true;
-    else if (line == "IDLE") idle = true;
-    else if (line.startsWith("RUNG ")) {
-      rung_.insert(line.mid(5));
-      ++rungHere;
-    }
-  }
-  std::set<QString>& rung_;
+      : RungHost(QStringLiteral(TAVRIN_WAITER_HOST), folder, cloud, seed, drain, rung) {}
 };
 
 }  // namespace
