@@ -344,6 +344,8 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   d["status"] = "closed";
   d.erase("linked");
   d.erase("roomTold");
+  d.erase("roomLetGo");
+  d.erase("recordsTold");
   d.erase("closeSynced");
   d["payment"] = jr::ss(method);
   if (serviceCounts) d["service"] = options.service;
@@ -354,8 +356,9 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
   d["paidAmount"] = paid;
   d["payments"] = Json::array();
   d["totalAmount"] = 0;
-  // On disk first (the save may tell the room itself); then the hub, which tells the records. The close stays in the
-  // book until the room no longer lists the table: a till stopped before its word reached the hub tells it again.
+  // On disk first (the save may tell the room itself); then the hub, and the records from the synchronisation. The
+  // close stays in the book until the records have it and the room no longer lists the table: a till stopped before
+  // its word reached either tells it again.
   co_await c_.scope(book_.save());
   if (linkUp) {
     if (!jr::trueOnly(d, {"roomTold"})) link_.send(Json{{"type", "tab"}, {"tab", closing}});

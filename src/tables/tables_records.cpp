@@ -255,12 +255,11 @@ QCoro::Task<bool> TablesRecords::syncRun() {
     }
 
     // Close.
-    // A close told to the room is the hub's to tell the records (the room's word settles it). One the room has not
-    // heard yet (a till stopped between writing the close and telling the hub) goes to the records from here; with a
-    // hub in the shop the document stays in the book until the room no longer lists the sitting, else the room's open
-    // copy would come back on the floor as owing.
-    if (tabs::isClosedDoc(*doc) && !jr::trueOnly(*doc, {"closeSynced"}) && !jr::trueOnly(*doc, {"roomTold"}) &&
-        !jr::trueOnly(*doc, {"recordsTold"})) {
+    // The records hear of a close from this till, whether or not the room was told of it too: the hub keeps the
+    // room and marks the sitting's orders paid in its own day, but tells the records nothing of a table. With a hub
+    // in the shop the document stays in the book until the room no longer lists the sitting as well ("roomLetGo"),
+    // else the room's open copy would come back on the floor as owing.
+    if (tabs::isClosedDoc(*doc) && !jr::trueOnly(*doc, {"closeSynced"}) && !jr::trueOnly(*doc, {"recordsTold"})) {
       if (jr::textOr(*doc, {"payment"}).isEmpty()) {
         (*doc)["closeSynced"] = true;  // nothing to tell the records of a close without payment
       } else if (TableBook::allRoundsSynced(*doc)) {
@@ -269,7 +268,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
             co_await c_.scope(postClose(serverId, closeBody(*doc, "payment"),
                                QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"), *doc));
         if (status && (delivered(*status) || refused(*status))) {
-          if (roomToTell) (*doc)["recordsTold"] = true;
+          if (roomToTell && !jr::trueOnly(*doc, {"roomLetGo"})) (*doc)["recordsTold"] = true;
           else (*doc)["closeSynced"] = true;
         } else {
           ok = false;

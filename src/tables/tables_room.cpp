@@ -243,9 +243,10 @@ void TablesRoom::onTabs(const Json& m) {
     }
   }
 
-  // Closes this till told the room: done with once the room no longer lists the sitting (the hub tells the
-  // records), told again while it still does (a till that stopped before its word got through). Until then the
-  // closed document stays in the book and keeps the room's open copy off this till's floor.
+  // Closes this till told the room: told again while the room still lists the sitting (a till that stopped before
+  // its word got through); once it no longer does, done with when the records have the close too, else marked let
+  // go by the room, so that the synchronisation is done with it once it has told the records. Until then the closed
+  // document stays in the book and keeps the room's open copy off this till's floor.
   bool told = false;
   bool again = false;
   for (const TableBook::Doc& d : localTabs) {
@@ -253,10 +254,14 @@ void TablesRoom::onTabs(const Json& m) {
     const QString key = tabs::sessionKey(*d);
     if (keys.contains(key)) {
       d->erase("roomTold");
+      d->erase("roomLetGo");
       pushedTabs_.remove(key);
       again = true;
-    } else {
+    } else if (jr::trueOnly(*d, {"recordsTold"}) || jr::textOr(*d, {"payment"}).isEmpty()) {
       (*d)["closeSynced"] = true;
+      told = true;
+    } else if (!jr::trueOnly(*d, {"roomLetGo"})) {
+      (*d)["roomLetGo"] = true;
       told = true;
     }
   }

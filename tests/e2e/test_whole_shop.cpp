@@ -19,7 +19,7 @@
 // the kiosk and the waiter's handset are killed too unless TAVRIN_SHOP_KILL_SERVICE=0;
 // TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
 // TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
-// also sees every post. bench/whole_shop.sh runs a long day and prints the figures the test collects.
+// also sees every post; TAVRIN_SHOP_KEEP=1 keeps the stand-in's folder and every device's home (their paths printed). bench/whole_shop.sh runs a long day and prints the figures the test collects.
 #include "app_process.h"
 
 #include "core/domain/json.h"
@@ -59,6 +59,16 @@ constexpr bool kShortDay = true;  // the sanitizer build: the same day, shorter
 #else
 constexpr bool kShortDay = false;
 #endif
+
+// A folder of the day, kept after it with TAVRIN_SHOP_KEEP=1 (for a failure's logs), its path printed then.
+std::unique_ptr<QTemporaryDir> dayFolder(const char* what) {
+  auto dir = std::make_unique<QTemporaryDir>();
+  if (qEnvironmentVariable("TAVRIN_SHOP_KEEP") == QLatin1String("1")) {
+    dir->setAutoRemove(false);
+    std::printf("kept: %s in %s\n", what, qPrintable(dir->path()));
+  }
+  return dir;
+}
 
 int envNumber(const char* name, int fallback) {
   bool ok = false;
@@ -303,10 +313,10 @@ class StandIn : public Cloud {
     drink = "Soft drink";
     // No printer serves the kitchen as such: the hub prints each order on every one.
     hubPrinters = {"grill", "bar"};
-    QStringList args{"--folder", folder_.path(), "--port", "0"};
+    QStringList args{"--folder", folder_->path(), "--port", "0"};
     for (const auto& [station, port] : ports) args << "--printer" << QStringLiteral("%1=127.0.0.1:%2").arg(station).arg(port);
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setStandardOutputFile(folder_.path() + "/output.txt");
+    process_.setStandardOutputFile(folder_->path() + "/output.txt");
     process_.start(QStringLiteral(TAVRIN_SHOP_CLOUD), args);
     process_.waitForStarted(10000);
     waitUntil([&] { return !read("address").isEmpty() || process_.state() == QProcess::NotRunning; }, 30000);
@@ -362,7 +372,7 @@ class StandIn : public Cloud {
   std::string asked() const override { return read("output.txt").right(3000).toStdString(); }
   // From now on the kiosk takes the money at its card machine first (read as it starts).
   void setKioskPaysFirst() {
-    QFile f(folder_.path() + "/kiosk-pays-first");
+    QFile f(folder_->path() + "/kiosk-pays-first");
     if (f.open(QIODevice::WriteOnly)) f.close();
   }
   // The card machines' sales as the stand-in keeps them.
@@ -379,7 +389,7 @@ class StandIn : public Cloud {
 
  private:
   QString read(const QString& name) const {
-    QFile f(folder_.path() + "/" + name);
+    QFile f(folder_->path() + "/" + name);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
   // One request to the stand-in, answered within 20 s; its JSON (null when there is none).
@@ -396,7 +406,7 @@ class StandIn : public Cloud {
     return jr::parse(answer.toStdString()).value_or(Json());
   }
 
-  QTemporaryDir folder_;
+  std::unique_ptr<QTemporaryDir> folder_ = dayFolder("the stand-in");
   QProcess process_;
   QString base_;
   QString token_;
@@ -422,7 +432,7 @@ QString digitsOf(const QString& number) {
 // One device of the shop: its process, its home and the number of times it was killed.
 struct ShopDevice {
   QString key;
-  std::unique_ptr<QTemporaryDir> home = std::make_unique<QTemporaryDir>();
+  std::unique_ptr<QTemporaryDir> home;
   std::unique_ptr<App> app;
   int kills = 0;
   QString screen;  // the item its role screen shows once it is up
@@ -461,6 +471,7 @@ class WholeShop : public ::testing::Test {
       if (d->key == key) return *d;
     auto d = std::make_unique<ShopDevice>();
     d->key = key;
+    d->home = dayFolder(qPrintable(key));
     d->app = std::make_unique<App>(d->home->path(), cloud_->base());
     d->app->setEnv("TAVRIN_HUB_LOOPBACK", "1");
     // The hub till's hub keeps its port across its restarts, as a shop's hub does.

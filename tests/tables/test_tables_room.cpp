@@ -4,6 +4,9 @@
 #include "tables_env.h"
 
 #include "lan/fake_hub.h"
+#include "tables/tables_book.h"
+
+#include <algorithm>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -138,6 +141,58 @@ TEST_F(Room, TheRoomsListMovesPaysLinksAndClosesLocalTabs) {
   EXPECT_EQ(localDoc(1)["closeSynced"], true);
   (void)four;
   (void)eight;
+}
+
+// A table seated and paid on this till while it is linked to the hub: the room hears of the close and lets the
+// table go, and the records hear of it from this till as well (the hub tells them nothing of a table). The closed
+// document leaves the book once both have it, whichever hears first.
+TEST_F(Room, APaidCloseToldToTheRoomStillReachesTheRecords) {
+  ASSERT_TRUE(startOnTheHub());
+  struct Case {
+    const char* name;
+    const char* table;
+    const char* serverId;
+    bool recordsUp;  // false: the records answer only once the room has let the table go
+  } cases[] = {
+      {"the records answer at once", "5", "0123456789abcdef00000005", true},
+      {"the records answer after the room let the table go", "6", "0123456789abcdef00000006", false},
+  };
+  const auto inRoom = [&](const QString& table) {
+    const std::vector<Json> room = hub->roomTabs();
+    return std::any_of(room.begin(), room.end(), [&](const Json& t) { return jr::textOr(t, {"tableNumber"}) == table; });
+  };
+  for (const Case& c : cases) {
+    const QString closePath = QStringLiteral("/api/device/tables/%1/close").arg(c.serverId);
+    cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", c.serverId}}, 201));
+    cloud.respond("POST", closePath, ScriptedResponse::make(c.recordsUp ? 200 : 503));
+    const TableTab tab = await(tables->openTable(c.table));
+    sendRound(tab, {line(kSoup)});
+    ASSERT_TRUE(waitUntil([&] {
+      const std::vector<Json> docs = tables->localTabs();
+      return docs.size() == 1 && jr::textOr(docs[0], {"serverId"}) == c.serverId &&
+             TableBook::allRoundsSynced(docs[0]) && inRoom(c.table);
+    })) << c.name;
+    EXPECT_EQ(await(tables->closeTable(tab, "cash")), CloseResult::closed) << c.name;
+    if (!c.recordsUp) {
+      ASSERT_TRUE(waitUntil([&] {
+        const std::vector<Json> docs = tables->localTabs();
+        return !inRoom(c.table) && docs.size() == 1 && jr::trueOnly(docs[0], {"roomLetGo"});
+      })) << c.name;
+      EXPECT_FALSE(jr::trueOnly(localDoc(), {"closeSynced"})) << c.name << ": the close still waits for the records";
+      cloud.respond("POST", closePath, ScriptedResponse::make(200));
+      syncNow();
+    }
+    // Done with once the room has let it go and the records have it; the next run drops it from the book.
+    ASSERT_TRUE(waitUntil([&] {
+      const std::vector<Json> docs = tables->localTabs();
+      return !inRoom(c.table) && (docs.empty() || jr::trueOnly(docs[0], {"closeSynced"}));
+    })) << c.name;
+    syncNow();
+    EXPECT_TRUE(tables->localTabs().empty()) << c.name;
+    const auto closes = cloud.requestsTo("POST", closePath);
+    ASSERT_EQ(closes.size(), c.recordsUp ? 1 : 2) << c.name;
+    EXPECT_EQ(closes.back().json()["method"], "cash") << c.name;
+  }
 }
 
 TEST_F(Room, AnUnreadableRoomDocumentIsLeftOffTheFloorAndSaidOnce) {
