@@ -176,7 +176,8 @@ TEST_F(Room, APaidCloseToldToTheRoomStillReachesTheRecords) {
     if (!c.recordsUp) {
       ASSERT_TRUE(waitUntil([&] {
         const std::vector<Json> docs = tables->localTabs();
-        return !inRoom(c.table) && docs.size() == 1 && jr::trueOnly(docs[0], {"roomLetGo"});
+        return !inRoom(c.table) && docs.size() == 1 && jr::trueOnly(docs[0], {"roomLetGo"}) &&
+               !cloud.requestsTo("POST", closePath).empty();
       })) << c.name;
       EXPECT_FALSE(jr::trueOnly(localDoc(), {"closeSynced"})) << c.name << ": the close still waits for the records";
       cloud.respond("POST", closePath, ScriptedResponse::make(200));
@@ -189,8 +190,10 @@ TEST_F(Room, APaidCloseToldToTheRoomStillReachesTheRecords) {
     })) << c.name;
     syncNow();
     EXPECT_TRUE(tables->localTabs().empty()) << c.name;
+    // Sent until the records took it (a refused send may be tried again before they answer), and never after.
     const auto closes = cloud.requestsTo("POST", closePath);
-    ASSERT_EQ(closes.size(), c.recordsUp ? 1 : 2) << c.name;
+    if (c.recordsUp) ASSERT_EQ(closes.size(), 1u) << c.name;
+    else ASSERT_GE(closes.size(), 2u) << c.name;
     EXPECT_EQ(closes.back().json()["method"], "cash") << c.name;
   }
 }
