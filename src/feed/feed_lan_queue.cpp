@@ -14,6 +14,7 @@
 #include "feed/terminal_state.h"
 #include "session/device_session.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace tavrin {
@@ -105,6 +106,14 @@ void FeedLanQueue::onLanOrder(const Json& payload, const QString& cid) {
     append(cid, delivered);
     c_.hosting->tellPeers(Json{{"type", "mirror"}, {"clientOrderId", jr::ss(cid)}, {"payload", delivered}});
     save();
+  }
+  // Once the queue that holds it (or the board's copy from the records) is on disk, the hub need not hand it on
+  // again when it starts: a till killed before then gets it again from the hub's journal.
+  if (lan::LanHub* hub = c_.hosting->hub()) {
+    QPointer<lan::LanHub> held(hub);
+    s_.prefs.whenWritten(this, [held, cid](bool ok) {
+      if (ok && held) held->ownerHolds(cid);
+    });
   }
   c_.spawn(drain(false), "delivering the LAN order queue");
 }

@@ -115,25 +115,47 @@ QString HubDay::journalNew(const QString& id, const Json& payload, const QString
   return callout;
 }
 
-bool HubDay::bookPaymentOf(const QString& id, const Json& payload, const QString& from) {
+namespace {
+
+// The payment an order carries from a card machine of its screen's own: its provider reference and amount.
+std::optional<std::pair<QString, double>> ownCardPayment(const Json& payload) {
   const Json* payment = jr::field(payload, "payment");
-  if (!payment || !payment->is_object()) return false;
+  if (!payment || !payment->is_object()) return std::nullopt;
   const QString ref = trimmedText(*payment, {"providerRef"});
   const Json* amount = jr::field(*payment, "amount");
-  if (ref.isEmpty() || !amount || !amount->is_number()) return false;
+  if (ref.isEmpty() || !amount || !amount->is_number()) return std::nullopt;
   const double money = amount->get<double>();
-  if (!std::isfinite(money) || money <= 0.004) return false;
+  if (!std::isfinite(money) || money <= 0.004) return std::nullopt;
+  return std::make_pair(ref, money);
+}
+
+}  // namespace
+
+bool HubDay::bookPaymentOf(const QString& id, const Json& payload, const QString& from) {
+  if (!ownCardPayment(payload)) return false;
   const std::int64_t now = clock_.nowMs();
   // One booking per payment: a payment some till has already told the hub of is not booked again.
+  QSet<QString> booked;
   for (const Json& t : store_.takings(now - kDayMs, now + kDayMs))
-    if (jr::textOr(t, {"providerRef"}) == ref) return false;
+    if (const QString ref = jr::textOr(t, {"providerRef"}); !ref.isEmpty()) booked.insert(ref);
+  return bookPaymentOf(id, payload, from, now, booked);
+}
+
+bool HubDay::bookPaymentOf(const QString& id, const Json& payload, const QString& from, std::int64_t atMs,
+                           QSet<QString>& booked) {
+  const auto paid = ownCardPayment(payload);
+  if (!paid || booked.contains(paid->first)) return false;
+  const QString& ref = paid->first;
+  const double money = paid->second;
+  const Json& payment = *jr::field(payload, "payment");
+  const std::int64_t now = atMs;
   Json line = Json::object();
   line["id"] = ss(QStringLiteral("order-") + id);
   line["kind"] = "taken";
   line["at"] = ss(isoUtc(now));
   line["amount"] = money;
-  line["method"] = ss(jr::textOr(*payment, {"method"}, QStringLiteral("card")));
-  line["provider"] = ss(jr::textOr(*payment, {"provider"}));
+  line["method"] = ss(jr::textOr(payment, {"method"}, QStringLiteral("card")));
+  line["provider"] = ss(jr::textOr(payment, {"provider"}));
   line["providerRef"] = ss(ref);
   line["label"] = ss(jr::textOr(payload, {"deviceName"}, from));
   line["table"] = "";
@@ -141,7 +163,49 @@ bool HubDay::bookPaymentOf(const QString& id, const Json& payload, const QString
   line["device"] = ss(from);
   line["orders"] = Json::array({ss(id)});
   store_.writeTaking(jr::textOf(line["id"]), now, line);
+  booked.insert(ref);
   return true;
+}
+
+void HubDay::bookListedPayments(const std::vector<std::shared_ptr<Json>>& list) {
+  const std::int64_t start = callouts_->tradingDayStart();
+  std::vector<std::pair<QString, const Json*>> fresh;
+  for (const auto& order : list) {
+    if (!order || !order->is_object()) continue;
+    QString id = jr::textOr(*order, {"clientOrderId"});
+    if (id.isEmpty()) id = jr::textOr(*order, {"_id"});
+    // An order the hub took booked its payment as it took it.
+    if (id.isEmpty() || seen_.contains(id) || listedBooked_.contains(id) || !ownCardPayment(*order)) continue;
+    // Only today's: an order of an earlier trading day belongs to that day's book.
+    const auto created = jr::time(*order, {"createdAt"});
+    if (!created || created->toMSecsSinceEpoch() < start) {
+      listedBooked_.insert(id);
+      continue;
+    }
+    fresh.emplace_back(id, order.get());
+  }
+  if (fresh.empty()) return;
+  bool any = false;
+  try {
+    store_.inOne([&] {
+      any = false;
+      QSet<QString> booked;
+      for (const Json& t : store_.takings(start - kDayMs, start + 2 * kDayMs))
+        if (const QString ref = jr::textOr(t, {"providerRef"}); !ref.isEmpty()) booked.insert(ref);
+      for (const auto& [id, order] : fresh) {
+        const QString from = jr::textOr(*order, {"deviceName", "source"});
+        const std::int64_t at = jr::time(*order, {"createdAt"})->toMSecsSinceEpoch();
+        any = bookPaymentOf(id, *order, from, at, booked) || any;
+      }
+    });
+  } catch (const std::exception& e) {
+    // Tried again with the next list.
+    say(QStringLiteral("could not book the card payments of the orders the records hold: ") +
+        QString::fromUtf8(e.what()));
+    return;
+  }
+  for (const auto& [id, order] : fresh) listedBooked_.insert(id);
+  if (any) bookChanged();
 }
 
 std::optional<Json> HubDay::takenAlready(const QString& id) const {
@@ -413,6 +477,12 @@ void HubDay::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
     else
       published_.emplace_back(key, order);
   }
+  try {
+    bookListedPayments(list);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not read the card payments of the orders the records hold: ") +
+        QString::fromUtf8(e.what()));
+  }
   ordersChanged();
 }
 
@@ -598,9 +668,14 @@ void HubDay::restore() {
   for (const JournalRow& row : rows) {
     if (!row.payload || !row.payload->is_object()) continue;
     seen_.insert(row.cid);
+    // The entry as it was when taken, so that a screen that first hears of the order now shows it as one: an order
+    // without a status is nobody's to prepare, and the kitchen display would leave it off.
     Json entry = *row.payload;
+    entry["_id"] = ss(row.cid);
     entry["clientOrderId"] = ss(row.cid);
+    entry["status"] = "received";
     entry["paymentStatus"] = ss(paidOf(*row.payload));
+    entry["createdAt"] = ss(isoUtc(row.ms));
     if (!takenIndex_.contains(row.cid)) takenIndex_.insert(row.cid, taken_.size());
     taken_.push_back(std::move(entry));
     takenIds_.push_back(row.cid);
@@ -619,7 +694,11 @@ void HubDay::restore() {
     for (std::size_t i : *found) {
       takenChanged(i);
       if (const Json* s = jr::field(meta, "status")) taken_[i]["status"] = ss(jr::textOf(*s).toLower());
-      if (const Json* c = jr::field(meta, "callout")) taken_[i]["callout"] = ss(jr::textOf(*c));
+      if (const Json* c = jr::field(meta, "callout")) {
+        taken_[i]["callout"] = ss(jr::textOf(*c));
+        taken_[i]["orderNumber"] = ss(jr::textOf(*c));
+      }
+      if (const Json* f = jr::field(meta, "from")) taken_[i]["from"] = ss(jr::textOf(*f));
       if (const Json* p = jr::field(meta, "paymentStatus")) taken_[i]["paymentStatus"] = ss(jr::textOf(*p));
       if (const Json* c = jr::field(meta, "tabClosed")) taken_[i]["tabClosed"] = ss(jr::textOf(*c));
       if (stations) taken_[i]["stationStatus"] = *stations;

@@ -127,6 +127,14 @@ class HubDay {
   // booked in the day book with the order, inside the caller's transaction, so that the day's takings hold it. True
   // when a payment was booked.
   bool bookPaymentOf(const QString& id, const Json& payload, const QString& from);
+  // The same at the moment `atMs`, checked against `booked` (the provider references the day book holds, kept up
+  // to date) instead of a read of the day book.
+  bool bookPaymentOf(const QString& id, const Json& payload, const QString& from, std::int64_t atMs,
+                     QSet<QString>& booked);
+  // The orders of a list the hub till's feed published that reached the records without the hub (sent while it
+  // was away) and were paid at their screen's own card machine: each payment is booked once, as if the hub had
+  // taken the order, so that the day's takings hold it.
+  void bookListedPayments(const std::vector<std::shared_ptr<Json>>& list);
   // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
   // `unread` set.
   bool takenBefore(const QString& id, char& unread);
@@ -191,6 +199,7 @@ class HubDay {
   // stations have moved on their own.
   QHash<QString, Json> stations_;
   std::vector<std::pair<QString, std::shared_ptr<Json>>> published_;
+  QSet<QString> listedBooked_;  // published orders whose payment the day book holds (or never will)
   std::vector<std::pair<QString, Json>> tabs_;
   std::vector<std::pair<QString, QString>> sales_;
 };

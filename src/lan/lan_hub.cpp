@@ -71,7 +71,8 @@ void LanHub::finishUnprinted() {
     QString from;
     bool due = false;
     bool printed = false;
-    QSet<QString> on;  // the printers that took its ticket
+    bool held = false;  // the owner said it holds it
+    QSet<QString> on;   // the printers that took its ticket
   };
   std::vector<QString> order;
   QHash<QString, Owed> owed;
@@ -88,6 +89,7 @@ void LanHub::finishUnprinted() {
       } else if (ticket == QLatin1String("printed")) {
         o.printed = true;
       }
+      o.held = o.held || jr::trueOnly(*row.meta, {"held"});
       if (const Json* on = jr::field(*row.meta, "printedOn"); on && on->is_array())
         for (const Json& key : *on) o.on.insert(jr::textOf(key));
     }
@@ -97,20 +99,38 @@ void LanHub::finishUnprinted() {
   }
   for (const QString& id : order) {
     const Owed& o = owed[id];
-    if (!o.due || o.printed || !o.payload.is_object()) continue;
-    std::vector<lan_printer::StationPrinter> left;
-    for (const auto& p : lan_printer::kitchenTargets(printers_))
-      if (!o.on.contains(lan_printer::printerKey(p.host, p.port))) left.push_back(p);
-    say(QStringLiteral("order ") + id + QStringLiteral(" was taken before the hub stopped and its ticket is owed: ") +
-        QStringLiteral("printing it now"));
-    if (onOrder_) {
+    if (!o.payload.is_object()) continue;
+    const bool print = o.due && !o.printed;
+    if (!print && o.held) continue;
+    if (print)
+      say(QStringLiteral("order ") + id + QStringLiteral(" was taken before the hub stopped and its ticket is owed: ") +
+          QStringLiteral("printing it now"));
+    else
+      say(QStringLiteral("order ") + id + QStringLiteral(" was taken before the hub stopped and this till may not ") +
+          QStringLiteral("have kept it: handing it on again"));
+    if (!o.held && onOrder_) {
       try {
         onOrder_(o.payload, id, o.from);
       } catch (const std::exception& e) {
         say(QStringLiteral("the owner could not take ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
       }
     }
+    if (!print) continue;
+    std::vector<lan_printer::StationPrinter> left;
+    for (const auto& p : lan_printer::kitchenTargets(printers_))
+      if (!o.on.contains(lan_printer::printerKey(p.host, p.port))) left.push_back(p);
     took(o.payload, id, o.from, false, std::move(left));
+  }
+}
+
+void LanHub::ownerHolds(const QString& id) {
+  if (!store_ || id.isEmpty()) return;
+  try {
+    store_->writeMeta(id, Json{{"held", true}});
+  } catch (const std::exception& e) {
+    // The next start hands it on again, which the owner takes as one it has.
+    say(QStringLiteral("could not journal that this till keeps ") + id + QStringLiteral(": ") +
+        QString::fromUtf8(e.what()));
   }
 }
 

@@ -78,6 +78,9 @@ class LanHub : public QObject {
   std::vector<RoomPeer> clients() const;
   QList<QWebSocket*> displaySockets() const;
   void ask(QWebSocket* socket, const Json& message);
+  // The owner keeps the order it was handed in a record of its own that is now on disk: journalled, so that a start
+  // hands on again only the orders whose owner may have lost them (killed between the hub's journal and its own).
+  void ownerHolds(const QString& clientOrderId);
   // The screens' answers to what `ask` asked; set before `start`.
   void setAnswerHook(LanRoom::AnswerHook hook) { answerHook_ = std::move(hook); }
   // Sends a message to every attached hub of this shop (a standby's peer link introduces itself as "hub").
@@ -93,8 +96,9 @@ class LanHub : public QObject {
   // took its ticket.
   void took(const Json& payload, const QString& id, const QString& from, bool ownRoll,
             std::vector<lan_printer::StationPrinter> printers);
-  // The orders of today taken before the hub last stopped whose tickets were not all printed: handed on again (the
-  // owner knows one it has) and printed on the printers that have not taken them.
+  // The orders of today taken before the hub last stopped that the owner did not say it holds are handed on again
+  // (the owner knows one it has), and those whose tickets were not all printed are printed on the printers that
+  // have not taken them.
   void finishUnprinted();
   QString calloutOf(const QString& id) const;
   void say(const QString& text) const;

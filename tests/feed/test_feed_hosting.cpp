@@ -8,6 +8,7 @@
 #include "lan/lan_cloud.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_room.h"
+#include "lan/lan_store.h"
 #include "lan/master_client.h"
 #include "lan/scripted_cloud.h"
 #include "support/held_port.h"
@@ -71,8 +72,10 @@ class FeedHosting : public FeedTest {
     p["device"]["realtime"] = "hostWs";
     return p;
   }
-  void pairHosting(std::optional<int> masterPort = std::nullopt) {
-    pairAs(hostingProfile(masterPort));
+  void pairHosting(std::optional<int> masterPort = std::nullopt, const std::function<void(Json&)>& edit = {}) {
+    Json profile = hostingProfile(masterPort);
+    if (edit) edit(profile);
+    pairAs(profile);
     senders = std::make_unique<lan::LanCloudSenders>(
         http, lan::LanCloudSenders::Settings{
                   [this] { return session->config().writeBase(); },
@@ -215,6 +218,44 @@ TEST_F(FeedHosting, AnOrderTheHubTakesIsShownPrintedOnceQueuedMirroredAndDeliver
             1);
   EXPECT_TRUE(feed->lanQueue().empty());
   EXPECT_EQ(kitchen.jobs().size(), 1);
+}
+
+// The till killed between its hub journalling an order (and printing it, and the outbox taking it up) and its own
+// LAN queue reaching the disk: only the hub's journal holds the order. The next start hands it to the feed again,
+// which shows it, does not print it a second time and delivers it; once the queue holding it is on disk the hub
+// journals that this till keeps it, and a later start leaves it alone.
+TEST_F(FeedHosting, AnOrderOnlyTheHubsJournalKeptIsHandedToTheFeedAgainOnTheNextStartOnce) {
+  {
+    auto store = lan::LanStore::open(data.support() + "/room", clock);
+    store->inOne([&] {
+      store->writeOrder("pos-9", payload(2.5, "pos-9"), Json{{"callout", "100"}, {"ticket", "due"}, {"from", "Till 2"}});
+      store->writeMeta("pos-9", Json{{"ticket", "printed"}});
+      store->writeMeta("pos-9", Json{{"cloudId", "c-9"}});
+    });
+  }
+  // The queue goes up when the test asks, so that the board's copy stays until then.
+  prefs().setString("app.lanDrainedAt", clock.now().addSecs(-60).toString(Qt::ISODate));
+  pairHosting(std::nullopt, [](Json& profile) { profile["branch"]["cloudSync"] = "hourly"; });
+  start();
+  ASSERT_TRUE(hubUp());
+  ASSERT_TRUE(waitUntil([&] { return shown("pos-9").has_value() && registry->contains(QString("pos-9")); }));
+  EXPECT_EQ(shown("pos-9")->orderNumber, "B1-100");
+  ASSERT_EQ(feed->lanQueue().size(), 1u);
+  EXPECT_EQ(feed->lanQueue().front().value("cid", ""), "pos-9");
+  const auto held = [&] {
+    for (const lan::JournalRow& row : feed->hub()->store()->since(0))
+      if (row.cid == "pos-9" && row.meta && jr::trueOnly(*row.meta, {"held"})) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(held));
+  await(feed->drainLanQueue(true));
+  EXPECT_EQ(posted("pos-9").size(), 1);
+  ASSERT_TRUE(printsSettled());
+  EXPECT_TRUE(kitchen.jobs().isEmpty());  // the hub printed it before it stopped
+
+  restart(Json::array(), true);
+  ASSERT_TRUE(hubUp());
+  EXPECT_TRUE(feed->lanQueue().empty());
 }
 
 TEST_F(FeedHosting, ABumpAtOneStationOnTheHostingTillMovesOnlyThatStationAtTheHub) {

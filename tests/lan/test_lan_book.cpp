@@ -7,6 +7,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -395,6 +397,59 @@ TEST_F(BookTest, AKioskOrderPaidByCardIsBookedInTheDayOnce) {
   const std::vector<Json> told = kiosk.messagesOf("takings");
   ASSERT_EQ(told.size(), 1u) << "the day's takings are told once, with the order";
   EXPECT_EQ(told[0]["takings"].size(), 1u);
+}
+
+// A kiosk order paid at its own card machine while the hub was away went to the records directly: the hub hears of
+// it from the records' list that its till's feed publishes, and books the payment then, once, however often the
+// list comes, across a restart and when the kiosk hands the order over itself later. Orders it took itself, orders
+// without a card payment of their own and orders of an earlier day are not booked from the list.
+TEST_F(BookTest, AKioskCardOrderTheRecordsHoldWithoutTheHubIsBookedOnceWhenTheHubHearsOfIt) {
+  startRoom();
+  auto& kiosk = joined("Kiosk");
+  const auto card = [](const char* ref, double amount) {
+    return Json{{"method", "card"}, {"amount", amount}, {"provider", "dojo"}, {"providerRef", ref}};
+  };
+  kiosk.sendJson(orderMessage("k-here", Json{{"source", "kiosk"}, {"payment", card("sale-1", 4.5)}}));
+  ASSERT_TRUE(kiosk.waitFor("ack"));
+  ASSERT_TRUE(kiosk.settle());
+  ASSERT_EQ(todays().size(), 1u);
+  kiosk.forget();
+
+  const QString now = QDateTime::fromMSecsSinceEpoch(clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs);
+  const auto row = [&](const char* cid, const QString& createdAt, std::optional<Json> payment) {
+    Json o{{"_id", cid}, {"clientOrderId", cid}, {"source", "kiosk"}, {"deviceName", "Kiosk"},
+           {"status", "received"}, {"paymentStatus", payment ? "paid" : "unpaid"}, {"createdAt", jr::ss(createdAt)}};
+    if (payment) o["payment"] = *payment;
+    return std::make_shared<Json>(std::move(o));
+  };
+  const std::vector<std::shared_ptr<Json>> list{
+      row("k-here", now, card("sale-1", 4.5)),                      // taken here: booked as it was taken
+      row("k-away", now, card("sale-2", 9.75)),                     // to the records while the hub was away
+      row("k-counter", now, std::nullopt),                          // paid at the counter, later
+      row("k-yesterday", "2026-01-14T12:00:00.000Z", card("sale-0", 3.0)),  // an earlier day's
+  };
+  room().publishOrders(list);
+  room().publishOrders(list);
+  ASSERT_TRUE(kiosk.settle());
+  const std::vector<Json> book = todays();
+  ASSERT_EQ(book.size(), 2u);
+  const auto away = std::find_if(book.begin(), book.end(), [](const Json& t) { return t["providerRef"] == "sale-2"; });
+  ASSERT_NE(away, book.end());
+  EXPECT_EQ((*away)["amount"], 9.75);
+  EXPECT_EQ((*away)["method"], "card");
+  EXPECT_EQ((*away)["orders"], Json::array({"k-away"}));
+  EXPECT_EQ((*away)["at"], jr::ss(now));
+  EXPECT_EQ(store().takings(today() - 86'400'000LL, today()).size(), 0u);
+  ASSERT_EQ(kiosk.messagesOf("takings").size(), 1u) << "the day's takings are told once, with the new payment";
+  EXPECT_EQ(kiosk.messagesOf("takings")[0]["takings"].size(), 2u);
+
+  restart();
+  room().publishOrders(list);
+  auto& back = joined("Kiosk");
+  back.sendJson(orderMessage("k-away", Json{{"source", "kiosk"}, {"payment", card("sale-2", 9.75)}}));
+  ASSERT_TRUE(back.waitFor("ack"));
+  ASSERT_TRUE(back.settle());
+  EXPECT_EQ(todays().size(), 2u);
 }
 
 // ---- menu and sold-out items -------------------------------------------------------------------------------------

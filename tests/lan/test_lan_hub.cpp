@@ -33,7 +33,11 @@ class HubTest : public ::testing::Test {
     s.printTimeoutMs = 1000;
     return std::make_unique<LanHub>(
         "Kebab Co", QString("b1"), key, dir.filePath("support/room"), [this](const QString& l) { lines << l; },
-        [this](const Json&, const QString& id, const QString& from) { hooked << id + " from " + from; }, ownRoll,
+        [this](const Json&, const QString& id, const QString& from) {
+          hooked << id + " from " + from;
+          if (holder) holder->ownerHolds(id);
+        },
+        ownRoll,
         printers, cloud, clock, &registry, s);
   }
   bool logged(const QString& part) const {
@@ -48,6 +52,7 @@ class HubTest : public ::testing::Test {
   LanRegistry registry;
   QStringList lines;
   QStringList hooked;
+  LanHub* holder = nullptr;  // the hub whose owner says it keeps each order it is handed
 };
 
 TEST_F(HubTest, WithNothingToPrintOnItSaysSo) {
@@ -126,6 +131,7 @@ TEST_F(HubTest, ATicketOwedWhenTheHubStoppedIsPrintedOnceOnTheNextStartWhereItWa
     });
   }
   auto hub = make(nullptr, printers);
+  holder = hub.get();
   run(hub->start());
   const auto tickets = [](const FakeTcpPrinter& p) {
     QStringList out;
@@ -141,12 +147,14 @@ TEST_F(HubTest, ATicketOwedWhenTheHubStoppedIsPrintedOnceOnTheNextStartWhereItWa
   ASSERT_TRUE(waitUntil([&] { return lines.filter(" sent").size() == 3; }, 5000));
   EXPECT_EQ(tickets(grill), QStringList({"#100"}));
   EXPECT_EQ(tickets(pass), QStringList({"#100", "#101"}));
-  EXPECT_EQ(hooked, QStringList({"o1 from Till 2", "o2 from Till 2"}));
+  // o3's owner never said it kept it either: handed on again, not printed.
+  EXPECT_EQ(hooked, QStringList({"o1 from Till 2", "o2 from Till 2", "o3 from Till 2"}));
   run(hub->stop());
   hub.reset();
 
   hooked.clear();
   auto again = make(nullptr, printers);
+  holder = again.get();
   run(again->start());
   EXPECT_TRUE(hooked.isEmpty());
   EXPECT_TRUE(grill.settle());
@@ -271,4 +279,43 @@ TEST_F(HubTest, AnOrderHandedOverAgainByARestartedTillGetsItsNumberAndNothingEls
   EXPECT_EQ(std::count(cloud.calls.begin(), cloud.calls.end(), "order o1"), 1);
   EXPECT_EQ(hub->room()->orders().size(), 2u);
   run(hub->stop());
+}
+
+// A till killed between its hub journalling an order and its own queue of that order reaching its disk has lost
+// the order everywhere but in the hub's journal: the hub's next start hands it on again, once, even though its
+// ticket was printed. An order whose owner said it keeps it is not handed on again.
+TEST_F(HubTest, AnOrderItsOwnerDidNotSayItKeptIsHandedOnAgainOnTheNextStartAndOnlyThen) {
+  const Json items{{"items", Json::array({{{"name", "Chips"}}})}};
+  auto hub = make();
+  holder = hub.get();
+  run(hub->start());
+  HubTestClient till(hub->port());
+  ASSERT_TRUE(till.join(kKey, "b1", "Till 2"));
+  till.sendJson(orderMessage("kept", items));
+  ASSERT_TRUE(till.waitFor("ack"));
+  holder = nullptr;  // the owner is killed before it keeps the next one
+  till.sendJson(orderMessage("lost", items));
+  ASSERT_TRUE(till.waitFor("ack", 3000, [](const Json& m) { return m["clientOrderId"] == "lost"; }));
+  EXPECT_EQ(hooked, QStringList({"kept from Till 2", "lost from Till 2"}));
+  run(hub->stop());
+  hub.reset();
+
+  hooked.clear();
+  auto again = make();
+  holder = again.get();
+  run(again->start());
+  EXPECT_EQ(hooked, QStringList({"lost from Till 2"}));
+  EXPECT_TRUE(logged("order lost was taken before the hub stopped and this till may not have kept it"));
+  // Nothing new was journalled for it: the room's day is as before, under its first number.
+  ASSERT_EQ(again->orders().size(), 2u);
+  EXPECT_EQ(jr::textOr(again->orders()[1], {"callout"}), "101");
+  run(again->stop());
+  again.reset();
+
+  hooked.clear();
+  auto third = make();
+  holder = third.get();
+  run(third->start());
+  EXPECT_TRUE(hooked.isEmpty());
+  run(third->stop());
 }

@@ -297,6 +297,9 @@ TEST_F(OrdersTest, ARestartRebuildsTheDayFromTheJournal) {
   c.sendJson(orderMessage("o2"));
   ASSERT_TRUE(c.waitFor("ack"));
   room().setStatus("o1", "ready");
+  // What every screen is shown of each order, key for key (the order of the keys aside).
+  const auto shown = [](const Json& entry) { return nlohmann::json::parse(entry.dump()); };
+  const std::vector<Json> before = room().orders();
   restart();
   ASSERT_EQ(room().orders().size(), 2u);
   const Json& first = room().orders()[0];
@@ -304,9 +307,12 @@ TEST_F(OrdersTest, ARestartRebuildsTheDayFromTheJournal) {
   EXPECT_EQ(first["callout"], "100");
   EXPECT_EQ(first["paymentStatus"], "paid");
   EXPECT_EQ(first["clientOrderId"], "o1");
-  EXPECT_FALSE(first.contains("createdAt"));
-  EXPECT_FALSE(first.contains("_id"));
   EXPECT_EQ(room().orders()[1]["callout"], "101");
+  // An order nobody has moved on yet is still one to prepare, under its number and the time it was taken: a
+  // screen that first hears of it after the restart shows it as it would have before.
+  EXPECT_EQ(room().orders()[1]["status"], "received");
+  for (std::size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(shown(room().orders()[i]), shown(before[i])) << room().orders()[i].dump() << "\n" << before[i].dump();
   EXPECT_TRUE(logged("LAN: room open on")) << logText();
   EXPECT_TRUE(logged("2 order(s) restored"));
 
