@@ -185,6 +185,27 @@ void Finisher::finish() {
 
   const QDateTime now = c_.sv.clock.now();
   const QList<Leg> taken = takenHere();
+  CheckoutResult r;
+  r.method = b.s.byCard ? kCard : kCash;
+  r.service = b.serviceReported();
+  r.orderType = b.s.orderType;
+  if (b.s.orderType == QLatin1String("eatin") && !table.isEmpty()) r.tableNumber = table;
+  r.discount = b.discountReported() - b.manualTotal();
+  r.tip = b.s.tipTaken;
+  r.discountReason = b.s.discountReason;
+  r.partial = partial;
+  r.partAmount = partial ? std::max(std::max(b.paidTotal() - c_.in.paidBefore, 0.0) - b.s.sharesTaken, 0.0) : 0;
+  if (b.s.mode == QLatin1String("equal")) r.person = b.s.lastShare;
+  r.providerRef = c_.providerRef;
+  r.cashTaken = b.s.cashTaken;
+  r.change = b.s.change;
+  r.cardSlips = b.s.cardSlips;
+  r.printReceipt = c_.receiptAsked;
+  r.saleRef = c_.saleRef();
+  r.papers = b.s.papers;
+  r.taken = taken;
+  r.tipWithShares = b.s.tipWithShares;
+
   FinishedSale sale;
   sale.ref = c_.saleRef();
   sale.atMs = now.toMSecsSinceEpoch();
@@ -210,28 +231,16 @@ void Finisher::finish() {
     sale.loyalty = earn;
   }
 
-  CheckoutResult r;
-  r.method = b.s.byCard ? kCard : kCash;
-  r.service = b.serviceReported();
-  r.orderType = b.s.orderType;
-  if (b.s.orderType == QLatin1String("eatin") && !table.isEmpty()) r.tableNumber = table;
-  r.discount = b.discountReported() - b.manualTotal();
-  r.tip = b.s.tipTaken;
-  r.discountReason = b.s.discountReason;
-  r.partial = partial;
-  r.partAmount = partial ? std::max(std::max(b.paidTotal() - c_.in.paidBefore, 0.0) - b.s.sharesTaken, 0.0) : 0;
-  if (b.s.mode == QLatin1String("equal")) r.person = b.s.lastShare;
-  r.providerRef = c_.providerRef;
-  r.cashTaken = b.s.cashTaken;
-  r.change = b.s.change;
-  r.cardSlips = b.s.cardSlips;
-  r.printReceipt = c_.receiptAsked;
-  r.saleRef = c_.saleRef();
-  r.papers = b.s.papers;
-  r.taken = taken;
-  r.tipWithShares = b.s.tipWithShares;
-
-  c_.sv.book.record(std::move(sale));
+  // What the opener keeps with the sale goes to disk in the sale's own write, before the result is handed back.
+  if (c_.in.rowsWithSale) {
+    try {
+      sale.rows = c_.in.rowsWithSale(r);
+    } catch (const std::exception& e) {
+      c_.sv.log.add(QStringLiteral("till"), QStringLiteral("What goes with the sale could not be made"),
+                    QString::fromUtf8(e.what()), LogLevel::error);
+    }
+  }
+  r.rowsKept = c_.sv.book.record(std::move(sale));
   c_.close(std::move(r));
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tavrin::checkout {
 
@@ -85,6 +86,16 @@ struct CheckoutPaper {
   bool operator==(const CheckoutPaper&) const = default;
 };
 
+struct CheckoutResult;
+
+// A row of the device's queue that the finished sale's record keeps beside it (the order a counter sale becomes):
+// its kind, its reference and what it holds.
+struct RowWithSale {
+  QString kind;
+  QString ref;
+  Json payload;
+};
+
 // What the checkout is opened with. Every opener passes `lines`, `currency`, `title`, `eatIn` and
 // `serviceAllowed`; the rest keep their defaults unless the opener names them.
 struct CheckoutInputs {
@@ -101,6 +112,9 @@ struct CheckoutInputs {
   using OnShare = std::function<QCoro::Task<>(Share)>;
   // Writes what is left of the table discount back to the table (none clears it); completes when the table holds it.
   using OnKeepDiscount = std::function<QCoro::Task<>(std::optional<Json>)>;
+  // The rows that go to disk in the same write as the finished sale's day book row, asked for once, as the sale
+  // finishes, with its result (nothing awaited in between): a sale on disk is never without them.
+  using RowsWithSale = std::function<std::vector<RowWithSale>(const CheckoutResult&)>;
 
   QList<BillLine> lines;                   // 1
   QString currency;                        // 2
@@ -128,6 +142,7 @@ struct CheckoutInputs {
   bool allowSplitOut = false;              // 24
   Json paidPlates = Json::array();         // 25: [{"i", "u", "n"}]
   double paidPlatesAmount = 0;             // 26
+  RowsWithSale rowsWithSale;               // 27
 };
 
 // What the checkout hands back: a finished sale, a part-paid bill left open, or ticked plates split out.
@@ -153,6 +168,10 @@ struct CheckoutResult {
   QList<Leg> taken;
   // The part of `tip` that went to the table with the shares (`CheckoutInputs::onShare`) as they were taken.
   double tipWithShares = 0;
+  // The rows of `CheckoutInputs::rowsWithSale` went to disk with the sale before this result was handed back; false
+  // when there were none or the day book could not be written at once (its later tries write the sale alone, and the
+  // opener keeps the rows itself).
+  bool rowsKept = false;
   std::optional<Json> splitPlates;  // [{"i", "u", "n"}]
   std::optional<QString> splitTender;
   double splitTendered = 0;

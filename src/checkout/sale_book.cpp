@@ -37,7 +37,7 @@ bool SaleBook::recorded(const QString& ref) const {
   }
 }
 
-void SaleBook::record(FinishedSale sale) {
+bool SaleBook::record(FinishedSale sale) {
   if (sale.cashTaken > 0.004 && drawer_) {
     try {
       drawer_->recordSale(sale.change, sale.cashTaken);
@@ -58,8 +58,18 @@ void SaleBook::record(FinishedSale sale) {
     s_.pending.hold(id);
     holding_.insert(id);
   }
+  const QString ref = sale.ref;
+  const bool withRows = !sale.rows.empty();
   queue_.push_back(std::move(sale));
   drain();
+  for (FinishedSale& waiting : queue_)
+    if (waiting.ref == ref) {
+      // Not on disk yet: the opener was told, and keeps its rows itself; a later write of this sale must not bring
+      // back a row that has left the queue meanwhile.
+      waiting.rows.clear();
+      return false;
+    }
+  return withRows && s_.store;
 }
 
 bool SaleBook::write(const FinishedSale& sale) {
@@ -69,7 +79,9 @@ bool SaleBook::write(const FinishedSale& sale) {
   }
   std::vector<std::pair<QString, Json>> queued;
   for (const Json& p : sale.hubPayments) queued.emplace_back(jr::textOr(p, {"id"}), p);
-  s_.store->recordSale(sale.ref, sale.atMs, sale.row, QString::fromLatin1(HubTakings::kQueueKind), queued);
+  std::vector<LocalStore::QueueRow> rows;
+  for (const RowWithSale& r : sale.rows) rows.push_back(LocalStore::QueueRow{r.kind, r.ref, r.payload});
+  s_.store->recordSale(sale.ref, sale.atMs, sale.row, QString::fromLatin1(HubTakings::kQueueKind), queued, rows);
   s_.store->pruneSales();
   s_.hub.kept();
   return true;

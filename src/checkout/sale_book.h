@@ -1,6 +1,7 @@
 #pragma once
 // Where a finished sale goes once the checkout has handed back its result: the cash drawer's sale movement, one row
-// of the till's day book (tavrin.db) written in one transaction with the "taken" messages for the shop hub, the
+// of the till's day book (tavrin.db) written in one transaction with the "taken" messages for the shop hub (and
+// with the rows the opener keeps with the sale, such as the order a counter sale becomes), the
 // hub messages sent (now, or when the hub link is back), the payments in flight dropped from the pending file once
 // the sale is on disk, today's partner allowance noted as spent and the loyalty earning. It lives as long as the
 // till, so these steps run on after the checkout screen has gone.
@@ -8,6 +9,7 @@
 // A day book write that fails is logged and tried again until it goes through; the payments in flight stay in the
 // pending file meanwhile, so a crash before it is written still leaves them to the recovery.
 
+#include "checkout/checkout_types.h"
 #include "core/domain/json.h"
 #include "core/platform/task_scope.h"
 
@@ -53,6 +55,7 @@ struct FinishedSale {
   std::int64_t atMs = 0;
   Json row;                      // the day book row
   std::vector<Json> hubPayments;  // the "taken" payments
+  std::vector<RowWithSale> rows;  // queue rows written with the day book row (with its first try only)
   QStringList pendingIds;        // payments in flight to drop once the row is on disk
   double cashTaken = 0;
   double change = 0;
@@ -85,8 +88,9 @@ class SaleBook : public QObject {
 
   void setCashDrawer(CashDrawerLink* drawer) { drawer_ = drawer; }
 
-  // Books the sale; returns at once (the day book write is tried now and again later when it fails).
-  void record(FinishedSale sale);
+  // Books the sale; returns at once (the day book write is tried now and again later when it fails). True when its
+  // day book row and its `rows` are on disk: a sale not written at once is tried again later without its rows.
+  bool record(FinishedSale sale);
   // Sales whose row is still to be written.
   int waiting() const { return int(queue_.size()); }
   bool recorded(const QString& ref) const;

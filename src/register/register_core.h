@@ -18,6 +18,7 @@
 #include "register/register_links.h"
 #include "tables/domain/pos_line.h"
 #include "tables/domain/table_tab.h"
+#include "tables/domain/table_values.h"
 
 #include <QList>
 #include <QPointer>
@@ -89,6 +90,9 @@ struct UnrecordedSale {
   bool eatIn = false;
   double total = 0;
   QString failure;
+  // The order the sale becomes, made as the checkout finished it (and kept on disk with the sale): the one every
+  // try at recording it queues.
+  std::optional<PaidOrder> order;
 };
 
 struct RegisterCore {

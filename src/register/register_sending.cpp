@@ -36,22 +36,37 @@ QString failureText(std::exception_ptr failure) {
   }
 }
 
-// The key's draft goes when it still is the ticket that left (the screen went before it could clear it).
-// A paid sale recorded: through the recorder given, else the table store.
-QCoro::Task<std::optional<QString>> recordSale(RegisterServices s, UnrecordedSale sale, std::function<void()> kept) {
+// What a paid sale is recorded as: a counter ticket's sale with its serve mode, allergies and table as the checkout
+// took them, a quick sale as a takeaway.
+struct SaleTerms {
+  QString orderType;
+  QStringList allergens;
+  std::optional<QString> table;
+};
+
+SaleTerms termsOf(const UnrecordedSale& sale) {
   const bool counter = sale.kind == UnrecordedSale::Kind::counter;
-  const QString orderType = counter ? sale.result.orderType : QStringLiteral("takeaway");
-  const QStringList allergens = counter ? sale.allergens : QStringList{};
+  SaleTerms t;
+  t.orderType = counter ? sale.result.orderType : QStringLiteral("takeaway");
+  if (counter) t.allergens = sale.allergens;
+  if (counter) t.table = sale.result.tableNumber;
+  return t;
+}
+
+// A paid sale recorded: through the recorder given, else the table store (as the order made for it when the
+// checkout finished it, if it was).
+QCoro::Task<std::optional<QString>> recordSale(RegisterServices s, UnrecordedSale sale, std::function<void()> kept) {
+  const SaleTerms t = termsOf(sale);
   if (s.recorder) {
-    std::optional<QString> number = co_await s.recorder->counterSale(sale.lines, sale.result, orderType, allergens);
+    std::optional<QString> number = co_await s.recorder->counterSale(sale.lines, sale.result, t.orderType, t.allergens);
     co_return number;
   }
-  // What the checkout took is what the records keep, whatever the kind of sale.
-  const std::optional<QString> table = counter ? sale.result.tableNumber : std::nullopt;
-  std::optional<QString> number =
-      co_await s.tables.recordSale(sale.lines, sale.result, orderType, allergens, table, std::move(kept));
+  std::optional<QString> number = co_await s.tables.recordSale(sale.lines, sale.result, t.orderType, t.allergens,
+                                                               t.table, std::move(kept), sale.order);
   co_return number;
 }
+
+// The key's draft goes when it still is the ticket that left (the screen went before it could clear it).
 
 void clearDraftIf(RegisterTables& tables, const QString& key, const QString& sig) {
   const auto draft = tables.draftFor(key);
@@ -166,12 +181,28 @@ struct Charged {
 QCoro::Task<std::optional<Charged>> chargeAndRecord(RegisterServices s, checkout::CheckoutInputs request,
                                                     UnrecordedSale sale, QString key, QString currency,
                                                     QPointer<RegisterState> owner) {
+  // The order the sale becomes is made as the checkout finishes the sale and goes to disk in the sale's own write:
+  // a till stopped from then on starts again with the order in its queue, whatever else it had still to do; and
+  // without the paid lines on its ticket.
+  auto made = std::make_shared<std::optional<PaidOrder>>();
+  if (!s.recorder)
+    request.rowsWithSale = [tables = &s.tables, sale, key, made](const checkout::CheckoutResult& r) {
+      UnrecordedSale paid = sale;
+      paid.result = r;
+      const SaleTerms t = termsOf(paid);
+      *made = tables->paidOrder(paid.lines, r, t.orderType, t.allergens, t.table);
+      if (paid.kind == UnrecordedSale::Kind::counter) clearDraftIf(*tables, key, reg::cartSig(paid.lines));
+      const PaidOrder& order = **made;
+      return std::vector<checkout::RowWithSale>{
+          checkout::RowWithSale{order.queueKind, order.payload.clientOrderId, order.payload.toJson()}};
+    };
   std::optional<checkout::CheckoutResult> result = co_await s.checkout->open(std::move(request));
   if (!result) {
     if (sale.kind == UnrecordedSale::Kind::counter && s.display) s.display->paymentCancelled();
     co_return std::nullopt;
   }
   sale.result = *result;
+  sale.order = *made;
   s.log.add(kTill, paidLine(sale, currency));
   Recorded recorded = co_await recordPaid(s, sale, key, currency, owner);
   Charged out;
@@ -324,7 +355,7 @@ QCoro::Task<> RegisterSending::charge() {
   request.title = QStringLiteral("Checkout");
   request.eatIn = eatIn;
   request.serviceAllowed = c_.withService;
-  UnrecordedSale sale{UnrecordedSale::Kind::counter, lines, {}, c_.counterAllergens, eatIn, total, {}};
+  UnrecordedSale sale{UnrecordedSale::Kind::counter, lines, {}, c_.counterAllergens, eatIn, total, {}, {}};
   co_await charged(std::move(request), std::move(sale));
 }
 
@@ -483,7 +514,7 @@ QCoro::Task<> RegisterSending::quickSale() {
   request.eatIn = false;
   request.serviceAllowed = false;
   request.presetTender = QStringLiteral("card");
-  UnrecordedSale sale{UnrecordedSale::Kind::quick, {line}, {}, {}, false, amount, {}};
+  UnrecordedSale sale{UnrecordedSale::Kind::quick, {line}, {}, {}, false, amount, {}, {}};
   co_await charged(std::move(request), std::move(sale));
 }
 

@@ -63,13 +63,20 @@ class RegisterTables : public QObject {
                                   QStringList extraAllergens) = 0;
   // The kitchen tickets of lines sent as a takeaway.
   virtual QCoro::Task<> printKitchenFor(QList<PosLine> lines, QStringList allergens) = 0;
+  // The order a sale paid at the checkout becomes, made at once (nothing awaited) from what the checkout took, so
+  // that the checkout keeps it on disk in the same write as the sale itself; the same values as `recordSale`.
+  virtual PaidOrder paidOrder(const QList<PosLine>& lines, const checkout::CheckoutResult& result,
+                              const QString& orderType, const QStringList& allergens,
+                              const std::optional<QString>& tableNumber) = 0;
   // A sale paid at the checkout, recorded with what the checkout took (its discount, service charge and each payment
   // with its tip); `allergens` and `tableNumber` go with a counter ticket's sale; `kept` runs once the sale is kept
-  // on this device (before its hand-over to the hub is awaited). The callout number, or none.
+  // on this device (before its hand-over to the hub is awaited); `order`, when given, is the order made for it by
+  // `paidOrder`, queued rather than a new one. The callout number, or none.
   virtual QCoro::Task<std::optional<QString>> recordSale(QList<PosLine> lines, checkout::CheckoutResult result,
                                                          QString orderType, QStringList allergens,
                                                          std::optional<QString> tableNumber,
-                                                         std::function<void()> kept) = 0;
+                                                         std::function<void()> kept,
+                                                         std::optional<PaidOrder> order) = 0;
 
   // --- tables ------------------------------------------------------------------------------------------------------------
   virtual QList<TableTab> tabs() = 0;

@@ -4,6 +4,7 @@
 #include "tables/counter_sales.h"
 
 #include "core/platform/clock.h"
+#include "core/storage/callout.h"
 #include "core/storage/printed_registry.h"
 #include "lan/master_client.h"
 #include "session/device_session.h"
@@ -23,6 +24,19 @@
 
 namespace tavrin {
 
+namespace {
+// The round with its number where a round numbered as it is made holds it: right after its order id.
+Json numbered(const Json& round, const QString& callout) {
+  Json out = Json::object();
+  for (auto it = round.begin(); it != round.end(); ++it) {
+    if (it.key() == "callout") continue;
+    out[it.key()] = it.value();
+    if (it.key() == "clientOrderId") out["callout"] = jr::ss(callout);
+  }
+  return out;
+}
+}  // namespace
+
 CounterSales::CounterSales(TablesContext& context, TableRounds& rounds, TablesOutbox& outbox, TablesActions& actions,
                            TablesRecords& records, TablesKitchen& kitchen, TablesLink& link, TableDrafts& drafts,
                            ReadyOrders& ready)
@@ -38,9 +52,9 @@ CounterSales::CounterSales(TablesContext& context, TableRounds& rounds, TablesOu
 
 // --- a counter sale ---------------------------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lines, QString paidMethod,
-                                                             std::optional<QString> cardRef, QString orderType,
-                                                             QString saleRef, double tip, CounterSaleOptions options) {
+PaidOrder CounterSales::paidOrder(const QList<PosLine>& lines, const QString& paidMethod,
+                                  const std::optional<QString>& cardRef, const QString& orderType,
+                                  const QString& saleRef, double tip, const CounterSaleOptions& options) const {
   QString table = QStringLiteral("Counter");
   if (orderType == QLatin1String("eatin")) {
     const QString given = options.tableNumber.value_or(QString()).trimmed();
@@ -51,14 +65,14 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   ro.discount = options.discount;
   ro.discountReason = options.discountReason;
   ro.tip = tip;
-  Json round = co_await c_.scope(rounds_.makeRoundDoc(lines, options.allergens, ro));
+  const QString cid = payload::makeId(QStringLiteral("pos"), c_.s.clock.nowMs());
+  Json round = payload::roundDoc(lines, options.allergens, cid, std::nullopt, c_.s.clock.nowMs(), ro,
+                                 kitchen_.stationLookup());
   const QStringList allergens = options.allergens;
   round["items"] = payload::wireItems(
       lines, [allergens](int) { return allergens; }, kitchen_.stationLookup());
-  const QString cid = jr::textOr(round, {"clientOrderId"});
 
   payload::PayloadOptions o;
-  o.callout = jr::textOr(round, {"callout"});
   o.tableNumber = table;
   // The money as the round keeps it: each amount only when it is more than a tenth of a penny.
   auto kept = [](double amount) { return amount > 0.001 ? std::optional<double>(amount) : std::nullopt; };
@@ -71,10 +85,37 @@ QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lin
   o.paidWith = options.paidWith;
   if (!saleRef.isEmpty()) o.saleRef = saleRef;
   o.discountBy = drafts_.currentStaff();
-  OrderPayload p = payload::buildOrderPayload(
+  PaidOrder out;
+  out.payload = payload::buildOrderPayload(
       round["items"], table == QLatin1String("Counter") ? QStringLiteral("collection") : QStringLiteral("table"), cid,
       allergens, drafts_.currentStaff(), o);
-  const OrderPayload queued = co_await c_.scope(outbox_.queueOrder(std::move(p)));
+  out.payload.branchRungAt = c_.s.session.branchSubdomain();
+  out.round = std::move(round);
+  out.table = table;
+  out.queueKind = TablesOutbox::kQueueKind;
+  return out;
+}
+
+QCoro::Task<std::optional<QString>> CounterSales::counterSale(QList<PosLine> lines, QString paidMethod,
+                                                             std::optional<QString> cardRef, QString orderType,
+                                                             QString saleRef, double tip, CounterSaleOptions options) {
+  // The order the sale becomes: the one made for it already (on disk with the sale since it was taken), else made
+  // now. Numbered here as a round is, unless a hub server numbers it.
+  PaidOrder order = options.order ? *options.order
+                                  : paidOrder(lines, paidMethod, cardRef, orderType, saleRef, tip, options);
+  if (!c_.hubServerKnown() && !order.payload.callout) {
+    const std::optional<QString> callout = co_await c_.scope(c_.s.callout.issue(c_.ownNumbersStandby()));
+    if (callout && !callout->isEmpty()) {
+      order.round = numbered(order.round, *callout);
+      order.payload.callout = callout;
+    }
+  }
+  const Json round = order.round;
+  const QString table = order.table;
+  const QString cid = order.payload.clientOrderId;
+  // Queued once: a second try at recording the same sale finds its order in the queue already.
+  OrderPayload queued = order.payload;
+  if (!outbox_.holds(cid)) queued = co_await c_.scope(outbox_.queueOrder(std::move(order.payload)));
   if (options.kept) options.kept();
   notify();
 

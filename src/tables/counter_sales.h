@@ -44,6 +44,8 @@ struct CounterSaleOptions {
   QList<payload::PaidPart> paidWith{};  // how it was paid, one entry per payment
   // Runs once the sale is queued on this device, before its hand-over to the hub is awaited.
   std::function<void()> kept{};
+  // The order made for the sale already (`paidOrder`, and kept on disk with it): queued rather than a new one.
+  std::optional<PaidOrder> order{};
 };
 struct SettleOptions {
   double discount = 0;
@@ -59,6 +61,11 @@ class CounterSales : public TablesPart {
                TablesRecords& records, TablesKitchen& kitchen, TablesLink& link, TableDrafts& drafts,
                ReadyOrders& ready);
 
+  // The order a sale paid at the till becomes, made at once and not numbered yet: what `counterSale` with the same
+  // values queues (`options.order`).
+  PaidOrder paidOrder(const QList<PosLine>& lines, const QString& paidMethod, const std::optional<QString>& cardRef,
+                      const QString& orderType, const QString& saleRef, double tip,
+                      const CounterSaleOptions& options) const;
   // The callout number the sale goes under, or none.
   QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, QString paidMethod,
                                                   std::optional<QString> cardRef, QString orderType, QString saleRef,

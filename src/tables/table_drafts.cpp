@@ -242,16 +242,26 @@ QList<HeldTicket> TableDrafts::takeHeld() { return std::exchange(heldBack_, {});
 
 // --- journal ---------------------------------------------------------------------------------------------------------
 
-void TableDrafts::journalAdd(const OrderPayload& payload) {
+void TableDrafts::journalAdd(const OrderPayload& payload, std::optional<std::int64_t> madeAtMs) {
   const QString cid = payload.clientOrderId;
   if (cid.isEmpty()) return;
   for (const Json& e : journal_)
     if (jr::textOr(e, {"cid"}) == cid) return;
+  const QDateTime at = madeAtMs ? QDateTime::fromMSecsSinceEpoch(*madeAtMs) : clock_.now();
+  if (madeAtMs && at <= clock_.now().addMSecs(-kKeepMs)) return;
   Json entry = Json::object();
   entry["cid"] = jr::ss(cid);
-  entry["at"] = jr::ss(payload::isoLocal(clock_.now()));
+  entry["at"] = jr::ss(payload::isoLocal(at));
   entry["payload"] = payload.toJson();
-  journal_.insert(journal_.begin(), std::move(entry));
+  // Newest first: before the first entry made earlier.
+  auto place = journal_.begin();
+  if (madeAtMs)
+    while (place != journal_.end()) {
+      const std::optional<QDateTime> other = jr::time(*place, {"at"});
+      if (!other || *other <= at) break;
+      ++place;
+    }
+  journal_.insert(place, std::move(entry));
   if (journal_.size() > std::size_t(kJournalLimit)) journal_.resize(kJournalLimit);
   try {
     Json list = Json::array();

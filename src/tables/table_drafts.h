@@ -78,7 +78,9 @@ class TableDrafts {
   QList<HeldTicket> takeHeld();
 
   // --- journal ---------------------------------------------------------------------------------------------------
-  void journalAdd(const OrderPayload& payload);
+  // Adds a sent order once (by its client order id), made now or at `madeAtMs` (in its place among the newer and
+  // older ones; none at all when it is older than the journal keeps).
+  void journalAdd(const OrderPayload& payload, std::optional<std::int64_t> madeAtMs = std::nullopt);
   void loadJournal();
   QStringList journalCids(int count, int offset) const;
   std::vector<Json> journalPayloads(const QStringList& cids) const;

@@ -45,6 +45,8 @@ bool waitsOn(int status) { return status < 200 || (status >= 300 && status < 400
 
 }  // namespace
 
+const QString TablesOutbox::kQueueKind = kOrderKind;
+
 const QString TablesOutbox::kHubAlert =
     QStringLiteral("The hub has not taken this sale yet — it is not in the records and the kitchen may not have it");
 
@@ -84,6 +86,11 @@ QCoro::Task<OrderPayload> TablesOutbox::queueOrder(OrderPayload payload) {
   co_return payload;
 }
 
+bool TablesOutbox::holds(const QString& clientOrderId) const {
+  return std::any_of(outbox_.begin(), outbox_.end(),
+                     [&](const OrderPayload& p) { return p.clientOrderId == clientOrderId; });
+}
+
 void TablesOutbox::persistOutbox() {
   if (unsaved_.isEmpty()) return;
   const QSet<QString> waiting = unsaved_;
@@ -96,7 +103,8 @@ void TablesOutbox::persistOutbox() {
       continue;
     }
     try {
-      c_.s.store->enqueue(kOrderKind, cid, p.toJson());
+      const Json row = p.toJson();
+      if (!c_.s.store->enqueue(kOrderKind, cid, row)) c_.s.store->rewriteQueued(kOrderKind, cid, row);
       unsaved_.remove(cid);
     } catch (const std::exception& e) {
       c_.s.log.add(kOrders, QStringLiteral("an order could not be written to the device database"),
@@ -123,6 +131,7 @@ void TablesOutbox::loadOutbox() {
       OrderPayload p = OrderPayload::fromJson(row);
       if (!inMemory.contains(p.clientOrderId)) loaded.push_back(std::move(p));
     }
+    for (const OrderPayload& p : loaded) drafts_.journalAdd(p, payload::idTimeMs(p.clientOrderId));
     for (OrderPayload& p : outbox_) loaded.push_back(std::move(p));
     outbox_ = std::move(loaded);
   } catch (const std::exception& e) {

@@ -41,6 +41,8 @@ class TablesOutbox : public TablesPart {
  public:
   // The hub-not-taken warning.
   static const QString kHubAlert;
+  // The kind of the device database's queue rows that hold orders.
+  static const QString kQueueKind;
 
   // `readTables` reads the records' tables again (after an order left or was set aside).
   TablesOutbox(TablesContext& context, TableBook& book, TablesLink& link, TableDrafts& drafts, ReadyOrders& ready,
@@ -50,13 +52,17 @@ class TablesOutbox : public TablesPart {
   // The payload as it was queued (numbered and stamped).
   QCoro::Task<OrderPayload> queueOrder(OrderPayload payload);
   QCoro::Task<> drainOutbox();
-  // Reads the orders the device database still holds (start-up).
+  // Reads the orders the device database still holds (start-up); one this till's journal does not list yet (queued
+  // with its sale, and the till stopped before the order went further) is added to it.
   void loadOutbox();
-  // Writes the rows that could not be written yet.
+  // Writes the rows that could not be written yet (a row the order has on disk already, written with its sale, is
+  // written over with the order as it was queued).
   void persistOutbox();
   // The device's shop changed: the queue is forgotten (its rows went with the database).
   void clear();
   int count() const { return int(outbox_.size()); }
+  // Whether an order is in the queue.
+  bool holds(const QString& clientOrderId) const;
   bool empty() const { return outbox_.empty(); }
   const std::vector<OrderPayload>& entries() const { return outbox_; }
   bool draining() const { return draining_; }

@@ -179,6 +179,12 @@ class TablesState : public TableStoreLink {
     QStringList none;
     return sendRound(std::move(tab), std::move(lines), std::move(pickupAt), std::move(none));
   }
+  // The order a paid sale becomes, made at once (see `CounterSales::paidOrder`).
+  PaidOrder paidOrder(const QList<PosLine>& lines, const QString& paidMethod, const std::optional<QString>& cardRef,
+                      const QString& orderType, const QString& saleRef, double tip,
+                      const CounterSaleOptions& options) const {
+    return counter_.paidOrder(lines, paidMethod, cardRef, orderType, saleRef, tip, options);
+  }
   // The callout number the sale goes under, or none.
   QCoro::Task<std::optional<QString>> counterSale(QList<PosLine> lines, QString paidMethod,
                                                   std::optional<QString> cardRef, QString orderType, QString saleRef,

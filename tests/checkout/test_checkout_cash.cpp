@@ -227,3 +227,45 @@ TEST_F(CheckoutTest, GoingBackBeforeAnyMoneyAnswersNothingAndAfterItLeavesTheBil
   EXPECT_EQ(r->tableNumber, QStringLiteral("12"));
   EXPECT_TRUE(r->papers.isEmpty());
 }
+
+// What the opener keeps with a sale (the order a counter sale becomes) is written in the same write as the sale's
+// day book row, before the result is handed back; when the day book cannot be written at once the result says the
+// rows are not kept, and the sale's later write brings the sale alone (the opener keeps its rows itself).
+TEST_F(CheckoutTest, RowsKeptWithASaleGoInTheSalesOwnWrite) {
+  struct Case {
+    const char* name;
+    bool writable;
+  };
+  int sold = 0;
+  for (const Case c : {Case{"the day book takes it", true}, Case{"the day book is failing", false}}) {
+    SCOPED_TRACE(c.name);
+    if (!c.writable) store().db().exec("ALTER TABLE sales RENAME TO sales_away");
+    CheckoutInputs in = counterSale({billLine(QStringLiteral("Tea"), 3.00)});
+    int asked = 0;
+    in.rowsWithSale = [&asked](const CheckoutResult& r) {
+      ++asked;
+      return std::vector<checkout::RowWithSale>{checkout::RowWithSale{
+          QStringLiteral("order"), QStringLiteral("pos-") + r.saleRef, Json{{"saleRef", jr::ss(r.saleRef)}}}};
+    };
+    CheckoutState& s = open(in);
+    asker.answers[QStringLiteral("cash")].push_back(QVariant(3.00));
+    s.cashKey();
+    const std::optional<CheckoutResult> r = closedWith();
+    ASSERT_TRUE(r);
+    ++sold;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r->rowsKept, c.writable);
+    const auto rowsOfTheSale = [&] {
+      int n = 0;
+      for (const Json& row : store().pending(QStringLiteral("order")))
+        if (jr::textOr(row, {"saleRef"}) == r->saleRef) ++n;
+      return n;
+    };
+    EXPECT_EQ(rowsOfTheSale(), c.writable ? 1 : 0);
+    if (!c.writable) {
+      store().db().exec("ALTER TABLE sales_away RENAME TO sales");
+      ASSERT_TRUE(waitUntil([&] { return int(sales().size()) == sold; }));
+      EXPECT_EQ(rowsOfTheSale(), 0) << "a later write of the sale brought its rows back";
+    }
+  }
+}

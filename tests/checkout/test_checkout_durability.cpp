@@ -3,7 +3,8 @@
 // sale reaches the machine, while the machine is being asked how it is getting on, just after the sale finished),
 // then started again on the same folder, where it first settles what the crash interrupted. At the end every
 // approved sale must be in the hub's takings under exactly one payment id, and nothing the machine did not approve
-// may be there.
+// may be there; and every sale in the till's day book has the order row kept with it, once, and no order row is
+// there without its sale.
 //
 // TAVRIN_CHECKOUT_KILLS sets the number of kills (20 by default); bench/checkout_kill_bench.sh runs 100.
 
@@ -16,6 +17,8 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <deque>
 #include <iostream>
@@ -141,8 +144,34 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
     }
   EXPECT_GT(approved, kills / 2);
 
+  // The day book's sales and the order rows kept with them, one for one.
+  std::map<QString, int> ordersOf;  // sale reference → order rows
+  int sales = 0, unmatched = 0;
+  {
+    SQLite::Database db(dir.filePath("till/tavrin.db").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement rows(db, "SELECT json FROM queue WHERE kind = 'order'");
+    while (rows.executeStep())
+      ++ordersOf[jr::textOr(jr::parse(rows.getColumn(0).getString()).value_or(Json::object()), {"saleRef"})];
+    SQLite::Statement booked(db, "SELECT ref FROM sales");
+    while (booked.executeStep()) {
+      ++sales;
+      const QString ref = QString::fromStdString(booked.getColumn(0).getString());
+      const int n = ordersOf[ref];
+      if (n != 1) {
+        ++unmatched;
+        ADD_FAILURE() << "the sale " << ref.toStdString() << " has " << n << " order rows";
+      }
+      ordersOf.erase(ref);
+    }
+  }
+  for (const auto& [ref, n] : ordersOf) {
+    ++unmatched;
+    ADD_FAILURE() << n << " order rows of " << ref.toStdString() << ", a sale the day book does not hold";
+  }
+
   std::cout << "kills: " << kills << ", approved: " << approved << ", booked: " << booked
             << ", duplicates: " << duplicates << ", lost: " << lost << ", booked without approval: " << wrong
+            << ", sales in the day book: " << sales << ", without their order or with it twice: " << unmatched
             << std::endl;
 }
 

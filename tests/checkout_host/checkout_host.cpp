@@ -1,7 +1,8 @@
 // A till without a screen on a data folder, for the checkout's durability test and its kill benchmark: it first
 // settles the payments a crash interrupted (the recovery of pending takings, against the hub link and the card
 // machine), then takes card sales one after another on the (fake) card machine through the device API, each
-// finished on its sale summary, and prints a line per step:
+// finished on its sale summary and kept with an order row of its own (kind "order", as a counter sale's order goes
+// with its sale), and prints a line per step:
 //   "RECOVERED"            nothing is left in the pending file
 //   "CHARGE <n>"           the n-th sale starts (its pending taking is written next)
 //   "SOLD <n> <ref>"       the n-th sale is finished (or "UNSOLD <n>" when the card was not taken)
@@ -97,6 +98,10 @@ QCoro::Task<> run(Host& h, QString hubUrl, int sales) {
     in.currency = QStringLiteral("GBP");
     in.title = QStringLiteral("Checkout");
     in.presetTender = QStringLiteral("card");
+    in.rowsWithSale = [](const checkout::CheckoutResult& r) {
+      return std::vector<checkout::RowWithSale>{checkout::RowWithSale{
+          QStringLiteral("order"), QStringLiteral("order-") + r.saleRef, Json{{"saleRef", jr::ss(r.saleRef)}}}};
+    };
     checkout::CheckoutServices sv = h.till.services(&h.asker);
     sv.terminalTimings.pollEveryMs = 20;
     sv.timings.summarySecondMs = 10;

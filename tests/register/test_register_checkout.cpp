@@ -1,6 +1,7 @@
 // The register with the till's real checkout behind it: the quick sale goes straight to the card (a card machine
 // that approves), the summary confirmed, and the sale recorded with the table store; a counter ticket charged in
-// cash through the checkout is recorded paid and its slip printed.
+// cash through the checkout is recorded paid and its slip printed; a till stopped anywhere on the way from the
+// checkout's finish to the order's hand-over starts again with the paid order queued once.
 #include "register_env.h"
 
 #include "payments/hub_takings.h"
@@ -14,6 +15,9 @@
 #include "tables/table_drafts.h"
 
 #include <QTimer>
+
+#include <limits>
+#include <memory>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -75,6 +79,22 @@ class RegisterCheckout : public RegisterTest {
   std::unique_ptr<checkout::SaleBook> book;
   std::unique_ptr<checkout::CheckoutHost> host;
   std::unique_ptr<CheckoutHostOpener> opener;
+};
+
+// The checkout as the till's, but the register never hears how it ended: as a till stopped right after the
+// checkout finished the sale.
+class UnheardCheckout : public CheckoutOpener {
+ public:
+  explicit UnheardCheckout(CheckoutOpener& real) : real_(real) {}
+  QCoro::Task<std::optional<checkout::CheckoutResult>> open(checkout::CheckoutInputs inputs) override {
+    const std::optional<checkout::CheckoutResult> r = co_await real_.open(std::move(inputs));
+    heard = r.has_value();
+    co_return std::nullopt;
+  }
+  bool heard = false;
+
+ private:
+  CheckoutOpener& real_;
 };
 
 }  // namespace
@@ -148,3 +168,82 @@ TEST_F(RegisterCheckout, APaidCounterTicketIsNoLongerKeptOnceItsSaleIsQueued) {
   ASSERT_TRUE(waitUntil([&] { return toasted(QStringLiteral("Payment recorded")); }));
   await(std::move(charging));
 }
+
+// A paid counter sale is never lost when the till stops on its way to the queue, nor queued twice: the till is
+// started again (its register and table store made anew on the same data) at each moment from the checkout's finish
+// to the hand-over, and the order it queued is there once, with the sale's payment and reference, and the paid
+// lines are no longer kept for its ticket.
+enum class Stop { checkoutFinished, numbering, handOver };
+
+class RegisterCheckoutStops : public RegisterCheckout, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(RegisterCheckoutStops, APaidSaleIsQueuedOnceWhereverTheTillStops) {
+  const Stop where = GetParam();
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));  // nothing leaves the queue
+  startTill();
+  startCheckout();
+  UnheardCheckout unheard(*opener);
+  CheckoutOpener* through = where == Stop::checkoutFinished ? static_cast<CheckoutOpener*>(&unheard) : opener.get();
+  reg = std::make_unique<RegisterState>(services(through), RegisterInputs{});
+  reg->setAsks(&asks);
+  tap(QStringLiteral("chips"));
+  tap(QStringLiteral("chips"));
+
+  // The stop: the till's register and table store go, and new ones start on the same data.
+  bool stopped = false;
+  const auto stop = [&] {
+    if (stopped) return;
+    stopped = true;
+    restartTill();
+  };
+  // While the number is stored: the turn of the event loop after the register logged the sale.
+  QMetaObject::Connection numbering;
+  if (where == Stop::numbering)
+    numbering = QObject::connect(&log(), &DevLog::changed, [&] {
+      if (!log().lines().empty() && log().lines().back().message.startsWith(QStringLiteral("Counter sale of ")))
+        QTimer::singleShot(0, [&] { stop(); });
+    });
+  QCoro::Task<> charging = reg->sending().charge();
+  ASSERT_TRUE(waitUntil([&] { return host->current() != nullptr; }));
+  auto* state = qobject_cast<checkout::CheckoutState*>(host->current());
+  ASSERT_NE(state, nullptr);
+  for (const char* key : {"1", "0"}) state->press(QString::fromLatin1(key));
+  state->cashKey();
+  if (where == Stop::checkoutFinished) {
+    ASSERT_TRUE(waitUntil([&] { return unheard.heard; }));
+    stop();
+  } else if (where == Stop::handOver) {
+    ASSERT_TRUE(waitUntil([&] { return !postedCids().isEmpty(); }));
+    stop();
+  }
+  ASSERT_TRUE(waitUntil([&] { return stopped; }));
+  QObject::disconnect(numbering);
+  ASSERT_TRUE(waitUntil([&] { return charging.isReady(); }));
+
+  const std::vector<Json> sold = store->sales(0, std::numeric_limits<std::int64_t>::max());
+  ASSERT_EQ(sold.size(), 1u);
+  const std::vector<OrderPayload>& queued = tables->orderOutbox().entries();
+  ASSERT_EQ(queued.size(), 1u) << "the paid order is queued once";
+  const OrderPayload& order = queued.front();
+  EXPECT_EQ(order.saleRef.value_or(QString()), jr::textOr(sold[0], {"ref"}));
+  EXPECT_EQ(order.paymentMethod, QStringLiteral("cash"));
+  ASSERT_EQ(order.paidWith.size(), 1);
+  EXPECT_EQ(order.paidWith[0], (PaidPart{QStringLiteral("cash"), 5.6, 0}));
+  EXPECT_EQ(order.items.size(), 1u);
+  if (where == Stop::handOver) {
+    EXPECT_FALSE(order.number().isEmpty()) << "the number it was given is kept";
+  }
+  EXPECT_FALSE(registerTables->draftFor(QStringLiteral("__counter__")).has_value())
+      << "the paid lines are still kept for the ticket";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, RegisterCheckoutStops,
+                         ::testing::Values(Stop::checkoutFinished, Stop::numbering, Stop::handOver),
+                         [](const ::testing::TestParamInfo<Stop>& info) {
+                           switch (info.param) {
+                             case Stop::checkoutFinished: return std::string("AsTheCheckoutFinished");
+                             case Stop::numbering: return std::string("WhileTheNumberIsStored");
+                             case Stop::handOver: return std::string("WhileTheHandOverIsAwaited");
+                           }
+                           return std::string();
+                         });

@@ -284,6 +284,14 @@ bool LocalStore::enqueue(const QString& kind, const QString& ref, const Json& pa
   return q.exec() > 0;
 }
 
+bool LocalStore::rewriteQueued(const QString& kind, const QString& ref, const Json& payload) {
+  SQLite::Statement q(db(), "UPDATE queue SET json = ? WHERE kind = ? AND ref = ?");
+  q.bind(1, payload.dump());
+  q.bind(2, kind.toStdString());
+  q.bind(3, ref.toStdString());
+  return q.exec() > 0;
+}
+
 void LocalStore::dequeue(const QString& kind, const QString& ref) {
   SQLite::Statement q(db(), "DELETE FROM queue WHERE kind = ? AND ref = ?");
   q.bind(1, kind.toStdString());
@@ -432,7 +440,8 @@ void LocalStore::logSale(const QString& ref, std::int64_t atMs, const Json& sale
 }
 
 void LocalStore::recordSale(const QString& ref, std::int64_t atMs, const Json& sale, const QString& kind,
-                            const std::vector<std::pair<QString, Json>>& queued) {
+                            const std::vector<std::pair<QString, Json>>& queued,
+                            const std::vector<QueueRow>& alsoQueued) {
   SQLite::Transaction tx(db(), SQLite::TransactionBehavior::IMMEDIATE);
   SQLite::Statement row(db(), "INSERT OR IGNORE INTO sales (ref, at, json) VALUES (?, ?, ?)");
   row.bind(1, ref.toStdString());
@@ -446,6 +455,14 @@ void LocalStore::recordSale(const QString& ref, std::int64_t atMs, const Json& s
     q.bind(2, messageRef.toStdString());
     q.bind(3, static_cast<int64_t>(clock_.nowMs()));
     q.bind(4, payload.dump());
+    q.exec();
+  }
+  for (const QueueRow& r : alsoQueued) {
+    SQLite::Statement q(db(), "INSERT OR IGNORE INTO queue (kind, ref, at, json) VALUES (?, ?, ?, ?)");
+    q.bind(1, r.kind.toStdString());
+    q.bind(2, r.ref.toStdString());
+    q.bind(3, static_cast<int64_t>(clock_.nowMs()));
+    q.bind(4, r.payload.dump());
     q.exec();
   }
   tx.commit();

@@ -56,9 +56,18 @@ class LocalStore {
   const QString& path() const { return path_; }
 
   // Queue
+  // One row of the queue: its kind, its reference (unique within the kind) and what it holds.
+  struct QueueRow {
+    QString kind;
+    QString ref;
+    Json payload;
+  };
   std::vector<Json> pending(const QString& kind);
   // Queues one row; a second row with the same kind and reference keeps the first. True when a row was added.
   bool enqueue(const QString& kind, const QString& ref, const Json& payload);
+  // Writes what a row already queued holds, in its place in the queue; false when there is no such row (it left
+  // the queue), which stays so.
+  bool rewriteQueued(const QString& kind, const QString& ref, const Json& payload);
   void dequeue(const QString& kind, const QString& ref);
   // Moves the old preference outbox ("app.orderOutbox") into the queue; the number of rows adopted.
   int adopt();
@@ -84,9 +93,11 @@ class LocalStore {
   // Sales day book
   void logSale(const QString& ref, std::int64_t atMs, const Json& sale);
   // Writes a sale row (a row with the same reference is kept, never rewritten) and queues the messages that tell
-  // others of it, in one transaction: either both are on disk or neither is. Throws when it could not be written.
+  // others of it, and `alsoQueued` (rows of other kinds that go with the sale, such as the order it becomes), in
+  // one transaction: either all are on disk or none is. A queued row whose kind and reference are there already is
+  // kept as it is. Throws when it could not be written.
   void recordSale(const QString& ref, std::int64_t atMs, const Json& sale, const QString& kind,
-                  const std::vector<std::pair<QString, Json>>& queued);
+                  const std::vector<std::pair<QString, Json>>& queued, const std::vector<QueueRow>& alsoQueued = {});
   bool hasSale(const QString& ref);
   void pruneSales();
   std::vector<Json> sales(std::int64_t fromMs, std::int64_t toMs);

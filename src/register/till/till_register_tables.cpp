@@ -44,19 +44,37 @@ QCoro::Task<> TillRegisterTables::printKitchenFor(QList<PosLine> lines, QStringL
   return tables_.printKitchenFor(std::move(lines), std::move(allergens));
 }
 
-QCoro::Task<std::optional<QString>> TillRegisterTables::recordSale(QList<PosLine> lines,
-                                                                   checkout::CheckoutResult result, QString orderType,
-                                                                   QStringList allergens,
-                                                                   std::optional<QString> tableNumber,
-                                                                   std::function<void()> kept) {
+namespace {
+// The counter sale's options from what the checkout took.
+CounterSaleOptions saleOptions(const checkout::CheckoutResult& result, QStringList allergens,
+                               std::optional<QString> tableNumber) {
   CounterSaleOptions options;
-  options.kept = std::move(kept);
   options.discount = result.discount;
   options.discountReason = result.discountReason;
   options.serviceCharge = result.service;
   for (const checkout::Leg& l : result.taken) options.paidWith.push_back(payload::PaidPart{l.method, l.amount, l.tip});
   options.allergens = std::move(allergens);
   options.tableNumber = std::move(tableNumber);
+  return options;
+}
+}  // namespace
+
+PaidOrder TillRegisterTables::paidOrder(const QList<PosLine>& lines, const checkout::CheckoutResult& result,
+                                        const QString& orderType, const QStringList& allergens,
+                                        const std::optional<QString>& tableNumber) {
+  return tables_.paidOrder(lines, result.method, result.providerRef, orderType, result.saleRef, result.tip,
+                           saleOptions(result, allergens, tableNumber));
+}
+
+QCoro::Task<std::optional<QString>> TillRegisterTables::recordSale(QList<PosLine> lines,
+                                                                   checkout::CheckoutResult result, QString orderType,
+                                                                   QStringList allergens,
+                                                                   std::optional<QString> tableNumber,
+                                                                   std::function<void()> kept,
+                                                                   std::optional<PaidOrder> order) {
+  CounterSaleOptions options = saleOptions(result, std::move(allergens), std::move(tableNumber));
+  options.kept = std::move(kept);
+  options.order = std::move(order);
   return tables_.counterSale(std::move(lines), result.method, result.providerRef, std::move(orderType), result.saleRef,
                              result.tip, std::move(options));
 }

@@ -33,10 +33,12 @@ class TillRegisterTables : public RegisterTables {
   QCoro::Task<> sendRound(TableTab tab, QList<PosLine> lines, std::optional<QDateTime> pickupAt,
                           QStringList extraAllergens) override;
   QCoro::Task<> printKitchenFor(QList<PosLine> lines, QStringList allergens) override;
+  PaidOrder paidOrder(const QList<PosLine>& lines, const checkout::CheckoutResult& result, const QString& orderType,
+                      const QStringList& allergens, const std::optional<QString>& tableNumber) override;
   QCoro::Task<std::optional<QString>> recordSale(QList<PosLine> lines, checkout::CheckoutResult result,
                                                  QString orderType, QStringList allergens,
-                                                 std::optional<QString> tableNumber,
-                                                 std::function<void()> kept) override;
+                                                 std::optional<QString> tableNumber, std::function<void()> kept,
+                                                 std::optional<PaidOrder> order) override;
 
   QList<TableTab> tabs() override;
   std::optional<TableTab> tabById(const QString& id) override;

@@ -3,6 +3,7 @@
 // lines, and the terms the bill screen passes on to the checkout. Plain values, safe to copy and keep.
 
 #include "core/domain/json.h"
+#include "core/domain/order_payload.h"
 #include "tables/domain/pos_line.h"
 #include "tables/domain/table_tab.h"
 
@@ -27,6 +28,17 @@ struct HeldTicket {
 
   int count() const;
   double total() const;
+};
+
+// A sale paid at the till as the order it becomes, made at once (nothing awaited) so that it can go to disk with
+// the sale itself: its round (as a kitchen ticket printed here shows it), its payload (not numbered yet) and the
+// kind of queue row it is kept under (its reference is the payload's "clientOrderId", its row the payload's JSON).
+// The counter sale given it queues this order rather than a new one.
+struct PaidOrder {
+  Json round;
+  OrderPayload payload;
+  QString table;  // "Counter", or the eat-in sale's table ("?" when none was typed)
+  QString queueKind;
 };
 
 // One line of a bill's round.
