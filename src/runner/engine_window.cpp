@@ -5,6 +5,7 @@
 #include <QQuickView>
 #include <QScreen>
 #include <QImage>
+#include <QQmlEngine>
 #include <QtDebug>
 
 namespace tavrin::runner {
@@ -21,7 +22,16 @@ void applyTitleBarTheme(QQuickView*) {
 
 EngineWindow::EngineWindow(QObject* parent) : QObject(parent) {}
 
-EngineWindow::~EngineWindow() { delete view_; }
+EngineWindow::~EngineWindow() {
+  // The view and the objects it shows go before their engine.
+  delete view_;
+  delete engine_;
+}
+
+QQmlEngine* EngineWindow::engine() {
+  if (!engine_) engine_ = new QQmlEngine();
+  return engine_;
+}
 
 QRect EngineWindow::deviceRect(QPoint origin, QSize size, double ratio) {
   return QRect(static_cast<int>(origin.x() * ratio), static_cast<int>(origin.y() * ratio),
@@ -30,7 +40,7 @@ QRect EngineWindow::deviceRect(QPoint origin, QSize size, double ratio) {
 
 bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
   delete view_;
-  view_ = new QQuickView();
+  view_ = new QQuickView(engine(), nullptr);
   view_->setTitle(title);
   QScreen* screen = QGuiApplication::screenAt(origin);
   if (!screen) screen = QGuiApplication::primaryScreen();
