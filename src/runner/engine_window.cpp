@@ -23,7 +23,7 @@ void applyTitleBarTheme(QQuickView*) {
 EngineWindow::EngineWindow(QObject* parent) : QObject(parent) {}
 
 EngineWindow::~EngineWindow() {
-  // The view and the objects it shows go before their engine.
+  // The view takes its engine with it (see `open`); an engine that never had a view goes here.
   delete view_;
   delete engine_;
 }
@@ -39,8 +39,13 @@ QRect EngineWindow::deviceRect(QPoint origin, QSize size, double ratio) {
 }
 
 bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
+  // A window opened again keeps the engine.
+  if (view_ && engine_ && engine_->parent() == view_) engine_->setParent(nullptr);
   delete view_;
   view_ = new QQuickView(engine(), nullptr);
+  // The view owns its engine, as a view that makes its own does: the engine goes when the view's children go, before
+  // the application's objects the view holds, which were given to the view after it.
+  engine_->setParent(view_);
   view_->setTitle(title);
   QScreen* screen = QGuiApplication::screenAt(origin);
   if (!screen) screen = QGuiApplication::primaryScreen();

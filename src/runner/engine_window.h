@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
@@ -34,7 +35,7 @@ class EngineWindow : public QObject {
   static QRect deviceRect(QPoint origin, QSize size, double ratio);
 
   // The QML engine the window's view is given, made at the first call, before the window itself, so that screens
-  // can begin loading while the window is not there yet. It outlives the view.
+  // can begin loading while the window is not there yet. Once the window is open, its view owns it.
   QQmlEngine* engine();
   // Creates the hidden window over `engine()`; false when it cannot be created.
   bool open(const QString& title, QPoint origin, QSize size);
@@ -57,7 +58,7 @@ class EngineWindow : public QObject {
   void firstFrameDrawn();
 
  private:
-  QQmlEngine* engine_ = nullptr;
+  QPointer<QQmlEngine> engine_;
   QQuickView* view_ = nullptr;
   bool firstFrame_ = false;
   bool quitOnClose_ = false;
