@@ -40,6 +40,7 @@
 #include "shell/window_control.h"
 
 #include <QCoroTask>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -266,7 +267,30 @@ QCoro::Task<> startAndShow(QPointer<AppHost> host, std::function<void()> onScree
   if (failure) std::rethrow_exception(failure);
 }
 
+const char* const kRootPage = "qrc:/Tavrin/Screens/Main.qml";
+
+// The root page loading in the background from `tavrin_app_begin` until the window is given it.
+QPointer<QQmlComponent>& rootPageLoading() {
+  static QPointer<QQmlComponent> loading;
+  return loading;
+}
+
+void addModuleRoot(QQmlEngine& engine) {
+  const QString root = QStringLiteral("qrc:/");
+  if (!engine.importPathList().contains(root)) engine.addImportPath(root);
+}
+
 }  // namespace
+
+extern "C" void tavrin_app_begin(void* qml_engine) {
+  auto* engine = static_cast<QQmlEngine*>(qml_engine);
+  if (!engine || rootPageLoading()) return;
+  // The style before anything that imports the controls is read.
+  installAppStyle();
+  addModuleRoot(*engine);
+  rootPageLoading() =
+      new QQmlComponent(engine, QUrl(QString::fromLatin1(kRootPage)), QQmlComponent::Asynchronous, engine);
+}
 
 extern "C" void tavrin_app_prepare(void) { installAppLook(); }
 
@@ -306,10 +330,11 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   KioskActivity::attach(*engine, app.kioskActivity());
   Shell::attach(*engine, host->shell);
   SolinLink::attach(*engine, host->solin);
-  engine->addImportPath(QStringLiteral("qrc:/"));
+  addModuleRoot(*engine);
   view->setResizeMode(QQuickView::SizeRootObjectToView);
-  // The root page; the window is shown once start-up has put the root view in it.
-  view->setSource(QUrl(QStringLiteral("qrc:/Tavrin/Screens/Main.qml")));
+  // The root page (loading since the runner began it); the window is shown once start-up has put the root view in it.
+  view->setSource(QUrl(QString::fromLatin1(kRootPage)));
+  delete rootPageLoading();
   if (view->status() != QQuickView::Ready || !view->rootObject()) {
     for (const auto& e : view->errors())
       app.log().add(QStringLiteral("app"), QStringLiteral("The root page could not be created."), e.toString(),

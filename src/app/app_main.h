@@ -13,6 +13,11 @@
 extern "C" {
 #endif
 
+// Called once with the QML engine the window's view will be given (a QQmlEngine), before the window and before
+// `tavrin_app_prepare`: the controls style is chosen and the root page's files begin loading on the engine's own
+// thread, while the caller goes on.
+Q_DECL_EXPORT void tavrin_app_begin(void* qml_engine);
+
 // Called once before the window is made: the controls style, the palette and the application's own fonts. A font
 // registered while a window exists makes that window drop every font it has loaded and lay out all its texts again
 // at its next frame, so they come before it.

@@ -5,6 +5,7 @@
 #include <QQuickView>
 #include <QScreen>
 #include <QImage>
+#include <QQmlEngine>
 #include <QtDebug>
 
 namespace tavrin::runner {
@@ -21,7 +22,16 @@ void applyTitleBarTheme(QQuickView*) {
 
 EngineWindow::EngineWindow(QObject* parent) : QObject(parent) {}
 
-EngineWindow::~EngineWindow() { delete view_; }
+EngineWindow::~EngineWindow() {
+  // The view takes its engine with it (see `open`); an engine that never had a view goes here.
+  delete view_;
+  delete engine_;
+}
+
+QQmlEngine* EngineWindow::engine() {
+  if (!engine_) engine_ = new QQmlEngine();
+  return engine_;
+}
 
 QRect EngineWindow::deviceRect(QPoint origin, QSize size, double ratio) {
   return QRect(static_cast<int>(origin.x() * ratio), static_cast<int>(origin.y() * ratio),
@@ -29,8 +39,13 @@ QRect EngineWindow::deviceRect(QPoint origin, QSize size, double ratio) {
 }
 
 bool EngineWindow::open(const QString& title, QPoint origin, QSize size) {
+  // A window opened again keeps the engine.
+  if (view_ && engine_ && engine_->parent() == view_) engine_->setParent(nullptr);
   delete view_;
-  view_ = new QQuickView();
+  view_ = new QQuickView(engine(), nullptr);
+  // The view owns its engine, as a view that makes its own does: the engine goes when the view's children go, before
+  // the application's objects the view holds, which were given to the view after it.
+  engine_->setParent(view_);
   view_->setTitle(title);
   QScreen* screen = QGuiApplication::screenAt(origin);
   if (!screen) screen = QGuiApplication::primaryScreen();

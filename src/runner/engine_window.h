@@ -4,9 +4,11 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
+class QQmlEngine;
 class QQuickView;
 
 namespace tavrin::runner {
@@ -32,7 +34,10 @@ class EngineWindow : public QObject {
   // each value truncated towards zero (at 1.5: (10, 10) 1280 x 720 becomes (15, 15) 1920 x 1080).
   static QRect deviceRect(QPoint origin, QSize size, double ratio);
 
-  // Creates the hidden window; false when it cannot be created.
+  // The QML engine the window's view is given, made at the first call, before the window itself, so that screens
+  // can begin loading while the window is not there yet. Once the window is open, its view owns it.
+  QQmlEngine* engine();
+  // Creates the hidden window over `engine()`; false when it cannot be created.
   bool open(const QString& title, QPoint origin, QSize size);
   QQuickView* view() const { return view_; }
   // Draws the first frame while the window is hidden, then shows the window.
@@ -53,6 +58,7 @@ class EngineWindow : public QObject {
   void firstFrameDrawn();
 
  private:
+  QPointer<QQmlEngine> engine_;
   QQuickView* view_ = nullptr;
   bool firstFrame_ = false;
   bool quitOnClose_ = false;

@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
   std::vector<const char*> argp;
   for (const auto& a : args) argp.push_back(a.c_str());
 
+  // The QML engine, and the root page's files loading on the engine's own thread, while the font configuration is
+  // still being read.
+  tavrin_app_begin(window.engine());
   // The application's look and fonts before the window: a font registered once a window exists makes it load all
   // its fonts again at its first frame. The fonts are registered once the font configuration has been read.
   fontConfiguration.awaitEnd();

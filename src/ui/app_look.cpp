@@ -10,12 +10,19 @@
 
 namespace tavrin {
 
+void installAppStyle() {
+  static bool installed = false;
+  if (installed || !qGuiApp) return;
+  installed = true;
+  QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
 void installAppLook() {
   static bool installed = false;
   if (installed || !qGuiApp) return;
   installed = true;
 
-  QQuickStyle::setStyle(QStringLiteral("Basic"));
+  installAppStyle();
 
   const AppTheme theme;
   QPalette p;

@@ -8,4 +8,9 @@ namespace tavrin {
 // Needs the QGuiApplication; calling it again does nothing.
 void installAppLook();
 
+// The controls style alone (part of `installAppLook`), for an engine that begins loading screens before the
+// palette and the fonts are set: it must be chosen before anything imports the controls. Calling it again does
+// nothing.
+void installAppStyle();
+
 }  // namespace tavrin

@@ -5,6 +5,9 @@
 
 #include "support/test_env.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -40,6 +43,29 @@ TEST(EngineWindow, OpensHiddenAndShowsAfterTheFirstFrame) {
   EXPECT_FALSE(shownBeforeAFrame);
   EXPECT_TRUE(window.view()->isVisible());
   EXPECT_EQ(window.view()->opacity(), 1.0);
+}
+
+// Screens begin loading in the engine before the window exists; the window's view then shows them from that engine,
+// and a window opened again keeps it.
+TEST(EngineWindow, ItsEngineComesBeforeTheWindowAndServesItsView) {
+  EngineWindow window;
+  QQmlEngine* engine = window.engine();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(window.engine(), engine);
+  EXPECT_EQ(window.view(), nullptr);
+  const QUrl page(QStringLiteral("data:text/plain,import QtQuick%0AItem { objectName: \"early\" }"));
+  QQmlComponent early(engine, page, QQmlComponent::Asynchronous);
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return !early.isLoading(); }));
+  ASSERT_TRUE(early.isReady()) << early.errorString().toStdString();
+
+  ASSERT_TRUE(window.open(QStringLiteral("tavrin_app"), {10, 10}, {640, 360}));
+  EXPECT_EQ(window.view()->engine(), engine);
+  window.view()->setSource(page);
+  ASSERT_EQ(window.view()->status(), QQuickView::Ready);
+  EXPECT_EQ(window.view()->rootObject()->objectName(), QStringLiteral("early"));
+
+  ASSERT_TRUE(window.open(QStringLiteral("tavrin_app"), {10, 10}, {640, 360}));
+  EXPECT_EQ(window.view()->engine(), engine);
 }
 
 TEST(SingleInstance, ASecondInstanceFindsTheFirstAndAsksItToComeForward) {
