@@ -50,6 +50,7 @@ void FeedStandby::introduce(const Json& identity) {
 QCoro::Task<> FeedStandby::syncPeerLink() {
   if (!c_.hosting->hosting() || !c_.session) co_return;
   const std::optional<QString> master = c_.session->masterUrl();
+  if (lan::LanHub* hub = c_.hosting->hub()) hub->setStandingBy(master.has_value());
   if (!master) {
     // This till acts as the hub.
     if (peerLink_) {
