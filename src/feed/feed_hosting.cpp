@@ -85,6 +85,9 @@ void FeedHosting::start() {
         [](FeedHosting* self) -> QCoro::Task<> {
           co_await self->scope_(self->startMaster());
           co_await self->standby_->syncPeerLink();
+          // A till standing by follows the acting hub from the start, as any till that follows a hub does; the
+          // till acting as the hub follows its own from its first working tick.
+          if (self->c_.session && self->c_.session->masterUrl()) co_await self->scope_(self->syncLanClient());
         }(this),
         "starting the shop hub");
   } else {

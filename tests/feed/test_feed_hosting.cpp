@@ -340,8 +340,15 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_EQ(feed->peerLink()->signedIdentity().value("role", ""), "hub");
   EXPECT_TRUE(feed->peerLink()->signedIdentity().value("hub", false));
   await(feed->syncPeerLink());
-  ASSERT_TRUE(waitUntil([&] { return acting->clients().size() == 1 && acting->clients()[0].proved; }));
-  EXPECT_EQ(acting->clients()[0].role, "hub");
+  // Beside it, the till's own link follows the acting hub.
+  const auto roles = [&] {
+    QStringList out;
+    for (const lan::RoomPeer& p : acting->clients())
+      if (p.proved) out << p.role;
+    out.sort();
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return roles() == QStringList{"hub", "pos"}; }));
 
   // What the acting hub tells its standbys.
   auto tell = [&](const Json& m) { acting->tellPeerHubs(m); };
