@@ -97,7 +97,9 @@ for station in "${stations[@]}"; do
 done
 
 rm -f "$folder/cloud/address"
-"$build/bin/tavrin_shop_cloud" --folder "$folder/cloud" --port 0 "${printer_args[@]}" > "$folder/cloud/output.txt" 2>&1 &
+# The bar till stands by: it acts as the hub once the front till has gone unheard for half a minute.
+"$build/bin/tavrin_shop_cloud" --folder "$folder/cloud" --port 0 --master-quiet "${TAVRIN_SHOP_MASTER_QUIET:-30}" \
+  "${printer_args[@]}" > "$folder/cloud/output.txt" 2>&1 &
 pids+=($!)
 wait_for_file "$folder/cloud/address" 300 || { echo "The shop cloud stand-in did not start." >&2; exit 1; }
 base="$(head -n 1 "$folder/cloud/address")"
@@ -167,7 +169,7 @@ pair_device() {
   fi
 }
 
-hub_known() { [[ -n "$(python3 -c 'import json,sys; print((json.load(open(sys.argv[1])).get("hub") or {}).get("port",""))' "$folder/cloud/devices.json" 2>/dev/null)" ]]; }
+hub_known() { [[ -n "$(python3 -c 'import json,sys; print(((json.load(open(sys.argv[1])).get("hubs") or {}).get("till") or {}).get("port",""))' "$folder/cloud/devices.json" 2>/dev/null)" ]]; }
 
 echo "Tavrin shop cloud stand-in: $base (kept in $folder)"
 for role in "${roles[@]}"; do echo "  $(name_of "$role"): code $(code_of "$role")"; done

@@ -85,6 +85,9 @@ void FeedHosting::start() {
         [](FeedHosting* self) -> QCoro::Task<> {
           co_await self->scope_(self->startMaster());
           co_await self->standby_->syncPeerLink();
+          // A till standing by follows the acting hub from the start, as any till that follows a hub does; the
+          // till acting as the hub follows its own from its first working tick.
+          if (self->c_.session && self->c_.session->masterUrl()) co_await self->scope_(self->syncLanClient());
         }(this),
         "starting the shop hub");
   } else {
@@ -164,6 +167,7 @@ QCoro::Task<> FeedHosting::startMaster() {
           },
           std::move(ownRoll), networkPrinters(c_.printers), *host.cloud, s_.clock, c_.links.lan,
           options_.hubSettings);
+      hub_->setStandingBy(c_.session->masterUrl().has_value());
       QPointer<FeedStandby> standby(standby_.get());
       hub_->setAnswerHook([standby](QWebSocket* socket, const Json& answer) {
         if (standby) standby->onScreenAnswer(socket, answer);
@@ -372,7 +376,12 @@ QCoro::Task<> FeedHosting::syncLanClient() {
   }
   if (!c_.session || !c_.links.lan) co_return;
   const bool hosts = c_.session->shouldHostMaster();
-  const std::optional<QString> address = hosts ? std::optional<QString>(loopbackAddress()) : c_.session->masterUrl();
+  // A hosting till to which a master is named stands by: it follows the acting hub, so that one hub numbers the
+  // shop's orders, and falls back to its own hub when the acting one does not answer. One named no master follows
+  // its own.
+  const std::optional<QString> master = c_.session->masterUrl();
+  const std::optional<QString> address =
+      hosts ? std::optional<QString>(master ? *master : loopbackAddress()) : master;
   if (hubClient_) {
     if (address) co_await hubClient_->retarget(*address);
     co_return;
@@ -387,7 +396,10 @@ QCoro::Task<> FeedHosting::syncLanClient() {
   // The link started last is the process's current one: the device session hands new branch keys to it.
   hubClient_->setBranch(c_.session->fields().branchKey, c_.session->branchSubdomain());
   lan::MasterClient* client = hubClient_.get();
-  co_await client->start(address, c_.session->standbyUrl(), !hosts);
+  // A hosting till falls back to its own hub; any other device to the standby named to it.
+  std::optional<QString> fallback = c_.session->standbyUrl();
+  if (hosts) fallback = loopbackAddress();
+  co_await client->start(address, fallback, !hosts);
 }
 
 void FeedHosting::badInputOnce(const QString& kind, const QString& sentence) {

@@ -4,7 +4,9 @@
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
 #include "core/storage/printed_registry.h"
+#include "lan/lan_callout.h"
 #include "lan/lan_hub.h"
+#include "lan/lan_room.h"
 #include "feed/feed_hosting.h"
 #include "feed/feed_lan_queue.h"
 #include "feed/lan_queue_rules.h"
@@ -48,6 +50,7 @@ void FeedStandby::introduce(const Json& identity) {
 QCoro::Task<> FeedStandby::syncPeerLink() {
   if (!c_.hosting->hosting() || !c_.session) co_return;
   const std::optional<QString> master = c_.session->masterUrl();
+  if (lan::LanHub* hub = c_.hosting->hub()) hub->setStandingBy(master.has_value());
   if (!master) {
     // This till acts as the hub.
     if (peerLink_) {
@@ -90,10 +93,24 @@ void FeedStandby::onPeerMessage(const Json& m) {
 
 void FeedStandby::onMirrored(Json payload, const QString& cid) {
   if (cid.isEmpty()) return;
+  followCallout(payload);
   const std::string key = jr::ss(cid);
   if (mirrored_.contains(key)) return;
   mirrored_[key] = std::move(payload);
   saveMirrored();
+}
+
+void FeedStandby::followCallout(const Json& payload) {
+  bool whole = false;
+  const int callout = jr::textOr(payload, {"callout"}).toInt(&whole);
+  lan::LanHub* hub = c_.hosting->hub();
+  if (!whole || !hub || !hub->room()) return;
+  try {
+    hub->room()->callouts().follow(callout);
+  } catch (const std::exception& e) {
+    s_.log.add(QStringLiteral("lan"), QStringLiteral("could not keep the acting hub's numbers"),
+               QString::fromUtf8(e.what()), LogLevel::warn);
+  }
 }
 
 void FeedStandby::onPeerForwarded(const QString& cid) {

@@ -52,6 +52,8 @@ class FeedStandby : public QObject {
 
  private:
   void saveMirrored();
+  // The acting hub numbered a mirrored order: this till's hub numbers after it, should it take over.
+  void followCallout(const Json& payload);
   // The screen's answer of `type`, or none after the wait.
   QCoro::Task<std::optional<Json>> awaitRecap(QWebSocket* socket, QString type);
   // Walks one screen's journal; new orders join the LAN queue.

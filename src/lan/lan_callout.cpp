@@ -27,6 +27,18 @@ QString LanCallout::issue() {
   return QString::number(n);
 }
 
+void LanCallout::follow(int callout) {
+  if (callout < kFirst || callout > kLast) return;
+  const QString key = dayKey(clock_.now());
+  if (key != day_) {
+    day_ = key;
+    next_ = kFirst;
+  }
+  if (callout < next_) return;
+  next_ = callout < kLast ? callout + 1 : kFirst;
+  store_.writeCallout(day_, next_);
+}
+
 QString LanCallout::dayKey(const QDateTime& localMoment) {
   return trading_day::dayKey(localMoment.toLocalTime(), kDayStartHour);
 }

@@ -28,6 +28,10 @@ class LanCallout {
   // write failed (and was rolled back with the order) is never handed out again by this counter. Throws what the
   // store throws.
   QString issue();
+  // Another hub of the shop gave `callout` today (the acting hub, whose orders a standby is told of): the next
+  // number here comes after it, so that a hub that takes over gives no number of the day a second time. A number
+  // outside 100..999, or one before the next, changes nothing. Throws what the store throws.
+  void follow(int callout);
 
   // The trading-day key (YYYY-MM-DD) of a local moment: before 04:00 it belongs to the day before.
   static QString dayKey(const QDateTime& localMoment);

@@ -85,6 +85,10 @@ class LanHub : public QObject {
   void setAnswerHook(LanRoom::AnswerHook hook) { answerHook_ = std::move(hook); }
   // Sends a message to every attached hub of this shop (a standby's peer link introduces itself as "hub").
   void tellPeerHubs(const Json& message);
+  // This hub stands by: the cloud names another as the shop's, so this till's own payments and orders are not its
+  // to book (its owner says so as the cloud names a master or stops).
+  void setStandingBy(bool standingBy) { standingBy_ = standingBy; }
+  bool standingBy() const { return standingBy_; }
 
   LanRoom* room() const { return room_.get(); }
   LanOutbox* outbox() const { return outbox_.get(); }
@@ -106,6 +110,7 @@ class LanHub : public QObject {
   QString branch_;
   std::optional<QString> branchId_;
   QString branchKey_;
+  bool standingBy_ = false;
   Log log_;
   OrderHook onOrder_;
   LanRoom::AnswerHook answerHook_;

@@ -37,7 +37,8 @@ HubTakings::~HubTakings() = default;
 
 lan::HubDay* HubTakings::ownDay() const {
   lan::LanHub* hub = registry_.runningHub();
-  return hub && hub->room() ? &hub->room()->day() : nullptr;
+  // A hub standing by is not the shop's: this till's takings go to the acting hub through its link.
+  return hub && hub->room() && !hub->standingBy() ? &hub->room()->day() : nullptr;
 }
 
 bool HubTakings::bookHere(const std::vector<Json>& payments) {

@@ -31,7 +31,9 @@ bool TablesContext::ownNumbersStandby() const {
 }
 
 lan::LanHub* TablesContext::hubHere() const {
-  if (!s.lan) return nullptr;
+  // A till that runs a hub while the cloud names it a master stands by: the acting hub is the shop's, reached
+  // through the link like any other till's, so that one hub numbers and journals the shop's orders.
+  if (!s.lan || s.session.masterUrl()) return nullptr;
   lan::LanHub* hub = s.lan->runningHub();
   return hub && hub->room() ? hub : nullptr;
 }

@@ -54,8 +54,9 @@ QCoro::Task<> TablesLink::join() {
   if (c_.disposed || !c_.s.session.fields().deviceToken) co_return;
   if (!c_.lanOwner) {
     const bool hosts = c_.s.session.shouldHostMaster();
-    const std::optional<QString> address =
-        hosts ? std::optional<QString>(c_.options.loopbackHub) : c_.s.session.masterUrl();
+    // A hosting till to which a master is named stands by and follows the acting hub, its own hub its fallback.
+    const std::optional<QString> master = c_.s.session.masterUrl();
+    const std::optional<QString> address = hosts && !master ? std::optional<QString>(c_.options.loopbackHub) : master;
     if (ownLink_) {
       if (address) co_await ownLink_->retarget(*address);
       co_return;
@@ -84,7 +85,9 @@ QCoro::Task<> TablesLink::join() {
         c_.options.hubTimings);
     ownLink_->setBranch(c_.s.session.fields().branchKey, c_.s.session.branchSubdomain());
     lan::MasterClient* link = ownLink_.get();
-    co_await link->start(address, c_.s.session.standbyUrl(), !hosts);
+    std::optional<QString> fallback = c_.s.session.standbyUrl();
+    if (hosts) fallback = c_.options.loopbackHub;
+    co_await link->start(address, fallback, !hosts);
     co_return;
   }
   lan::MasterClient* link = c_.lanOwner();

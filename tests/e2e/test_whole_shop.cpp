@@ -15,7 +15,9 @@
 // approved card charge is one paid order; no table is left open or owing, and no order unpaid.
 //
 // TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
-// the second till is killed too (TAVRIN_SHOP_KILL_TILL=0 leaves it alone) and TAVRIN_SHOP_KILL_HUB=1 kills the hub till;
+// the second till is killed too (TAVRIN_SHOP_KILL_TILL=0 leaves it alone), and TAVRIN_SHOP_KILL_HUB=1 kills the till
+// acting as the hub: against the stand-in both tills host a hub, one acting and one standing by, and the acting one
+// stays down until the stand-in names the standby to the shop, which then acts;
 // the kiosk and the waiter's handset are killed too unless TAVRIN_SHOP_KILL_SERVICE=0;
 // TAVRIN_SHOP_SEED repeats the moments of a failed run's kills (every run prints its seed);
 // TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against a fake of the cloud in the test instead, which
@@ -313,7 +315,8 @@ class StandIn : public Cloud {
     drink = "Soft drink";
     // No printer serves the kitchen as such: the hub prints each order on every one.
     hubPrinters = {"grill", "bar"};
-    QStringList args{"--folder", folder_->path(), "--port", "0"};
+    // The acting hub till unheard for 20 s (two and a half of its beats) hands the hub to the standby.
+    QStringList args{"--folder", folder_->path(), "--port", "0", "--master-quiet", "20"};
     for (const auto& [station, port] : ports) args << "--printer" << QStringLiteral("%1=127.0.0.1:%2").arg(station).arg(port);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(folder_->path() + "/output.txt");
@@ -476,6 +479,8 @@ class WholeShop : public ::testing::Test {
     d->app->setEnv("TAVRIN_HUB_LOOPBACK", "1");
     // The hub till's hub keeps its port across its restarts, as a shop's hub does.
     if (key == QLatin1String("hub") && hubPort_.held()) d->app->setEnv("TAVRIN_HUB_PORT", QString::number(hubPort_.port()));
+    if (key == QLatin1String("till2") && standbyPort_.held())
+      d->app->setEnv("TAVRIN_HUB_PORT", QString::number(standbyPort_.port()));
     devices_.push_back(std::move(d));
     return *devices_.back();
   }
@@ -550,8 +555,47 @@ class WholeShop : public ::testing::Test {
       if (const QString cid = e.toObject().value("cid").toString(); !cid.isEmpty()) journalled_.try_emplace(cid, key);
   }
 
-  // SIGKILL, and a start again on the same folder, up on its screen.
-  ::testing::AssertionResult killAndRestart(const QString& key) {
+  // The till acting as the hub now, and the one standing by ("hub" is the till paired as the branch master).
+  QString standbyTill() const { return acting_ == QLatin1String("hub") ? QStringLiteral("till2") : QStringLiteral("hub"); }
+  quint16 hubPortOf(const QString& key) const { return key == QLatin1String("hub") ? hubPort_.port() : standbyPort_.port(); }
+
+  // The till acting as the hub is killed and stays down until the stand-in names the standby to the shop; an order
+  // is rung on the standby meanwhile; then the killed till starts again and stands by, linked to the acting one.
+  ::testing::AssertionResult killActingHub() {
+    readJournal("hub");
+    readJournal("till2");
+    const QString down = acting_;
+    const QString up = standbyTill();
+    killTimes_.emplace_back(QDateTime::currentMSecsSinceEpoch(), down);
+    ShopDevice& d = device(down);
+    const qsizetype welcomed = d.app->deviceLog().count(QStringLiteral("the hub takes on"));
+    const qint64 from = QDateTime::currentMSecsSinceEpoch();
+    d.app->kill();
+    ++d.kills;
+    ++killed_;
+    if (!waitUntil([&] { return cloud_->hubPort() == int(hubPortOf(up)); }, 90000))
+      return ::testing::AssertionFailure() << "the stand-in did not name the " << up.toStdString()
+                                           << " as the hub: " << cloud_->asked();
+    acting_ = up;
+    if (!counterOrder(*device(up).app, false))
+      return ::testing::AssertionFailure() << "no order on the " << up.toStdString() << " while the "
+                                           << down.toStdString() << " was down, at " << failedStep_.toStdString()
+                                           << ": " << logOf(up);
+    hubDown_.emplace_back(from, QDateTime::currentMSecsSinceEpoch());
+    if (!d.app->start()) return ::testing::AssertionFailure() << down.toStdString() << " did not start again";
+    if (!d.app->shows(d.screen, 30000))
+      return ::testing::AssertionFailure() << down.toStdString() << " shows no " << d.screen.toStdString()
+                                           << " after a kill: " << logOf(down);
+    if (!waitUntil([&] { return d.app->deviceLog().count(QStringLiteral("the hub takes on")) > welcomed; }, 30000))
+      return ::testing::AssertionFailure() << down.toStdString() << " is not linked to the hub again: " << logOf(down);
+    return ::testing::AssertionSuccess();
+  }
+
+  // SIGKILL, and a start again on the same folder, up on its screen. Against the stand-in "hub" is the till acting
+  // as the hub (above) and "till2" the one standing by.
+  ::testing::AssertionResult killAndRestart(const QString& kind) {
+    if (standIn_ && kind == QLatin1String("hub")) return killActingHub();
+    const QString key = standIn_ && kind == QLatin1String("till2") ? standbyTill() : kind;
     readJournal("hub");
     readJournal("till2");
     killTimes_.emplace_back(QDateTime::currentMSecsSinceEpoch(), key);
@@ -962,6 +1006,9 @@ class WholeShop : public ::testing::Test {
   }
 
   HeldPort hubPort_;  // the hub till's hub listens here, start after start
+  HeldPort standbyPort_;  // and the second till's
+  QString acting_ = QStringLiteral("hub");  // the till acting as the hub
+  std::vector<std::pair<qint64, qint64>> hubDown_;  // epoch ms: while a hub till was down
   std::map<QString, std::unique_ptr<FakeTcpPrinter>> printers_;  // by station
   const int orders_;
   const int kills_;
@@ -1014,10 +1061,9 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   // The moments of the kills: after which order, and which device.
   // The second till is killed too unless TAVRIN_SHOP_KILL_TILL=0: killed between its hub taking an order and
   // striking it off its own queue, it hands that order to the hub again once linked, and the hub answers it with the
-  // number it gave it. The hub till is killed too with TAVRIN_SHOP_KILL_HUB=1 (started again on its own folder and
-  // port): killed within a moment of its hub taking an order, it keeps the order in its journal and prints it, but
-  // its feed's copy is gone, so the kitchen display does not show it until the hub till's feed reads the records
-  // again.
+  // number it gave it. The till acting as the hub is killed too with TAVRIN_SHOP_KILL_HUB=1: it stays down until the
+  // stand-in names the standby to the shop, an order is rung on the standby meanwhile, and it starts again on its
+  // own folder and port as the standby.
   QStringList killable{"kitchen", "board"};
   // The kiosk and the handset are killed too (TAVRIN_SHOP_KILL_SERVICE=0: not).
   if (wholeDay && qEnvironmentVariable("TAVRIN_SHOP_KILL_SERVICE") != QLatin1String("0")) killable << "kiosk" << "waiter";
@@ -1178,7 +1224,7 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   }
   // Placement to kitchen: from the moment the till made the order (its client id carries it, in epoch ms) to the
   // last byte of its ticket at the first printer the hub prints on. A figure of the bench, never a check.
-  std::vector<qint64> toKitchen;
+  std::vector<qint64> toKitchen, throughStandby;  // the latter: rung while a hub till was down
   if (!cloud_->hubPrinters.isEmpty() && printers_.count(cloud_->hubPrinters.first())) {
     FakeTcpPrinter& first = *printers_.at(cloud_->hubPrinters.first());
     const auto steadyNow = std::chrono::steady_clock::now();
@@ -1192,10 +1238,14 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
     }
     for (const auto& [cid, o] : stored) {
       const qint64 madeAt = cid.section(u'-', 1, 1).toLongLong();
-      if (const auto it = printedAt.find(digitsOf(o.number)); it != printedAt.end() && madeAt > 0)
+      if (const auto it = printedAt.find(digitsOf(o.number)); it != printedAt.end() && madeAt > 0) {
         toKitchen.push_back(it->second - madeAt);
+        for (const auto& [from, to] : hubDown_)
+          if (madeAt >= from && madeAt <= to) throughStandby.push_back(it->second - madeAt);
+      }
     }
     std::sort(toKitchen.begin(), toKitchen.end());
+    std::sort(throughStandby.begin(), throughStandby.end());
   }
   const auto percentile = [](const std::vector<qint64>& sorted, double p) -> qint64 {
     if (sorted.empty()) return -1;
@@ -1204,6 +1254,9 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   std::printf("placement to kitchen ticket: p50 %lld ms, p99 %lld ms over %d orders\n",
               static_cast<long long>(percentile(toKitchen, 0.5)), static_cast<long long>(percentile(toKitchen, 0.99)),
               int(toKitchen.size()));
+  std::printf("placement to kitchen ticket with the hub till down: p50 %lld ms, p99 %lld ms over %d orders\n",
+              static_cast<long long>(percentile(throughStandby, 0.5)),
+              static_cast<long long>(percentile(throughStandby, 0.99)), int(throughStandby.size()));
 
   if (qEnvironmentVariableIsSet("TAVRIN_SHOP_DUMP")) {
     const QString folder = qEnvironmentVariable("TAVRIN_SHOP_DUMP");

@@ -381,8 +381,15 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_EQ(feed->peerLink()->signedIdentity().value("role", ""), "hub");
   EXPECT_TRUE(feed->peerLink()->signedIdentity().value("hub", false));
   await(feed->syncPeerLink());
-  ASSERT_TRUE(waitUntil([&] { return acting->clients().size() == 1 && acting->clients()[0].proved; }));
-  EXPECT_EQ(acting->clients()[0].role, "hub");
+  // Beside it, the till's own link follows the acting hub.
+  const auto roles = [&] {
+    QStringList out;
+    for (const lan::RoomPeer& p : acting->clients())
+      if (p.proved) out << p.role;
+    out.sort();
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return roles() == QStringList{"hub", "pos"}; }));
 
   // What the acting hub tells its standbys.
   auto tell = [&](const Json& m) { acting->tellPeerHubs(m); };
@@ -409,6 +416,59 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_TRUE(feed->mirrored().empty());
   ASSERT_TRUE(waitUntil([&] { return posted("b").size() == 1 && feed->lanQueue().empty(); }));
   EXPECT_EQ(posted("b")[0].json()["items"][0].value("unitPrice", 0.0), 2.0);
+}
+
+// A standby till rings through the acting hub, so that one hub numbers the shop's orders; when the acting hub does
+// not answer, it falls back to its own hub, which numbers after the last order the acting hub told it of; once no
+// master is named, it follows its own hub.
+TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAfterIt) {
+  withKitchenPrinter = false;
+  feedOptions.hubTimings.failedRedialMs = 100;
+  lan::LanHub::Settings s;
+  s.room.wsPort = 0;
+  s.room.listenAddress = QHostAddress::LocalHost;
+  s.room.beaconTargets = QStringList{};
+  acting = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/acting",
+                                         [](const QString&) {}, nullptr, nullptr,
+                                         std::vector<lan_printer::StationPrinter>{}, actingCloud, clock,
+                                         &actingRegistry, s);
+  await(acting->start());
+  const QString actingAddress = QString("ws://127.0.0.1:%1").arg(acting->port());
+  pairHosting(acting->port());
+  start();
+  ASSERT_TRUE(hubUp());
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
+  EXPECT_EQ(feed->hubClient()->currentAddress(), actingAddress);
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+
+  // The acting hub numbered an order 130: a number this till's hub does not give again.
+  Json numbered = payload(2.5, "a");
+  numbered["callout"] = "130";
+  acting->tellPeerHubs(Json{{"type", "mirror"}, {"clientOrderId", "a"}, {"payload", numbered}});
+  ASSERT_TRUE(waitUntil([&] { return feed->mirrored().contains("a"); }));
+
+  // The acting hub goes: the till's link falls back to its own hub.
+  await(acting->stop());
+  const auto onOwnHub = [&] {
+    if (!feed->hubClient() || !feed->hubClient()->greeted()) return false;
+    for (const lan::RoomPeer& p : feed->hub()->clients())
+      if (p.name == "Front till" && p.role == "pos" && p.proved) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(onOwnHub, 10000));
+  EXPECT_EQ(feed->hubClient()->currentAddress(), actingAddress);  // the fallback is not made current
+  // An order rung now is numbered by this till's hub, after the acting hub's last.
+  Screen& till = screen("Till 2");
+  await(till.link->submitOrder(payload(2.5, "pos-1"), "pos-1"));
+  EXPECT_EQ(till.link->takeCallout("pos-1"), "131");
+
+  // No master named: the till follows its own hub.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+  await(session->refreshMaster());
+  ASSERT_FALSE(session->masterUrl());
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return feed->hubClient()->currentAddress() == QString("ws://127.0.0.1:%1").arg(hubPort()); }));
 }
 
 TEST_F(FeedHosting, AReconciliationRecoversTheOrdersAScreenSentThatThisTillDoesNotKnow) {

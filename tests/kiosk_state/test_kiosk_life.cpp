@@ -59,6 +59,23 @@ TEST_F(KioskLifeTest, LoadingRunsItsStepsInOrderAndDisposeStopsWhatItStarted) {
   EXPECT_EQ(changes.size(), 0);
 }
 
+// The cloud names another hub (the standby acts as the shop's hub now): the kiosk's link follows it.
+TEST_F(KioskLifeTest, TheHubLinkFollowsTheHubTheCloudNamesNext) {
+  startHub();
+  FakeHub next;
+  pair(kioskProfile(hub->port()));
+  start();
+  ASSERT_TRUE(hubUp());
+  hub->close();
+  hub->last()->close();
+  ASSERT_TRUE(waitUntil([&] { return !state->hub()->greeted(); }));
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(kioskProfile(next.port())));
+  await(session->refreshMaster());
+  state->orders().followHub();
+  ASSERT_TRUE(waitUntil([&] { return next.connections() > 0 && !next.framesOf(0, "hello").empty(); }, 10000));
+  EXPECT_TRUE(hubUp());
+}
+
 TEST_F(KioskLifeTest, AnUnpairedKioskStartsNothingOnline) {
   pair();
   kiosk::KioskServices services{prefs(), log(), clock, http};

@@ -48,6 +48,39 @@ TEST_F(CalloutTest, TheDayTurnsAtFour) {
   EXPECT_EQ(store->readCallout(), std::make_pair(QString("2026-01-15"), 101));
 }
 
+// Numbers another hub of the shop gave today move this one's counter past them, never back; a day turned starts
+// the counter afresh first; and the counter followed is kept for a restart.
+TEST_F(CalloutTest, ANumberAnotherHubGaveMovesTheCounterPastItAndNeverBack) {
+  struct Case {
+    const char* what;
+    int issuedHere;  // numbers this hub gave first
+    int followed;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"a later number", 0, 130, "131"},
+      {"one behind the next", 5, 102, "105"},
+      {"the next itself", 3, 103, "104"},
+      {"the last of the range", 0, 999, "100"},
+      {"below the range", 2, 99, "102"},
+      {"above the range", 2, 1000, "102"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->writeCallout("2026-01-15", 100);
+    LanCallout callout(*store, clock);
+    for (int i = 0; i < c.issuedHere; ++i) callout.issue();
+    callout.follow(c.followed);
+    LanCallout restarted(*store, clock);
+    EXPECT_EQ(restarted.issue(), c.next);
+  }
+  // Yesterday's counter is no floor: a number followed today starts from today's.
+  store->writeCallout("2026-01-14", 800);
+  LanCallout callout(*store, clock);
+  callout.follow(120);
+  EXPECT_EQ(callout.issue(), "121");
+}
+
 TEST_F(CalloutTest, ARestartGoesOnFromTheStoredNumber) {
   struct Case {
     QString day;

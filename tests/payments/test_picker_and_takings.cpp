@@ -219,5 +219,12 @@ TEST_F(PaymentsTest, TheHubTillsOwnPaymentsAreBookedInItsOwnHubsDayOnce) {
   EXPECT_EQ(confirmed, (QStringList{"sale-1-cash1", "sale-2-card1"}));
   EXPECT_EQ(takings().waiting(), 0);
   EXPECT_TRUE(hub.framesOf(0, QStringLiteral("taken")).empty());
+
+  // A hub standing by is not the shop's: what the till takes now goes to the acting hub over its link.
+  own.setStandingBy(true);
+  EXPECT_TRUE(takings().sendNow(Json{{"id", "sale-4-live2"}, {"at", at}, {"amount", 3}}));
+  ASSERT_TRUE(waitUntil([&] { return taken().size() == 1; }));
+  EXPECT_EQ(jr::textOr(taken()[0], {"id"}), "sale-4-live2");
+  EXPECT_EQ(jr::field(own.room()->day().takingsAnswer(QStringLiteral("2026-01-15")), "takings")->size(), 3u);
   await(own.stop());
 }

@@ -247,6 +247,22 @@ TEST_F(SignageTest, TheHubsOrdersStartAPollAndAReportAfterTheEndTouchesNothing) 
   EXPECT_EQ(int(cloud.requestsTo("GET", "/api/device/bootstrap").size()), menus + 1);
 }
 
+// The cloud names another hub (the standby acts as the shop's hub now): the screen's link follows it.
+TEST_F(SignageTest, TheHubLinkFollowsTheHubTheCloudNamesNext) {
+  FakeHub first;
+  FakeHub next;
+  startSignage(bootstrap(Json::array()), boardAnswerOf(nullptr), first.port());
+  ASSERT_TRUE(waitUntil([&] { return state->hubConnected(); }));
+  first.close();
+  first.links.at(0)->close();
+  ASSERT_TRUE(waitUntil([&] { return !state->hubConnected(); }));
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(deviceProfile("signage", "Window", "", next.port())));
+  await(session->refreshMaster());
+  state->applySession(*session);
+  ASSERT_TRUE(waitUntil([&] { return next.connections() > 0 && !next.framesOf(0, "hello").empty(); }, 10000));
+  EXPECT_TRUE(waitUntil([&] { return state->hubConnected(); }));
+}
+
 TEST_F(SignageTest, ADayOfCallsKeepsTheSignaturesItHasSeenBounded) {
   startSignage(bootstrap(Json::array()), boardAnswerOf(nullptr));
   ASSERT_TRUE(idle());

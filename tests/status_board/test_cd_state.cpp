@@ -225,6 +225,23 @@ TEST_F(BoardTest, TheHubLinkDrivesThePollingPeriodAndDeliversOrders) {
   EXPECT_EQ(state->pollIntervalMs(), 3000);
 }
 
+// The cloud names another hub (the standby acts as the shop's hub now): the board's link follows it.
+TEST_F(BoardTest, TheHubLinkFollowsTheHubTheCloudNamesNext) {
+  FakeHub first;
+  FakeHub next;
+  pair(profile(first.port()));
+  start(Json::array());
+  ASSERT_TRUE(waitUntil([&] { return state->hubConnected(); }));
+  first.close();
+  first.last()->close();
+  ASSERT_TRUE(waitUntil([&] { return !state->hubConnected(); }));
+  api.respond("GET", "/api/device/me", ScriptedResponse::json(profile(next.port())));
+  await(session->refreshMaster());
+  state->applySession(*session);
+  ASSERT_TRUE(waitUntil([&] { return next.connections() > 0 && !next.framesOf(0, "hello").empty(); }, 10000));
+  EXPECT_TRUE(waitUntil([&] { return state->hubConnected(); }));
+}
+
 TEST_F(BoardTest, LateReportsAfterDisposeTouchNothing) {
   FakeHub hub;
   pair(profile(hub.port()));

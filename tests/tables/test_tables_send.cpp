@@ -120,6 +120,36 @@ TEST_F(Sending, OnTheHubTillASaleGoesUnderTheHubsNumberAndNothingTheHubTookIsPri
   EXPECT_TRUE(postedCids().isEmpty());
 }
 
+// A till that hosts a hub but to which the cloud names a master stands by: its sales go to the acting hub, which
+// numbers the shop's orders, and not to the hub it runs.
+TEST_F(Sending, OnAStandbyTillASaleGoesToTheActingHubNotToTheHubItRuns) {
+  startHub();  // the acting hub, on the shop's network
+  Json profile = tillProfile("pos", hub->port());
+  profile["device"]["realtime"] = "hostWs";
+  pair(profile);
+  QTemporaryDir ownDir;
+  lan::LanHub::Settings s;
+  s.room.wsPort = 0;
+  s.room.listenAddress = QHostAddress::LocalHost;
+  s.room.beaconTargets = QStringList{};
+  s.outboxIntervalMs = 3'600'000;
+  ScriptedCloud ownCloud;
+  lan::LanHub own("The Crown", QString("crown"), kTablesKey, ownDir.path() + "/room", [](const QString&) {}, nullptr,
+                  nullptr, std::vector<lan_printer::StationPrinter>{}, ownCloud, clock, &lanRegistry, s);
+  await(own.start());  // the hub this till runs
+  lentLink();
+  tablesOptions.roomWaitMs = 50;
+  start([this] { return link.get(); });
+  ASSERT_TRUE(linkUp());
+  const std::optional<QString> number = await(sale());
+  const QString cid = tables->journalCids(1, 0).value(0);
+  ASSERT_TRUE(number);
+  EXPECT_EQ(*number, hub->room()->calloutOf(cid));
+  EXPECT_TRUE(own.room()->calloutOf(cid).isEmpty());
+  tables.reset();
+  await(own.stop());
+}
+
 TEST_F(Sending, ARoundOnALocalTabIsPrintedHereWhenNoHubServerPrintsIt) {
   pair();
   cloud.respond("POST", "/api/device/tables", ScriptedResponse::json({{"_id", "0123456789abcdef01234567"}}, 201));

@@ -102,6 +102,7 @@ ShopCloud::ShopCloud(QString folder, Options options, QObject* parent)
   log_ = std::make_unique<DevLog>(*prefs_, *clock_, QString());
   zone_ = std::make_unique<ZoneClient>(*clock_, ZoneClientOptions{{QStringLiteral("support.invalid")}});
   pins_ = std::make_unique<StaffPin>(*prefs_, *zone_, [this] { return base(); });
+  startedAt_ = now().nowMs();
   setUp();
   loadDevices();
   writeCodes();
@@ -266,10 +267,17 @@ void ShopCloud::loadDevices() {
     if (d.id.isEmpty()) d.id = shop_->db().newId();
     devices_.push_back(std::move(d));
   }
-  if (const Json* hub = kept.contains("hub") ? &kept["hub"] : nullptr; hub && hub->is_object())
-    hub_ = Peer{QString::fromStdString(hub->value("host", std::string())), hub->value("port", 0)};
-  if (const Json* sb = kept.contains("standby") ? &kept["standby"] : nullptr; sb && sb->is_object())
-    standby_ = Peer{QString::fromStdString(sb->value("host", std::string())), sb->value("port", 0)};
+  // Each hosting till's address under its code, and which of them acts.
+  for (const char* code : {"till", "till2"}) {
+    const Json* at = kept.contains("hubs") && kept["hubs"].is_object() && kept["hubs"].contains(code)
+                         ? &kept["hubs"][code]
+                         : nullptr;
+    if (at && at->is_object() && at->value("port", 0) > 0)
+      hubAddress_.insert(hostingIndex(QString::fromLatin1(code)),
+                         Peer{QString::fromStdString(at->value("host", std::string())), at->value("port", 0)});
+  }
+  const int acting = hostingIndex(QString::fromStdString(kept.value("acting", std::string())));
+  acting_ = acting >= 0 ? acting : hostingIndex(QStringLiteral("till"));
   saveDevices();
 
   QFile salesFile(QDir(folder_).filePath(QStringLiteral("card-sales.json")));
@@ -303,8 +311,11 @@ void ShopCloud::saveDevices() {
     list.push_back(Json{{"role", u8(d.role)}, {"id", u8(d.id)}, {"code", u8(d.code)}, {"tokens", tokens}});
   }
   Json all{{"devices", list}};
-  if (hub_) all["hub"] = Json{{"host", u8(hub_->host)}, {"port", hub_->port}};
-  if (standby_) all["standby"] = Json{{"host", u8(standby_->host)}, {"port", standby_->port}};
+  Json hubs = Json::object();
+  for (auto it = hubAddress_.cbegin(); it != hubAddress_.cend(); ++it)
+    hubs[u8(devices_[size_t(it.key())].role)] = Json{{"host", u8(it->host)}, {"port", it->port}};
+  all["hubs"] = hubs;
+  all["acting"] = u8(devices_[size_t(acting_)].role);
   QSaveFile f(QDir(folder_).filePath(QStringLiteral("devices.json")));
   if (f.open(QIODevice::WriteOnly)) {
     f.write(QByteArray::fromStdString(all.dump(2)));
@@ -347,9 +358,15 @@ QCoro::Task<ShopCloud::Answer> ShopCloud::answer(Request r, int device) {
   if (open(r)) co_return claim(body);
   if (device < 0 || size_t(device) >= devices_.size()) co_return refusal(401, "Unknown device.");
   const QString& path = r.path;
-  if (r.method == "GET" && path == QLatin1String("/api/device/me")) co_return json(200, profileOf(device));
+  if (r.method == "GET" && path == QLatin1String("/api/device/me")) {
+    heard(device);
+    co_return json(200, profileOf(device));
+  }
   if (r.method == "GET" && path == QLatin1String("/api/device/bootstrap")) co_return json(200, bootstrapOf(device));
-  if (r.method == "POST" && path == QLatin1String("/api/device/me/lan")) co_return tellLan(device, body);
+  if (r.method == "POST" && path == QLatin1String("/api/device/me/lan")) {
+    heard(device);
+    co_return tellLan(device, body);
+  }
   if (r.method == "GET" && path == QLatin1String("/api/device/peers")) co_return json(200, peers());
   if (r.method == "GET" && path == QLatin1String("/api/device/signage-board")) co_return json(200, signageBoard());
   if (path.startsWith(QLatin1String("/api/device/terminal"))) {
@@ -432,21 +449,24 @@ Json ShopCloud::profileOf(int index) {
   const Role& role = roles()[size_t(index)];
   Json p = shop_->api().me();
   Json& dev = p["device"];
-  const bool hub = d.role == QLatin1String("till");
-  const bool standby = d.role == QLatin1String("till2");
-  const bool till = hub || standby;
+  reviewActing();
+  const bool till = hostingIndex(d.role) >= 0;
+  const bool acting = index == acting_;
+  const int standbyIndex = otherHub(acting_);
   dev["_id"] = u8(d.id);
   dev["name"] = role.name;
   dev["role"] = role.role;
   // The kitchen display shows both stations, the kitchen's and the bar's.
   dev["station"] = "";
-  dev["isBranchMaster"] = hub;
-  dev["isStandbyMaster"] = standby;
-  dev["realtime"] = hub ? "hostWs" : "client";
+  // The branch master as paired stays so whichever till acts: a till's role app is made for that and its realtime
+  // mode, both kept steady, so that neither till starts its screens again when the other takes over.
+  dev["isBranchMaster"] = d.role == QLatin1String("till");
+  dev["isStandbyMaster"] = till && !acting;
+  dev["realtime"] = till ? "hostWs" : "client";
   dev["requireSignIn"] = d.role == QLatin1String("waiter");
   dev["takesPayment"] = till;
   dev["hasDrawer"] = till;
-  dev["prints"] = hub ? "kitchen" : "none";
+  dev["prints"] = acting ? "kitchen" : "none";
   dev["terminalId"] = u8(terminalOf(index));
   if (!dev["terminalId"].get<std::string>().empty()) p["branch"]["tenders"] = Json::array({"cash", "dojo"});
   if (!till) dev["tabs"] = Json::array();
@@ -462,8 +482,11 @@ Json ShopCloud::profileOf(int index) {
                             {"roles", Json::array({u8(printer.station)})},
                             {"wide", true}});
   p["branch"]["stationPrinters"] = printers;
-  if (hub_ && !hub) p["master"] = Json{{"host", u8(hub_->host)}, {"port", hub_->port}};
-  if (standby_ && !standby) p["standby"] = Json{{"host", u8(standby_->host)}, {"port", standby_->port}};
+  // The acting hub is named no master, so it acts as the hub; the standby is named the acting hub; the others are
+  // named both.
+  const auto address = [](const Peer& peer) { return Json{{"host", u8(peer.host)}, {"port", peer.port}}; };
+  if (!acting && hubAddress_.contains(acting_)) p["master"] = address(hubAddress_.value(acting_));
+  if (!till && hubAddress_.contains(standbyIndex)) p["standby"] = address(hubAddress_.value(standbyIndex));
   return p;
 }
 
@@ -484,16 +507,50 @@ ShopCloud::Answer ShopCloud::tellLan(int index, const Json& body) {
   if (!port || !port->is_number_integer()) return refusal(400, "Send the port.");
   const std::int64_t p = port->get<std::int64_t>();
   if (p < 0 || p > 65535) return refusal(400, "That is not a port.");
-  // Every device of this shop is on this machine: the hub is reached on loopback whatever address it names.
-  if (p > 0 && d.role == QLatin1String("till")) {
-    if (!hub_ || hub_->port != int(p)) say(QStringLiteral("The hub till listens on port %1.").arg(p));
-    hub_ = Peer{QStringLiteral("127.0.0.1"), int(p)};
-    saveDevices();
-  } else if (p > 0 && d.role == QLatin1String("till2")) {
-    standby_ = Peer{QStringLiteral("127.0.0.1"), int(p)};
-    saveDevices();
+  // Every device of this shop is on this machine: a hub is reached on loopback whatever address it names.
+  if (p > 0 && hostingIndex(d.role) >= 0) {
+    const auto known = hubAddress_.constFind(index);
+    if (known == hubAddress_.cend() || known->port != int(p)) {
+      say(QStringLiteral("The %1's hub listens on port %2.").arg(QString::fromLatin1(roles()[size_t(index)].name)).arg(p));
+      hubAddress_.insert(index, Peer{QStringLiteral("127.0.0.1"), int(p)});
+      saveDevices();
+    }
   }
   return json(200, Json{{"ok", true}});
+}
+
+int ShopCloud::hostingIndex(const QString& role) {
+  if (role != QLatin1String("till") && role != QLatin1String("till2")) return -1;
+  for (size_t i = 0; i < roles().size(); ++i)
+    if (role == QLatin1String(roles()[i].code)) return int(i);
+  return -1;
+}
+
+QString ShopCloud::actingHub() const { return devices_[size_t(acting_)].role; }
+
+void ShopCloud::heard(int device) {
+  if (hostingIndex(devices_[size_t(device)].role) < 0) return;
+  // The acting hub heard again after its silence finds the standby acting (when it was heard meanwhile); the
+  // standby heard is heard before the question.
+  if (device != acting_) heardAt_.insert(device, now().nowMs());
+  reviewActing();
+  heardAt_.insert(device, now().nowMs());
+}
+
+bool ShopCloud::quiet(int device) const {
+  return now().nowMs() - heardAt_.value(device, startedAt_) >= options_.masterQuietMs;
+}
+
+void ShopCloud::reviewActing() {
+  const int standby = otherHub(acting_);
+  // Only a standby that is heard from, and whose hub the others can be sent to, takes over.
+  if (!quiet(acting_) || quiet(standby) || !hubAddress_.contains(standby)) return;
+  say(QStringLiteral("The %1 has not been heard from for %2 s: the %3 acts as the hub.")
+          .arg(QString::fromLatin1(roles()[size_t(acting_)].name))
+          .arg((now().nowMs() - heardAt_.value(acting_, startedAt_)) / 1000)
+          .arg(QString::fromLatin1(roles()[size_t(standby)].name)));
+  acting_ = standby;
+  saveDevices();
 }
 
 Json ShopCloud::peers() {

@@ -67,6 +67,11 @@ struct Options {
   // A comment line on every event stream this often, so that a stream nobody reads is found closed.
   int eventPingMs = 15000;
   std::vector<Printer> printers;
+  // How long the acting hub may go unheard before the standby acts as the hub. Five minutes by default: a device
+  // beats once a minute, and a device last seen five minutes ago is no longer counted online.
+  qint64 masterQuietMs = 5 * 60 * 1000;
+  // The time it reads (its own clock when none).
+  const Clock* clock = nullptr;
   // Where its notices go (the terminal by default).
   std::function<void(const QString&)> say;
 };
@@ -123,6 +128,9 @@ class ShopCloud : public QObject {
     QByteArray contentType = "application/json";
     QByteArray body;
   };
+  // The hosting till that acts as the shop's hub now ("till" or "till2").
+  QString actingHub() const;
+
   // The paired device a request's head names by its token; -1 for none. The claim needs none (`open`).
   int deviceOf(const Request& head) const;
   static bool open(const Request& head);
@@ -163,6 +171,15 @@ class ShopCloud : public QObject {
   // The stand-alone shop's orders come from its one till: a new order is given the name of the device that sent it.
   void nameTheDevice(Answer& answer, int device);
   Json profileOf(int device);
+  // A hosting till's index in `devices_`: "till" and "till2"; -1 for any other.
+  static int hostingIndex(const QString& role);
+  // A hosting till was heard from.
+  void heard(int device);
+  // Hands the acting hub's part to the standby once the acting hub has gone quiet and the standby has not.
+  void reviewActing();
+  bool quiet(int device) const;
+  // The other hosting till.
+  int otherHub(int device) const { return device == hostingIndex(QStringLiteral("till")) ? hostingIndex(QStringLiteral("till2")) : hostingIndex(QStringLiteral("till")); }
   Json bootstrapOf(int device);
   // Whether the kiosk takes payment before the kitchen sees its orders: the file "kiosk-pays-first" in the folder.
   bool kioskPaysFirst() const;
@@ -192,8 +209,14 @@ class ShopCloud : public QObject {
   std::unique_ptr<StaffPin> pins_;
   std::unique_ptr<LocalShop> shop_;
   std::vector<Device> devices_;
-  std::optional<Peer> hub_;
-  std::optional<Peer> standby_;
+  const Clock& now() const { return options_.clock ? *options_.clock : static_cast<const Clock&>(*clock_); }
+  // The LAN address each hosting till reported, by its index.
+  QHash<int, Peer> hubAddress_;
+  // When each hosting till was last heard from (epoch ms); before it is, the moment this service started.
+  QHash<int, qint64> heardAt_;
+  qint64 startedAt_ = 0;
+  // The index of the acting hub.
+  int acting_ = 0;
   struct Sale {
     QString at;
     int device = -1;

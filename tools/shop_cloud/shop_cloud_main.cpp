@@ -1,14 +1,15 @@
 // The shop cloud stand-in on 127.0.0.1 (see shop_cloud.h). `scripts/run.sh --shop` starts it with the devices of a
 // whole shop.
 //
-//   tavrin_shop_cloud --folder <dir> [--port <n>] [--printer <station>=<host>:<port>]...
+//   tavrin_shop_cloud --folder <dir> [--port <n>] [--printer <station>=<host>:<port>]... [--master-quiet <s>]
 //
 // In its folder it keeps the shop ("shop/"), the paired devices ("devices.json"), and writes
 //   "codes.txt"  one line per role, "<role> <code>", at once, for the roles till, till2, kitchen, board, signage,
 //                kiosk and waiter (the codes stay the same from one start to the next);
 //   "address"    "http://127.0.0.1:<port>" and a line end, once it listens.
 // Each --printer gives the branch a network printer for a station's tickets (the starter menu's stations are
-// "kitchen" and "bar").
+// "kitchen" and "bar"). --master-quiet gives the seconds the acting hub till may go unheard before the other till
+// acts as the hub (300 unless given).
 #include "tools/shop_cloud/shop_cloud.h"
 
 #include <QCommandLineParser>
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
   QCommandLineOption printerOption(QStringLiteral("printer"),
                                    QStringLiteral("A station's network printer, as <station>=<host>:<port>."),
                                    QStringLiteral("printer"));
+  QCommandLineOption quietOption(QStringLiteral("master-quiet"),
+                                 QStringLiteral("Seconds the acting hub till may go unheard before the other acts."),
+                                 QStringLiteral("s"), QStringLiteral("300"));
+  parser.addOption(quietOption);
   parser.addOption(folderOption);
   parser.addOption(portOption);
   parser.addOption(printerOption);
@@ -48,6 +53,13 @@ int main(int argc, char** argv) {
     }
     options.printers.push_back(*printer);
   }
+  bool quietOk = false;
+  const int quiet = parser.value(quietOption).toInt(&quietOk);
+  if (!quietOk || quiet < 1 || quiet > 86400) {
+    QTextStream(stderr) << "The hub's quiet time is a number of seconds from 1 to 86400." << Qt::endl;
+    return 2;
+  }
+  options.masterQuietMs = qint64(quiet) * 1000;
   bool portOk = false;
   const uint port = parser.value(portOption).toUInt(&portOk);
   if (!portOk || port > 65535) {

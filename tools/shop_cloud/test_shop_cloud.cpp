@@ -124,7 +124,7 @@ TEST_F(ShopCloudTest, EachRolesCodePairsADeviceWithThatRolesProfile) {
     bool takesPayment;
   };
   const Case cases[] = {
-      {"till", "pos", true, false, "hostWs", true},        {"till2", "pos", false, true, "client", true},
+      {"till", "pos", true, false, "hostWs", true},        {"till2", "pos", false, true, "hostWs", true},
       {"kitchen", "kitchen", false, false, "client", false}, {"board", "status-board", false, false, "client", false},
       {"signage", "signage", false, false, "client", false}, {"kiosk", "kiosk", false, false, "client", false},
       {"waiter", "waiter", false, false, "client", false},
@@ -223,8 +223,9 @@ TEST_F(ShopCloudTest, TheBootstrapHoldsThePricedStarterMenuTheStaffAndTheShopsKe
   EXPECT_EQ(call("GET", "/api/device/table-defs", token).json.size(), 10u);
 }
 
-TEST_F(ShopCloudTest, TheHubTillsAddressReachesTheOtherDevicesProfiles) {
+TEST_F(ShopCloudTest, TheHubTillsAddressesReachTheOtherDevicesProfiles) {
   const QByteArray till = pair("till");
+  const QByteArray till2 = pair("till2");
   const QByteArray kitchen = pair("kitchen");
   EXPECT_TRUE(call("GET", "/api/device/me", kitchen).json["master"].is_null());
   ASSERT_EQ(callJson("POST", "/api/device/me/lan", till, Json{{"host", "192.168.1.20"}, {"port", 8790}}).status, 200);
@@ -232,12 +233,122 @@ TEST_F(ShopCloudTest, TheHubTillsAddressReachesTheOtherDevicesProfiles) {
   ASSERT_EQ(callJson("POST", "/api/device/me/lan", kitchen, Json{{"host", "x"}, {"port", 1234}}).status, 200);
   const Json master = call("GET", "/api/device/me", kitchen).json["master"];
   EXPECT_EQ(master, (Json{{"host", "127.0.0.1"}, {"port", 8790}}));
+  EXPECT_TRUE(call("GET", "/api/device/me", kitchen).json["standby"].is_null());
   EXPECT_TRUE(call("GET", "/api/device/me", till).json["master"].is_null());
+  // The second till's hub is the others' standby, and the hub till is its master.
+  ASSERT_EQ(callJson("POST", "/api/device/me/lan", till2, Json{{"host", "192.168.1.21"}, {"port", 8791}}).status, 200);
+  const Json standby = call("GET", "/api/device/me", kitchen).json["standby"];
+  EXPECT_EQ(standby, (Json{{"host", "127.0.0.1"}, {"port", 8791}}));
+  EXPECT_EQ(call("GET", "/api/device/me", till2).json["master"], master);
+  EXPECT_TRUE(call("GET", "/api/device/me", till2).json["standby"].is_null());
+  EXPECT_TRUE(call("GET", "/api/device/me", till).json["standby"].is_null());
   EXPECT_EQ(callJson("POST", "/api/device/me/lan", till, Json{{"port", "8790"}}).status, 400);
   EXPECT_EQ(callJson("POST", "/api/device/me/lan", till, Json{{"port", 70000}}).status, 400);
   // Kept across a restart.
   start();
   EXPECT_EQ(call("GET", "/api/device/me", kitchen).json["master"], master);
+  EXPECT_EQ(call("GET", "/api/device/me", kitchen).json["standby"], standby);
+}
+
+// The standby takes the hub's part once the acting hub has gone quiet for the set time while the standby has not;
+// the till that comes back stands by, and the one acting goes on acting. Each step lets time pass; then the tills
+// named beat (a till's ask for its profile is its beat) and are checked against what they are told, and so is the
+// kitchen display.
+TEST_F(ShopCloudTest, TheStandbyActsAsTheHubOnceTheActingHubGoesQuietAndTheReturningTillStandsBy) {
+  constexpr qint64 kQuiet = 20000;
+  const auto quickly = [&](shopcloud::Options& o) {
+    o.clock = &clock;
+    o.masterQuietMs = kQuiet;
+  };
+  start(quickly);
+  const std::map<std::string, QByteArray> tokens{{"till", pair("till")}, {"till2", pair("till2")}, {"kitchen", pair("kitchen")}};
+  ASSERT_EQ(callJson("POST", "/api/device/me/lan", tokens.at("till"), Json{{"host", "h"}, {"port", 8801}}).status, 200);
+  ASSERT_EQ(callJson("POST", "/api/device/me/lan", tokens.at("till2"), Json{{"host", "h"}, {"port", 8802}}).status, 200);
+  // What a profile names: its master's port and its standby's (0 for none), whether the device stands by, what it
+  // prints.
+  struct Named {
+    int master;
+    int standby;
+    bool standsBy;
+    const char* prints;
+  };
+  const Named acts{0, 0, false, "kitchen"};
+  const auto standsByFor = [](int master) { return Named{master, 0, true, "none"}; };
+  const auto follows = [](int master, int standby) { return Named{master, standby, false, "none"}; };
+  struct Step {
+    const char* what;
+    qint64 passMs;
+    std::optional<Named> till, till2;  // none: that till does not beat in this step
+    Named kitchen;
+    const char* acting;
+  };
+  const Step steps[] = {
+      {"both tills up: the hub till acts", 0, acts, standsByFor(8801), follows(8801, 8802), "till"},
+      {"a beat short of the quiet time", kQuiet - 1000, acts, standsByFor(8801), follows(8801, 8802), "till"},
+      {"the hub till falls silent, not yet for long", kQuiet - 1000, std::nullopt, standsByFor(8801),
+       follows(8801, 8802), "till"},
+      {"the hub till quiet for the whole quiet time: the second till acts", 1000, std::nullopt, acts,
+       follows(8802, 8801), "till2"},
+      {"the hub till comes back and stands by", 5000, standsByFor(8802), acts, follows(8802, 8801), "till2"},
+      {"both quiet: nobody to hand over to", 3 * kQuiet, std::nullopt, std::nullopt, follows(8802, 8801), "till2"},
+      {"the acting till quiet while the first is heard: the first acts again", 0, acts, std::nullopt,
+       follows(8801, 8802), "till"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    clock.advance(step.passMs);
+    for (const auto& [who, named] :
+         {std::pair{"till", step.till}, {"till2", step.till2}, {"kitchen", std::optional<Named>(step.kitchen)}}) {
+      if (!named) continue;
+      SCOPED_TRACE(who);
+      const Json me = call("GET", "/api/device/me", tokens.at(who)).json;
+      const auto portOf = [&](const char* key) { return me.contains(key) && me[key].is_object() ? me[key].value("port", 0) : 0; };
+      EXPECT_EQ(portOf("master"), named->master);
+      EXPECT_EQ(portOf("standby"), named->standby);
+      EXPECT_EQ(me["device"]["isStandbyMaster"], named->standsBy);
+      EXPECT_EQ(me["device"]["prints"], named->prints);
+      // Both tills host a hub, and the branch master is the till paired as one, whichever acts.
+      EXPECT_EQ(me["device"]["realtime"], std::string(who) == "kitchen" ? "client" : "hostWs");
+      EXPECT_EQ(me["device"]["isBranchMaster"], std::string(who) == "till");
+    }
+    EXPECT_EQ(cloud->actingHub(), step.acting);
+  }
+  EXPECT_TRUE(said.contains("The Front till has not been heard from for 20 s: the Bar till acts as the hub."))
+      << said.join("\n").toStdString();
+  EXPECT_EQ(said.filter("acts as the hub").size(), 2);
+
+  // Which till acts outlasts a restart.
+  clock.advance(5000);
+  ASSERT_EQ(call("GET", "/api/device/me", tokens.at("till")).status, 200);
+  clock.advance(kQuiet);
+  ASSERT_EQ(call("GET", "/api/device/me", tokens.at("till2")).status, 200);
+  ASSERT_EQ(cloud->actingHub(), "till2");
+  start(quickly);
+  EXPECT_EQ(cloud->actingHub(), "till2");
+  EXPECT_EQ(call("GET", "/api/device/me", tokens.at("kitchen")).json["master"].value("port", 0), 8802);
+}
+
+// No till takes over that the others could not be sent to: a standby that never said where its hub listens, or one
+// itself quiet.
+TEST_F(ShopCloudTest, NoStandbyTakesOverWithoutAHubAddressOrWhileItIsQuietItself) {
+  constexpr qint64 kQuiet = 20000;
+  start([&](shopcloud::Options& o) {
+    o.clock = &clock;
+    o.masterQuietMs = kQuiet;
+  });
+  const QByteArray till = pair("till");
+  const QByteArray till2 = pair("till2");
+  const QByteArray kitchen = pair("kitchen");
+  ASSERT_EQ(callJson("POST", "/api/device/me/lan", till, Json{{"host", "h"}, {"port", 8801}}).status, 200);
+  clock.advance(2 * kQuiet);
+  ASSERT_EQ(call("GET", "/api/device/me", till2).status, 200);
+  EXPECT_EQ(cloud->actingHub(), "till");
+  EXPECT_EQ(call("GET", "/api/device/me", kitchen).json["master"].value("port", 0), 8801);
+  // Its address known, but it too has been quiet as long: the kitchen's ask hands nothing over.
+  ASSERT_EQ(callJson("POST", "/api/device/me/lan", till2, Json{{"host", "h"}, {"port", 8802}}).status, 200);
+  clock.advance(2 * kQuiet);
+  EXPECT_EQ(call("GET", "/api/device/me", kitchen).json["master"].value("port", 0), 8801);
+  EXPECT_EQ(cloud->actingHub(), "till");
 }
 
 TEST_F(ShopCloudTest, AnOrderPostedIsListedAndItsStatusChangeReachesAnotherDevicesEventStream) {

@@ -111,6 +111,9 @@ QCoro::Task<> SignageState::load(DeviceSession& session) {
 
 void SignageState::applySession(DeviceSession& session) {
   if (disposed_) return;
+  // The shop's hub moved (the standby acts as the hub now): the link follows it.
+  if (const std::optional<QString> master = session.masterUrl(); hubClient_ && master)
+    runDetached(followHub(*master), &s_.log, kSignage, QStringLiteral("following the shop's hub"));
   takeSlot(session);
   const QString name = session.deviceName();
   if (!name.isEmpty() && name != deviceName_) {
@@ -218,6 +221,10 @@ QCoro::Task<> SignageState::initHubLink() {
   lan::MasterClient* client = hubClient_.get();
   co_await scope_(client->start(session_->masterUrl()));
   if (identity && hubClient_) hubClient_->introduce(*identity);
+}
+
+QCoro::Task<> SignageState::followHub(QString url) {
+  if (hubClient_) co_await scope_(hubClient_->retarget(std::move(url)));
 }
 
 void SignageState::onHubMessage(const Json& message) {

@@ -135,6 +135,8 @@ class SignageState : public QObject {
   void changed();
 
  private:
+  // Dials the hub at `url` when it is not the one the link dials.
+  QCoro::Task<> followHub(QString url);
   void copySession(DeviceSession& session);
   void takeSlot(DeviceSession& session);
   void apply(const signage_rules::BootstrapView& view);

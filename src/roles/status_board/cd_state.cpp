@@ -114,6 +114,10 @@ QCoro::Task<> CdState::startMasterClient(std::optional<QString> url, QString bra
   co_await scope_(client->start(url, std::nullopt, t_.listenBeacon));
 }
 
+QCoro::Task<> CdState::followHub(QString url) {
+  if (hubClient_) co_await scope_(hubClient_->retarget(std::move(url)));
+}
+
 void CdState::stopHubLink() {
   if (!hubClient_) return;
   runDetached(stopLink(std::move(hubClient_)), QPointer<DevLog>(&s_.log), kBoard, QStringLiteral("stopping the hub link"));
@@ -251,6 +255,9 @@ void CdState::syncModels() {
 
 void CdState::applySession(const DeviceSession& session) {
   if (disposed_) return;
+  // The shop's hub moved (the standby acts as the hub now): the link follows it.
+  if (const std::optional<QString> master = session.masterUrl(); hubClient_ && master)
+    runDetached(followHub(*master), QPointer<DevLog>(&s_.log), kBoard, QStringLiteral("following the shop's hub"));
   bool took = false;
   if (!session.deviceName().isEmpty() && session.deviceName() != deviceName_) {
     deviceName_ = session.deviceName();

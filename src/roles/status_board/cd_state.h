@@ -140,6 +140,8 @@ class CdState : public QObject {
  private:
   QCoro::Task<> refreshOnce();
   QCoro::Task<> startMasterClient(std::optional<QString> url, QString branchKey, QString branch);
+  // Dials the hub at `url` when it is not the one the link dials.
+  QCoro::Task<> followHub(QString url);
   std::optional<Json> identity() const;
   // Merges a list read from the device API or the hub, drops what it no longer names, and tells what changed.
   void takeList(const std::vector<BoardOrder>& list);

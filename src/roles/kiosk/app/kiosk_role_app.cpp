@@ -281,6 +281,8 @@ void KioskRoleApp::onStart() {
   connect(menu, &KioskMenuSync::precacheChanged, face_.get(), &KioskFace::changed);
   connect(slips, &KioskSlips::changed, face_.get(), &KioskFace::changed);
   connect(&session, &DeviceSession::rulesChanged, face_.get(), &KioskFace::changed);
+  // The hub the cloud names next (the standby, once it acts as the hub) is the one the kiosk's link dials.
+  connect(&session, &DeviceSession::changed, state, [state] { state->orders().followHub(); });
 
   // The checkout's and the done page's services; a slip the checkout prints itself goes as the join's would.
   KioskCheckoutServices cs{*state, s_.clock, s_.log};

@@ -454,6 +454,12 @@ void KioskOrders::startHubLink() {
   c_.spawn(c_.hub->start(c_.session->masterUrl(), c_.session->standbyUrl()), "hub link start");
 }
 
+void KioskOrders::followHub() {
+  if (!c_.hub || !c_.session) return;
+  if (const std::optional<QString> master = c_.session->masterUrl())
+    c_.spawn(c_.hub->retarget(*master), "following the shop's hub");
+}
+
 QCoro::Task<> KioskOrders::stopHubLink() {
   if (!c_.hub) co_return;
   std::unique_ptr<lan::MasterClient> hub = std::move(c_.hub);

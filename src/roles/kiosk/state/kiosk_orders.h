@@ -111,6 +111,8 @@ class KioskOrders : public KioskPart {
 
   // Creates and starts the hub link (once, with a token).
   void startHubLink();
+  // The shop's hub moved (the standby acts as the hub now): the link dials the master the session names.
+  void followHub();
   QCoro::Task<> stopHubLink();
 
   // The order being placed, and the voucher the hub returned with it.
