@@ -31,8 +31,8 @@ Order bigOrder() {
   o.orderType = QStringLiteral("collection");
   o.status = QStringLiteral("preparing");
   o.source = QStringLiteral("online");
-  o.customerName = QStringLiteral("Ann Smith");
-  o.cardName = QStringLiteral("A Smith");
+  o.details.edit().customerName = QStringLiteral("Ann Smith");
+  o.details.edit().cardName = QStringLiteral("A Smith");
   o.createdAt = kNoon;
   for (int i = 0; i < 80; ++i) {
     OrderItem item;
@@ -74,7 +74,7 @@ void BM_ShelfRebuild(benchmark::State& state) {
       o.items = o.items.mid(0, 3);
       o.history.clear();
       o.createdAt = kNoon.addSecs(-60 * (g % 40));
-      if (k > 0) o.addTo = QStringLiteral("g%1-0").arg(g);
+      if (k > 0) o.details.edit().addTo = QStringLiteral("g%1-0").arg(g);
       links.awaiting.push_back(o);
     }
   CollectionsState shelf(links);

@@ -48,10 +48,10 @@ QList<Order> orders() {
     o.paymentStatus = n % 7 == 0 ? QStringLiteral("unpaid") : QStringLiteral("paid");
     if (n % 4 == 0) o.tableNumber = QString::number(n % 30 + 1);
     if (n % 6 == 1) o.note = QStringLiteral("ADD TO #%1").arg(n - 1);
-    if (n % 9 == 0) o.pickupAt = kNow.addSecs(1800);
+    if (n % 9 == 0) o.details.edit().pickupAt = kNow.addSecs(1800);
     o.createdAt = kNow.addSecs(-37 * n);
     if (n % 2 == 0) o.stationStatus.insert(QString::fromUtf8(kStations[n % 3]), QStringLiteral("preparing"));
-    if (n % 8 == 0) o.removedLines.push_back(RemovedLine{"Ann", "Chips", 1, "changed mind", "grill"});
+    if (n % 8 == 0) o.details.edit().removedLines.push_back(RemovedLine{"Ann", "Chips", 1, "changed mind", "grill"});
     if (n % 10 == 0) o.allergens = {QStringLiteral("Nuts")};
     for (int l = 0; l < 6; ++l) {
       OrderItem item;

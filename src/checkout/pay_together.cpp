@@ -70,12 +70,12 @@ Order billOrderOf(const QList<Order>& orders) {
   o.status = first.status;
   o.orderType = first.orderType;
   o.currency = first.currency;
-  o.customerName = first.customerName;
-  o.customerPhone = first.customerPhone;
+  o.details.edit().customerName = first.details->customerName;
+  o.details.edit().customerPhone = first.details->customerPhone;
   o.source = first.source;
   o.deviceName = first.deviceName;
   o.takenBy = first.takenBy;
-  o.sitting = first.sitting;
+  o.details.edit().sitting = first.details->sitting;
   o.clientOrderId = first.clientOrderId;
   static const QRegularExpression letters(QStringLiteral("[A-Za-z]+$"));
   QString table = first.tableNumber.value_or(QString());

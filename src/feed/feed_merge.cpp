@@ -32,27 +32,30 @@ void FeedMerge::load() {
   s_.memory.alive(true);
 }
 
+void FeedMerge::standIn(KeptCopy& kept, const QList<Order>& list, qsizetype i) {
+  if (!board_ || !board_->isSharedWith(list)) board_ = std::make_shared<const QList<Order>>(list);
+  kept.copy = std::shared_ptr<const Order>(board_, &board_->at(i));
+  kept.onBoard = true;
+}
+
 QList<Order> FeedMerge::keepTheNewerStatus(const QList<Order>& list) {
   const qint64 day = c_.tradingDay();
   // The list as it came, shared, unless a copy held here outranks one of its orders: only then is a list made.
   QList<Order> out = list;
-  QStringList keys;
-  keys.reserve(list.size());
   for (qsizetype i = 0; i < list.size(); ++i) {
     const Order& order = list[i];
-    keys.push_back(feed::copyKeyOf(order));
-    const QString& key = keys.back();
+    const QString key = feed::copyKeyOf(order);
     if (key.isEmpty()) continue;
     const int rank = feed::statusRank(order.status);
     auto it = newestCopy_.find(key);
     if (it == newestCopy_.end()) {
       it = newestCopy_.insert(key, KeptCopy{});
-      it->standIn(list, i);
+      standIn(*it, list, i);
       it->rank = rank;
     } else if (it->rank > rank) {
       out[i] = it->order();
     } else {
-      it->standIn(list, i);
+      standIn(*it, list, i);
       it->rank = rank;
     }
     it->day = day;
@@ -61,11 +64,15 @@ QList<Order> FeedMerge::keepTheNewerStatus(const QList<Order>& list) {
   // older board stays held for it.
   if (!out.isSharedWith(list))
     for (qsizetype i = 0; i < out.size(); ++i)
-      if (!keys[i].isEmpty()) newestCopy_[keys[i]].standIn(out, i);
+      if (const QString key = feed::copyKeyOf(list[i]); !key.isEmpty()) standIn(newestCopy_[key], out, i);
+  if (board_ && !board_->isSharedWith(out)) board_.reset();
+  const auto onThisBoard = [this](const KeptCopy& kept) {
+    return board_ && !kept.copy.owner_before(board_) && !board_.owner_before(kept.copy);
+  };
   for (KeptCopy& kept : newestCopy_)
-    if (!kept.own && !kept.board.isSharedWith(out)) {
-      kept.own = std::make_shared<const Order>(kept.board.at(kept.at));
-      kept.board = QList<Order>();
+    if (kept.onBoard && !onThisBoard(kept)) {
+      kept.copy = std::make_shared<const Order>(*kept.copy);
+      kept.onBoard = false;
     }
   return out;
 }

@@ -37,18 +37,14 @@ class FeedMerge : public QObject {
   // The newest copy met of one order. While the order is on the board the feed last applied, the copy is that
   // board's entry (the board shared, not copied); once it leaves the board, a copy of its own.
   struct KeptCopy {
-    QList<Order> board;
-    qsizetype at = 0;
-    std::shared_ptr<const Order> own;
+    std::shared_ptr<const Order> copy;
     int rank = 0;  // its status rank
+    bool onBoard = false;
     qint64 day = 0;
-    const Order& order() const { return own ? *own : board.at(at); }
-    void standIn(const QList<Order>& list, qsizetype i) {
-      board = list;
-      at = i;
-      own.reset();
-    }
+    const Order& order() const { return *copy; }
   };
+  // Points `kept` at entry `i` of `list`, which becomes the board the copies point into.
+  void standIn(KeptCopy& kept, const QList<Order>& list, qsizetype i);
 
   FeedCore& c_;
   FeedServices& s_;
@@ -58,6 +54,7 @@ class FeedMerge : public QObject {
   bool catchUp_ = false;   // the first list may print what came in while no feed ran
   QDateTime cancelFloor_;  // cancellations after this print a ticket
   QHash<QString, KeptCopy> newestCopy_;
+  std::shared_ptr<const QList<Order>> board_;  // the list the copies on the board point into
   qint64 prunedDay_ = 0;
   QList<Order> webArrivals_;
 };

@@ -53,7 +53,7 @@ BoardRead readRows(const std::vector<std::shared_ptr<Json>>& rows) {
   return read;
 }
 
-BoardRead readBoard(const QByteArray& body, bool keepRows) {
+BoardRead readBoard(const QByteArray& body, bool keepRows, const QList<Order>& held) {
   BoardRead read;
   auto each = [&](Json&& item) {
     if (!item.is_object()) return;
@@ -69,7 +69,20 @@ BoardRead readBoard(const QByteArray& body, bool keepRows) {
   const bool withCursor = start != std::string_view::npos && text[start] == '{';
   Json rest;
   // The ids of a read of what changed go straight into the list the merge takes, never standing as JSON.
-  const std::function<void(Json&&)> eachId = [&](Json&& id) { read.ids.push_back(jr::textOf(id)); };
+  if (withCursor && !held.isEmpty()) read.ids.reserve(held.size());
+  const std::function<void(Json&&)> eachId = [&](Json&& id) {
+    const qsizetype at = read.ids.size();
+    if (at < held.size() && id.is_string()) {
+      const std::string& text = id.get_ref<const std::string&>();
+      const QString& heldId = held.at(at).id;
+      const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return uchar(ch) < 0x80; });
+      if (ascii && heldId == QLatin1String(text.data(), qsizetype(text.size()))) {
+        read.ids.push_back(heldId);
+        return;
+      }
+    }
+    read.ids.push_back(jr::textOf(id));
+  };
   const jr::ListParsed parsed = withCursor ? jr::readListsIn(text, "orders", each, "ids", eachId, rest, jr::kFileLimits)
                                            : jr::readList(text, each, jr::kFileLimits);
   if (parsed.refusal != jr::Refusal::none)

@@ -50,7 +50,9 @@ namespace feed {
 // Decodes a board body one row at a time and reads every object in it. With `keepRows` each row keeps its whole
 // document; otherwise only a row whose order does not stand for it (unreadable, or read under another id) keeps
 // it. Runs on a worker: touches no object of the UI thread. Throws JsonError when the body is not a JSON list.
-BoardRead readBoard(const QByteArray& body, bool keepRows = true);
+// `held`: the board the changes of a read with a cursor are merged into; each of the read's ids that stands where
+// `held` has that order is the held order's own text, so a read that changes nothing makes no text of its ids.
+BoardRead readBoard(const QByteArray& body, bool keepRows = true, const QList<Order>& held = {});
 // The board after a read of what changed: every order `ids` names, in that order, as `changed` has it, else as
 // `held` has it (an id neither holds is left out: it was unreadable, or is not this device's). When nothing changed
 // (no order came and `ids` names the held orders in their order) it is `held` itself, shared: no list is made.

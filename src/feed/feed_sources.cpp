@@ -37,10 +37,10 @@ struct WorkerRead {
   std::optional<QString> error;
 };
 
-WorkerRead readOnWorker(QByteArray body, bool keepRows) {
+WorkerRead readOnWorker(QByteArray body, bool keepRows, QList<Order> held) {
   WorkerRead out;
   try {
-    out.read = feed::readBoard(body, keepRows);
+    out.read = feed::readBoard(body, keepRows, held);
   } catch (const std::exception& e) {
     out.error = QString::fromUtf8(e.what());
   }
@@ -175,7 +175,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
   // A busy day's list is decoded and read on a worker; only the finished orders come back here, with the rows'
   // documents while this till runs the hub that is handed them.
   const qsizetype bodySize = response.body.size();
-  WorkerRead worker = co_await scope_(QtConcurrent::run(readOnWorker, response.body, c_.hosting->hosting()));
+  WorkerRead worker = co_await scope_(QtConcurrent::run(readOnWorker, response.body, c_.hosting->hosting(), base));
   if (worker.error) throw JsonError(worker.error->toStdString());
   BoardRead& read = worker.read;
   if (read.partial && since == 0) throw JsonError("the order board sent changes to a read that asked for all");

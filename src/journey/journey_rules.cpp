@@ -357,7 +357,7 @@ QString payChip(const QList<Order>& orders) {
   return QStringLiteral("UNPAID");
 }
 
-bool hasCardUnconfirmed(const Order& order) { return order.cardUnconfirmed && order.cardUnconfirmed->is_object(); }
+bool hasCardUnconfirmed(const Order& order) { return order.details->cardUnconfirmed && order.details->cardUnconfirmed->is_object(); }
 
 QStringList cardActions(const QList<Order>& orders, bool collected, bool tablesEnabled, bool canAccept) {
   if (orders.isEmpty()) return {};
@@ -388,7 +388,7 @@ QList<MenuItemOf> moreMenu(const QList<Order>& orders) {
 QString cardUnconfirmedLine(const Order& order) {
   QStringList parts;
   if (hasCardUnconfirmed(order)) {
-    const Json& r = *order.cardUnconfirmed;
+    const Json& r = *order.details->cardUnconfirmed;
     const QString device = jr::textOr(r, {"device"}).trimmed();
     if (!device.isEmpty()) parts << device;
     // An amount that is no number counts as absent.
@@ -408,8 +408,8 @@ QString cardUnconfirmedLine(const Order& order) {
 bool fromOutside(const Order& order) { return oneOf(order.source.toLower(), {"online", "web", "app"}); }
 
 QString pickupLine(const Order& order) {
-  if (order.pickupAt)
-    return QStringLiteral("Collection ") + order.pickupAt->time().toString(QStringLiteral("HH:mm"));
+  if (order.details->pickupAt)
+    return QStringLiteral("Collection ") + order.details->pickupAt->time().toString(QStringLiteral("HH:mm"));
   if (fromOutside(order)) return QStringLiteral("Collection ASAP");
   return QString();
 }

@@ -37,7 +37,7 @@ QVariantList itemRows(const Order& order) {
 
 QStringList removedRows(const Order& order) {
   QStringList out;
-  for (const RemovedLine& r : order.removedLines) {
+  for (const RemovedLine& r : order.details->removedLines) {
     QString row = QStringLiteral("−") + QString::number(r.qty) + QStringLiteral("× ") + r.name;
     if (!r.reason.isEmpty()) row += QStringLiteral(" — ") + r.reason;
     if (!r.by.isEmpty()) row += QStringLiteral(" — ") + r.by;
@@ -47,11 +47,11 @@ QStringList removedRows(const Order& order) {
 }
 
 QVariantMap customerOf(const Order& order) {
-  const QString name = order.customerName.trimmed();
-  const QString phone = order.customerPhone.trimmed();
-  const QString mail = order.customerEmail.trimmed();
+  const QString name = order.details->customerName.trimmed();
+  const QString phone = order.details->customerPhone.trimmed();
+  const QString mail = order.details->customerEmail.trimmed();
   if (order.source != QLatin1String("online") || (name.isEmpty() && phone.isEmpty() && mail.isEmpty())) return {};
-  const QString card = order.cardName.trimmed();
+  const QString card = order.details->cardName.trimmed();
   QVariantMap m;
   m.insert(QStringLiteral("name"), name);
   m.insert(QStringLiteral("phone"), phone);

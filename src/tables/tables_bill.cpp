@@ -104,8 +104,8 @@ RoundView TableBills::roundOfOrder(const Order& o, bool synced) const {
   for (const OrderItem& it : o.items) r.lines.push_back(lineOfOrderItem(it));
   r.staff = o.takenBy.value_or(QString());
   r.clientOrderId = o.clientOrderId && !o.clientOrderId->isEmpty() ? *o.clientOrderId : o.id;
-  r.mergedFrom = o.mergedFrom.value_or(QString());
-  for (const RemovedLine& gone : o.removedLines)
+  r.mergedFrom = o.details->mergedFrom.value_or(QString());
+  for (const RemovedLine& gone : o.details->removedLines)
     r.removed.push_back(RemovedBillLine{gone.name, jr::clampToInt(double(gone.qty)), gone.reason});
   r.synced = synced;
   return r;
@@ -236,7 +236,7 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
         continue;
       bool belongs = docCids.contains(*o.clientOrderId);
       if (!belongs && o.tableNumber && *o.tableNumber == tab.tableNumber) {
-        if (o.sessionId && !o.sessionId->isEmpty()) belongs = ids.contains(*o.sessionId);
+        if (o.details->sessionId && !o.details->sessionId->isEmpty()) belongs = ids.contains(*o.details->sessionId);
         else belongs = opened == 0 || (o.createdAt ? o.createdAt->toMSecsSinceEpoch() : 0) >= opened - 60'000;
       }
       if (belongs) extra.push_back(o);

@@ -217,7 +217,7 @@ QStringList TableFloor::tabDiagnostics() {
       out.push_back(QStringLiteral("    ") + o.orderNumber + QStringLiteral("  ") + format::money(o.total, pound) +
                     QStringLiteral("  ") + o.status + QStringLiteral("  ") +
                     (o.isUnpaid() ? QStringLiteral("UNPAID") : QStringLiteral("paid")) + QStringLiteral("  session=") +
-                    o.sessionId.value_or(QStringLiteral("-")) + QStringLiteral("  at=") +
+                    o.details->sessionId.value_or(QStringLiteral("-")) + QStringLiteral("  at=") +
                     (o.createdAt ? clockOf(*o.createdAt) : QStringLiteral("-")));
     }
   }

@@ -204,7 +204,7 @@ QCoro::Task<> TableMoves::mergeTable(TableTab source, TableTab target) {
   const QString sourceId = source.id;
   retableOrders(
       [&](const Order& o) {
-        return tabs::tableKey(o.tableNumber.value_or(QString())) == sourceKey || o.sessionId == sourceId ||
+        return tabs::tableKey(o.tableNumber.value_or(QString())) == sourceKey || o.details->sessionId == sourceId ||
                o.clientOrderId == sourceId;
       },
       target.tableNumber.trimmed());
@@ -288,7 +288,7 @@ QCoro::Task<> TableMoves::moveTable(TableTab tab, QString table) {
   const QString id = tab.id;
   retableOrders(
       [&](const Order& o) {
-        return tabs::tableKey(o.tableNumber.value_or(QString())) == oldKey || o.sessionId == id || o.clientOrderId == id;
+        return tabs::tableKey(o.tableNumber.value_or(QString())) == oldKey || o.details->sessionId == id || o.clientOrderId == id;
       },
       name);
   co_await c_.scope(records_.refresh());

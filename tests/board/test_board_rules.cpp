@@ -134,7 +134,7 @@ TEST(BoardRules, TileTexts) {
   }
   o.note = "  no onions  ";
   EXPECT_EQ(orders::tileNote(o), "Note: no onions");
-  o.pickupAt = QDateTime(kNow.date(), QTime(7, 5), Qt::UTC);
+  o.details.edit().pickupAt = QDateTime(kNow.date(), QTime(7, 5), Qt::UTC);
   o.tableNumber = "4";
   EXPECT_EQ(orders::orderTypeLabel(o), "Table 4 · 07:05");
 

@@ -139,7 +139,7 @@ TEST_F(FeedLoad, WithoutTheHubTheBoardIsReadFromACursor) {
   auto idsAndStatuses = [&] {
     QStringList out;
     for (const Order& o : feed->orders())
-      out << o.id + QLatin1Char(':') + o.status + QLatin1Char(':') + o.customerName;
+      out << o.id + QLatin1Char(':') + o.status + QLatin1Char(':') + o.details->customerName;
     return out;
   };
   auto answer = [&](const Json& body) { cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(body)); };

@@ -221,3 +221,22 @@ TEST(CardMachineWords, PromptsStatusesAndOfflineRefusals) {
 }
 
 }  // namespace
+
+// A read of what changed names every order on the board: an id that stands where the held board has that order is
+// the held order's own text, any other is read as it is written.
+TEST(FeedRules, ARereadBoardsIdsAreTheHeldOrdersOwn) {
+  QList<Order> held;
+  for (const char* id : {"a", "b", "ä", "5"}) held.push_back(Order::fromJson(Json{{"_id", id}}));
+  const QByteArray body = R"({"version":7,"full":false,"ids":["a","x","ä",5,"extra"],"orders":[]})";
+  const BoardRead read = feed::readBoard(body, false, held);
+  ASSERT_EQ(read.ids, (QStringList{"a", "x", "ä", "5", "extra"}));
+  EXPECT_EQ(read.ids[0].constData(), held[0].id.constData());
+  EXPECT_NE(read.ids[1].constData(), held[1].id.constData());
+
+  // The same ids in the same order: the held board itself, shared.
+  const BoardRead same = feed::readBoard(R"({"version":8,"full":false,"ids":["a","b","ä","5"],"orders":[]})", false, held);
+  for (qsizetype i = 0; i < held.size(); ++i) EXPECT_EQ(same.ids[i], held[i].id) << i;
+  EXPECT_TRUE(feed::mergedBoard(held, same.ids, {}).isSharedWith(held));
+  // Without a held board the ids are read as written.
+  EXPECT_EQ(feed::readBoard(body, false).ids, read.ids);
+}

@@ -107,7 +107,7 @@ TEST(HubSlips, APaymentWithoutItsOrdersPrintsAnOrderMadeOfItself) {
   EXPECT_EQ(o.id, "pay-7");
   EXPECT_EQ(o.orderNumber, "Sale");
   EXPECT_EQ(o.currency, "EUR");  // the shop's currency
-  EXPECT_EQ(o.customerName, "Guest");
+  EXPECT_EQ(o.details->customerName, "Guest");
   ASSERT_EQ(o.items.size(), 1);
   EXPECT_EQ(o.items.first().name, "Counter Sale");
   EXPECT_DOUBLE_EQ(o.items.first().subtotal, 12.5);

@@ -50,7 +50,7 @@ QList<QList<Order>> FakeLinks::groupAddOns(const QList<Order>& orders) {
   for (const Order& o : orders) {
     bool added = false;
     for (QList<Order>& g : out)
-      if (o.addTo && *o.addTo == g.front().id) {
+      if (o.details->addTo && *o.details->addTo == g.front().id) {
         g.push_back(o);
         added = true;
       }

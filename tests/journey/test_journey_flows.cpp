@@ -287,7 +287,7 @@ TEST_F(ShelfFlows, ListsAndCounts) {
   Order root = paid(online("41"));
   Order a1 = order("42");
   a1.source = QStringLiteral("pos");
-  a1.addTo = QStringLiteral("41");
+  a1.details.edit().addTo = QStringLiteral("41");
   Order a2 = a1;
   a2.id = QStringLiteral("43");
   a2.orderNumber = QStringLiteral("B7-43");
@@ -375,7 +375,7 @@ TEST_F(ShelfFlows, HandOver) {
   Order paidOne = paid(order("41"));
   Order unpaid = order("42");
   unpaid.source = QStringLiteral("pos");
-  unpaid.addTo = QStringLiteral("41");
+  unpaid.details.edit().addTo = QStringLiteral("41");
   links.awaiting = {paidOne, unpaid};
   links.staffName.reset();
   CollectionsState shelf(links);
@@ -420,9 +420,9 @@ TEST_F(ShelfFlows, OneActionAtATimePerCard) {
 
 TEST_F(ShelfFlows, PaidOnMachineSeatAndCancel) {
   Order card = order("41", "collection", "accepted");
-  card.cardUnconfirmed = Json{{"amount", 10}};
+  card.details.edit().cardUnconfirmed = Json{{"amount", 10}};
   Order paidTwo = paid(order("42"));
-  paidTwo.addTo = QStringLiteral("41");
+  paidTwo.details.edit().addTo = QStringLiteral("41");
   links.awaiting = {card, paidTwo};
   CollectionsState shelf(links);
   answer("paidOnMachine", true);

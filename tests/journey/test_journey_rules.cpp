@@ -240,7 +240,7 @@ TEST(CollectionCard, ActionsMenuAndWarnings) {
   Order online = order();
   online.source = QStringLiteral("online");
   Order unconfirmed = online;
-  unconfirmed.cardUnconfirmed = Json{{"device", "Front"}, {"amount", 12.5}, {"at", "2026-03-02T11:58:00"},
+  unconfirmed.details.edit().cardUnconfirmed = Json{{"device", "Front"}, {"amount", 12.5}, {"at", "2026-03-02T11:58:00"},
                                      {"terminalId", "T9"}};
   struct Case { const char* name; QList<Order> orders; bool collected, tables, canAccept; QStringList actions; };
   Order second = paid(online);
@@ -267,10 +267,10 @@ TEST(CollectionCard, ActionsMenuAndWarnings) {
   const QString head = QStringLiteral("Card may have been taken — check the card machine before taking money\n");
   EXPECT_EQ(cardUnconfirmedLine(unconfirmed), head + "Front · £12.50 · 11:58 · machine T9");
   Order empty = online;
-  empty.cardUnconfirmed = Json::object();
+  empty.details.edit().cardUnconfirmed = Json::object();
   EXPECT_EQ(cardUnconfirmedLine(empty), head);
   Order wordy = online;
-  wordy.cardUnconfirmed = Json{{"amount", "twelve"}};
+  wordy.details.edit().cardUnconfirmed = Json{{"amount", "twelve"}};
   EXPECT_EQ(cardUnconfirmedLine(wordy), head);
 
   EXPECT_EQ(unpaidNote("Staff meal", std::nullopt), "HANDED OVER UNPAID · Staff meal · by unknown");
@@ -279,7 +279,7 @@ TEST(CollectionCard, ActionsMenuAndWarnings) {
   Order pos = order();
   pos.source = QStringLiteral("pos");
   EXPECT_EQ(pickupLine(pos), "");
-  pos.pickupAt = QDateTime(QDate(2026, 3, 2), QTime(18, 30), Qt::UTC);
+  pos.details.edit().pickupAt = QDateTime(QDate(2026, 3, 2), QTime(18, 30), Qt::UTC);
   EXPECT_EQ(pickupLine(pos), "Collection 18:30");
   for (const char* s : {"online", "WEB", "app"}) {
     Order o = order();

@@ -339,10 +339,10 @@ TEST(KdsCard, ServiceChip) {
 TEST(KdsCard, PickupRemovedLinesAndOptions) {
   Order o = order("a", "received");
   EXPECT_FALSE(pickupChip(o));
-  o.pickupAt = QDateTime(QDate(2026, 3, 2), QTime(9, 5), Qt::UTC);
+  o.details.edit().pickupAt = QDateTime(QDate(2026, 3, 2), QTime(9, 5), Qt::UTC);
   EXPECT_EQ(pickupChip(o).value_or(QString()), "09:05 PICKUP");
 
-  o.removedLines = {RemovedLine{"Ann", "Chips", 2, "changed mind", "Grill"},
+  o.details.edit().removedLines = {RemovedLine{"Ann", "Chips", 2, "changed mind", "Grill"},
                     RemovedLine{"Ann", "Cola", 1, "", "bar"}, RemovedLine{"Bob", "Salt", 1, "", ""}};
   struct Case {
     const char* station;

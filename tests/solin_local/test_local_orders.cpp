@@ -298,6 +298,32 @@ TEST_F(Orders, TheActiveListIsReadFromACursor) {
   }
 }
 
+// Many orders written at one moment, some of them at a table whose sitting is open (read by both of the list's
+// lookups): each is listed once, in the order they were written, whole or from a cursor.
+TEST_F(Orders, OrdersOfOneMomentAreListedOnceAsTheyWereWritten) {
+  open("2", "tab-2");
+  QStringList written;
+  for (int i = 0; i < 150; ++i) {
+    const QString id = QStringLiteral("o%1").arg(i);
+    post("/api/device/orders", orderPayload(id, 5, 1, i % 3 == 0 ? QStringLiteral("2") : QString()));
+    written << id;
+  }
+  later(1);
+  QStringList listed;
+  for (const Json& o : get("/api/device/orders?view=active")) listed << QString::fromStdString(o["_id"].get<std::string>());
+  EXPECT_EQ(listed, written);
+  const Json whole = get("/api/device/orders?view=active&since=0");
+  QStringList wholeIds;
+  for (const Json& o : whole["orders"]) wholeIds << QString::fromStdString(o["_id"].get<std::string>());
+  EXPECT_EQ(wholeIds, written);
+  later(1);
+  const Json quiet = get("/api/device/orders?view=active&since=" + QString::number(whole["version"].get<qint64>()));
+  QStringList quietIds;
+  for (const Json& id : quiet["ids"]) quietIds << QString::fromStdString(id.get<std::string>());
+  EXPECT_EQ(quietIds, written);
+  EXPECT_EQ(quiet["orders"], Json::array());
+}
+
 TEST_F(Orders, PayingAndTheServiceType) {
   const Json item = post("/api/admin/menu/items", Json{{"name", "Pie"}, {"price", 5}, {"takeawayPrice", 4}});
   Json payload = orderPayload("pos-1", 5, 2, "3");

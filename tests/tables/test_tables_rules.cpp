@@ -512,16 +512,23 @@ TEST(DayOrders, SameOrderSeesEveryChange) {
       [](Order& o) { o.items.push_back(OrderItem{}); },
       [](Order& o) { o.payments.push_back(OrderPayment{}); },
       [](Order& o) { o.history.push_back(StatusStep{}); },
-      [](Order& o) { o.removedLines.push_back(RemovedLine{}); },
+      [](Order& o) { o.details.edit().removedLines.push_back(RemovedLine{}); },
       [](Order& o) { o.stationStatus.insert("grill", "ready"); },
       [](Order& o) { o.printed = !o.printed; },
-      [](Order& o) { o.cardUnconfirmed = Json{{"amount", 1}}; },
+      [](Order& o) { o.details.edit().cardUnconfirmed = Json{{"amount", 1}}; },
+      [](Order& o) { o.details.edit().customerName = "Ann"; },
+      [](Order& o) { o.details.edit().sitting = QString("s1"); },
   };
   for (std::size_t i = 0; i < changes.size(); ++i) {
     Order changed = base;
     changes[i](changed);
     EXPECT_FALSE(day_orders::sameOrder(base, changed)) << "change " << i;
   }
+  // A record of details of its own that says what the shared one says is the same.
+  Order ownDetails = base;
+  ownDetails.details.edit();
+  ASSERT_FALSE(ownDetails.details.sameRecord(base.details));
+  EXPECT_TRUE(day_orders::sameOrder(base, ownDetails));
   Order withLine = base;
   withLine.items.push_back(OrderItem{});
   Order otherLine = withLine;

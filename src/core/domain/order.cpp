@@ -322,14 +322,15 @@ Order Order::fromJson(const Json& m) {
 
   o.orderType = _strictText(m, {"orderType"}).value_or(QString());
   o.tableNumber = jr::text(m, {"tableNumber"});
-  o.pickupAt = jr::time(m, {"pickupAt"});
+  OrderDetails d;
+  d.pickupAt = jr::time(m, {"pickupAt"});
   o.total = jr::numberOr(m, {"totalAmount"}, 0);
   o.serviceCharge = jr::numberOr(m, {"serviceCharge"}, 0);
   o.currency = _strictText(m, {"currency"}).value_or(QStringLiteral("GBP"));
   if (const Json* customer = jr::map(m, {"customerDetails"})) {
-    o.customerName = jr::textOr(*customer, {"name"});
-    o.customerPhone = jr::textOr(*customer, {"phone"});
-    o.customerEmail = jr::textOr(*customer, {"email"});
+    d.customerName = jr::textOr(*customer, {"name"});
+    d.customerPhone = jr::textOr(*customer, {"phone"});
+    d.customerEmail = jr::textOr(*customer, {"email"});
   }
 
   static const Json kNoList = Json::array();
@@ -343,7 +344,7 @@ Order Order::fromJson(const Json& m) {
     if (!response || !response->is_object()) continue;
     const QString name = jr::textOr(*response, {"cardName"}).trimmed();
     if (!name.isEmpty() && name != QLatin1String("Card Holder")) {
-      o.cardName = name;
+      d.cardName = name;
       break;
     }
   }
@@ -358,8 +359,8 @@ Order Order::fromJson(const Json& m) {
   o.deviceName = _strictText(m, {"deviceName", "device"});
   o.note = jr::text(m, {"comment", "note", "notes", "customerNote", "orderNotes", "instructions"});
   o.takenBy = _wordOf(m, {"takenBy"});
-  o.cancelReason = jr::text(m, {"cancelReason"});
-  if (const Json* card = jr::field(m, "cardUnconfirmed"); card && card->is_object()) o.cardUnconfirmed = *card;
+  d.cancelReason = jr::text(m, {"cancelReason"});
+  if (const Json* card = jr::field(m, "cardUnconfirmed"); card && card->is_object()) d.cardUnconfirmed = *card;
 
   // The successful payments: the latest of their times is the paid time when none is sent; those not voided are
   // the order's payments, and the card terminal's among them can still be refunded there.
@@ -391,14 +392,14 @@ Order Order::fromJson(const Json& m) {
   if (const Json* removed = jr::list(m, {"removedLines"})) {
     for (const Json& r : *removed) {
       if (!r.is_object()) continue;
-      o.removedLines.push_back(RemovedLine{_wordOr(r, {"by"}), _wordOr(r, {"name"}),
+      d.removedLines.push_back(RemovedLine{_wordOr(r, {"by"}), _wordOr(r, {"name"}),
                                            jr::integerOr(r, {"qty"}, 1), jr::textOr(r, {"reason"}),
                                            _wordOr(r, {"station"})});
     }
   }
 
-  o.sessionId = jr::text(m, {"sessionId"});
-  if (auto sitting = jr::text(m, {"sitting"}); sitting && !sitting->isEmpty()) o.sitting = std::move(sitting);
+  d.sessionId = jr::text(m, {"sessionId"});
+  if (auto sitting = jr::text(m, {"sitting"}); sitting && !sitting->isEmpty()) d.sitting = std::move(sitting);
 
   o.paymentMethod = _wordOf(m, {"paymentMethod"});
   if (!o.paymentMethod) {
@@ -416,9 +417,12 @@ Order Order::fromJson(const Json& m) {
     o.paymentStatus = QStringLiteral("paid");
 
   o.clientOrderId = jr::text(m, {"clientOrderId"});
+  // Most orders carry their id again as their client order id: the two share one text.
+  if (o.clientOrderId && *o.clientOrderId == o.id) o.clientOrderId = o.id;
   if (auto merged = jr::text(m, {"mergedFrom"}); merged && !merged->trimmed().isEmpty())
-    o.mergedFrom = merged->trimmed();
-  if (auto addTo = jr::text(m, {"addTo"}); addTo && !addTo->isEmpty()) o.addTo = std::move(addTo);
+    d.mergedFrom = merged->trimmed();
+  if (auto addTo = jr::text(m, {"addTo"}); addTo && !addTo->isEmpty()) d.addTo = std::move(addTo);
+  if (!(d == OrderDetails())) o.details = SharedDetails(std::move(d));
 
   o.history = _history(m);
   o.allergens = _allAllergens(m, o.items);
@@ -426,6 +430,21 @@ Order Order::fromJson(const Json& m) {
   _shareLines(o.items);
   return o;
 }
+
+bool OrderDetails::operator==(const OrderDetails& o) const {
+  return pickupAt == o.pickupAt && customerName == o.customerName && customerPhone == o.customerPhone &&
+         customerEmail == o.customerEmail && cardName == o.cardName && cancelReason == o.cancelReason &&
+         cardUnconfirmed == o.cardUnconfirmed && removedLines == o.removedLines && sessionId == o.sessionId &&
+         sitting == o.sitting && addTo == o.addTo && mergedFrom == o.mergedFrom;
+}
+
+SharedDetails::SharedDetails() {
+  // Made once and never written (a write copies it first), so every thread may share it.
+  static const QSharedDataPointer<OrderDetails> empty(new OrderDetails);
+  d_ = empty;
+}
+
+SharedDetails::SharedDetails(OrderDetails details) : d_(new OrderDetails(std::move(details))) {}
 
 QString shortRefOf(const QString& orderNumber) {
   const qsizetype dash = orderNumber.lastIndexOf(QLatin1Char('-'));

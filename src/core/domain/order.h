@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +51,7 @@ struct RemovedLine {
   std::int64_t qty = 1;
   QString reason;
   QString station;
+  bool operator==(const RemovedLine&) const = default;
 };
 
 // One step of the order's journey.
@@ -98,6 +101,46 @@ struct OrderItem {
 // The part of an order number after its last "-": what screens, tickets and the board show.
 QString shortRefOf(const QString& orderNumber);
 
+// The fields of an order that most orders leave empty: the customer's details, a pickup time, a cancellation's
+// reason, an unconfirmed card payment, removed lines, the table's session and sitting, and what the order was added
+// to or merged from. Orders that leave them all empty share one record of them; an order that sets one has its own,
+// made when it is first written.
+struct OrderDetails : QSharedData {
+  std::optional<QDateTime> pickupAt;
+  QString customerName;
+  QString customerPhone;
+  QString customerEmail;
+  // Cardholder name of the first successful card payment that carries one.
+  QString cardName;
+  std::optional<QString> cancelReason;
+  // A card payment that was started but not confirmed, as sent.
+  std::optional<Json> cardUnconfirmed;
+  QList<RemovedLine> removedLines;
+  std::optional<QString> sessionId;
+  // Groups the orders of one party's visit.
+  std::optional<QString> sitting;
+  std::optional<QString> addTo;
+  std::optional<QString> mergedFrom;
+
+  bool operator==(const OrderDetails& o) const;
+};
+
+// An order's `OrderDetails`: read through `->`, written through `edit()`, which first copies a record that other
+// orders share, so a write never reaches another order.
+class SharedDetails {
+ public:
+  // The empty record that every order without details shares.
+  SharedDetails();
+  explicit SharedDetails(OrderDetails details);
+  const OrderDetails* operator->() const { return d_.constData(); }
+  const OrderDetails& operator*() const { return *d_.constData(); }
+  OrderDetails& edit() { return *d_.data(); }
+  bool sameRecord(const SharedDetails& other) const { return d_.constData() == other.d_.constData(); }
+
+ private:
+  QSharedDataPointer<OrderDetails> d_;
+};
+
 struct Order {
   QString id;
   // The number the customer is given; see `shortRef` for what is shown.
@@ -106,33 +149,20 @@ struct Order {
   QString orderType;
   // The table, "Counter", or "?" for an eat-in order whose table is not set.
   std::optional<QString> tableNumber;
-  std::optional<QDateTime> pickupAt;
   double total = 0;
   double serviceCharge = 0;
   QString currency = QStringLiteral("GBP");
-  QString customerName;
-  QString customerPhone;
-  QString customerEmail;
-  // Cardholder name of the first successful card payment that carries one.
-  QString cardName;
   QList<OrderItem> items;
   std::optional<QDateTime> createdAt;
   QString source = QStringLiteral("online");
   std::optional<QString> deviceName;
   std::optional<QString> note;
   std::optional<QString> takenBy;
-  std::optional<QString> cancelReason;
-  // A card payment that was started but not confirmed, as sent.
-  std::optional<Json> cardUnconfirmed;
   std::optional<QDateTime> paidAt;
   QList<OrderPayment> payments;
   // Amount taken on the card terminal that can still be refunded there.
   double cardRefundable = 0;
   bool freeReward = false;
-  QList<RemovedLine> removedLines;
-  std::optional<QString> sessionId;
-  // Groups the orders of one party's visit.
-  std::optional<QString> sitting;
   // Earliest first.
   QList<StatusStep> history;
   std::optional<QString> paymentMethod;
@@ -140,12 +170,13 @@ struct Order {
   // Status of each kitchen station's part of the order.
   QMap<QString, QString> stationStatus;
   std::optional<QString> clientOrderId;
-  std::optional<QString> addTo;
-  std::optional<QString> mergedFrom;
   // The kitchen ticket was already printed somewhere.
   bool printed = false;
   // Allergens of the whole order, each once.
   QStringList allergens;
+  // The fields most orders leave empty (see `OrderDetails`): `order.details->customerName`,
+  // `order.details.edit().customerName = …`.
+  SharedDetails details;
 
   // Parses one order map. Reading never writes anywhere: the caller registers `printedIds` of a batch itself.
   static Order fromJson(const Json& m);

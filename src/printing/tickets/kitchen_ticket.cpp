@@ -109,7 +109,7 @@ std::vector<ReceiptLine> renderFromBlocks(bool* clamped, const Order& order, con
   fields.set(QStringLiteral("table"), table.isEmpty() ? word : QStringLiteral("Table ") + table);
   fields.set(QStringLiteral("callout"), shortRef.isEmpty() ? order.orderNumber : shortRef);
   fields.set(QStringLiteral("type"), word);
-  fields.set(QStringLiteral("guest"), order.customerName);
+  fields.set(QStringLiteral("guest"), order.details->customerName);
   fields.set(QStringLiteral("station"), station.toUpper());
   fields.set(QStringLiteral("customerNote"), order.note.value_or(QString()).trimmed());
   fields.set(QStringLiteral("orderNumber"), order.orderNumber);
@@ -245,7 +245,7 @@ Receipt buildCollectionTicket(const Order& order, const QString& brand) {
   out.push_back(space(1));
   out.push_back(ReceiptLine{.text = order.shortRef(), .align = LineAlign::center, .boxed = true});
   out.push_back(space(1));
-  if (!order.customerName.isEmpty()) out.push_back(centred(order.customerName, true, 2));
+  if (!order.details->customerName.isEmpty()) out.push_back(centred(order.details->customerName, true, 2));
   if (order.createdAt) out.push_back(centred(order.orderNumber + kDot + format::hhmm(*order.createdAt)));
   if (!order.allergens.isEmpty()) {
     out.push_back(space(1));
@@ -284,8 +284,8 @@ Receipt buildCancellationTicket(const Order& order, const QString& station) {
   for (const OrderItem& line : order.linesFor(station))
     out.push_back(ReceiptLine{.text = QString::number(line.quantity) + QStringLiteral("x ") + line.name});
   out.push_back(ReceiptLine::rule());
-  if (!order.cancelReason.value_or(QString()).trimmed().isEmpty())
-    out.push_back(ReceiptLine{.text = QStringLiteral("Reason: ") + *order.cancelReason, .bold = true});
+  if (!order.details->cancelReason.value_or(QString()).trimmed().isEmpty())
+    out.push_back(ReceiptLine{.text = QStringLiteral("Reason: ") + *order.details->cancelReason, .bold = true});
   if (!order.takenBy.value_or(QString()).trimmed().isEmpty())
     out.push_back(ReceiptLine{.text = QStringLiteral("Rung by ") + *order.takenBy});
   out.push_back(space(8));

@@ -232,10 +232,10 @@ FieldSet fieldsOf(const Order& order, const QString& brand, const QString& sourc
   f.set(QStringLiteral("brand"), brand);
   f.set(QStringLiteral("type"), type);
   f.set(QStringLiteral("callout"), order.shortRef());
-  f.set(QStringLiteral("guest"), order.customerName.trimmed());
-  f.set(QStringLiteral("phone"), order.customerPhone.trimmed());
+  f.set(QStringLiteral("guest"), order.details->customerName.trimmed());
+  f.set(QStringLiteral("phone"), order.details->customerPhone.trimmed());
   f.set(QStringLiteral("wantedAt"),
-        order.pickupAt ? QStringLiteral("FOR ") + format::hhmm(*order.pickupAt) : QString());
+        order.details->pickupAt ? QStringLiteral("FOR ") + format::hhmm(*order.details->pickupAt) : QString());
   f.set(QStringLiteral("customerNote"), noteOf(order));
   f.set(QStringLiteral("cutlery"), QString());
   f.set(QStringLiteral("source"), source);

@@ -122,12 +122,12 @@ QVariantMap KdsScreenState::cardOf(const Order& order, const QDateTime& now, con
   card.insert(QStringLiteral("modified"), !removed.isEmpty());
   card.insert(QStringLiteral("placeChip"), table ? QString() : kds::placeChip(order).value_or(QString()));
   card.insert(QStringLiteral("taker"), order.takenBy.value_or(QString()).trimmed());
-  card.insert(QStringLiteral("customer"), order.customerName.trimmed());
+  card.insert(QStringLiteral("customer"), order.details->customerName.trimmed());
   card.insert(QStringLiteral("pickup"), kds::pickupChip(order).value_or(QString()));
   card.insert(QStringLiteral("note"), kds::orderNote(order).value_or(QString()));
   const bool cancelled = order.status == QLatin1String("cancelled");
   card.insert(QStringLiteral("cancelled"), cancelled);
-  card.insert(QStringLiteral("cancelReason"), order.cancelReason.value_or(QString()).trimmed());
+  card.insert(QStringLiteral("cancelReason"), order.details->cancelReason.value_or(QString()).trimmed());
   card.insert(QStringLiteral("allergic"), order.hasAllergens());
   card.insert(QStringLiteral("allergyText"), order.hasAllergens() ? kds::allergyBanner(order.allergens) : QString());
 

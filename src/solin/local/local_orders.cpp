@@ -188,6 +188,82 @@ std::optional<std::int64_t> cursorOf(const QString& text, std::int64_t nowMs) {
   return since;
 }
 
+// The orders of a list read as the answer needs them, each order once (the first read of an id counts): the id as
+// the answer writes it, the id as text and the creation time as stored, one after another in one buffer, and each
+// order's document only when the answer carries the documents.
+class Listing {
+ public:
+  explicit Listing(bool withDocs) : withDocs_(withDocs) {}
+
+  void add(const std::string& idText, const std::string& key, const std::string& createdAt, std::string&& doc) {
+    if (lists(key)) return;
+    const auto i = std::uint32_t(entries_.size());
+    entries_.push_back(Entry{std::uint32_t(texts_.size()), std::uint32_t(idText.size()), std::uint32_t(key.size()),
+                             std::uint32_t(createdAt.size())});
+    texts_ += idText;
+    texts_ += key;
+    texts_ += createdAt;
+    if (withDocs_) docs_.push_back(std::move(doc));
+    remember(i);
+  }
+  // Whether an order of this id (as text) is on the list.
+  bool lists(std::string_view key) const {
+    if (slots_.empty()) return false;
+    for (std::size_t at = hashOf(key) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] < 0) return false;
+      if (this->key(std::uint32_t(slots_[at])) == key) return true;
+    }
+  }
+  std::uint32_t size() const { return std::uint32_t(entries_.size()); }
+  std::string_view idText(std::uint32_t i) const { return {texts_.data() + entries_[i].at, entries_[i].idSize}; }
+  std::string& doc(std::uint32_t i) { return withDocs_ ? docs_[i] : noDoc_; }
+  // The orders newest first by their creation time as stored (as texts); orders of the same time as they came.
+  std::vector<std::uint32_t> newestFirst() const {
+    std::vector<std::uint32_t> order(entries_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      const int c = createdAt(a).compare(createdAt(b));
+      return c != 0 ? c > 0 : a < b;
+    });
+    return order;
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t at;  // where its texts start
+    std::uint32_t idSize, keySize, createdSize;
+  };
+  static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  std::string_view key(std::uint32_t i) const {
+    return {texts_.data() + entries_[i].at + entries_[i].idSize, entries_[i].keySize};
+  }
+  std::string_view createdAt(std::uint32_t i) const {
+    const Entry& e = entries_[i];
+    return {texts_.data() + e.at + e.idSize + e.keySize, e.createdSize};
+  }
+  // An open-addressed table of the entries by id, kept at most half full.
+  void remember(std::uint32_t i) {
+    if ((entries_.size()) * 2 > slots_.size()) {
+      std::vector<std::int32_t> grown(std::max<std::size_t>(64, slots_.size() * 2), -1);
+      slots_.swap(grown);
+      for (std::uint32_t k = 0; k < i; ++k) place(k);
+    }
+    place(i);
+  }
+  void place(std::uint32_t i) {
+    std::size_t at = hashOf(key(i)) & (slots_.size() - 1);
+    while (slots_[at] >= 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = std::int32_t(i);
+  }
+
+  bool withDocs_;
+  std::vector<Entry> entries_;
+  std::string texts_;
+  std::vector<std::string> docs_;
+  std::string noDoc_;
+  std::vector<std::int32_t> slots_;
+};
+
 Res list(Core& c, Req& req) {
   if (req.q("view") == QLatin1String("all")) {
     bool ok = false;
@@ -211,24 +287,16 @@ Res list(Core& c, Req& req) {
   // Compared as UTC moments: a local time would look up the time zone at every comparison.
   const QDateTime now = c.now().toUTC();
   const QDateTime dayStart = Core::dayStart(now, c.dayStartHour()).toUTC();
-  // Each order on the list as little as the answer needs: a busy day's rows are read one at a time.
-  // The id as the answer writes it and the creation time as stored: short texts that need no memory of their own.
-  struct Listed {
-    std::string idText;
-    std::string createdAt;
-    std::string json;
-  };
-  std::vector<Listed> out;
-  QSet<QString> seen;
+  // Each order on the list as little as the answer needs: a busy day's rows are read one at a time, and what is kept
+  // of each (the id as the answer writes it, the id as text and the creation time as stored) is written into one
+  // buffer of texts; a busy day's read then stands in memory as those few texts, not as an object of each order.
+  Listing listing(withJson);
   const ShopDb::EachStored take = [&](ShopDb::Stored& o) {
     if (!isActive(o.fields, now, dayStart)) return;
-    const QString id = s(o.fields, "_id");
-    if (seen.contains(id)) return;
-    seen.insert(id);
     const Json& created = at(o.fields, "createdAt");
-    out.push_back(Listed{at(o.fields, "_id").dump(),
-                         created.is_string() ? created.get<std::string>() : jr::textOf(created).toStdString(),
-                         std::move(o.json)});
+    listing.add(at(o.fields, "_id").dump(), s(o.fields, "_id").toStdString(),
+                created.is_string() ? created.get_ref<const std::string&>() : jr::textOf(created).toStdString(),
+                std::move(o.json));
   };
   c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson, take);
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
@@ -236,17 +304,18 @@ Res list(Core& c, Req& req) {
     if (sid.isEmpty()) continue;
     c.db().storedWhere(kOrders, "sessionId", sid, fields, withJson, take);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.createdAt > b.createdAt; });
+  const std::vector<std::uint32_t> order = listing.newestFirst();
   // What changed since the cursor and is on the list now, by id.
   std::unordered_map<std::string, std::string> changed;
   if (since)
     c.db().storedTouchedSince(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
-      if (seen.contains(s(o.fields, "_id"))) changed.insert_or_assign(at(o.fields, "_id").dump(), std::move(o.json));
+      if (listing.lists(s(o.fields, "_id").toStdString())) changed.insert_or_assign(at(o.fields, "_id").dump(), std::move(o.json));
     });
   // The answer is written into one buffer sized for it, each order's text let go once it is in: a busy day's list
   // stands in memory once, not as the rows, a list of them and the answer around it.
   qsizetype size = 64;
-  for (const Listed& o : out) size += qsizetype(since ? o.idText.size() : o.json.size()) + 1;
+  for (std::uint32_t i = 0; i < listing.size(); ++i)
+    size += qsizetype(since ? listing.idText(i).size() : listing.doc(i).size()) + 1;
   for (const auto& [id, json] : changed) size += qsizetype(json.size()) + 1;
   QByteArray body;
   body.reserve(size);
@@ -255,9 +324,10 @@ Res list(Core& c, Req& req) {
     body += "{\"version\":" + QByteArray::number(qint64(nowMs)) + ",\"full\":" +
             QByteArray(since ? "false" : "true") + ",\"ids\":[";
     if (since)
-      for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i) body += ',';
-        body.append(out[i].idText.data(), qsizetype(out[i].idText.size()));
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k) body += ',';
+        const std::string_view id = listing.idText(order[k]);
+        body.append(id.data(), qsizetype(id.size()));
       }
     body += "],\"orders\":";
   }
@@ -270,11 +340,11 @@ Res list(Core& c, Req& req) {
     std::string().swap(json);
   };
   // In the list's order: every order of a whole answer, else those that changed.
-  for (Listed& o : out) {
+  for (const std::uint32_t i : order) {
     if (!since) {
-      add(o.json);
-    } else if (const auto it = changed.find(o.idText); it != changed.end()) {
-      add(it->second);
+      add(listing.doc(i));
+    } else if (!changed.empty()) {
+      if (const auto it = changed.find(std::string(listing.idText(i))); it != changed.end()) add(it->second);
     }
   }
   body += ']';

@@ -20,10 +20,6 @@ bool samePayment(const OrderPayment& a, const OrderPayment& b) {
   return a.amount == b.amount && a.at == b.at && a.card == b.card && a.method == b.method;
 }
 
-bool sameRemoved(const RemovedLine& a, const RemovedLine& b) {
-  return a.by == b.by && a.name == b.name && a.qty == b.qty && a.reason == b.reason && a.station == b.station;
-}
-
 bool sameStep(const StatusStep& a, const StatusStep& b) { return a.at == b.at && a.by == b.by && a.status == b.status; }
 
 bool isRefund(const Order& o) { return o.paymentStatus.contains(QLatin1String("refund")); }
@@ -57,7 +53,7 @@ QString keyOf(const Order& o) {
 QString plainKeyOf(const Order& o) { return o.clientOrderId ? *o.clientOrderId : o.id; }
 
 std::optional<QString> linkOf(const Order& o, const AddOnLinks& links) {
-  if (o.addTo && !o.addTo->isEmpty()) return o.addTo;
+  if (o.details->addTo && !o.details->addTo->isEmpty()) return o.details->addTo;
   if (auto l = links.addedTo(keyOf(o))) return l;
   return links.addedTo(plainKeyOf(o));
 }
@@ -66,7 +62,7 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
   for (const Order& incoming : orders) {
     const QString key = keyOf(incoming);
     if (key.isEmpty()) continue;
-    if (incoming.addTo && !incoming.addTo->isEmpty()) links.note(key, *incoming.addTo);
+    if (incoming.details->addTo && !incoming.details->addTo->isEmpty()) links.note(key, *incoming.details->addTo);
     auto it = map.find(key);
     if (it == map.end()) {
       map.insert(key, incoming);
@@ -93,18 +89,14 @@ void mergeInto(QHash<QString, Order>& map, const QList<Order>& orders, const QDa
 
 bool sameOrder(const Order& a, const Order& b) {
   return a.id == b.id && a.orderNumber == b.orderNumber && a.status == b.status && a.orderType == b.orderType &&
-         a.tableNumber == b.tableNumber && a.pickupAt == b.pickupAt && a.total == b.total &&
-         a.serviceCharge == b.serviceCharge && a.currency == b.currency && a.customerName == b.customerName &&
-         a.customerPhone == b.customerPhone && a.customerEmail == b.customerEmail && a.cardName == b.cardName &&
-         a.items == b.items && a.createdAt == b.createdAt && a.source == b.source &&
-         a.deviceName == b.deviceName && a.note == b.note && a.takenBy == b.takenBy &&
-         a.cancelReason == b.cancelReason && a.cardUnconfirmed == b.cardUnconfirmed && a.paidAt == b.paidAt &&
+         a.tableNumber == b.tableNumber && a.total == b.total && a.serviceCharge == b.serviceCharge &&
+         a.currency == b.currency && a.items == b.items && a.createdAt == b.createdAt && a.source == b.source &&
+         a.deviceName == b.deviceName && a.note == b.note && a.takenBy == b.takenBy && a.paidAt == b.paidAt &&
          sameLists(a.payments, b.payments, samePayment) && a.cardRefundable == b.cardRefundable &&
-         a.freeReward == b.freeReward && sameLists(a.removedLines, b.removedLines, sameRemoved) &&
-         a.sessionId == b.sessionId && a.sitting == b.sitting && sameLists(a.history, b.history, sameStep) &&
+         a.freeReward == b.freeReward && sameLists(a.history, b.history, sameStep) &&
          a.paymentMethod == b.paymentMethod && a.paymentStatus == b.paymentStatus &&
-         a.stationStatus == b.stationStatus && a.clientOrderId == b.clientOrderId && a.addTo == b.addTo &&
-         a.mergedFrom == b.mergedFrom && a.printed == b.printed && a.allergens == b.allergens;
+         a.stationStatus == b.stationStatus && a.clientOrderId == b.clientOrderId && a.printed == b.printed &&
+         a.allergens == b.allergens && (a.details.sameRecord(b.details) || *a.details == *b.details);
 }
 
 void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cutoff, AddOnLinks& links) {
@@ -125,7 +117,7 @@ void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cuto
     const QString key = keyOf(incoming);
     if (key.isEmpty()) continue;
     listed.insert(key);
-    if (incoming.addTo && !incoming.addTo->isEmpty()) links.note(key, *incoming.addTo);
+    if (incoming.details->addTo && !incoming.details->addTo->isEmpty()) links.note(key, *incoming.details->addTo);
     auto it = map.find(key);
     if (it == map.end()) {
       map.insert(key, fromBatch(i));

@@ -122,7 +122,7 @@ double roundsTotal(const Json& doc) {
 bool belongsToTab(const Order& o, const QString& key, const QStringList& ids, std::int64_t openedMs) {
   if (tableKey(o.tableNumber.value_or(QString())) != key) return false;
   if (o.status == QLatin1String("cancelled")) return false;
-  if (o.sessionId && !o.sessionId->isEmpty()) return ids.contains(*o.sessionId);
+  if (o.details->sessionId && !o.details->sessionId->isEmpty()) return ids.contains(*o.details->sessionId);
   if (openedMs == 0) return true;
   const std::int64_t created = o.createdAt ? o.createdAt->toMSecsSinceEpoch() : 0;
   return created >= openedMs - 60'000;

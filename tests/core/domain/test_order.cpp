@@ -4,6 +4,7 @@
 #include "core/storage/printed_registry.h"
 
 #include <QFile>
+#include <functional>
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +67,13 @@ TEST_F(OrderRead, KeysAndTheirPrecedence) {
       {R"({"deviceName": "Till 1", "device": "Till 2"})", [](auto& o) { return *o.deviceName; }, "Till 1"},
       {R"({"tableNumber": 7})", [](auto& o) { return *o.tableNumber; }, "7"},
       {R"({"customerDetails": {"name": "Ann", "phone": 7700, "email": null}})",
-       [](auto& o) { return o.customerName + "|" + o.customerPhone + "|" + o.customerEmail; }, "Ann|7700|"},
-      {R"({"sitting": ""})", [](auto& o) { return o.sitting.value_or("none"); }, "none"},
-      {R"({"sitting": "s1", "sessionId": 4})", [](auto& o) { return *o.sitting + *o.sessionId; }, "s14"},
-      {R"({"mergedFrom": "  "})", [](auto& o) { return o.mergedFrom.value_or("none"); }, "none"},
-      {R"({"mergedFrom": " m1 "})", [](auto& o) { return *o.mergedFrom; }, "m1"},
-      {R"({"addTo": " a1 "})", [](auto& o) { return *o.addTo; }, " a1 "},
-      {R"({"addTo": ""})", [](auto& o) { return o.addTo.value_or("none"); }, "none"},
+       [](auto& o) { return o.details->customerName + "|" + o.details->customerPhone + "|" + o.details->customerEmail; }, "Ann|7700|"},
+      {R"({"sitting": ""})", [](auto& o) { return o.details->sitting.value_or("none"); }, "none"},
+      {R"({"sitting": "s1", "sessionId": 4})", [](auto& o) { return *o.details->sitting + *o.details->sessionId; }, "s14"},
+      {R"({"mergedFrom": "  "})", [](auto& o) { return o.details->mergedFrom.value_or("none"); }, "none"},
+      {R"({"mergedFrom": " m1 "})", [](auto& o) { return *o.details->mergedFrom; }, "m1"},
+      {R"({"addTo": " a1 "})", [](auto& o) { return *o.details->addTo; }, " a1 "},
+      {R"({"addTo": ""})", [](auto& o) { return o.details->addTo.value_or("none"); }, "none"},
       {R"({"paymentMethod": "cash", "payment": {"method": "card"}})", [](auto& o) { return *o.paymentMethod; }, "cash"},
       {R"({"payment": {"method": "card"}, "tender": "cash"})", [](auto& o) { return *o.paymentMethod; }, "card"},
       {R"({"payment": {}, "payments": [{"method": "voucher"}]})", [](auto& o) { return *o.paymentMethod; },
@@ -148,7 +149,7 @@ TEST_F(OrderRead, PaymentsCardLabelsCardNameAndPaidAt) {
   EXPECT_EQ(o.payments[2].amount, 0);
   EXPECT_EQ(o.payments[2].method, "cash");
   EXPECT_EQ(o.payments[2].card, "");
-  EXPECT_EQ(o.cardName, "JANE SMITH");
+  EXPECT_EQ(o.details->cardName, "JANE SMITH");
   // The latest successful payment time, voided ones included; the text "true" is not a success.
   EXPECT_EQ(o.paidAt, utc("2026-01-15T12:40:00Z"));
   EXPECT_EQ(o.paymentStatus, "unpaid");
@@ -156,7 +157,7 @@ TEST_F(OrderRead, PaymentsCardLabelsCardNameAndPaidAt) {
   const Order voidedName = order(R"({"payments": [{"isSuccess": true, "voidedAt": "x",
       "response": {"cardName": "Ann Lee", "cardNumber": "4111111111111234", "cardType": "Visa"}}]})");
   EXPECT_TRUE(voidedName.payments.isEmpty());
-  EXPECT_EQ(voidedName.cardName, "Ann Lee");
+  EXPECT_EQ(voidedName.details->cardName, "Ann Lee");
   const Order both = order(R"({"payments": [{"isSuccess": true,
       "response": {"cardNumber": "4111111111111234", "cardType": "Visa"}}]})");
   EXPECT_EQ(both.payments[0].card, q("Visa ••1234"));
@@ -199,15 +200,15 @@ TEST_F(OrderRead, FreeReward) {
 TEST_F(OrderRead, RemovedLinesAndCardUnconfirmed) {
   const Order o = order(R"({"removedLines": [{"name": "Chips", "qty": 2.9, "reason": "out", "by": "Sam",
       "station": "fryer"}, {"name": "Cola"}, 3], "cardUnconfirmed": {"amount": 4.5, "ref": "x"}})");
-  ASSERT_EQ(o.removedLines.size(), 2);
-  EXPECT_EQ(o.removedLines[0].qty, 2);
-  EXPECT_EQ(o.removedLines[0].by, "Sam");
-  EXPECT_EQ(o.removedLines[0].station, "fryer");
-  EXPECT_EQ(o.removedLines[1].qty, 1);
-  EXPECT_EQ(o.removedLines[1].reason, "");
-  ASSERT_TRUE(o.cardUnconfirmed);
-  EXPECT_EQ(o.cardUnconfirmed->dump(), R"({"amount":4.5,"ref":"x"})");
-  EXPECT_FALSE(order(R"({"cardUnconfirmed": [1]})").cardUnconfirmed);
+  ASSERT_EQ(o.details->removedLines.size(), 2);
+  EXPECT_EQ(o.details->removedLines[0].qty, 2);
+  EXPECT_EQ(o.details->removedLines[0].by, "Sam");
+  EXPECT_EQ(o.details->removedLines[0].station, "fryer");
+  EXPECT_EQ(o.details->removedLines[1].qty, 1);
+  EXPECT_EQ(o.details->removedLines[1].reason, "");
+  ASSERT_TRUE(o.details->cardUnconfirmed);
+  EXPECT_EQ(o.details->cardUnconfirmed->dump(), R"({"amount":4.5,"ref":"x"})");
+  EXPECT_FALSE(order(R"({"cardUnconfirmed": [1]})").details->cardUnconfirmed);
 }
 
 TEST_F(OrderRead, StatusHistoryStages) {
@@ -314,7 +315,7 @@ TEST_F(OrderRead, HugeNumbersAreClamped) {
       "removedLines": [{"qty": 1e19}]})");
   EXPECT_EQ(o.items[0].quantity, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(o.items[0].seat, std::numeric_limits<std::int64_t>::min());
-  EXPECT_EQ(o.removedLines[0].qty, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(o.details->removedLines[0].qty, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST_F(OrderRead, PrintedOrdersAreRegistered) {
@@ -496,4 +497,35 @@ TEST(OrderLines, EqualLinesAreHeldOnceAndDifferentOnesApart) {
   // The first order's line is as it was read.
   EXPECT_EQ(first.items[0].name, "Wrap");
   EXPECT_EQ(first.items[0].pricedOptions.size(), 2);
+}
+
+// Orders without details hold one record of them; one that has details holds its own, and a write to an order's
+// details never reaches an order it was copied from.
+TEST(OrderDetails, HeldOnceUntilAnOrderHasItsOwn) {
+  const Order plain = Order::fromJson(j(R"({"_id":"a","clientOrderId":"a"})"));
+  const Order other = Order::fromJson(j(R"({"_id":"b","customerDetails":{}})"));
+  EXPECT_TRUE(plain.details.sameRecord(other.details));
+  EXPECT_TRUE(plain.details.sameRecord(Order{}.details));
+  // The client order id that repeats the id is the id's own text.
+  EXPECT_EQ(plain.clientOrderId->constData(), plain.id.constData());
+
+  const std::vector<std::pair<const char*, std::function<bool(const OrderDetails&)>>> cases{
+      {R"({"customerDetails":{"name":"Ann"}})", [](const OrderDetails& d) { return d.customerName == "Ann"; }},
+      {R"({"pickupAt":"2026-03-02T12:30:00Z"})", [](const OrderDetails& d) { return d.pickupAt.has_value(); }},
+      {R"({"cancelReason":""})", [](const OrderDetails& d) { return d.cancelReason == QString(""); }},
+      {R"({"sessionId":"s1","sitting":"t1"})", [](const OrderDetails& d) { return d.sitting == QString("t1"); }},
+      {R"({"removedLines":[{"name":"Chips"}]})", [](const OrderDetails& d) { return d.removedLines.size() == 1; }},
+  };
+  for (const auto& [text, holds] : cases) {
+    const Order o = Order::fromJson(j(text));
+    EXPECT_FALSE(o.details.sameRecord(plain.details)) << text;
+    EXPECT_TRUE(holds(*o.details)) << text;
+  }
+
+  Order copy = plain;
+  copy.details.edit().customerName = QStringLiteral("Bea");
+  EXPECT_EQ(copy.details->customerName, "Bea");
+  EXPECT_EQ(plain.details->customerName, "");
+  EXPECT_EQ(other.details->customerName, "");
+  EXPECT_EQ(Order{}.details->customerName, "");
 }

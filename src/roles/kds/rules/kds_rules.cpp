@@ -281,16 +281,16 @@ std::optional<QString> placeChip(const Order& order) {
 }
 
 std::optional<QString> pickupChip(const Order& order) {
-  if (!order.pickupAt || !order.pickupAt->isValid()) return std::nullopt;
-  const QTime t = order.pickupAt->time();
+  if (!order.details->pickupAt || !order.details->pickupAt->isValid()) return std::nullopt;
+  const QTime t = order.details->pickupAt->time();
   return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) + QStringLiteral(" PICKUP");
 }
 
 QList<RemovedLine> removedHere(const Order& order, const QString& station) {
   const QString here = station.trimmed();
-  if (here.isEmpty()) return order.removedLines;
+  if (here.isEmpty()) return order.details->removedLines;
   QList<RemovedLine> out;
-  for (const RemovedLine& line : order.removedLines) {
+  for (const RemovedLine& line : order.details->removedLines) {
     const QString s = line.station.trimmed();
     if (s.isEmpty() || s.compare(here, Qt::CaseInsensitive) == 0) out.push_back(line);
   }

@@ -76,8 +76,8 @@ Heat heat(const QString& status, int m) {
 
 QString orderTypeLabel(const Order& order) {
   QString label = order_models::orderPlace(order);
-  if (order.pickupAt && order.pickupAt->isValid()) {
-    const QTime t = order.pickupAt->time();
+  if (order.details->pickupAt && order.details->pickupAt->isValid()) {
+    const QTime t = order.details->pickupAt->time();
     label += QStringLiteral(" · ") + two(t.hour()) + QLatin1Char(':') + two(t.minute());
   }
   return label;
@@ -310,9 +310,9 @@ std::optional<StatusUi> statusUi(const QString& status) {
 
 QString historyDetail(const Order& order) {
   QStringList parts;
-  const QString customer = order.customerName.trimmed();
+  const QString customer = order.details->customerName.trimmed();
   if (order.source == QLatin1String("online") && !customer.isEmpty())
-    parts << customer + (order_models::cardNameDiffers(order.customerName, order.cardName) ? QStringLiteral(" ⚠")
+    parts << customer + (order_models::cardNameDiffers(order.details->customerName, order.details->cardName) ? QStringLiteral(" ⚠")
                                                                                              : QString());
   if (order.takenBy && !order.takenBy->isEmpty()) parts << *order.takenBy;
   std::int64_t n = 0;

@@ -98,11 +98,11 @@ bool sameVersion(const Order& a, const Order& b) {
   return a.status == b.status && a.stationStatus == b.stationStatus && a.items.constData() == b.items.constData() &&
          a.items.size() == b.items.size() && a.history.constData() == b.history.constData() &&
          a.history.size() == b.history.size() && a.note == b.note && a.takenBy == b.takenBy &&
-         a.orderNumber == b.orderNumber && a.pickupAt == b.pickupAt && a.tableNumber == b.tableNumber &&
+         a.orderNumber == b.orderNumber && a.details->pickupAt == b.details->pickupAt && a.tableNumber == b.tableNumber &&
          a.allergens == b.allergens && a.paymentStatus == b.paymentStatus && a.paidAt == b.paidAt &&
          a.total == b.total && a.paymentMethod == b.paymentMethod && a.createdAt == b.createdAt &&
-         a.source == b.source && a.orderType == b.orderType && a.customerName == b.customerName &&
-         a.cardName == b.cardName && a.currency == b.currency && a.deviceName == b.deviceName;
+         a.source == b.source && a.orderType == b.orderType && a.details->customerName == b.details->customerName &&
+         a.details->cardName == b.details->cardName && a.currency == b.currency && a.deviceName == b.deviceName;
 }
 
 }  // namespace

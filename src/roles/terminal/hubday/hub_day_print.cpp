@@ -111,7 +111,7 @@ void HubDayState::reprintSitting(const QString& sittingKey) {
   if (busyPrints_.contains(busyKey)) return;
   for (const QList<Order>& group : bySitting(shown_)) {
     const Order& first = group.first();
-    if ((first.sitting ? *first.sitting : orderKey(first)) != sittingKey) continue;
+    if ((first.details->sitting ? *first.details->sitting : orderKey(first)) != sittingKey) continue;
     busyPrints_.insert(busyKey);
     rebuild(true);
     runDetached(reprintBillNow(group, busyKey), QPointer<DevLog>(&s_.log), kHub,

@@ -109,7 +109,7 @@ QVariantMap HubDayState::orderRow(const Order& o, const QDateTime& now) const {
 
 QVariantMap HubDayState::sittingRow(const QList<Order>& group, const QDateTime& now) const {
   const Order& first = group.first();
-  const QString sittingKey = first.sitting ? *first.sitting : orderKey(first);
+  const QString sittingKey = first.details->sitting ? *first.details->sitting : orderKey(first);
   const bool open = openSittings_.contains(sittingKey);
   double sum = 0;
   std::int64_t items = 0;

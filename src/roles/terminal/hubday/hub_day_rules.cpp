@@ -83,7 +83,7 @@ QList<QList<Order>> bySitting(const QList<Order>& orders) {
   QList<QList<Order>> groups;
   QHash<QString, qsizetype> at;
   for (const Order& o : orders) {
-    const QString key = o.sitting ? QStringLiteral("s:") + *o.sitting : QStringLiteral("o:") + orderKey(o);
+    const QString key = o.details->sitting ? QStringLiteral("s:") + *o.details->sitting : QStringLiteral("o:") + orderKey(o);
     if (auto it = at.constFind(key); it != at.cend()) {
       groups[*it].push_back(o);
     } else {

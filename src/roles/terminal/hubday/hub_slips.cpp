@@ -85,7 +85,7 @@ QList<Order> paymentReceiptOrders(const Taking& t, const QList<Order>& day, cons
   o.total = t.amount;
   o.serviceCharge = 0;
   o.currency = currency;
-  o.customerName = t.label.isEmpty() ? QStringLiteral("Guest") : t.label;
+  o.details.edit().customerName = t.label.isEmpty() ? QStringLiteral("Guest") : t.label;
   OrderItem line;
   line.name = t.label.isEmpty() ? QStringLiteral("Counter Sale") : t.label;
   line.quantity = 1;
