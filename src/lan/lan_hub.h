@@ -93,6 +93,7 @@ class LanHub : public QObject {
   // took its ticket.
   void took(const Json& payload, const QString& id, const QString& from, bool ownRoll,
             std::vector<lan_printer::StationPrinter> printers);
+  class TicketMarks;
   // The orders of today taken before the hub last stopped whose tickets were not all printed: handed on again (the
   // owner knows one it has) and printed on the printers that have not taken them.
   void finishUnprinted();
@@ -113,6 +114,8 @@ class LanHub : public QObject {
   Settings settings_;
   std::shared_ptr<LanStore> store_;
   std::shared_ptr<LanOutbox> outbox_;
+  // The ticket marks of the orders taken in one pass of the event loop, journalled together in the next.
+  std::shared_ptr<TicketMarks> marks_;
   std::unique_ptr<LanRoom> room_;
   bool stopped_ = false;
   TaskScope scope_;  // last: closes before the members above go
