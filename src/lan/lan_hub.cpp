@@ -274,9 +274,13 @@ QString LanHub::calloutOf(const QString& id) const { return room_ ? room_->callo
 
 void LanHub::took(const Json& payload, const QString& id, const QString& from, bool ownRoll,
                   std::vector<lan_printer::StationPrinter> printers) {
-  Json order = payload.is_object() ? payload : Json::object();
-  order["clientOrderId"] = jr::ss(id);
-  order["callout"] = jr::ss(calloutOf(id));
+  // The order as the tickets show it, made only when a ticket is to be drawn here.
+  Json order;
+  if ((ownRoll && ownRoll_) || (!printers_.empty() && !printers.empty())) {
+    order = payload.is_object() ? payload : Json::object();
+    order["clientOrderId"] = jr::ss(id);
+    order["callout"] = jr::ss(calloutOf(id));
+  }
   const Log log = log_;
   const QDateTime now = clock_.now();
   if (ownRoll && ownRoll_) {
