@@ -120,8 +120,9 @@ class LanStore {
   // As `inOneEach`, but the commit is not synced on its own: it reaches the disk with the next synced commit (or
   // checkpoint). A process that is killed keeps it, as it is in the system's hands once committed; only a loss of
   // power before the next sync takes it back. For facts whose loss only repeats work (a ticket printed again), never
-  // for an order or anything a peer is told is written down. Every other transaction stays synced: when the store
-  // cannot make sure of that again, it throws, here or at the next transaction, rather than commit unsynced.
+  // for an order or anything a peer is told is written down. Every other transaction stays synced: the store puts
+  // synchronous FULL back before this returns, and when it cannot, it throws here and tries again before its next
+  // transaction, which fails rather than commit unsynced.
   void inOneEachUnsynced(const std::vector<std::function<void()>>& actions,
                          std::vector<std::optional<QString>>& failures);
 
