@@ -13,6 +13,9 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_hub_intake
 
 #include "core/domain/json.h"
+#include "core/platform/clock.h"
+#include "lan/hub_day.h"
+#include "lan/lan_store.h"
 #include "lan/lan_wire.h"
 
 #include "bench_memory.h"
@@ -42,9 +45,9 @@
 #include <vector>
 
 using namespace tavrin;
-using Clock = std::chrono::steady_clock;
-
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const QString kKey = QStringLiteral("bench-branch-key");
 const QString kBranch = QStringLiteral("b1");
@@ -142,10 +145,17 @@ class Screen : public QObject {
   QString pending_;
 };
 
+// The headless hub to run: the one built beside this benchmark, or the one TAVRIN_HUB_HOST names (to measure two
+// builds against each other on the machine as it is at the same time).
+QString hubProgram() {
+  const QString given = qEnvironmentVariable("TAVRIN_HUB_HOST");
+  return given.isEmpty() ? QStringLiteral(TAVRIN_HUB_HOST) : given;
+}
+
 // Starts the headless hub on a fresh folder; its port, or 0. A hub that is not quiet writes its log to its standard
 // error.
 quint16 startHub(QProcess& hub, const QString& data, int prefill, bool quiet = true) {
-  hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
+  hub.setProgram(hubProgram());
   QStringList arguments = {"--data", data, "--port", "0", "--branch-id", kBranch, "--key", kKey, "--prefill",
                            QString::number(prefill)};
   if (quiet) arguments << QStringLiteral("--quiet");
@@ -207,7 +217,7 @@ void Intake(benchmark::State& state) {
   const int screens = 20;
   const QString data = folder().filePath(QStringLiteral("hub-%1").arg(prefill));
   QProcess hub;
-  hub.setProgram(QStringLiteral(TAVRIN_HUB_HOST));
+  hub.setProgram(hubProgram());
   hub.setArguments({"--data", data, "--port", "0", "--branch-id", kBranch, "--key", kKey, "--prefill",
                     QString::number(prefill), "--quiet"});
   hub.start();
@@ -728,5 +738,66 @@ void TwentyTillsAgainstOneTransaction(benchmark::State& state) {
 }
 BENCHMARK(TwentyTillsAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(100)->UseManualTime()->Unit(
     benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The hub's own share of a turn of twenty orders, without the network: the day writes down twenty orders that
+// arrived together (one transaction, one sync) and answers each, against SQLite's own one-row synced transaction in
+// the same folder, taken in turn with the turns: both medians, and the median of the pairs (each turn over the
+// transaction just before it), that is how many synced one-row transactions a turn of twenty costs the hub's thread;
+// and how long the last of the twenty waited for its answer.
+void TurnOfTwentyWrittenDown(benchmark::State& state) {
+  const int prefill = static_cast<int>(state.range(0));
+  const QString data = folder().filePath(QStringLiteral("turn-%1").arg(prefill));
+  QDir().mkpath(data);
+  OwnSqlite own(QDir(data).filePath(QStringLiteral("sqlite-turn.db")));
+  tavrin::Clock clock;
+  std::unique_ptr<lan::LanStore> store = lan::LanStore::open(data + QStringLiteral("/hub"), clock);
+  lan::HubDay day({}, {}, *store, clock);
+  day.restore();
+  const QString stamp = QString::number(QCoreApplication::applicationPid());
+  static int serial = 0;  // across repetitions too: every order is new
+  auto orderOf = [&](int i) {
+    const QString cid = QStringLiteral("turn-%1-%2").arg(stamp).arg(serial++);
+    Json m = Json::parse(orderText(cid));
+    return lan::ArrivedOrder{cid, std::move(m["payload"]), QStringLiteral("Till %1").arg(i), false};
+  };
+  for (int i = 0; i < prefill; ++i) {
+    std::vector<lan::ArrivedOrder> one{orderOf(0)};
+    day.take(one, [](std::size_t, const Json&) {});
+  }
+  std::vector<double> turns, answered, txns, pairs;
+  for (auto _ : state) {
+    const auto s0 = Clock::now();
+    own.oneRow();
+    const double txn = std::chrono::duration<double, std::milli>(Clock::now() - s0).count();
+    std::vector<lan::ArrivedOrder> batch;
+    for (int i = 0; i < 20; ++i) batch.push_back(orderOf(i));
+    int acks = 0;
+    const auto t0 = Clock::now();
+    Clock::time_point lastAnswer;
+    day.take(batch, [&](std::size_t, const Json& answer) {
+      acks += answer.value("type", "") == "ack" && !answer.contains("again");
+      lastAnswer = Clock::now();
+    });
+    const double turn = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    answered.push_back(std::chrono::duration<double, std::milli>(lastAnswer - t0).count());
+    state.SetIterationTime(turn / 1000);
+    if (acks != 20) {
+      state.SkipWithError("an order was not written down");
+      break;
+    }
+    turns.push_back(turn);
+    txns.push_back(txn);
+    if (txn > 0) pairs.push_back(turn / txn);
+  }
+  state.counters["turn_p50_ms"] = percentile(turns, 0.50);
+  state.counters["answered_p50_ms"] = percentile(answered, 0.50);
+  state.counters["sqlite_txn_p50_ms"] = percentile(txns, 0.50);
+  state.counters["pair_ratio_p50"] = percentile(pairs, 0.50);
+}
+BENCHMARK(TurnOfTwentyWrittenDown)->Arg(0)->Arg(1000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -80,7 +80,19 @@ std::optional<Json> HubDay::handle(const QString& type, const Json& m, const QSt
 }
 
 Json HubDay::entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const {
-  Json entry = payload.is_object() ? payload : Json::object();
+  // A long day holds many entries: each is made with just the room its members need, the payload's members and
+  // those added here that it does not have.
+  static constexpr const char* kAdded[] = {"_id",    "orderNumber",   "clientOrderId", "callout",
+                                           "status", "paymentStatus", "createdAt",     "from"};
+  Json entry = Json::object();
+  if (payload.is_object()) {
+    const auto& members = payload.get_ref<const Json::object_t&>();
+    std::size_t room = members.size();
+    for (const char* key : kAdded) room += payload.contains(key) ? 0 : 1;
+    auto& into = entry.get_ref<Json::object_t&>();
+    into.reserve(room);
+    for (const auto& member : members) into.emplace_back(member);
+  }
   entry["_id"] = ss(id);
   entry["orderNumber"] = ss(callout);
   entry["clientOrderId"] = ss(id);
@@ -305,8 +317,6 @@ void HubDay::takeCommitted(const QString& id, const Json& payload, const QString
   Json entry = entryOf(payload, id, callout, from);
   if (!source.isEmpty()) entry["source"] = ss(source);
   takenIndex_.insert(id, taken_.size());
-  // A long day holds many entries: each keeps only the room its members need.
-  if (entry.is_object()) entry.get_ref<Json::object_t&>().shrink_to_fit();
   taken_.push_back(std::move(entry));
   takenIds_.push_back(id);
 }

@@ -16,10 +16,15 @@ LanCallout::LanCallout(LanStore& store, const Clock& clock) : store_(store), clo
 }
 
 QString LanCallout::issue() {
-  const QString key = dayKey(clock_.now());
-  if (key != day_) {
-    day_ = key;
-    next_ = kFirst;
+  if (const std::int64_t ms = clock_.nowMs(); ms < dayFromMs_ || ms >= dayToMs_) {
+    const QDateTime local = clock_.now().toLocalTime();
+    const QString key = dayKey(local);
+    dayFromMs_ = trading_day::dayStart(local, kDayStartHour).toMSecsSinceEpoch();
+    dayToMs_ = trading_day::dayEnd(local, kDayStartHour).toMSecsSinceEpoch();
+    if (key != day_) {
+      day_ = key;
+      next_ = kFirst;
+    }
   }
   const int n = next_;
   next_ = n < kLast ? n + 1 : kFirst;

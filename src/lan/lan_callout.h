@@ -44,6 +44,10 @@ class LanCallout {
   const Clock& clock_;
   QString day_;
   int next_ = kFirst;
+  // The stretch of time, in epoch milliseconds, that the trading day last worked out covers: a number issued
+  // within it needs no reading of the local time.
+  std::int64_t dayFromMs_ = 0;
+  std::int64_t dayToMs_ = 0;
 };
 
 }  // namespace lan

@@ -8,8 +8,62 @@
 #include "lan/lan_store.h"
 
 #include <QNetworkInterface>
+#include <QTimer>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace tavrin::lan {
+
+// The marks of which printers took an order's ticket, and that all of them did, wait here for the end of the pass
+// of the event loop that made them and are then journalled in one transaction that is not synced on its own: it
+// reaches the disk with the next order's sync. The orders of a turn, taken with one sync, cost no sync more for
+// their marks (they cost one each when each was committed on its own). A hub killed keeps the marks; a loss of power
+// before the next sync can take them back, and then the tickets are printed again when the hub starts, as when it is
+// killed between a print and its mark. The rows are those each mark would have written on its own, in the order
+// they were made.
+class LanHub::TicketMarks : public std::enable_shared_from_this<TicketMarks> {
+ public:
+  TicketMarks(std::weak_ptr<LanStore> store, Log log) : store_(std::move(store)), log_(std::move(log)) {}
+
+  void add(const QString& id, Json facts) {
+    pending_.emplace_back(id, std::move(facts));
+    if (due_) return;
+    due_ = true;
+    QTimer::singleShot(0, [self = weak_from_this()] {
+      if (const std::shared_ptr<TicketMarks> marks = self.lock()) marks->flush();
+    });
+  }
+
+  // Journals the marks waiting, each in a savepoint of its own: one that cannot be written is told alone.
+  void flush() {
+    due_ = false;
+    if (pending_.empty()) return;
+    const std::vector<std::pair<QString, Json>> marks = std::exchange(pending_, {});
+    const std::shared_ptr<LanStore> store = store_.lock();
+    if (!store) return;
+    std::vector<std::function<void()>> writes;
+    writes.reserve(marks.size());
+    for (const auto& [id, facts] : marks) writes.emplace_back([&store, &id, &facts] { store->writeMeta(id, facts); });
+    std::vector<std::optional<QString>> failures;
+    try {
+      store->inOneEachUnsynced(writes, failures);
+    } catch (const std::exception& e) {
+      failures.assign(writes.size(), QString::fromUtf8(e.what()));
+    }
+    for (std::size_t i = 0; i < marks.size(); ++i)
+      if (failures[i] && log_)
+        log_(QStringLiteral("could not journal the marks of ") + marks[i].first + QStringLiteral(" — ") +
+             *failures[i]);
+  }
+
+ private:
+  std::weak_ptr<LanStore> store_;
+  Log log_;
+  std::vector<std::pair<QString, Json>> pending_;
+  bool due_ = false;  // a flush is on its way
+};
 
 LanHub::LanHub(QString branch, std::optional<QString> branchId, QString branchKey, QString storeDirectory, Log log,
                OrderHook onOrder, OwnRoll ownRoll, std::vector<lan_printer::StationPrinter> printers, LanCloud& cloud,
@@ -27,11 +81,13 @@ LanHub::LanHub(QString branch, std::optional<QString> branchId, QString branchKe
       registry_(registry),
       settings_(std::move(settings)) {
   store_ = std::shared_ptr<LanStore>(LanStore::open(storeDirectory, clock_).release());
+  marks_ = std::make_shared<TicketMarks>(store_, log_);
 }
 
 LanHub::~LanHub() {
   if (registry_) registry_->clearRunningHub(this);
   if (outbox_) outbox_->stop();
+  marks_->flush();
 }
 
 void LanHub::say(const QString& text) const {
@@ -123,15 +179,11 @@ void LanHub::finishUnprinted() {
   }
 }
 
+// Journalled with the ticket marks, without a sync of its own: a mark lost with the power means only that the next
+// start hands the order on again, which the owner takes as one it has.
 void LanHub::ownerHolds(const QString& id) {
-  if (!store_ || id.isEmpty()) return;
-  try {
-    store_->writeMeta(id, Json{{"held", true}});
-  } catch (const std::exception& e) {
-    // The next start hands it on again, which the owner takes as one it has.
-    say(QStringLiteral("could not journal that this till keeps ") + id + QStringLiteral(": ") +
-        QString::fromUtf8(e.what()));
-  }
+  if (!store_ || !marks_ || id.isEmpty()) return;
+  marks_->add(id, Json{{"held", true}});
 }
 
 QCoro::Task<> LanHub::stop() {
@@ -146,6 +198,7 @@ QCoro::Task<> LanHub::stop() {
     co_await scope_(room_->stop());
     room_.reset();
   }
+  marks_->flush();
   store_.reset();
 }
 
@@ -237,9 +290,13 @@ QString LanHub::calloutOf(const QString& id) const { return room_ ? room_->callo
 
 void LanHub::took(const Json& payload, const QString& id, const QString& from, bool ownRoll,
                   std::vector<lan_printer::StationPrinter> printers) {
-  Json order = payload.is_object() ? payload : Json::object();
-  order["clientOrderId"] = jr::ss(id);
-  order["callout"] = jr::ss(calloutOf(id));
+  // The order as the tickets show it, made only when a ticket is to be drawn here.
+  Json order;
+  if ((ownRoll && ownRoll_) || (!printers_.empty() && !printers.empty())) {
+    order = payload.is_object() ? payload : Json::object();
+    order["clientOrderId"] = jr::ss(id);
+    order["callout"] = jr::ss(calloutOf(id));
+  }
   const Log log = log_;
   const QDateTime now = clock_.now();
   if (ownRoll && ownRoll_) {
@@ -266,7 +323,13 @@ void LanHub::took(const Json& payload, const QString& id, const QString& from, b
   }
   // The printers that took the ticket are journalled, so that a hub stopped before its tickets were all printed
   // prints them when it starts again, on those that did not.
-  const auto journal = [store = std::weak_ptr<LanStore>(store_), log, id](const Json& facts) {
+  const auto journal = [marks = std::weak_ptr<TicketMarks>(marks_), store = std::weak_ptr<LanStore>(store_), log,
+                        id](const Json& facts) {
+    if (const std::shared_ptr<TicketMarks> waiting = marks.lock()) {
+      waiting->add(id, facts);
+      return;
+    }
+    // A print that ends after its hub has gone journals its mark at once, while the store is still there.
     const std::shared_ptr<LanStore> kept = store.lock();
     if (!kept) return;
     try {

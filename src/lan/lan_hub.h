@@ -100,6 +100,7 @@ class LanHub : public QObject {
   // took its ticket.
   void took(const Json& payload, const QString& id, const QString& from, bool ownRoll,
             std::vector<lan_printer::StationPrinter> printers);
+  class TicketMarks;
   // The orders of today taken before the hub last stopped that the owner did not say it holds are handed on again
   // (the owner knows one it has), and those whose tickets were not all printed are printed on the printers that
   // have not taken them.
@@ -122,6 +123,9 @@ class LanHub : public QObject {
   Settings settings_;
   std::shared_ptr<LanStore> store_;
   std::shared_ptr<LanOutbox> outbox_;
+  // The ticket marks (and the owner's word that it holds an order) of one pass of the event loop, journalled
+  // together in the next.
+  std::shared_ptr<TicketMarks> marks_;
   std::unique_ptr<LanRoom> room_;
   bool stopped_ = false;
   TaskScope scope_;  // last: closes before the members above go

@@ -532,6 +532,31 @@ void LanServer::sendUtf8(Link& link, const QByteArray& utf8) {
     socket->sendTextMessage(QString::fromUtf8(utf8));
 }
 
+bool LanServer::sendSmall(Link& link, const Json& message) {
+  QWebSocket* socket = link.socket;
+  if (!link.tcp || !socket || socket->state() != QAbstractSocket::ConnectedState) return false;
+  std::string text;
+  try {
+    text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  } catch (...) {
+    return true;  // an encoding failure is ignored, as `send` ignores it
+  }
+  const std::size_t n = text.size();
+  if (n > 0xffff || n > socket->outgoingFrameSize()) return false;
+  // One text frame as the WebSocket layer would write it (a server's frames are not masked), made in a buffer kept
+  // for the purpose and written under the layer, between its own whole frames, as the order lists are.
+  smallFrame_.resize(0);
+  smallFrame_.append(char(0x81));
+  if (n < 126) {
+    smallFrame_.append(char(n));
+  } else {
+    smallFrame_.append(char(126)).append(char((n >> 8) & 0xff)).append(char(n & 0xff));
+  }
+  smallFrame_.append(text.data(), qsizetype(n));
+  link.tcp->write(smallFrame_);
+  return true;
+}
+
 void LanServer::send(QWebSocket* socket, const Json& message) {
   if (!linkOf(socket)) return;
   try {
@@ -907,9 +932,10 @@ void LanServer::answer(std::vector<Incoming>& batch) {
   orders.reserve(batch.size());
   for (Incoming& in : batch) orders.push_back(std::move(in.order));
   host_.takeOrders(orders, [this, &batch](std::size_t i, const Json& reply) {
-    QWebSocket* socket = batch[i].socket && linkOf(batch[i].socket) ? batch[i].socket.data() : nullptr;
-    if (!socket) return;
-    send(socket, reply);
+    Link* link = batch[i].socket ? linkOf(batch[i].socket) : nullptr;
+    if (!link) return;
+    QWebSocket* socket = link->socket;
+    if (!sendSmall(*link, reply)) send(socket, reply);
     // An acknowledgement goes out before the rest of the order's road.
     if (jr::textOr(reply, {"type"}) == QLatin1String("ack") && !jr::trueOnly(reply, {"again"}) && socket->isValid())
       socket->flush();

@@ -211,6 +211,9 @@ class LanServer : public QObject {
   void sendOrders(Link& link);
   // One message of UTF-8 text on one link.
   void sendUtf8(Link& link, const QByteArray& utf8);
+  // A small message (an answer) written as one frame straight to the link's connection: false when it cannot be
+  // (no connection seen under the link, or a message larger than one frame), and then `send` sends it.
+  bool sendSmall(Link& link, const Json& message);
   bool ordersOwed() const;
   void startBeacon();
   void shout();
@@ -284,6 +287,7 @@ class LanServer : public QObject {
   int quietPasses_ = 0;
   std::size_t gathered_ = 0;
   bool copyDue_ = false;  // a turn ended: the next pass writes out a copy even when orders wait again
+  QByteArray smallFrame_;  // the frame `sendSmall` writes, its room kept from one answer to the next
   QByteArray beaconPayload_;
   QStringList beaconTargets_;
   std::vector<std::unique_ptr<Link>> links_;

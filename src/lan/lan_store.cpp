@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 
 #include <stdexcept>
 #include <vector>
@@ -196,18 +197,25 @@ std::int64_t LanStore::msOf(const QString& at) const {
 }
 
 void LanStore::appendJournal(const QString& cid, const Json* payload, const Json* meta) {
+  const std::string payloadText = payload ? dump(*payload) : std::string();
+  const std::string metaText = meta ? dump(*meta) : std::string();
+  appendRow(cid, payload ? &payloadText : nullptr, meta ? &metaText : nullptr);
+}
+
+void LanStore::appendRow(const QString& cid, const std::string* payload, const std::string* meta) {
   auto& st = cached(insertJournal_, "INSERT INTO journal (at, ms, cid, payload, meta) VALUES (?, ?, ?, ?, ?)");
   const std::int64_t micros = clock_.nowMicros();
   const std::int64_t ms = floorMs(micros);
   st.bind(1, ss(textAt(micros)));
   st.bind(2, static_cast<std::int64_t>(ms));
   st.bind(3, ss(cid));
+  // Bound as text without a copy: the texts outlive the statement's step.
   if (payload)
-    st.bind(4, dump(*payload));
+    st.bindNoCopy(4, *payload);
   else
     st.bind(4);
   if (meta)
-    st.bind(5, dump(*meta));
+    st.bindNoCopy(5, *meta);
   else
     st.bind(5);
   st.exec();
@@ -457,7 +465,14 @@ void LanStore::writeMenu(const QString& version, const QString& images, const Js
   st.exec();
 }
 
+void LanStore::syncAgain() {
+  if (!unsynced_) return;
+  db_.exec("PRAGMA synchronous = FULL");
+  unsynced_ = false;
+}
+
 void LanStore::inOne(const std::function<void()>& action) {
+  syncAgain();
   db_.exec("BEGIN IMMEDIATE");
   try {
     action();
@@ -489,17 +504,29 @@ void LanStore::inOneEach(const std::vector<std::function<void()>>& actions,
     }
     return;
   }
+  syncAgain();
+  savepointsInOne(actions, failures);
+}
+
+void LanStore::savepointsInOne(const std::vector<std::function<void()>>& actions,
+                               std::vector<std::optional<QString>>& failures) {
+  // The savepoint statements are made once: each order of a turn steps them again instead of reading their SQL.
+  const auto step = [this](std::unique_ptr<SQLite::Statement>& slot, const char* sql) {
+    SQLite::Statement& st = cached(slot, sql);
+    st.exec();
+    st.tryReset();
+  };
   db_.exec("BEGIN IMMEDIATE");
   try {
     for (std::size_t i = 0; i < actions.size(); ++i) {
-      db_.exec("SAVEPOINT one");
+      step(savepoint_, "SAVEPOINT one");
       try {
         actions[i]();
-        db_.exec("RELEASE one");
+        step(release_, "RELEASE one");
       } catch (const std::exception& e) {
         failures[i] = QString::fromUtf8(e.what());
-        db_.exec("ROLLBACK TO one");
-        db_.exec("RELEASE one");
+        step(rollbackTo_, "ROLLBACK TO one");
+        step(release_, "RELEASE one");
       }
     }
     db_.exec("COMMIT");
@@ -510,6 +537,24 @@ void LanStore::inOneEach(const std::vector<std::function<void()>>& actions,
     }
     throw;
   }
+}
+
+void LanStore::inOneEachUnsynced(const std::vector<std::function<void()>>& actions,
+                                 std::vector<std::optional<QString>>& failures) {
+  syncAgain();
+  db_.exec("PRAGMA synchronous = NORMAL");
+  unsynced_ = true;
+  std::exception_ptr failure;
+  try {
+    // In write-ahead mode a commit at NORMAL is only written, not synced; the next synced commit syncs the log
+    // with it, so it is never on disk after a later one.
+    failures.assign(actions.size(), std::nullopt);
+    savepointsInOne(actions, failures);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  syncAgain();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tavrin::lan

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -116,6 +117,14 @@ class LanStore {
   // rolled back alone (its failure is given back in `failures` at its place), the others are committed together
   // with one sync. A failure of the commit itself is thrown, and then nothing of any action stays.
   void inOneEach(const std::vector<std::function<void()>>& actions, std::vector<std::optional<QString>>& failures);
+  // As `inOneEach`, but the commit is not synced on its own: it reaches the disk with the next synced commit (or
+  // checkpoint). A process that is killed keeps it, as it is in the system's hands once committed; only a loss of
+  // power before the next sync takes it back. For facts whose loss only repeats work (a ticket printed again), never
+  // for an order or anything a peer is told is written down. Every other transaction stays synced: the store puts
+  // synchronous FULL back before this returns, and when it cannot, it throws here and tries again before its next
+  // transaction, which fails rather than commit unsynced.
+  void inOneEachUnsynced(const std::vector<std::function<void()>>& actions,
+                         std::vector<std::optional<QString>>& failures);
 
   // The local wall-clock time of a write: ISO-8601 without a zone, milliseconds, and microseconds when not zero.
   QString nowText() const;
@@ -132,15 +141,22 @@ class LanStore {
   QString textAt(std::int64_t epochMicros) const;
   SQLite::Statement& cached(std::unique_ptr<SQLite::Statement>& slot, const char* sql);
   void appendJournal(const QString& cid, const Json* payload, const Json* meta);
+  void appendRow(const QString& cid, const std::string* payload, const std::string* meta);
+  // Each action in a savepoint of its own inside one immediate transaction.
+  void savepointsInOne(const std::vector<std::function<void()>>& actions, std::vector<std::optional<QString>>& failures);
+  // Puts synchronous FULL back after an unsynced transaction (throws when it cannot).
+  void syncAgain();
   // The last value written under `key` in the order's facts.
   std::optional<QString> lastMeta(const QString& cid, std::string_view key);
 
   QString path_;
   const Clock& clock_;
   SQLite::Database db_;
+  bool unsynced_ = false;  // the connection's commits are not synced: set back before the next transaction
   mutable std::int64_t textMs_ = std::numeric_limits<std::int64_t>::min();
   mutable QString textOfMs_;
   std::unique_ptr<SQLite::Statement> insertJournal_, upsertCreate_, upsertStatus_, upsertCallout_, hasOrder_;
+  std::unique_ptr<SQLite::Statement> savepoint_, release_, rollbackTo_;
 };
 
 }  // namespace lan

@@ -1,7 +1,11 @@
 // Orders of many links that arrive together are written down in one synced commit, and each is acknowledged only
 // after that sync. The syncs are counted by a file layer under SQLite that counts every sync it is asked for.
 
+#include "lan/lan_hub.h"
+#include "lan/lan_store.h"
 #include "room_fixture.h"
+#include "scripted_cloud.h"
+#include "support/test_env.h"
 
 #include <QTimer>
 #include <sqlite3.h>
@@ -181,6 +185,130 @@ TEST_F(GroupCommitTest, TwentyLinksOrdersArrivingTogetherShareOneSyncAndAreAckno
   }
   EXPECT_EQ(callouts.size(), kLinks);
   stopRoom();
+}
+
+// The hub on a till, which marks each order's ticket in the journal once it has been printed (here at once: there
+// is no printer to print on).
+class HubGroupCommitTest : public ::testing::Test {
+ protected:
+  HubGroupCommitTest() { CountingFiles::instance().start(); }
+  ~HubGroupCommitTest() override {
+    CountingFiles::instance().onSync = nullptr;
+    CountingFiles::instance().stop();
+  }
+  std::unique_ptr<lan::LanHub> make() {
+    lan::LanHub::Settings s;
+    s.room.wsPort = 0;
+    s.room.listenAddress = QHostAddress::LocalHost;
+    s.room.beaconTargets = QStringList{};
+    s.room.gatherMs = 60000;  // a loaded test machine's slow pass does not end the turn
+    // The outbox stays out of the way: its own writes are not the orders'.
+    s.outboxIntervalMs = 600000;
+    s.outboxAfterOrderMs = 600000;
+    return std::make_unique<lan::LanHub>(
+        "Kebab Co", QString(kBranchId), kKey, dir.filePath("room"), [this](const QString& l) { lines << l; },
+        [this](const Json&, const QString& id, const QString&) { hooked << id; }, nullptr,
+        std::vector<lan_printer::StationPrinter>{}, cloud, clock, nullptr, s);
+  }
+  // The orders of `ids` whose tickets the journal marks as printed.
+  int marked(lan::LanStore& store, const QStringList& ids) {
+    int n = 0;
+    for (const auto& row : store.since(0))
+      if (ids.contains(row.cid) && row.meta && jr::textOr(*row.meta, {"ticket"}) == QLatin1String("printed")) ++n;
+    return n;
+  }
+
+  QTemporaryDir dir;
+  FakeClock clock{QDateTime(QDate(2026, 1, 15), QTime(12, 0))};
+  ScriptedCloud cloud;
+  QStringList lines;
+  QStringList hooked;
+};
+
+// Twenty tills each hand over an order at the same moment: the orders are written down with one sync per turn at
+// most (one for each four orders at the very worst), every acknowledgement comes after that sync, and the marks of
+// their twenty tickets are journalled afterwards without a sync of their own. They are on disk all the same: the
+// hub started again on the same folder owes none of the twenty tickets.
+TEST_F(HubGroupCommitTest, TheTicketMarksOfTheOrdersOfATurnAreJournalledWithoutASyncOfTheirOwn) {
+  constexpr int kTills = 20;
+  auto hub = make();
+  run(hub->start());
+  std::vector<std::unique_ptr<HubTestClient>> tills;
+  for (int i = 0; i < kTills; ++i) {
+    tills.push_back(std::make_unique<HubTestClient>(hub->port()));
+    ASSERT_TRUE(tills.back()->join(kKey, kBranchId, QStringLiteral("Till %1").arg(i + 1)));
+  }
+  for (auto& till : tills) ASSERT_TRUE(till->settle());
+  QStringList ids;
+  for (int i = 0; i < kTills; ++i) ids << QStringLiteral("marked-%1").arg(i);
+
+  CountingFiles& files = CountingFiles::instance();
+  files.syncs = 0;
+  std::vector<int> acksAtSync;
+  files.onSync = [&] {
+    int acks = 0;
+    for (auto& till : tills) acks += till->countOf("ack");
+    acksAtSync.push_back(acks);
+  };
+  for (int i = 0; i < kTills; ++i) {
+    tills[i]->forget();
+    tills[i]->sendJson(orderMessage(ids[i]));
+    tills[i]->socket().flush();
+  }
+  for (int i = 0; i < kTills; ++i)
+    ASSERT_TRUE(tills[i]->waitFor("ack", 5000, [&](const Json& m) { return jr::textOr(m, {"clientOrderId"}) == ids[i]; }))
+        << ids[i].toStdString();
+  const int syncsForOrders = files.syncs;
+  ASSERT_TRUE(waitUntil([&] { return marked(*hub->store(), ids) == kTills; }, 5000));
+  files.onSync = nullptr;
+
+  EXPECT_GE(syncsForOrders, 1);
+  EXPECT_LE(syncsForOrders * 4, kTills);
+  EXPECT_EQ(files.syncs, syncsForOrders);  // the marks added none
+  ASSERT_FALSE(acksAtSync.empty());
+  EXPECT_EQ(acksAtSync.front(), 0);
+  EXPECT_EQ(hooked.size(), kTills);
+
+  tills.clear();
+  run(hub->stop());
+  hub.reset();
+  hooked.clear();
+  auto again = make();
+  run(again->start());
+  EXPECT_TRUE(hooked.isEmpty()) << hooked.join(' ').toStdString();
+  EXPECT_EQ(again->orders().size(), std::size_t(kTills));
+  run(again->stop());
+}
+
+// The store's transaction that is not synced on its own costs no sync, and every transaction after it is synced
+// again, the one-action and the many-action kinds alike; what it wrote is read back.
+TEST_F(HubGroupCommitTest, AfterATransactionLeftUnsyncedTheStoresNextTransactionsAreSynced) {
+  auto store = lan::LanStore::open(dir.filePath("store"), clock);
+  CountingFiles& files = CountingFiles::instance();
+  const auto write = [&store](const char* cid) {
+    return std::function<void()>([&store, cid] { store->writeMeta(cid, Json{{"ticket", "printed"}}); });
+  };
+  std::vector<std::optional<QString>> failures;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    int syncs;
+  };
+  const std::vector<Step> steps{
+      {"unsynced", [&] { store->inOneEachUnsynced({write("a"), write("b")}, failures); }, 0},
+      {"one action", [&] { store->inOne(write("c")); }, 1},
+      {"unsynced again", [&] { store->inOneEachUnsynced({write("d")}, failures); }, 0},
+      {"many actions", [&] { store->inOneEach({write("e"), write("f")}, failures); }, 1},
+  };
+  for (const Step& step : steps) {
+    files.syncs = 0;
+    step.run();
+    EXPECT_EQ(files.syncs, step.syncs) << step.what;
+    EXPECT_EQ(store->db().execAndGet("PRAGMA synchronous").getInt(), 2) << step.what;  // FULL
+  }
+  int rows = 0;
+  for (const auto& row : store->since(0)) rows += row.meta && jr::textOr(*row.meta, {"ticket"}) == QLatin1String("printed");
+  EXPECT_EQ(rows, 6);
 }
 
 }  // namespace
