@@ -205,10 +205,16 @@ class HubGroupCommitTest : public ::testing::Test {
     // The outbox stays out of the way: its own writes are not the orders'.
     s.outboxIntervalMs = 600000;
     s.outboxAfterOrderMs = 600000;
-    return std::make_unique<lan::LanHub>(
+    // The owner keeps each order it is handed and says so, as the till's feed does.
+    auto hub = std::make_unique<lan::LanHub>(
         "Kebab Co", QString(kBranchId), kKey, dir.filePath("room"), [this](const QString& l) { lines << l; },
-        [this](const Json&, const QString& id, const QString&) { hooked << id; }, nullptr,
-        std::vector<lan_printer::StationPrinter>{}, cloud, clock, nullptr, s);
+        [this](const Json&, const QString& id, const QString&) {
+          hooked << id;
+          if (holder) holder->ownerHolds(id);
+        },
+        nullptr, std::vector<lan_printer::StationPrinter>{}, cloud, clock, nullptr, s);
+    holder = hub.get();
+    return hub;
   }
   // The orders of `ids` whose tickets the journal marks as printed.
   int marked(lan::LanStore& store, const QStringList& ids) {
@@ -223,6 +229,7 @@ class HubGroupCommitTest : public ::testing::Test {
   ScriptedCloud cloud;
   QStringList lines;
   QStringList hooked;
+  lan::LanHub* holder = nullptr;  // the hub made last
 };
 
 // Twenty tills each hand over an order at the same moment: the orders are written down with one sync per turn at
