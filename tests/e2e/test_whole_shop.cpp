@@ -632,8 +632,8 @@ class WholeShop : public ::testing::Test {
     }, 30000);
   }
 
-  // A counter order rung on a till and paid in cash: a burger, and a cola with every other one. True once the
-  // till's screen confirmed the payment (its sale summary) and its register recorded the sale.
+  // A counter order rung on a till and paid in cash: a burger, and a cola with every other one, counted as placed
+  // once the checkout has closed. True once the till's register has also cleared its ticket.
   bool counterOrder(App& till, bool withDrink) {
     const auto step = [&](bool ok, const char* what) {
       if (!ok) failedStep_ = QString::fromLatin1(what);
@@ -661,14 +661,12 @@ class WholeShop : public ::testing::Test {
         !step(till.shows("saleSummary"), "summary"))
       return false;
     if (!step(till.click("summaryMain"), "done") || !step(till.gone("checkoutScreen"), "checkout closed")) return false;
-    // The till has placed the order once its register has recorded the sale and cleared the ticket; until then
-    // the sale is the register's alone.
-    if (!step(waitUntil([&] { return till.get("ticketPanel.empty", "visible").toBool(); }, 30000), "recorded"))
-      return false;
+    // The order is the shop's once the checkout has closed: it was kept on disk with the sale itself, so a kill
+    // from here on must not lose it.
     ++confirmed_;
     for (const auto& d : devices_)
       if (d->app.get() == &till) confirmedAt_.emplace_back(QDateTime::currentMSecsSinceEpoch(), d->key);
-    return true;
+    return step(waitUntil([&] { return till.get("ticketPanel.empty", "visible").toBool(); }, 30000), "recorded");
   }
 
   // --- the kiosk, the waiter's handset and the tables ------------------------------------------------------------
