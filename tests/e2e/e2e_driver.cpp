@@ -114,9 +114,11 @@ void reveal(QQuickItem* item) {
     const QPointF at = item->mapToItem(content, QPointF(0, 0));
     const double height = p->height();
     const double contentHeight = p->property("contentHeight").toDouble();
+    // A list's content need not begin at 0: rows put in above the first, or of other heights, move its origin.
+    const double top = p->property("originY").toDouble() - p->property("topMargin").toDouble();
+    const double bottom = p->property("originY").toDouble() + contentHeight - height + p->property("bottomMargin").toDouble();
     double y = p->property("contentY").toDouble();
-    if (at.y() < y || at.y() + item->height() > y + height)
-      y = std::clamp(at.y() - 24, 0.0, std::max(0.0, contentHeight - height));
+    if (at.y() < y || at.y() + item->height() > y + height) y = std::clamp(at.y() - 24, top, std::max(top, bottom));
     p->setProperty("contentY", y);
   }
 }

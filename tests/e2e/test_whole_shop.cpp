@@ -872,6 +872,7 @@ class WholeShop : public ::testing::Test {
     if (!step(tillTab(till, "Orders"), "orders")) return false;
     // The order the kiosk placed shows once the hub has it; each kiosk order is looked at once.
     QString id;
+    failedStep_.clear();
     const bool found = waitUntil([&] {
       // The orders of a lane with more than its box shows are read as a person scrolls it (a lane makes only the
       // tiles near what is on screen).
@@ -889,7 +890,10 @@ class WholeShop : public ::testing::Test {
         const QString cid = name.mid(8);
         if (kioskLooked_.count(cid)) continue;
         if (!lane.isEmpty() && !till.has(name)) till.send({{"cmd", "readList"}, {"name", lane}, {"until", name}});
-        if (!till.click(name) || !till.shows("journey.close")) continue;
+        if (!till.click(name) || !till.shows("journey.close")) {
+          failedStep_ = QStringLiteral("paying a kiosk order: its details (%1) did not open").arg(name);
+          continue;
+        }
         // Until the kiosk takes the money first, each of its orders is paid here: its details offer Pay once they
         // have the order (a busy till takes a while); after, one paid at the card machine offers none.
         if (till.shows("journey.button.pay", kioskPaysFirst_ ? 3000 : 20000)) {
@@ -909,6 +913,7 @@ class WholeShop : public ::testing::Test {
       }
       return false;
     }, 30000);
+    if (!found && failedStep_.contains(QLatin1String("did not open"))) return false;
     if (!step(found, qPrintable("an order to pay, on " + shownNames(till))) || !step(till.click("journey.button.pay"), "pay") ||
         !step(till.shows("checkoutScreen"), "checkout") || !step(cashNote(till), "cash") ||
         !step(till.shows("saleSummary"), "summary") || !step(till.click("summaryMain"), "done") ||
