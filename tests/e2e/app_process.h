@@ -54,7 +54,7 @@ class App {
     env.insert("LD_PRELOAD", QStringLiteral(TAVRIN_E2E_DRIVER));
 #endif
     env.insert("TAVRIN_E2E_PORT_FILE", portFile_);
-    // A turn of its event loop that holds the screen for seconds is written down with what it was doing.
+    // A turn of its event loop that holds the screen for 5 s or more is written down with what it was doing.
     env.insert("TAVRIN_E2E_STALL_FILE", home_ + "/ui-stalls.txt");
     env.insert(extra_);
     process_.setProcessEnvironment(env);

@@ -22,7 +22,8 @@
 // With TAVRIN_E2E_SEEN_WITHIN naming an item and TAVRIN_E2E_SEEN_FILE a file, every text that item shows is written
 // to the file the first time a frame showing it is on screen, as a line "<text> <epoch ms of the frame>".
 // With TAVRIN_E2E_STALL_FILE naming a file, a turn of the event loop that holds the user-interface thread for more
-// than TAVRIN_E2E_STALL_MS (default 3000) is written to it with that thread's stack as the debugger reads it then.
+// than TAVRIN_E2E_STALL_MS (default 5000) is written to it with that thread's stack as the debugger reads it then
+// (the first three holds; the debugger itself holds the process for a few seconds).
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -439,7 +440,7 @@ class StallWatch {
       }
       const std::string gdb = "gdb -p " + std::to_string(getpid()) +
                               " -batch -ex 'thread 1' -ex 'bt 40' >>'" + file_ + "' 2>/dev/null </dev/null";
-      if (std::system("command -v gdb >/dev/null 2>&1") == 0 && std::system(gdb.c_str()) != 0) {
+      if (++stacks_ <= 3 && std::system("command -v gdb >/dev/null 2>&1") == 0 && std::system(gdb.c_str()) != 0) {
         // (No stack then: the hold is written down all the same.)
       }
     }
@@ -449,6 +450,7 @@ class StallWatch {
   int limitMs_;
   std::atomic<qint64> alive_{0};
   std::atomic<bool> asked_{false};
+  int stacks_ = 0;  // the stacks written so far
   std::thread thread_;
 };
 
@@ -460,7 +462,7 @@ void startDriver() {
   if (const QString stalls = qEnvironmentVariable("TAVRIN_E2E_STALL_FILE"); !stalls.isEmpty()) {
     bool ok = false;
     const int limit = qEnvironmentVariable("TAVRIN_E2E_STALL_MS").toInt(&ok);
-    new StallWatch(stalls, ok && limit > 0 ? limit : 3000);
+    new StallWatch(stalls, ok && limit > 0 ? limit : 5000);
   }
   const QString portFile = qEnvironmentVariable("TAVRIN_E2E_PORT_FILE");
   if (portFile.isEmpty()) return;
