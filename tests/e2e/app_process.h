@@ -54,6 +54,8 @@ class App {
     env.insert("LD_PRELOAD", QStringLiteral(TAVRIN_E2E_DRIVER));
 #endif
     env.insert("TAVRIN_E2E_PORT_FILE", portFile_);
+    // A turn of its event loop that holds the screen for 5 s or more is written down with what it was doing.
+    env.insert("TAVRIN_E2E_STALL_FILE", home_ + "/ui-stalls.txt");
     env.insert(extra_);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -65,6 +67,7 @@ class App {
     QFile f(portFile_);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const quint16 port = quint16(f.readAll().toUInt());
+    buffer_.clear();
     socket_ = std::make_unique<QTcpSocket>();
     socket_->connectToHost(QHostAddress::LocalHost, port);
     if (!waitUntil([&] { return socket_->state() == QAbstractSocket::ConnectedState; }, 10000)) return false;
@@ -91,19 +94,27 @@ class App {
     process_.waitForFinished(10000);
   }
 
+  // One command, answered within 20 s (an empty answer when not). The answer is matched to the command by its id:
+  // one that comes after its command was given up on is dropped, not taken for the next command's.
   QJsonObject send(QJsonObject command) {
     if (!socket_) return {};
+    const int id = ++sent_;
+    command["id"] = id;
     socket_->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-    QByteArray line;
+    QJsonObject answer;
     waitUntil([&] {
       buffer_ += socket_->readAll();
-      const qsizetype end = buffer_.indexOf('\n');
-      if (end < 0) return socket_->state() != QAbstractSocket::ConnectedState;
-      line = buffer_.left(end);
-      buffer_.remove(0, end + 1);
-      return true;
+      for (qsizetype end; (end = buffer_.indexOf('\n')) >= 0;) {
+        QJsonObject line = QJsonDocument::fromJson(buffer_.left(end)).object();
+        buffer_.remove(0, end + 1);
+        if (line.value("id").toInt() != id) continue;  // the late answer of a command given up on
+        line.remove("id");
+        answer = std::move(line);
+        return true;
+      }
+      return socket_->state() != QAbstractSocket::ConnectedState;
     }, 20000);
-    return QJsonDocument::fromJson(line).object();
+    return answer;
   }
   bool shows(const QString& name, int timeoutMs = 20000) {
     return waitUntil([&] { return send({{"cmd", "find"}, {"name", name}}).value("found").toBool(); }, timeoutMs);
@@ -221,6 +232,11 @@ class App {
     QFile f(home_ + "/Documents/tavrin-devlog.txt");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
+  // What held its user-interface thread for seconds, if anything did (the driver's watch writes it down).
+  QString stalls() const {
+    QFile f(home_ + "/ui-stalls.txt");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
   bool logged(const QString& part, int timeoutMs = 20000) const {
     return waitUntil([&] { return deviceLog().contains(part); }, timeoutMs);
   }
@@ -232,6 +248,7 @@ class App {
   QString portFile_;
   QProcess process_;
   std::unique_ptr<QTcpSocket> socket_;
+  int sent_ = 0;  // the id of the last command sent
 
  public:
   // The step of the last helper that did not get through.

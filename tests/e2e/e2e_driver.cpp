@@ -2,7 +2,7 @@
 // listens on 127.0.0.1 (its port written to the file named in TAVRIN_E2E_PORT_FILE) and takes one JSON command per
 // line, answering one JSON line each. It finds items by object name among everything the windows show, clicks them, types into them, reads and
 // writes their properties, calls their methods and takes pictures of the window. Nothing of it is in the
-// application; without the variable it does nothing.
+// application; without the variable it does nothing. A command's "id", when it has one, is in its answer.
 //
 //   {"cmd":"find","name":"welcome.create"}                 -> {"ok":true,"found":true}
 //   {"cmd":"click","name":"solin.sendCodes"}                -> {"ok":true}
@@ -15,13 +15,25 @@
 //   {"cmd":"call","name":"x","method":"signIn"}            -> {"ok":true}
 //   {"cmd":"grab","path":"/tmp/step.png"}                   -> {"ok":true}
 //   {"cmd":"names"}                                         -> {"ok":true,"names":[...visible object names...]}
+//   {"cmd":"readList","name":"readyList"}                   -> {"ok":true,"texts":[...],"names":[...]}   (every
+//                      text and name the list shows as it is scrolled through from its start; "until": a name, left
+//                      in view once it shows, "found" true then)
+//
+// With TAVRIN_E2E_SEEN_WITHIN naming an item and TAVRIN_E2E_SEEN_FILE a file, every text that item shows is written
+// to the file the first time a frame showing it is on screen, as a line "<text> <epoch ms of the frame>".
+// With TAVRIN_E2E_STALL_FILE naming a file, a turn of the event loop that holds the user-interface thread for more
+// than TAVRIN_E2E_STALL_MS (default 5000) is written to it with that thread's stack as the debugger reads it then
+// (the first three holds; the debugger itself holds the process for a few seconds).
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QMutex>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -29,6 +41,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -93,12 +115,122 @@ void reveal(QQuickItem* item) {
     const QPointF at = item->mapToItem(content, QPointF(0, 0));
     const double height = p->height();
     const double contentHeight = p->property("contentHeight").toDouble();
+    // A list's content need not begin at 0: rows put in above the first, or of other heights, move its origin.
+    const double top = p->property("originY").toDouble() - p->property("topMargin").toDouble();
+    const double bottom = p->property("originY").toDouble() + contentHeight - height + p->property("bottomMargin").toDouble();
     double y = p->property("contentY").toDouble();
-    if (at.y() < y || at.y() + item->height() > y + height)
-      y = std::clamp(at.y() - 24, 0.0, std::max(0.0, contentHeight - height));
+    if (at.y() < y || at.y() + item->height() > y + height) y = std::clamp(at.y() - 24, top, std::max(top, bottom));
     p->setProperty("contentY", y);
   }
 }
+
+// The texts and names of the shown items inside `item` that lie wholly in `view` (a number cut off by the list's
+// edge is not read).
+void shownInView(QQuickItem* item, QQuickItem* view, std::set<QString>& texts, std::set<QString>* names = nullptr) {
+  if (!item || !item->isVisible() || item->opacity() <= 0) return;
+  const QRectF r = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+  const bool inView =
+      r.top() >= -0.5 && r.bottom() <= view->height() + 0.5 && r.left() >= -0.5 && r.right() <= view->width() + 0.5;
+  if (inView) {
+    const QVariant own = item->property("text");
+    if (own.typeId() == QMetaType::QString && !own.toString().isEmpty()) texts.insert(own.toString());
+    if (names && !item->objectName().isEmpty()) names->insert(item->objectName());
+  }
+  for (QQuickItem* child : item->childItems()) shownInView(child, view, texts, names);
+}
+
+// A list read as a person reads it: from its start, half a view at a time to its end (across for a list that runs
+// across), every text and name in view taken; then it is put back where it was, unless `until` names an item,
+// which is left in view once it is. (A list makes only the rows near its view, so its rows are read in view.)
+struct ReadThrough {
+  std::set<QString> texts;
+  std::set<QString> names;
+  bool found = false;
+};
+ReadThrough readThrough(QQuickItem* view, const QString& until = {}) {
+  ReadThrough out;
+  auto* content = view->property("contentItem").value<QQuickItem*>();
+  if (!content) {
+    shownInView(view, view, out.texts, &out.names);
+    out.found = !until.isEmpty() && out.names.count(until);
+    return out;
+  }
+  const bool across = view->inherits("QQuickListView") && view->property("orientation").toInt() == Qt::Horizontal;
+  const char* const pos = across ? "contentX" : "contentY";
+  const double kept = view->property(pos).toDouble();
+  const auto layOut = [&] {
+    if (view->metaObject()->indexOfMethod("forceLayout()") >= 0) QMetaObject::invokeMethod(view, "forceLayout");
+  };
+  double at = across ? view->property("originX").toDouble() - view->property("leftMargin").toDouble()
+                     : view->property("originY").toDouble() - view->property("topMargin").toDouble();
+  const double step = std::max(1.0, (across ? view->width() : view->height()) / 2);
+  for (int page = 0; page < 10000; ++page) {
+    view->setProperty(pos, at);
+    layOut();
+    shownInView(content, view, out.texts, &out.names);
+    if (!until.isEmpty() && out.names.count(until)) {
+      out.found = true;
+      return out;
+    }
+    const double now = view->property(pos).toDouble();
+    if (view->property(across ? "atXEnd" : "atYEnd").toBool() || now < at - 0.5) break;
+    at = now + step;
+  }
+  view->setProperty(pos, kept);
+  layOut();
+  return out;
+}
+
+// The frames that show each text of one item for the first time, written down as they reach the screen: the
+// texts are read as a frame is made from the scene (the scene holds still meanwhile), and their moment is the
+// frame's swap.
+class FrameWatch : public QObject {
+ public:
+  FrameWatch(QString within, const QString& file) : within_(std::move(within)), file_(file) {
+    file_.open(QIODevice::Append | QIODevice::Unbuffered);
+    connect(&hooks_, &QTimer::timeout, this, [this] { hook(); });
+    hooks_.start(200);
+  }
+
+ private:
+  void hook() {
+    for (QQuickWindow* w : windows()) {
+      if (w->property("tavrinFramesWatched").toBool()) continue;
+      w->setProperty("tavrinFramesWatched", true);
+      connect(w, &QQuickWindow::beforeSynchronizing, this, [this, w] { read(w); }, Qt::DirectConnection);
+      connect(w, &QQuickWindow::frameSwapped, this, [this] { swapped(); }, Qt::DirectConnection);
+    }
+  }
+  void read(QQuickWindow* w) {
+    std::set<QString> shownNow;
+    if (QQuickItem* item = findIn(w->contentItem(), within_)) {
+      auto* content = item->property("contentItem").value<QQuickItem*>();
+      shownInView(content ? content : item, item, shownNow);
+    }
+    const QMutexLocker lock(&mutex_);
+    for (const QString& t : shownNow)
+      if (!seen_.count(t)) pending_.insert(t);
+  }
+  void swapped() {
+    const QMutexLocker lock(&mutex_);
+    if (pending_.empty()) return;
+    const QByteArray at = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    QByteArray lines;
+    for (const QString& t : pending_) {
+      seen_.insert(t);
+      lines += t.toUtf8() + ' ' + at + '\n';
+    }
+    pending_.clear();
+    file_.write(lines);
+  }
+
+  QString within_;
+  QFile file_;
+  QTimer hooks_;
+  QMutex mutex_;
+  std::set<QString> pending_;
+  std::set<QString> seen_;
+};
 
 QJsonValue toJson(const QVariant& v) {
   if (auto* o = v.value<QObject*>()) return QStringLiteral("<object %1>").arg(o->objectName());
@@ -127,11 +259,14 @@ class Driver : public QObject {
       const QByteArray line = buffer.left(end);
       buffer.remove(0, end + 1);
       QJsonObject answer;
+      const QJsonObject command = QJsonDocument::fromJson(line).object();
       try {
-        answer = run(QJsonDocument::fromJson(line).object());
+        answer = run(command);
       } catch (const std::exception& e) {
         answer = QJsonObject{{"ok", false}, {"error", QString::fromUtf8(e.what())}};
       }
+      // The answer names the command it answers, so a late one is never taken for the next's.
+      if (command.contains("id")) answer["id"] = command.value("id");
       s->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
     }
   }
@@ -184,6 +319,14 @@ class Driver : public QObject {
       return QJsonObject{{"ok", true}};
     }
     QQuickItem* item = find(name);
+    if (cmd == "readList") {
+      if (!item || !shown(item)) return fail(QStringLiteral("nothing named %1 is shown").arg(name));
+      const ReadThrough read = readThrough(item, c.value("until").toString());
+      QJsonArray texts, names;
+      for (const QString& t : read.texts) texts.append(t);
+      for (const QString& n : read.names) names.append(n);
+      return QJsonObject{{"ok", true}, {"texts", texts}, {"names", names}, {"found", read.found}};
+    }
     if (cmd == "find") return QJsonObject{{"ok", true}, {"found", item != nullptr && shown(item)}};
     if (!item || !shown(item)) return fail(QStringLiteral("nothing named %1 is shown").arg(name));
     QQuickWindow* window = item->window();
@@ -258,8 +401,69 @@ class Driver : public QObject {
   QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
+// A watch of the user-interface thread from a thread of its own: the event loop is asked to note the time every
+// 100 ms; when it has not for longer than the limit, what that thread is doing is written down, once per hold.
+class StallWatch {
+ public:
+  StallWatch(QString file, int limitMs) : file_(file.toStdString()), limitMs_(limitMs) {
+    alive_ = now();
+    thread_ = std::thread([this] { watch(); });
+    thread_.detach();  // lives as long as the process
+  }
+
+ private:
+  static qint64 now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void watch() {
+    bool reported = false;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!asked_.exchange(true))
+        QMetaObject::invokeMethod(qApp, [this] {
+          alive_ = now();
+          asked_ = false;
+        }, Qt::QueuedConnection);
+      const qint64 held = now() - alive_;
+      if (held <= limitMs_) {
+        reported = false;
+        continue;
+      }
+      if (reported) continue;
+      reported = true;
+      const std::string head = "held " + std::to_string(held) + " ms at " +
+                               QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString() + "\n";
+      if (FILE* f = std::fopen(file_.c_str(), "a")) {
+        std::fputs(head.c_str(), f);
+        std::fclose(f);
+      }
+      const std::string gdb = "gdb -p " + std::to_string(getpid()) +
+                              " -batch -ex 'thread 1' -ex 'bt 40' >>'" + file_ + "' 2>/dev/null </dev/null";
+      if (++stacks_ <= 3 && std::system("command -v gdb >/dev/null 2>&1") == 0 && std::system(gdb.c_str()) != 0) {
+        // (No stack then: the hold is written down all the same.)
+      }
+    }
+  }
+
+  std::string file_;
+  int limitMs_;
+  std::atomic<qint64> alive_{0};
+  std::atomic<bool> asked_{false};
+  int stacks_ = 0;  // the stacks written so far
+  std::thread thread_;
+};
+
 // The driver listens at a port of its own choosing and writes it to the file named in TAVRIN_E2E_PORT_FILE.
 void startDriver() {
+  const QString within = qEnvironmentVariable("TAVRIN_E2E_SEEN_WITHIN");
+  const QString seenFile = qEnvironmentVariable("TAVRIN_E2E_SEEN_FILE");
+  if (!within.isEmpty() && !seenFile.isEmpty()) new FrameWatch(within, seenFile);  // lives as long as the process
+  if (const QString stalls = qEnvironmentVariable("TAVRIN_E2E_STALL_FILE"); !stalls.isEmpty()) {
+    bool ok = false;
+    const int limit = qEnvironmentVariable("TAVRIN_E2E_STALL_MS").toInt(&ok);
+    new StallWatch(stalls, ok && limit > 0 ? limit : 5000);
+  }
   const QString portFile = qEnvironmentVariable("TAVRIN_E2E_PORT_FILE");
   if (portFile.isEmpty()) return;
   auto* driver = new Driver(0);  // lives as long as the process

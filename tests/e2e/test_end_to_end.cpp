@@ -1146,8 +1146,17 @@ TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
   ASSERT_TRUE(app.shows("ticketPanel.main", 30000)) << app.deviceLog().toStdString();
   ASSERT_TRUE(app.tap("Mains"));
   ASSERT_TRUE(app.tap("Burger"));
-  ASSERT_TRUE(app.showsText("Burger"));
-  ASSERT_TRUE(waitUntil([&] { return app.get("ticketPanel.main", "enabled").toBool(); }, 20000));
+  // The burger is on the round's ticket (the tile shows its name too), and the round can be sent.
+  const auto onTicket = [&] {
+    return app.send({{"cmd", "findText"}, {"text", "Burger"}, {"within", "ticketPanel.lines"}}).value("found").toBool();
+  };
+  const auto shown = [&] {
+    QStringList names;
+    for (const QJsonValue& n : app.send({{"cmd", "names"}}).value("names").toArray()) names << n.toString();
+    return names.join(", ").toStdString() + "\n" + app.stalls().toStdString() + app.deviceLog().toStdString();
+  };
+  ASSERT_TRUE(waitUntil(onTicket, 20000)) << "no burger on the ticket; shown: " << shown();
+  ASSERT_TRUE(waitUntil([&] { return app.get("ticketPanel.main", "enabled").toBool(); }, 20000)) << shown();
   app.picture("w2b-round");
   ASSERT_TRUE(app.click("ticketPanel.main"));
   // The round reaches the shop, through its hub or the records, once.

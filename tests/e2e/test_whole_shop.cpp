@@ -48,6 +48,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -481,6 +482,11 @@ class WholeShop : public ::testing::Test {
     if (key == QLatin1String("hub") && hubPort_.held()) d->app->setEnv("TAVRIN_HUB_PORT", QString::number(hubPort_.port()));
     if (key == QLatin1String("till2") && standbyPort_.held())
       d->app->setEnv("TAVRIN_HUB_PORT", QString::number(standbyPort_.port()));
+    // The board writes down the frame that first shows each ready number, start after start.
+    if (key == QLatin1String("board")) {
+      d->app->setEnv("TAVRIN_E2E_SEEN_WITHIN", "readyList");
+      d->app->setEnv("TAVRIN_E2E_SEEN_FILE", d->home->path() + "/ready-frames.txt");
+    }
     devices_.push_back(std::move(d));
     return *devices_.back();
   }
@@ -488,7 +494,9 @@ class WholeShop : public ::testing::Test {
   // What a device logged, for a failure's message.
   std::string logOf(const QString& key) {
     const App& app = *device(key).app;
-    return (app.deviceLog().right(4000) + (app.running() ? QString() : "\n[it is not running] " + app.output().right(2000)))
+    const QString stalls = app.stalls();
+    return (app.deviceLog().right(4000) + (app.running() ? QString() : "\n[it is not running] " + app.output().right(2000)) +
+            (stalls.isEmpty() ? QString() : "\n[its screen was held] " + stalls.right(6000)))
         .toStdString();
   }
 
@@ -917,17 +925,40 @@ class WholeShop : public ::testing::Test {
     if (!step(tillTab(till, "Orders"), "orders")) return false;
     // The order the kiosk placed shows once the hub has it; each kiosk order is looked at once.
     QString id;
+    failedStep_.clear();
     const bool found = waitUntil([&] {
+      // The orders of a lane with more than its box shows are read as a person scrolls it (a lane makes only the
+      // tiles near what is on screen).
+      std::map<QString, QString> laneOf;  // an order's details, to the lane it is in
       for (const QJsonValue& n : till.send({{"cmd", "names"}}).value("names").toArray()) {
         const QString name = n.toString();
-        if (!name.startsWith(QLatin1String("details.kiosk-"))) continue;
+        if (name.startsWith(QLatin1String("details.kiosk-"))) laneOf.try_emplace(name);
+        if (!name.startsWith(QLatin1String("laneList.")) && !name.startsWith(QLatin1String("laneGrid.")) &&
+            !name.startsWith(QLatin1String("laneRow.")))
+          continue;
+        for (const QJsonValue& in : till.send({{"cmd", "readList"}, {"name", name}}).value("names").toArray())
+          if (in.toString().startsWith(QLatin1String("details.kiosk-"))) laneOf.try_emplace(in.toString(), name);
+      }
+      for (const auto& [name, lane] : laneOf) {
         const QString cid = name.mid(8);
         if (kioskLooked_.count(cid)) continue;
-        if (!till.click(name) || !till.shows("journey.close")) continue;
-        if (till.shows("journey.button.pay", 3000)) {
+        if (!lane.isEmpty() && !till.has(name)) till.send({{"cmd", "readList"}, {"name", lane}, {"until", name}});
+        if (!till.click(name) || !till.shows("journey.close")) {
+          failedStep_ = QStringLiteral("paying a kiosk order: its details (%1) did not open").arg(name);
+          continue;
+        }
+        // Until the kiosk takes the money first, each of its orders is paid here: its details offer Pay once they
+        // have the order (a busy till takes a while); after, one paid at the card machine offers none.
+        if (till.shows("journey.button.pay", kioskPaysFirst_ ? 3000 : 20000)) {
           id = cid;
           kioskLooked_.insert(cid);
           return true;
+        }
+        if (!kioskPaysFirst_) {
+          QStringList buttons;
+          for (const QJsonValue& b : till.send({{"cmd", "names"}}).value("names").toArray())
+            if (b.toString().startsWith(QLatin1String("journey."))) buttons << b.toString();
+          std::printf("%s, to be paid at the counter, offers no Pay: %s\n", qPrintable(cid), qPrintable(buttons.join(", ")));
         }
         kioskLooked_.insert(cid);  // paid already: at the card machine
         till.click("journey.close");
@@ -935,6 +966,7 @@ class WholeShop : public ::testing::Test {
       }
       return false;
     }, 30000);
+    if (!found && failedStep_.contains(QLatin1String("did not open"))) return false;
     if (!step(found, qPrintable("an order to pay, on " + shownNames(till))) || !step(till.click("journey.button.pay"), "pay") ||
         !step(till.shows("checkoutScreen"), "checkout") || !step(cashNote(till), "cash") ||
         !step(till.shows("saleSummary"), "summary") || !step(till.click("summaryMain"), "done") ||
@@ -996,11 +1028,48 @@ class WholeShop : public ::testing::Test {
       const QStringList keys = toBump(kitchen);
       if (keys.isEmpty()) return;
       const QString key = keys.first();
+      const QString bump = "bump." + key;
       const QString before = kitchen.get("statusChip." + key, "text").toString();
-      if (!kitchen.click("bump." + key)) continue;
-      waitUntil([&] { return !kitchen.has("bump." + key) || kitchen.get("statusChip." + key, "text").toString() != before; },
+      if (!kitchen.shows(bump) || !waitUntil([&] { return kitchen.get(bump, "enabled").toBool(); }, 10000)) continue;
+      // The button names the step it takes ("READY" makes the order ready, and its card leaves the kitchen's view).
+      const bool makesReady = kitchen.send({{"cmd", "get"}, {"name", bump}, {"child", "contentItem"}, {"property", "text"}})
+                                  .value("value")
+                                  .toString() == QLatin1String("READY");
+      const qint64 tappedAt = QDateTime::currentMSecsSinceEpoch();
+      if (!kitchen.send({{"cmd", "click"}, {"name", bump}}).value("ok").toBool()) continue;
+      waitUntil([&] { return !kitchen.has(bump) || kitchen.get("statusChip." + key, "text").toString() != before; },
                 10000);
+      // The tap that made the card ready, for the time the board takes to call it.
+      const bool taken = !kitchen.has(bump) || kitchen.get("statusChip." + key, "text").toString() != before;
+      if (makesReady && taken) readyTappedAt_[key] = tappedAt;
     }
+  }
+
+  // Every text the board's column shows, read through from its top as a person scrolls it (the board makes only
+  // the chips near what is on screen); nullopt when the board does not answer.
+  static std::optional<std::set<QString>> columnTexts(App& board, const char* list) {
+    const QJsonObject answer = board.send({{"cmd", "readList"}, {"name", list}});
+    if (!answer.value("ok").toBool()) {
+      // An empty column shows no list, only its dash.
+      if (!answer.isEmpty() && !board.has(list)) return std::set<QString>{};
+      return std::nullopt;
+    }
+    std::set<QString> out;
+    for (const QJsonValue& t : answer.value("texts").toArray()) out.insert(t.toString());
+    return out;
+  }
+
+  // When the board's screen first showed each number in its ready column, over all its starts: the frames it put
+  // on screen, as its driver wrote them down.
+  std::map<QString, std::vector<qint64>> boardSightings() {
+    std::map<QString, std::vector<qint64>> out;
+    QFile f(device("board").home->path() + "/ready-frames.txt");
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      const QList<QByteArray> parts = line.trimmed().split(' ');
+      if (parts.size() == 2) out[QString::fromUtf8(parts[0])].push_back(parts[1].toLongLong());
+    }
+    return out;
   }
 
   HeldPort hubPort_;  // the hub till's hub listens here, start after start
@@ -1035,6 +1104,7 @@ class WholeShop : public ::testing::Test {
   std::set<QString> tableClients_;  // the client ids of the orders rung at tables
   StandIn* standIn_ = nullptr;  // the cloud, when it is the stand-in
   QString firstHourMemory_;
+  std::map<QString, qint64> readyTappedAt_;  // the kitchen card's key to the epoch ms of the tap that made it ready
 };
 
 TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
@@ -1255,6 +1325,48 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   std::printf("placement to kitchen ticket with the hub till down: p50 %lld ms, p99 %lld ms over %d orders\n",
               static_cast<long long>(percentile(throughStandby, 0.5)),
               static_cast<long long>(percentile(throughStandby, 0.99)), int(throughStandby.size()));
+  // Kitchen bump to board: from the kitchen's tap that made an order ready to the first frame of the board's
+  // screen that shows its number in the ready column. A tap whose number the board showed only after a start
+  // again (the board killed in between) is left out. A figure of the bench, never a check.
+  {
+    std::map<QString, QString> numberOf;  // a kitchen card's key (an id of its order) to the order's number
+    for (const auto& [cid, o] : stored) {
+      for (const QString& id : {cid, o.cloudId, jr::textOr(o.body, {"_id"})})
+        if (!id.isEmpty()) numberOf[id] = digitsOf(o.number);
+    }
+    const auto sightings = boardSightings();
+    std::vector<qint64> toBoard;
+    int acrossRestart = 0, unseen = 0;
+    for (const auto& [key, tappedAt] : readyTappedAt_) {
+      const auto number = numberOf.find(key);
+      if (number == numberOf.end()) {
+        ++unseen;
+        continue;
+      }
+      const auto seen = sightings.find(number->second);
+      std::optional<qint64> first;
+      if (seen != sightings.end())
+        for (const qint64 at : seen->second)
+          if (at >= tappedAt && (!first || at < *first)) first = at;
+      if (!first) {
+        ++unseen;
+        continue;
+      }
+      const bool restarted = std::any_of(killTimes_.begin(), killTimes_.end(), [&](const auto& k) {
+        return k.second == QLatin1String("board") && k.first >= tappedAt && k.first <= *first;
+      });
+      if (restarted) {
+        ++acrossRestart;
+        continue;
+      }
+      toBoard.push_back(*first - tappedAt);
+    }
+    std::sort(toBoard.begin(), toBoard.end());
+    std::printf("bump to board frame: p50 %lld ms, p99 %lld ms over %d orders (%d across a board restart, %d not "
+                "seen after their tap)\n",
+                static_cast<long long>(percentile(toBoard, 0.5)), static_cast<long long>(percentile(toBoard, 0.99)),
+                int(toBoard.size()), acrossRestart, unseen);
+  }
 
   if (qEnvironmentVariableIsSet("TAVRIN_SHOP_DUMP")) {
     const QString folder = qEnvironmentVariable("TAVRIN_SHOP_DUMP");
@@ -1275,28 +1387,44 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
                   qPrintable(o.statuses.join(" -> ")));
   }
 
-  // The board calls every order ready within 10 s of the last change.
+  // The board calls every order ready within 10 s of the last change: each ready number is in its ready column,
+  // read through as a person scrolls it, and no other number is.
   App& board = *device("board").app;
   // (A collected order has left the board: it is in neither column.)
+  QString boardAmiss;
   const auto boardShowsAll = [&] {
+    const auto ready = columnTexts(board, "readyList");
+    const auto preparing = columnTexts(board, "preparingList");
+    if (!ready || !preparing) {
+      boardAmiss = QStringLiteral("the board does not answer");
+      return false;
+    }
+    QStringList missing, extra;
+    std::set<QString> readyNumbers;
     for (const auto& [cid, o] : stored) {
-      const auto shownIn = [&](const char* column) {
-        return board.send({{"cmd", "findText"}, {"text", digitsOf(o.number)}, {"within", column}}).value("found").toBool();
-      };
+      const QString n = digitsOf(o.number);
       if (o.status == QLatin1String("delivered")) {
-        if (shownIn("readyColumn") || shownIn("preparingColumn")) return false;
+        if (ready->count(n) || preparing->count(n)) extra << n + " (collected)";
       } else if (o.status == QLatin1String("received")) {
-        if (shownIn("readyColumn")) return false;
-      } else if (!shownIn("readyColumn")) {
-        return false;
+        if (ready->count(n)) extra << n + " (received)";
+      } else {
+        readyNumbers.insert(n);
+        if (!ready->count(n)) missing << n;
       }
     }
-    return true;
+    for (const QString& n : *ready)
+      if (!readyNumbers.count(n) && !extra.contains(n + " (collected)") && !extra.contains(n + " (received)"))
+        extra << n;
+    boardAmiss = QStringLiteral("ready column without %1; with %2 besides (%3 numbers in it)")
+                     .arg(missing.join(", "), extra.join(", "))
+                     .arg(ready->size());
+    return missing.isEmpty() && extra.isEmpty();
   };
   const bool settled = waitUntil(boardShowsAll, 10000);
   const auto settleMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastChange).count();
-  EXPECT_TRUE(settled) << "the board does not show every ready order; " << logOf("board");
+  EXPECT_TRUE(settled) << "the board does not show every ready order: " << boardAmiss.toStdString() << "; "
+                       << logOf("board");
 
   // The menu screen calls the order made ready last, "READY", with none waiting, within 10 s of the last change
   // (it asks every 10 s, and at once when the hub says the orders changed; the wait allows the answer's way back).
@@ -1437,6 +1565,18 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
 
   QStringList memory;
   for (const auto& d : devices_) memory << QStringLiteral("%1 %2 MiB").arg(d->key).arg(d->app->residentKiB() / 1024);
+  // Any device whose screen was held for seconds: how long, and what it was doing then.
+  QStringList held;
+  for (const auto& d : devices_) {
+    const QString stalls = d->app->stalls();
+    if (stalls.isEmpty()) continue;
+    QStringList heads;
+    for (const QString& line : stalls.split('\n'))
+      if (line.startsWith(QLatin1String("held "))) heads << line.mid(5);
+    held << d->key + ": " + heads.join(", ");
+    std::printf("%s's screen held:\n%s\n", qPrintable(d->key), qPrintable(stalls.right(20000)));
+  }
+  std::printf("held screens: %s\n", held.isEmpty() ? "none" : qPrintable(held.join("; ")));
   std::printf("memory after the first hour: %s\n", qPrintable(firstHourMemory_));
   std::printf("memory: %s\n", qPrintable(memory.join(", ")));
   std::printf("confirmed: %d stored: %d duplicates: %d lost: %d reposted: %d kills: %d printed twice: %d "
