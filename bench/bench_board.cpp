@@ -305,21 +305,24 @@ static void BM_RushOfThreeHundred(benchmark::State& state) {
   int next = 100;
   int sent = 0;
   for (auto _ : state) {
-    // The quiet interval: 60 frames with nothing arriving.
-    gaps.clear();
-    recording = true;
-    waitUntil([&] { return gaps.size() >= 60; }, 10000);
-    quiet.push_back(median(gaps));
-
-    // The rush: 300 orders new to the till in one list, as one read brings them.
+    // The rush: 300 orders new to the till in one list, as one read brings them (parsed before it is handed on,
+    // and made here before the frames are counted, so the making of the orders is not the board's gap).
+    QList<Order> rush = list;
     for (int i = 0; i < 300; ++i) {
       Order o = busyOrder(next + i, now);
       o.createdAt = now;
       o.status = QStringLiteral("accepted");
       for (auto it = o.stationStatus.begin(); it != o.stationStatus.end(); ++it) *it = QStringLiteral("accepted");
-      list << o;
+      rush << o;
     }
     next += 300;
+
+    // The quiet interval: 60 frames with nothing arriving.
+    gaps.clear();
+    recording = true;
+    waitUntil([&] { return gaps.size() >= 60; }, 10000);
+    quiet.push_back(median(gaps));
+    list = std::move(rush);
     gaps.clear();
     QElapsedTimer since;
     since.start();
