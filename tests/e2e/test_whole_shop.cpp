@@ -1292,6 +1292,15 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   }
   // Placement to kitchen: from the moment the till made the order (its client id carries it, in epoch ms) to the
   // last byte of its ticket at the first printer the hub prints on. A figure of the bench, never a check.
+  // An order paid at the card machine before the kitchen sees it (the kiosk's, once the shop takes the money
+  // first) has its id from before the charge: it counts from the moment its device was told the charge went
+  // through, so that the customer's time at the card machine is not taken for the road to the kitchen.
+  std::map<QString, qint64> chargeToldAt;  // by the machine's reference
+  if (standIn_)
+    for (const Json& sale : standIn_->cardSales())
+      if (sale.value("approved", false))
+        if (const qint64 told = jr::textOr(sale, {"toldAt"}).toLongLong(); told > 0)
+          chargeToldAt[jr::textOr(sale, {"ref"})] = told;
   std::vector<qint64> toKitchen, throughStandby;  // the latter: rung while a hub till was down
   if (!cloud_->hubPrinters.isEmpty() && printers_.count(cloud_->hubPrinters.first())) {
     FakeTcpPrinter& first = *printers_.at(cloud_->hubPrinters.first());
@@ -1305,7 +1314,9 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
       printedAt[n] = systemNow - std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow - first.lastByteAt(i)).count();
     }
     for (const auto& [cid, o] : stored) {
-      const qint64 madeAt = cid.section(u'-', 1, 1).toLongLong();
+      qint64 madeAt = cid.section(u'-', 1, 1).toLongLong();
+      if (const auto told = chargeToldAt.find(jr::textOr(o.body, {"cardRef", "paymentRef"})); told != chargeToldAt.end())
+        madeAt = std::max(madeAt, told->second);
       if (const auto it = printedAt.find(digitsOf(o.number)); it != printedAt.end() && madeAt > 0) {
         toKitchen.push_back(it->second - madeAt);
         for (const auto& [from, to] : hubDown_)

@@ -298,6 +298,7 @@ void ShopCloud::loadDevices() {
       sale.approved = k.value("approved", false);
       sale.ref = QString::fromStdString(k.value("ref", std::string()));
       sale.time = QString::fromStdString(k.value("time", std::string()));
+      sale.toldAt = QString::fromStdString(k.value("toldAt", std::string()));
       sales_.push_back(std::move(sale));
     }
   }
@@ -645,8 +646,13 @@ ShopCloud::Answer ShopCloud::terminalSale(int device, const Json& body) {
 }
 
 ShopCloud::Answer ShopCloud::terminalStatus(int device, const QString& at) {
-  for (const Sale& s : sales_) {
+  for (Sale& s : sales_) {
     if (s.at != at || s.device != device) continue;
+    // The moment the device learnt the outcome: what it does with the sale starts from here.
+    if (s.toldAt.isEmpty()) {
+      s.toldAt = QString::number(QDateTime::currentMSecsSinceEpoch());
+      saveSales();
+    }
     Json out{{"finished", true},
              {"ok", s.approved},
              {"result", s.approved ? "SUCCESSFUL" : "DECLINED"},
@@ -673,7 +679,8 @@ void ShopCloud::saveSales() {
                         {"reference", u8(s.reference)},
                         {"approved", s.approved},
                         {"ref", u8(s.ref)},
-                        {"time", u8(s.time)}});
+                        {"time", u8(s.time)},
+                        {"toldAt", u8(s.toldAt)}});
   QSaveFile f(QDir(folder_).filePath(QStringLiteral("card-sales.json")));
   if (f.open(QIODevice::WriteOnly)) {
     f.write(QByteArray::fromStdString(list.dump(2)));

@@ -227,6 +227,7 @@ class ShopCloud : public QObject {
     bool approved = false;
     QString ref;
     QString time;
+    QString toldAt;  // when the device that asked was first told the sale's outcome, epoch ms ("" before that)
   };
   std::vector<Sale> sales_;
   QSet<QString> unknownSaid_;
