@@ -136,6 +136,18 @@ class FeedHosting : public FeedTest {
   ScriptedCloud actingCloud;
   lan::LanRegistry actingRegistry;
   std::unique_ptr<lan::LanHub> acting;
+  // The shop's acting hub, on another till: a hub of its own on 127.0.0.1 that prints nothing.
+  void startActingHub() {
+    lan::LanHub::Settings s;
+    s.room.wsPort = 0;
+    s.room.listenAddress = QHostAddress::LocalHost;
+    s.room.beaconTargets = QStringList{};
+    acting = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/acting",
+                                           [](const QString&) {}, nullptr, nullptr,
+                                           std::vector<lan_printer::StationPrinter>{}, actingCloud, clock,
+                                           &actingRegistry, s);
+    await(acting->start());
+  }
 };
 
 TEST_F(FeedHosting, AHostingTillRunsTheHubFollowsItOnLoopbackAndTellsTheCloud) {
@@ -363,15 +375,7 @@ TEST_F(FeedHosting, StoredQueuesAndMirrorsThatDoNotReadGiveTheirDefaults) {
 
 TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) {
   withKitchenPrinter = false;
-  lan::LanHub::Settings s;
-  s.room.wsPort = 0;
-  s.room.listenAddress = QHostAddress::LocalHost;
-  s.room.beaconTargets = QStringList{};
-  acting = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/acting",
-                                         [](const QString&) {}, nullptr, nullptr,
-                                         std::vector<lan_printer::StationPrinter>{}, actingCloud, clock,
-                                         &actingRegistry, s);
-  await(acting->start());
+  startActingHub();
   const int actingPort = acting->port();
   pairHosting(actingPort);
   start();
@@ -424,15 +428,7 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
 TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAfterIt) {
   withKitchenPrinter = false;
   feedOptions.hubTimings.failedRedialMs = 100;
-  lan::LanHub::Settings s;
-  s.room.wsPort = 0;
-  s.room.listenAddress = QHostAddress::LocalHost;
-  s.room.beaconTargets = QStringList{};
-  acting = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/acting",
-                                         [](const QString&) {}, nullptr, nullptr,
-                                         std::vector<lan_printer::StationPrinter>{}, actingCloud, clock,
-                                         &actingRegistry, s);
-  await(acting->start());
+  startActingHub();
   const QString actingAddress = QString("ws://127.0.0.1:%1").arg(acting->port());
   pairHosting(acting->port());
   start();

@@ -12,7 +12,7 @@
 
 #include "lan/fake_hub.h"
 #include "support/fake_http_server.h"
-#include "support/killed_host.h"
+#include "support/rung_host.h"
 #include "support/test_env.h"
 
 #include <QRandomGenerator>
@@ -41,7 +41,7 @@ class Host : public KilledHost {
  public:
   Host(const QString& folder, const QString& cloud, quint32 seed, bool drain, std::set<QString>& placed,
        std::set<QString>& paid)
-      : KilledHost(QStringLiteral(TAVRIN_KIOSK_HOST), arguments(folder, cloud, seed, drain),
+      : KilledHost(QStringLiteral(TAVRIN_KIOSK_HOST), killedHostArguments(folder, cloud, seed, drain),
                    [this](const QString& line) { read(line); }, withoutScreen()),
         placed_(placed),
         paid_(paid) {}
@@ -50,11 +50,6 @@ class Host : public KilledHost {
   int placedHere = 0;
 
  private:
-  static QStringList arguments(const QString& folder, const QString& cloud, quint32 seed, bool drain) {
-    QStringList args{"--data", folder, "--cloud", cloud, "--seed", QString::number(seed)};
-    if (drain) args << "--drain";
-    return args;
-  }
   void read(const QString& line) {
     if (line == "READY") ready = true;
     else if (line == "IDLE") idle = true;

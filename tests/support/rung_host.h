@@ -13,23 +13,26 @@
 
 namespace tavrin::test {
 
+// The arguments every headless host of a kill test takes: its folder, the cloud's address, the seed of its moments,
+// and whether it only sends what it holds.
+inline QStringList killedHostArguments(const QString& folder, const QString& cloud, quint32 seed, bool drain) {
+  QStringList args{"--data", folder, "--cloud", cloud, "--seed", QString::number(seed)};
+  if (drain) args << "--drain";
+  return args;
+}
+
 class RungHost : public KilledHost {
  public:
   RungHost(const QString& program, const QString& folder, const QString& cloud, quint32 seed, bool drain,
            std::set<QString>& rung)
-      : KilledHost(program, arguments(folder, cloud, seed, drain), [this](const QString& line) { read(line); },
-                   withoutScreen()),
+      : KilledHost(program, killedHostArguments(folder, cloud, seed, drain),
+                   [this](const QString& line) { read(line); }, withoutScreen()),
         rung_(rung) {}
   bool ready = false;
   bool idle = false;
   int rungHere = 0;
 
  private:
-  static QStringList arguments(const QString& folder, const QString& cloud, quint32 seed, bool drain) {
-    QStringList args{"--data", folder, "--cloud", cloud, "--seed", QString::number(seed)};
-    if (drain) args << "--drain";
-    return args;
-  }
   void read(const QString& line) {
     if (line == "READY") ready = true;
     else if (line == "IDLE") idle = true;
