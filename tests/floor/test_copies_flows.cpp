@@ -81,7 +81,10 @@ TEST_P(CopiesFlow, ACopyCountsAsPrintedOnlyWhenAPrinterAtTheCounterTookIt) {
 
   if (c.printed) {
     EXPECT_EQ(logged("Customer copy printed"), 1);
-    // The round's kitchen ticket went to the till's one printer as well (no printer serves the kitchen).
+    // The round's kitchen ticket went to the till's one printer as well (no printer serves the kitchen); it may
+    // land there after the copy.
+    EXPECT_TRUE(waitUntil([&] { return counter.jobs().size() >= 2; }));
+    ASSERT_TRUE(counter.settle());
     EXPECT_EQ(counter.jobs().size(), 2);
     EXPECT_TRUE(waitUntil([&] { return marked().contains("S1"); })) << "the hub is told of the receipt";
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
