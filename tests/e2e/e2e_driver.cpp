@@ -43,10 +43,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -401,14 +402,24 @@ class Driver : public QObject {
   QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-// A watch of the user-interface thread from a thread of its own: the event loop is asked to note the time every
-// 100 ms; when it has not for longer than the limit, what that thread is doing is written down, once per hold.
-class StallWatch {
+// A watch of the user-interface thread from a thread of its own: that thread's event loop beats every 100 ms, and
+// the watch waits for each beat; when none comes within the limit, what the thread is doing is written down, once
+// per hold.
+class StallWatch : public QObject {
  public:
   StallWatch(QString file, int limitMs) : file_(file.toStdString()), limitMs_(limitMs) {
-    alive_ = now();
-    thread_ = std::thread([this] { watch(); });
-    thread_.detach();  // lives as long as the process
+    lastBeat_ = now();
+    beat_.setInterval(100);
+    QObject::connect(&beat_, &QTimer::timeout, this, [this] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++beats_;
+        lastBeat_ = now();
+      }
+      beaten_.notify_one();
+    });
+    beat_.start();
+    std::thread([this] { watch(); }).detach();  // lives as long as the process
   }
 
  private:
@@ -417,41 +428,39 @@ class StallWatch {
         .count();
   }
   void watch() {
-    bool reported = false;
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!asked_.exchange(true))
-        QMetaObject::invokeMethod(qApp, [this] {
-          alive_ = now();
-          asked_ = false;
-        }, Qt::QueuedConnection);
-      const qint64 held = now() - alive_;
-      if (held <= limitMs_) {
-        reported = false;
-        continue;
-      }
-      if (reported) continue;
-      reported = true;
-      const std::string head = "held " + std::to_string(held) + " ms at " +
-                               QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString() + "\n";
-      if (FILE* f = std::fopen(file_.c_str(), "a")) {
-        std::fputs(head.c_str(), f);
-        std::fclose(f);
-      }
-      const std::string gdb = "gdb -p " + std::to_string(getpid()) +
-                              " -batch -ex 'thread 1' -ex 'bt 40' >>'" + file_ + "' 2>/dev/null </dev/null";
-      if (++stacks_ <= 3 && std::system("command -v gdb >/dev/null 2>&1") == 0 && std::system(gdb.c_str()) != 0) {
-        // (No stack then: the hold is written down all the same.)
-      }
+      const quint64 seen = beats_;
+      if (beaten_.wait_for(lock, std::chrono::milliseconds(limitMs_), [&] { return beats_ != seen; })) continue;
+      const qint64 held = now() - lastBeat_;
+      lock.unlock();
+      report(held);
+      lock.lock();
+      beaten_.wait(lock, [&] { return beats_ != seen; });  // the same hold is written down once
+    }
+  }
+  void report(qint64 held) {
+    const std::string head = "held " + std::to_string(held) + " ms at " +
+                             QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString() + "\n";
+    if (FILE* f = std::fopen(file_.c_str(), "a")) {
+      std::fputs(head.c_str(), f);
+      std::fclose(f);
+    }
+    const std::string gdb = "gdb -p " + std::to_string(getpid()) +
+                            " -batch -ex 'thread 1' -ex 'bt 40' >>'" + file_ + "' 2>/dev/null </dev/null";
+    if (++stacks_ <= 3 && std::system("command -v gdb >/dev/null 2>&1") == 0 && std::system(gdb.c_str()) != 0) {
+      // (No stack then: the hold is written down all the same.)
     }
   }
 
   std::string file_;
   int limitMs_;
-  std::atomic<qint64> alive_{0};
-  std::atomic<bool> asked_{false};
+  QTimer beat_;
+  std::mutex mutex_;
+  std::condition_variable beaten_;
+  quint64 beats_ = 0;
+  qint64 lastBeat_ = 0;
   int stacks_ = 0;  // the stacks written so far
-  std::thread thread_;
 };
 
 // The driver listens at a port of its own choosing and writes it to the file named in TAVRIN_E2E_PORT_FILE.
