@@ -147,10 +147,15 @@ bool HubDay::bookPaymentOf(const QString& id, const Json& payload, const QString
   if (!ownCardPayment(payload)) return false;
   const std::int64_t now = clock_.nowMs();
   // One booking per payment: a payment some till has already told the hub of is not booked again.
-  QSet<QString> booked;
-  for (const Json& t : store_.takings(now - kDayMs, now + kDayMs))
-    if (const QString ref = jr::textOr(t, {"providerRef"}); !ref.isEmpty()) booked.insert(ref);
+  QSet<QString> booked = bookedReferences(now - kDayMs, now + kDayMs);
   return bookPaymentOf(id, payload, from, now, booked);
+}
+
+QSet<QString> HubDay::bookedReferences(std::int64_t fromMs, std::int64_t toMs) const {
+  QSet<QString> booked;
+  for (const Json& t : store_.takings(fromMs, toMs))
+    if (const QString ref = jr::textOr(t, {"providerRef"}); !ref.isEmpty()) booked.insert(ref);
+  return booked;
 }
 
 bool HubDay::bookPaymentOf(const QString& id, const Json& payload, const QString& from, std::int64_t atMs,
@@ -201,9 +206,7 @@ void HubDay::bookListedPayments(const std::vector<std::shared_ptr<Json>>& list) 
   try {
     store_.inOne([&] {
       any = false;
-      QSet<QString> booked;
-      for (const Json& t : store_.takings(start - kDayMs, start + 2 * kDayMs))
-        if (const QString ref = jr::textOr(t, {"providerRef"}); !ref.isEmpty()) booked.insert(ref);
+      QSet<QString> booked = bookedReferences(start - kDayMs, start + 2 * kDayMs);
       for (const auto& [id, order] : fresh) {
         const QString from = jr::textOr(*order, {"deviceName", "source"});
         const std::int64_t at = jr::time(*order, {"createdAt"})->toMSecsSinceEpoch();

@@ -131,6 +131,8 @@ class HubDay {
   // to date) instead of a read of the day book.
   bool bookPaymentOf(const QString& id, const Json& payload, const QString& from, std::int64_t atMs,
                      QSet<QString>& booked);
+  // The card payments' provider references the day book holds between two moments.
+  QSet<QString> bookedReferences(std::int64_t fromMs, std::int64_t toMs) const;
   // The orders of a list the hub till's feed published that reached the records without the hub (sent while it
   // was away) and were paid at their screen's own card machine: each payment is booked once, as if the hub had
   // taken the order, so that the day's takings hold it.
