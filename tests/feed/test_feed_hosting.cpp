@@ -441,8 +441,13 @@ TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAf
   // The acting hub numbered an order 130: a number this till's hub does not give again.
   Json numbered = payload(2.5, "a");
   numbered["callout"] = "130";
-  acting->tellPeerHubs(Json{{"type", "mirror"}, {"clientOrderId", "a"}, {"payload", numbered}});
-  ASSERT_TRUE(waitUntil([&] { return feed->mirrored().contains("a"); }));
+  // Told until the standby has it: the acting hub counts the standby's link among its peer hubs only once it has
+  // read its hello, which a slow run may not have done yet.
+  ASSERT_TRUE(waitUntil([&] {
+    if (feed->mirrored().contains("a")) return true;
+    acting->tellPeerHubs(Json{{"type", "mirror"}, {"clientOrderId", "a"}, {"payload", numbered}});
+    return false;
+  }));
 
   // The acting hub goes: the till's link falls back to its own hub.
   await(acting->stop());
