@@ -81,6 +81,8 @@ struct CheckoutCore {
   QString customText = QStringLiteral("10");  // the custom amount field
   QString scanBuffer;
   std::optional<CheckoutResult> result;
+  // The sale booked while its summary still shows (a card charge that settled the bill): handed back as it closes.
+  std::optional<CheckoutResult> booked;
   // Ids of payments in flight kept in the pending file (cash under the summary, approved card sales on the
   // machine): dropped once the sale is booked.
   QStringList inFlight;
@@ -197,6 +199,13 @@ class Finisher {
  public:
   explicit Finisher(CheckoutCore& c) : c_(c) {}
   void finish();
+  // Books the sale at once when a card charge has just settled the bill: the sale ends that way whatever its summary
+  // answers, so it is on disk (with what the opener keeps with it) before the summary shows, and a till stopped
+  // while the summary is open starts again with the sale and its order. Nothing is booked ahead while the summary
+  // may still change the sale (change to keep as a tip) or while the bill is not settled.
+  void bookAhead(double change);
+  // The result as the summary leaves it.
+  void keepSummarysChoices(CheckoutResult& r) const;
   void popKeepOpen();
   // `tip` is the tip taken with the share, outside `amount`.
   void shareTaken(const QString& method, double amount, std::optional<int> person = std::nullopt,
@@ -211,6 +220,8 @@ class Finisher {
   std::vector<Json> hubPayments(const QList<Leg>& taken, const QString& at) const;
 
  private:
+  // Books the sale as the bill stands (the day book row, the hub's takings, what goes with the sale); its result.
+  CheckoutResult book();
   CheckoutCore& c_;
 };
 

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <utility>
 
 namespace tavrin::checkout {
 
@@ -179,6 +180,25 @@ std::vector<Json> Finisher::hubPayments(const QList<Leg>& taken, const QString& 
 void Finisher::finish() {
   if (c_.finished || !*c_.alive) return;
   c_.finished = true;
+  CheckoutResult r = c_.booked ? *std::exchange(c_.booked, std::nullopt) : book();
+  keepSummarysChoices(r);
+  c_.close(std::move(r));
+}
+
+void Finisher::keepSummarysChoices(CheckoutResult& r) const {
+  // What the staff did on the summary goes with the result, booked ahead or not: the receipt asked for and the
+  // papers printed meanwhile.
+  r.printReceipt = c_.receiptAsked;
+  r.papers = c_.bill.s.papers;
+}
+
+void Finisher::bookAhead(double change) {
+  if (c_.finished || c_.booked || !*c_.alive) return;
+  if (c_.bill.remainingBalance() > 0.005 || change > 0.004) return;
+  c_.booked = book();
+}
+
+CheckoutResult Finisher::book() {
   const Bill& b = c_.bill;
   const QString table = c_.table();
   const bool partial = b.paidTotal() > 0.001 && b.remainingBalance() > 0.001;
@@ -241,7 +261,7 @@ void Finisher::finish() {
     }
   }
   r.rowsKept = c_.sv.book.record(std::move(sale));
-  c_.close(std::move(r));
+  return r;
 }
 
 void Finisher::popKeepOpen() {

@@ -89,6 +89,7 @@ QCoro::Task<> Splits::payPortion(int key, double amount, double handed, std::opt
   c_.bill.noteLeg(QStringLiteral("share"), *tender, amount, change,
                   QStringLiteral("Person ") + QString::number(person) + QStringLiteral(" share"));
   c_.finisher->shareTaken(*tender, amount, person, {}, tip);
+  if (*tender == kCard) c_.finisher->bookAhead(change);
   const bool confirmed = co_await c_.scope(c_.papers->showSummary(change));
   Q_UNUSED(confirmed);
   if (c_.bill.remainingBalance() <= 0.005) c_.finisher->finish();
@@ -130,6 +131,7 @@ QCoro::Task<> Splits::paySelected(QString tender, double handed) {
   c_.bill.noteLeg(QStringLiteral("plates"), *method, share, change, {}, plates);
   c_.finisher->shareTaken(*method, share, std::nullopt, plates, tip);
   if (st.allowance) c_.discounts->keepTableDiscount();
+  if (*method == kCard) c_.finisher->bookAhead(change);
   const bool confirmed = co_await c_.scope(c_.papers->showSummary(change));
   Q_UNUSED(confirmed);
   const Bill& b = c_.bill;
@@ -165,6 +167,7 @@ QCoro::Task<> Splits::partPayment(QString tender, double amount) {
     c_.bill.noteLeg(QStringLiteral("plates"), tender, amount, 0, {}, plates);
     c_.finisher->shareTaken(tender, amount, std::nullopt, plates);
     if (s.allowance) c_.discounts->keepTableDiscount();
+    if (tender == kCard) c_.finisher->bookAhead(0);
     const bool confirmed = co_await c_.scope(c_.papers->showSummary(0));
     Q_UNUSED(confirmed);
     if (c_.bill.allPricedPlatesPaid() || c_.bill.remainingBalance() <= 0.005) c_.finisher->finish();
@@ -192,6 +195,7 @@ QCoro::Task<> Splits::takePartial(QString tender, double amount, double tip) {
   c_.changed();
   c_.bill.noteLeg(QStringLiteral("part"), tender, amount, 0, QStringLiteral("Part payment"));
   c_.finisher->shareTaken(tender, amount, std::nullopt, {}, tip);
+  if (tender == kCard) c_.finisher->bookAhead(0);
   const bool confirmed = co_await c_.scope(c_.papers->showSummary(0));
   Q_UNUSED(confirmed);
   if (c_.bill.remainingBalance() <= 0.005) c_.finisher->finish();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tavrin::checkout {
 
@@ -124,6 +125,14 @@ CheckoutState::CheckoutState(CheckoutInputs inputs, CheckoutServices services, Q
 
 CheckoutState::~CheckoutState() {
   CheckoutCore& c = *core_;
+  // A sale booked while its summary showed is the opener's still: it is handed back, as the summary would have.
+  if (c.booked && !c.finished) {
+    c.finished = true;
+    c.result = std::exchange(c.booked, std::nullopt);
+    c.finisher->keepSummarysChoices(*c.result);
+    closedFlag_ = true;
+    Q_EMIT closedChanged();
+  }
   *c.alive = false;
   c.scope.close();
   // Every flow waiting on a dialog goes on, sees that the screen has gone, and ends.

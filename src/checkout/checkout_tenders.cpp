@@ -118,6 +118,7 @@ QCoro::Task<> Tenders::chargeWhole(std::optional<QString> preset) {
     c_.inFlight << *cashId;
   }
   const double change = c_.bill.s.change;
+  if (!cashId) c_.finisher->bookAhead(change);
   const bool confirmed = co_await c_.scope(c_.papers->showSummary(change));
   if (confirmed || !cashId) {
     // A card that was charged is finished all the same.

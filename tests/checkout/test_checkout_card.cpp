@@ -250,3 +250,113 @@ TEST_F(CardTest, TheReaderIsNeverTriedWithoutItsTenderAndNeverReadyWithIt) {
   EXPECT_EQ(machine.sales.size(), 1u);                        // so the machine took it
   EXPECT_TRUE(await(ledger().all()).empty());
 }
+
+// A card that settles the bill ends as the sale whatever its summary answers: the sale, its hub payment and what
+// the opener keeps with it (the order it becomes) are on disk before the summary shows, so a till stopped while the
+// summary is open starts again with them. Then, whatever the staff do on the summary (or when the screen goes from
+// under it), the opener is handed that one sale, booked once, with the receipt asked for on the summary.
+TEST_F(CardTest, ACardThatSettlesTheBillIsBookedWithItsOrderBeforeTheSummaryShows) {
+  struct Case {
+    const char* name;
+    QString action;      // what is done with the last summary: "confirm", "back", "close", "wait" (left to close by
+                         // itself), "gone" (the screen goes while it shows)
+    double cashFirst;    // a part payment in cash before the card
+    bool bookedAtShow;   // the sale is on disk as the summary shows
+    bool receipt;        // the result asks for the receipt
+  };
+  const Case cases[] = {
+      {"confirmed", QStringLiteral("confirm"), 0, true, false},
+      {"gone back from", QStringLiteral("back"), 0, true, false},
+      {"closed", QStringLiteral("close"), 0, true, false},
+      {"left to close by itself", QStringLiteral("wait"), 0, true, false},
+      {"the screen goes while it shows", QStringLiteral("gone"), 0, true, false},
+      {"part paid in cash, confirmed with its receipt", QStringLiteral("confirm"), 5, true, true},
+      {"part paid in cash, the screen goes", QStringLiteral("gone"), 5, true, false},
+  };
+  connectHub();
+  std::size_t charges = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t salesBefore = sales().size();
+    const std::size_t takenBefore = taken().size();
+    std::vector<std::pair<std::size_t, std::size_t>> atShow;  // (sales, order rows) as each summary shows
+    asker.onShow = [&](const QString& kind, QObject* live) {
+      if (kind != QLatin1String("summary")) return;
+      atShow.emplace_back(sales().size() - salesBefore, store().pending(QStringLiteral("order")).size());
+      // A summary that must stay while the screen goes is held.
+      if (c.action == QLatin1String("gone")) qobject_cast<checkout::SaleSummary*>(live)->hold();
+    };
+    asker.summaries.clear();
+    if (c.cashFirst > 0) asker.summaries.push_back(QStringLiteral("confirm"));
+    asker.summaries.push_back(c.action == QLatin1String("gone") ? QStringLiteral("wait") : c.action);
+    asker.summaryObjects.clear();
+
+    CheckoutInputs in;
+    in.lines = {billLine(QStringLiteral("Dinner"), 12.50)};
+    in.title = QStringLiteral("Checkout");
+    in.currency = QStringLiteral("GBP");
+    int made = 0;
+    in.rowsWithSale = [&made](const CheckoutResult& r) {
+      ++made;
+      return std::vector<checkout::RowWithSale>{checkout::RowWithSale{
+          QStringLiteral("order"), QStringLiteral("pos-") + r.saleRef, Json{{"saleRef", jr::ss(r.saleRef)}}}};
+    };
+    state = std::make_unique<CheckoutState>(in, cardServices());
+    std::optional<std::optional<CheckoutResult>> handed;
+    auto opener = [](CheckoutState& s, std::optional<std::optional<CheckoutResult>>& out) -> QCoro::Task<> {
+      out = co_await s.result();
+    };
+    QCoro::Task<> waiting = opener(*state, handed);
+    state->shown();
+    if (c.cashFirst > 0) {
+      state->press(QStringLiteral("5"));
+      state->cashKey();
+      ASSERT_TRUE(waitUntil([&] { return atShow.size() == 1 && asker.hidden.count(QStringLiteral("summary")) > 0; }));
+    }
+    asker.hidden.clear();
+    state->cardKey();
+    const std::size_t last = c.cashFirst > 0 ? 1 : 0;
+    ASSERT_TRUE(waitUntil([&] { return atShow.size() == last + 1; }));
+    if (c.action == QLatin1String("gone")) state.reset();
+    ASSERT_TRUE(waitUntil([&] { return handed.has_value(); }));
+    ++charges;
+
+    EXPECT_EQ(atShow[last].first, c.bookedAtShow ? 1u : 0u) << "the sale was not on disk as its summary showed";
+    ASSERT_TRUE(*handed) << "the opener was not handed the sale";
+    const CheckoutResult& r = **handed;
+    EXPECT_FALSE(r.partial);
+    EXPECT_TRUE(r.rowsKept);
+    EXPECT_EQ(r.printReceipt, c.receipt);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(sales().size(), salesBefore + 1);
+    int orders = 0;
+    for (const Json& row : store().pending(QStringLiteral("order")))
+      if (jr::textOr(row, {"saleRef"}) == r.saleRef) ++orders;
+    EXPECT_EQ(orders, 1);
+    EXPECT_EQ(machine.sales.size(), charges) << "the card was charged again";
+    ASSERT_TRUE(waitUntil([&] { return taken().size() >= takenBefore + 1 + (c.cashFirst > 0 ? 1 : 0); }));
+    int cards = 0;
+    for (std::size_t i = takenBefore; i < taken().size(); ++i)
+      if (jr::textOr(taken()[i], {"method"}) == QLatin1String("card")) ++cards;
+    EXPECT_EQ(cards, 1);
+    ASSERT_TRUE(waitUntil([this] { return pendingIds().isEmpty(); }));
+    state.reset();
+  }
+}
+
+// A cash payment under its summary is the summary's to take or give back: nothing is booked before it answers.
+TEST_F(CardTest, CashUnderItsSummaryIsBookedOnlyOnceConfirmed) {
+  std::size_t atShow = 99;
+  asker.onShow = [&](const QString& kind, QObject*) {
+    if (kind == QLatin1String("summary")) atShow = sales().size();
+  };
+  asker.summaries = {QStringLiteral("back")};
+  CheckoutState& s = openCard(12.50);
+  asker.answers[QStringLiteral("cash")].push_back(QVariant(20.0));
+  s.cashKey();
+  ASSERT_TRUE(waitUntil([this] { return asker.hidden.contains(QStringLiteral("summary")); }));
+  ASSERT_TRUE(waitUntil([this] { return pendingIds().isEmpty(); }));
+  EXPECT_EQ(atShow, 0u);
+  EXPECT_FALSE(s.closed());
+  EXPECT_TRUE(sales().empty());
+}

@@ -3,8 +3,10 @@
 // sale reaches the machine, while the machine is being asked how it is getting on, just after the sale finished),
 // then started again on the same folder, where it first settles what the crash interrupted. At the end every
 // approved sale must be in the hub's takings under exactly one payment id, and nothing the machine did not approve
-// may be there; and every sale in the till's day book has the order row kept with it, once, and no order row is
-// there without its sale.
+// may be there; every sale in the till's day book has the order row kept with it, once, and no order row is
+// there without its sale; and every approved charge has its one order.
+//
+// A till killed while the summary of an approved card shows is checked on its own, the same way.
 //
 // TAVRIN_CHECKOUT_KILLS sets the number of kills (20 by default); bench/checkout_kill_bench.sh runs 100.
 
@@ -44,12 +46,13 @@ class CheckoutDurability : public ::testing::Test {
   }
 
   // Starts the till; its lines wait in `out` for lineWith.
-  void start(std::unique_ptr<KilledHost>& till, int sales) {
+  void start(std::unique_ptr<KilledHost>& till, int sales, QStringList more = {}) {
     out.clear();
     till = std::make_unique<KilledHost>(
         QStringLiteral(TAVRIN_CHECKOUT_HOST),
         QStringList{"--data", dir.filePath("till"), "--cloud", cloud.baseUrl(), "--hub", hub.url(), "--sales",
-                    QString::number(sales)},
+                    QString::number(sales)} +
+            more,
         [this](const QString& line) { out.push_back(line); });
     ASSERT_TRUE(till->started(5000));
   }
@@ -72,6 +75,74 @@ class CheckoutDurability : public ::testing::Test {
     std::string text;
     for (const QString& line : out) text += line.toStdString() + "\n";
     return text;
+  }
+
+  // What the fakes and the till's folder hold at the end, each fault added as a failure.
+  struct Figures {
+    int approved = 0, booked = 0, duplicates = 0, lost = 0, wrong = 0, sales = 0, unmatched = 0, orderless = 0;
+  };
+  Figures settle() {
+    std::map<QString, std::set<QString>> bookedUnder;  // the machine's reference → the hub's payment ids
+    for (const Json& p : book.takings) bookedUnder[jr::textOr(p, {"providerRef"})].insert(jr::textOr(p, {"id"}));
+    Figures f;
+    std::set<QString> approvedRefs;
+    for (const TerminalSaleRecord& s : machine.sales) {
+      if (!s.finished || !s.approved) continue;
+      ++f.approved;
+      approvedRefs.insert(s.ref);
+      const auto it = bookedUnder.find(s.ref);
+      const std::size_t n = it == bookedUnder.end() ? 0 : it->second.size();
+      if (n == 0) {
+        ++f.lost;
+        ADD_FAILURE() << "the approved sale " << s.ref.toStdString() << " is not in the hub's takings";
+      } else {
+        ++f.booked;
+      }
+      if (n > 1) {
+        ++f.duplicates;
+        ADD_FAILURE() << "the approved sale " << s.ref.toStdString() << " is booked " << n << " times";
+      }
+    }
+    for (const auto& [ref, ids] : bookedUnder)
+      if (!approvedRefs.count(ref)) {
+        ++f.wrong;
+        ADD_FAILURE() << "payments " << ref.toStdString() << " that the machine did not approve were booked";
+      }
+
+    // The day book's sales and the order rows kept with them, one for one; and every approved charge is a sale with
+    // one order: a customer who paid by card is never left without the order they paid for.
+    std::map<QString, int> ordersOf;      // sale reference → order rows
+    std::map<QString, int> ordersOfCard;  // the machine's reference → order rows
+    {
+      SQLite::Database db(dir.filePath("till/tavrin.db").toStdString(), SQLite::OPEN_READONLY);
+      SQLite::Statement rows(db, "SELECT json FROM queue WHERE kind = 'order'");
+      while (rows.executeStep()) {
+        const Json order = jr::parse(rows.getColumn(0).getString()).value_or(Json::object());
+        ++ordersOf[jr::textOr(order, {"saleRef"})];
+        ++ordersOfCard[jr::textOr(order, {"cardRef"})];
+      }
+      SQLite::Statement booked(db, "SELECT ref FROM sales");
+      while (booked.executeStep()) {
+        ++f.sales;
+        const QString ref = QString::fromStdString(booked.getColumn(0).getString());
+        const int n = ordersOf[ref];
+        if (n != 1) {
+          ++f.unmatched;
+          ADD_FAILURE() << "the sale " << ref.toStdString() << " has " << n << " order rows";
+        }
+        ordersOf.erase(ref);
+      }
+    }
+    for (const auto& [ref, n] : ordersOf) {
+      ++f.unmatched;
+      ADD_FAILURE() << n << " order rows of " << ref.toStdString() << ", a sale the day book does not hold";
+    }
+    for (const QString& ref : approvedRefs)
+      if (const int n = ordersOfCard[ref]; n != 1) {
+        ++f.orderless;
+        ADD_FAILURE() << "the approved charge " << ref.toStdString() << " has " << n << " orders";
+      }
+    return f;
   }
 
   QTemporaryDir dir;
@@ -116,63 +187,34 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
   ASSERT_TRUE(lineWith(*last, "DONE", 60000));
   ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
 
-  std::map<QString, std::set<QString>> bookedUnder;  // the machine's reference → the hub's payment ids
-  for (const Json& p : book.takings) bookedUnder[jr::textOr(p, {"providerRef"})].insert(jr::textOr(p, {"id"}));
-  int approved = 0, booked = 0, duplicates = 0, lost = 0, wrong = 0;
-  std::set<QString> approvedRefs;
-  for (const TerminalSaleRecord& s : machine.sales) {
-    if (!s.finished || !s.approved) continue;
-    ++approved;
-    approvedRefs.insert(s.ref);
-    const auto it = bookedUnder.find(s.ref);
-    const std::size_t n = it == bookedUnder.end() ? 0 : it->second.size();
-    if (n == 0) {
-      ++lost;
-      ADD_FAILURE() << "the approved sale " << s.ref.toStdString() << " is not in the hub's takings";
-    } else {
-      ++booked;
-    }
-    if (n > 1) {
-      ++duplicates;
-      ADD_FAILURE() << "the approved sale " << s.ref.toStdString() << " is booked " << n << " times";
-    }
-  }
-  for (const auto& [ref, ids] : bookedUnder)
-    if (!approvedRefs.count(ref)) {
-      ++wrong;
-      ADD_FAILURE() << "payments " << ref.toStdString() << " that the machine did not approve were booked";
-    }
-  EXPECT_GT(approved, kills / 2);
+  const Figures f = settle();
+  EXPECT_GT(f.approved, kills / 2);
+  std::cout << "kills: " << kills << ", approved: " << f.approved << ", booked: " << f.booked
+            << ", duplicates: " << f.duplicates << ", lost: " << f.lost << ", booked without approval: " << f.wrong
+            << ", sales in the day book: " << f.sales << ", without their order or with it twice: " << f.unmatched
+            << ", approved charges without one order: " << f.orderless << std::endl;
+}
 
-  // The day book's sales and the order rows kept with them, one for one.
-  std::map<QString, int> ordersOf;  // sale reference → order rows
-  int sales = 0, unmatched = 0;
-  {
-    SQLite::Database db(dir.filePath("till/tavrin.db").toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement rows(db, "SELECT json FROM queue WHERE kind = 'order'");
-    while (rows.executeStep())
-      ++ordersOf[jr::textOr(jr::parse(rows.getColumn(0).getString()).value_or(Json::object()), {"saleRef"})];
-    SQLite::Statement booked(db, "SELECT ref FROM sales");
-    while (booked.executeStep()) {
-      ++sales;
-      const QString ref = QString::fromStdString(booked.getColumn(0).getString());
-      const int n = ordersOf[ref];
-      if (n != 1) {
-        ++unmatched;
-        ADD_FAILURE() << "the sale " << ref.toStdString() << " has " << n << " order rows";
-      }
-      ordersOf.erase(ref);
-    }
+// A till killed while the summary of an approved card shows (the money taken, the staff not yet done with the
+// summary) starts again with that sale booked once and its one order, and charges nothing again.
+TEST_F(CheckoutDurability, ATillKilledWhileTheSummaryShowsKeepsTheSaleAndItsOrder) {
+  for (int round = 0; round < 3; ++round) {
+    std::unique_ptr<KilledHost> till;
+    start(till, 1, {QStringLiteral("--hold-summary")});
+    ASSERT_TRUE(lineWith(*till, "RECOVERED"));
+    ASSERT_TRUE(lineWith(*till, "SUMMARY")) << "no summary showed: " << unread();
+    till->kill();
+    ASSERT_TRUE(waitUntil([&] { return till->ended(); }, 5000));
   }
-  for (const auto& [ref, n] : ordersOf) {
-    ++unmatched;
-    ADD_FAILURE() << n << " order rows of " << ref.toStdString() << ", a sale the day book does not hold";
-  }
+  std::unique_ptr<KilledHost> last;
+  start(last, 0);
+  ASSERT_TRUE(lineWith(*last, "DONE", 60000));
+  ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
 
-  std::cout << "kills: " << kills << ", approved: " << approved << ", booked: " << booked
-            << ", duplicates: " << duplicates << ", lost: " << lost << ", booked without approval: " << wrong
-            << ", sales in the day book: " << sales << ", without their order or with it twice: " << unmatched
-            << std::endl;
+  const Figures f = settle();
+  EXPECT_EQ(machine.sales.size(), 3u) << "a card was charged again";
+  EXPECT_EQ(f.approved, 3);
+  EXPECT_EQ(f.sales, 3);
 }
 
 }  // namespace

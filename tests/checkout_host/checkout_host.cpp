@@ -2,13 +2,14 @@
 // settles the payments a crash interrupted (the recovery of pending takings, against the hub link and the card
 // machine), then takes card sales one after another on the (fake) card machine through the device API, each
 // finished on its sale summary and kept with an order row of its own (kind "order", as a counter sale's order goes
-// with its sale), and prints a line per step:
+// with its sale, holding the sale's reference and the card machine's), and prints a line per step:
 //   "RECOVERED"            nothing is left in the pending file
 //   "CHARGE <n>"           the n-th sale starts (its pending taking is written next)
 //   "SOLD <n> <ref>"       the n-th sale is finished (or "UNSOLD <n>" when the card was not taken)
+//   "SUMMARY <n>"          with --hold-summary: the n-th sale's summary shows, and is left showing
 //   "DONE"                 after --sales sales and the hub has every payment
 //
-//   tavrin_checkout_host --data DIR --cloud URL --hub URL [--key K] [--branch-id B] [--sales N]
+//   tavrin_checkout_host --data DIR --cloud URL --hub URL [--key K] [--branch-id B] [--sales N] [--hold-summary]
 
 #include "lan/master_client.h"
 #include "payments/pending_recovery.h"
@@ -40,6 +41,8 @@ void say(const QString& line) {
 class HostAsker : public checkout::CheckoutAsker {
  public:
   QPointer<checkout::CheckoutState> current;
+  bool holdSummary = false;
+  int sale = 0;
   QCoro::Task<std::optional<QVariant>> ask(checkout::Question q) override {
     if (q.kind == QLatin1String("cardFailed")) {
       QTimer::singleShot(0, [s = current] {
@@ -51,6 +54,11 @@ class HostAsker : public checkout::CheckoutAsker {
   }
   void show(const QString&, QObject* live) override {
     if (auto* summary = qobject_cast<checkout::SaleSummary*>(live)) {
+      if (holdSummary) {
+        summary->hold();
+        say(QStringLiteral("SUMMARY %1").arg(sale));
+        return;
+      }
       QPointer<checkout::SaleSummary> s(summary);
       QTimer::singleShot(0, summary, [s] {
         if (s) s->confirm();
@@ -100,11 +108,13 @@ QCoro::Task<> run(Host& h, QString hubUrl, int sales) {
     in.presetTender = QStringLiteral("card");
     in.rowsWithSale = [](const checkout::CheckoutResult& r) {
       return std::vector<checkout::RowWithSale>{checkout::RowWithSale{
-          QStringLiteral("order"), QStringLiteral("order-") + r.saleRef, Json{{"saleRef", jr::ss(r.saleRef)}}}};
+          QStringLiteral("order"), QStringLiteral("order-") + r.saleRef,
+          Json{{"saleRef", jr::ss(r.saleRef)}, {"cardRef", jr::ss(r.providerRef.value_or(QString()))}}}};
     };
     checkout::CheckoutServices sv = h.till.services(&h.asker);
     sv.terminalTimings.pollEveryMs = 20;
     sv.timings.summarySecondMs = 10;
+    h.asker.sale = n;
     say(QStringLiteral("CHARGE %1").arg(n));
     auto state = std::make_unique<checkout::CheckoutState>(in, sv);
     h.asker.current = state.get();
@@ -141,10 +151,12 @@ int main(int argc, char** argv) {
                      {"hub", "the shop hub's address", "url"},
                      {"key", "branch key", "key", "shop-secret-key"},
                      {"branch-id", "branch id", "id", "b1"},
-                     {"sales", "sales to take", "n", "1000000"}});
+                     {"sales", "sales to take", "n", "1000000"},
+                     {"hold-summary", "leave each sale's summary showing"}});
   parser.process(app);
   QDir().mkpath(parser.value("data"));
   Host h(parser.value("data"));
+  h.asker.holdSummary = parser.isSet("hold-summary");
   h.till.log.load();
   // The device log goes to the standard error as it is written.
   QObject::connect(&h.till.log, &DevLog::changed, &app, [&h] {
