@@ -1,7 +1,8 @@
 // The register with the till's real checkout behind it: the quick sale goes straight to the card (a card machine
 // that approves), the summary confirmed, and the sale recorded with the table store; a counter ticket charged in
 // cash through the checkout is recorded paid and its slip printed; a till stopped anywhere on the way from the
-// checkout's finish to the order's hand-over starts again with the paid order queued once.
+// checkout's finish to the order's hand-over starts again with the paid order queued once, as does a till stopped
+// while the summary of a card that paid the ticket shows.
 #include "register_env.h"
 
 #include "payments/hub_takings.h"
@@ -70,7 +71,21 @@ class RegisterCheckout : public RegisterTest {
     hubTakings.reset();
   }
 
-  ConfirmingAsker asker;
+  // Confirms every summary, unless told to leave them showing.
+  class Asker : public ConfirmingAsker {
+   public:
+    bool holdSummaries = false;
+    int summariesShown = 0;
+    void show(const QString& kind, QObject* live) override {
+      if (auto* summary = qobject_cast<checkout::SaleSummary*>(live); summary && holdSummaries) {
+        summary->hold();
+        ++summariesShown;
+        return;
+      }
+      ConfirmingAsker::show(kind, live);
+    }
+  };
+  Asker asker;
   QList<double> charged;
   std::unique_ptr<checkout::SessionCheckoutDevice> device;
   std::unique_ptr<PendingTakings> pending;
@@ -247,3 +262,43 @@ INSTANTIATE_TEST_SUITE_P(Moments, RegisterCheckoutStops,
                            }
                            return std::string();
                          });
+
+// A till stopped while the summary of the card that paid a counter ticket still shows (the card charged, the staff
+// not done with the summary): started again, it has the sale and its paid order queued once, by card with the
+// machine's reference, the paid lines no longer on the ticket, and the card was charged once.
+TEST_F(RegisterCheckout, ATillStoppedWhileACardsSummaryShowsKeepsThePaidOrder) {
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));  // nothing leaves the queue
+  startTill();
+  startCheckout();
+  asker.holdSummaries = true;
+  UnheardCheckout unheard(*opener);  // the register hears nothing more once the summary shows
+  reg = std::make_unique<RegisterState>(services(&unheard), RegisterInputs{});
+  reg->setAsks(&asks);
+  tap(QStringLiteral("chips"));
+  QCoro::Task<> charging = reg->sending().charge();
+  ASSERT_TRUE(waitUntil([&] { return host->current() != nullptr; }));
+  auto* state = qobject_cast<checkout::CheckoutState*>(host->current());
+  ASSERT_NE(state, nullptr);
+  state->cardKey();
+  ASSERT_TRUE(waitUntil([&] { return asker.summariesShown == 1; }));
+
+  // The stop: the checkout goes with the summary showing, then the register and table store; new ones start on the
+  // same data.
+  host.reset();
+  ASSERT_TRUE(waitUntil([&] { return charging.isReady(); }));
+  restartTill();
+
+  EXPECT_EQ(charged.size(), 1);
+  const std::vector<Json> sold = store->sales(0, std::numeric_limits<std::int64_t>::max());
+  ASSERT_EQ(sold.size(), 1u) << "the card's sale is not in the day book";
+  const std::vector<OrderPayload>& queued = tables->orderOutbox().entries();
+  ASSERT_EQ(queued.size(), 1u) << "the paid order is not queued once";
+  const OrderPayload& order = queued.front();
+  EXPECT_EQ(order.saleRef.value_or(QString()), jr::textOr(sold[0], {"ref"}));
+  EXPECT_EQ(order.paymentMethod, QStringLiteral("card"));
+  EXPECT_EQ(order.cardRef.value_or(QString()), QStringLiteral("pi_1"));
+  ASSERT_EQ(order.paidWith.size(), 1);
+  EXPECT_EQ(order.paidWith[0].method, QStringLiteral("card"));
+  EXPECT_FALSE(registerTables->draftFor(QStringLiteral("__counter__")).has_value())
+      << "the paid lines are still kept for the ticket";
+}
