@@ -266,6 +266,11 @@ CheckoutResult Finisher::book() {
 
 void Finisher::popKeepOpen() {
   if (c_.finished || !*c_.alive) return;
+  // A sale booked already (a card that settled the bill, its summary still showing) is no bill to keep open.
+  if (c_.booked) {
+    finish();
+    return;
+  }
   c_.finished = true;
   const Bill& b = c_.bill;
   const QString table = c_.table();

@@ -259,7 +259,8 @@ TEST_F(CardTest, ACardThatSettlesTheBillIsBookedWithItsOrderBeforeTheSummaryShow
   struct Case {
     const char* name;
     QString action;      // what is done with the last summary: "confirm", "back", "close", "wait" (left to close by
-                         // itself), "gone" (the screen goes while it shows)
+                         // itself), "gone" (the screen goes while it shows), "screen back" (the screen's back key
+                         // while it shows)
     double cashFirst;    // a part payment in cash before the card
     bool bookedAtShow;   // the sale is on disk as the summary shows
     bool receipt;        // the result asks for the receipt
@@ -270,6 +271,7 @@ TEST_F(CardTest, ACardThatSettlesTheBillIsBookedWithItsOrderBeforeTheSummaryShow
       {"closed", QStringLiteral("close"), 0, true, false},
       {"left to close by itself", QStringLiteral("wait"), 0, true, false},
       {"the screen goes while it shows", QStringLiteral("gone"), 0, true, false},
+      {"the screen's back key while it shows", QStringLiteral("screen back"), 0, true, false},
       {"part paid in cash, confirmed with its receipt", QStringLiteral("confirm"), 5, true, true},
       {"part paid in cash, the screen goes", QStringLiteral("gone"), 5, true, false},
   };
@@ -280,15 +282,16 @@ TEST_F(CardTest, ACardThatSettlesTheBillIsBookedWithItsOrderBeforeTheSummaryShow
     const std::size_t salesBefore = sales().size();
     const std::size_t takenBefore = taken().size();
     std::vector<std::pair<std::size_t, std::size_t>> atShow;  // (sales, order rows) as each summary shows
+    // A summary that must stay while the screen goes, or its back key is pressed, is held.
+    const bool stays = c.action == QLatin1String("gone") || c.action == QLatin1String("screen back");
     asker.onShow = [&](const QString& kind, QObject* live) {
       if (kind != QLatin1String("summary")) return;
       atShow.emplace_back(sales().size() - salesBefore, store().pending(QStringLiteral("order")).size());
-      // A summary that must stay while the screen goes is held.
-      if (c.action == QLatin1String("gone")) qobject_cast<checkout::SaleSummary*>(live)->hold();
+      if (stays) qobject_cast<checkout::SaleSummary*>(live)->hold();
     };
     asker.summaries.clear();
     if (c.cashFirst > 0) asker.summaries.push_back(QStringLiteral("confirm"));
-    asker.summaries.push_back(c.action == QLatin1String("gone") ? QStringLiteral("wait") : c.action);
+    asker.summaries.push_back(stays ? QStringLiteral("wait") : c.action);
     asker.summaryObjects.clear();
 
     CheckoutInputs in;
@@ -318,6 +321,7 @@ TEST_F(CardTest, ACardThatSettlesTheBillIsBookedWithItsOrderBeforeTheSummaryShow
     const std::size_t last = c.cashFirst > 0 ? 1 : 0;
     ASSERT_TRUE(waitUntil([&] { return atShow.size() == last + 1; }));
     if (c.action == QLatin1String("gone")) state.reset();
+    if (c.action == QLatin1String("screen back")) state->back();
     ASSERT_TRUE(waitUntil([&] { return handed.has_value(); }));
     ++charges;
 

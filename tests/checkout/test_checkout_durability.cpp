@@ -4,7 +4,8 @@
 // then started again on the same folder, where it first settles what the crash interrupted. At the end every
 // approved sale must be in the hub's takings under exactly one payment id, and nothing the machine did not approve
 // may be there; every sale in the till's day book has the order row kept with it, once, and no order row is
-// there without its sale; and every approved charge has its one order.
+// there without its sale; and every approved charge the till heard of has its one order (one the till was killed
+// before it heard of is booked by the recovery alone, and counted).
 //
 // A till killed while the summary of an approved card shows is checked on its own, the same way.
 //
@@ -80,6 +81,7 @@ class CheckoutDurability : public ::testing::Test {
   // What the fakes and the till's folder hold at the end, each fault added as a failure.
   struct Figures {
     int approved = 0, booked = 0, duplicates = 0, lost = 0, wrong = 0, sales = 0, unmatched = 0, orderless = 0;
+    int unheard = 0;  // approved charges the till was stopped before it heard of, booked by the recovery alone
   };
   Figures settle() {
     std::map<QString, std::set<QString>> bookedUnder;  // the machine's reference → the hub's payment ids
@@ -137,11 +139,20 @@ class CheckoutDurability : public ::testing::Test {
       ++f.unmatched;
       ADD_FAILURE() << n << " order rows of " << ref.toStdString() << ", a sale the day book does not hold";
     }
-    for (const QString& ref : approvedRefs)
-      if (const int n = ordersOfCard[ref]; n != 1) {
+    // A charge the till was stopped before it heard the machine's answer is settled by the recovery, which books
+    // the money and never rings an order: counted, and not a fault here. Every charge the till heard of ends as its
+    // sale with one order.
+    for (const QString& ref : approvedRefs) {
+      bool recovered = false;
+      for (const QString& id : bookedUnder[ref]) recovered = recovered || id.startsWith(QStringLiteral("interrupted-"));
+      const int n = ordersOfCard[ref];
+      if (recovered && n == 0) {
+        ++f.unheard;
+      } else if (n != 1) {
         ++f.orderless;
         ADD_FAILURE() << "the approved charge " << ref.toStdString() << " has " << n << " orders";
       }
+    }
     return f;
   }
 
@@ -192,7 +203,9 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
   std::cout << "kills: " << kills << ", approved: " << f.approved << ", booked: " << f.booked
             << ", duplicates: " << f.duplicates << ", lost: " << f.lost << ", booked without approval: " << f.wrong
             << ", sales in the day book: " << f.sales << ", without their order or with it twice: " << f.unmatched
-            << ", approved charges without one order: " << f.orderless << std::endl;
+            << ", approved charges without one order: " << f.orderless
+            << ", approved charges the till never heard of (booked by the recovery, no order): " << f.unheard
+            << std::endl;
 }
 
 // A till killed while the summary of an approved card shows (the money taken, the staff not yet done with the
