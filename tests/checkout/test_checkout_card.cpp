@@ -1,6 +1,7 @@
 // Card payments at the checkout: on the network card machine (the pending taking written before the sale starts,
 // the tip question, the waiting dialog, the signature, every way a sale can fail and what staff may answer), by
-// hand without a machine, on a mobile till's picked machine, and the in-app reader that this build never has.
+// hand without a machine, on a mobile till's picked machine, and the in-app reader that this build never has; and a
+// card that settles the bill, booked with its order before its summary shows.
 
 #include "checkout_env.h"
 
