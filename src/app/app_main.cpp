@@ -137,6 +137,8 @@ class AppHost : public QObject {
   Shell shell;
   // The stand-alone set-up screens' way to the stand-alone shop.
   SolinLink solin{nullptr};
+  // The first screen's files, loading on the engine's own thread until the first frame has been drawn.
+  QPointer<QQmlComponent> firstPage;
   // What start-up waits through (last).
   TaskScope scope;
 };
@@ -259,7 +261,9 @@ QCoro::Task<> startAndShow(QPointer<AppHost> host, std::function<void()> onScree
     QObject::connect(
         host->view, &QQuickWindow::frameSwapped, host.data(),
         [host] {
-          if (host) host->context->afterFirstFrame();
+          if (!host) return;
+          host->context->afterFirstFrame();
+          delete host->firstPage;
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (onScreen) onScreen();
@@ -312,6 +316,11 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   app.open();
   connectServices(*host);
   app.hooks().setReport(host->links.failureReport);
+  // The files of the screen the role gate will most likely show first begin loading on the engine's own thread,
+  // once the root page's have, while start-up goes on here: the first screen's types are then ready, or nearly,
+  // when the root view asks for them.
+  if (const QUrl first = likelyFirstPage(app.prefs()); first.isValid())
+    host->firstPage = new QQmlComponent(engine, first, QQmlComponent::Asynchronous, host);
   app.log().add(QStringLiteral("app"), QStringLiteral("Application started."),
                 args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
   // The window: title "Tavrin", no title bar, full screen from the moment the runner shows it.

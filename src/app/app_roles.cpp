@@ -21,6 +21,11 @@
 #include "session/self_update.h"
 #include "shell/customer_display.h"
 
+#include "core/platform/preferences.h"
+#include "session/session_keys.h"
+#include "shell/role_app.h"
+#include "shell/role_gate.h"
+
 #include <QHostAddress>
 
 namespace tavrin {
@@ -164,6 +169,17 @@ constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard, &signage, 
 
 void registerRoleApps(RoleAppFactory& factory, const RoleWiring& wiring) {
   for (Registrar registrar : kRoles) registrar(factory, wiring);
+}
+
+QUrl likelyFirstPage(const Preferences& prefs) {
+  const RoleEntry* entry = role_table::find(prefs.getString(keys::role).value_or(QString()));
+  if (!entry) return QUrl(QString::fromLatin1(RoleGate::kUnpairedPage));
+  static const std::map<QString, const char*> pages{
+      {QStringLiteral("TerminalRoleApp"), TerminalRoleApp::kPage}, {QStringLiteral("WaiterRoleApp"), WaiterRoleApp::kPage},
+      {QStringLiteral("KioskRoleApp"), KioskRoleApp::kPage},       {QStringLiteral("BoardRoleApp"), BoardRoleApp::kPage},
+      {QStringLiteral("SignageRoleApp"), SignageRoleApp::kPage},   {QStringLiteral("KdsRoleApp"), FeedRoleApp::kPage}};
+  const auto page = pages.find(entry->kind);
+  return page == pages.end() ? QUrl() : QUrl(QString::fromLatin1(page->second));
 }
 
 }  // namespace tavrin
