@@ -39,13 +39,19 @@
 #include "solin/screens/solin_link.h"
 #include "shell/window_control.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -177,6 +183,23 @@ void connectServices(AppHost& host) {
   }
 }
 
+// The first screen made ready before the root view asks for it: its fonts are made here, one at a time so that
+// the engine's thread gets its answers from this one in between, while its files finish loading there (the page
+// guessed when the preferences were opened, if that is the one the role gate shows). The root view then makes the
+// screen without waiting for the engine's thread or making a font.
+QCoro::Task<> prepareFirstPage(QPointer<AppHost> host, QUrl page) {
+  for (const FirstFrameFont& f : firstFrameFonts(page)) {
+    QFont font = QGuiApplication::font();
+    if (!f.family.isEmpty()) font.setFamily(f.family);
+    font.setPixelSize(f.pixelSize);
+    font.setWeight(QFont::Weight(f.weight));
+    (void)QFontMetricsF(font).height();
+    co_await host->scope(QCoro::sleepFor(std::chrono::milliseconds(0)));
+  }
+  while (host && host->firstPage && host->firstPage->url() == page && host->firstPage->isLoading())
+    co_await host->scope(qCoro(host->firstPage.data(), &QQmlComponent::statusChanged));
+}
+
 // The part of start-up that waits: the sessions, their loads, the launch-time services and the root view. An
 // error stops it here: the hooks log and report it, and the root view is not shown.
 QCoro::Task<> startUp(QPointer<AppHost> host) {
@@ -230,7 +253,8 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   launch.engine = host->view->engine();
   co_await host->scope(runLaunchServices(std::move(launch)));
 
-  // The root view.
+  // The root view, once its first screen is ready.
+  co_await host->scope(prepareFirstPage(host, firstPageOf(session.isPaired(), session.role())));
   host->shell.markStarted();
 }
 

@@ -171,15 +171,36 @@ void registerRoleApps(RoleAppFactory& factory, const RoleWiring& wiring) {
   for (Registrar registrar : kRoles) registrar(factory, wiring);
 }
 
-QUrl likelyFirstPage(const Preferences& prefs) {
-  const RoleEntry* entry = role_table::find(prefs.getString(keys::role).value_or(QString()));
-  if (!entry) return QUrl(QString::fromLatin1(RoleGate::kUnpairedPage));
+QUrl firstPageOf(bool paired, const QString& role) {
+  if (!paired) return QUrl(QString::fromLatin1(RoleGate::kUnpairedPage));
+  const RoleEntry* entry = role_table::find(role);
+  // An unknown role shows the unknown-role page, which has nothing to load ahead.
+  if (!entry) return QUrl();
   static const std::map<QString, const char*> pages{
       {QStringLiteral("TerminalRoleApp"), TerminalRoleApp::kPage}, {QStringLiteral("WaiterRoleApp"), WaiterRoleApp::kPage},
       {QStringLiteral("KioskRoleApp"), KioskRoleApp::kPage},       {QStringLiteral("BoardRoleApp"), BoardRoleApp::kPage},
       {QStringLiteral("SignageRoleApp"), SignageRoleApp::kPage},   {QStringLiteral("KdsRoleApp"), FeedRoleApp::kPage}};
   const auto page = pages.find(entry->kind);
   return page == pages.end() ? QUrl() : QUrl(QString::fromLatin1(page->second));
+}
+
+QUrl likelyFirstPage(const Preferences& prefs) {
+  const QString role = prefs.getString(keys::role).value_or(QString());
+  return firstPageOf(!role.isEmpty(), role);
+}
+
+std::vector<FirstFrameFont> firstFrameFonts(const QUrl& page) {
+  // The welcome view: headline, card titles and texts, symbols, the logo's lettering and the mobile-till button.
+  static const std::vector<FirstFrameFont> welcome{{{}, 15, 400}, {{}, 16, 700}, {{}, 17, 400}, {{}, 18, 700},
+                                                   {{}, 20, 700}, {{}, 22, 900}, {{}, 24, 700}, {{}, 34, 400},
+                                                   {{}, 34, 700}};
+  // The till's home: its clock, tiles, header and status line.
+  static const std::vector<FirstFrameFont> till{
+      {QStringLiteral("DejaVu Sans Mono"), 36, 900}, {{}, 12, 400}, {{}, 13, 700}, {{}, 14, 800}, {{}, 15, 800},
+      {{}, 28, 400}, {{}, 32, 800}, {{}, 35, 600}, {{}, 45, 400}, {{}, 48, 400}};
+  if (page == QUrl(QString::fromLatin1(RoleGate::kUnpairedPage))) return welcome;
+  if (page == QUrl(QString::fromLatin1(TerminalRoleApp::kPage))) return till;
+  return {};
 }
 
 }  // namespace tavrin

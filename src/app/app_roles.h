@@ -3,8 +3,10 @@
 // role gate's factory its maker with what that role takes of the application's services. A new role is its own
 // folder under src/roles and one entry here.
 
+#include <QString>
 #include <QUrl>
 #include <memory>
+#include <vector>
 
 namespace tavrin {
 
@@ -23,9 +25,22 @@ struct RoleWiring {
 // Gives `factory` the maker of every role in the table.
 void registerRoleApps(RoleAppFactory& factory, const RoleWiring& wiring);
 
-// The page the role gate is likely to show first, read from the stored role alone (the device session, which also
-// reads the secrets, is not loaded yet): the role app's page for a known role, else the unpaired frame. Start-up
-// begins loading its files early; a wrong guess costs only that.
+// The page the role gate shows first for a device paired (or not) in `role`: the role app's page of a known role,
+// the unpaired frame for a device that is not paired; none (nothing to load ahead) for an unknown role.
+QUrl firstPageOf(bool paired, const QString& role);
+// The same, guessed from the stored role alone before the device session (which also reads the secrets) has
+// loaded: start-up begins loading that page's files early; a wrong guess costs only that.
 QUrl likelyFirstPage(const Preferences& prefs);
+
+// A font the first frame of a first page draws its texts in: the application's family (or `family`), a pixel size
+// and a weight.
+struct FirstFrameFont {
+  QString family;
+  int pixelSize = 0;
+  int weight = 400;
+};
+// The fonts of the first frame of `page` (a first page above), made ready while its files still load; none for a
+// page not listed.
+std::vector<FirstFrameFont> firstFrameFonts(const QUrl& page);
 
 }  // namespace tavrin
