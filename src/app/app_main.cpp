@@ -42,9 +42,6 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoroTimer>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -189,11 +186,7 @@ void connectServices(AppHost& host) {
 // screen without waiting for the engine's thread or making a font.
 QCoro::Task<> prepareFirstPage(QPointer<AppHost> host, QUrl page) {
   for (const FirstFrameFont& f : firstFrameFonts(page)) {
-    QFont font = QGuiApplication::font();
-    if (!f.family.isEmpty()) font.setFamily(f.family);
-    font.setPixelSize(f.pixelSize);
-    font.setWeight(QFont::Weight(f.weight));
-    (void)QFontMetricsF(font).height();
+    f.make();
     co_await host->scope(QCoro::sleepFor(std::chrono::milliseconds(0)));
   }
   while (host && host->firstPage && host->firstPage->url() == page && host->firstPage->isLoading())

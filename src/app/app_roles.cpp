@@ -189,18 +189,11 @@ QUrl likelyFirstPage(const Preferences& prefs) {
   return firstPageOf(!role.isEmpty(), role);
 }
 
-std::vector<FirstFrameFont> firstFrameFonts(const QUrl& page) {
-  // The welcome view: headline, card titles and texts, symbols, the logo's lettering and the mobile-till button.
-  static const std::vector<FirstFrameFont> welcome{{{}, 15, 400}, {{}, 16, 700}, {{}, 17, 400}, {{}, 18, 700},
-                                                   {{}, 20, 700}, {{}, 22, 900}, {{}, 24, 700}, {{}, 34, 400},
-                                                   {{}, 34, 700}};
-  // The till's home: its clock, tiles, header and status line.
-  static const std::vector<FirstFrameFont> till{
-      {QStringLiteral("DejaVu Sans Mono"), 36, 900}, {{}, 12, 400}, {{}, 13, 700}, {{}, 14, 800}, {{}, 15, 800},
-      {{}, 28, 400}, {{}, 32, 800}, {{}, 35, 600}, {{}, 45, 400}, {{}, 48, 400}};
-  if (page == QUrl(QString::fromLatin1(RoleGate::kUnpairedPage))) return welcome;
-  if (page == QUrl(QString::fromLatin1(TerminalRoleApp::kPage))) return till;
-  return {};
+const std::vector<FirstFrameFont>& firstFrameFonts(const QUrl& page) {
+  static const std::vector<FirstFrameFont> none;
+  if (page == QUrl(QString::fromLatin1(RoleGate::kUnpairedPage))) return first_frame_fonts::welcome();
+  if (page == QUrl(QString::fromLatin1(TerminalRoleApp::kPage))) return first_frame_fonts::tillHome();
+  return none;
 }
 
 }  // namespace tavrin

@@ -3,6 +3,8 @@
 // role gate's factory its maker with what that role takes of the application's services. A new role is its own
 // folder under src/roles and one entry here.
 
+#include "app/first_frame_fonts.h"
+
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -32,15 +34,7 @@ QUrl firstPageOf(bool paired, const QString& role);
 // loaded: start-up begins loading that page's files early; a wrong guess costs only that.
 QUrl likelyFirstPage(const Preferences& prefs);
 
-// A font the first frame of a first page draws its texts in: the application's family (or `family`), a pixel size
-// and a weight.
-struct FirstFrameFont {
-  QString family;
-  int pixelSize = 0;
-  int weight = 400;
-};
-// The fonts of the first frame of `page` (a first page above), made ready while its files still load; none for a
-// page not listed.
-std::vector<FirstFrameFont> firstFrameFonts(const QUrl& page);
+// The fonts of the first frame of `page` (a first page above); none for a page not listed.
+const std::vector<FirstFrameFont>& firstFrameFonts(const QUrl& page);
 
 }  // namespace tavrin
