@@ -154,9 +154,11 @@ int main(int argc, char** argv) {
   fontConfiguration.awaitEnd();
   tavrin_app_prepare();
   if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
-  // A second start is heard from once the first frame is on screen (until then it keeps trying).
+  // A second start is heard from once the first frame is on screen (until then it keeps trying): after what the
+  // application does on that frame, which it was told of later.
   QObject::connect(
-      window.view(), &QQuickWindow::frameSwapped, &instance, [&instance] { instance.listen(); },
+      window.view(), &QQuickWindow::frameSwapped, &instance,
+      [&instance] { QMetaObject::invokeMethod(&instance, [&instance] { instance.listen(); }, Qt::QueuedConnection); },
       Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   // Closing the main window ends the program, whatever other windows (a customer display) are open.
   window.setQuitOnClose(true);
