@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -54,8 +55,12 @@ bool SingleInstance::acquire() {
   if (fd < 0) return false;
   // Each open of the file is locked on its own, so a second instance in this same process is refused too.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Only a lock held elsewhere refuses the start; a folder whose files cannot be locked at all does not keep the
+    // application from starting.
+    const bool held = errno == EWOULDBLOCK;
     ::close(fd);
-    return false;
+    if (held) return false;
+    return true;
   }
   lockFd_ = fd;
   // The holder's process id, for a second start to read. Nobody needs it to survive a crash of the machine (the
