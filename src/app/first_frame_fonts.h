@@ -1,7 +1,8 @@
 #pragma once
 // The fonts the first frame of a first screen draws its texts in, made ready by start-up while that screen's files
 // still load (see app_main.cpp). A font left out is made as the screen is made, as it would be without this list; a
-// font listed but not drawn is made for nothing. The look tests hold these lists to what the screens draw.
+// font listed but not drawn is made for nothing. A look test holds the welcome view's list to what it draws
+// (FirstFrameFonts); the till home's was read from its first frame the same way.
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -9,12 +9,11 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QQuickView>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <QLibraryInfo>
 #include <thread>
 
 #ifdef TAVRIN_FONTCONFIG
