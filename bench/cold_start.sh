@@ -11,6 +11,10 @@
 #   standalone  tavrin_app as a stand-alone till (a copy of a folder made once by build/bench/tavrin_till_seed) to
 #               the first frame of its home screen.
 # Prints every run, both medians and the ratio of the application's to the floor's.
+#
+# With TAVRIN_COLD_BEFORE set to another build of tavrin_app (a copy of the program before a change), each round
+# starts that program too, before the application, so a before/after pair is taken in the same run and under the
+# same load; both are printed, each with its ratio to the floor.
 set -u
 # The stand-alone shop answers the till's requests to the cloud's address on loopback; the support service is told
 # apart from it by its host name alone (a closed port on loopback under another name).
@@ -62,23 +66,37 @@ time_to_line() {
 
 floor_line="floor: first frame drawn"
 
-# One measure: `runs` rounds of the application then the floor.
+before="${TAVRIN_COLD_BEFORE:-}"
+if [[ -n "$before" && ! -x "$before" ]]; then echo "not a program: $before" >&2; exit 1; fi
+
+ratio() { awk -v a="$1" -v f="$2" 'BEGIN { printf "%.2f", a / f }'; }
+
+# One measure: `runs` rounds of the program before (when given), the application, then the floor.
 measure() {
   local name="$1" line="$2" template="$3"
-  local apps=() floors=() a f
+  local apps=() floors=() befores=() a f b
   for i in $(seq 1 "$runs"); do
+    if [[ -n "$before" ]]; then
+      b=$(time_to_line "$line" "$template" "$name-before-$i" "$before")
+      [[ -n "$b" ]] || { echo "$name run $i: the program before never wrote \"$line\"" >&2; exit 1; }
+      befores+=("$b")
+    fi
     a=$(time_to_line "$line" "$template" "$name-$i" "$app")
     [[ -n "$a" ]] || { echo "$name run $i: the application never wrote \"$line\"" >&2; exit 1; }
     f=$(time_to_line "$floor_line" "" "floor-$i" "$floor")
     [[ -n "$f" ]] || { echo "$name run $i: the floor never drew its window" >&2; exit 1; }
     apps+=("$a")
     floors+=("$f")
-    echo "$name run $i: tavrin $a ms, floor $f ms"
+    echo "$name run $i:${before:+ before $b ms,} tavrin $a ms, floor $f ms"
   done
-  local am fm
+  local am fm bm
   am=$(median "${apps[@]}")
   fm=$(median "${floors[@]}")
-  echo "$name: median of $runs runs: tavrin $am ms, floor $fm ms, ratio $(awk -v a="$am" -v f="$fm" 'BEGIN { printf "%.2f", a / f }')"
+  if [[ -n "$before" ]]; then
+    bm=$(median "${befores[@]}")
+    echo "$name: median of $runs runs: before $bm ms, ratio $(ratio "$bm" "$fm")"
+  fi
+  echo "$name: median of $runs runs: tavrin $am ms, floor $fm ms, ratio $(ratio "$am" "$fm")"
 }
 
 measure welcome "first frame of the welcome view drawn" ""

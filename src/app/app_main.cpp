@@ -39,13 +39,16 @@
 #include "solin/screens/solin_link.h"
 #include "shell/window_control.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -137,6 +140,8 @@ class AppHost : public QObject {
   Shell shell;
   // The stand-alone set-up screens' way to the stand-alone shop.
   SolinLink solin{nullptr};
+  // The first screen's files, loading on the engine's own thread until the first frame has been drawn.
+  QPointer<QQmlComponent> firstPage;
   // What start-up waits through (last).
   TaskScope scope;
 };
@@ -173,6 +178,19 @@ void connectServices(AppHost& host) {
     host.kioskLock = std::make_unique<KioskLockLink>(*lock);
     host.links.kioskLock = host.kioskLock.get();
   }
+}
+
+// The first screen made ready before the root view asks for it: its fonts are made here, one at a time so that
+// the engine's thread gets its answers from this one in between, while its files finish loading there (the page
+// guessed when the preferences were opened, if that is the one the role gate shows). The root view then makes the
+// screen without waiting for the engine's thread or making a font.
+QCoro::Task<> prepareFirstPage(QPointer<AppHost> host, QUrl page) {
+  for (const FirstFrameFont& f : firstFrameFonts(page)) {
+    f.make();
+    co_await host->scope(QCoro::sleepFor(std::chrono::milliseconds(0)));
+  }
+  while (host && host->firstPage && host->firstPage->url() == page && host->firstPage->isLoading())
+    co_await host->scope(qCoro(host->firstPage.data(), &QQmlComponent::statusChanged));
 }
 
 // The part of start-up that waits: the sessions, their loads, the launch-time services and the root view. An
@@ -228,7 +246,8 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   launch.engine = host->view->engine();
   co_await host->scope(runLaunchServices(std::move(launch)));
 
-  // The root view.
+  // The root view, once its first screen is ready.
+  co_await host->scope(prepareFirstPage(host, firstPageOf(session.isPaired(), session.role())));
   host->shell.markStarted();
 }
 
@@ -259,7 +278,9 @@ QCoro::Task<> startAndShow(QPointer<AppHost> host, std::function<void()> onScree
     QObject::connect(
         host->view, &QQuickWindow::frameSwapped, host.data(),
         [host] {
-          if (host) host->context->afterFirstFrame();
+          if (!host) return;
+          host->context->afterFirstFrame();
+          delete host->firstPage;
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (onScreen) onScreen();
@@ -312,6 +333,11 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   app.open();
   connectServices(*host);
   app.hooks().setReport(host->links.failureReport);
+  // The files of the screen the role gate will most likely show first begin loading on the engine's own thread,
+  // once the root page's have, while start-up goes on here: the first screen's types are then ready, or nearly,
+  // when the root view asks for them.
+  if (const QUrl first = likelyFirstPage(app.prefs()); first.isValid())
+    host->firstPage = new QQmlComponent(engine, first, QQmlComponent::Asynchronous, host);
   app.log().add(QStringLiteral("app"), QStringLiteral("Application started."),
                 args.isEmpty() ? std::nullopt : std::optional<QString>(args.join(QLatin1Char(' '))));
   // The window: title "Tavrin", no title bar, full screen from the moment the runner shows it.

@@ -21,6 +21,11 @@
 #include "session/self_update.h"
 #include "shell/customer_display.h"
 
+#include "core/platform/preferences.h"
+#include "session/session_keys.h"
+#include "shell/role_app.h"
+#include "shell/role_gate.h"
+
 #include <QHostAddress>
 
 namespace tavrin {
@@ -164,6 +169,31 @@ constexpr Registrar kRoles[] = {&kitchenDisplay, &till, &statusBoard, &signage, 
 
 void registerRoleApps(RoleAppFactory& factory, const RoleWiring& wiring) {
   for (Registrar registrar : kRoles) registrar(factory, wiring);
+}
+
+QUrl firstPageOf(bool paired, const QString& role) {
+  if (!paired) return QUrl(QString::fromLatin1(RoleGate::kUnpairedPage));
+  const RoleEntry* entry = role_table::find(role);
+  // An unknown role shows the unknown-role page, which has nothing to load ahead.
+  if (!entry) return QUrl();
+  static const std::map<QString, const char*> pages{
+      {QStringLiteral("TerminalRoleApp"), TerminalRoleApp::kPage}, {QStringLiteral("WaiterRoleApp"), WaiterRoleApp::kPage},
+      {QStringLiteral("KioskRoleApp"), KioskRoleApp::kPage},       {QStringLiteral("BoardRoleApp"), BoardRoleApp::kPage},
+      {QStringLiteral("SignageRoleApp"), SignageRoleApp::kPage},   {QStringLiteral("KdsRoleApp"), FeedRoleApp::kPage}};
+  const auto page = pages.find(entry->kind);
+  return page == pages.end() ? QUrl() : QUrl(QString::fromLatin1(page->second));
+}
+
+QUrl likelyFirstPage(const Preferences& prefs) {
+  const QString role = prefs.getString(keys::role).value_or(QString());
+  return firstPageOf(!role.isEmpty(), role);
+}
+
+const std::vector<FirstFrameFont>& firstFrameFonts(const QUrl& page) {
+  static const std::vector<FirstFrameFont> none;
+  if (page == QUrl(QString::fromLatin1(RoleGate::kUnpairedPage))) return first_frame_fonts::welcome();
+  if (page == QUrl(QString::fromLatin1(TerminalRoleApp::kPage))) return first_frame_fonts::tillHome();
+  return none;
 }
 
 }  // namespace tavrin

@@ -7,15 +7,21 @@
 #include "runner/raw_printer_channel.h"
 #include "runner/single_instance.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QQuickView>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #ifdef TAVRIN_FONTCONFIG
 #include <fontconfig/fontconfig.h>
-#include <thread>
+#endif
+
+#ifndef Q_OS_WIN
+#include <dlfcn.h>
 #endif
 
 using namespace tavrin::runner;
@@ -60,6 +66,35 @@ class FontConfigurationRead {
 #endif
 };
 
+// The libraries of the controls modules, which every first screen imports, are mapped and bound on a thread of
+// their own while the window and the application are made: the engine's thread, which loads them when the first
+// screen is read, finds them loaded and only asks them for their types. Nothing is registered here; a library
+// that is not found is simply left to the engine, which reports it as it always does.
+class ControlsLibrariesLoad {
+ public:
+  ControlsLibrariesLoad() {
+#ifndef Q_OS_WIN
+    const QString root = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    std::vector<QByteArray> files;
+    for (const char* file : {"/QtQuick/Templates/libqtquicktemplates2plugin.so",
+                             "/QtQuick/Controls/libqtquickcontrols2plugin.so",
+                             "/QtQuick/Controls/impl/libqtquickcontrols2implplugin.so",
+                             "/QtQuick/Controls/Basic/libqtquickcontrols2basicstyleplugin.so"})
+      files.push_back(QFile::encodeName(root + QLatin1String(file)));
+    thread_ = std::thread([files = std::move(files)] {
+      // Never closed: the engine keeps them for the life of the process as well.
+      for (const QByteArray& file : files) (void)dlopen(file.constData(), RTLD_LAZY);
+    });
+#endif
+  }
+  ~ControlsLibrariesLoad() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +126,7 @@ int main(int argc, char** argv) {
   g_previousHandler = qInstallMessageHandler(startUpHandler);
   QGuiApplication app(argc, argv);
   qInstallMessageHandler(g_previousHandler);
+  ControlsLibrariesLoad controlsLibraries;
   QGuiApplication::setApplicationName(QStringLiteral("Tavrin"));
   QGuiApplication::setOrganizationName(QStringLiteral("Tavrin"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION "+" TAVRIN_BUILD_NUMBER));
@@ -117,9 +153,11 @@ int main(int argc, char** argv) {
   fontConfiguration.awaitEnd();
   tavrin_app_prepare();
   if (!window.open(QStringLiteral("tavrin_app"), QPoint(10, 10), QSize(1280, 720))) return 1;
-  // A second start is heard from once the first frame is on screen (until then it keeps trying).
+  // A second start is heard from once the first frame is on screen (until then it keeps trying): after what the
+  // application does on that frame, which it was told of later.
   QObject::connect(
-      window.view(), &QQuickWindow::frameSwapped, &instance, [&instance] { instance.listen(); },
+      window.view(), &QQuickWindow::frameSwapped, &instance,
+      [&instance] { QMetaObject::invokeMethod(&instance, [&instance] { instance.listen(); }, Qt::QueuedConnection); },
       Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   // Closing the main window ends the program, whatever other windows (a customer display) are open.
   window.setQuitOnClose(true);

@@ -1,7 +1,9 @@
 #include "runner/single_instance.h"
 
 #include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -9,12 +11,22 @@
 #include <QThread>
 #include <QtGlobal>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace tavrin::runner {
 
 SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), key_(std::move(key)) {}
 
 SingleInstance::~SingleInstance() {
   if (server_) server_->close();
+#ifndef Q_OS_WIN
+  if (lockFd_ >= 0) ::close(lockFd_);
+#endif
 }
 
 QString SingleInstance::sessionKey() {
@@ -30,17 +42,51 @@ bool SingleInstance::acquire() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
   QDir().mkpath(folder);
-  lock_ = std::make_unique<QLockFile>(QDir(folder).filePath(key_ + QStringLiteral(".lock")));
+  const QString path = QDir(folder).filePath(key_ + QStringLiteral(".lock"));
+#ifdef Q_OS_WIN
+  lock_ = std::make_unique<QLockFile>(path);
   // A lock left by a process that died is found stale (its process is gone) and taken over.
   return lock_->tryLock(0);
+#else
+  lockPath_ = path;
+  if (lockFd_ >= 0) return true;
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // Each open of the file is locked on its own, so a second instance in this same process is refused too.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Only a lock held elsewhere refuses the start; a folder whose files cannot be locked at all does not keep the
+    // application from starting.
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    if (held) return false;
+    return true;
+  }
+  lockFd_ = fd;
+  // The holder's process id, for a second start to read. Nobody needs it to survive a crash of the machine (the
+  // lock does not), so it is not synced.
+  const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+  if (::ftruncate(fd, 0) == 0) {
+    const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    Q_UNUSED(written);
+  }
+  return true;
+#endif
 }
 
 qint64 SingleInstance::holderPid() const {
+#ifdef Q_OS_WIN
   qint64 pid = 0;
   QString host;
   QString app;
   if (!lock_ || !lock_->getLockInfo(&pid, &host, &app)) return 0;
   return pid;
+#else
+  if (lockPath_.isEmpty()) return 0;
+  QFile file(lockPath_);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return file.readLine(32).trimmed().toLongLong();
+#endif
 }
 
 bool SingleInstance::raiseOther(int timeoutMs) {

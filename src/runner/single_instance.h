@@ -1,7 +1,9 @@
 #pragma once
 // One instance per user session. The first instance holds a lock file in the session's runtime folder (the role
 // of a session-local mutex) and listens on a local socket; a second start finds the lock taken, asks the first
-// instance over the socket to come to the front, and ends.
+// instance over the socket to come to the front, and ends. Where the system locks open files (flock), the lock is
+// the file's lock itself: the system lets go of it when the process ends however it ends, so no lock is ever left
+// behind and nothing has to be written to the disk before the window opens; the file holds the holder's process id.
 
 #include <QObject>
 #include <QString>
@@ -37,7 +39,12 @@ class SingleInstance : public QObject {
 
  private:
   QString key_;
+#ifdef Q_OS_WIN
   std::unique_ptr<QLockFile> lock_;
+#else
+  QString lockPath_;
+  int lockFd_ = -1;
+#endif
   QLocalServer* server_ = nullptr;
 };
 

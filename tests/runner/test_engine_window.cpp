@@ -5,10 +5,13 @@
 
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -81,6 +84,41 @@ TEST(SingleInstance, ASecondInstanceFindsTheFirstAndAsksItToComeForward) {
   QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
   EXPECT_TRUE(second.raiseOther());
   EXPECT_TRUE(tavrin::test::waitUntil([&] { return raised == 1; }));
+}
+
+// The lock is let go of with its holder, and a file a holder left behind (a process that died, the machine that
+// stopped) keeps nobody out; a second start reads the holder's process id from it.
+TEST(SingleInstance, TheLockGoesWithItsHolderAndALeftOverFileKeepsNobodyOut) {
+  const QString key = QStringLiteral("Tavrin.SingleInstance.left-%1").arg(QCoreApplication::applicationPid());
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath(key + QStringLiteral(".lock"));
+  struct Case {
+    const char* name;
+    QByteArray leftOver;  // the file's content before the first start; null: no file
+  };
+  for (const Case& c : {Case{"no file", QByteArray()}, Case{"a dead holder's file", QByteArray("999999\n")},
+                        Case{"an empty file", QByteArray("")}, Case{"a file of another kind", QByteArray("junk")}}) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path);
+    if (!c.leftOver.isNull()) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.leftOver);
+    }
+    {
+      SingleInstance first(key);
+      ASSERT_TRUE(first.acquire());
+      SingleInstance second(key);
+      EXPECT_FALSE(second.acquire());
+      EXPECT_EQ(second.holderPid(), QCoreApplication::applicationPid());
+    }
+    // The first went: the next start takes the lock.
+    SingleInstance next(key);
+    EXPECT_TRUE(next.acquire());
+  }
+  QFile::remove(path);
 }
 
 TEST(SingleInstance, TheKeyIsPerUser) {
