@@ -355,7 +355,7 @@ BENCHMARK(OneTillAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(300)->Use
 // benchmark with many such links in one process measures the hub, not its own screens.
 class RawLink {
   static constexpr quint64 kWhole = std::numeric_limits<quint64>::max();
-  static constexpr qint64 kSocketBuffer = 256 * 1024;
+  static constexpr qint64 kSocketBuffer = 16 * 1024;
 
  public:
   explicit RawLink(quint16 port, QString name = QStringLiteral("Deaf")) : name_(std::move(name)) {
