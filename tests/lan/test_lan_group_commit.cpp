@@ -7,11 +7,13 @@
 #include "scripted_cloud.h"
 #include "support/test_env.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -316,6 +318,40 @@ TEST_F(HubGroupCommitTest, AfterATransactionLeftUnsyncedTheStoresNextTransaction
   int rows = 0;
   for (const auto& row : store->since(0)) rows += row.meta && jr::textOr(*row.meta, {"ticket"}) == QLatin1String("printed");
   EXPECT_EQ(rows, 6);
+}
+
+// Once the store's write-ahead log reaches its checkpoint's length it is copied back into the file, but not by the
+// commit that fills it: SQLite would copy it there, on the hub's thread, before the commit returns, and the orders
+// of that turn (already synced in the log) would wait for the copy and two more syncs before being acknowledged.
+// Every commit syncs the log once on the thread that commits and nothing more; the copy is made on another thread,
+// and every row reads back.
+TEST_F(HubGroupCommitTest, TheLogIsCopiedBackIntoTheFileByAnotherThreadNotByTheCommitThatFillsIt) {
+  auto store = lan::LanStore::open(dir.filePath("store"), clock);
+  const QString file = dir.filePath("store/hub.db");
+  CountingFiles& files = CountingFiles::instance();
+  const std::thread::id here = std::this_thread::get_id();
+  std::atomic<int> mine{0};
+  std::atomic<int> elsewhere{0};
+  files.onSync = [&] {
+    if (std::this_thread::get_id() == here)
+      ++mine;
+    else
+      ++elsewhere;
+  };
+  const Json big = {{"note", std::string(200 * 1024, 'x')}};  // about fifty pages of the log
+  constexpr int kCommits = 40;                                 // about two thousand pages: past the length, twice
+  std::vector<int> syncsOfEach;
+  for (int i = 0; i < kCommits; ++i) {
+    mine = 0;
+    store->inOne([&] { store->writeOrder(QStringLiteral("big-%1").arg(i), big); });
+    syncsOfEach.push_back(mine);
+  }
+  EXPECT_EQ(syncsOfEach, std::vector<int>(kCommits, 1));
+  // Before the copy the rows are in the log only, and the file is a few pages long.
+  EXPECT_TRUE(waitUntil([&] { return elsewhere > 0 && QFileInfo(file).size() > 2 * 1024 * 1024; }, 20000));
+  EXPECT_EQ(store->since(0).size(), std::size_t(kCommits));
+  store.reset();  // its checkpointer has stopped before the hook goes
+  files.onSync = nullptr;
 }
 
 }  // namespace
