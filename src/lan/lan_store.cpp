@@ -121,8 +121,9 @@ constexpr int kCheckpointPages = 1000;
 // on the hub's thread and before that commit returns: the orders of that turn, already synced in the log, would wait
 // for the whole copy and two more syncs (tens of milliseconds on a long log) before they are acknowledged, and every
 // link's next order behind them. The copy is SQLite's passive checkpoint, which runs beside the hub's own commits
-// and readers, never blocks them and is safe to be killed in; what it cannot copy yet (frames a reader still
-// needs, or written meanwhile) it copies the next time it is woken.
+// and readers, never blocks them and is safe to be killed in. The log starts over from its head only once all of
+// it has been copied: what the commits wrote while the pass ran is copied by the hub's own connection at the next
+// commit (see `onLogWritten`), a few pages and not the whole log.
 class LanStore::Checkpointer {
  public:
   explicit Checkpointer(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
@@ -145,6 +146,11 @@ class LanStore::Checkpointer {
     }
     wake_.notify_one();
   }
+  // Woken and not done yet.
+  bool busy() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return due_ || running_;
+  }
 
  private:
   void run() {
@@ -154,6 +160,7 @@ class LanStore::Checkpointer {
       wake_.wait(lock, [this] { return stop_ || due_; });
       if (stop_) return;
       due_ = false;
+      running_ = true;
       lock.unlock();
       try {
         if (!db) {
@@ -166,6 +173,7 @@ class LanStore::Checkpointer {
         db.reset();
       }
       lock.lock();
+      running_ = false;
     }
   }
 
@@ -173,6 +181,7 @@ class LanStore::Checkpointer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool due_ = false;
+  bool running_ = false;
   bool stop_ = false;
   std::thread thread_;  // last: it runs once everything above is made
 };
@@ -186,8 +195,24 @@ LanStore::LanStore(const QString& path, const Clock& clock)
   sqlite3_wal_hook(db_.getHandle(), &LanStore::onLogWritten, this);
 }
 
-int LanStore::onLogWritten(void* store, sqlite3*, const char*, int pages) {
-  if (pages >= kCheckpointPages) static_cast<LanStore*>(store)->checkpointer_->due();
+int LanStore::onLogWritten(void* self, sqlite3* db, const char* name, int pages) {
+  auto* store = static_cast<LanStore*>(self);
+  if (pages < kCheckpointPages) {
+    store->wakes_ = 0;  // the log has started over
+    return SQLITE_OK;
+  }
+  Checkpointer& checkpointer = *store->checkpointer_;
+  if (checkpointer.busy()) return SQLITE_OK;
+  // Commits came in while the pass ran, so the log could not start over: what is left of it is what they wrote,
+  // which this connection copies now (a few pages, not the whole log), so that the log never grows without end.
+  constexpr int kPasses = 1;
+  if (store->wakes_ >= kPasses) {
+    store->wakes_ = 0;
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  ++store->wakes_;
+  checkpointer.due();
   return SQLITE_OK;
 }
 

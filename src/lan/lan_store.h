@@ -159,6 +159,7 @@ class LanStore {
   // Made after the connection and gone before it: its thread has stopped and its own connection is closed by the
   // time this one closes.
   std::unique_ptr<Checkpointer> checkpointer_;
+  int wakes_ = 0;  // the checkpointer's passes since the log last reached its checkpoint's length
   bool unsynced_ = false;  // the connection's commits are not synced: set back before the next transaction
   mutable std::int64_t textMs_ = std::numeric_limits<std::int64_t>::min();
   mutable QString textOfMs_;
