@@ -122,7 +122,8 @@ constexpr int kCheckpointPages = 1000;
 // for the whole copy and two more syncs (tens of milliseconds on a long log) before they are acknowledged, and every
 // link's next order behind them. The copy is SQLite's passive checkpoint, which runs beside the hub's own commits
 // and readers, never blocks them and is safe to be killed in. The log starts over from its head only once all of
-// it has been copied: what the commits wrote while the pass ran is copied by the hub's own connection at the next
+// it has been copied: what the commits wrote while a pass ran is copied by another pass (a few pages, in the pause
+// after a turn), and when commits have kept coming through three passes, by the hub's own connection at the next
 // commit (see `onLogWritten`), a few pages and not the whole log.
 class LanStore::Checkpointer {
  public:
@@ -203,9 +204,9 @@ int LanStore::onLogWritten(void* self, sqlite3* db, const char* name, int pages)
   }
   Checkpointer& checkpointer = *store->checkpointer_;
   if (checkpointer.busy()) return SQLITE_OK;
-  // Commits came in while the pass ran, so the log could not start over: what is left of it is what they wrote,
+  // Commits came in while each pass ran, so the log could not start over: what is left of it is what they wrote,
   // which this connection copies now (a few pages, not the whole log), so that the log never grows without end.
-  constexpr int kPasses = 1;
+  constexpr int kPasses = 3;
   if (store->wakes_ >= kPasses) {
     store->wakes_ = 0;
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

@@ -150,7 +150,8 @@ class LanStore {
   std::optional<QString> lastMeta(const QString& cid, std::string_view key);
 
   class Checkpointer;
-  // Notes the log's length after each commit: once it reaches the checkpoint's length, the checkpointer is woken.
+  // Notes the log's length after each commit: once it reaches the checkpoint's length the checkpointer is woken, and
+  // once its passes have not let the log start over, this connection copies what is left.
   static int onLogWritten(void* store, sqlite3* db, const char* name, int pages);
 
   QString path_;
@@ -159,7 +160,7 @@ class LanStore {
   // Made after the connection and gone before it: its thread has stopped and its own connection is closed by the
   // time this one closes.
   std::unique_ptr<Checkpointer> checkpointer_;
-  int wakes_ = 0;  // the checkpointer's passes since the log last reached its checkpoint's length
+  int wakes_ = 0;  // how often the checkpointer was woken since the log last started over
   bool unsynced_ = false;  // the connection's commits are not synced: set back before the next transaction
   mutable std::int64_t textMs_ = std::numeric_limits<std::int64_t>::min();
   mutable QString textOfMs_;
