@@ -36,6 +36,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
@@ -353,9 +355,13 @@ BENCHMARK(OneTillAgainstOneTransaction)->Arg(0)->Arg(1000)->Iterations(300)->Use
 // benchmark with many such links in one process measures the hub, not its own screens.
 class RawLink {
   static constexpr quint64 kWhole = std::numeric_limits<quint64>::max();
+  static constexpr qint64 kSocketBuffer = 16 * 1024;
 
  public:
   explicit RawLink(quint16 port, QString name = QStringLiteral("Deaf")) : name_(std::move(name)) {
+    // The socket's own buffer takes a bounded share of what has come: the rest of an order list being skipped stays
+    // with the system until it is dropped there (see `take`).
+    socket_.setReadBufferSize(kSocketBuffer);
     socket_.connectToHost(QHostAddress::LocalHost, port);
     socket_.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
@@ -367,7 +373,8 @@ class RawLink {
     bool greeted = false;
     while (t.elapsed() < ms) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      take();
+      while (take()) {
+      }
       if (!headDone_) {
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) continue;
@@ -437,29 +444,52 @@ class RawLink {
   std::vector<double>* latencies = nullptr;
   // Throws away what has come, counting the acknowledgements; a ping is answered.
   void drain() {
-    take();
-    while (auto text = nextFrame()) {
-      if (text->startsWith("{\"type\":\"orders\"")) ++lists_;
-      if (!text->startsWith("{\"type\":\"ack\"")) continue;
-      ++acks_;
-      if (!pending_.isEmpty() && text->contains(pending_)) {
-        pending_.clear();
-        if (latencies) latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+    while (take()) {
+      while (auto text = nextFrame()) {
+        if (text->startsWith("{\"type\":\"orders\"")) ++lists_;
+        if (!text->startsWith("{\"type\":\"ack\"")) continue;
+        ++acks_;
+        if (!pending_.isEmpty() && text->contains(pending_)) {
+          pending_.clear();
+          if (latencies) latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+        }
       }
+      compact();
     }
-    compact();
   }
   int acks() const { return acks_; }
   // The order lists that have come since the link was admitted.
   int lists() const { return lists_; }
 
  private:
-  // What has arrived, past the rest of a large frame being skipped.
-  void take() {
-    const QByteArray in = socket_.readAll();
-    const qsizetype skipped = qsizetype(std::min<quint64>(skip_, quint64(in.size())));
-    skip_ -= quint64(skipped);
-    buffer_.append(in.constData() + skipped, in.size() - skipped);
+  // Takes in some of what has arrived: past the rest of a large frame being skipped, dropped without being copied
+  // out (twenty links in one process would otherwise copy out every order list twenty times in turn, each round's
+  // acknowledgements waiting behind them, where twenty tills each read their own at the same time), else a chunk,
+  // so that the start of a large frame read with small ones does not bring its whole body along. False once nothing
+  // more is there.
+  bool take() {
+    if (skip_ > 0) {
+      // What the socket's buffer holds first, then the rest still with the system, dropped there without being read.
+      const qint64 held = std::min<qint64>(socket_.bytesAvailable(), qint64(std::min<quint64>(skip_, 1ULL << 40)));
+      if (held > 0) {
+        const qint64 skipped = socket_.skip(held);
+        if (skipped <= 0) return false;
+        skip_ -= quint64(skipped);
+        return true;
+      }
+      const qintptr fd = socket_.socketDescriptor();
+      if (fd < 0) return false;
+      const ssize_t dropped =
+          ::recv(int(fd), nullptr, std::size_t(std::min<quint64>(skip_, 1ULL << 30)), MSG_TRUNC | MSG_DONTWAIT);
+      if (dropped <= 0) return false;
+      skip_ -= quint64(dropped);
+      return true;
+    }
+    constexpr qint64 kChunk = 16 * 1024;
+    const QByteArray in = socket_.read(kChunk);
+    if (in.isEmpty()) return false;
+    buffer_.append(in);
+    return true;
   }
   // The payload of the next frame the hub sent (the hub does not mask); a ping is answered with a pong. What was
   // read stays in the buffer until `compact`: many small frames cost one move, not one each. Only the first `keep`

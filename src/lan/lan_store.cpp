@@ -8,7 +8,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include <stdexcept>
 #include <vector>
@@ -106,10 +109,112 @@ std::unique_ptr<LanStore> LanStore::open(const QString& directory, const Clock& 
   return std::unique_ptr<LanStore>(new LanStore(QDir(directory).filePath(QString::fromLatin1(kFileName)), clock));
 }
 
+namespace {
+
+// The write-ahead log's length, in pages, at which it is copied back into the file.
+constexpr int kCheckpointPages = 1000;
+
+}  // namespace
+
+// Copies the write-ahead log back into the file on a thread of its own, through a connection of its own, when the
+// log has reached the checkpoint's length. SQLite would otherwise do it inside the commit that crosses that length,
+// on the hub's thread and before that commit returns: the orders of that turn, already synced in the log, would wait
+// for the whole copy and two more syncs (tens of milliseconds on a long log) before they are acknowledged, and every
+// link's next order behind them. The copy is SQLite's passive checkpoint, which runs beside the hub's own commits
+// and readers, never blocks them and is safe to be killed in. The log starts over from its head only once all of
+// it has been copied: what the commits wrote while a pass ran is copied by another pass (a few pages, in the pause
+// after a turn), and when commits have kept coming through three passes, by the hub's own connection at the next
+// commit (see `onLogWritten`), a few pages and not the whole log.
+class LanStore::Checkpointer {
+ public:
+  explicit Checkpointer(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+  ~Checkpointer() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  // Called inside a commit on the hub's thread: it only wakes the thread.
+  void due() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      due_ = true;
+    }
+    wake_.notify_one();
+  }
+  // Woken and not done yet.
+  bool busy() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return due_ || running_;
+  }
+
+ private:
+  void run() {
+    std::unique_ptr<SQLite::Database> db;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || due_; });
+      if (stop_) return;
+      due_ = false;
+      running_ = true;
+      lock.unlock();
+      try {
+        if (!db) {
+          db = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE, 5000);
+          db->exec("PRAGMA synchronous = FULL");  // the log is synced before its pages are copied, the file after
+        }
+        sqlite3_wal_checkpoint_v2(db->getHandle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      } catch (...) {
+        // The log stays as it is, as long as it must: the next commit past the length wakes this again.
+        db.reset();
+      }
+      lock.lock();
+      running_ = false;
+    }
+  }
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false;
+  bool running_ = false;
+  bool stop_ = false;
+  std::thread thread_;  // last: it runs once everything above is made
+};
+
 LanStore::LanStore(const QString& path, const Clock& clock)
     : path_(path), clock_(clock), db_(ss(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000) {
   db_.exec(kSchema);
   writeOutWal();
+  // In place of SQLite's own checkpoint at the end of a commit (a hook of the log replaces it).
+  checkpointer_ = std::make_unique<Checkpointer>(ss(path));
+  sqlite3_wal_hook(db_.getHandle(), &LanStore::onLogWritten, this);
+}
+
+int LanStore::onLogWritten(void* self, sqlite3* db, const char* name, int pages) {
+  auto* store = static_cast<LanStore*>(self);
+  if (pages < kCheckpointPages) {
+    store->wakes_ = 0;  // the log has started over
+    return SQLITE_OK;
+  }
+  Checkpointer& checkpointer = *store->checkpointer_;
+  if (checkpointer.busy()) return SQLITE_OK;
+  // Commits came in while each pass ran, so the log could not start over: what is left of it is what they wrote,
+  // which this connection copies now (a few pages, not the whole log), so that the log never grows without end.
+  constexpr int kPasses = 3;
+  if (store->wakes_ >= kPasses) {
+    store->wakes_ = 0;
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  ++store->wakes_;
+  checkpointer.due();
+  return SQLITE_OK;
 }
 
 // Every order is acknowledged only once its commit is synced, so the sync is most of what a till waits for. While
@@ -120,8 +225,8 @@ LanStore::LanStore(const QString& path, const Clock& clock)
 // log reads only as far as its last valid frame, and zeros past it are nothing to a reader or to recovery, just like
 // the old frames left behind each time the log starts over. A failure here only costs speed.
 void LanStore::writeOutWal() {
-  // The checkpoint runs at 1,000 pages; a little more leaves room for the commit that crosses it.
-  constexpr sqlite3_int64 kFrames = 1100;
+  // The log is copied back at its checkpoint's length; more leaves room for the commits made while it is copied.
+  constexpr sqlite3_int64 kFrames = kCheckpointPages + 500;
   try {
     const sqlite3_int64 page = db_.execAndGet("PRAGMA page_size").getInt64();
     const sqlite3_int64 length = 32 + kFrames * (24 + page);
@@ -150,7 +255,11 @@ void LanStore::writeOutWal() {
   }
 }
 
-LanStore::~LanStore() = default;
+LanStore::~LanStore() {
+  // No commit wakes the checkpointer while it stops; the connection's close copies the rest of the log back.
+  sqlite3_wal_hook(db_.getHandle(), nullptr, nullptr);
+  checkpointer_.reset();
+}
 
 SQLite::Statement& LanStore::cached(std::unique_ptr<SQLite::Statement>& slot, const char* sql) {
   if (!slot) slot = std::make_unique<SQLite::Statement>(db_, sql);

@@ -149,9 +149,18 @@ class LanStore {
   // The last value written under `key` in the order's facts.
   std::optional<QString> lastMeta(const QString& cid, std::string_view key);
 
+  class Checkpointer;
+  // Notes the log's length after each commit: once it reaches the checkpoint's length the checkpointer is woken, and
+  // once its passes have not let the log start over, this connection copies what is left.
+  static int onLogWritten(void* store, sqlite3* db, const char* name, int pages);
+
   QString path_;
   const Clock& clock_;
   SQLite::Database db_;
+  // Made after the connection and gone before it: its thread has stopped and its own connection is closed by the
+  // time this one closes.
+  std::unique_ptr<Checkpointer> checkpointer_;
+  int wakes_ = 0;  // how often the checkpointer was woken since the log last started over
   bool unsynced_ = false;  // the connection's commits are not synced: set back before the next transaction
   mutable std::int64_t textMs_ = std::numeric_limits<std::int64_t>::min();
   mutable QString textOfMs_;

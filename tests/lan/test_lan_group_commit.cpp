@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -316,6 +317,44 @@ TEST_F(HubGroupCommitTest, AfterATransactionLeftUnsyncedTheStoresNextTransaction
   int rows = 0;
   for (const auto& row : store->since(0)) rows += row.meta && jr::textOr(*row.meta, {"ticket"}) == QLatin1String("printed");
   EXPECT_EQ(rows, 6);
+}
+
+// Once the store's write-ahead log reaches its checkpoint's length it is copied back into the file, but not by the
+// commit that fills it: SQLite would copy it there, on the hub's thread, before the commit returns, and the orders
+// of that turn (already synced in the log) would wait for the copy and two more syncs before being acknowledged.
+// The copy is made on another thread: no commit syncs more than the log on the committing thread before the file
+// has been synced elsewhere; and every row reads back.
+TEST_F(HubGroupCommitTest, TheLogIsCopiedBackIntoTheFileByAnotherThreadNotByTheCommitThatFillsIt) {
+  auto store = lan::LanStore::open(dir.filePath("store"), clock);
+  CountingFiles& files = CountingFiles::instance();
+  const std::thread::id here = std::this_thread::get_id();
+  std::atomic<int> mine{0};
+  std::atomic<int> elsewhere{0};
+  files.onSync = [&] {
+    if (std::this_thread::get_id() == here)
+      ++mine;
+    else
+      ++elsewhere;
+  };
+  const Json big = {{"note", std::string(200 * 1024, 'x')}};  // about fifty pages of the log
+  constexpr int kCommits = 60;                                 // about three thousand pages: past the length, thrice
+  int firstCopyHere = -1;     // the first commit that synced more than the log on this thread
+  int elsewhereBefore = -1;   // the syncs made elsewhere by then
+  for (int i = 0; i < kCommits; ++i) {
+    mine = 0;
+    store->inOne([&] { store->writeOrder(QStringLiteral("big-%1").arg(i), big); });
+    if (mine > 1 && firstCopyHere < 0) {
+      firstCopyHere = i;
+      elsewhereBefore = elsewhere;
+    }
+  }
+  if (firstCopyHere >= 0) {
+    EXPECT_GT(elsewhereBefore, 0) << "commit " << firstCopyHere << " copied the log itself";
+  }
+  EXPECT_TRUE(waitUntil([&] { return elsewhere > 0; }, 20000));
+  EXPECT_EQ(store->since(0).size(), std::size_t(kCommits));
+  store.reset();  // its checkpointer has stopped before the hook goes
+  files.onSync = nullptr;
 }
 
 }  // namespace

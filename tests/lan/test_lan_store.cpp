@@ -94,11 +94,12 @@ TEST_F(StoreTest, AnOrderAndItsCalloutShareOneRow) {
 }
 
 // The write-ahead log is written out to its working length at opening, so that commits overwrite instead of
-// growing the file; the zeros past the last commit are nothing to a reader, whether the hub closed or died.
+// growing the file, and it starts over within that length though commits go on while it is copied back into the
+// file; the zeros past the last commit are nothing to a reader, whether the hub closed or died.
 TEST_F(StoreTest, TheLogIsWrittenOutAtOpeningAndReadsBackAfterAClose) {
   store().writeOrder("o1", Json{{"a", 1}}, Json{{"callout", "100"}});
   const QString wal = folder() + "/hub.db-wal";
-  const qint64 length = 32 + 1100 * (24 + count("PRAGMA page_size"));
+  const qint64 length = 32 + 1500 * (24 + count("PRAGMA page_size"));
   EXPECT_GE(QFileInfo(wal).size(), length);
   for (int i = 0; i < 500; ++i) store().writeOrder(QString("n%1").arg(i), Json{{"i", i}});  // past a checkpoint
   EXPECT_EQ(QFileInfo(wal).size(), length);
