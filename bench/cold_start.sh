@@ -45,13 +45,13 @@ time_to_line() {
   local home="$work/home-$tag"
   rm -rf "$home"
   if [[ -n "$template" ]]; then cp -a "$template" "$home"; else mkdir -p "$home"; fi
-  mkdir -p "$home/run" && chmod 700 "$home/run"
+  mkdir -p "$home/run" "$home/tmp" && chmod 700 "$home/run"
   local fifo="$home/out"
   mkfifo "$fifo"
   local start end found=0
   start=$(date +%s%N)
   TAVRIN_SUPPORT_BASE="http://localhost:9" TAVRIN_CLOUD_BASE="http://127.0.0.1:9" HOME="$home" \
-  XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+  XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" TMPDIR="$home/tmp" \
   QT_QPA_PLATFORM=offscreen USER="tavrin-bench-$$-$tag" "$@" > "$fifo" 2>&1 &
   local pid=$!
   while IFS= read -r -t 20 l; do
