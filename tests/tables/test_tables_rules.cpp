@@ -498,6 +498,36 @@ TEST(DayOrders, SharedRecordsAreTheListsOwnAndStayWhenNothingChanged) {
   EXPECT_TRUE(pointsInto(day.value("a").order.get(), third));
 }
 
+// A list that brings an order at a lower status than the day holds it (an older copy) keeps the day's record, and
+// no earlier list stays held for it: a busy day's list would otherwise stay in memory for one order.
+TEST(DayOrders, AnOutrankedCopyLetsTheEarlierListGo) {
+  day_orders::SharedDay day;
+  day_orders::AddOnLinks links;
+  const QDateTime cutoff(QDate(2026, 3, 2), QTime(4, 0));
+  struct Case {
+    const char* name;
+    const char* later;  // the status of "a" in the second list
+  };
+  for (const Case& c : {Case{"an older status", "preparing"}, Case{"no status the merge knows", "whatever"}}) {
+    day.clear();
+    QList<Order> first{orderOf("a", "ready", "paid", "2026-03-02T11:00:00"),
+                       orderOf("b", "received", "unpaid", "2026-03-02T11:05:00")};
+    day_orders::mergeInto(day, first, cutoff, links);
+    QList<Order> second{orderOf("a", c.later, "paid", "2026-03-02T11:00:00"),
+                        orderOf("b", "accepted", "unpaid", "2026-03-02T11:05:00")};
+    day_orders::mergeInto(day, second, cutoff, links);
+    EXPECT_EQ(day.value("a")->status, QString("ready")) << c.name;  // the day's copy stays
+    EXPECT_EQ(day.value("b")->status, QString("accepted")) << c.name;
+    EXPECT_FALSE(pointsInto(day.value("a").order.get(), first)) << c.name;
+    EXPECT_TRUE(first.isDetached()) << c.name;  // nothing of the day holds the first list
+    EXPECT_TRUE(pointsInto(day.value("b").order.get(), second)) << c.name;
+    // Read again unchanged, the record made for it stays.
+    const Order* ownA = day.value("a").order.get();
+    day_orders::mergeInto(day, second, cutoff, links);
+    EXPECT_EQ(day.value("a").order.get(), ownA) << c.name;
+  }
+}
+
 // Records compare field by field: a change anywhere makes them differ.
 TEST(DayOrders, SameOrderSeesEveryChange) {
   const Order base = orderOf("a", "ready", "paid", "2026-03-02T11:00:00");

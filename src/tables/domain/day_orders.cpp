@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace tavrin::day_orders {
@@ -106,17 +107,20 @@ void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cuto
     if (!batch) batch = std::make_shared<const QList<Order>>(orders);
     return DayRecord{std::shared_ptr<const Order>(batch, &batch->at(i)), true};
   };
+  // Whether a record stands in this batch (the batch, when made, shares the list's entries).
+  const auto inThisBatch = [&orders](const Order* record) {
+    const std::less<const Order*> before;
+    const Order* first = orders.constData();
+    return !orders.isEmpty() && !before(record, first) && before(record, first + orders.size());
+  };
   auto ownRecord = [](const DayRecord& held, Order&& made) {
     if (sameOrder(*held, made)) return held;
     return DayRecord{std::make_shared<const Order>(std::move(made)), false};
   };
-  QSet<QString> listed;
-  listed.reserve(orders.size());
   for (qsizetype i = 0; i < orders.size(); ++i) {
     const Order& incoming = orders.at(i);
     const QString key = keyOf(incoming);
     if (key.isEmpty()) continue;
-    listed.insert(key);
     if (incoming.details->addTo && !incoming.details->addTo->isEmpty()) links.note(key, *incoming.details->addTo);
     auto it = map.find(key);
     if (it == map.end()) {
@@ -147,8 +151,9 @@ void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cuto
       it = map.erase(it);
       continue;
     }
-    // Held in an earlier batch that this one does not list: a record of its own.
-    if (it->inBatch && !listed.contains(it.key())) *it = DayRecord{std::make_shared<const Order>(**it), false};
+    // Held in an earlier batch (one this batch does not list, or one whose held copy outranks this batch's): a
+    // record of its own, so that no earlier batch stays held for a few of its orders.
+    if (it->inBatch && !inThisBatch(it->order.get())) *it = DayRecord{std::make_shared<const Order>(**it), false};
     ++it;
   }
 }
