@@ -525,6 +525,11 @@ TEST(DayOrders, AnOutrankedCopyLetsTheEarlierListGo) {
     const Order* ownA = day.value("a").order.get();
     day_orders::mergeInto(day, second, cutoff, links);
     EXPECT_EQ(day.value("a").order.get(), ownA) << c.name;
+    // A write into the list the day shares reaches none of the day's records.
+    second[1].status = QStringLiteral("cancelled");
+    second[0].details.edit().customerName = QStringLiteral("Bea");
+    EXPECT_EQ(day.value("b")->status, QString("accepted")) << c.name;
+    EXPECT_EQ(day.value("a")->details->customerName, QString()) << c.name;
   }
 }
 
