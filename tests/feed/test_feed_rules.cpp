@@ -272,7 +272,8 @@ TEST(FeedRules, ABoardReadAgainIsTheHeldBoardWithWhatChanged) {
       {"an unreadable id", R"(["a",7,"c"])", "[]", false, {"a:received", "c:received"}},
   };
   for (const Case& c : cases) {
-    const QByteArray body = QByteArray(R"({"version":9,"full":false,"ids":)") + c.ids + R"(,"orders":)" + c.orders + "}";
+    const QByteArray body =
+        QByteArray(R"({"version":9,"full":false,"ids":)") + c.ids + R"(,"orders":)" + c.orders + "}";
     const BoardRead read = feed::readBoard(body, false, held);
     ASSERT_TRUE(read.partial) << c.name;
     EXPECT_EQ(read.idsAsHeld, c.asHeld) << c.name;

@@ -571,6 +571,37 @@ TEST(DayOrders, SameOrderSeesEveryChange) {
   EXPECT_FALSE(day_orders::sameOrder(withLine, otherLine));
 }
 
+// The groups counted are the groups made, whatever the shelf holds: orders without add-ons, one key twice, a chain
+// whose first order is not on the shelf, a chain that runs in a circle.
+TEST(DayOrders, GroupsCountedAreTheGroupsMade) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> orders;  // client order id, the order it was added to
+    qsizetype groups;
+  };
+  const std::vector<Case> cases{
+      {"none", {}, 0},
+      {"no add-ons", {{"a", ""}, {"b", ""}, {"c", ""}}, 3},
+      {"one key twice", {{"a", ""}, {"b", ""}, {"a", ""}}, 2},
+      {"an add-on and its order", {{"a", ""}, {"b", "a"}, {"c", ""}}, 2},
+      {"a chain of three", {{"c", "b"}, {"a", ""}, {"b", "a"}}, 1},
+      {"added to an order not on the shelf", {{"b", "gone"}, {"c", "b"}, {"d", ""}}, 2},
+      {"a circle", {{"a", "b"}, {"b", "a"}}, 2},
+      {"one key twice in a chain", {{"a", ""}, {"b", "a"}, {"b", "a"}, {"e", ""}}, 2},
+  };
+  for (const Case& c : cases) {
+    const day_orders::AddOnLinks links;
+    QList<Order> shelf;
+    for (const auto& [cid, addTo] : c.orders)
+      shelf.push_back(orderOf(cid, "delivered", "paid", "2026-03-02T11:00:00", addTo));
+    EXPECT_EQ(day_orders::groupCount(shelf, links), c.groups) << c.name;
+    EXPECT_EQ(qsizetype(day_orders::groupAddOns(shelf, links).size()), c.groups) << c.name;
+    QList<const Order*> backwards;
+    for (qsizetype i = shelf.size(); i-- > 0;) backwards.push_back(&shelf[i]);
+    EXPECT_EQ(day_orders::groupCount(backwards, links), c.groups) << c.name;
+  }
+}
+
 TEST(DayOrders, AddOnChainsGroupAndPayTogether) {
   QHash<QString, Order> map;
   day_orders::AddOnLinks links;
