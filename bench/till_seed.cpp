@@ -2,9 +2,11 @@
 // stand-alone set-up leaves it: a signed-in shop with the starter menu, installed on this device and paired with
 // it, its secrets in the device's own file, and the device database. With a number, the shop also holds that many
 // orders of the current trading day (or of the day that many days before, with a second number), so that a till
-// started on the folder shows a busy day.
+// started on the folder shows a busy day. With a third number, today's orders are spread over at most that many
+// hours up to now (by default over the whole trading day so far): a delivered order leaves the active list 18 hours
+// after it was made, so orders of the last 17 hours keep the list unchanged while a till reads it.
 //
-//   build/bench/tavrin_till_seed [orders] [days back]
+//   build/bench/tavrin_till_seed [orders] [days back] [hours]
 //
 // The cold-start measurement (bench/cold_start.sh) and the till's memory measurement (bench/till_memory.sh) start
 // tavrin_app on copies of this folder.
@@ -61,7 +63,7 @@ Json orderDoc(int serial, const QDateTime& at) {
               {"paymentStatus", "paid"}};
 }
 
-QCoro::Task<int> seed(int orders, int daysBack) {
+QCoro::Task<int> seed(int orders, int daysBack, int hours) {
   const Paths paths = Paths::system();
   QDir().mkpath(paths.appSupport);
   QDir().mkpath(paths.documents);
@@ -101,7 +103,9 @@ QCoro::Task<int> seed(int orders, int daysBack) {
     ShopRandom random(1);
     const std::shared_ptr<ShopDb> db = ShopDb::openIn(stack.mode.folderFor(account.id), at, random);
     const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime dayStart = trading_day::dayStart(now).addDays(-daysBack);
+    QDateTime dayStart = trading_day::dayStart(now).addDays(-daysBack);
+    if (daysBack == 0 && hours > 0 && dayStart.secsTo(now) > qint64(hours) * 3600)
+      dayStart = now.addSecs(-qint64(hours) * 3600);
     const qint64 span = daysBack == 0 ? std::max<qint64>(1, dayStart.secsTo(now)) : 20 * 3600;
     db->tx([&] {
       for (int i = 0; i < orders; ++i) {
@@ -127,9 +131,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
   const int orders = argc > 1 ? std::max(0, std::atoi(argv[1])) : 0;
   const int daysBack = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+  const int hours = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
   int code = 1;
   try {
-    code = QCoro::waitFor(seed(orders, daysBack));
+    code = QCoro::waitFor(seed(orders, daysBack, hours));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the till could not be made: %s\n", e.what());
   }

@@ -68,18 +68,36 @@ BoardRead readBoard(const QByteArray& body, bool keepRows, const QList<Order>& h
   const auto start = text.find_first_not_of(" \t\r\n");
   const bool withCursor = start != std::string_view::npos && text[start] == '{';
   Json rest;
-  // The ids of a read of what changed go straight into the list the merge takes, never standing as JSON.
-  if (withCursor && !held.isEmpty()) read.ids.reserve(held.size());
+  // The ids of a read of what changed go straight into the list the merge takes, never standing as JSON. While they
+  // are the held board's, one by one in its order, only their count is kept; the list is made at the first that
+  // is not (with the held ids before it).
+  qsizetype asHeld = 0;
+  bool listed = false;
+  const auto heldIdIs = [&held](qsizetype at, const Json& id) {
+    if (at >= held.size() || !id.is_string()) return false;
+    const std::string& text = id.get_ref<const std::string&>();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return uchar(ch) < 0x80; });
+    const QString& heldId = held.at(at).id;
+    return ascii ? heldId == QLatin1String(text.data(), qsizetype(text.size()))
+                 : heldId == QString::fromUtf8(text.data(), qsizetype(text.size()));
+  };
+  const auto listHeldIds = [&] {
+    listed = true;
+    read.ids.reserve(std::max(held.size(), asHeld + 1));
+    for (qsizetype k = 0; k < asHeld; ++k) read.ids.push_back(held.at(k).id);
+  };
   const std::function<void(Json&&)> eachId = [&](Json&& id) {
-    const qsizetype at = read.ids.size();
-    if (at < held.size() && id.is_string()) {
-      const std::string& text = id.get_ref<const std::string&>();
-      const QString& heldId = held.at(at).id;
-      const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return uchar(ch) < 0x80; });
-      if (ascii && heldId == QLatin1String(text.data(), qsizetype(text.size()))) {
-        read.ids.push_back(heldId);
+    if (!listed) {
+      if (heldIdIs(asHeld, id)) {
+        ++asHeld;
         return;
       }
+      listHeldIds();
+    }
+    const qsizetype at = read.ids.size();
+    if (heldIdIs(at, id)) {
+      read.ids.push_back(held.at(at).id);
+      return;
     }
     read.ids.push_back(jr::textOf(id));
   };
@@ -94,11 +112,32 @@ BoardRead readBoard(const QByteArray& body, bool keepRows, const QList<Order>& h
     if (read.partial) {
       if (!read.version || !jr::list(rest, {"ids"}))
         throw JsonError("the order board's changes name no cursor or no orders");
+      // Every held order and no other, in its order: no list of them is made.
+      read.idsAsHeld = !listed && asHeld == held.size();
+      if (!listed && !read.idsAsHeld) listHeldIds();
       read.ids.squeeze();
     }
   }
-  if (!read.partial) read.ids.clear();
+  if (!read.partial) {
+    read.ids.clear();
+    read.idsAsHeld = false;
+  }
   return read;
+}
+
+QList<Order> mergedBoard(const QList<Order>& held, const QList<Order>& changed) {
+  if (changed.isEmpty()) return held;
+  QHash<QString, qsizetype> fresh;
+  fresh.reserve(changed.size());
+  for (qsizetype i = 0; i < changed.size(); ++i) fresh.insert(changed[i].id, i);
+  QList<Order> out = held;
+  for (qsizetype i = 0; i < out.size(); ++i)
+    if (const auto f = fresh.constFind(held[i].id); f != fresh.constEnd()) out[i] = changed[*f];
+  return out;
+}
+
+QList<Order> mergedBoard(const QList<Order>& held, const BoardRead& read, const QList<Order>& changed) {
+  return read.idsAsHeld ? mergedBoard(held, changed) : mergedBoard(held, read.ids, changed);
 }
 
 QList<Order> mergedBoard(const QList<Order>& held, const QStringList& ids, const QList<Order>& changed) {

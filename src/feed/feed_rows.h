@@ -43,6 +43,9 @@ struct BoardRead {
   std::optional<qint64> version;
   bool partial = false;
   QStringList ids;
+  // `ids` named the held board's orders in its order (a read that changed nothing, or only some orders' contents):
+  // `ids` is then left empty, not made.
+  bool idsAsHeld = false;
 };
 
 namespace feed {
@@ -51,12 +54,18 @@ namespace feed {
 // document; otherwise only a row whose order does not stand for it (unreadable, or read under another id) keeps
 // it. Runs on a worker: touches no object of the UI thread. Throws JsonError when the body is not a JSON list.
 // `held`: the board the changes of a read with a cursor are merged into; each of the read's ids that stands where
-// `held` has that order is the held order's own text, so a read that changes nothing makes no text of its ids.
+// `held` has that order is the held order's own text, so a read that changes nothing makes no text of its ids, and
+// ids that name every held order in its order make no list (`idsAsHeld`).
 BoardRead readBoard(const QByteArray& body, bool keepRows = true, const QList<Order>& held = {});
 // The board after a read of what changed: every order `ids` names, in that order, as `changed` has it, else as
 // `held` has it (an id neither holds is left out: it was unreadable, or is not this device's). When nothing changed
 // (no order came and `ids` names the held orders in their order) it is `held` itself, shared: no list is made.
 QList<Order> mergedBoard(const QList<Order>& held, const QStringList& ids, const QList<Order>& changed);
+// The board after a read of what changed whose ids are the held board's (`idsAsHeld`): every held order, in its
+// place, as `changed` has it when it came; `held` itself, shared, when none came.
+QList<Order> mergedBoard(const QList<Order>& held, const QList<Order>& changed);
+// The board after `read`, a read of what changed, into `held`.
+QList<Order> mergedBoard(const QList<Order>& held, const BoardRead& read, const QList<Order>& changed);
 // A row's "_id" and "clientOrderId" ("" when absent), from its document or, without one, its order.
 QString rowId(const BoardRow& row);
 QString rowClientOrderId(const BoardRow& row);

@@ -180,7 +180,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
   BoardRead& read = worker.read;
   if (read.partial && since == 0) throw JsonError("the order board sent changes to a read that asked for all");
 
-  const int n = int(read.partial ? read.ids.size() : qsizetype(read.rows.size()));
+  const int n = int(read.partial ? (read.idsAsHeld ? base.size() : read.ids.size()) : qsizetype(read.rows.size()));
   if (const auto message = feed::boardCountMessage(lastLiveCount_, n))
     s_.log.add(kNet, *message, detail + QStringLiteral(" → 200"));
   lastLiveCount_ = n;
@@ -216,7 +216,7 @@ QCoro::Task<bool> FeedSources::readBoard() {
       if (r.order) list.push_back(std::move(*r.order));
     c_.boardRows.clear();
     // Only what changed came: the rest of the board is as this till holds it.
-    if (read.partial) list = feed::mergedBoard(base, read.ids, list);
+    if (read.partial) list = feed::mergedBoard(base, read, list);
   }
   // The cloud's list of active orders goes to whoever else reads that list (the till's table store).
   if (view == QLatin1String("active") && activeListHook_) activeListHook_(list);

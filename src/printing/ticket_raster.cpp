@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRawFont>
+#include <QResource>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -291,12 +292,24 @@ struct TicketFont {
   std::optional<QString> problem;
 };
 
+// A face's bytes. Stored uncompressed among the program's resources, they are read where the program holds them:
+// a copy would stay in memory for as long as the program runs, and opening a face added by its file name makes
+// the font engine read another.
+QByteArray faceBytes(const char* path) {
+  const QResource resource(QString::fromLatin1(path));
+  if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+  QFile file(QString::fromLatin1(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const TicketFont& ticketFontFaces() {
   static const TicketFont font = [] {
     TicketFont f;
     QStringList missing;
     for (const char* path : {TicketRaster::kRegularFont, TicketRaster::kBoldFont}) {
-      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+      const QByteArray bytes = faceBytes(path);
+      const int id = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
       if (id < 0) {
         missing << QString::fromLatin1(path);
         continue;
@@ -320,8 +333,8 @@ std::optional<QString> TicketRaster::fontProblem() {
   static const std::optional<QString> problem = []() -> std::optional<QString> {
     QStringList missing;
     for (const char* path : {kRegularFont, kBoldFont}) {
-      QFile file(QString::fromLatin1(path));
-      if (!file.open(QIODevice::ReadOnly) || !QRawFont(file.readAll(), 12).isValid())
+      const QByteArray bytes = faceBytes(path);
+      if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid())
         missing << QString::fromLatin1(path);
     }
     if (missing.isEmpty()) return std::nullopt;

@@ -233,10 +233,59 @@ TEST(FeedRules, ARereadBoardsIdsAreTheHeldOrdersOwn) {
   EXPECT_EQ(read.ids[0].constData(), held[0].id.constData());
   EXPECT_NE(read.ids[1].constData(), held[1].id.constData());
 
-  // The same ids in the same order: the held board itself, shared.
+  // The same ids in the same order: no list of them, and the held board itself, shared.
   const BoardRead same = feed::readBoard(R"({"version":8,"full":false,"ids":["a","b","ä","5"],"orders":[]})", false, held);
-  for (qsizetype i = 0; i < held.size(); ++i) EXPECT_EQ(same.ids[i], held[i].id) << i;
-  EXPECT_TRUE(feed::mergedBoard(held, same.ids, {}).isSharedWith(held));
+  EXPECT_TRUE(same.idsAsHeld);
+  EXPECT_TRUE(same.ids.isEmpty());
+  EXPECT_TRUE(feed::mergedBoard(held, same, {}).isSharedWith(held));
   // Without a held board the ids are read as written.
   EXPECT_EQ(feed::readBoard(body, false).ids, read.ids);
+}
+
+// The board after a read of what changed, whether its ids are the held board's (no list of them made) or not: the
+// orders it names in its order, each as the read brought it, else as held.
+TEST(FeedRules, ABoardReadAgainIsTheHeldBoardWithWhatChanged) {
+  auto order = [](const char* id, const char* status) {
+    return Order::fromJson(Json{{"_id", id}, {"status", status}, {"orderType", "collection"}});
+  };
+  const QList<Order> held{order("a", "received"), order("b", "received"), order("c", "received")};
+  struct Case {
+    const char* name;
+    const char* ids;     // the read's list of ids
+    const char* orders;  // the orders it brings
+    bool asHeld;         // no list of ids is made
+    QStringList board;   // id:status of the board after it
+  };
+  const std::vector<Case> cases{
+      {"nothing changed", R"(["a","b","c"])", "[]", true, {"a:received", "b:received", "c:received"}},
+      {"one order changed", R"(["a","b","c"])", R"([{"_id":"b","status":"ready"}])", true,
+       {"a:received", "b:ready", "c:received"}},
+      {"the last order left", R"(["a","b"])", "[]", false, {"a:received", "b:received"}},
+      {"the first order left", R"(["b","c"])", "[]", false, {"b:received", "c:received"}},
+      {"one came in", R"(["n","a","b","c"])", R"([{"_id":"n","status":"received"}])", false,
+       {"n:received", "a:received", "b:received", "c:received"}},
+      {"one came in last", R"(["a","b","c","n"])", R"([{"_id":"n","status":"accepted"}])", false,
+       {"a:received", "b:received", "c:received", "n:accepted"}},
+      {"one changed, one left", R"(["a","c"])", R"([{"_id":"c","status":"ready"}])", false,
+       {"a:received", "c:ready"}},
+      {"in another order", R"(["c","a","b"])", "[]", false, {"c:received", "a:received", "b:received"}},
+      {"an unreadable id", R"(["a",7,"c"])", "[]", false, {"a:received", "c:received"}},
+  };
+  for (const Case& c : cases) {
+    const QByteArray body =
+        QByteArray(R"({"version":9,"full":false,"ids":)") + c.ids + R"(,"orders":)" + c.orders + "}";
+    const BoardRead read = feed::readBoard(body, false, held);
+    ASSERT_TRUE(read.partial) << c.name;
+    EXPECT_EQ(read.idsAsHeld, c.asHeld) << c.name;
+    EXPECT_EQ(read.ids.isEmpty(), c.asHeld) << c.name;
+    QList<Order> changed;
+    for (const BoardRow& r : read.rows)
+      if (r.order) changed.push_back(*r.order);
+    const QList<Order> board = feed::mergedBoard(held, read, changed);
+    QStringList got;
+    for (const Order& o : board) got << o.id + ":" + o.status;
+    EXPECT_EQ(got, c.board) << c.name;
+    // Nothing changed: the held board itself.
+    EXPECT_EQ(board.isSharedWith(held), std::string(c.name) == "nothing changed") << c.name;
+  }
 }

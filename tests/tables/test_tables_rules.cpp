@@ -498,6 +498,41 @@ TEST(DayOrders, SharedRecordsAreTheListsOwnAndStayWhenNothingChanged) {
   EXPECT_TRUE(pointsInto(day.value("a").order.get(), third));
 }
 
+// A list that brings an order at a lower status than the day holds it (an older copy) keeps the day's record, and
+// no earlier list stays held for it: a busy day's list would otherwise stay in memory for one order.
+TEST(DayOrders, AnOutrankedCopyLetsTheEarlierListGo) {
+  day_orders::SharedDay day;
+  day_orders::AddOnLinks links;
+  const QDateTime cutoff(QDate(2026, 3, 2), QTime(4, 0));
+  struct Case {
+    const char* name;
+    const char* later;  // the status of "a" in the second list
+  };
+  for (const Case& c : {Case{"an older status", "preparing"}, Case{"no status the merge knows", "whatever"}}) {
+    day.clear();
+    QList<Order> first{orderOf("a", "ready", "paid", "2026-03-02T11:00:00"),
+                       orderOf("b", "received", "unpaid", "2026-03-02T11:05:00")};
+    day_orders::mergeInto(day, first, cutoff, links);
+    QList<Order> second{orderOf("a", c.later, "paid", "2026-03-02T11:00:00"),
+                        orderOf("b", "accepted", "unpaid", "2026-03-02T11:05:00")};
+    day_orders::mergeInto(day, second, cutoff, links);
+    EXPECT_EQ(day.value("a")->status, QString("ready")) << c.name;  // the day's copy stays
+    EXPECT_EQ(day.value("b")->status, QString("accepted")) << c.name;
+    EXPECT_FALSE(pointsInto(day.value("a").order.get(), first)) << c.name;
+    EXPECT_TRUE(first.isDetached()) << c.name;  // nothing of the day holds the first list
+    EXPECT_TRUE(pointsInto(day.value("b").order.get(), second)) << c.name;
+    // Read again unchanged, the record made for it stays.
+    const Order* ownA = day.value("a").order.get();
+    day_orders::mergeInto(day, second, cutoff, links);
+    EXPECT_EQ(day.value("a").order.get(), ownA) << c.name;
+    // A write into the list the day shares reaches none of the day's records.
+    second[1].status = QStringLiteral("cancelled");
+    second[0].details.edit().customerName = QStringLiteral("Bea");
+    EXPECT_EQ(day.value("b")->status, QString("accepted")) << c.name;
+    EXPECT_EQ(day.value("a")->details->customerName, QString()) << c.name;
+  }
+}
+
 // Records compare field by field: a change anywhere makes them differ.
 TEST(DayOrders, SameOrderSeesEveryChange) {
   const Order base = orderOf("a", "ready", "paid", "2026-03-02T11:00:00");
@@ -534,6 +569,37 @@ TEST(DayOrders, SameOrderSeesEveryChange) {
   Order otherLine = withLine;
   otherLine.items[0].quantity = 2;
   EXPECT_FALSE(day_orders::sameOrder(withLine, otherLine));
+}
+
+// The groups counted are the groups made, whatever the shelf holds: orders without add-ons, one key twice, a chain
+// whose first order is not on the shelf, a chain that runs in a circle.
+TEST(DayOrders, GroupsCountedAreTheGroupsMade) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> orders;  // client order id, the order it was added to
+    qsizetype groups;
+  };
+  const std::vector<Case> cases{
+      {"none", {}, 0},
+      {"no add-ons", {{"a", ""}, {"b", ""}, {"c", ""}}, 3},
+      {"one key twice", {{"a", ""}, {"b", ""}, {"a", ""}}, 2},
+      {"an add-on and its order", {{"a", ""}, {"b", "a"}, {"c", ""}}, 2},
+      {"a chain of three", {{"c", "b"}, {"a", ""}, {"b", "a"}}, 1},
+      {"added to an order not on the shelf", {{"b", "gone"}, {"c", "b"}, {"d", ""}}, 2},
+      {"a circle", {{"a", "b"}, {"b", "a"}}, 2},
+      {"one key twice in a chain", {{"a", ""}, {"b", "a"}, {"b", "a"}, {"e", ""}}, 2},
+  };
+  for (const Case& c : cases) {
+    const day_orders::AddOnLinks links;
+    QList<Order> shelf;
+    for (const auto& [cid, addTo] : c.orders)
+      shelf.push_back(orderOf(cid, "delivered", "paid", "2026-03-02T11:00:00", addTo));
+    EXPECT_EQ(day_orders::groupCount(shelf, links), c.groups) << c.name;
+    EXPECT_EQ(qsizetype(day_orders::groupAddOns(shelf, links).size()), c.groups) << c.name;
+    QList<const Order*> backwards;
+    for (qsizetype i = shelf.size(); i-- > 0;) backwards.push_back(&shelf[i]);
+    EXPECT_EQ(day_orders::groupCount(backwards, links), c.groups) << c.name;
+  }
 }
 
 TEST(DayOrders, AddOnChainsGroupAndPayTogether) {

@@ -3,7 +3,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace tavrin::day_orders {
 
@@ -106,17 +108,20 @@ void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cuto
     if (!batch) batch = std::make_shared<const QList<Order>>(orders);
     return DayRecord{std::shared_ptr<const Order>(batch, &batch->at(i)), true};
   };
+  // Whether a record stands in this batch (the batch, when made, shares the list's entries).
+  const auto inThisBatch = [&orders](const Order* record) {
+    const std::less<const Order*> before;
+    const Order* first = orders.constData();
+    return !orders.isEmpty() && !before(record, first) && before(record, first + orders.size());
+  };
   auto ownRecord = [](const DayRecord& held, Order&& made) {
     if (sameOrder(*held, made)) return held;
     return DayRecord{std::make_shared<const Order>(std::move(made)), false};
   };
-  QSet<QString> listed;
-  listed.reserve(orders.size());
   for (qsizetype i = 0; i < orders.size(); ++i) {
     const Order& incoming = orders.at(i);
     const QString key = keyOf(incoming);
     if (key.isEmpty()) continue;
-    listed.insert(key);
     if (incoming.details->addTo && !incoming.details->addTo->isEmpty()) links.note(key, *incoming.details->addTo);
     auto it = map.find(key);
     if (it == map.end()) {
@@ -147,8 +152,9 @@ void mergeInto(SharedDay& map, const QList<Order>& orders, const QDateTime& cuto
       it = map.erase(it);
       continue;
     }
-    // Held in an earlier batch that this one does not list: a record of its own.
-    if (it->inBatch && !listed.contains(it.key())) *it = DayRecord{std::make_shared<const Order>(**it), false};
+    // Held in an earlier batch (one this batch does not list, or one whose held copy outranks this batch's): a
+    // record of its own, so that no earlier batch stays held for a few of its orders.
+    if (it->inBatch && !inThisBatch(it->order.get())) *it = DayRecord{std::make_shared<const Order>(**it), false};
     ++it;
   }
 }
@@ -163,28 +169,45 @@ QList<const Order*> refsOf(const QList<Order>& orders) {
   return out;
 }
 
-// The first order of each order's add-on chain (at most 10 steps up), by the order's key.
+// `plainKeyOf` without a copy of the text.
+const QString& plainKeyRef(const Order& o) { return o.clientOrderId ? *o.clientOrderId : o.id; }
+
+// The first order of each order's add-on chain (at most 10 steps up), by the order's key. The orders are looked up
+// in a list of them sorted by key, not in a table: the groups of a busy day's collected orders are counted at
+// every read of the board, and a table of every order (with the set of their roots) took most of what such a
+// read let the memory rise by.
 class ChainRoots {
  public:
-  ChainRoots(const QList<const Order*>& orders, const AddOnLinks& links) : links_(links) {
-    index_.reserve(orders.size());
-    for (const Order* o : orders) index_.insert(plainKeyOf(*o), o);
+  ChainRoots(const QList<const Order*>& orders, const AddOnLinks& links)
+      : links_(links), byKey_(orders.cbegin(), orders.cend()) {
+    // Orders of one key stay in the order they came: the last of them is the one found, as a table would keep it.
+    std::stable_sort(byKey_.begin(), byKey_.end(),
+                     [](const Order* a, const Order* b) { return plainKeyRef(*a) < plainKeyRef(*b); });
   }
   QString rootOf(const Order& o) const {
     QString root = plainKeyOf(o);
     std::optional<QString> link = linkOf(o, links_);
     for (int steps = 0; link && steps < kMaxSteps; ++steps) {
-      const Order* up = index_.value(*link, nullptr);
+      const Order* up = find(*link);
       if (!up) break;
       root = plainKeyOf(*up);
       link = linkOf(*up, links_);
     }
     return root;
   }
+  // The orders sorted by key.
+  const std::vector<const Order*>& byKey() const { return byKey_; }
 
  private:
+  const Order* find(const QString& key) const {
+    const auto after = std::upper_bound(byKey_.cbegin(), byKey_.cend(), key,
+                                        [](const QString& k, const Order* o) { return k < plainKeyRef(*o); });
+    if (after == byKey_.cbegin() || plainKeyRef(**(after - 1)) != key) return nullptr;
+    return *(after - 1);
+  }
+
   const AddOnLinks& links_;
-  QHash<QString, const Order*> index_;
+  std::vector<const Order*> byKey_;
 };
 
 }  // namespace
@@ -193,10 +216,21 @@ qsizetype groupCount(const QList<Order>& orders, const AddOnLinks& links) { retu
 
 qsizetype groupCount(const QList<const Order*>& orders, const AddOnLinks& links) {
   const ChainRoots chains(orders, links);
-  QSet<QString> roots;
-  roots.reserve(orders.size());
-  for (const Order* o : orders) roots.insert(chains.rootOf(*o));
-  return roots.size();
+  const bool linked =
+      std::any_of(orders.cbegin(), orders.cend(), [&](const Order* o) { return linkOf(*o, links).has_value(); });
+  if (!linked) {
+    // Every order is the root of its own group: the groups are the different keys.
+    const std::vector<const Order*>& sorted = chains.byKey();
+    qsizetype count = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+      count += i == 0 || plainKeyRef(*sorted[i]) != plainKeyRef(*sorted[i - 1]);
+    return count;
+  }
+  std::vector<QString> roots;
+  roots.reserve(std::size_t(orders.size()));
+  for (const Order* o : orders) roots.push_back(chains.rootOf(*o));
+  std::sort(roots.begin(), roots.end());
+  return qsizetype(std::unique(roots.begin(), roots.end()) - roots.begin());
 }
 
 QList<QList<Order>> groupAddOns(const QList<Order>& orders, const AddOnLinks& links) {
