@@ -228,7 +228,8 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   double held = 0, longest = 0, heldInLongest = 0, quietHeldInLongest = 0;
   benchmark::IterationCount round = 0;
   for (auto _ : state) {
-    const QDateTime now = QDateTime::currentDateTime();
+    // The orders carry their times in UTC, as the feed reads them from the hub and the cloud.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Order> list = busyDay(300, now);
     std::unique_ptr<QObject> screen = t.screen(QStringLiteral("qrc:/Tavrin/Board/OrdersScreen.qml"),
                                                {{"app", QVariant::fromValue<QObject*>(t.app)},
