@@ -5,10 +5,11 @@
 //  - today's history of 1,000 orders (the staff chips and the rows with the orders paid together);
 //  - a busy day on a real till drawn offscreen at 1280 x 800: 300 live orders on the board and 20 status changes a
 //    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
-//    the board's rebuild), each frame's own work, the longest between two frames, and the longest the UI thread was
-//    held (a 1 ms probe timer), and from a change on the shown board to the next frame; and a feed notify with 200
-//    orders on a board just opened until the next frame (its first tiles made); and, as the floor, the longest
-//    between two frames in three seconds of the same frames asked for with nothing delivered;
+//    the board's rebuild), each frame's own work (from the sync, and whole from the animations' step), the longest
+//    between two frames and the longest the UI thread was held within it, the longest the UI thread was held (a 1 ms
+//    probe timer), and from a change on the shown board to the next frame; and a feed notify with 200 orders on a
+//    board just opened until the next frame (its first tiles made); and, as the floor, the longest between two
+//    frames in three seconds of the same frames asked for with nothing delivered (and the same within it);
 //  - a rush on the same till: 300 new orders arriving in one read while the Orders tab shows 100, a new frame asked
 //    for as soon as each is drawn (the board's own tiles on screen), their kitchen tickets printed to a ready
 //    network printer on 127.0.0.1: the quiet interval between frames just before the read (median), the longest gap
@@ -35,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
@@ -94,6 +96,61 @@ double p99(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() * 99 / 100];
 }
+
+// The frames a window draws while it is watched: each frame's whole work (from the animations' step through the
+// polish, the sync and the render to the swap), the longest time between two frames, and the longest the UI thread
+// was held within that gap (a 1 ms probe timer, less its 1 ms; a frame's own work counts as held), which tells how
+// much of the longest gap was the UI thread's work and how much of it the UI thread sat waiting for the next frame.
+class FrameWatch {
+ public:
+  explicit FrameWatch(QQuickWindow& window) {
+    clock_.start();
+    started_ = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { frame_.start(); },
+                                Qt::DirectConnection);
+    swapped_ = QObject::connect(&window, &QQuickWindow::frameSwapped, [this] {
+      hold();
+      if (frame_.isValid()) work_.push_back(double(frame_.nsecsElapsed()) / 1e6);
+      frame_.invalidate();
+      if (between_.isValid()) {
+        const double gap = double(between_.nsecsElapsed()) / 1e6;
+        if (gap > longest_) {
+          longest_ = gap;
+          heldInLongest_ = heldInGap_;
+        }
+      }
+      between_.start();
+      heldInGap_ = 0;
+    });
+    probe_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe_, &QTimer::timeout, [this] { hold(); });
+    last_ = clock_.nsecsElapsed();
+    probe_.start(1);
+  }
+  ~FrameWatch() {
+    QObject::disconnect(started_);
+    QObject::disconnect(swapped_);
+  }
+  FrameWatch(const FrameWatch&) = delete;
+  FrameWatch& operator=(const FrameWatch&) = delete;
+
+  const std::vector<double>& work() const { return work_; }
+  double longestGap() const { return longest_; }
+  double heldInLongestGap() const { return heldInLongest_; }
+
+ private:
+  void hold() {
+    const qint64 now = clock_.nsecsElapsed();
+    heldInGap_ = std::max(heldInGap_, double(now - last_) / 1e6 - 1.0);
+    last_ = now;
+  }
+
+  QElapsedTimer clock_, frame_, between_;
+  QTimer probe_;
+  QMetaObject::Connection started_, swapped_;
+  std::vector<double> work_;
+  qint64 last_ = 0;
+  double heldInGap_ = 0, longest_ = 0, heldInLongest_ = 0;
+};
 
 // The board's rows for 200 orders, from the chosen list to the lanes and the list layout.
 static void BM_BoardRowsOf200Orders(benchmark::State& state) {
@@ -168,11 +225,12 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   // The 300 orders put on the board at once are new to this till: with auto-print on it would print their kitchen
   // tickets one after another all through the measured seconds. The status changes print nothing.
   await(feed->setPrinterEnabled(false));
-  std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps;
-  double held = 0;
+  std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps, frameWork, quietWork;
+  double held = 0, longest = 0, heldInLongest = 0, quietHeldInLongest = 0;
   benchmark::IterationCount round = 0;
   for (auto _ : state) {
-    const QDateTime now = QDateTime::currentDateTime();
+    // The orders carry their times in UTC, as the feed reads them from the hub and the cloud.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Order> list = busyDay(300, now);
     std::unique_ptr<QObject> screen = t.screen(QStringLiteral("qrc:/Tavrin/Board/OrdersScreen.qml"),
                                                {{"app", QVariant::fromValue<QObject*>(t.app)},
@@ -221,10 +279,17 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       t.view.update();
     });
     UiProbe probe;
+    std::optional<FrameWatch> watch(std::in_place, t.view);
     feeder.start(50);
     waitUntil([&] { return changed >= 60; }, 30000);
     feeder.stop();
     held = std::max(held, probe.heldMs());
+    frameWork.insert(frameWork.end(), watch->work().begin(), watch->work().end());
+    if (watch->longestGap() > longest) {
+      longest = watch->longestGap();
+      heldInLongest = watch->heldInLongestGap();
+    }
+    watch.reset();
     QObject::disconnect(began);
     QObject::disconnect(ended);
     // The floor, after the last round's changes (so no round's clock moves on from the one before): the same
@@ -237,6 +302,7 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
         if (quietBetween.isValid()) quietGaps.push_back(double(quietBetween.nsecsElapsed()) / 1e6);
         quietBetween.start();
       });
+      FrameWatch quietWatch(t.view);
       int asked = 0;
       QTimer asker;
       asker.setTimerType(Qt::PreciseTimer);
@@ -248,6 +314,8 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       waitUntil([&] { return asked >= 60; }, 30000);
       asker.stop();
       QObject::disconnect(quietFrames);
+      quietWork = quietWatch.work();
+      quietHeldInLongest = quietWatch.heldInLongestGap();
     }
 
     screen.reset();
@@ -262,6 +330,12 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["between_frames_ms_max"] = most(gaps);
   state.counters["between_frames_floor_ms_max"] = most(quietGaps);
   state.counters["frames"] = double(frames.size());
+  // Each frame's whole work (polish included), and the longest the UI thread was held within the longest gap.
+  state.counters["frame_work_ms_p50"] = median(frameWork);
+  state.counters["frame_work_ms_max"] = most(frameWork);
+  state.counters["longest_gap_held_ms"] = heldInLongest;
+  state.counters["floor_frame_work_ms_max"] = most(quietWork);
+  state.counters["floor_longest_gap_held_ms"] = quietHeldInLongest;
   state.counters["ui_held_ms_max"] = held;
   state.counters["notify_200_to_frame_ms_p50"] = median(notify);
   state.counters["change_to_frame_ms_p50"] = median(toFrame);

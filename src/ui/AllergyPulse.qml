@@ -30,13 +30,14 @@ Item {
         NumberAnimation { from: 1; to: 0; duration: 650 }
     }
 
-    // The shadow: spread 1, fading out over the blur.
+    // The shadow: spread 1, fading out over the blur. Its rings are made only while the order has allergies (most
+    // tiles and cards never have any).
     Item {
         objectName: "allergyShadow"
         anchors.fill: parent
         visible: root.active
         Repeater {
-            model: 4
+            model: root.active ? 4 : 0
             Rectangle {
                 readonly property real grow: 1 + root.shadowBlur * (index + 1) / 4
                 x: -grow

@@ -26,6 +26,12 @@ Item {
 
         function init() { pulse.active = false }
 
+        // The rings of the pulse's shadow that exist, shown or not.
+        function rings() {
+            const shadow = Array.from(pulse.children).find(c => c.objectName === "allergyShadow")
+            return Array.from(shadow.children).filter(c => c.border !== undefined)
+        }
+
         function test_inactiveAddsNothing() {
             compare(pulse.width, 200)
             compare(pulse.height, 120)
@@ -33,6 +39,7 @@ Item {
             verify(E.findShown(pulse, "allergyFrame") === null)
             verify(E.findShown(pulse, "allergyShadow") === null)
             verify(!pulse.pulsing)
+            compare(rings().length, 0)  // nothing made for a tile or card without allergies
         }
 
         function test_gainingAndLosingAnAllergy() {
@@ -40,11 +47,19 @@ Item {
             verify(pulse.pulsing)
             verify(E.findShown(pulse, "allergyFrame") !== null)
             compare(E.findShown(pulse, "allergyFrame").border.width, 3)
+            // Four rings round the child, each further out and fainter, over the blur of the swing.
+            compare(rings().length, 4)
+            pulse.value = 0
+            const grows = rings().map(r => -r.x)
+            compare(grows, [2.5, 4, 5.5, 7])
+            compare(rings().map(r => r.width), grows.map(g => 200 + 2 * g))
+            verify(rings()[0].opacity > rings()[3].opacity)
             const v = pulse.value
             tryVerify(function() { return pulse.value !== v })
             pulse.active = false
             verify(!pulse.pulsing)
             verify(E.findShown(pulse, "allergyFrame") === null)
+            verify(E.findShown(pulse, "allergyShadow") === null)
             compare(after.x, 200)
         }
 
