@@ -413,7 +413,14 @@ std::vector<std::pair<std::string, std::shared_ptr<const Json>>> FeedMemory::toM
   for (const QString& k : printing_) printing.push_back(jr::ss(k));
   m.emplace_back("printing", std::make_shared<const Json>(std::move(printing)));
   m.emplace_back("retry", storedRetries());
-  if (aliveAt_) m.emplace_back("aliveAt", std::make_shared<const Json>(jr::ss(isoOf(*aliveAt_))));
+  if (aliveAt_) {
+    // Written with every print's mark, changed far less often: made again only when it changed.
+    if (!aliveJson_ || aliveJsonAt_ != *aliveAt_) {
+      aliveJson_ = std::make_shared<const Json>(jr::ss(isoOf(*aliveAt_)));
+      aliveJsonAt_ = *aliveAt_;
+    }
+    m.emplace_back("aliveAt", aliveJson_);
+  }
   return m;
 }
 

@@ -166,6 +166,8 @@ class FeedMemory : public QObject {
   QSet<QString> printing_;
   QHash<QString, Retry> retries_;
   std::optional<QDateTime> aliveAt_;
+  std::shared_ptr<const Json> aliveJson_;  // the stored form of `aliveJsonAt_`
+  QDateTime aliveJsonAt_;
   std::int64_t aliveStoredMs_ = 0;
   qint64 prunedDay_ = 0;
   // The trading day last worked out and the span of epoch milliseconds it covers.
