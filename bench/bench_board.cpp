@@ -35,8 +35,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
+#include <ctime>  // the UI thread's CPU time
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tavrin_CorePlugin)
