@@ -13,7 +13,8 @@
 //  - a rush on the same till: 300 new orders arriving in one read while the Orders tab shows 100, a new frame asked
 //    for as soon as each is drawn (the board's own tiles on screen), their kitchen tickets printed to a ready
 //    network printer on 127.0.0.1: the quiet interval between frames just before the read (median), the longest gap
-//    between frames in the 3 s after it, and their ratio, a pair per rush;
+//    between frames in the 3 s after it, and their ratio, a pair per rush; and the UI thread's own part: the read's
+//    turn (the list applied and the change told) and the CPU time the UI thread used in those 3 s;
 //  - the live room map drawn at 1920 x 1080 with 20 kiosks, 30 screens and 40 pulses (one frame, median and worst),
 //    and its frames in the 4 s after all 50 screens joined, while every chip flashes; and the map open while 10,000
 //    orders arrive (what it keeps, resident memory).
@@ -35,6 +36,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
+#include <ctime>  // the UI thread's CPU time
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -49,6 +51,13 @@ using namespace tavrin;
 using namespace tavrin::test;
 
 namespace {
+
+// The CPU time the calling thread has used so far: what the UI thread did, whatever else ran on the machine.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 const char* const kStages[] = {"received", "accepted", "preparing", "ready"};
 const char* const kStations[] = {"bar", "grill", "kitchen"};
@@ -375,7 +384,7 @@ static void BM_RushOfThreeHundred(benchmark::State& state) {
   });
   t.view.update();
 
-  std::vector<double> quiet, longest, ratio, ticketsIn3s;
+  std::vector<double> quiet, longest, ratio, ticketsIn3s, readTurn, uiCpu;
   int next = 100;
   int sent = 0;
   for (auto _ : state) {
@@ -400,9 +409,12 @@ static void BM_RushOfThreeHundred(benchmark::State& state) {
     gaps.clear();
     QElapsedTimer since;
     since.start();
+    const double cpuBefore = threadCpuMs();
     runDetached(feed->applyOrders(list), [](const QString&) {});
     Q_EMIT feed->changed();  // as the feed's read does once the list is applied
+    readTurn.push_back(double(since.nsecsElapsed()) / 1e6);
     waitUntil([&] { return since.elapsed() >= 3000; }, 10000);
+    uiCpu.push_back(threadCpuMs() - cpuBefore);
     longest.push_back(most(gaps));
     ratio.push_back(longest.back() / quiet.back());
     recording = false;
@@ -420,6 +432,8 @@ static void BM_RushOfThreeHundred(benchmark::State& state) {
   state.counters["longest_gap_ms_max"] = most(longest);
   state.counters["ratio_p50"] = median(ratio);
   state.counters["tickets_in_3s_p50"] = median(ticketsIn3s);
+  state.counters["read_turn_ms_p50"] = median(readTurn);
+  state.counters["ui_cpu_ms_in_3s_p50"] = median(uiCpu);
 }
 BENCHMARK(BM_RushOfThreeHundred)->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -8,8 +8,11 @@
 #include <QMap>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
+#include <unordered_set>
 
 namespace tavrin {
 
@@ -231,7 +234,7 @@ void FeedMemory::pruneNow(const QSet<QString>& present) {
       if (*it < oldest && !present.contains(it.key())) {
         it = tags.erase(it);
         lists.stale = true;
-        lists.shared.reset();
+        ++lists.changes;
         changed = true;
       } else {
         ++it;
@@ -270,15 +273,49 @@ Json FeedMemory::byDay(const QHash<QString, qint64>& tags) {
   return out;
 }
 
+void FeedMemory::Copies::drop() {
+  copy[0].reset();
+  copy[1].reset();
+  last = -1;
+}
+
+std::uint64_t FeedMemory::Copies::oldest(std::uint64_t changes) const {
+  std::uint64_t o = changes;
+  for (int i = 0; i < 2; ++i)
+    if (copy[i]) o = std::min(o, upTo[i]);
+  return o;
+}
+
+template <typename Full, typename Replay>
+std::shared_ptr<const Json> FeedMemory::handOut(Copies& c, std::uint64_t changes, Full&& full, Replay&& replay) {
+  if (c.last >= 0 && c.upTo[c.last] == changes) return c.copy[c.last];
+  const int next = c.last == 0 ? 1 : 0;
+  std::shared_ptr<Json>& copy = c.copy[next];
+  if (copy && copy.use_count() == 1) {
+    // Nothing but this memory holds it any more: the store has let it go, and so has any write that read it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    replay(*copy, c.upTo[next]);
+  } else {
+    copy = std::make_shared<Json>(full());
+  }
+  c.upTo[next] = changes;
+  c.last = next;
+  return copy;
+}
+
 void FeedMemory::tagged(DayLists& lists, const QString& key, qint64 day, bool added) {
-  lists.shared.reset();
+  ++lists.changes;
   if (lists.stale) return;
   // A key that moved day leaves its old day's list: the lists are made again at the next write.
   if (!added) {
     lists.stale = true;
     return;
   }
-  const std::string dayKey = jr::ss(trading_day::keyOf(QDate::fromJulianDay(day)));
+  if (lists.keyDay != day || lists.dayKey.empty()) {
+    lists.dayKey = jr::ss(trading_day::keyOf(QDate::fromJulianDay(day)));
+    lists.keyDay = day;
+  }
+  const std::string& dayKey = lists.dayKey;
   if (auto it = lists.days.find(dayKey); it != lists.days.end()) {
     it->push_back(jr::ss(key));
   } else if (lists.days.empty() || std::prev(lists.days.end()).key() < dayKey) {
@@ -286,17 +323,32 @@ void FeedMemory::tagged(DayLists& lists, const QString& key, qint64 day, bool ad
     lists.days[dayKey] = Json::array({jr::ss(key)});
   } else {
     lists.stale = true;  // an earlier day (the clock went back): kept in order by a full rebuild
+    return;
   }
+  lists.added.emplace_back(dayKey, jr::ss(key));
 }
 
 std::shared_ptr<const Json> FeedMemory::storedDays(DayLists& lists, const QHash<QString, qint64>& tags) {
   if (lists.stale) {
     lists.days = byDay(tags);
     lists.stale = false;
-    lists.shared.reset();
+    lists.copies.drop();
+    lists.added.clear();
+    lists.addedFrom = lists.changes;
   }
-  if (!lists.shared) lists.shared = std::make_shared<const Json>(lists.days);
-  return lists.shared;
+  // Every change since the last rebuild is an added key, so the change numbers count the added keys.
+  std::shared_ptr<const Json> handed = handOut(
+      lists.copies, lists.changes, [&] { return lists.days; },
+      [&](Json& copy, std::uint64_t from) {
+        for (auto it = lists.added.cbegin() + std::ptrdiff_t(from - lists.addedFrom); it != lists.added.cend(); ++it)
+          copy[it->first].push_back(it->second);  // a day new to the copy is the latest: it goes last
+      });
+  const std::uint64_t oldest = lists.copies.oldest(lists.changes);
+  while (lists.addedFrom < oldest && !lists.added.empty()) {
+    lists.added.pop_front();
+    ++lists.addedFrom;
+  }
+  return handed;
 }
 
 Json FeedMemory::retryItem(const Retry& r) {
@@ -306,11 +358,51 @@ Json FeedMemory::retryItem(const Retry& r) {
 }
 
 void FeedMemory::retryChanged(const QString& key) {
-  retryJson_.reset();
   if (auto it = retries_.constFind(key); it != retries_.cend())
     retryItems_.insert(key, retryItem(*it));
   else
     retryItems_.remove(key);
+  ++retryChanges_;
+  retryChangedKeys_.push_back(jr::ss(key));
+}
+
+std::shared_ptr<const Json> FeedMemory::storedRetries() {
+  auto full = [this] {
+    Json retry = Json::array();
+    retry.get_ref<Json::array_t&>().reserve(std::size_t(retryItems_.size()));
+    for (auto it = retryItems_.cbegin(); it != retryItems_.cend(); ++it) retry.push_back(it.value());
+    return retry;
+  };
+  // The entries of the keys changed since `from` are put in their place, dropped or added at the end.
+  auto replay = [this](Json& copy, std::uint64_t from) {
+    std::unordered_set<std::string> changed;
+    for (auto it = retryChangedKeys_.cbegin() + std::ptrdiff_t(from - retryFrom_); it != retryChangedKeys_.cend(); ++it)
+      changed.insert(*it);
+    Json::array_t& items = copy.get_ref<Json::array_t&>();
+    auto kept = items.begin();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+      const auto k = it->find("key");
+      const auto c = k != it->end() && k->is_string() ? changed.find(k->get_ref<const std::string&>()) : changed.end();
+      if (c != changed.end()) {
+        const auto now = retryItems_.constFind(jr::qs(*c));
+        changed.erase(c);
+        if (now == retryItems_.cend()) continue;  // dropped
+        *it = now.value();
+      }
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+    }
+    items.erase(kept, items.end());
+    for (const std::string& key : changed)
+      if (const auto now = retryItems_.constFind(jr::qs(key)); now != retryItems_.cend()) items.push_back(now.value());
+  };
+  std::shared_ptr<const Json> handed = handOut(retryCopies_, retryChanges_, full, replay);
+  const std::uint64_t oldest = retryCopies_.oldest(retryChanges_);
+  while (retryFrom_ < oldest && !retryChangedKeys_.empty()) {
+    retryChangedKeys_.pop_front();
+    ++retryFrom_;
+  }
+  return handed;
 }
 
 std::vector<std::pair<std::string, std::shared_ptr<const Json>>> FeedMemory::toMembers() {
@@ -320,13 +412,15 @@ std::vector<std::pair<std::string, std::shared_ptr<const Json>>> FeedMemory::toM
   Json printing = Json::array();
   for (const QString& k : printing_) printing.push_back(jr::ss(k));
   m.emplace_back("printing", std::make_shared<const Json>(std::move(printing)));
-  if (!retryJson_) {
-    Json retry = Json::array();
-    for (auto it = retryItems_.cbegin(); it != retryItems_.cend(); ++it) retry.push_back(it.value());
-    retryJson_ = std::make_shared<const Json>(std::move(retry));
+  m.emplace_back("retry", storedRetries());
+  if (aliveAt_) {
+    // Written with every print's mark, changed far less often: made again only when it changed.
+    if (!aliveJson_ || aliveJsonAt_ != *aliveAt_) {
+      aliveJson_ = std::make_shared<const Json>(jr::ss(isoOf(*aliveAt_)));
+      aliveJsonAt_ = *aliveAt_;
+    }
+    m.emplace_back("aliveAt", aliveJson_);
   }
-  m.emplace_back("retry", retryJson_);
-  if (aliveAt_) m.emplace_back("aliveAt", std::make_shared<const Json>(jr::ss(isoOf(*aliveAt_))));
   return m;
 }
 

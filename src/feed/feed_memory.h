@@ -27,6 +27,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,18 +112,42 @@ class FeedMemory : public QObject {
   qint64 today() const;
 
  private:
+  // A member of the stored object handed to the store as one of two copies taken in turn. The store keeps the copy
+  // handed last (and a write under way may still be reading one), so the other, once nothing else holds it, is
+  // brought up to date in place with what changed since it was handed: a write costs what changed, not a copy of
+  // the whole member and the freeing of the one it replaces. While both are held a fresh copy is made.
+  struct Copies {
+    std::shared_ptr<Json> copy[2];
+    std::uint64_t upTo[2] = {0, 0};  // the changes each copy holds
+    int last = -1;                   // the copy handed last
+    void drop();
+    // The oldest change a copy still needs (`changes` when there is none).
+    std::uint64_t oldest(std::uint64_t changes) const;
+  };
+  // `full()` makes the member afresh; `replay(copy, from)` brings a copy that holds the changes up to `from` up to
+  // date. Unchanged since the last hand-out: the same copy again.
+  template <typename Full, typename Replay>
+  static std::shared_ptr<const Json> handOut(Copies& c, std::uint64_t changes, Full&& full, Replay&& replay);
+
   // The stored form of a key → day table ("seen", "cancels"): day key → keys, days in order. A key new to the
   // table is added to its day's list; after a key moved day or was dropped the lists are made again from the table.
   struct DayLists {
     Json days = Json::object();
     bool stale = true;
-    std::shared_ptr<const Json> shared;  // `days` as last handed to the store; reset when `days` changes
+    std::uint64_t changes = 0;
+    // The keys added since the change `addedFrom`, with their day keys, for the copies not up to date.
+    std::deque<std::pair<std::string, std::string>> added;
+    std::uint64_t addedFrom = 0;
+    Copies copies;
+    qint64 keyDay = 0;  // the day whose key is `dayKey`
+    std::string dayKey;
   };
   static void tagged(DayLists& lists, const QString& key, qint64 day, bool added);
   static std::shared_ptr<const Json> storedDays(DayLists& lists, const QHash<QString, qint64>& tags);
   static Json byDay(const QHash<QString, qint64>& tags);
   static Json retryItem(const Retry& r);
   void retryChanged(const QString& key);  // after retries_[key] was added, changed or dropped
+  std::shared_ptr<const Json> storedRetries();
 
   // The stored object member by member; what did not change since the last write is shared with the store.
   std::vector<std::pair<std::string, std::shared_ptr<const Json>>> toMembers();
@@ -141,6 +166,8 @@ class FeedMemory : public QObject {
   QSet<QString> printing_;
   QHash<QString, Retry> retries_;
   std::optional<QDateTime> aliveAt_;
+  std::shared_ptr<const Json> aliveJson_;  // the stored form of `aliveJsonAt_`
+  QDateTime aliveJsonAt_;
   std::int64_t aliveStoredMs_ = 0;
   qint64 prunedDay_ = 0;
   // The trading day last worked out and the span of epoch milliseconds it covers.
@@ -150,7 +177,10 @@ class FeedMemory : public QObject {
   // The stored forms, kept up to date as the memory changes: a write costs what changed since the last one.
   DayLists seenLists_, cancelLists_;
   QHash<QString, Json> retryItems_;  // key → the stored entry of retries_[key]
-  std::shared_ptr<const Json> retryJson_;
+  std::uint64_t retryChanges_ = 0;
+  std::deque<std::string> retryChangedKeys_;  // the keys changed since the change `retryFrom_`
+  std::uint64_t retryFrom_ = 0;
+  Copies retryCopies_;
 };
 
 }  // namespace tavrin

@@ -137,6 +137,41 @@ TEST(FeedMemoryStored, EveryStepLeavesWhatAFreshMemoryWouldStore) {
          s.printing.remove("a");
          s.retry.remove("a");
        }},
+      {"a rush of tickets owed",
+       [](auto& m, auto& s, auto& c) {
+         for (int i = 0; i < 12; ++i) {
+           const QString k = QStringLiteral("r%1").arg(i);
+           see(m, s, c, {k});
+           owe(m, s, c, k, {k, "c-" + k});
+         }
+       }},
+      {"some of them printed, from the middle and both ends",
+       [](auto& m, auto& s, auto&) {
+         for (const QString k : {"r0", "r5", "r6", "r11"}) {
+           EXPECT_TRUE(test::await(m.beginPrint(k)));
+           m.printDone(k);
+           s.retry.remove(k);
+         }
+       }},
+      {"one of them marked under way, another printed, another owed again",
+       [](auto& m, auto& s, auto& c) {
+         EXPECT_TRUE(test::await(m.beginPrint("r3")));
+         s.printing.insert("r3");
+         m.printDone("r4");
+         s.retry.remove("r4");
+         owe(m, s, c, "r4", {"r4"});
+       }},
+      {"that one failed, two more printed",
+       [](auto& m, auto& s, auto& c) {
+         m.printFailed("r3", {"r3", "c-r3"});
+         s.printing.remove("r3");
+         s.retry["r3"].tries += 1;
+         s.retry["r3"].at = c.now();
+         for (const QString k : {"r1", "r2"}) {
+           m.printDone(k);
+           s.retry.remove(k);
+         }
+       }},
       {"a print failed",
        [](auto& m, auto& s, auto& c) {
          c.advance(60'000);
