@@ -39,7 +39,7 @@ std::optional<ScriptedResponse> FakeCardTerminal::answer(const RecordedRequest& 
     const QString reference = jr::textOr(r.json(), {"reference"});
     if (!reference.isEmpty())
       for (const TerminalSaleRecord& s : sales)
-        if (s.reference == reference && s.finished && s.approved)
+        if (s.reference == reference && (!s.finished || s.approved))
           return ScriptedResponse::json(
               Json{{"at", jr::ss(s.at)}, {"paidAmount", s.amount}, {"message", "This basket is paid already."}}, 409);
     TerminalScript script = standing;

@@ -3,8 +3,8 @@
 // "/api/device/terminal/sale", followed on "/api/device/terminal/status", cancelled and signed. Each sale plays a
 // script: how many status answers it shows a prompt before it ends, how it ends, whether it asks for a signature.
 // Every sale, its polls and its end are recorded, so a test can tell which sales the machine approved. A sale of a
-// basket (its "reference") that the machine already approved is answered 409 with that earlier sale, as the device
-// API answers a basket that is paid already, and charges nothing.
+// basket (its "reference") that the machine approved, or is still taking, is answered 409 with that earlier sale, as
+// the device API answers a basket that is paid already, and charges nothing: its status then tells how it ended.
 
 #include "core/domain/json.h"
 #include "support/fake_http_server.h"
