@@ -82,6 +82,14 @@ QCoro::Task<> keepHandle(PendingTakings* pending, PendingTaking kept, QString at
   co_await pending->put(std::move(kept));
 }
 
+// Drops the pending entries other than `own` that wait on the same sale on the network card machine: a charge of
+// the same basket that a crash cut off, whose money this sale now books.
+QCoro::Task<> dropOthersOf(PendingTakings* pending, QString own, QString at) {
+  const QList<PendingTaking> all = co_await pending->all();
+  for (const PendingTaking& t : all)
+    if (t.id != own && t.sale && *t.sale == at) co_await pending->drop(t.id);
+}
+
 }  // namespace
 
 QCoro::Task<bool> Tenders::cardCharge(double amount) {
@@ -221,6 +229,8 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
     return keepHandle(pending, kept, at);
   };
 
+  if (!c_.in.basketRef.isEmpty()) calls.reference = c_.in.basketRef;
+
   TerminalResult r;
   if (c_.sv.terminalCharge) {
     TerminalResult answer = co_await c_.scope(c_.sv.terminalCharge(c_.in.currency, amount, calls));
@@ -239,6 +249,15 @@ QCoro::Task<bool> Tenders::terminalCharge(double amount) {
   c_.ask.hide(QStringLiteral("cardWaiting"));
   waiting.reset();
   if (r.outcome == TerminalOutcome::approved) {
+    if (r.earlier && started->has_value()) {
+      // The money was taken by an earlier charge of this basket that a crash cut off: this sale books it, under
+      // the id the recovery gives it, and that charge's own pending entry goes (this one carries the same handle).
+      c_.earlierSale = **started;
+      c_.earlierAmount = amount;
+      co_await c_.scope(dropOthersOf(pending, id, **started));
+      c_.log(QStringLiteral("this ticket's card was taken before the till closed — booked with its order now"),
+             QStringLiteral("at=") + **started, 1, kPay);
+    }
     c_.providerRef = r.ref;
     c_.cardLabel = r.cardLabel();
     c_.terminalReceipt = r.receipt;

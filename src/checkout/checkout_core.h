@@ -74,6 +74,10 @@ struct CheckoutCore {
   std::optional<QString> providerRef;
   std::optional<QString> cardLabel;
   std::optional<Json> terminalReceipt;
+  // The card charge on the network machine was answered with this basket's earlier payment: its handle and amount.
+  // That payment is booked under the id the recovery of interrupted payments gives it, so it counts once.
+  std::optional<QString> earlierSale;
+  double earlierAmount = 0;
   QList<ZettlePayment> readerPayments;
   QSet<QString> readerRefsBooked;
   QSet<QString> readerRefsShared;

@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "payments/hub_takings.h"
+#include "payments/pending_recovery.h"
 #include "payments/pending_takings.h"
 #include "checkout/checkout_core.h"
 #include "checkout/checkout_rules.h"
@@ -120,6 +121,7 @@ std::vector<Json> Finisher::hubPayments(const QList<Leg>& taken, const QString& 
   const BillState& s = c_.bill.s;
   QList<ZettlePayment> readers = c_.readerPayments;
   QList<Leg> live = s.liveLegs;
+  std::optional<QString> earlier = c_.earlierSale;
   const int count = int(taken.size());
   // Each payment carries the tip that was taken with it.
   const QString table = c_.table();
@@ -156,6 +158,11 @@ std::vector<Json> Finisher::hubPayments(const QList<Leg>& taken, const QString& 
     }
     Json m = Json::object();
     m["id"] = jr::ss(ref + QLatin1Char('-') + QString::number(i));
+    // The basket's earlier payment, which a crash cut off: under the recovery's id, so the hub holds it once.
+    if (method == kCard && !reader && earlier && std::fabs(amount - c_.earlierAmount) <= 0.005) {
+      m["id"] = jr::ss(PendingRecovery::terminalPaymentId(*earlier));
+      earlier.reset();
+    }
     m["at"] = jr::ss(at);
     m["amount"] = amount;
     m["method"] = jr::ss(method);

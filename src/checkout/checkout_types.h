@@ -143,6 +143,10 @@ struct CheckoutInputs {
   Json paidPlates = Json::array();         // 25: [{"i", "u", "n"}]
   double paidPlatesAmount = 0;             // 26
   RowsWithSale rowsWithSale;               // 27
+  // The ticket's identity, the same when the same ticket is rung again (after a restart, say); empty: none. A card
+  // sale on the network machine carries it, so a sale of a ticket whose money the machine already took is answered
+  // with that earlier payment instead of charging the card again.
+  QString basketRef;
 };
 
 // What the checkout hands back: a finished sale, a part-paid bill left open, or ticked plates split out.

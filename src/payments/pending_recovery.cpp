@@ -73,7 +73,10 @@ QCoro::Task<> bookOnHub(RecoveryServices s, PendingTaking taking, std::optional<
     co_await s.ledger.record(std::move(p));
   }
   Json m = Json::object();
-  m["id"] = jr::ss((card && !sale ? QStringLiteral("zettle-") : QStringLiteral("interrupted-")) + taking.id);
+  if (card && sale && taking.sale)
+    m["id"] = jr::ss(PendingRecovery::terminalPaymentId(*taking.sale));
+  else
+    m["id"] = jr::ss((card && !sale ? QStringLiteral("zettle-") : QStringLiteral("interrupted-")) + taking.id);
   m["at"] = jr::ss(PendingTaking::utcText(taking.at));
   m["amount"] = double(taking.amountMinor) / 100.0;
   m["method"] = card ? "card" : "cash";

@@ -96,6 +96,10 @@ class PendingRecovery : public QObject {
   static QString questionText(const PendingTaking& taking, const QString& currency);
   // The sale a taking belongs to, read from its id ("<sale>-cash<n>", "<sale>-card-<ms>"); none for others.
   static std::optional<QString> saleOf(const QString& takingId);
+  // The hub's payment id of a sale on the network card machine that the till did not hear end, named by the sale's
+  // handle on the device API: the recovery books it under this id, and so does a checkout that rings the same
+  // basket again and is answered with that earlier payment, so the hub holds the money once whichever comes first.
+  static QString terminalPaymentId(const QString& saleHandle) { return QStringLiteral("terminal-") + saleHandle; }
 
  Q_SIGNALS:
   void ranOnce();

@@ -253,7 +253,7 @@ QCoro::Task<TerminalStart> TerminalSale::start(QString currency, double amount, 
       const QString paid = textAt(*body, "paidAmount").value_or(QStringLiteral("?"));
       log.add(kPay, QStringLiteral("this basket was already paid for — recovering"),
               QStringLiteral("at=") + *at + QStringLiteral("  paid=") + paid);
-      co_return TerminalStart{at, std::nullopt, id};
+      co_return TerminalStart{at, std::nullopt, id, true};
     }
     QString reason = QStringLiteral("pay_would_not_start");
     if (body->is_object())
@@ -344,7 +344,7 @@ struct SignatureShared {
 }  // namespace
 
 QCoro::Task<TerminalResult> TerminalSale::charge(QString currency, double amount, TerminalChargeCalls calls) {
-  const TerminalStart started = co_await start(currency, amount);
+  const TerminalStart started = co_await start(currency, amount, calls.reference);
   if (!started.at) {
     TerminalResult r;
     r.outcome = outcomeOfStart(started.error.value_or(QString()));
@@ -412,6 +412,7 @@ QCoro::Task<TerminalResult> TerminalSale::charge(QString currency, double amount
       r.receipt = p->receipt;
       r.card = p->card;
       r.last4 = p->last4;
+      r.earlier = started.earlier;
       co_return r;
     }
     QString line = terminal_sale::machineSays(showing);
@@ -424,6 +425,7 @@ QCoro::Task<TerminalResult> TerminalSale::charge(QString currency, double amount
   TerminalResult r;
   r.outcome = TerminalOutcome::timedOut;
   r.detail = QStringLiteral("CLIENT_TIMEOUT");
+  r.earlier = started.earlier;
   co_return r;
 }
 

@@ -31,6 +31,9 @@ struct TerminalResult {
   Json receipt = Json::array();   // the machine's receipt lines
   std::optional<QString> card;    // the card brand of an ended sale
   std::optional<QString> last4;
+  // The device API answered that this basket was already paid and the sale followed was that earlier payment: the
+  // money was taken before this charge, by a charge this till may never have heard the end of.
+  bool earlier = false;
 
   // The human text of the outcome.
   QString message() const;
@@ -56,6 +59,7 @@ struct TerminalStart {
   std::optional<QString> at;     // the sale's handle on the device API, when it started
   std::optional<QString> error;  // the reason, when it did not
   std::optional<QString> tid;    // the terminal that was asked
+  bool earlier = false;          // the basket was already paid: `at` is that earlier payment's handle
 };
 
 // One usable answer of `TerminalSale::poll`.
@@ -105,6 +109,9 @@ struct TerminalChargeCalls {
   // The sale started on the machine under this handle; the first poll waits until it completes (so the handle can
   // be kept on disk before the machine is asked how the sale is getting on).
   std::function<QCoro::Task<>(QString)> onStarted;
+  // The basket's identity (none or empty: the sale carries none), the same when the same ticket is rung again: the
+  // device API answers a sale of a basket it already took the money for with that earlier payment.
+  std::optional<QString> reference;
 };
 
 // A copy of the headers whose "content-type" is "application/json".

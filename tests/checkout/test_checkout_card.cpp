@@ -6,6 +6,8 @@
 #include "checkout_env.h"
 
 #include "checkout/checkout_dialogs.h"
+#include "payments/pending_recovery.h"
+#include "payments/terminal_sale.h"
 
 #include <QFile>
 
@@ -364,4 +366,89 @@ TEST_F(CardTest, CashUnderItsSummaryIsBookedOnlyOnceConfirmed) {
   EXPECT_EQ(atShow, 0u);
   EXPECT_FALSE(s.closed());
   EXPECT_TRUE(sales().empty());
+}
+
+// A till stopped while the card machine was still taking a ticket's card, before it heard the answer, starts again
+// with the ticket still on it; staff ring it again. The device API answers the same ticket with the payment the
+// machine already took: the sale is booked with its one order, the card is not charged again, and the money is in
+// the hub's takings once, whether the recovery of interrupted payments booked it before the ticket was rung again
+// or comes to it after.
+TEST_F(CardTest, ATicketRungAgainAfterACrashIsBookedOnceWithItsOneOrder) {
+  struct Case {
+    const char* name;
+    bool recoveryFirst;
+  } cases[] = {{"the recovery booked the money first", true}, {"rung again before the recovery", false}};
+  connectHub();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString basket = QStringLiteral("ticket-") + QString::fromLatin1(c.name).left(6);
+    // The charge the crash cut off: the machine took the card; the till kept only its pending entry and handle.
+    HttpRequest start;
+    start.method = "POST";
+    start.url = QUrl(cloud.baseUrl() + QStringLiteral("/api/device/terminal/sale"));
+    start.body = QByteArray::fromStdString(
+        Json{{"terminalId", "T1"}, {"amount", 12.5}, {"currency", "GBP"}, {"reference", jr::ss(basket)}}.dump());
+    const QString at = jr::textOr(jr::parse(await(http.send(start)).body.toStdString()).value_or(Json()), {"at"});
+    ASSERT_FALSE(at.isEmpty());
+    TerminalScript& script = machine.sales.back().script;
+    script.pollsBeforeEnd = 0;
+    PendingTaking cut;
+    cut.id = QStringLiteral("sale-till-%1-card-1").arg(machine.sales.size());
+    cut.amountMinor = 1250;
+    cut.at = clock.now().addSecs(-600);
+    cut.label = QStringLiteral("Checkout");
+    cut.sale = at;
+    await(pending().put(cut));
+    const std::size_t charges = machine.sales.size();
+
+    RecoveryServices rs{pending(), ledger(), hubTakings(), log(), clock, http};
+    rs.isSolin = [] { return false; };
+    rs.writeBase = [this] { return cloud.baseUrl(); };
+    rs.saleRecorded = [this](const QString& ref) { return store().hasSale(ref); };
+    rs.pollSale = [this](QString handle) -> QCoro::Task<std::optional<TerminalPoll>> {
+      TerminalSale sale(http, log(), [this] { return cloud.baseUrl(); }, [] { return HttpHeaders{}; });
+      std::optional<TerminalPoll> p = co_await sale.poll(handle);
+      co_return p;
+    };
+    PendingRecovery recovery(rs);
+    auto moneyOf = [this](const QString& ref) {
+      QStringList ids;
+      for (const Json& t : hubBook.takings)
+        if (jr::textOr(t, {"providerRef"}) == ref) ids << jr::textOr(t, {"id"});
+      return ids;
+    };
+    if (c.recoveryFirst) {
+      await(recovery.run());
+      ASSERT_TRUE(waitUntil([&] { return !moneyOf(QStringLiteral("ref-") + at).isEmpty(); }));
+    }
+
+    CheckoutInputs in;
+    in.lines = {billLine(QStringLiteral("Dinner"), 12.50)};
+    in.title = QStringLiteral("Checkout");
+    in.currency = QStringLiteral("GBP");
+    in.presetTender = QStringLiteral("card");
+    in.basketRef = basket;
+    in.rowsWithSale = [](const CheckoutResult& r) {
+      return std::vector<checkout::RowWithSale>{checkout::RowWithSale{
+          QStringLiteral("order"), QStringLiteral("pos-") + r.saleRef,
+          Json{{"saleRef", jr::ss(r.saleRef)}, {"cardRef", jr::ss(r.providerRef.value_or(QString()))}}}};
+    };
+    state = std::make_unique<CheckoutState>(in, cardServices());
+    state->shown();
+    const std::optional<CheckoutResult> r = closedWith();
+    ASSERT_TRUE(r) << "the ticket was not sold";
+    EXPECT_EQ(r->providerRef, QStringLiteral("ref-") + at);
+    EXPECT_EQ(machine.sales.size(), charges) << "the card was charged again";
+    int orders = 0;
+    for (const Json& row : store().pending(QStringLiteral("order")))
+      if (jr::textOr(row, {"cardRef"}) == QLatin1String("ref-") + at) ++orders;
+    EXPECT_EQ(orders, 1);
+    EXPECT_TRUE(store().hasSale(r->saleRef));
+    ASSERT_TRUE(waitUntil([this] { return pendingIds().isEmpty(); })) << "the cut-off charge is still pending";
+
+    if (!c.recoveryFirst) await(recovery.run());
+    ASSERT_TRUE(waitUntil([&] { return hubTakings().waiting() == 0; }));
+    EXPECT_EQ(moneyOf(QStringLiteral("ref-") + at), QStringList{PendingRecovery::terminalPaymentId(at)});
+    state.reset();
+  }
 }

@@ -1,11 +1,11 @@
 // No card sale the machine approved is lost or booked twice across crashes: a till without a screen takes card
 // sales one after another on a fake card machine, and is killed with SIGKILL at random moments of a sale (as the
 // sale reaches the machine, while the machine is being asked how it is getting on, just after the sale finished),
-// then started again on the same folder, where it first settles what the crash interrupted. At the end every
-// approved sale must be in the hub's takings under exactly one payment id, and nothing the machine did not approve
-// may be there; every sale in the till's day book has the order row kept with it, once, and no order row is
-// there without its sale; and every approved charge the till heard of has its one order (one the till was killed
-// before it heard of is booked by the recovery alone, and counted).
+// then started again on the same folder, where it first settles what the crash interrupted and rings again the
+// ticket left on it. At the end every approved sale must be in the hub's takings under exactly one payment id, and
+// nothing the machine did not approve may be there; every sale in the till's day book has the order row kept with
+// it, once, and no order row is there without its sale; every approved charge has its one order, the ones the till
+// was killed before it heard of included; and no ticket is charged twice.
 //
 // A till killed while the summary of an approved card shows is checked on its own, the same way.
 //
@@ -81,7 +81,8 @@ class CheckoutDurability : public ::testing::Test {
   // What the fakes and the till's folder hold at the end, each fault added as a failure.
   struct Figures {
     int approved = 0, booked = 0, duplicates = 0, lost = 0, wrong = 0, sales = 0, unmatched = 0, orderless = 0;
-    int unheard = 0;  // approved charges the till was stopped before it heard of, booked by the recovery alone
+    int unheard = 0;       // approved charges the till was stopped before it heard of, rung again and followed
+    int chargedTwice = 0;  // tickets the machine approved more than once
   };
   Figures settle() {
     std::map<QString, std::set<QString>> bookedUnder;  // the machine's reference → the hub's payment ids
@@ -139,16 +140,22 @@ class CheckoutDurability : public ::testing::Test {
       ++f.unmatched;
       ADD_FAILURE() << n << " order rows of " << ref.toStdString() << ", a sale the day book does not hold";
     }
-    // A charge the till was stopped before it heard the machine's answer is settled by the recovery, which books
-    // the money and never rings an order: counted, and not a fault here. Every charge the till heard of ends as its
-    // sale with one order.
+    // Every approved charge ends as its sale with one order, the ones the till was stopped before it heard of
+    // too: the ticket left on the till is rung again, and the device API answers it with the earlier payment. The
+    // recovery may have booked that money first; the sale books it under the same id, so it is in the takings once.
+    std::map<QString, int> approvedOf;  // basket → charges the machine approved
+    for (const TerminalSaleRecord& s : machine.sales)
+      if (s.finished && s.approved && !s.reference.isEmpty()) ++approvedOf[s.reference];
+    for (const auto& [basket, n] : approvedOf)
+      if (n > 1) {
+        ++f.chargedTwice;
+        ADD_FAILURE() << "the ticket " << basket.toStdString() << " was charged " << n << " times";
+      }
     for (const QString& ref : approvedRefs) {
-      bool recovered = false;
-      for (const QString& id : bookedUnder[ref]) recovered = recovered || id.startsWith(QStringLiteral("interrupted-"));
+      for (const QString& id : bookedUnder[ref])
+        if (id.startsWith(QStringLiteral("terminal-"))) ++f.unheard;
       const int n = ordersOfCard[ref];
-      if (recovered && n == 0) {
-        ++f.unheard;
-      } else if (n != 1) {
+      if (n != 1) {
         ++f.orderless;
         ADD_FAILURE() << "the approved charge " << ref.toStdString() << " has " << n << " orders";
       }
@@ -203,9 +210,10 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
   std::cout << "kills: " << kills << ", approved: " << f.approved << ", booked: " << f.booked
             << ", duplicates: " << f.duplicates << ", lost: " << f.lost << ", booked without approval: " << f.wrong
             << ", sales in the day book: " << f.sales << ", without their order or with it twice: " << f.unmatched
-            << ", approved charges without one order: " << f.orderless
-            << ", approved charges the till never heard of (booked by the recovery, no order): " << f.unheard
-            << std::endl;
+            << ", approved charges without one order: " << f.orderless << ", tickets charged twice: " << f.chargedTwice
+            << ", approved charges the till was killed before it heard of (rung again, answered with the earlier "
+               "payment): "
+            << f.unheard << std::endl;
 }
 
 // A till killed while the summary of an approved card shows (the money taken, the staff not yet done with the

@@ -1,9 +1,11 @@
 // A till without a screen on a data folder, for the checkout's durability test and its kill benchmark: it first
 // settles the payments a crash interrupted (the recovery of pending takings, against the hub link and the card
-// machine), then takes card sales one after another on the (fake) card machine through the device API, each
+// machine), rings again the ticket a crash left on it, then takes card sales one after another on the (fake) card machine through the device API, each
 // finished on its sale summary and kept with an order row of its own (kind "order", as a counter sale's order goes
 // with its sale, holding the sale's reference and the card machine's), and prints a line per step:
 //   "RECOVERED"            nothing is left in the pending file
+//   "RERING <n>"           the ticket of the n-th sale was still on the till when it started: it is rung again, as
+//                          staff would, with the same ticket (and its identity); its sale ends as the others do
 //   "CHARGE <n>"           the n-th sale starts (its pending taking is written next)
 //   "SOLD <n> <ref>"       the n-th sale is finished (or "UNSOLD <n>" when the card was not taken)
 //   "SUMMARY <n>"          with --hold-summary: the n-th sale's summary shows, and is left showing
@@ -21,7 +23,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QTimer>
+#include <QUuid>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -86,6 +91,72 @@ QCoro::Task<std::vector<PendingTaking>> pendingNow(Host& h) {
   co_return std::vector<PendingTaking>(all.begin(), all.end());
 }
 
+// The ticket on the till: kept in its folder from the moment it goes to the checkout until its sale is kept (the
+// order row of its sale names it) or the card was not taken, as the register keeps its ticket.
+struct Ticket {
+  QString basket;
+  int n = 0;
+};
+
+QString ticketPath(const Host& h) { return QDir(h.data).filePath(QStringLiteral("ticket.json")); }
+
+std::optional<Ticket> ticketLeft(const Host& h) {
+  QFile f(ticketPath(h));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const std::optional<Json> j = jr::parse(f.readAll().toStdString());
+  if (!j || !j->is_object()) return std::nullopt;
+  const QString basket = jr::textOr(*j, {"basket"});
+  if (basket.isEmpty()) return std::nullopt;
+  return Ticket{basket, int(jr::numberOr(*j, {"n"}, 0))};
+}
+
+void keepTicket(const Host& h, const Ticket& t) {
+  QSaveFile f(ticketPath(h));
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(QByteArray::fromStdString(Json{{"basket", jr::ss(t.basket)}, {"n", t.n}}.dump()));
+  f.commit();
+}
+
+bool ticketSold(Host& h, const QString& basket) {
+  for (const Json& row : h.till.store.pending(QStringLiteral("order")))
+    if (jr::textOr(row, {"basket"}) == basket) return true;
+  return false;
+}
+
+// One checkout of the ticket, to its end; whether the card was taken.
+QCoro::Task<bool> ring(Host& h, Ticket ticket) {
+  keepTicket(h, ticket);
+  const int n = ticket.n;
+  checkout::CheckoutInputs in;
+  in.lines = {checkout::BillLine{false, QStringLiteral("Lunch"), {}, {}, 1, 0, 10.0 + n % 7}};
+  in.currency = QStringLiteral("GBP");
+  in.title = QStringLiteral("Checkout");
+  in.presetTender = QStringLiteral("card");
+  in.basketRef = ticket.basket;
+  in.rowsWithSale = [basket = ticket.basket](const checkout::CheckoutResult& r) {
+    return std::vector<checkout::RowWithSale>{checkout::RowWithSale{
+        QStringLiteral("order"), QStringLiteral("order-") + r.saleRef,
+        Json{{"saleRef", jr::ss(r.saleRef)},
+             {"cardRef", jr::ss(r.providerRef.value_or(QString()))},
+             {"basket", jr::ss(basket)}}}};
+  };
+  checkout::CheckoutServices sv = h.till.services(&h.asker);
+  sv.terminalTimings.pollEveryMs = 20;
+  sv.timings.summarySecondMs = 10;
+  h.asker.sale = n;
+  auto state = std::make_unique<checkout::CheckoutState>(in, sv);
+  h.asker.current = state.get();
+  state->shown();
+  const std::optional<checkout::CheckoutResult> r = co_await state->result();
+  if (r)
+    say(QStringLiteral("SOLD %1 %2").arg(n).arg(r->saleRef));
+  else
+    say(QStringLiteral("UNSOLD %1").arg(n));
+  state.release()->deleteLater();
+  QFile::remove(ticketPath(h));
+  co_return r.has_value();
+}
+
 QCoro::Task<> run(Host& h, QString hubUrl, int sales) {
   co_await h.link->start(hubUrl, std::nullopt, false);
   while (!h.link->greeted()) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
@@ -100,31 +171,19 @@ QCoro::Task<> run(Host& h, QString hubUrl, int sales) {
   h.recovery->stop();
   say(QStringLiteral("RECOVERED"));
 
+  // The ticket a crash left on the till is rung again first, unless its sale was kept before the crash.
+  if (const std::optional<Ticket> left = ticketLeft(h)) {
+    if (ticketSold(h, left->basket)) {
+      QFile::remove(ticketPath(h));
+    } else {
+      say(QStringLiteral("RERING %1").arg(left->n));
+      co_await ring(h, *left);
+    }
+  }
+
   for (int n = 0; n < sales; ++n) {
-    checkout::CheckoutInputs in;
-    in.lines = {checkout::BillLine{false, QStringLiteral("Lunch"), {}, {}, 1, 0, 10.0 + n % 7}};
-    in.currency = QStringLiteral("GBP");
-    in.title = QStringLiteral("Checkout");
-    in.presetTender = QStringLiteral("card");
-    in.rowsWithSale = [](const checkout::CheckoutResult& r) {
-      return std::vector<checkout::RowWithSale>{checkout::RowWithSale{
-          QStringLiteral("order"), QStringLiteral("order-") + r.saleRef,
-          Json{{"saleRef", jr::ss(r.saleRef)}, {"cardRef", jr::ss(r.providerRef.value_or(QString()))}}}};
-    };
-    checkout::CheckoutServices sv = h.till.services(&h.asker);
-    sv.terminalTimings.pollEveryMs = 20;
-    sv.timings.summarySecondMs = 10;
-    h.asker.sale = n;
     say(QStringLiteral("CHARGE %1").arg(n));
-    auto state = std::make_unique<checkout::CheckoutState>(in, sv);
-    h.asker.current = state.get();
-    state->shown();
-    const std::optional<checkout::CheckoutResult> r = co_await state->result();
-    if (r)
-      say(QStringLiteral("SOLD %1 %2").arg(n).arg(r->saleRef));
-    else
-      say(QStringLiteral("UNSOLD %1").arg(n));
-    state.release()->deleteLater();
+    co_await ring(h, Ticket{QStringLiteral("ticket-") + QUuid::createUuid().toString(QUuid::WithoutBraces), n});
   }
   while (h.till.book.waiting() > 0 || h.till.hub.waiting() > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
   say(QStringLiteral("DONE"));

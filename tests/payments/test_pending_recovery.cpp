@@ -246,7 +246,7 @@ TEST_F(RecoveryTest, SalesOnTheCardMachineAreSettledByHowTheyEnded) {
   EXPECT_TRUE(questions.isEmpty());
   ASSERT_TRUE(waitUntil([this] { return taken().size() == 1; }));
   const Json t = taken()[0];
-  EXPECT_EQ(jr::textOr(t, {"id"}), QStringLiteral("interrupted-sale-x0-card-1"));
+  EXPECT_EQ(jr::textOr(t, {"id"}), QStringLiteral("terminal-") + handles[0]);
   EXPECT_EQ(jr::textOr(t, {"provider"}), QStringLiteral("dojo"));
   EXPECT_EQ(jr::textOr(t, {"providerRef"}), QStringLiteral("ref-") + handles[0]);
   EXPECT_EQ(jr::textOr(t, {"card"}), QStringLiteral("VISA •••• 4242"));

@@ -195,6 +195,38 @@ TEST_F(TerminalSaleTest, AnEarlierPaymentCountsOnlyForItsOwnAmount) {
   EXPECT_TRUE(logged("the terminal's earlier payment was for another amount — this basket is not paid"));
 }
 
+// A charge carries the basket's identity; the same basket charged again, after its first charge was approved, is
+// that first payment (the result says so) and takes no second one. A charge without an identity, or of another
+// basket, is a sale of its own.
+TEST_F(TerminalSaleTest, TheSameBasketChargedAgainIsItsEarlierPayment) {
+  struct Case {
+    const char* name;
+    std::optional<QString> reference;
+    bool earlier;
+    std::size_t sales;  // on the machine after the charge
+  } cases[] = {
+      {"the first charge of the basket", QStringLiteral("ticket-1"), false, 1},
+      {"the same basket again", QStringLiteral("ticket-1"), true, 1},
+      {"another basket", QStringLiteral("ticket-2"), false, 2},
+      {"no identity", std::nullopt, false, 3},
+      {"an empty identity", QString(), false, 4},
+  };
+  for (const Case& c : cases) {
+    TerminalChargeCalls calls;
+    calls.reference = c.reference;
+    const TerminalResult r = charge(calls);
+    EXPECT_EQ(r.outcome, TerminalOutcome::approved) << c.name;
+    EXPECT_EQ(r.earlier, c.earlier) << c.name;
+    ASSERT_EQ(machine.sales.size(), c.sales) << c.name;
+    // The earlier payment is the basket's first sale; any other is the sale just made.
+    EXPECT_EQ(r.ref, c.earlier ? machine.sales.front().ref : machine.sales.back().ref) << c.name;
+    const RecordedRequest sent = cloud.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/sale")).last();
+    EXPECT_EQ(jr::textOr(sent.json(), {"reference"}), c.reference.value_or(QString())) << c.name;
+  }
+  EXPECT_EQ(machine.approvedFor(QStringLiteral("ticket-1")), 1);
+  EXPECT_TRUE(logged("this basket was already paid for — recovering"));
+}
+
 TEST_F(TerminalSaleTest, ASlowStartIsANetworkError) {
   timings.startTimeoutMs = 100;
   cloud.setResponder({});

@@ -224,6 +224,64 @@ TEST_F(Cards, RecoveryBooksWhatTheTillNeverHeard) {
   EXPECT_EQ(post("/api/device/terminal/recover", Json::object()), (Json{{"ok", true}, {"recovered", Json::array()}, {"open", 0}}));
 }
 
+// A till stopped while the card machine took a ticket's card starts again with the ticket still on it, and staff
+// ring it again: the same basket (its reference) is answered 409 with the payment the machine already took for it,
+// and the card is not charged again. A basket whose earlier sale took nothing, another amount, or no reference is a
+// sale of its own.
+TEST_F(Cards, ABasketSoldAgainIsItsEarlierPaymentNotASecondCharge) {
+  struct Case {
+    const char* name;
+    const char* reference;
+    double amount;     // of the sale asked again (the first is 12.5)
+    const char* seen;  // how the first sale's end is known: "polled" (the till saw it), "unseen" (nobody saw it),
+                       // "declined" (polled, nothing taken), "going" (still on the machine)
+    bool paidBefore;
+  } cases[] = {
+      {"approved, the till saw it end", "ticket-a", 12.5, "polled", true},
+      {"approved, nobody saw it end", "ticket-b", 12.5, "unseen", true},
+      {"declined", "ticket-c", 12.5, "declined", false},
+      {"still on the machine", "ticket-d", 12.5, "going", false},
+      {"another amount", "ticket-e", 13, "polled", false},
+      {"no reference", "", 12.5, "polled", false},
+  };
+  int session = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString first = QStringLiteral("ts_%1").arg(++session);
+    const QString firstAt = FakeDojo::saleAt("pi_" + first, first);
+    dojo->sales.push_back(FakeDojo::started("pi_" + first, first, 12.5));
+    Json sale{{"terminalId", "T100"}, {"amount", 12.5}, {"reference", c.reference}};
+    ASSERT_EQ(call(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/sale"), sale).status, 202);
+    const QString seen = QString::fromLatin1(c.seen);
+    const Json approved{{"finished", true}, {"ok", true}, {"result", "SUCCESSFUL"}, {"amount", 12.5}};
+    const Json declined{{"finished", true}, {"ok", false}, {"result", "DECLINED"}};
+    if (seen == QLatin1String("polled") || seen == QLatin1String("declined")) {
+      dojo->statuses[firstAt] = DojoAnswer{200, seen == QLatin1String("polled") ? approved : declined};
+      call(QStringLiteral("GET"), QStringLiteral("/api/device/terminal/status?at=") +
+                                      QString::fromLatin1(QUrl::toPercentEncoding(firstAt)));
+    }
+    if (seen == QLatin1String("unseen")) dojo->reads[firstAt] = approved;
+
+    const QString again = QStringLiteral("ts_%1").arg(++session);
+    dojo->sales.push_back(FakeDojo::started("pi_" + again, again, c.amount));
+    const auto calls = dojo->saleCalls.size();
+    sale["amount"] = c.amount;
+    const Answer answer = call(QStringLiteral("POST"), QStringLiteral("/api/device/terminal/sale"), sale);
+    const Json body = answer.json();
+    if (c.paidBefore) {
+      EXPECT_EQ(answer.status, 409);
+      EXPECT_EQ(body["at"], firstAt.toStdString());
+      EXPECT_EQ(body["paidAmount"], 12.5);
+      EXPECT_EQ(body["alreadyPaid"], true);
+      EXPECT_EQ(dojo->saleCalls.size(), calls) << "the card was charged again";
+      dojo->sales.clear();
+    } else {
+      EXPECT_EQ(answer.status, 202);
+      EXPECT_EQ(dojo->saleCalls.size(), calls + 1);
+    }
+  }
+}
+
 TEST_F(Cards, ACardRouteResumingAfterUninstallBooksAndThenLetsTheStoreGo) {
   cardOrder("o1", 6, "ts_1");
   refundStarts("ts_9");

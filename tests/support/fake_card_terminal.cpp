@@ -25,10 +25,23 @@ int FakeCardTerminal::approvedCount() const {
   return n;
 }
 
+int FakeCardTerminal::approvedFor(const QString& reference) const {
+  int n = 0;
+  for (const TerminalSaleRecord& s : sales)
+    if (s.finished && s.approved && s.reference == reference) ++n;
+  return n;
+}
+
 std::optional<ScriptedResponse> FakeCardTerminal::answer(const RecordedRequest& r) {
   const QString path = r.decodedPath();
   if (r.method == QLatin1String("POST") && path == QLatin1String("/api/device/terminal/sale")) {
     if (onStart) onStart(r);
+    const QString reference = jr::textOr(r.json(), {"reference"});
+    if (!reference.isEmpty())
+      for (const TerminalSaleRecord& s : sales)
+        if (s.reference == reference && (!s.finished || s.approved))
+          return ScriptedResponse::json(
+              Json{{"at", jr::ss(s.at)}, {"paidAmount", s.amount}, {"message", "This basket is paid already."}}, 409);
     TerminalScript script = standing;
     if (!next.empty()) {
       script = next.front();
@@ -48,6 +61,7 @@ std::optional<ScriptedResponse> FakeCardTerminal::answer(const RecordedRequest& 
     sale.terminalId = jr::textOr(body, {"terminalId"});
     sale.amount = jr::numberOr(body, {"amount"}, 0);
     sale.currency = jr::textOr(body, {"currency"});
+    sale.reference = reference;
     sale.script = script;
     sales.push_back(sale);
     return ScriptedResponse::json(Json{{"at", jr::ss(sale.at)}}, 202);

@@ -2,7 +2,9 @@
 // A network card machine behind the device API, as the cloud answers for it on 127.0.0.1: sales started on
 // "/api/device/terminal/sale", followed on "/api/device/terminal/status", cancelled and signed. Each sale plays a
 // script: how many status answers it shows a prompt before it ends, how it ends, whether it asks for a signature.
-// Every sale, its polls and its end are recorded, so a test can tell which sales the machine approved.
+// Every sale, its polls and its end are recorded, so a test can tell which sales the machine approved. A sale of a
+// basket (its "reference") that the machine approved, or is still taking, is answered 409 with that earlier sale, as
+// the device API answers a basket that is paid already, and charges nothing: its status then tells how it ended.
 
 #include "core/domain/json.h"
 #include "support/fake_http_server.h"
@@ -39,6 +41,7 @@ struct TerminalSaleRecord {
   QString terminalId;
   double amount = 0;
   QString currency;
+  QString reference;  // the basket's identity the sale came with (empty: none)
   int polls = 0;
   bool finished = false;
   bool approved = false;
@@ -61,6 +64,8 @@ class FakeCardTerminal {
 
   const TerminalSaleRecord* saleAt(const QString& at) const;
   int approvedCount() const;
+  // The sales the machine approved for that basket.
+  int approvedFor(const QString& reference) const;
 
  private:
   std::optional<ScriptedResponse> answer(const RecordedRequest& r);

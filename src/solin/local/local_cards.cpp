@@ -9,6 +9,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "solin/local/dojo_local.h"
+#include "solin/local/dojo_rules.h"
 #include "solin/local/local_core.h"
 #include "solin/local/shop_db.h"
 
@@ -131,6 +132,49 @@ QString resultOf(const Json& r) {
   return result.isEmpty() ? QStringLiteral("FINISHED") : result;
 }
 
+// The answer to a sale of a basket whose money the machine already took: the earlier payment, to be followed.
+Res paidBefore(const QString& handle, double amount) {
+  return Res::json(409, Json{{"ok", false},
+                             {"alreadyPaid", true},
+                             {"at", u8(handle)},
+                             {"paidAmount", amount},
+                             {"message", u8(dojo::kAlreadyPaid)}});
+}
+
+Json endedFields(const QString& ref, const Json& read, const Json& now) {
+  return Json{{"at", u8(ref)}, {"result", u8(resultOf(read))}, {"finishedAt", now}};
+}
+
+// A basket sold again (its till was stopped before it heard how the card went, and its ticket is rung again) is
+// the payment the machine already took for it, not a second charge: the basket's earlier sale of the same amount
+// that the machine approved. One whose end nobody has seen yet is read first; one still going, or one that took
+// nothing, leaves the sale to start as any other.
+QCoro::Task<std::optional<Res>> paidAlready(std::shared_ptr<Core> c, QString reference, double amount) {
+  if (reference.trimmed().isEmpty()) co_return std::nullopt;
+  std::vector<Json> same = c->db().where(kAttempts, QStringLiteral("reference"), reference);
+  for (auto it = same.rbegin(); it != same.rend(); ++it) {
+    const Json attempt = *it;
+    const QString earlier = s(attempt, "at");
+    if (s(attempt, "kind") != QLatin1String("sale") || earlier.isEmpty()) continue;
+    if (std::abs(money(n(attempt, "amount")) - money(amount)) > 0.005) continue;
+    bool approved = false;
+    if (at(attempt, "finishedAt").is_null()) {
+      const Json r = co_await c->dojo()->read(earlier);
+      if (!isTrue(at(r, "finished"))) continue;
+      approved = isTrue(at(r, "ok"));
+      c->noteAttempt(endedFields(earlier, r, c->isoJson()));
+      if (approved) noteCaptured(*c, c->now(), receiptOf(r));
+    } else {
+      approved = s(attempt, "result").toUpper().contains(QLatin1String("SUCCESS"));
+    }
+    if (!approved) continue;
+    c->log().add(QStringLiteral("pay"), QStringLiteral("this basket was paid before — answered with its earlier payment"),
+                 QStringLiteral("at=") + earlier);
+    co_return paidBefore(earlier, n(attempt, "amount"));
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 QCoro::Task<Res> terminals(std::shared_ptr<Core> c, Req) {
@@ -155,6 +199,10 @@ QCoro::Task<Res> sale(std::shared_ptr<Core> c, Req req) {
   QString currency = s(body, "currency");
   if (currency.isEmpty()) currency = QStringLiteral("GBP");
   const QString reference = s(body, "reference");
+  if (hasKey(*c)) {
+    std::optional<Res> paid = co_await paidAlready(c, reference, amount);
+    if (paid) co_return Res(std::move(*paid));
+  }
   const QString apiId = apiIdFor(*c, terminal);
   DojoAnswer a = co_await c->dojo()->sale(apiId, currency, reference, terminal, amount);
   if (a.status == 202) {
