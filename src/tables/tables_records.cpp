@@ -82,6 +82,10 @@ QCoro::Task<bool> TablesRecords::syncRun() {
   const std::vector<TableBook::Doc> closes = book_.closes();
   for (const TableBook::Doc& close : closes) {
     const QString serverId = jr::textOr(*close, {"serverId"});
+    if (const bool listed = co_await c_.scope(roundsListed(*close)); !listed) {
+      ok = false;
+      continue;
+    }
     const std::optional<int> status =
         co_await c_.scope(postClose(serverId, closeBody(*close, "method"), QStringLiteral("the records refused a table close"), *close));
     if (status && (delivered(*status) || refused(*status))) {
@@ -345,7 +349,7 @@ QCoro::Task<bool> TablesRecords::roundsListed(const Json& doc) {
     closeWaitSaid_.remove(serverId);
     co_return true;
   }
-  const std::int64_t closedAt = jr::integerOr(doc, {"closedAtMs"}, 0);
+  const std::int64_t closedAt = jr::integerOr(doc, {"closedAtMs"}, jr::integerOr(doc, {"atMs"}, 0));
   if (closedAt > 0 && c_.s.clock.nowMs() - closedAt >= kCloseWaitLimitMs) {
     c_.s.log.add(kTables,
                  QStringLiteral("table ") + table +

@@ -384,3 +384,35 @@ TEST_F(ClosingAfterTheRounds, ARoundTheRecordsNeverListStopsHoldingTheCloseAfter
   EXPECT_EQ(cloud.requestsTo("POST", "/api/device/tables/" + sitting + "/close")[0].json()["method"], "card");
   EXPECT_TRUE(logged("table 9: the records still do not list every round of the bill — closed without them"));
 }
+
+// A table seated on another till, known here only from the room, paid on this till: its close waits in the book
+// for the rounds the other till rang, as a close of this till's own table does.
+TEST_F(ClosingAfterTheRounds, ACloseOfATableOnlyTheRoomHoldsWaitsForTheOtherTillsRounds) {
+  ASSERT_TRUE(startOnTheHub());
+  records("0123456789abcdef00000012", "12");
+  sittingOpen = true;
+  const Json round{{"clientOrderId", "other-till-1"}, {"total", 6.0}, {"synced", true},
+                   {"lines", Json::array({Json{{"name", "Soup"}, {"qty", 1}, {"subtotal", 6.0}}})}};
+  roomSays(Json::array({Json{{"clientSessionId", "tab-other-12"}, {"serverId", jr::ss(sitting)}, {"tableNumber", "12"},
+                             {"status", "open"}, {"openedAtMs", clock.nowMs()}, {"rounds", Json::array({round})}}}));
+  const QList<TableTab> floor = tables->tabs();
+  const auto seated = std::find_if(floor.begin(), floor.end(), [](const TableTab& t) { return t.tableNumber == "12"; });
+  ASSERT_NE(seated, floor.end());
+  ASSERT_TRUE(tables->localTabs().empty());
+  EXPECT_EQ(await(tables->closeTable(*seated, "cash")), CloseResult::closed);
+  syncNow();
+  syncNow();
+  EXPECT_EQ(closesSent(), 0);
+  EXPECT_FALSE(onTheFloor());
+  EXPECT_TRUE(logged("table 12: the close waits for the records to list every round"));
+
+  inRecords.insert("other-till-1");  // the hub's outbox delivered it
+  ASSERT_TRUE(waitUntil([&] {
+    if (closesSent() == 0) syncNow();
+    return closesSent() > 0;
+  }));
+  EXPECT_TRUE(overtaken.isEmpty());
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/tables/" + sitting + "/close")[0].json()["method"], "cash");
+  syncNow();
+  EXPECT_EQ(closesSent(), 1);
+}
