@@ -61,10 +61,10 @@ class TablesRecords : public TablesPart {
 
  private:
   QCoro::Task<bool> syncRun();
-  // Tells the records a close; the answer's status, or none when no answer came. A refusal is said (`said`) and
-  // `kept` as a dead letter.
   // True once the records list every round of the closed sitting `doc` held (or cannot say, or the wait ran out).
   QCoro::Task<bool> roundsListed(const Json& doc);
+  // Tells the records a close; the answer's status, or none when no answer came. A refusal is said (`said`) and
+  // `kept` as a dead letter.
   QCoro::Task<std::optional<int>> postClose(QString serverId, Json body, QString said, Json kept);
   static bool talksToTheOutside(const Json& order);
   QCoro::Task<> refreshOnce();
