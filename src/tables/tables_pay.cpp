@@ -291,6 +291,9 @@ QCoro::Task<CloseResult> TablePay::closeTable(TableTab tab, QString method, Clos
     if (discountCounts) pending["discount"] = options.discount;
     if (!reason.isEmpty()) pending["discountReason"] = jr::ss(reason);
     pending["atMs"] = closedAt;
+    // The rounds of the bill, rung on other devices: the records are told of the close once they list them all.
+    if (const Json* rounds = room ? jr::field(*room, "rounds") : nullptr; rounds && rounds->is_array())
+      pending["rounds"] = *rounds;
     const TableBook::Doc held = std::make_shared<Json>(std::move(pending));
     book_.addClose(held);
     co_await c_.scope(book_.save());

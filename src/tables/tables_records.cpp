@@ -82,6 +82,10 @@ QCoro::Task<bool> TablesRecords::syncRun() {
   const std::vector<TableBook::Doc> closes = book_.closes();
   for (const TableBook::Doc& close : closes) {
     const QString serverId = jr::textOr(*close, {"serverId"});
+    if (const bool listed = co_await c_.scope(roundsListed(*close)); !listed) {
+      ok = false;
+      continue;
+    }
     const std::optional<int> status =
         co_await c_.scope(postClose(serverId, closeBody(*close, "method"), QStringLiteral("the records refused a table close"), *close));
     if (status && (delivered(*status) || refused(*status))) {
@@ -93,6 +97,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
   }
 
   // Local tabs.
+  QSet<QString> closedInRecords;  // sittings whose close the records took in this run
   const std::vector<TableBook::Doc> docs = book_.docs();
   // A shop hub keeps a room of the open tables: a close it has not heard of leaves its copy open there.
   const bool roomToTell =
@@ -234,6 +239,7 @@ QCoro::Task<bool> TablesRecords::syncRun() {
                        LogLevel::error);
             outbox_.bury(QStringLiteral("round"), cid, response.status, message, p.toJson(), false);
             (*live)["synced"] = true;
+            (*live)["givenUp"] = true;  // never in the records: the close does not wait for it
           } else {
             ok = false;
           }
@@ -263,11 +269,14 @@ QCoro::Task<bool> TablesRecords::syncRun() {
       if (jr::textOr(*doc, {"payment"}).isEmpty()) {
         (*doc)["closeSynced"] = true;  // nothing to tell the records of a close without payment
       } else if (TableBook::allRoundsSynced(*doc)) {
+        const bool listed = co_await c_.scope(roundsListed(*doc));
         const QString serverId = jr::textOr(*doc, {"serverId"});
-        const std::optional<int> status =
-            co_await c_.scope(postClose(serverId, closeBody(*doc, "payment"),
-                               QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"), *doc));
+        std::optional<int> status;
+        if (listed)
+          status = co_await c_.scope(postClose(serverId, closeBody(*doc, "payment"),
+                                      QStringLiteral("table ") + table + QStringLiteral(": the records refused its close"), *doc));
         if (status && (delivered(*status) || refused(*status))) {
+          if (delivered(*status)) closedInRecords.insert(serverId);
           if (roomToTell && !jr::trueOnly(*doc, {"roomLetGo"})) (*doc)["recordsTold"] = true;
           else (*doc)["closeSynced"] = true;
         } else {
@@ -277,16 +286,86 @@ QCoro::Task<bool> TablesRecords::syncRun() {
     }
   }
 
-  // Documents with nothing left to deliver leave the book.
-  book_.removeIf([](const TableBook::Doc& d) {
-    return tabs::isClosedDoc(*d) && jr::trueOnly(*d, {"closeSynced"}) && TableBook::allRoundsSynced(*d);
+  // Documents with nothing left to deliver leave the book. The records' tab of a sitting whose close they now hold
+  // is dropped from the last reading of them too, or the paid table would be back on the floor until the next one.
+  book_.removeIf([&closedInRecords](const TableBook::Doc& d) {
+    const bool leaves = tabs::isClosedDoc(*d) && jr::trueOnly(*d, {"closeSynced"}) && TableBook::allRoundsSynced(*d);
+    if (leaves && jr::trueOnly(*d, {"recordsTold"})) closedInRecords.insert(jr::textOr(*d, {"serverId"}));
+    return leaves;
   });
+  closedInRecords.remove(QString());
+  if (!closedInRecords.isEmpty())
+    book_.cloudTabs().removeIf([&closedInRecords](const TableTab& t) { return closedInRecords.contains(t.id); });
   co_await c_.scope(book_.save());
   if (ok) {
     cloudPushedAt_ = c_.s.clock.now();
     c_.s.prefs.setString(kCloudPushedAtKey, payload::isoLocal(*cloudPushedAt_));
   }
   co_return ok;
+}
+
+// The rounds of a sitting reach the records by two roads: posted by this till, or handed to the shop hub, whose
+// outbox posts them when it can. A close that overtook a round would leave that round filed under a sitting already
+// paid and closed, owing. So the close goes once the records' ledger of the sitting lists every round the bill held:
+// until then it stays in the book and the next run asks again. Records whose ledger lists no orders, or that do not
+// know the sitting, are told at once (the close's own answer says the rest); a round the records still do not list
+// after kCloseWaitLimitMs is no longer waited for, and said.
+QCoro::Task<bool> TablesRecords::roundsListed(const Json& doc) {
+  QStringList awaited;
+  if (const Json* rounds = jr::field(doc, "rounds"); rounds && rounds->is_array())
+    for (const Json& r : *rounds) {
+      if (!r.is_object() || jr::trueOnly(r, {"orphan"}) || jr::trueOnly(r, {"givenUp"}) || jr::field(r, "seatedFrom"))
+        continue;
+      if (const QString cid = jr::textOr(r, {"clientOrderId"}); !cid.isEmpty()) awaited << cid;
+    }
+  const QString serverId = jr::textOr(doc, {"serverId"});
+  if (awaited.isEmpty() || serverId.isEmpty()) co_return true;
+  const QString table = jr::textOr(doc, {"tableNumber"});
+
+  HttpResponse response;
+  try {
+    response = co_await c_.scope(c_.s.http.send(c_.request(
+        "GET", c_.writeBase() + QStringLiteral("/api/device/tables/") + c_.segment(serverId) + QStringLiteral("/payments"),
+        std::nullopt, c_.options.tablesTimeoutMs)));
+  } catch (const HttpError&) {
+    co_return false;  // the records are out of reach: the close could not go either
+  }
+  if (refused(response.status)) co_return true;
+  if (!delivered(response.status)) co_return false;
+  std::optional<Json> ledger;
+  try {
+    ledger = jsonOf(response);
+  } catch (const std::exception&) {
+    co_return false;
+  }
+  const Json* listed = ledger && ledger->is_object() ? jr::field(*ledger, "orderIds") : nullptr;
+  if (!listed || !listed->is_array()) co_return true;
+  QSet<QString> there;
+  for (const Json& id : *listed) there.insert(jr::textOf(id));
+  QStringList missing;
+  for (const QString& cid : awaited)
+    if (!there.contains(cid)) missing << cid;
+  if (missing.isEmpty()) {
+    closeWaitSaid_.remove(serverId);
+    co_return true;
+  }
+  const std::int64_t closedAt = jr::integerOr(doc, {"closedAtMs"}, jr::integerOr(doc, {"atMs"}, 0));
+  if (closedAt > 0 && c_.s.clock.nowMs() - closedAt >= kCloseWaitLimitMs) {
+    c_.s.log.add(kTables,
+                 QStringLiteral("table ") + table +
+                     QStringLiteral(": the records still do not list every round of the bill — closed without them"),
+                 QStringLiteral("sitting ") + serverId + QStringLiteral(", missing ") + missing.join(QStringLiteral(", ")),
+                 LogLevel::warn);
+    closeWaitSaid_.remove(serverId);
+    co_return true;
+  }
+  if (!closeWaitSaid_.contains(serverId)) {
+    closeWaitSaid_.insert(serverId);
+    c_.s.log.add(kTables, QStringLiteral("table ") + table + QStringLiteral(": the close waits for the records to list every round"),
+                 QStringLiteral("sitting ") + serverId + QStringLiteral(", missing ") + missing.join(QStringLiteral(", ")),
+                 LogLevel::info);
+  }
+  co_return false;
 }
 
 QCoro::Task<std::optional<int>> TablesRecords::postClose(QString serverId, Json body, QString said, Json kept) {

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -31,6 +32,8 @@ class TablesRecords : public TablesPart {
  public:
   static constexpr const char* kCloudPushedAtKey = "app.cloudPushedAt";
   static constexpr const char* kDefsKey = "tables.defs";
+  // How long a paid close waits for the records to list the rounds the shop hub still holds.
+  static constexpr std::int64_t kCloseWaitLimitMs = 10 * 60'000;
 
   TablesRecords(TablesContext& context, TableBook& book, TablesOutbox& outbox, TablesLink& link, TableDrafts& drafts);
 
@@ -58,6 +61,8 @@ class TablesRecords : public TablesPart {
 
  private:
   QCoro::Task<bool> syncRun();
+  // True once the records list every round of the closed sitting `doc` held (or cannot say, or the wait ran out).
+  QCoro::Task<bool> roundsListed(const Json& doc);
   // Tells the records a close; the answer's status, or none when no answer came. A refusal is said (`said`) and
   // `kept` as a dead letter.
   QCoro::Task<std::optional<int>> postClose(QString serverId, Json body, QString said, Json kept);
@@ -78,6 +83,7 @@ class TablesRecords : public TablesPart {
   std::vector<lan::OneShot<bool>> refreshWaiters_;
   std::optional<QDateTime> cloudPushedAt_;
   std::vector<Json> tableDefs_;
+  QSet<QString> closeWaitSaid_;  // sittings whose close was said to wait
 };
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 
 #include "lan/fake_hub.h"
 #include "tables/tables_book.h"
+#include "tables/tables_records.h"
 
 #include <algorithm>
 
@@ -214,4 +215,204 @@ TEST_F(Room, AnUnreadableRoomDocumentIsLeftOffTheFloorAndSaidOnce) {
   ASSERT_TRUE(said && said->detail);
   EXPECT_FALSE(said->detail->contains("Ann"));  // no staff names or payments in the log
   EXPECT_FALSE(said->detail->contains("amount"));
+}
+
+// The records as one place for the hub's outbox and this till: a round is in them once the hub delivered it (or
+// the till posted it), the sitting is open in their tab list until its close arrives, and the ledger of the sitting
+// lists the orders filed under it. Whether a close arrived before a round of its bill is recorded.
+class ClosingAfterTheRounds : public Room {
+ protected:
+  QSet<QString> inRecords;  // client order ids the records hold
+  bool hubDelivers = true;
+  bool recordsDown = false;
+  bool ledgerLists = true;  // false: records whose ledger names no orders
+  QStringList overtaken;    // rounds the records did not hold when a close came
+  QString sitting;
+  QString table;
+  bool sittingOpen = false;
+
+  void records(const QString& serverId, const QString& tableNumber) {
+    sitting = serverId;
+    table = tableNumber;
+    hubCloud.answer = [this](const QString& call) {
+      if (!call.startsWith("order ")) return SendOutcome::delivered();
+      if (!hubDelivers) return SendOutcome::unreachable("records busy", 503);
+      inRecords.insert(call.mid(6));
+      return SendOutcome::delivered("c-" + call.mid(6));
+    };
+    cloud.setResponder([this](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+      const QString base = "/api/device/tables/" + sitting;
+      if (recordsDown && r.path.startsWith("/api/device/tables")) return ScriptedResponse::make(503);
+      if (r.method == "POST" && r.path == "/api/device/tables") {
+        sittingOpen = true;
+        return ScriptedResponse::json({{"_id", jr::ss(sitting)}}, 201);
+      }
+      if (r.method == "GET" && r.path == "/api/device/tables") {
+        Json open = Json::array();
+        if (sittingOpen)
+          open.push_back(Json{{"_id", jr::ss(sitting)}, {"tableNumber", jr::ss(table)}, {"status", "open"},
+                              {"totalAmount", 6.0}, {"paidAmount", 0}});
+        return ScriptedResponse::json(open);
+      }
+      if (r.method == "GET" && r.path == base + "/payments") {
+        Json ledger{{"payments", Json::array()}, {"paid", 0}, {"servedBy", ""}, {"lines", Json::array()}};
+        if (ledgerLists) {
+          Json ids = Json::array();
+          for (const QString& cid : inRecords) ids.push_back(jr::ss(cid));
+          ledger["orderIds"] = ids;
+        }
+        return ScriptedResponse::json(ledger);
+      }
+      if (r.method == "POST" && r.path == base + "/close") {
+        for (const Json& round : roundsOf())
+          if (const QString cid = jr::textOr(round, {"clientOrderId"}); !inRecords.contains(cid)) overtaken << cid;
+        sittingOpen = false;
+        return ScriptedResponse::json({{"_id", jr::ss(sitting)}, {"status", "closed"}}, 200);
+      }
+      return std::nullopt;
+    });
+  }
+  // The rounds the till's book holds for the table (kept from the last look, the document leaves the book).
+  std::vector<Json> roundsOf() {
+    for (const Json& d : tables->localTabs())
+      if (jr::textOr(d, {"tableNumber"}) == table && d["rounds"].is_array()) lastRounds = d["rounds"].get<std::vector<Json>>();
+    return lastRounds;
+  }
+  int closesSent() const { return int(cloud.requestsTo("POST", "/api/device/tables/" + sitting + "/close").size()); }
+  bool onTheFloor() const {
+    const QList<TableTab> floor = tables->tabs();
+    return std::any_of(floor.begin(), floor.end(), [&](const TableTab& t) { return t.tableNumber == table; });
+  }
+  std::vector<Json> lastRounds;
+};
+
+TEST_F(ClosingAfterTheRounds, APaidCloseReachesTheRecordsOnlyAfterEveryRoundOfItsBill) {
+  ASSERT_TRUE(startOnTheHub());
+  struct Case {
+    const char* name;
+    bool hubHolds;       // the hub's outbox still holds the round when the bill is paid
+    bool recordsDown;    // the records do not answer when the bill is paid
+    bool restarts;       // the till restarts while the close waits
+    bool ledgerLists;    // the records' ledger names the sitting's orders
+    bool closeWaits;     // the first runs after the payment keep the close
+  } cases[] = {
+      {"the round is in the records already", false, false, false, true, false},
+      {"the round is still in the hub's outbox", true, false, false, true, true},
+      {"the records are out of reach", false, true, false, true, true},
+      {"the till restarts while the close waits", true, false, true, true, true},
+      {"records whose ledger names no orders", true, false, false, false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    records(QStringLiteral("0123456789abcdef0000000%1").arg(n), QString::number(10 + n));
+    hubDelivers = !c.hubHolds;
+    recordsDown = false;
+    ledgerLists = c.ledgerLists;
+    overtaken.clear();
+    lastRounds.clear();
+    const TableTab tab = await(tables->openTable(table));
+    sendRound(tab, {line(kSoup)});
+    ASSERT_TRUE(waitUntil([&] {
+      const std::vector<Json> rounds = roundsOf();
+      return !rounds.empty() && TableBook::allRoundsSynced(Json{{"rounds", rounds}}) && sittingOpen;
+    })) << c.name;
+    const QString cid = jr::textOr(roundsOf().at(0), {"clientOrderId"});
+    // The hub's outbox has tried it: delivered, or still holding it.
+    ASSERT_TRUE(waitUntil([&] {
+      return std::find(hubCloud.calls.begin(), hubCloud.calls.end(), "order " + cid) != hubCloud.calls.end();
+    })) << c.name;
+    ASSERT_EQ(inRecords.contains(cid), !c.hubHolds) << c.name;
+    recordsDown = c.recordsDown;
+
+    EXPECT_EQ(await(tables->closeTable(tab, "cash")), CloseResult::closed) << c.name;
+    if (c.closeWaits) {
+      syncNow();
+      syncNow();
+      EXPECT_EQ(closesSent(), 0) << c.name;
+      // Kept in the book, off the floor: the screen goes on and does not show the paid table as owing.
+      ASSERT_EQ(roundsOf().size(), 1u) << c.name;
+      EXPECT_FALSE(onTheFloor()) << c.name;
+      if (c.hubHolds) {
+        EXPECT_TRUE(logged("table " + table + ": the close waits for the records to list every round")) << c.name;
+      }
+      if (c.restarts) {
+        restart();
+        ASSERT_TRUE(linkUp()) << c.name;
+        syncNow();
+        EXPECT_EQ(closesSent(), 0) << c.name;
+        EXPECT_FALSE(onTheFloor()) << c.name;
+      }
+      hubDelivers = true;
+      recordsDown = false;
+      await(hub->outbox()->drain());
+      ASSERT_TRUE(inRecords.contains(cid)) << c.name;
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      if (closesSent() == 0) syncNow();
+      return closesSent() > 0;
+    })) << c.name;
+    EXPECT_EQ(closesSent(), 1) << c.name;
+    if (c.ledgerLists) {
+      EXPECT_TRUE(overtaken.isEmpty()) << c.name << ": " << overtaken.join(", ").toStdString();
+    }
+    // Done with once the room and the records have it.
+    ASSERT_TRUE(waitUntil([&] {
+      syncNow();
+      const std::vector<Json> docs = tables->localTabs();
+      return std::none_of(docs.begin(), docs.end(), [&](const Json& d) { return jr::textOr(d, {"tableNumber"}) == table; });
+    })) << c.name;
+    EXPECT_FALSE(onTheFloor()) << c.name;
+    EXPECT_EQ(closesSent(), 1) << c.name;
+  }
+}
+
+TEST_F(ClosingAfterTheRounds, ARoundTheRecordsNeverListStopsHoldingTheCloseAfterTenMinutesAndIsSaid) {
+  ASSERT_TRUE(startOnTheHub());
+  records("0123456789abcdef00000009", "9");
+  hubDelivers = false;
+  const TableTab tab = await(tables->openTable(table));
+  sendRound(tab, {line(kSoup)});
+  ASSERT_TRUE(waitUntil([&] { return TableBook::allRoundsSynced(Json{{"rounds", roundsOf()}}) && !roundsOf().empty(); }));
+  EXPECT_EQ(await(tables->closeTable(tab, "card")), CloseResult::closed);
+  clock.advance(TablesRecords::kCloseWaitLimitMs - 1'000);
+  syncNow();
+  EXPECT_EQ(closesSent(), 0);
+  clock.advance(1'000);
+  syncNow();
+  ASSERT_EQ(closesSent(), 1);
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/tables/" + sitting + "/close")[0].json()["method"], "card");
+  EXPECT_TRUE(logged("table 9: the records still do not list every round of the bill — closed without them"));
+}
+
+// A table seated on another till, known here only from the room, paid on this till: its close waits in the book
+// for the rounds the other till rang, as a close of this till's own table does.
+TEST_F(ClosingAfterTheRounds, ACloseOfATableOnlyTheRoomHoldsWaitsForTheOtherTillsRounds) {
+  ASSERT_TRUE(startOnTheHub());
+  records("0123456789abcdef00000012", "12");
+  sittingOpen = true;
+  const Json round{{"clientOrderId", "other-till-1"}, {"total", 6.0}, {"synced", true},
+                   {"lines", Json::array({Json{{"name", "Soup"}, {"qty", 1}, {"subtotal", 6.0}}})}};
+  roomSays(Json::array({Json{{"clientSessionId", "tab-other-12"}, {"serverId", jr::ss(sitting)}, {"tableNumber", "12"},
+                             {"status", "open"}, {"openedAtMs", clock.nowMs()}, {"rounds", Json::array({round})}}}));
+  const QList<TableTab> floor = tables->tabs();
+  const auto seated = std::find_if(floor.begin(), floor.end(), [](const TableTab& t) { return t.tableNumber == "12"; });
+  ASSERT_NE(seated, floor.end());
+  ASSERT_TRUE(tables->localTabs().empty());
+  EXPECT_EQ(await(tables->closeTable(*seated, "cash")), CloseResult::closed);
+  syncNow();
+  syncNow();
+  EXPECT_EQ(closesSent(), 0);
+  EXPECT_FALSE(onTheFloor());
+  EXPECT_TRUE(logged("table 12: the close waits for the records to list every round"));
+
+  inRecords.insert("other-till-1");  // the hub's outbox delivered it
+  ASSERT_TRUE(waitUntil([&] {
+    if (closesSent() == 0) syncNow();
+    return closesSent() > 0;
+  }));
+  EXPECT_TRUE(overtaken.isEmpty());
+  EXPECT_EQ(cloud.requestsTo("POST", "/api/device/tables/" + sitting + "/close")[0].json()["method"], "cash");
+  syncNow();
+  EXPECT_EQ(closesSent(), 1);
 }

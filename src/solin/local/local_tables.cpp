@@ -401,7 +401,12 @@ Res ledger(Core& c, Req& req) {
   double paidSum = 0;
   QString servedBy = s(*session, "staffName");
   Json lines = Json::array();
+  // Every order filed under the sitting, by the id its device gave it: a till closing the bill can tell that each
+  // round it billed has arrived.
+  Json orderIds = Json::array();
   for (const Json& o : orders) {
+    const QString cid = s(o, "clientOrderId");
+    orderIds.push_back(u8(cid.isEmpty() ? s(o, "_id") : cid));
     for (const Json& p : mapsOf(at(o, "payments"))) {
       if (isFalse(at(p, "isSuccess"))) continue;
       Json row = Json{{"id", at(p, "_id")}, {"orderId", at(o, "_id")}, {"method", at(p, "method")},
@@ -425,7 +430,8 @@ Res ledger(Core& c, Req& req) {
   return Res::json(200, Json{{"payments", std::move(payments)},
                              {"paid", money(paidSum)},
                              {"servedBy", u8(servedBy)},
-                             {"lines", std::move(lines)}});
+                             {"lines", std::move(lines)},
+                             {"orderIds", std::move(orderIds)}});
 }
 
 Res voidPayment(Core& c, Req& req) {
