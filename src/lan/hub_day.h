@@ -103,6 +103,13 @@ class HubDay {
   Json takingsAnswer(const std::optional<QString>& day) const;
   Json dayOrdersAnswer(const std::optional<QString>& day) const;
 
+  // Standing by: the acting hub's room and day book as it tells them. Its list of open tabs becomes this day's
+  // (journalled, the sittings it no longer lists dropped, nothing marked paid or let go: that was the acting hub's to
+  // do), and each payment of its day book is written into this one by its id, so that when this hub takes over it
+  // seats the tables and adds up the takings the acting one had. Throws when the journal cannot be written.
+  void followTabs(const Json& tabs);
+  void followTakings(const Json& takings);
+
   // Menu and sold-out items: whether the mark changed the list (then every screen is told).
   bool markSoldOut(const QString& itemId, bool off);
   LanMenu& menu() { return *menu_; }

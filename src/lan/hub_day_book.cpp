@@ -163,6 +163,49 @@ void HubDay::tab(const Json& m) {
   if (now != noted) broadcast(tabsMessage());
 }
 
+void HubDay::followTabs(const Json& list) {
+  if (!list.is_array()) return;
+  std::vector<std::pair<QString, Json>> next;
+  for (const Json& d : list) {
+    if (!d.is_object()) continue;
+    const QString key = jr::textOr(d, {"clientSessionId", "serverId"});
+    if (key.isEmpty()) continue;
+    auto it = std::find_if(next.begin(), next.end(), [&](const auto& t) { return t.first == key; });
+    if (it != next.end())
+      it->second = d;
+    else
+      next.emplace_back(key, d);
+  }
+  const std::string before = dumpOf(tabsMessage());
+  QHash<QString, std::string> held;
+  for (const auto& [key, doc] : tabs_) held.insert(key, dumpOf(doc));
+  store_.inOne([&] {
+    for (const auto& [key, doc] : tabs_)
+      if (std::none_of(next.begin(), next.end(), [&](const auto& t) { return t.first == key; })) store_.dropTab(key);
+    for (const auto& [key, doc] : next)
+      if (!held.contains(key) || held.value(key) != dumpOf(doc)) store_.saveTab(key, doc);
+  });
+  tabs_ = std::move(next);
+  if (dumpOf(tabsMessage()) != before) broadcast(tabsMessage());
+}
+
+void HubDay::followTakings(const Json& list) {
+  if (!list.is_array()) return;
+  bool changed = false;
+  store_.inOne([&] {
+    for (const Json& t : list) {
+      if (!t.is_object()) continue;
+      const QString id = jr::textOr(t, {"id"});
+      const auto at = jr::time(t, {"at"});
+      if (id.isEmpty() || !at) continue;
+      if (const auto stored = store_.taking(id); stored && dumpOf(*stored) == dumpOf(t)) continue;
+      store_.writeTaking(id, at->toMSecsSinceEpoch(), t);
+      changed = true;
+    }
+  });
+  if (changed) bookChanged();
+}
+
 void HubDay::markPaid(const QSet<QString>& ids) {
   markOrders(ids, "paymentStatus", "paid", QStringLiteral("could not write down that %1 is paid: "));
 }
