@@ -86,6 +86,7 @@ void HubDay::tab(const Json& m) {
     store_.dropTab(key);  // the store first: a failure leaves the tab where it was
     it = find();
     if (it != tabs_.end()) tabs_.erase(it);
+    closedTabs_.insert(key);
     const bool letGo = jr::trueOnly(*given, {"force"}) ||
                        jr::textOr(*given, {"method", "payment"}) == QLatin1String("none");
     if (!letGo) {
@@ -120,6 +121,11 @@ void HubDay::tab(const Json& m) {
       markPaid(settled);
       markTabClosed(owed);
     }
+  } else if (closedTabs_.contains(key)) {
+    // An old copy of a sitting closed today (a till that was away tells the room what it held): it stays closed.
+    say(QStringLiteral("table ") + trimmedText(*given, {"tableNumber", "table"}) +
+        QStringLiteral(" was closed already — an old copy of it is not seated again"));
+    return;
   } else {
     Json doc = *given;
     if (stored) {
@@ -176,7 +182,13 @@ void HubDay::followTabs(const Json& list) {
     else
       next.emplace_back(key, d);
   }
-  const std::string before = dumpOf(tabsMessage());
+  // A sitting the acting hub listed and lists no more was closed there.
+  QSet<QString> keys;
+  for (const auto& [key, doc] : next) keys.insert(key);
+  for (const QString& key : std::as_const(followed_))
+    if (!keys.contains(key)) closedTabs_.insert(key);
+  for (const QString& key : std::as_const(keys)) closedTabs_.remove(key);
+  followed_ = keys;
   QHash<QString, std::string> held;
   for (const auto& [key, doc] : tabs_) held.insert(key, dumpOf(doc));
   store_.inOne([&] {
@@ -186,7 +198,6 @@ void HubDay::followTabs(const Json& list) {
       if (!held.contains(key) || held.value(key) != dumpOf(doc)) store_.saveTab(key, doc);
   });
   tabs_ = std::move(next);
-  if (dumpOf(tabsMessage()) != before) broadcast(tabsMessage());
 }
 
 void HubDay::followTakings(const Json& list) {

@@ -181,6 +181,7 @@ void TablesRoom::onTabs(const Json& m) {
   roomHeard_ = true;
   book_.roomSpoke();
   roomWait_.stop();
+  if (firstHeard) pushTabsToLan();
 
   // Rounds merged in from other tables and the links.
   bool merged = false;
@@ -241,9 +242,6 @@ void TablesRoom::onTabs(const Json& m) {
       closed = true;
     }
   }
-  // What this till holds is told once the room has said what it holds, and without the tables it closed meanwhile:
-  // a copy told first would seat again a table paid and closed on another till while this one was away.
-  if (firstHeard) pushTabsToLan();
 
   // Closes this till told the room: told again while the room still lists the sitting (a till that stopped before
   // its word got through); once it no longer does, done with when the records have the close too, else marked let

@@ -143,46 +143,6 @@ TEST_F(Room, TheRoomsListMovesPaysLinksAndClosesLocalTabs) {
   (void)eight;
 }
 
-// A till that comes back to a room (started again, or on the hub that took over) tells it its tables once the room
-// has said what it seats: a table it no longer seats was closed on another till meanwhile, and is not seated again
-// by this till's old copy.
-TEST_F(Room, ATillBackInTheRoomDoesNotSeatAgainATableClosedElsewhereMeanwhile) {
-  auto fake = fakeHub();
-  std::vector<Json> told;
-  fake->onFrame = [&](std::size_t, const Json& frame) {
-    if (jr::textOr(frame, {"type"}) == QLatin1String("tab")) told.push_back(frame["tab"]);
-  };
-  cloud.respond("POST", "/api/device/tables", ScriptedResponse::make(503));
-  pair(tillProfile("pos", fake->port()));
-  tablesOptions.roomWaitMs = 3'600'000;  // the room speaks first
-  start();
-  ASSERT_TRUE(linkUp());
-  await(tables->openTable("4"));
-  await(tables->openTable("8"));
-  const Json four = localDoc(0);
-  clock.advance(30'000);
-  ASSERT_TRUE(told.empty());
-
-  // The room seats table 4 only: table 8 was paid and closed on another till.
-  // (A closed copy the records need not hear of leaves the book.)
-  const auto seated = [&](const char* table) {
-    const std::vector<Json> docs = tables->localTabs();
-    return std::any_of(docs.begin(), docs.end(), [&](const Json& d) {
-      return d["tableNumber"] == table && jr::textOr(d, {"status"}, "open") == QLatin1String("open");
-    });
-  };
-  fake->send(0, Json{{"type", "tabs"}, {"tabs", Json::array({four})}});
-  ASSERT_TRUE(waitUntil([&] { return !seated("8"); }));
-  EXPECT_TRUE(seated("4"));
-  // What this till tells the room after is table 4's, never table 8 open.
-  await(tables->openTable("2"));
-  ASSERT_TRUE(waitUntil([&] {
-    return std::any_of(told.begin(), told.end(), [](const Json& t) { return t["tableNumber"] == "2"; });
-  }));
-  for (const Json& t : told)
-    EXPECT_FALSE(t["tableNumber"] == "8" && jr::textOr(t, {"status"}, "open") == QLatin1String("open")) << t.dump();
-}
-
 // A table seated and paid on this till while it is linked to the hub: the room hears of the close and lets the
 // table go, and the records hear of it from this till as well (the hub tells them nothing of a table). The closed
 // document leaves the book once both have it, whichever hears first.
