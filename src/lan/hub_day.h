@@ -105,7 +105,7 @@ class HubDay {
 
   // Standing by: the acting hub's room and day book as it tells them. Its list of open tabs becomes this day's
   // (journalled, the sittings it no longer lists dropped and counted closed, nothing marked paid or let go: that was
-  // the acting hub's to do; the screens are not told, the list is kept for a takeover), and each payment of its day
+  // the acting hub's to do; the screens that fell back here are told), and each payment of its day
   // book is written into this one by its id, so that when this hub takes over it seats the tables and adds up the
   // takings the acting one had. Throws when the journal cannot be written.
   void followTabs(const Json& tabs);

@@ -182,6 +182,7 @@ void HubDay::followTabs(const Json& list) {
     else
       next.emplace_back(key, d);
   }
+  const std::string before = dumpOf(tabsMessage());
   // A sitting the acting hub listed and lists no more was closed there.
   QSet<QString> keys;
   for (const auto& [key, doc] : next) keys.insert(key);
@@ -198,6 +199,8 @@ void HubDay::followTabs(const Json& list) {
       if (!held.contains(key) || held.value(key) != dumpOf(doc)) store_.saveTab(key, doc);
   });
   tabs_ = std::move(next);
+  // The screens that fell back to this hub (this till's own among them) see the shop's tables.
+  if (dumpOf(tabsMessage()) != before) broadcast(tabsMessage());
 }
 
 void HubDay::followTakings(const Json& list) {

@@ -308,7 +308,7 @@ TEST_F(HubDayTest, AnOldCopyOfASittingClosedTodayIsNotSeatedAgain) {
     tell(sitting(c.id, c.table, "open"));
     EXPECT_EQ(seats(c.id), c.seated);
   }
-  // What the acting hub's list drops and seats is journalled without telling the screens.
+  // Only a sitting seated again changes what the screens are told, and it is journalled.
   int tabsTold = 0;
   for (const Json& m : told) tabsTold += m["type"] == "tabs";
   EXPECT_EQ(tabsTold, 1);  // t-3, seated by a till
