@@ -5,7 +5,9 @@
 // orders not yet delivered in its mirror ("terminal.peerMirror"). When the cloud stops naming a master, this till
 // acts as the hub: it drops the peer link, moves the mirror into its LAN queue and delivers it, and then keeps
 // asking the attached screens for the orders they sent (the takeover reconciliation), queueing what it does not
-// know.
+// know. Its peer link also hears the acting hub's room and day book (the open tabs, today's payments), which the
+// standby's hub keeps as its own while it stands by: a takeover then seats the tables and counts the payments the
+// acting hub had.
 
 #include "core/platform/task_scope.h"
 #include "feed/feed_core.h"
@@ -54,6 +56,8 @@ class FeedStandby : public QObject {
   void saveMirrored();
   // The acting hub numbered a mirrored order: this till's hub numbers after it, should it take over.
   void followCallout(const Json& payload);
+  // The acting hub's "tabs" or "takings", kept by this till's hub while a master is named.
+  void followActing(const QString& type, const Json& message);
   // The screen's answer of `type`, or none after the wait.
   QCoro::Task<std::optional<Json>> awaitRecap(QWebSocket* socket, QString type);
   // Walks one screen's journal; new orders join the LAN queue.

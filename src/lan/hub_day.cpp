@@ -72,7 +72,10 @@ std::optional<Json> HubDay::handle(const QString& type, const Json& m, const QSt
     receiptPrinted(m, device);
   else if (type == QLatin1String("takingsGet"))
     return takingsAnswer(jr::text(m, {"day"}));
-  else if (type == QLatin1String("disableItem") || type == QLatin1String("enableItem"))
+  else if (type == QLatin1String("mirror") || type == QLatin1String("forwarded")) {
+    // A standby's word of the orders its own hub took and delivered: the standby keeps the mirror, not the acting
+    // hub, which has nothing to do with it.
+  } else if (type == QLatin1String("disableItem") || type == QLatin1String("enableItem"))
     markSoldOut(jr::textOr(m, {"id", "itemId"}), type == QLatin1String("disableItem"));
   else
     known = false;

@@ -103,6 +103,14 @@ class HubDay {
   Json takingsAnswer(const std::optional<QString>& day) const;
   Json dayOrdersAnswer(const std::optional<QString>& day) const;
 
+  // Standing by: the acting hub's room and day book as it tells them. Its list of open tabs becomes this day's
+  // (journalled, the sittings it no longer lists dropped and counted closed, nothing marked paid or let go: that was
+  // the acting hub's to do; the screens that fell back here are told), and each payment of its day
+  // book is written into this one by its id, so that when this hub takes over it seats the tables and adds up the
+  // takings the acting one had. Throws when the journal cannot be written.
+  void followTabs(const Json& tabs);
+  void followTakings(const Json& takings);
+
   // Menu and sold-out items: whether the mark changed the list (then every screen is told).
   bool markSoldOut(const QString& itemId, bool off);
   LanMenu& menu() { return *menu_; }
@@ -203,6 +211,10 @@ class HubDay {
   std::vector<std::pair<QString, std::shared_ptr<Json>>> published_;
   QSet<QString> listedBooked_;  // published orders whose payment the day book holds (or never will)
   std::vector<std::pair<QString, Json>> tabs_;
+  // The sittings closed today (here, or at the acting hub while this one stood by): a till that was away and tells
+  // the room an open copy of one does not seat it again.
+  QSet<QString> closedTabs_;
+  QSet<QString> followed_;  // the sittings the acting hub listed last
   std::vector<std::pair<QString, QString>> sales_;
 };
 

@@ -86,6 +86,7 @@ void HubDay::tab(const Json& m) {
     store_.dropTab(key);  // the store first: a failure leaves the tab where it was
     it = find();
     if (it != tabs_.end()) tabs_.erase(it);
+    closedTabs_.insert(key);
     const bool letGo = jr::trueOnly(*given, {"force"}) ||
                        jr::textOr(*given, {"method", "payment"}) == QLatin1String("none");
     if (!letGo) {
@@ -120,6 +121,11 @@ void HubDay::tab(const Json& m) {
       markPaid(settled);
       markTabClosed(owed);
     }
+  } else if (closedTabs_.contains(key)) {
+    // An old copy of a sitting closed today (a till that was away tells the room what it held): it stays closed.
+    say(QStringLiteral("table ") + trimmedText(*given, {"tableNumber", "table"}) +
+        QStringLiteral(" was closed already — an old copy of it is not seated again"));
+    return;
   } else {
     Json doc = *given;
     if (stored) {
@@ -161,6 +167,57 @@ void HubDay::tab(const Json& m) {
   it = find();
   const std::string now = it != tabs_.end() ? dumpOf(it->second) : std::string("null");
   if (now != noted) broadcast(tabsMessage());
+}
+
+void HubDay::followTabs(const Json& list) {
+  if (!list.is_array()) return;
+  std::vector<std::pair<QString, Json>> next;
+  for (const Json& d : list) {
+    if (!d.is_object()) continue;
+    const QString key = jr::textOr(d, {"clientSessionId", "serverId"});
+    if (key.isEmpty()) continue;
+    auto it = std::find_if(next.begin(), next.end(), [&](const auto& t) { return t.first == key; });
+    if (it != next.end())
+      it->second = d;
+    else
+      next.emplace_back(key, d);
+  }
+  const std::string before = dumpOf(tabsMessage());
+  // A sitting the acting hub listed and lists no more was closed there.
+  QSet<QString> keys;
+  for (const auto& [key, doc] : next) keys.insert(key);
+  for (const QString& key : std::as_const(followed_))
+    if (!keys.contains(key)) closedTabs_.insert(key);
+  for (const QString& key : std::as_const(keys)) closedTabs_.remove(key);
+  followed_ = keys;
+  QHash<QString, std::string> held;
+  for (const auto& [key, doc] : tabs_) held.insert(key, dumpOf(doc));
+  store_.inOne([&] {
+    for (const auto& [key, doc] : tabs_)
+      if (std::none_of(next.begin(), next.end(), [&](const auto& t) { return t.first == key; })) store_.dropTab(key);
+    for (const auto& [key, doc] : next)
+      if (!held.contains(key) || held.value(key) != dumpOf(doc)) store_.saveTab(key, doc);
+  });
+  tabs_ = std::move(next);
+  // The screens that fell back to this hub (this till's own among them) see the shop's tables.
+  if (dumpOf(tabsMessage()) != before) broadcast(tabsMessage());
+}
+
+void HubDay::followTakings(const Json& list) {
+  if (!list.is_array()) return;
+  bool changed = false;
+  store_.inOne([&] {
+    for (const Json& t : list) {
+      if (!t.is_object()) continue;
+      const QString id = jr::textOr(t, {"id"});
+      const auto at = jr::time(t, {"at"});
+      if (id.isEmpty() || !at) continue;
+      if (const auto stored = store_.taking(id); stored && dumpOf(*stored) == dumpOf(t)) continue;
+      store_.writeTaking(id, at->toMSecsSinceEpoch(), t);
+      changed = true;
+    }
+  });
+  if (changed) bookChanged();
 }
 
 void HubDay::markPaid(const QSet<QString>& ids) {

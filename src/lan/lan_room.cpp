@@ -84,7 +84,11 @@ bool LanRoom::message(QWebSocket* socket, const QString& type, const Json& messa
 }
 
 void LanRoom::joined(QWebSocket* socket) {
-  if (day_->tabCount() > 0) server_->send(socket, day_->tabsMessage());
+  // A hub standing by keeps the room's tabs and the day book as its own, so that it can take over: it hears them
+  // as it joins, the tabs even when none are open (its own journal may still seat tables closed meanwhile).
+  const bool hub = server_->roleOf(socket) == QLatin1String("hub");
+  if (day_->tabCount() > 0 || hub) server_->send(socket, day_->tabsMessage());
+  if (hub) server_->send(socket, day_->takingsAnswer(std::nullopt));
 }
 
 }  // namespace tavrin::lan

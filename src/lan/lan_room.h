@@ -90,6 +90,9 @@ class LanRoom : public QObject, private LanServerHost {
   void send(QWebSocket* socket, const Json& message) { server_->send(socket, message); }
   void sendToRole(const QString& role, const Json& message) { server_->sendToRole(role, message); }
   void setAnswerHook(AnswerHook hook) { server_->setAnswerHook(std::move(hook)); }
+  // Standing by: the acting hub's tabs and takings as it tells them (see `HubDay`).
+  void followTabs(const Json& tabs) { day_->followTabs(tabs); }
+  void followTakings(const Json& takings) { day_->followTakings(takings); }
 
  Q_SIGNALS:
   // A status the room accepted, so that holders of published orders can follow it.

@@ -577,6 +577,11 @@ int LanServer::sendToAdmitted(const Json& message) {
   return sent;
 }
 
+QString LanServer::roleOf(QWebSocket* socket) const {
+  const Link* link = linkOf(socket);
+  return link ? link->role : QString();
+}
+
 void LanServer::sendToRole(const QString& role, const Json& message) {
   std::vector<QWebSocket*> to;
   for (const auto& link : links_)

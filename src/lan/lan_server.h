@@ -157,6 +157,8 @@ class LanServer : public QObject {
   void send(QWebSocket* socket, const Json& message);
   // Sends a message on every admitted link whose hello gave this role.
   void sendToRole(const QString& role, const Json& message);
+  // The role a link said in its hello; empty for a socket that is not a link.
+  QString roleOf(QWebSocket* socket) const;
   // Sends a message to every admitted link at once; how many.
   int sendToAdmitted(const Json& message);
   // Sends a message to every admitted link, behind an order list still owed to one.

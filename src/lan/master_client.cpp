@@ -215,6 +215,7 @@ QCoro::Task<> MasterClient::dial(QString address) {
   beatTimer_->start(t_.beatMs);
   // No hello on this socket yet, also while the connection report below runs.
   helloSaid_ = false;
+  lastTabs_.reset();
   helloSigned_ = false;
   deliverConn(true);
   helloTimer_->start(t_.helloMs);
@@ -260,6 +261,7 @@ void MasterClient::onFrame(QWebSocket* socket, const QString& text) {
     else if (type == QLatin1String("nack"))
       onAnswer(m, false);
     else {
+      if (type == QLatin1String("tabs")) lastTabs_ = m;
       if (onMessage_) onMessage_(m);
       emit event(m);
     }

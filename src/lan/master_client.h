@@ -113,6 +113,9 @@ class MasterClient : public QObject {
   // The hello has gone out on the open socket: whatever is sent from now on reaches the hub after it (the hub
   // ignores messages of a screen that has not said who it is).
   bool greeted() const { return isOpen() && helloSaid_; }
+  // The room's last list of open tabs heard on this socket: the hub tells it as a screen joins and at each change,
+  // so a part that starts following the link after that reads it here. None before the room has spoken.
+  const std::optional<Json>& lastTabs() const { return lastTabs_; }
   bool stopped() const { return stopped_; }
   // The delay the last redial was (or is being) waited for.
   int lastRedialMs() const;
@@ -169,6 +172,7 @@ class MasterClient : public QObject {
   bool stopped_ = true;
   bool dialling_ = false;
   bool helloSaid_ = false;
+  std::optional<Json> lastTabs_;
   bool helloSigned_ = false;
   bool pingDue_ = false;
   int unansweredBeats_ = 0;

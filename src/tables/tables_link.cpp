@@ -102,7 +102,12 @@ QCoro::Task<> TablesLink::join() {
   lentConn_ = connect(link, &lan::MasterClient::connectivity, this, [this](bool up) {
     if (!c_.disposed) connectivity(up);
   });
-  if (link->greeted()) connectivity(true);
+  if (link->greeted()) {
+    connectivity(true);
+    // A link already in the room heard the room's tabs before this store followed it: they are taken now, or the
+    // floor would wait for the room's next change (and a till standing by would not know the shop's tables).
+    if (const std::optional<Json>& tabs = link->lastTabs(); tabs && hooks_.event) hooks_.event(*tabs, link);
+  }
 }
 
 void TablesLink::onLifecycleChange(Qt::ApplicationState state) {

@@ -831,7 +831,10 @@ class WholeShop : public ::testing::Test {
   // A till takes table `table`'s bill in cash and closes the table.
   bool payTable(App& till, int table) {
     const auto step = [&](bool ok, const char* what) {
-      if (!ok) failedStep_ = QStringLiteral("paying table %1: %2").arg(table).arg(QString::fromLatin1(what));
+      if (!ok)
+        failedStep_ = QStringLiteral("paying table %1: %2 (the bill's button: \"%3\"), on %4")
+                          .arg(table)
+                          .arg(QString::fromLatin1(what), till.get("bill.pay", "text").toString(), shownNames(till));
       return ok;
     };
     // The bill shows what the table owes once the round rung elsewhere has reached this till.

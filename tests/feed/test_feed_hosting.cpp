@@ -422,6 +422,70 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_EQ(posted("b")[0].json()["items"][0].value("unitPrice", 0.0), 2.0);
 }
 
+// The standby's hub keeps the acting hub's open tabs and today's day book as its own, through a restart: after a
+// takeover a table seated there is seated here, one closed there is not, and each payment is in this day book once.
+TEST_F(FeedHosting, AStandbyKeepsTheActingHubsTablesAndPaymentsAndHasThemAfterTheTakeover) {
+  withKitchenPrinter = false;
+  startActingHub();
+  const auto tab = [](const char* id, const char* table, const char* status) {
+    return Json{{"clientSessionId", id}, {"tableNumber", table}, {"status", status}, {"method", "cash"},
+                {"openedAtMs", 1}, {"rounds", Json::array()}};
+  };
+  const auto pay = [&](const char* id, double amount) {
+    bool known = false;
+    acting->room()->day().handle("taken", Json{{"payment", {{"id", id}, {"amount", amount}, {"method", "cash"}}}},
+                                 "Till 2", known);
+  };
+  acting->pushTab(tab("t-4", "4", "open"));
+  pay("sale-1-cash", 12.5);
+  pairHosting(acting->port());
+  start();
+  ASSERT_TRUE(hubUp());
+  const auto tables = [&] {
+    QStringList out;
+    for (const Json& d : feed->hub()->roomTabs()) out << jr::textOr(d, {"tableNumber"});
+    out.sort();
+    return out;
+  };
+  const auto payments = [&](const Json& takings) {
+    QStringList out;
+    if (takings.is_array())
+      for (const Json& t : takings) out << jr::textOr(t, {"id"});
+    out.sort();
+    return out;
+  };
+  const auto ownPayments = [&] { return payments(feed->hub()->room()->day().takingsAnswer(std::nullopt)["takings"]); };
+  const QStringList both{"sale-1-cash", "sale-2-cash"};
+
+  // What the acting hub held when the standby joined, and what changed there after.
+  ASSERT_TRUE(waitUntil([&] { return tables() == QStringList{"4"} && ownPayments() == QStringList{"sale-1-cash"}; }));
+  acting->pushTab(tab("t-4", "4", "closed"));
+  acting->pushTab(tab("t-5", "5", "open"));
+  pay("sale-2-cash", 7.25);
+  ASSERT_TRUE(waitUntil([&] { return tables() == QStringList{"5"} && ownPayments() == both; }));
+
+  // Kept through a restart of the role app.
+  restart(Json::array());
+  ASSERT_TRUE(hubUp());
+  EXPECT_EQ(tables(), QStringList{"5"});
+  EXPECT_EQ(ownPayments(), both);
+
+  // The takeover: a screen that joins this hub is seated as the acting hub had it, and its day book has both
+  // payments, once each.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+  await(session->refreshMaster());
+  ASSERT_FALSE(session->masterUrl());
+  await(feed->syncPeerLink());
+  ASSERT_FALSE(feed->peerLink());
+  Screen& till = screen("Till 2");
+  ASSERT_TRUE(waitUntil([&] { return !till.of("tabs").empty(); }));
+  ASSERT_EQ(till.of("tabs").back()["tabs"].size(), 1u);
+  EXPECT_EQ(till.of("tabs").back()["tabs"][0].value("tableNumber", ""), "5");
+  till.link->send(Json{{"type", "takingsGet"}});
+  ASSERT_TRUE(waitUntil([&] { return !till.of("takings").empty(); }));
+  EXPECT_EQ(payments(till.of("takings").back()["takings"]), both);
+}
+
 // A standby till rings through the acting hub, so that one hub numbers the shop's orders; when the acting hub does
 // not answer, it falls back to its own hub, which numbers after the last order the acting hub told it of; once no
 // master is named, it follows its own hub.

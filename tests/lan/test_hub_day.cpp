@@ -275,4 +275,47 @@ TEST_F(HubDayTest, TheDayAnswersWhatItKnowsAndLeavesTheRest) {
   EXPECT_FALSE(known);
 }
 
+// A till that was away (started again, or on the hub that took over) tells the room the tables it held: one closed
+// today, here or at the acting hub this one stood by for, is not seated again by that old copy; one this day never
+// saw closed is seated (the hub it was told to first may have gone before any other heard of it).
+TEST_F(HubDayTest, AnOldCopyOfASittingClosedTodayIsNotSeatedAgain) {
+  const auto sitting = [](const char* id, const char* table, const char* status) {
+    return Json{{"clientSessionId", id}, {"tableNumber", table}, {"status", status}, {"method", "cash"}};
+  };
+  const auto tell = [&](const Json& doc) {
+    bool known = false;
+    day->handle(QStringLiteral("tab"), Json{{"tab", doc}}, "Bar till", known);
+  };
+  const auto seats = [&](const char* id) {
+    const std::vector<Json> tabs = day->roomTabs();
+    return std::any_of(tabs.begin(), tabs.end(), [&](const Json& t) { return t["clientSessionId"] == id; });
+  };
+  // Closed here.
+  tell(sitting("t-2", "2", "open"));
+  tell(sitting("t-2", "2", "closed"));
+  // Listed by the acting hub, then no more.
+  day->followTabs(Json::array({sitting("t-5", "5", "open"), sitting("t-6", "6", "open")}));
+  day->followTabs(Json::array({sitting("t-6", "6", "open")}));
+  told.clear();
+  struct Case {
+    const char* id;
+    const char* table;
+    bool seated;
+  };
+  const Case cases[] = {{"t-2", "2", false}, {"t-5", "5", false}, {"t-3", "3", true}, {"t-6", "6", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    tell(sitting(c.id, c.table, "open"));
+    EXPECT_EQ(seats(c.id), c.seated);
+  }
+  // Only a sitting seated again changes what the screens are told, and it is journalled.
+  int tabsTold = 0;
+  for (const Json& m : told) tabsTold += m["type"] == "tabs";
+  EXPECT_EQ(tabsTold, 1);  // t-3, seated by a till
+  open();
+  EXPECT_TRUE(seats("t-3"));
+  EXPECT_TRUE(seats("t-6"));
+  EXPECT_FALSE(seats("t-5"));
+}
+
 }  // namespace

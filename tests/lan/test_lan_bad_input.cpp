@@ -46,8 +46,9 @@ TEST_F(BadInputTest, EachBadFrameIsIgnoredLoggedOnceAndChangesNothing) {
       {"refund amount as text", R"({"type":"takingRefunded","id":"p","amount":"ten"})", "this hub cannot read"},
       {"order ids not a list", R"({"type":"receiptPrinted","orderIds":"o1"})", "this hub cannot read"},
       {"status without an id", R"({"type":"status","status":"ready"})", ""},
-      {"standby message", R"({"type":"mirror","clientOrderId":"x","payload":{}})",
-       "a message of a type this hub does not take"},
+      // A standby's word of its own hub's orders is the standby's to keep (asserted unlogged in the room's tests).
+      {"standby message", R"({"type":"mirror","clientOrderId":"x","payload":{}})", ""},
+      {"standby's delivery", R"({"type":"forwarded","clientOrderId":"x"})", ""},
   };
   startRoom();
   auto& c = joined();

@@ -108,6 +108,69 @@ TEST_F(RoomTest, AHelloWithTabsGetsTheOrdersThenTheTabs) {
   EXPECT_EQ(c.messages()[2]["type"], "tabs");
 }
 
+// A hub standing by keeps this room's tabs and day book as its own: one that joins hears both, the tabs even when
+// none are open (its own journal may still seat a table closed here); a screen hears the tabs only when some are
+// open, and no day book.
+TEST_F(RoomTest, AHubThatJoinsHearsTheTabsEvenNoneAndTheDayBookAScreenOnlyOpenTabs) {
+  startRoom();
+  bool known = false;
+  room().day().handle("taken", Json{{"payment", {{"id", "sale-1-cash"}, {"amount", 12.5}, {"method", "cash"}}}},
+                      "Till 2", known);
+  ASSERT_TRUE(known);
+  struct Case {
+    const char* role;
+    bool tabOpen;
+    int tabsHeard;  // how many "tabs" messages, and how many tabs in the last
+    int tabsInIt;
+    int takingsHeard;
+  };
+  const Case cases[] = {
+      {"hub", true, 1, 1, 1},
+      {"pos", true, 1, 1, 0},
+      {"hub", false, 1, 0, 1},
+      {"pos", false, 0, 0, 0},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.role) + (k.tabOpen ? " with a table open" : " with none"));
+    if (k.tabOpen)
+      room().pushTab(Json{{"clientSessionId", "t1"}, {"tableNumber", "4"}, {"status", "open"}});
+    else
+      room().pushTab(Json{{"clientSessionId", "t1"}, {"tableNumber", "4"}, {"status", "closed"}, {"method", "cash"}});
+    auto& c = opened();
+    ++n;
+    ASSERT_TRUE(c.hello(kKey, kBranchId, QStringLiteral("dev-%1").arg(n), QStringLiteral("Back till %1").arg(n),
+                        Json{{"role", k.role}}));
+    ASSERT_TRUE(c.settle());
+    const std::vector<Json> tabs = c.messagesOf("tabs");
+    ASSERT_EQ(int(tabs.size()), k.tabsHeard);
+    if (!tabs.empty()) {
+      EXPECT_EQ(int(tabs.back()["tabs"].size()), k.tabsInIt);
+    }
+    const std::vector<Json> takings = c.messagesOf("takings");
+    ASSERT_EQ(int(takings.size()), k.takingsHeard);
+    if (!takings.empty()) {
+      ASSERT_EQ(takings[0]["takings"].size(), 1u);
+      EXPECT_EQ(takings[0]["takings"][0].value("id", ""), "sale-1-cash");
+      EXPECT_FALSE(takings[0].contains("day"));
+    }
+  }
+}
+
+// A standby's word of what its own hub took and delivered is the standby's to keep: the acting hub takes it quietly.
+TEST_F(RoomTest, AStandbysMirrorAndForwardedAreTakenQuietly) {
+  startRoom();
+  auto& c = opened();
+  ASSERT_TRUE(c.hello(kKey, kBranchId, "dev-9", "Back till", Json{{"role", "hub"}, {"hub", true}}));
+  for (const char* type : {"mirror", "forwarded"}) {
+    SCOPED_TRACE(type);
+    c.sendJson(Json{{"type", type}, {"clientOrderId", "pos-1"}, {"payload", {{"items", Json::array()}}}});
+    ASSERT_TRUE(c.settle());
+    EXPECT_FALSE(logged("a type this hub does not take")) << logText();
+  }
+  EXPECT_EQ(journalRows(), 0);
+}
+
 TEST_F(RoomTest, AHelloOfAnotherShopIsRefusedAndClosedWithTheReason) {
   startRoom();
   auto& c = opened();

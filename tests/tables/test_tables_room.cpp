@@ -144,6 +144,33 @@ TEST_F(Room, TheRoomsListMovesPaysLinksAndClosesLocalTabs) {
   (void)eight;
 }
 
+// A store made after the feed's hub link joined the room (the role app made again once the till's profile named a
+// master) takes the room's tabs that link heard as it joined: its floor is the room's, and a table rung on another
+// device shows with its bill, not as a table the till knows nothing of.
+TEST_F(Room, AStoreLentALinkAlreadyInTheRoomTakesTheTabsItHeard) {
+  pair();
+  startHub();
+  const Json six{{"clientSessionId", "tab-6"}, {"serverId", "0123456789abcdef01234567"}, {"tableNumber", "6"},
+                 {"status", "open"}, {"openedAtMs", clock.nowMs()},
+                 {"rounds", Json::array({{{"clientOrderId", "pos-6"}, {"synced", true}, {"total", 18.5},
+                                          {"items", Json::array({{{"name", "Steak"}, {"unitPrice", 18.5},
+                                                                  {"quantity", 1}}})}}})}};
+  hub->pushTab(six);
+  lan::MasterClient& lent = lentLink();
+  ASSERT_TRUE(waitUntil([&] { return lent.lastTabs().has_value(); }));
+  tablesOptions.roomWaitMs = 3'600'000;  // nothing but the tabs heard makes the room the floor's source
+  start([this] { return link.get(); });
+  ASSERT_TRUE(linkUp());
+  EXPECT_TRUE(tables->hubIsSource());
+  const QList<TableTab> floor = tables->tabs();
+  ASSERT_EQ(floor.size(), 1);
+  EXPECT_EQ(floor[0].tableNumber, "6");
+  EXPECT_GE(floor[0].total, 18.5);  // the steak, and the service charge the shop adds
+  const TableBill bill = await(tables->bill(floor[0].id));
+  ASSERT_EQ(bill.rounds.size(), 1);
+  EXPECT_NEAR(bill.rounds[0].total(), 18.5, 0.001);
+}
+
 // A table seated and paid on this till while it is linked to the hub: the room hears of the close and lets the
 // table go, and the records hear of it from this till as well (the hub tells them nothing of a table). The closed
 // document leaves the book once both have it, whichever hears first.
