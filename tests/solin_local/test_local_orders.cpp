@@ -6,6 +6,9 @@
 #include <QDir>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <mutex>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -322,6 +325,109 @@ TEST_F(Orders, OrdersOfOneMomentAreListedOnceAsTheyWereWritten) {
   for (const Json& id : quiet["ids"]) quietIds << QString::fromStdString(id.get<std::string>());
   EXPECT_EQ(quietIds, written);
   EXPECT_EQ(quiet["orders"], Json::array());
+
+  // Orders edited later (in another order than they were taken) keep their place among those of their moment.
+  later(1);
+  for (const char* id : {"o50", "o3", "o148", "o7"})
+    call("PATCH", QStringLiteral("/api/device/orders/%1/status").arg(id), Json{{"status", "preparing"}});
+  later(1);
+  listed.clear();
+  for (const Json& o : get("/api/device/orders?view=active")) listed << QString::fromStdString(o["_id"].get<std::string>());
+  EXPECT_EQ(listed, written);
+  const Json edited = get("/api/device/orders?view=active&since=" + QString::number(quiet["version"].get<qint64>()));
+  QStringList editedIds, sent;
+  for (const Json& id : edited["ids"]) editedIds << QString::fromStdString(id.get<std::string>());
+  for (const Json& o : edited["orders"]) sent << QString::fromStdString(o["_id"].get<std::string>());
+  EXPECT_EQ(editedIds, written);
+  EXPECT_EQ(sent, (QStringList{"o3", "o7", "o50", "o148"}));
+}
+
+// Every statement SQLite runs on the shop's store while a test watches, with the sorts it made: recorded through
+// each connection opened after `watch`.
+class StatementLog {
+ public:
+  struct Run {
+    std::string sql;
+    int sorts = 0;
+  };
+  static void watch() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&attach)); }
+  static void stop() {
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&attach));
+    take();
+  }
+  static std::vector<Run> take() {
+    std::lock_guard lock(mutex());
+    return std::exchange(runs(), {});
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<Run>& runs() {
+    static std::vector<Run> r;
+    return r;
+  }
+  static int attach(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &ran, nullptr);
+    return SQLITE_OK;
+  }
+  static int ran(unsigned, void*, void* statement, void*) {
+    auto* st = static_cast<sqlite3_stmt*>(statement);
+    const int sorts = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_SORT, 1);
+    std::lock_guard lock(mutex());
+    runs().push_back(Run{sqlite3_sql(st) ? sqlite3_sql(st) : "", sorts});
+    return 0;
+  }
+};
+
+class ListReads : public Orders {
+ protected:
+  void SetUp() override {
+    StatementLog::watch();
+    Orders::SetUp();
+  }
+  void TearDown() override { StatementLog::stop(); }
+};
+
+// The active list is polled all day: none of its reads has SQLite gather the listed rows for a sort (each comes
+// straight off an index), whole or from a cursor, with open sittings and orders edited since they were taken.
+TEST_F(ListReads, TheActiveListIsReadWithoutASort) {
+  open("2", "tab-2");
+  for (int i = 0; i < 6; ++i) {
+    post("/api/device/orders", orderPayload(QStringLiteral("o%1").arg(i), 5, 1, i % 2 ? QStringLiteral("2") : QString()));
+    later(1);
+  }
+  call("PATCH", "/api/device/orders/o1/status", Json{{"status", "preparing"}});
+  later(1);
+  const qint64 cursor = get("/api/device/orders?view=active&since=0")["version"].get<qint64>();
+  later(1);
+  call("PATCH", "/api/device/orders/o4/status", Json{{"status", "preparing"}});
+  later(1);
+  SQLite::Database raw(QDir(db().folder()).filePath("shop.db").toStdString());
+  const struct {
+    const char* name;
+    QString path;
+  } reads[] = {
+      {"the plain list", QStringLiteral("/api/device/orders?view=active")},
+      {"a whole list", QStringLiteral("/api/device/orders?view=active&since=0")},
+      {"from a cursor", QStringLiteral("/api/device/orders?view=active&since=%1").arg(cursor)},
+  };
+  for (const auto& read : reads) {
+    StatementLog::take();
+    ASSERT_EQ(call("GET", read.path).status, 200) << read.name;
+    const auto runs = StatementLog::take();
+    bool readOrders = false;
+    for (const auto& run : runs) {
+      readOrders = readOrders || run.sql.find("FROM docs") != std::string::npos;
+      EXPECT_EQ(run.sorts, 0) << read.name << ": " << run.sql;
+      SQLite::Statement plan(raw, "EXPLAIN QUERY PLAN " + run.sql);
+      while (plan.executeStep())
+        EXPECT_EQ(plan.getColumn(3).getString().find("TEMP B-TREE"), std::string::npos) << read.name << ": " << run.sql;
+    }
+    EXPECT_TRUE(readOrders) << read.name;
+  }
 }
 
 TEST_F(Orders, PayingAndTheServiceType) {

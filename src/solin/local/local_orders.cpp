@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <unordered_map>
 
 namespace tavrin::local::orders {
@@ -189,23 +192,30 @@ std::optional<std::int64_t> cursorOf(const QString& text, std::int64_t nowMs) {
 }
 
 // The orders of a list read as the answer needs them, each order once (the first read of an id counts): the id as
-// the answer writes it, the id as text and the creation time as stored, one after another in one buffer, and each
-// order's document only when the answer carries the documents.
+// the answer writes it, the id as text and the creation time as stored, one after another in blocks of texts, and
+// each order's document only when the answer carries the documents. The blocks are filled one after another and
+// never moved: a busy day's listing is written once, not copied again each time a buffer doubles.
 class Listing {
  public:
   explicit Listing(bool withDocs) : withDocs_(withDocs) {}
 
-  void add(const std::string& idText, const std::string& key, const std::string& createdAt, std::string&& doc) {
+  // `rowid` is the order's place in insertion order, for the orders read by write time; once `thenAsTheyCome` is
+  // called, the orders added after are placed as they come, after all of those.
+  void add(const std::string& idText, const std::string& key, const std::string& createdAt, std::string&& doc,
+           std::int64_t rowid) {
     if (lists(key)) return;
     const auto i = std::uint32_t(entries_.size());
-    entries_.push_back(Entry{std::uint32_t(texts_.size()), std::uint32_t(idText.size()), std::uint32_t(key.size()),
-                             std::uint32_t(createdAt.size())});
-    texts_ += idText;
-    texts_ += key;
-    texts_ += createdAt;
+    const std::size_t size = idText.size() + key.size() + createdAt.size();
+    char* at = room(size);
+    std::memcpy(at, idText.data(), idText.size());
+    std::memcpy(at + idText.size(), key.data(), key.size());
+    std::memcpy(at + idText.size() + key.size(), createdAt.data(), createdAt.size());
+    entries_.push_back(Entry{at, std::uint32_t(idText.size()), std::uint32_t(key.size()),
+                             std::uint32_t(createdAt.size()), asTheyCome_, asTheyCome_ ? std::int64_t(i) : rowid});
     if (withDocs_) docs_.push_back(std::move(doc));
     remember(i);
   }
+  void thenAsTheyCome() { asTheyCome_ = true; }
   // Whether an order of this id (as text) is on the list.
   bool lists(std::string_view key) const {
     if (slots_.empty()) return false;
@@ -215,31 +225,46 @@ class Listing {
     }
   }
   std::uint32_t size() const { return std::uint32_t(entries_.size()); }
-  std::string_view idText(std::uint32_t i) const { return {texts_.data() + entries_[i].at, entries_[i].idSize}; }
+  std::string_view idText(std::uint32_t i) const { return {entries_[i].at, entries_[i].idSize}; }
   std::string& doc(std::uint32_t i) { return withDocs_ ? docs_[i] : noDoc_; }
-  // The orders newest first by their creation time as stored (as texts); orders of the same time as they came.
+  // The orders newest first by their creation time as stored (as texts); orders of the same time in insertion
+  // order, those placed as they came after the others.
   std::vector<std::uint32_t> newestFirst() const {
     std::vector<std::uint32_t> order(entries_.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
       const int c = createdAt(a).compare(createdAt(b));
-      return c != 0 ? c > 0 : a < b;
+      if (c != 0) return c > 0;
+      const Entry& x = entries_[a];
+      const Entry& y = entries_[b];
+      return x.late != y.late ? y.late : x.place < y.place;
     });
     return order;
   }
 
  private:
   struct Entry {
-    std::uint32_t at;  // where its texts start
+    const char* at;  // where its texts start
     std::uint32_t idSize, keySize, createdSize;
+    bool late;           // added after `thenAsTheyCome`
+    std::int64_t place;  // the rowid, or the order it came in when late
   };
+  static constexpr std::size_t kBlock = 32 * 1024;
   static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
-  std::string_view key(std::uint32_t i) const {
-    return {texts_.data() + entries_[i].at + entries_[i].idSize, entries_[i].keySize};
-  }
+  std::string_view key(std::uint32_t i) const { return {entries_[i].at + entries_[i].idSize, entries_[i].keySize}; }
   std::string_view createdAt(std::uint32_t i) const {
     const Entry& e = entries_[i];
-    return {texts_.data() + e.at + e.idSize + e.keySize, e.createdSize};
+    return {e.at + e.idSize + e.keySize, e.createdSize};
+  }
+  // `size` bytes at the end of the last block, or in a new one (of their own when larger than a block).
+  char* room(std::size_t size) {
+    if (blocks_.empty() || kBlock - used_ < size) {
+      blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, size)));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    used_ += size;
+    return at;
   }
   // An open-addressed table of the entries by id, kept at most half full.
   void remember(std::uint32_t i) {
@@ -257,9 +282,11 @@ class Listing {
   }
 
   bool withDocs_;
-  std::vector<Entry> entries_;
-  std::string texts_;
-  std::vector<std::string> docs_;
+  bool asTheyCome_ = false;
+  std::deque<Entry> entries_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+  std::deque<std::string> docs_;
   std::string noDoc_;
   std::vector<std::int32_t> slots_;
 };
@@ -296,9 +323,12 @@ Res list(Core& c, Req& req) {
     const Json& created = at(o.fields, "createdAt");
     listing.add(at(o.fields, "_id").dump(), s(o.fields, "_id").toStdString(),
                 created.is_string() ? created.get_ref<const std::string&>() : jr::textOf(created).toStdString(),
-                std::move(o.json));
+                std::move(o.json), o.rowid);
   };
-  c.db().storedTouchedSince(kOrders, nowMs - kListWindowMs, fields, withJson, take);
+  // Read by write time, as the index holds them (SQLite keeps none of the rows for a sort); the listing puts the
+  // orders of one moment back in insertion order. The open sittings' orders come after, as they are read.
+  c.db().storedTouchedSinceByTime(kOrders, nowMs - kListWindowMs, fields, withJson, take);
+  listing.thenAsTheyCome();
   for (const Json& session : c.db().where(kSessions, QStringLiteral("status"), QStringLiteral("open"))) {
     const QString sid = s(session, "_id");
     if (sid.isEmpty()) continue;
@@ -308,7 +338,7 @@ Res list(Core& c, Req& req) {
   // What changed since the cursor and is on the list now, by id.
   std::unordered_map<std::string, std::string> changed;
   if (since)
-    c.db().storedTouchedSince(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
+    c.db().storedTouchedSinceByTime(kOrders, *since, {"_id"}, true, [&](ShopDb::Stored& o) {
       if (listing.lists(s(o.fields, "_id").toStdString())) changed.insert_or_assign(at(o.fields, "_id").dump(), std::move(o.json));
     });
   // The answer is written into one buffer sized for it, each order's text let go once it is in: a busy day's list

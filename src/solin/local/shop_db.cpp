@@ -293,7 +293,7 @@ std::string storedColumns(const std::vector<const char*>& fields, bool withJson)
         throw ShopDbError("a field name must be letters only");
     sql += std::string(", json_extract(json, '$.") + f + "')";
   }
-  return sql;
+  return sql + ", rowid";
 }
 
 Json valueOf(const SQLite::Column& c) {
@@ -314,6 +314,7 @@ void ShopDb::storedOf(SQLite::Statement& st, const std::vector<const char*>& fie
       Json v = valueOf(st.getColumn(int(i) + 1));
       if (!v.is_null()) doc.fields[fields[i]] = std::move(v);
     }
+    doc.rowid = st.getColumn(int(fields.size()) + 1).getInt64();
     each(doc);
   }
 }
@@ -323,6 +324,17 @@ void ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms, const std:
   SQLite::Statement& st = statement(storedColumns(fields, withJson) +
                                     " FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
                                     "ORDER BY rowid");
+  st.bind(1, coll.toStdString());
+  st.bind(2, static_cast<int64_t>(ms));
+  storedOf(st, fields, each);
+}
+
+void ShopDb::storedTouchedSinceByTime(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
+                                      bool withJson, const EachStored& each) {
+  // The write-time index holds (coll, updatedAt, rowid): read in that order, SQLite walks it and keeps no rows.
+  SQLite::Statement& st = statement(storedColumns(fields, withJson) +
+                                    " FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
+                                    "ORDER BY updatedAt, rowid");
   st.bind(1, coll.toStdString());
   st.bind(2, static_cast<int64_t>(ms));
   storedOf(st, fields, each);

@@ -149,6 +149,7 @@ class ShopDb {
   struct Stored {
     std::string json;
     Json fields = Json::object();  // each asked-for field that is present, by name
+    std::int64_t rowid = 0;        // its place in insertion order (a replaced document keeps its place)
   };
   // `touchedSince` and `where` of that kind. The field names are the caller's own constants (letters only). Without
   // `withJson` only the fields are read (`json` stays empty).
@@ -163,6 +164,11 @@ class ShopDb {
                           const EachStored& each);
   void storedWhere(const QString& coll, const char* field, const QString& value, const std::vector<const char*>& fields,
                    bool withJson, const EachStored& each);
+  // `storedTouchedSince` in the order of the write-time index (the time of each document's last write, then
+  // insertion order): the rows come straight off the index, none of them held back for a sort. A caller that wants
+  // insertion order sorts by `Stored::rowid` what it keeps.
+  void storedTouchedSinceByTime(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
+                                bool withJson, const EachStored& each);
   // The JSON texts of a collection written at or after `ms`, read through a connection of its own to the store in
   // `folder`: for work on a worker thread, which must not touch the store's own connection. Throws on failure.
   static std::vector<std::string> readTouchedSince(const QString& folder, const QString& coll, std::int64_t ms);
