@@ -17,6 +17,8 @@
 #include "session/device_session.h"
 #include "shell/customer_display.h"
 
+#include <QUuid>
+
 #include <exception>
 #include <functional>
 
@@ -225,7 +227,11 @@ QCoro::Task<std::optional<QString>> sendAndClear(QCoro::Task<> send, RegisterTab
   co_return failure;
 }
 
+QString newBasket() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
 }  // namespace
+
+QCoro::Task<QString> RegisterTables::basketFor(QString, QList<PosLine>) { co_return newBasket(); }
 
 RegisterSending::RegisterSending(RegisterCore& core) : c_(core) {}
 
@@ -355,6 +361,13 @@ QCoro::Task<> RegisterSending::charge() {
   request.title = QStringLiteral("Checkout");
   request.eatIn = eatIn;
   request.serviceAllowed = c_.withService;
+  // The ticket's identity goes to disk with its draft before the card machine is asked: a till stopped while the
+  // machine works rings the same ticket again under it, and is answered with the payment already taken.
+  c_.ticket->change([&] { c_.busy = true; });
+  const std::shared_ptr<TaskScope> scope = scope_;
+  request.basketRef = co_await (*scope)(s.tables.basketFor(c_.key(), lines));
+  c_.ticket->change([&] { c_.busy = false; });
+  if (c_.disposed) co_return;
   UnrecordedSale sale{UnrecordedSale::Kind::counter, lines, {}, c_.counterAllergens, eatIn, total, {}, {}};
   co_await charged(std::move(request), std::move(sale));
 }
@@ -514,6 +527,7 @@ QCoro::Task<> RegisterSending::quickSale() {
   request.eatIn = false;
   request.serviceAllowed = false;
   request.presetTender = QStringLiteral("card");
+  request.basketRef = newBasket();  // a quick sale is a basket of its own each time
   UnrecordedSale sale{UnrecordedSale::Kind::quick, {line}, {}, {}, false, amount, {}, {}};
   co_await charged(std::move(request), std::move(sale));
 }

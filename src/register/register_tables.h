@@ -37,6 +37,10 @@ class RegisterTables : public QObject {
   virtual std::optional<QList<PosLine>> draftFor(const QString& key) const = 0;
   // Empty lines remove the draft.
   virtual void saveDraft(const QString& key, QList<PosLine> lines) = 0;
+  // The identity of the key's ticket holding `lines`, on disk with its draft once this ends: the same while the
+  // ticket keeps the same lines (across a restart too), a new one for other lines or once its draft was removed.
+  // A store that keeps no drafts gives a new one each time.
+  virtual QCoro::Task<QString> basketFor(QString key, QList<PosLine> lines);
 
   // --- lines left over from before a restart, offered back once per key ----------------------------------------------
   virtual bool hasRecovered(const QString& key) const = 0;

@@ -6,10 +6,22 @@
 #include "tables/domain/order_payload.h"
 #include "tables/stored_json.h"
 
+#include <QUuid>
+
 #include <algorithm>
 #include <utility>
 
 namespace tavrin {
+
+namespace {
+
+std::string linesText(const QList<PosLine>& lines) {
+  Json list = Json::array();
+  for (const PosLine& l : lines) list.push_back(l.toDraftJson());
+  return list.dump();
+}
+
+}  // namespace
 
 TableDrafts::TableDrafts(Preferences& prefs, const Clock& clock, DevLog& log, Notify notify)
     : prefs_(prefs), clock_(clock), log_(log), notify_(std::move(notify)) {}
@@ -22,8 +34,12 @@ std::optional<QList<PosLine>> TableDrafts::draftFor(const QString& key) const {
 }
 
 void TableDrafts::saveDraft(const QString& key, QList<PosLine> lines) {
-  if (lines.isEmpty()) drafts_.remove(key);
-  else drafts_.put(key, std::move(lines));
+  if (lines.isEmpty()) {
+    drafts_.remove(key);
+    dropBasket(key);
+  } else {
+    drafts_.put(key, std::move(lines));
+  }
   draftText_.remove(key);
   writeDrafts();
 }
@@ -38,11 +54,6 @@ void TableDrafts::writeDrafts() {
       text += Json(jr::ss(key)).dump();
       text += ':';
       text += lines;
-    };
-    auto linesText = [](const QList<PosLine>& lines) {
-      Json list = Json::array();
-      for (const PosLine& l : lines) list.push_back(l.toDraftJson());
-      return list.dump();
     };
     for (const auto& [key, lines] : raw_) {
       if (drafts_.contains(key) || recovered_.contains(key)) continue;
@@ -60,6 +71,35 @@ void TableDrafts::writeDrafts() {
     text += '}';
     prefs_.setString(kDraftsKey, QString::fromStdString(text));
     prefs_.setInt(kDraftsAtKey, clock_.nowMs());
+  } catch (const std::exception& e) {
+    log_.add(QStringLiteral("till"), QStringLiteral("The open tickets could not be kept"), QString::fromUtf8(e.what()),
+             LogLevel::warn);
+  }
+}
+
+QString TableDrafts::basketFor(const QString& key, const QList<PosLine>& lines) {
+  std::string text = linesText(lines);
+  if (const auto it = baskets_.constFind(key); it != baskets_.cend() && it->lines == text) return it->id;
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  baskets_.insert(key, Basket{id, std::move(text)});
+  writeBaskets();
+  return id;
+}
+
+void TableDrafts::dropBasket(const QString& key) {
+  if (baskets_.remove(key) > 0) writeBaskets();
+}
+
+void TableDrafts::writeBaskets() {
+  try {
+    if (baskets_.isEmpty()) {
+      prefs_.remove(kBasketsKey);
+      return;
+    }
+    Json all = Json::object();
+    for (auto it = baskets_.cbegin(); it != baskets_.cend(); ++it)
+      all[jr::ss(it.key())] = Json{{"id", jr::ss(it->id)}, {"lines", it->lines}};
+    prefs_.setJson(kBasketsKey, std::move(all));
   } catch (const std::exception& e) {
     log_.add(QStringLiteral("till"), QStringLiteral("The open tickets could not be kept"), QString::fromUtf8(e.what()),
              LogLevel::warn);
@@ -89,6 +129,7 @@ std::optional<QList<PosLine>> TableDrafts::acceptRecovered(const QString& key) {
 
 void TableDrafts::discardRecovered(const QString& key) {
   if (!recovered_.remove(key)) return;
+  dropBasket(key);
   writeDrafts();
   if (notify_) notify_();
 }
@@ -103,6 +144,13 @@ void TableDrafts::loadDrafts() {
       rawHeld_.push_back(t);
     }
   }
+  if (const Json* kept = prefs_.value(kBasketsKey); kept && kept->is_object())
+    for (const auto& [key, b] : kept->items()) {
+      const QString id = jr::textOr(b, {"id"});
+      const Json* lines = b.is_object() && b.contains("lines") ? &b["lines"] : nullptr;
+      if (!id.isEmpty() && lines && lines->is_string())
+        baskets_.insert(QString::fromStdString(key), Basket{id, lines->get<std::string>()});
+    }
   const Json* raw = prefs_.value(kDraftsKey);
   if (!raw) {
     resolveDrafts();
@@ -113,6 +161,8 @@ void TableDrafts::loadDrafts() {
     const std::int64_t days = (clock_.nowMs() - at) / 86'400'000;
     if (days >= 3) {
       prefs_.remove(kDraftsKey);
+      baskets_.clear();
+      prefs_.remove(kBasketsKey);
       resolveDrafts();
       return;
     }
@@ -199,6 +249,10 @@ bool TableDrafts::moveDraft(const QString& from, const QString& to) {
   QList<PosLine> lines;
   drafts_.remove(from, &lines);
   drafts_.put(to, std::move(lines));
+  if (baskets_.contains(from)) {
+    baskets_.insert(to, baskets_.take(from));
+    writeBaskets();
+  }
   draftText_.remove(from);
   draftText_.remove(to);
   writeDrafts();
@@ -207,6 +261,7 @@ bool TableDrafts::moveDraft(const QString& from, const QString& to) {
 
 void TableDrafts::forgetDraft(const QString& key) {
   draftText_.remove(key);
+  dropBasket(key);
   if (drafts_.remove(key)) writeDrafts();
 }
 

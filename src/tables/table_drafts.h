@@ -35,6 +35,9 @@ class TableDrafts {
  public:
   static constexpr const char* kDraftsKey = "app.orderDrafts";
   static constexpr const char* kDraftsAtKey = "app.orderDraftsAt";
+  // The identity of each draft's ticket, with the lines it was made for: {key: {"id", "lines"}}. Optional: drafts
+  // kept without it load as they are, their tickets then given one when they are first charged.
+  static constexpr const char* kBasketsKey = "app.orderDraftBaskets";
   static constexpr const char* kHeldKey = "app.heldTickets";
   static constexpr const char* kJournalKey = "app.orderJournal";
   static constexpr const char* kCurrentStaffKey = "app.currentStaff";
@@ -70,6 +73,10 @@ class TableDrafts {
   bool moveDraft(const QString& from, const QString& to);
   void forgetDraft(const QString& key);
   void writeDrafts();
+  // The identity of the key's ticket holding `lines`, the same for as long as its lines stay the same (across a
+  // restart as well): a ticket with other lines, or a new ticket once the key's draft was removed, gets a new one.
+  // Handed to the store before it returns (await the store's write to have it on disk).
+  QString basketFor(const QString& key, const QList<PosLine>& lines);
 
   // --- parked tickets --------------------------------------------------------------------------------------------
   // Written at once; never fails.
@@ -121,6 +128,13 @@ class TableDrafts {
   // Each draft's lines as JSON text, made when they changed.
   QHash<QString, std::string> draftText_;
   tables::OrderedMap<QList<PosLine>> recovered_;
+  struct Basket {
+    QString id;
+    std::string lines;  // the lines it was made for, as JSON text
+  };
+  QHash<QString, Basket> baskets_;
+  void dropBasket(const QString& key);
+  void writeBaskets();
   QSet<QString> claimed_;
   tables::OrderedMap<std::vector<Json>> raw_;
   std::vector<Json> rawHeld_;

@@ -228,4 +228,10 @@ void TablesState::dispose() {
   link_.dispose();
 }
 
+QCoro::Task<QString> TablesState::basketFor(QString key, QList<PosLine> lines) {
+  const QString id = drafts_.basketFor(key, lines);
+  co_await c_.s.prefs.written();
+  co_return id;
+}
+
 }  // namespace tavrin

@@ -234,6 +234,8 @@ class TablesState : public TableStoreLink {
   // --- drafts, journal, staff, guests and allergens ---------------------------------------------------------------
   std::optional<QList<PosLine>> draftFor(const QString& key) const { return drafts_.draftFor(key); }
   void saveDraft(const QString& key, QList<PosLine> lines) { drafts_.saveDraft(key, std::move(lines)); }
+  // The identity of the key's ticket holding `lines` (see `TableDrafts::basketFor`), once it is on disk.
+  QCoro::Task<QString> basketFor(QString key, QList<PosLine> lines);
   bool hasRecovered(const QString& key) const { return drafts_.hasRecovered(key); }
   std::optional<QList<PosLine>> recoveredFor(const QString& key) const { return drafts_.recoveredFor(key); }
   bool claimRecoveryQuestion(const QString& key) { return drafts_.claimRecoveryQuestion(key); }

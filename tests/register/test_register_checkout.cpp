@@ -15,7 +15,9 @@
 #include "tables/stored_json.h"
 #include "tables/table_drafts.h"
 
+#include <QFile>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 
 #include <limits>
 #include <memory>
@@ -40,14 +42,31 @@ class RegisterCheckout : public RegisterTest {
       s.printers = printers.get();
       s.registry = &lanRegistry;
       s.timings.summarySecondMs = 5;
+      // The card machine as the device API runs it: a sale carrying the reference of one it already took the
+      // money for is answered with that earlier payment, the card not charged again.
       s.terminalCharge = [this](QString, double amount, TerminalChargeCalls calls) -> QCoro::Task<TerminalResult> {
-        charged << amount;
-        if (calls.onStarted) co_await calls.onStarted(QStringLiteral("at-1"));
+        const QString reference = calls.reference.value_or(QString());
+        references << reference;
+        QFile kept(prefs().path());
+        referenceOnDisk << (!reference.isEmpty() && kept.open(QIODevice::ReadOnly) &&
+                            kept.readAll().contains(reference.toUtf8()));
         TerminalResult r;
         r.outcome = TerminalOutcome::approved;
-        r.ref = QStringLiteral("pi_1");
         r.card = QStringLiteral("VISA");
         r.last4 = QStringLiteral("4242");
+        if (const auto earlier = paidFor.constFind(reference); !reference.isEmpty() && earlier != paidFor.cend()) {
+          if (calls.onStarted) co_await calls.onStarted(earlier->first);
+          r.ref = earlier->second;
+          r.earlier = true;
+          co_return r;
+        }
+        charged << amount;
+        const QString at = QStringLiteral("at-%1").arg(charged.size());
+        r.ref = QStringLiteral("pi_%1").arg(charged.size());
+        if (!reference.isEmpty()) paidFor.insert(reference, {at, r.ref});
+        if (calls.onStarted) co_await calls.onStarted(at);
+        // The machine takes the card but the till is not there to hear it until the test lets the answer go.
+        if (holdAnswers) co_await qCoro(&answerHeld, &QTimer::timeout);
         co_return r;
       };
       return s;
@@ -86,7 +105,15 @@ class RegisterCheckout : public RegisterTest {
     }
   };
   Asker asker;
+  // While set, the card machine's answers are left unheard until `answerHeld` is started (it fires once).
+  bool holdAnswers = false;
+  QTimer answerHeld;
   QList<double> charged;
+  // The reference each card sale carried, whether it was on disk as the machine was asked, and the sales the
+  // machine took the money for by reference (its handle and payment reference).
+  QStringList references;
+  QList<bool> referenceOnDisk;
+  QHash<QString, std::pair<QString, std::optional<QString>>> paidFor;
   std::unique_ptr<checkout::SessionCheckoutDevice> device;
   std::unique_ptr<PendingTakings> pending;
   std::unique_ptr<ZettleLedger> ledger;
@@ -301,4 +328,74 @@ TEST_F(RegisterCheckout, ATillStoppedWhileACardsSummaryShowsKeepsThePaidOrder) {
   EXPECT_EQ(order.paidWith[0].method, QStringLiteral("card"));
   EXPECT_FALSE(registerTables->draftFor(QStringLiteral("__counter__")).has_value())
       << "the paid lines are still kept for the ticket";
+}
+
+// A till stopped while the card machine works on a counter ticket (the card taken, the till never hearing it):
+// started again, the ticket it kept is rung again under the same identity, which was on disk before the machine
+// was asked, so the machine answers with the payment it already took; the sale is booked once with its one order,
+// and the card charged once. The next ticket, after that sale is recorded, carries an identity of its own.
+TEST_F(RegisterCheckout, ATicketRungAgainAfterTheTillStoppedDuringItsCardSaleIsNotChargedTwice) {
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));  // nothing leaves the queue
+  startTill();
+  startCheckout();
+  holdAnswers = true;
+  answerHeld.setSingleShot(true);
+  // The ticket charged to its end, paid by card at the checkout.
+  const auto payByCard = [&](RegisterState& r) {
+    const int opened = host->openCount();
+    QCoro::Task<> charging = r.sending().charge();
+    ASSERT_TRUE(waitUntil([&] { return host->openCount() > opened && host->current() != nullptr; }));
+    auto* state = qobject_cast<checkout::CheckoutState*>(host->current());
+    ASSERT_NE(state, nullptr);
+    const std::size_t queued = tables->orderOutbox().entries().size();
+    state->cardKey();
+    ASSERT_TRUE(waitUntil([&] { return tables->orderOutbox().entries().size() > queued; }));
+    clock.advance(8000);  // the watch of the hand-over ends
+    ASSERT_TRUE(waitUntil([&] { return charging.isReady(); })) << "the checkout did not end";
+  };
+  RegisterState& first = openWithCheckout();
+  tap(QStringLiteral("chips"));
+  QCoro::Task<> charging = first.sending().charge();
+  ASSERT_TRUE(waitUntil([&] { return host->current() != nullptr; }));
+  auto* state = qobject_cast<checkout::CheckoutState*>(host->current());
+  ASSERT_NE(state, nullptr);
+  state->cardKey();
+  ASSERT_TRUE(waitUntil([&] { return charged.size() == 1; }));
+
+  // The stop, the machine still working: the checkout goes, then the register and the table store.
+  host.reset();
+  ASSERT_TRUE(waitUntil([&] { return charging.isReady(); }));
+  restartTill();
+  holdAnswers = false;
+  startCheckout();
+  RegisterState& again = openWithCheckout();
+  ASSERT_TRUE(waitUntil([&] { return again.core().lines.size() == 1; })) << "the kept ticket did not come back";
+  payByCard(again);
+  ASSERT_TRUE(waitUntil([&] { return toasted(QStringLiteral("Payment recorded")); }));
+
+  ASSERT_EQ(references.size(), 2);
+  EXPECT_FALSE(references[0].isEmpty()) << "the card sale carried no identity of its ticket";
+  EXPECT_EQ(references[1], references[0]) << "the ticket rung again carried another identity";
+  EXPECT_TRUE(referenceOnDisk[0]) << "the identity was not on disk as the machine was asked";
+  EXPECT_EQ(charged.size(), 1) << "the card was charged again";
+  const std::vector<Json> sold = store->sales(0, std::numeric_limits<std::int64_t>::max());
+  ASSERT_EQ(sold.size(), 1u);
+  const std::vector<OrderPayload>& queued = tables->orderOutbox().entries();
+  ASSERT_EQ(queued.size(), 1u) << "the paid order is not queued once";
+  EXPECT_EQ(queued.front().saleRef.value_or(QString()), jr::textOr(sold[0], {"ref"}));
+  EXPECT_EQ(queued.front().paymentMethod, QStringLiteral("card"));
+  EXPECT_EQ(queued.front().cardRef.value_or(QString()), QStringLiteral("pi_1"));
+
+  // The next ticket, with the same lines: a basket of its own.
+  tap(QStringLiteral("chips"));
+  payByCard(again);
+  ASSERT_TRUE(waitUntil([&] { return toasts.count(QStringLiteral("Payment recorded")) == 2; }));
+  ASSERT_EQ(references.size(), 3);
+  EXPECT_FALSE(references[2].isEmpty());
+  EXPECT_NE(references[2], references[0]) << "a new ticket was sent under the sold ticket's identity";
+  EXPECT_EQ(charged.size(), 2);
+  EXPECT_EQ(store->sales(0, std::numeric_limits<std::int64_t>::max()).size(), 2u);
+
+  answerHeld.start(0);  // the first machine's answer, to nobody now
+  ASSERT_TRUE(waitUntil([&] { return !answerHeld.isActive(); }));
 }

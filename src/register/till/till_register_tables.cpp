@@ -10,6 +10,9 @@ TillRegisterTables::TillRegisterTables(TablesState& tables, QObject* parent) : R
 
 std::optional<QList<PosLine>> TillRegisterTables::draftFor(const QString& key) const { return tables_.draftFor(key); }
 void TillRegisterTables::saveDraft(const QString& key, QList<PosLine> lines) { tables_.saveDraft(key, std::move(lines)); }
+QCoro::Task<QString> TillRegisterTables::basketFor(QString key, QList<PosLine> lines) {
+  return tables_.basketFor(std::move(key), std::move(lines));
+}
 bool TillRegisterTables::hasRecovered(const QString& key) const { return tables_.hasRecovered(key); }
 std::optional<QList<PosLine>> TillRegisterTables::recoveredFor(const QString& key) const {
   return tables_.recoveredFor(key);

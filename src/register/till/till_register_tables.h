@@ -17,6 +17,7 @@ class TillRegisterTables : public RegisterTables {
 
   std::optional<QList<PosLine>> draftFor(const QString& key) const override;
   void saveDraft(const QString& key, QList<PosLine> lines) override;
+  QCoro::Task<QString> basketFor(QString key, QList<PosLine> lines) override;
   bool hasRecovered(const QString& key) const override;
   std::optional<QList<PosLine>> recoveredFor(const QString& key) const override;
   bool claimRecoveryQuestion(const QString& key) override;
