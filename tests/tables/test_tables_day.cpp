@@ -219,6 +219,64 @@ TEST_F(Drafts, DraftsThreeDaysOldAreDeletedUnread) {
   EXPECT_FALSE(tables->hasRecovered("tab-1"));
 }
 
+// A ticket's identity goes with its lines: asked again with the same lines it is the same (also once the store
+// started again), and it is new for other lines, for the key's next ticket once its draft was removed (its sale
+// recorded), and for another key; one kept with drafts three days old goes with them.
+TEST_F(Drafts, ATicketsIdentityStaysWhileItsLinesDoAndIsNewForAnyOtherBasket) {
+  pair();
+  withMenu();
+  start();
+  await(menu->load());
+  const QList<PosLine> one{line(kSoup, 1)};
+  const QList<PosLine> two{line(kSoup, 2)};
+  enum class Step { ask, restart, removeDraft };
+  struct Case {
+    const char* what;
+    Step step;
+    QString key;
+    QList<PosLine> lines;
+    bool same;  // the identity given is the one given last
+  };
+  const Case cases[] = {
+      {"first asked", Step::ask, "tab-1", one, false},
+      {"asked again with the same lines", Step::ask, "tab-1", one, true},
+      {"a line changed", Step::ask, "tab-1", two, false},
+      {"changed back", Step::ask, "tab-1", one, false},
+      {"after a restart, the same lines", Step::restart, "tab-1", one, true},
+      {"the next ticket once the draft went", Step::removeDraft, "tab-1", one, false},
+      {"another key with the same lines", Step::ask, "tab-2", one, false},
+  };
+  QStringList given;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.step == Step::restart) {
+      restart();
+      ASSERT_TRUE(waitUntil([&] { return tables->hasRecovered(c.key); }));
+      ASSERT_TRUE(tables->acceptRecovered(c.key));
+    }
+    if (c.step == Step::removeDraft) tables->saveDraft(c.key, {});
+    if (c.step != Step::removeDraft) tables->saveDraft(c.key, c.lines);
+    const QString id = await(tables->basketFor(c.key, c.lines));
+    ASSERT_FALSE(id.isEmpty());
+    if (c.same) {
+      EXPECT_EQ(id, given.back());
+    } else {
+      EXPECT_FALSE(given.contains(id)) << "an identity given before was given for another basket";
+    }
+    given << id;
+  }
+}
+
+TEST_F(Drafts, AnIdentityKeptWithDraftsThreeDaysOldGoesWithThem) {
+  pair();
+  storeDrafts(3 * 24 * 3'600'000LL);
+  prefs().setJson(TableDrafts::kBasketsKey,
+                  Json{{"tab-1", {{"id", "old"}, {"lines", Json::array({line(kSoup, 2).toDraftJson()}).dump()}}}});
+  start();
+  EXPECT_FALSE(prefs().contains(TableDrafts::kBasketsKey));
+  EXPECT_NE(await(tables->basketFor("tab-1", {line(kSoup, 2)})), QStringLiteral("old"));
+}
+
 TEST_F(Drafts, AServingNameNotAmongTheShopsStaffIsForgottenOnceTheStaffListLoads) {
   pair();
   withMenu();
