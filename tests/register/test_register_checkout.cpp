@@ -12,12 +12,12 @@
 #include "checkout/checkout_host.h"
 #include "support/confirming_asker.h"
 #include "checkout/sale_book.h"
+#include "lan/lan_wait.h"
 #include "tables/stored_json.h"
 #include "tables/table_drafts.h"
 
 #include <QFile>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 #include <limits>
 #include <memory>
@@ -42,36 +42,42 @@ class RegisterCheckout : public RegisterTest {
       s.printers = printers.get();
       s.registry = &lanRegistry;
       s.timings.summarySecondMs = 5;
-      // The card machine as the device API runs it: a sale carrying the reference of one it already took the
-      // money for is answered with that earlier payment, the card not charged again.
-      s.terminalCharge = [this](QString, double amount, TerminalChargeCalls calls) -> QCoro::Task<TerminalResult> {
-        const QString reference = calls.reference.value_or(QString());
-        references << reference;
-        QFile kept(prefs().path());
-        referenceOnDisk << (!reference.isEmpty() && kept.open(QIODevice::ReadOnly) &&
-                            kept.readAll().contains(reference.toUtf8()));
-        TerminalResult r;
-        r.outcome = TerminalOutcome::approved;
-        r.card = QStringLiteral("VISA");
-        r.last4 = QStringLiteral("4242");
-        if (const auto earlier = paidFor.constFind(reference); !reference.isEmpty() && earlier != paidFor.cend()) {
-          if (calls.onStarted) co_await calls.onStarted(earlier->first);
-          r.ref = earlier->second;
-          r.earlier = true;
-          co_return r;
-        }
-        charged << amount;
-        const QString at = QStringLiteral("at-%1").arg(charged.size());
-        r.ref = QStringLiteral("pi_%1").arg(charged.size());
-        if (!reference.isEmpty()) paidFor.insert(reference, {at, r.ref});
-        if (calls.onStarted) co_await calls.onStarted(at);
-        // The machine takes the card but the till is not there to hear it until the test lets the answer go.
-        if (holdAnswers) co_await qCoro(&answerHeld, &QTimer::timeout);
-        co_return r;
+      // The checkout owns this closure and may go while a sale is still under way: the machine's work runs in a
+      // coroutine of the test's own, which outlives every checkout.
+      s.terminalCharge = [this](QString, double amount, TerminalChargeCalls calls) {
+        return fakeMachine(amount, std::move(calls));
       };
       return s;
     });
     opener = std::make_unique<CheckoutHostOpener>(*host);
+  }
+
+  // The card machine as the device API runs it: a sale carrying the reference of one it already took the money for is
+  // answered with that earlier payment, the card not charged again.
+  QCoro::Task<TerminalResult> fakeMachine(double amount, TerminalChargeCalls calls) {
+    const QString reference = calls.reference.value_or(QString());
+    references << reference;
+    QFile kept(prefs().path());
+    referenceOnDisk << (!reference.isEmpty() && kept.open(QIODevice::ReadOnly) &&
+                        kept.readAll().contains(reference.toUtf8()));
+    TerminalResult r;
+    r.outcome = TerminalOutcome::approved;
+    r.card = QStringLiteral("VISA");
+    r.last4 = QStringLiteral("4242");
+    if (const auto earlier = paidFor.constFind(reference); !reference.isEmpty() && earlier != paidFor.cend()) {
+      if (calls.onStarted) co_await calls.onStarted(earlier->first);
+      r.ref = earlier->second;
+      r.earlier = true;
+      co_return r;
+    }
+    charged << amount;
+    const QString at = QStringLiteral("at-%1").arg(charged.size());
+    r.ref = QStringLiteral("pi_%1").arg(charged.size());
+    if (!reference.isEmpty()) paidFor.insert(reference, {at, r.ref});
+    if (calls.onStarted) co_await calls.onStarted(at);
+    // The machine takes the card but the till is not there to hear it until the test lets the answer go.
+    if (holdAnswers) co_await answerHeld.wait(kHeldLongest);
+    co_return r;
   }
 
   RegisterState& openWithCheckout() {
@@ -105,9 +111,11 @@ class RegisterCheckout : public RegisterTest {
     }
   };
   Asker asker;
-  // While set, the card machine's answers are left unheard until `answerHeld` is started (it fires once).
+  // While set, the card machine's answers are left unheard until `answerHeld` is given (or, should a test never give
+  // it, for the longest a test runs).
   bool holdAnswers = false;
-  QTimer answerHeld;
+  lan::OneShot<bool> answerHeld;
+  static constexpr int kHeldLongest = 10 * 60 * 1000;
   QList<double> charged;
   // The reference each card sale carried, whether it was on disk as the machine was asked, and the sales the
   // machine took the money for by reference (its handle and payment reference).
@@ -339,7 +347,6 @@ TEST_F(RegisterCheckout, ATicketRungAgainAfterTheTillStoppedDuringItsCardSaleIsN
   startTill();
   startCheckout();
   holdAnswers = true;
-  answerHeld.setSingleShot(true);
   // The ticket charged to its end, paid by card at the checkout.
   const auto payByCard = [&](RegisterState& r) {
     const int opened = host->openCount();
@@ -396,6 +403,6 @@ TEST_F(RegisterCheckout, ATicketRungAgainAfterTheTillStoppedDuringItsCardSaleIsN
   EXPECT_EQ(charged.size(), 2);
   EXPECT_EQ(store->sales(0, std::numeric_limits<std::int64_t>::max()).size(), 2u);
 
-  answerHeld.start(0);  // the first machine's answer, to nobody now
-  ASSERT_TRUE(waitUntil([&] { return !answerHeld.isActive(); }));
+  // The first machine's answer, to nobody now: the machine's coroutine ends as it is given.
+  EXPECT_TRUE(answerHeld.give(true));
 }
