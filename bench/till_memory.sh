@@ -58,18 +58,18 @@ click() {
   [[ "$(drive "$port" "{\"cmd\":\"click\",\"name\":\"$name\"}")" == *'"ok":true'* ]]
 }
 
-# Starts the till on a copy of the folder $1, opens Sales, and prints its resident memory at 10 s, with the lowest and
-# the highest from 6 s to 30 s.
-measure() {
-  local home="$work/run-$RANDOM"
+# Starts the till on a copy of the folder $1 and opens its Sales tab: its folder in run_home, its process in run_pid.
+start_on_sales() {
+  run_home="$work/run-$RANDOM"
+  local home="$run_home"
   cp -a "$1" "$home"
   mkdir -p "$home/run" && chmod 700 "$home/run"
   TAVRIN_SUPPORT_BASE="http://localhost:9" TAVRIN_CLOUD_BASE="http://127.0.0.1:9" HOME="$home" \
   XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
   QT_QPA_PLATFORM=offscreen USER="tavrin-memory-$$-$RANDOM" LD_PRELOAD="$(realpath "$driver")" \
   TAVRIN_E2E_PORT_FILE="$home/port" "$app" > "$home/out.log" 2>&1 &
-  local pid=$!
-  pids+=("$pid")
+  run_pid=$!
+  pids+=("$run_pid")
   for _ in $(seq 1 200); do [[ -s "$home/port" ]] && break; sleep 0.1; done
   local port
   port="$(cat "$home/port" 2>/dev/null)"
@@ -78,6 +78,13 @@ measure() {
     cat "$home/out.log" >&2
     return 1
   fi
+}
+
+# Starts the till on a copy of the folder $1, opens Sales, and prints its resident memory at 10 s, with the lowest and
+# the highest from 6 s to 30 s.
+measure() {
+  start_on_sales "$1" || return 1
+  local home="$run_home" pid="$run_pid"
   sleep 6
   local samples=() at10=""
   for i in $(seq 1 120); do
@@ -104,23 +111,8 @@ made() {
 # Starts the till on a copy of the folder $1, opens Sales, lets it settle for 20 s, and prints its resident memory
 # then, the highest lift over it through $2 reads of the feed, and the figure after them.
 reads() {
-  local home="$work/run-$RANDOM" count="$2"
-  cp -a "$1" "$home"
-  mkdir -p "$home/run" && chmod 700 "$home/run"
-  TAVRIN_SUPPORT_BASE="http://localhost:9" TAVRIN_CLOUD_BASE="http://127.0.0.1:9" HOME="$home" \
-  XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-  QT_QPA_PLATFORM=offscreen USER="tavrin-memory-$$-$RANDOM" LD_PRELOAD="$(realpath "$driver")" \
-  TAVRIN_E2E_PORT_FILE="$home/port" "$app" > "$home/out.log" 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  for _ in $(seq 1 200); do [[ -s "$home/port" ]] && break; sleep 0.1; done
-  local port
-  port="$(cat "$home/port" 2>/dev/null)"
-  if [[ -z "$port" ]] || ! click "$port" "homeTouch-Sales"; then
-    echo "the till did not open its Sales tab" >&2
-    cat "$home/out.log" >&2
-    return 1
-  fi
+  start_on_sales "$1" || return 1
+  local home="$run_home" pid="$run_pid" count="$2"
   sleep 20
   local settled top
   settled="$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")"

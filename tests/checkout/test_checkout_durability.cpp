@@ -84,6 +84,14 @@ class CheckoutDurability : public ::testing::Test {
     int unheard = 0;       // approved charges the till was stopped before it heard of, rung again and followed
     int chargedTwice = 0;  // tickets the machine approved more than once
   };
+  // The last start settles what the last crash left, and ends.
+  void lastStart() {
+    std::unique_ptr<KilledHost> last;
+    start(last, 0);
+    ASSERT_TRUE(lineWith(*last, "DONE", 60000));
+    ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
+  }
+
   Figures settle() {
     std::map<QString, std::set<QString>> bookedUnder;  // the machine's reference → the hub's payment ids
     for (const Json& p : book.takings) bookedUnder[jr::textOr(p, {"providerRef"})].insert(jr::textOr(p, {"id"}));
@@ -199,11 +207,7 @@ TEST_F(CheckoutDurability, EveryApprovedCardIsBookedOnceAcrossKills) {
     till->kill();
     ASSERT_TRUE(waitUntil([&] { return till->ended(); }, 5000));
   }
-  // The last start settles what the last crash left, and ends.
-  std::unique_ptr<KilledHost> last;
-  start(last, 0);
-  ASSERT_TRUE(lineWith(*last, "DONE", 60000));
-  ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(lastStart());
 
   const Figures f = settle();
   EXPECT_GT(f.approved, kills / 2);
@@ -227,10 +231,7 @@ TEST_F(CheckoutDurability, ATillKilledWhileTheSummaryShowsKeepsTheSaleAndItsOrde
     till->kill();
     ASSERT_TRUE(waitUntil([&] { return till->ended(); }, 5000));
   }
-  std::unique_ptr<KilledHost> last;
-  start(last, 0);
-  ASSERT_TRUE(lineWith(*last, "DONE", 60000));
-  ASSERT_TRUE(waitUntil([&] { return last->ended(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(lastStart());
 
   const Figures f = settle();
   EXPECT_EQ(machine.sales.size(), 3u) << "a card was charged again";

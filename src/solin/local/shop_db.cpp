@@ -319,25 +319,25 @@ void ShopDb::storedOf(SQLite::Statement& st, const std::vector<const char*>& fie
   }
 }
 
-void ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
-                                bool withJson, const EachStored& each) {
+void ShopDb::storedTouchedIn(const char* orderBy, const QString& coll, std::int64_t ms,
+                             const std::vector<const char*>& fields, bool withJson, const EachStored& each) {
   SQLite::Statement& st = statement(storedColumns(fields, withJson) +
                                     " FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
-                                    "ORDER BY rowid");
+                                    "ORDER BY " + orderBy);
   st.bind(1, coll.toStdString());
   st.bind(2, static_cast<int64_t>(ms));
   storedOf(st, fields, each);
 }
 
+void ShopDb::storedTouchedSince(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
+                                bool withJson, const EachStored& each) {
+  storedTouchedIn("rowid", coll, ms, fields, withJson, each);
+}
+
 void ShopDb::storedTouchedSinceByTime(const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
                                       bool withJson, const EachStored& each) {
   // The write-time index holds (coll, updatedAt, rowid): read in that order, SQLite walks it and keeps no rows.
-  SQLite::Statement& st = statement(storedColumns(fields, withJson) +
-                                    " FROM docs WHERE coll = ? AND updatedAt >= ? AND json_type(json) = 'object' "
-                                    "ORDER BY updatedAt, rowid");
-  st.bind(1, coll.toStdString());
-  st.bind(2, static_cast<int64_t>(ms));
-  storedOf(st, fields, each);
+  storedTouchedIn("updatedAt, rowid", coll, ms, fields, withJson, each);
 }
 
 void ShopDb::storedWhere(const QString& coll, const char* field, const QString& value,

@@ -232,6 +232,9 @@ class ShopDb {
   SQLite::Statement& statement(const std::string& sql);
   std::vector<Json> docsOf(SQLite::Statement& st);
   void storedOf(SQLite::Statement& st, const std::vector<const char*>& fields, const EachStored& each);
+  // The documents of `coll` written at `ms` or later, in the order `orderBy` names.
+  void storedTouchedIn(const char* orderBy, const QString& coll, std::int64_t ms, const std::vector<const char*>& fields,
+                       bool withJson, const EachStored& each);
   std::string nowIso() const;
 
   QString folder_;
