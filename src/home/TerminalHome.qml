@@ -141,47 +141,59 @@ Item {
                 PathLine { x: 0; y: 0 }
             }
         }
-        Column {
+        // The plate's lines are made once the home has its size (their sizes follow it, in whole pixels cut down),
+        // and the address and phone lines only while there is one to show: a text makes its font even while it is
+        // hidden or empty.
+        Loader {
             id: plateText
             x: 0.05 * home.shortSide
             y: 0.025 * home.shortSide
             width: Math.max(0, 0.62 * plate.width - 0.55 * plate.height - x - 8)
-            Text {
-                objectName: "plateBrand"
-                width: parent.width
-                text: homeModel.brandName
-                color: "white"
-                font.pixelSize: Math.max(1, 0.046 * home.shortSide)
-                font.weight: Font.Black
-                font.letterSpacing: 1.5
-                font.family: "DejaVu Sans Mono"
-                lineHeight: 1.1
-                elide: Text.ElideRight
-            }
-            Text {
-                visible: homeModel.address !== ""
-                width: parent.width
-                text: homeModel.address
-                color: Qt.rgba(1, 1, 1, 0.7)
-                font.pixelSize: Math.max(1, 0.023 * home.shortSide)
-                elide: Text.ElideRight
-            }
-            Text {
-                visible: homeModel.phone !== ""
-                width: parent.width
-                text: homeModel.phone
-                color: Qt.rgba(1, 1, 1, 0.7)
-                font.pixelSize: Math.max(1, 0.023 * home.shortSide)
-            }
-            Item { width: 1; height: 0.012 * home.shortSide }
-            Text {
-                objectName: "plateDetail"
-                width: parent.width
-                text: homeModel.detail
-                color: Qt.rgba(1, 1, 1, 0.6)
-                font.pixelSize: Math.max(12, 0.015 * home.shortSide)
-                elide: Text.ElideRight
-                maximumLineCount: 1
+            active: home.shortSide > 0
+            sourceComponent: Column {
+                Text {
+                    objectName: "plateBrand"
+                    width: parent.width
+                    text: homeModel.brandName
+                    color: "white"
+                    font.pixelSize: Math.max(1, Math.floor(0.046 * home.shortSide))
+                    font.weight: Font.Black
+                    font.letterSpacing: 1.5
+                    font.family: "DejaVu Sans Mono"
+                    lineHeight: 1.1
+                    elide: Text.ElideRight
+                }
+                Loader {
+                    width: parent.width
+                    visible: active
+                    active: homeModel.address !== ""
+                    sourceComponent: Text {
+                        text: homeModel.address
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                        font.pixelSize: Math.max(1, Math.floor(0.023 * home.shortSide))
+                        elide: Text.ElideRight
+                    }
+                }
+                Loader {
+                    width: parent.width
+                    visible: active
+                    active: homeModel.phone !== ""
+                    sourceComponent: Text {
+                        text: homeModel.phone
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                        font.pixelSize: Math.max(1, Math.floor(0.023 * home.shortSide))
+                    }
+                }
+                Item { width: 1; height: 0.012 * home.shortSide }
+                Text {
+                    objectName: "plateDetail"
+                    width: parent.width
+                    text: homeModel.detail
+                    color: Qt.rgba(1, 1, 1, 0.6)
+                    font.pixelSize: Math.max(12, Math.floor(0.015 * home.shortSide))
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
             }
         }
     }
@@ -244,7 +256,7 @@ Item {
     Rectangle {
         id: handle
         objectName: "home-size"
-        visible: homeModel.handle.visible === true
+        visible: wanted
         x: homeModel.handle.x || 0
         y: homeModel.handle.y || 0
         z: 20
@@ -254,11 +266,18 @@ Item {
         color: AppColors.primary
         border.color: "white"
         border.width: 2
-        TillIcon {
+        // Its icon is made when the handle first shows (arranging), and kept.
+        property bool shown: false
+        readonly property bool wanted: homeModel.handle.visible === true
+        onWantedChanged: if (wanted) shown = true
+        Loader {
             anchors.centerIn: parent
-            name: "resize"
-            size: 22
-            colour: AppTheme.labelOn(AppColors.primary)
+            active: handle.shown || handle.wanted
+            sourceComponent: TillIcon {
+                name: "resize"
+                size: 22
+                colour: AppTheme.labelOn(AppColors.primary)
+            }
         }
         MouseArea {
             objectName: "homeSizeTouch"

@@ -65,13 +65,14 @@ void Shell::logNextFrame(QQuickWindow* window, const char* message, bool& asked)
   if (asked || !window) return;
   asked = true;
   // The frame that shows the screen is the first one whose scene was synchronised after the screen was made; a
-  // frame already on its way when the screen appeared does not count. Both signals may come from the render
-  // thread; queued, they arrive here in the order they were sent.
+  // frame already on its way when the screen appeared does not count. Both signals come from the thread that draws:
+  // drawn on this one, the line is written as the frame is swapped, not after whatever work was queued meanwhile;
+  // from a render thread, they are queued and arrive here in the order they were sent.
   auto synced = std::make_shared<bool>(false);
   auto logged = std::make_shared<bool>(false);
   auto connections = std::make_shared<QList<QMetaObject::Connection>>();
   *connections << connect(
-      window, &QQuickWindow::beforeSynchronizing, this, [synced] { *synced = true; }, Qt::QueuedConnection);
+      window, &QQuickWindow::beforeSynchronizing, this, [synced] { *synced = true; }, Qt::AutoConnection);
   *connections << connect(
       window, &QQuickWindow::frameSwapped, this,
       [this, synced, logged, connections, message] {
@@ -85,7 +86,7 @@ void Shell::logNextFrame(QQuickWindow* window, const char* message, bool& asked)
                                  detail + QLatin1Char(')');
         if (parts_.log) parts_.log->add(QStringLiteral("app"), QString::fromLatin1(message), detail);
       },
-      Qt::QueuedConnection);
+      Qt::AutoConnection);
   window->update();
 }
 

@@ -54,14 +54,17 @@ Item {
             anchors.centerIn: parent
             spacing: 6
 
-            // No-network icon of the alarm.
-            Text {
-                visible: root.form === "alarm"
+            // No-network icon of the alarm, made while the alarm shows (hidden, a text still makes its font).
+            Loader {
+                visible: active
+                active: root.form === "alarm"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "⊘"
-                color: "white"
-                font.pixelSize: 16
-                font.bold: true
+                sourceComponent: Text {
+                    text: "⊘"
+                    color: "white"
+                    font.pixelSize: 16
+                    font.bold: true
+                }
             }
             Text {
                 objectName: "hubBadgeAlarm"

@@ -116,6 +116,34 @@ Item {
             tryVerify(function() { return TestTill.logCount("the till opened on its home screen") >= 1 })
         }
 
+        // The fonts of every text made under `item` (shown or not, empty or not), or only of the texts drawn.
+        function textFonts(item, drawnOnly, into) {
+            if (!item || (drawnOnly && item.visible === false))
+                return into
+            if (item.font !== undefined && item.text !== undefined && item.elide !== undefined
+                    && (!drawnOnly || String(item.text) !== ""))
+                into[item.font.family + " " + item.font.pixelSize + " px " + item.font.weight] = true
+            const kids = item.children || []
+            for (let i = 0; i < kids.length; ++i)
+                textFonts(kids[i], drawnOnly, into)
+            return into
+        }
+
+        // A text makes its font even while it is hidden or empty: the home screen, the hub badge on it and the
+        // online-order notice over it make only texts that their first frame draws.
+        function test_theHomeMakesOnlyTheFontsItDraws() {
+            const homeScreen = child("terminalHome")
+            const notice = E.find(win().contentItem, "webArrivalNotice")
+            verify(notice !== null)
+            compare(notice.visible, false)
+            tryVerify(function() { return tabs().firstFrameDrawn })
+            const made = textFonts(notice, false, textFonts(homeScreen, false, {}))
+            const drawn = textFonts(homeScreen, true, {})
+            verify(Object.keys(drawn).length > 0)
+            for (const font in made)
+                verify(drawn[font] === true, "made but not drawn: " + font)
+        }
+
         function test_managerTabsAskAndARefusalChangesNothing() {
             mouseClick(tile("Tables"))
             tryCompare(tabs(), "home", false)
@@ -238,6 +266,16 @@ Item {
             tryVerify(function() { return home().signLabel === "Ana" })
             compare(home().tall, data.h > 1.2 * data.w)
             look(data.tag)
+        }
+
+        // The online-order notice over the home, once it has an order to tell of.
+        function test_lookOnlineOrderNotice() {
+            const notice = E.find(win().contentItem, "webArrivalNotice")
+            notice.title = "Online order #AB12"
+            compare(child("webArrivalTitle").text, "Online order #AB12")
+            verify(child("webArrivalDismiss") !== null)
+            compare(notice.height, 72)
+            look("till-home-online-order")
         }
 
         function test_lookArrangeMode() {

@@ -70,6 +70,7 @@ TEST_F(ScreenLoaderTest, ABrokenScreenShowsTheNoticeAndIsLogged) {
 #include "support/shell/shell_bench.h"
 
 #include <QQuickWindow>
+#include <QThread>
 
 namespace {
 
@@ -90,6 +91,36 @@ TEST(FirstFrame, TheWelcomeViewsFirstFrameIsLoggedOnce) {
   for (const auto& l : bench.log->lines())
     if (l.message == "first frame of the welcome view drawn") ++lines;
   EXPECT_EQ(lines, 1);
+}
+
+// Drawn on the application's own thread, the frame's line is written as the frame is swapped: work queued while
+// the frame was being drawn (a screen's loads going on) comes after it, not before it.
+TEST(FirstFrame, TheLineIsWrittenWithTheFrameNotAfterWorkQueuedMeanwhile) {
+  tavrin::test::ShellBench bench;
+  QQuickWindow window;
+  window.resize(200, 200);
+  bool drawnHere = false;
+  bool queuedRan = false;
+  bool loggedBeforeIt = false;
+  QObject::connect(
+      &window, &QQuickWindow::beforeSynchronizing, &window,
+      [&] {
+        drawnHere = QThread::currentThread() == window.thread();
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+              if (queuedRan) return;
+              queuedRan = true;
+              loggedBeforeIt = bench.shell.firstFrameLogged();
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::DirectConnection);
+  window.show();
+  bench.shell.welcomeShown(&window);
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return bench.shell.firstFrameLogged() && queuedRan; }));
+  if (!drawnHere) GTEST_SKIP() << "this platform draws on a render thread";
+  EXPECT_TRUE(loggedBeforeIt);
 }
 
 }  // namespace
