@@ -603,15 +603,24 @@ bool LanServer::ordersOwed() const {
   return false;
 }
 
-void LanServer::deliverOrders(bool one) {
+void LanServer::deliverOrders(bool one, bool evenWaiting) {
   if (!latestOrders_) return;
-  for (const auto& link : links_) {
-    if (!link->ordersOwed || !link->proved) continue;
-    QWebSocket* socket = link->socket;
-    if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
-    link->ordersOwed = false;
-    sendOrders(*link);
-    if (one) break;
+  // A link whose order is being written down gets its answer first: a list started on it now would hold the answer
+  // back behind the whole list, so its list goes once the turn has answered it. Only when every link owed the list
+  // waits so (one that orders without a pause) does one of them get it after a turn, so that it is never kept from
+  // the newest list for long.
+  bool sent = false;
+  for (const bool waitingToo : {false, true}) {
+    if (waitingToo && (sent || !evenWaiting)) break;
+    for (const auto& link : links_) {
+      if (!link->ordersOwed || !link->proved || (link->waiting && !waitingToo)) continue;
+      QWebSocket* socket = link->socket;
+      if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
+      link->ordersOwed = false;
+      sendOrders(*link);
+      sent = true;
+      if (one) break;
+    }
   }
   if (!ordersOwed()) latestOrders_.reset();  // a long day's list is not kept once every link has it
 }
@@ -682,8 +691,8 @@ void LanServer::broadcastText(const QString& text) {
 void LanServer::sendQueued() {
   // Orders waiting for the end of their turn go first: they are written down and answered before another large
   // copy is written out (the turn's end starts this again), one copy going out after each turn whatever comes.
-  if (!incoming_.empty() && !copyDue_) return;
-  copyDue_ = false;
+  const bool afterTurn = std::exchange(copyDue_, false);
+  if (!incoming_.empty() && !afterTurn) return;
   // One link per turn: whatever arrived meanwhile is handled first.
   while (!outgoing_.empty()) {
     Outgoing& front = outgoing_.front();
@@ -704,10 +713,12 @@ void LanServer::sendQueued() {
   }
   while (!outgoing_.empty() && outgoing_.front().to.empty()) outgoing_.pop_front();
   // And the newest order list to one more link that owes it (one per turn: orders arriving meanwhile go first).
-  deliverOrders(true);
+  deliverOrders(true, afterTurn);
   bool more = !outgoing_.empty();
   for (const auto& link : links_)
-    if (link->ordersOwed && link->proved && link->socket && link->socket->bytesToWrite() <= kBacklogBytes) more = true;
+    if (link->ordersOwed && link->proved && !link->waiting && link->socket &&
+        link->socket->bytesToWrite() <= kBacklogBytes)
+      more = true;  // a link that waits for its answer is started again by the turn's end
   if (more) outgoingTimer_->start();
 }
 

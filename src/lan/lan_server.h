@@ -208,7 +208,9 @@ class LanServer : public QObject {
   void broadcastOrders(std::string utf8);
   void sendQueued();
   // Hands the newest order list to links that owe it and have room in their sockets: every one, or the first.
-  void deliverOrders(bool one);
+  // A link whose order waits for the turn's end is passed over, unless `evenWaiting` and no other link could be
+  // given it.
+  void deliverOrders(bool one, bool evenWaiting = false);
   // Hands the newest order list to one link, counting the time into the list's cost.
   void sendOrders(Link& link);
   // One message of UTF-8 text on one link.

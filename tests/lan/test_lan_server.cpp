@@ -367,6 +367,42 @@ TEST_F(LanServerTest, AfterABurstEachScreenHasTheNewestWholeListAndItsAcknowledg
   }
 }
 
+// An order, a message that waits behind it and a second order, sent in one go while another screen is attached: the
+// first order's answer changes the list, and the second order's answer still comes before any list (a list started
+// on the link first would hold that answer back behind all of it).
+TEST_F(LanServerTest, AnAnswerIsNeverHeldBehindAListStartedWhileItsOrderWaited) {
+  const std::string padding(300'000, 'p');
+  int version = 0;
+  auto makeList = [&] {
+    host.list = Json{{"type", "orders"}, {"v", version}, {"orders", Json::array({Json{{"pad", padding}}})}}.dump();
+  };
+  makeList();
+  HubTestClient a(server->port()), b(server->port());
+  ASSERT_TRUE(a.join(kServerKey, "b1", "Till A"));
+  ASSERT_TRUE(b.join(kServerKey, "b1", "Till B"));
+  a.forget();
+  b.forget();
+  host.afterTake = [&](const std::vector<lan::ArrivedOrder>&) {
+    ++version;
+    makeList();
+    server->scheduleOrders();
+  };
+  a.sendJson(Json{{"type", "order"}, {"clientOrderId", "o1"}, {"payload", {{"items", Json::array()}}}});
+  a.sendJson(Json{{"type", "status"}, {"orderId", "o1"}, {"status", "ready"}});
+  a.sendJson(Json{{"type", "order"}, {"clientOrderId", "o2"}, {"payload", {{"items", Json::array()}}}});
+  ASSERT_TRUE(waitUntil([&] { return a.countOf("ack") == 2 && a.countOf("orders") > 0 && b.countOf("orders") > 0; },
+                        10000));
+  ASSERT_TRUE(a.settle());
+  std::vector<std::string> seen;
+  for (const Json& m : a.messages())
+    if (m["type"] == "ack" || m["type"] == "orders")
+      seen.push_back(m["type"] == "ack" ? m["clientOrderId"].get<std::string>() : "list");
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "o1");
+  EXPECT_EQ(seen[1], "o2") << "a list came between the answers";
+  EXPECT_EQ(host.handed.size(), 1u);  // the message behind the first order was handled between them
+}
+
 // Frames handed from the shared file reach a connection byte for byte; a connection whose peer has gone takes
 // nothing more, and handing frames to it leaves the process running and no SIGPIPE waiting.
 TEST(SharedFramesTest, ReachTheConnectionWholeAndAGonePeerEndsNothing) {
