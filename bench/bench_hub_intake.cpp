@@ -442,9 +442,11 @@ class RawLink {
   bool waiting() const { return !pending_.isEmpty(); }
   // Where the time from each order's hand-over to its acknowledgement goes, in milliseconds.
   std::vector<double>* latencies = nullptr;
-  // Throws away what has come, counting the acknowledgements; a ping is answered.
-  void drain() {
+  // Throws away what has come, counting the acknowledgements; a ping is answered. Whether anything had come.
+  bool drain() {
+    bool any = false;
     while (take()) {
+      any = true;
       while (auto text = nextFrame()) {
         if (text->startsWith("{\"type\":\"orders\"")) ++lists_;
         if (!text->startsWith("{\"type\":\"ack\"")) continue;
@@ -456,6 +458,7 @@ class RawLink {
       }
       compact();
     }
+    return any;
   }
   int acks() const { return acks_; }
   // The order lists that have come since the link was admitted.
@@ -738,6 +741,15 @@ void TwentyTillsAgainstOneTransaction(benchmark::State& state) {
     rows += rowsPerRound;
     // Each till's order is made before the clock starts, as SQLite's row is.
     for (auto& t : all) t->ready(QStringLiteral("twenty-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial++));
+    // What came while SQLite's rows were written (the lists the hub sent once the last round was answered) is read
+    // before the clock starts, as each till reads its own link while it waits for the next order: here one process
+    // reads for all twenty, and would otherwise read every list that came meanwhile inside this round.
+    for (int pass = 0; pass < 10000; ++pass) {
+      QCoreApplication::processEvents();
+      bool any = false;
+      for (auto& t : all) any = t->drain() || any;
+      if (!any) break;
+    }
     const auto t0 = Clock::now();
     for (auto& t : all) t->submitReady();
     if (!runUntil([&] {

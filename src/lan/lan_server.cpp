@@ -603,15 +603,24 @@ bool LanServer::ordersOwed() const {
   return false;
 }
 
-void LanServer::deliverOrders(bool one) {
+void LanServer::deliverOrders(bool one, bool evenWaiting) {
   if (!latestOrders_) return;
-  for (const auto& link : links_) {
-    if (!link->ordersOwed || !link->proved) continue;
-    QWebSocket* socket = link->socket;
-    if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
-    link->ordersOwed = false;
-    sendOrders(*link);
-    if (one) break;
+  // A link whose order is being written down gets its answer first: a list started on it now would hold the answer
+  // back behind the whole list, so its list goes once the turn has answered it. Only when every link owed the list
+  // waits so (one that orders without a pause) does one of them get it after a turn, so that it is never kept from
+  // the newest list for long.
+  bool sent = false;
+  for (const bool waitingToo : {false, true}) {
+    if (waitingToo && (sent || !evenWaiting)) break;
+    for (const auto& link : links_) {
+      if (!link->ordersOwed || !link->proved || (link->waiting && !waitingToo)) continue;
+      QWebSocket* socket = link->socket;
+      if (!socket || socket->bytesToWrite() > kBacklogBytes) continue;  // its turn comes when it drains
+      link->ordersOwed = false;
+      sendOrders(*link);
+      sent = true;
+      if (one) break;
+    }
   }
   if (!ordersOwed()) latestOrders_.reset();  // a long day's list is not kept once every link has it
 }
@@ -625,8 +634,18 @@ void LanServer::sendOrders(Link& link) {
     // The frames are made once and the same bytes written to every link, under the WebSocket layer between its own
     // whole frames (it writes each message whole, on this thread), instead of each link's own copies of the list.
     if (link.tcp && socket->outgoingFrameSize() == quint64(list.frameBytes)) {
-      if (list.frames.isEmpty()) list.frames = serverTextFrames(list.bytes(), list.frameBytes);
-      link.tcp->write(list.frames);
+      if (!list.frames)
+        list.frames = std::make_unique<SharedFrames>(serverTextFrames(list.bytes(), list.frameBytes));
+      const QByteArray& frames = list.frames->bytes();
+      // Straight to the connection only while nothing of its own waits to be written before the list; what it does
+      // not take now goes at once into the connection's own buffer, before anything else can be written to it.
+      const qint64 handed = frames.size() >= kLarge && link.tcp->bytesToWrite() == 0
+                                ? list.frames->handTo(link.tcp->socketDescriptor())
+                                : 0;
+      if (handed == 0)
+        link.tcp->write(frames);
+      else if (handed < frames.size())
+        link.tcp->write(frames.constData() + handed, frames.size() - handed);
       // Handed to the system here, so that the time it takes counts in the pace of the lists.
       link.tcp->flush();
     } else {
@@ -672,8 +691,8 @@ void LanServer::broadcastText(const QString& text) {
 void LanServer::sendQueued() {
   // Orders waiting for the end of their turn go first: they are written down and answered before another large
   // copy is written out (the turn's end starts this again), one copy going out after each turn whatever comes.
-  if (!incoming_.empty() && !copyDue_) return;
-  copyDue_ = false;
+  const bool afterTurn = std::exchange(copyDue_, false);
+  if (!incoming_.empty() && !afterTurn) return;
   // One link per turn: whatever arrived meanwhile is handled first.
   while (!outgoing_.empty()) {
     Outgoing& front = outgoing_.front();
@@ -694,10 +713,12 @@ void LanServer::sendQueued() {
   }
   while (!outgoing_.empty() && outgoing_.front().to.empty()) outgoing_.pop_front();
   // And the newest order list to one more link that owes it (one per turn: orders arriving meanwhile go first).
-  deliverOrders(true);
+  deliverOrders(true, afterTurn);
   bool more = !outgoing_.empty();
   for (const auto& link : links_)
-    if (link->ordersOwed && link->proved && link->socket && link->socket->bytesToWrite() <= kBacklogBytes) more = true;
+    if (link->ordersOwed && link->proved && !link->waiting && link->socket &&
+        link->socket->bytesToWrite() <= kBacklogBytes)
+      more = true;  // a link that waits for its answer is started again by the turn's end
   if (more) outgoingTimer_->start();
 }
 
@@ -930,6 +951,10 @@ void LanServer::commitOrders() {
   // orders never keeps the screens' copies waiting.
   copyDue_ = true;
   if (!stopped_ && (!outgoing_.empty() || ordersOwed()) && !outgoingTimer_->isActive()) outgoingTimer_->start();
+  if (!stopped_ && std::exchange(listAfterTurn_, false)) {
+    sliceDue_ = true;
+    ordersTimer_->start(0);
+  }
 }
 
 void LanServer::answer(std::vector<Incoming>& batch) {
@@ -983,13 +1008,23 @@ void LanServer::scheduleOrders() {
     return;
   }
   if (ordersTimer_->isActive()) return;
-  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * (listNs_ / 1'000'000));
+  // The cost is the last whole list's (the newest may still be on its way to the links, its cost not yet all in).
+  const qint64 cost = std::max(listNs_, lastListNs_);
+  const qint64 every = std::max<qint64>(settings_.ordersEveryMs, 4 * (cost / 1'000'000));
   const qint64 since = ordersSentAt_.isValid() ? ordersSentAt_.elapsed() : std::numeric_limits<qint64>::max();
   ordersTimer_->start(since >= every ? 0 : int(every - since));
 }
 
 void LanServer::flushOrders() {
   if (stopped_) return;
+  // Orders waiting for the end of their turn go first: the list is made (a slice of it written out) once they have
+  // been written down and answered, when the turn's end starts this again; one slice after each turn whatever comes,
+  // so that a steady stream of orders never keeps the list from being made.
+  const bool due = std::exchange(sliceDue_, false);
+  if (!incoming_.empty() && !due) {
+    listAfterTurn_ = true;
+    return;
+  }
   // A long day's list is written out a slice per turn, so that the orders that arrive meanwhile are taken and
   // answered between the slices; it goes out once it is whole.
   constexpr std::size_t kSliceBytes = 512 * 1024;
@@ -998,6 +1033,7 @@ void LanServer::flushOrders() {
   if (!making_) {
     making_ = host_.startList();
     ordersSentAt_.start();
+    lastListNs_ = listNs_;
     listNs_ = 0;
   }
   const bool whole = making_->writeSlice(kSliceBytes);

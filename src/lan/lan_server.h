@@ -208,7 +208,9 @@ class LanServer : public QObject {
   void broadcastOrders(std::string utf8);
   void sendQueued();
   // Hands the newest order list to links that owe it and have room in their sockets: every one, or the first.
-  void deliverOrders(bool one);
+  // A link whose order waits for the turn's end is passed over, unless `evenWaiting` and no other link could be
+  // given it.
+  void deliverOrders(bool one, bool evenWaiting = false);
   // Hands the newest order list to one link, counting the time into the list's cost.
   void sendOrders(Link& link);
   // One message of UTF-8 text on one link.
@@ -261,14 +263,17 @@ class LanServer : public QObject {
     std::string utf8;
     // The text without a copy of it.
     QByteArray bytes() const { return QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size())); }
-    mutable QByteArray frames;  // as they go on the wire, made when first sent
-    qint64 frameBytes = 0;      // the most payload in one frame, as the links' sockets cut their own messages
+    mutable std::unique_ptr<SharedFrames> frames;  // as they go on the wire, made when first sent
+    qint64 frameBytes = 0;  // the most payload in one frame, as the links' sockets cut their own messages
   };
   std::shared_ptr<const OrderList> latestOrders_;
   QElapsedTimer ordersSentAt_;
   qint64 listNs_ = 0;  // what making the newest list and handing it to the links has taken so far
+  qint64 lastListNs_ = 0;  // the same for the list before it, once the next was started
   std::unique_ptr<OrderListSlices> making_;  // the list being written out, a slice per turn
   bool remake_ = false;  // orders changed while the list was being written out
+  bool listAfterTurn_ = false;  // the list (or its next slice) waits for the turn's orders to be answered
+  bool sliceDue_ = false;       // a turn ended: the next pass makes a slice even when orders wait again
   // Orders that arrived in one turn, written down together at its end (each in a savepoint of its own, one sync for
   // all) before any of them is acknowledged. A link with an order waiting here holds its next messages other than
   // orders until the order is answered, so that its messages are still handled in the order they came.

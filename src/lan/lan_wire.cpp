@@ -12,6 +12,16 @@
 #include <limits>
 #include <type_traits>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#endif
+
 namespace tavrin::lan {
 
 using jr::qs;
@@ -149,6 +159,65 @@ QByteArray serverTextFrames(const QByteArray& utf8, qint64 frameBytes) {
     at += n;
   } while (at < total);
   return out;
+}
+
+SharedFrames::~SharedFrames() {
+#ifdef Q_OS_LINUX
+  if (file_ >= 0) ::close(file_);
+#endif
+}
+
+qint64 SharedFrames::handTo(qintptr socket) const {
+#ifdef Q_OS_LINUX
+  if (socket < 0 || bytes_.isEmpty()) return 0;
+  if (file_ == -1) {
+    // Written once; never changed after, as the connections may still be sending its pages.
+    file_ = ::memfd_create("tavrin-frames", MFD_CLOEXEC);
+    if (file_ < 0) {
+      file_ = -2;
+    } else {
+      qint64 at = 0;
+      while (at < bytes_.size()) {
+        const ssize_t n = ::write(file_, bytes_.constData() + at, std::size_t(bytes_.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += n;
+      }
+      if (at != bytes_.size()) {
+        ::close(file_);
+        file_ = -2;
+      }
+    }
+  }
+  if (file_ < 0) return 0;
+  // Handing pages to a connection whose peer has gone raises SIGPIPE, whose default ends the process: it is held
+  // back while the pages are handed over, and taken off again when this hand-over raised it.
+  sigset_t pipe, before, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigemptyset(&pending);
+  const bool pendingBefore = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  off_t at = 0;
+  bool broken = false;
+  while (at < bytes_.size()) {
+    const ssize_t n = ::sendfile(int(socket), file_, &at, std::size_t(bytes_.size() - at));
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    broken = n < 0 && errno == EPIPE;
+    break;
+  }
+  if (broken && !pendingBefore) {
+    const timespec none{0, 0};
+    while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return qint64(at);
+#else
+  Q_UNUSED(socket);
+  return 0;
+#endif
 }
 
 const char* frameFaultText(FrameFault fault) {

@@ -98,6 +98,28 @@ const char* frameFaultText(FrameFault fault);
 // character that would straddle the cut). Made once, the same bytes go to every link.
 QByteArray serverTextFrames(const QByteArray& utf8, qint64 frameBytes);
 
+// Frames made once and handed to many connections: on Linux they are written once into a file in memory, and each
+// connection is handed the file's pages instead of a copy of the bytes of its own, so a long day's list sent to
+// twenty screens costs the hub one copy, not twenty. Elsewhere (or when the file cannot be had) nothing is handed
+// over and the caller writes the bytes itself.
+class SharedFrames {
+ public:
+  explicit SharedFrames(QByteArray frames) : bytes_(std::move(frames)) {}
+  ~SharedFrames();
+  SharedFrames(const SharedFrames&) = delete;
+  SharedFrames& operator=(const SharedFrames&) = delete;
+
+  const QByteArray& bytes() const { return bytes_; }
+  // Hands the frames from their start to the connected, non-blocking socket `socket`, as much as it takes now: the
+  // bytes handed over (0 when none could be). A connection whose peer has gone takes nothing more, and the hand-over
+  // to it never ends the hub by SIGPIPE; its own socket reports the loss.
+  qint64 handTo(qintptr socket) const;
+
+ private:
+  QByteArray bytes_;
+  mutable int file_ = -1;  // -1: not written yet; -2: cannot be had here
+};
+
 // The hub's status ladder: received 0, accepted 1, preparing 2, ready 3, delivered and cancelled 4, any other 0.
 int ladderRank(const QString& status);
 

@@ -16,7 +16,14 @@
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+
+#include <csignal>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -56,6 +63,7 @@ class RecordingHost : public lan::LanServerHost {
       payloads.push_back(batch[i].payload);
       answer(i, Json{{"type", "ack"}, {"clientOrderId", batch[i].id.toStdString()}, {"callout", "7"}});
     }
+    if (afterTake) afterTake(batch);
   }
   bool message(QWebSocket*, const QString& type, const Json& m, const QString& from) override {
     if (type != QLatin1String("status")) return false;
@@ -76,6 +84,8 @@ class RecordingHost : public lan::LanServerHost {
   std::vector<Handed> handed;
   int joins = 0;
   std::string list = R"({"type":"orders","orders":[{"n":1}]})";
+  // Runs once a turn's orders have been answered (as the day's list changes then).
+  std::function<void(const std::vector<lan::ArrivedOrder>&)> afterTake;
 };
 
 class LanServerTest : public ::testing::Test {
@@ -287,6 +297,152 @@ TEST(ServerTextFrames, AreTheWebSocketLayersOwnCutOnWholeCharacters) {
     }));
     EXPECT_EQ(in.toHex(), made.toHex());
   }
+}
+
+// Twenty orders from each of three screens at once, the list growing with every turn as the day's does (and long
+// enough to go out a link at a time, in several frames): each screen ends with the newest list whole, never an
+// older list after a newer one, and each acknowledgement ahead of every list that already holds its order.
+TEST_F(LanServerTest, AfterABurstEachScreenHasTheNewestWholeListAndItsAcknowledgementsFirst) {
+  const std::string padding(700'000, 'p');
+  int version = 0;
+  std::vector<std::string> ids;
+  auto makeList = [&] {
+    Json orders = Json::array({Json{{"pad", padding}}});
+    for (const std::string& id : ids) orders.push_back(Json{{"clientOrderId", id}});
+    host.list = Json{{"type", "orders"}, {"v", version}, {"orders", orders}}.dump();
+  };
+  makeList();
+  std::vector<std::unique_ptr<HubTestClient>> screens;
+  for (const char* name : {"A", "B", "C"}) {
+    screens.push_back(std::make_unique<HubTestClient>(server->port()));
+    ASSERT_TRUE(screens.back()->join(kServerKey, "b1", QString::fromLatin1(name)));
+    screens.back()->forget();
+  }
+  host.afterTake = [&](const std::vector<lan::ArrivedOrder>& batch) {
+    for (const auto& o : batch) ids.push_back(o.id.toStdString());
+    ++version;
+    makeList();
+    server->scheduleOrders();
+  };
+  constexpr int kEach = 20;
+  for (int i = 0; i < kEach; ++i)
+    for (std::size_t s = 0; s < screens.size(); ++s)
+      screens[s]->sendJson(Json{{"type", "order"},
+                                {"clientOrderId", "s" + std::to_string(s) + "-" + std::to_string(i)},
+                                {"payload", {{"items", Json::array()}}}});
+  auto lastVersion = [](const HubTestClient& c) {
+    const auto& m = c.messages();
+    for (auto it = m.rbegin(); it != m.rend(); ++it)
+      if ((*it)["type"] == "orders") return it->value("v", -1);
+    return -1;
+  };
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return ids.size() == screens.size() * kEach && std::all_of(screens.begin(), screens.end(), [&](auto& c) {
+                 return c->countOf("ack") == kEach && lastVersion(*c) == version;
+               });
+      },
+      30000))
+      << "taken " << ids.size() << ", list " << version;
+  const Json newest = Json::parse(host.list);
+  for (std::size_t s = 0; s < screens.size(); ++s) {
+    SCOPED_TRACE("screen " + std::to_string(s));
+    const auto& m = screens[s]->messages();
+    int seen = -1;
+    std::map<std::string, std::size_t> ackAt, firstListAt;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (m[i]["type"] == "ack") ackAt.emplace(m[i]["clientOrderId"].get<std::string>(), i);
+      if (m[i]["type"] != "orders") continue;
+      EXPECT_GT(m[i]["v"].get<int>(), seen) << "an older list came after a newer one";
+      seen = m[i]["v"].get<int>();
+      for (const Json& o : m[i]["orders"])
+        if (o.contains("clientOrderId")) firstListAt.emplace(o["clientOrderId"].get<std::string>(), i);
+    }
+    EXPECT_EQ(m.back(), newest);  // the last message is the newest list, whole
+    ASSERT_EQ(ackAt.size(), std::size_t(kEach));
+    for (const auto& [id, at] : ackAt) {
+      ASSERT_TRUE(firstListAt.contains(id)) << id;
+      EXPECT_LT(at, firstListAt[id]) << id << " was in a list before its acknowledgement";
+    }
+  }
+}
+
+// An order, a message that waits behind it and a second order, sent in one go while another screen is attached: the
+// first order's answer changes the list, and the second order's answer still comes before any list (a list started
+// on the link first would hold that answer back behind all of it).
+TEST_F(LanServerTest, AnAnswerIsNeverHeldBehindAListStartedWhileItsOrderWaited) {
+  const std::string padding(300'000, 'p');
+  int version = 0;
+  auto makeList = [&] {
+    host.list = Json{{"type", "orders"}, {"v", version}, {"orders", Json::array({Json{{"pad", padding}}})}}.dump();
+  };
+  makeList();
+  HubTestClient a(server->port()), b(server->port());
+  ASSERT_TRUE(a.join(kServerKey, "b1", "Till A"));
+  ASSERT_TRUE(b.join(kServerKey, "b1", "Till B"));
+  a.forget();
+  b.forget();
+  host.afterTake = [&](const std::vector<lan::ArrivedOrder>&) {
+    ++version;
+    makeList();
+    server->scheduleOrders();
+  };
+  a.sendJson(Json{{"type", "order"}, {"clientOrderId", "o1"}, {"payload", {{"items", Json::array()}}}});
+  a.sendJson(Json{{"type", "status"}, {"orderId", "o1"}, {"status", "ready"}});
+  a.sendJson(Json{{"type", "order"}, {"clientOrderId", "o2"}, {"payload", {{"items", Json::array()}}}});
+  ASSERT_TRUE(waitUntil([&] { return a.countOf("ack") == 2 && a.countOf("orders") > 0 && b.countOf("orders") > 0; },
+                        10000));
+  ASSERT_TRUE(a.settle());
+  std::vector<std::string> seen;
+  for (const Json& m : a.messages())
+    if (m["type"] == "ack" || m["type"] == "orders")
+      seen.push_back(m["type"] == "ack" ? m["clientOrderId"].get<std::string>() : "list");
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "o1");
+  EXPECT_EQ(seen[1], "o2") << "a list came between the answers";
+  EXPECT_EQ(host.handed.size(), 1u);  // the message behind the first order was handled between them
+}
+
+// Frames handed from the shared file reach a connection byte for byte; a connection whose peer has gone takes
+// nothing more, and handing frames to it leaves the process running and no SIGPIPE waiting.
+TEST(SharedFramesTest, ReachTheConnectionWholeAndAGonePeerEndsNothing) {
+  QTcpServer listener;
+  ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+  auto peer = std::make_unique<QTcpSocket>();
+  peer->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+  ASSERT_TRUE(waitUntil([&] { return listener.hasPendingConnections(); }));
+  std::unique_ptr<QTcpSocket> ours(listener.nextPendingConnection());
+  ASSERT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::ConnectedState; }));
+  const QByteArray frames = lan::serverTextFrames(textOf(300'000, false), 128 * 1024);
+  const lan::SharedFrames shared(frames);
+  const qint64 handed = shared.handTo(ours->socketDescriptor());
+  ASSERT_LE(handed, frames.size());
+#ifdef Q_OS_LINUX
+  EXPECT_GT(handed, 0);
+#endif
+  QByteArray got;
+  ASSERT_TRUE(waitUntil([&] {
+    got += peer->readAll();
+    return got.size() >= handed;
+  }));
+  EXPECT_EQ(got, frames.left(handed));
+
+  // The peer goes with a reset (no lingering), and the next hand-overs find the connection broken.
+  const linger now{1, 0};
+  ASSERT_EQ(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now), 0);
+  peer->abort();
+  peer.reset();
+  // Watched on the connection itself, not through the event loop (which would close it on seeing the reset).
+  const int fd = int(ours->socketDescriptor());
+  pollfd watch{fd, 0, 0};  // only its fault or its hang-up wakes the wait
+  bool broken = false;
+  for (int i = 0; i < 100 && !broken; ++i) broken = ::poll(&watch, 1, 100) > 0 && (watch.revents & (POLLERR | POLLHUP));
+  ASSERT_TRUE(broken);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(shared.handTo(fd), 0);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 }  // namespace
