@@ -31,6 +31,8 @@
 #include "support/await.h"
 #include "support/fake_tcp_printer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QtQml/qqmlextensionplugin.h>
@@ -161,6 +163,32 @@ class FrameWatch {
   double heldInGap_ = 0, longest_ = 0, heldInLongest_ = 0;
 };
 
+// Frames one after another while it lives: each frame drawn asks at once for the next, and the request goes to the
+// window as its update request straight away. The offscreen platform would hold every request 5 ms before handing
+// it on (an idle delay no device's display has), and a window asked for nothing draws only on its animations'
+// 16 ms tick; with either in the way, a gap between frames is mostly the platform's timers and not the work done.
+// Asked this way, a gap between two frames is the UI thread's work between them: the frame itself and whatever was
+// delivered before it (on a device, what decides whether a frame of the display is missed).
+class FramePump {
+ public:
+  explicit FramePump(QQuickWindow& window) : window_(window) {
+    drawn_ = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ask(); });
+    ask();
+  }
+  ~FramePump() { QObject::disconnect(drawn_); }
+  FramePump(const FramePump&) = delete;
+  FramePump& operator=(const FramePump&) = delete;
+
+ private:
+  void ask() {
+    window_.update();  // marks the window as wanting a frame (and asks the platform, which answers later)
+    QCoreApplication::postEvent(&window_, new QEvent(QEvent::UpdateRequest));
+  }
+
+  QQuickWindow& window_;
+  QMetaObject::Connection drawn_;
+};
+
 // The board's rows for 200 orders, from the chosen list to the lanes and the list layout.
 static void BM_BoardRowsOf200Orders(benchmark::State& state) {
   const QDateTime now = QDateTime::currentDateTime();
@@ -236,10 +264,11 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   await(feed->setPrinterEnabled(false));
   std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps, frameWork, quietWork;
   double held = 0, longest = 0, heldInLongest = 0, quietHeldInLongest = 0;
-  benchmark::IterationCount round = 0;
+  // The orders carry their times in UTC, as the feed reads them from the hub and the cloud. Every round brings the
+  // same orders, made at the same times: the feed keeps what it already holds of an order it is handed again, and
+  // an order whose creation time moved on would move its tile to another place in its lane, as no order does.
+  const QDateTime now = QDateTime::currentDateTimeUtc();
   for (auto _ : state) {
-    // The orders carry their times in UTC, as the feed reads them from the hub and the cloud.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Order> list = busyDay(300, now);
     std::unique_ptr<QObject> screen = t.screen(QStringLiteral("qrc:/Tavrin/Board/OrdersScreen.qml"),
                                                {{"app", QVariant::fromValue<QObject*>(t.app)},
@@ -261,6 +290,9 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
     first.start();
     t.untilDrawn(first);
 
+    // From here on the window draws one frame after another (see FramePump), for the busy seconds and for the
+    // floor alike.
+    FramePump pump(t.view);
     QElapsedTimer frame, between, sinceChange;
     const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
                                         [&] { frame.start(); }, Qt::DirectConnection);
@@ -287,25 +319,24 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       ++changed;
       t.view.update();
     });
-    UiProbe probe;
-    std::optional<FrameWatch> watch(std::in_place, t.view);
-    feeder.start(50);
-    waitUntil([&] { return changed >= 60; }, 30000);
-    feeder.stop();
-    held = std::max(held, probe.heldMs());
-    frameWork.insert(frameWork.end(), watch->work().begin(), watch->work().end());
-    if (watch->longestGap() > longest) {
-      longest = watch->longestGap();
-      heldInLongest = watch->heldInLongestGap();
+    {
+      UiProbe probe;
+      FrameWatch watch(t.view);
+      feeder.start(50);
+      waitUntil([&] { return changed >= 60; }, 30000);
+      feeder.stop();
+      held = std::max(held, probe.heldMs());
+      frameWork.insert(frameWork.end(), watch.work().begin(), watch.work().end());
+      if (watch.longestGap() > longest) {
+        longest = watch.longestGap();
+        heldInLongest = watch.heldInLongestGap();
+      }
     }
-    watch.reset();
     QObject::disconnect(began);
     QObject::disconnect(ended);
-    // The floor, after the last round's changes (so no round's clock moves on from the one before): the same
-    // three seconds of a frame asked for every 50 ms with nothing delivered. The window's frames follow the dot's
-    // animation (a 16 ms tick, each frame drawn 5 ms after it is asked for), so a frame asked for between two ticks
-    // can leave some 21 ms to the next with the UI thread idle.
-    if (++round == state.max_iterations) {
+    // The floor, after each round's changes: the same three seconds of frames, and the same 50 ms timer asking
+    // for one, with nothing delivered.
+    {
       QElapsedTimer quietBetween;
       const auto quietFrames = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
         if (quietBetween.isValid()) quietGaps.push_back(double(quietBetween.nsecsElapsed()) / 1e6);
@@ -323,8 +354,8 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       waitUntil([&] { return asked >= 60; }, 30000);
       asker.stop();
       QObject::disconnect(quietFrames);
-      quietWork = quietWatch.work();
-      quietHeldInLongest = quietWatch.heldInLongestGap();
+      quietWork.insert(quietWork.end(), quietWatch.work().begin(), quietWatch.work().end());
+      quietHeldInLongest = std::max(quietHeldInLongest, quietWatch.heldInLongestGap());
     }
 
     screen.reset();
@@ -337,7 +368,10 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["frame_ms_p50"] = median(frames);
   state.counters["frame_ms_max"] = most(frames);
   state.counters["between_frames_ms_max"] = most(gaps);
+  state.counters["between_frames_ms_p99"] = p99(gaps);
   state.counters["between_frames_floor_ms_max"] = most(quietGaps);
+  state.counters["between_frames_floor_ms_p99"] = p99(quietGaps);
+  state.counters["floor_frames"] = double(quietGaps.size());
   state.counters["frames"] = double(frames.size());
   // Each frame's whole work (polish included), and the longest the UI thread was held within the longest gap.
   state.counters["frame_work_ms_p50"] = median(frameWork);
