@@ -35,6 +35,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QQmlIncubationController>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
@@ -172,20 +173,27 @@ class FrameWatch {
 class FramePump {
  public:
   explicit FramePump(QQuickWindow& window) : window_(window) {
-    drawn_ = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ask(); });
-    ask();
+    // The next frame is asked for on a timer of no delay rather than by a posted event: the timers that are due
+    // (the feed's changes, the animations' step, the views making their items) take their turn before it, as they
+    // would between two frames of a display, instead of waiting behind a stream of posted requests.
+    next_.setSingleShot(true);
+    next_.setInterval(0);
+    next_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&next_, &QTimer::timeout, &window, [this] {
+      window_.update();  // marks the window as wanting a frame (and asks the platform, which answers later)
+      QEvent request(QEvent::UpdateRequest);
+      QCoreApplication::sendEvent(&window_, &request);
+    });
+    drawn_ = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { next_.start(); });
+    next_.start();
   }
   ~FramePump() { QObject::disconnect(drawn_); }
   FramePump(const FramePump&) = delete;
   FramePump& operator=(const FramePump&) = delete;
 
  private:
-  void ask() {
-    window_.update();  // marks the window as wanting a frame (and asks the platform, which answers later)
-    QCoreApplication::postEvent(&window_, new QEvent(QEvent::UpdateRequest));
-  }
-
   QQuickWindow& window_;
+  QTimer next_;
   QMetaObject::Connection drawn_;
 };
 
@@ -262,7 +270,7 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   // The 300 orders put on the board at once are new to this till: with auto-print on it would print their kitchen
   // tickets one after another all through the measured seconds. The status changes print nothing.
   await(feed->setPrinterEnabled(false));
-  std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps, frameWork, quietWork;
+  std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps, frameWork, quietWork, openingGaps;
   double held = 0, longest = 0, heldInLongest = 0, quietHeldInLongest = 0;
   // The orders carry their times in UTC, as the feed reads them from the hub and the cloud. Every round brings the
   // same orders, made at the same times: the feed keeps what it already holds of an order it is handed again, and
@@ -293,6 +301,20 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
     // From here on the window draws one frame after another (see FramePump), for the busy seconds and for the
     // floor alike.
     FramePump pump(t.view);
+    // The views make the tiles just off screen after the first frame, a batch of about 10 ms between two frames
+    // (the window's own share of the UI thread for making items): the longest gap until they are all made is the
+    // opening's, apart; the busy seconds begin on the settled board.
+    {
+      QElapsedTimer openingBetween;
+      const auto opening = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+        if (openingBetween.isValid()) openingGaps.push_back(double(openingBetween.nsecsElapsed()) / 1e6);
+        openingBetween.start();
+      });
+      QQmlIncubationController* making = t.view.incubationController();
+      waitUntil([&] { return !making || making->incubatingObjectCount() == 0; }, 10000);
+      QObject::disconnect(opening);
+    }
+    int changed = 0;
     QElapsedTimer frame, between, sinceChange;
     const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
                                         [&] { frame.start(); }, Qt::DirectConnection);
@@ -304,7 +326,6 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       sinceChange.invalidate();
     });
     // 20 status changes a second for three seconds: each one order's stations a step on, delivered by the feed.
-    int changed = 0;
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
@@ -372,6 +393,7 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["between_frames_floor_ms_max"] = most(quietGaps);
   state.counters["between_frames_floor_ms_p99"] = p99(quietGaps);
   state.counters["floor_frames"] = double(quietGaps.size());
+  state.counters["opening_between_frames_ms_max"] = most(openingGaps);
   state.counters["frames"] = double(frames.size());
   // Each frame's whole work (polish included), and the longest the UI thread was held within the longest gap.
   state.counters["frame_work_ms_p50"] = median(frameWork);
