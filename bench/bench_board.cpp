@@ -326,15 +326,24 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       sinceChange.invalidate();
     });
     // 20 status changes a second for three seconds: each one order's stations a step on, delivered by the feed.
+    // The lists the feed is handed are made before the seconds begin, as the feed's read parses a list off the UI
+    // thread and hands it on whole: making one here (a copy of 300 orders) would be the benchmark's work in a gap.
+    constexpr int kChanges = 60;
+    std::vector<QList<Order>> changes;
+    changes.reserve(kChanges);
+    for (int c = 0; c < kChanges; ++c) {
+      const int i = (c * 53) % int(list.size());
+      list[i] = busyOrder(i, now, 1 + c / int(list.size()));
+      changes.push_back(list);
+    }
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
-      const int i = (changed * 53) % int(list.size());
-      list[i] = busyOrder(i, now, 1 + changed / int(list.size()));
+      if (changed >= kChanges) return;
       QElapsedTimer change;
       change.start();
       if (!sinceChange.isValid()) sinceChange.start();
-      runDetached(feed->applyOrders(list), [](const QString&) {});
+      runDetached(feed->applyOrders(changes[std::size_t(changed)]), [](const QString&) {});
       Q_EMIT feed->changed();  // as the feed's read does once the list is applied
       perChange.push_back(double(change.nsecsElapsed()) / 1e6);
       ++changed;
@@ -344,7 +353,7 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       UiProbe probe;
       FrameWatch watch(t.view);
       feeder.start(50);
-      waitUntil([&] { return changed >= 60; }, 30000);
+      waitUntil([&] { return changed >= kChanges; }, 30000);
       feeder.stop();
       held = std::max(held, probe.heldMs());
       frameWork.insert(frameWork.end(), watch.work().begin(), watch.work().end());
