@@ -3,13 +3,15 @@
 //    advance targets and stamps, the list rows) worked out, and the same handed to the lanes' models as the 20 s
 //    tick does when nothing but the clock moved;
 //  - today's history of 1,000 orders (the staff chips and the rows with the orders paid together);
-//  - a busy day on a real till drawn offscreen at 1280 x 800: 300 live orders on the board and 20 status changes a
-//    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
-//    the board's rebuild), each frame's own work (from the sync, and whole from the animations' step), the longest
-//    between two frames and the longest the UI thread was held within it, the longest the UI thread was held (a 1 ms
-//    probe timer), and from a change on the shown board to the next frame; and a feed notify with 200 orders on a
-//    board just opened until the next frame (its first tiles made); and, as the floor, the longest between two
-//    frames in three seconds of the same frames asked for with nothing delivered (and the same within it);
+//  - a busy day on a real till drawn offscreen at 1280 x 800, each frame asking for the next as soon as it is drawn
+//    (so a gap between frames is the work done between them): 300 live orders on the board, once the views have made
+//    their tiles (the longest gap until then apart), and 20 status changes a second for three seconds, each
+//    delivered by the feed: the UI thread's part of each change (the feed's merge and the board's rebuild), each
+//    frame's own work (from the sync, and whole from the animations' step), the longest between two frames and the
+//    longest the UI thread was held within it, the longest the UI thread was held (a 1 ms probe timer), and from a
+//    change on the shown board to the next frame; and a feed notify with 200 orders on a board just opened until
+//    the next frame (its first tiles made); and, as the floor, the longest between two frames in three seconds of
+//    the same frames with nothing delivered (and the same within it);
 //  - a rush on the same till: 300 new orders arriving in one read while the Orders tab shows 100, a new frame asked
 //    for as soon as each is drawn (the board's own tiles on screen), their kitchen tickets printed to a ready
 //    network printer on 127.0.0.1: the quiet interval between frames just before the read (median), the longest gap
