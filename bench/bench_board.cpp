@@ -3,13 +3,15 @@
 //    advance targets and stamps, the list rows) worked out, and the same handed to the lanes' models as the 20 s
 //    tick does when nothing but the clock moved;
 //  - today's history of 1,000 orders (the staff chips and the rows with the orders paid together);
-//  - a busy day on a real till drawn offscreen at 1280 x 800: 300 live orders on the board and 20 status changes a
-//    second for three seconds, each delivered by the feed: the UI thread's part of each change (the feed's merge and
-//    the board's rebuild), each frame's own work (from the sync, and whole from the animations' step), the longest
-//    between two frames and the longest the UI thread was held within it, the longest the UI thread was held (a 1 ms
-//    probe timer), and from a change on the shown board to the next frame; and a feed notify with 200 orders on a
-//    board just opened until the next frame (its first tiles made); and, as the floor, the longest between two
-//    frames in three seconds of the same frames asked for with nothing delivered (and the same within it);
+//  - a busy day on a real till drawn offscreen at 1280 x 800, each frame asking for the next as soon as it is drawn
+//    (so a gap between frames is the work done between them): 300 live orders on the board, once the views have made
+//    their tiles (the longest gap until then apart), and 20 status changes a second for three seconds, each
+//    delivered by the feed: the UI thread's part of each change (the feed's merge and the board's rebuild), each
+//    frame's own work (from the sync, and whole from the animations' step), the longest between two frames and the
+//    longest the UI thread was held within it, the longest the UI thread was held (a 1 ms probe timer), and from a
+//    change on the shown board to the next frame; and a feed notify with 200 orders on a board just opened until
+//    the next frame (its first tiles made); and, as the floor, the longest between two frames in three seconds of
+//    the same frames with nothing delivered (and the same within it);
 //  - a rush on the same till: 300 new orders arriving in one read while the Orders tab shows 100, a new frame asked
 //    for as soon as each is drawn (the board's own tiles on screen), their kitchen tickets printed to a ready
 //    network printer on 127.0.0.1: the quiet interval between frames just before the read (median), the longest gap
@@ -31,8 +33,11 @@
 #include "support/await.h"
 #include "support/fake_tcp_printer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QQmlIncubationController>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
@@ -161,6 +166,39 @@ class FrameWatch {
   double heldInGap_ = 0, longest_ = 0, heldInLongest_ = 0;
 };
 
+// Frames one after another while it lives: each frame drawn asks at once for the next, and the request goes to the
+// window as its update request straight away. The offscreen platform would hold every request 5 ms before handing
+// it on (an idle delay no device's display has), and a window asked for nothing draws only on its animations'
+// 16 ms tick; with either in the way, a gap between frames is mostly the platform's timers and not the work done.
+// Asked this way, a gap between two frames is the UI thread's work between them: the frame itself and whatever was
+// delivered before it (on a device, what decides whether a frame of the display is missed).
+class FramePump {
+ public:
+  explicit FramePump(QQuickWindow& window) : window_(window) {
+    // The next frame is asked for on a timer of no delay rather than by a posted event: the timers that are due
+    // (the feed's changes, the animations' step, the views making their items) take their turn before it, as they
+    // would between two frames of a display, instead of waiting behind a stream of posted requests.
+    next_.setSingleShot(true);
+    next_.setInterval(0);
+    next_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&next_, &QTimer::timeout, &window, [this] {
+      window_.update();  // marks the window as wanting a frame (and asks the platform, which answers later)
+      QEvent request(QEvent::UpdateRequest);
+      QCoreApplication::sendEvent(&window_, &request);
+    });
+    drawn_ = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { next_.start(); });
+    next_.start();
+  }
+  ~FramePump() { QObject::disconnect(drawn_); }
+  FramePump(const FramePump&) = delete;
+  FramePump& operator=(const FramePump&) = delete;
+
+ private:
+  QQuickWindow& window_;
+  QTimer next_;
+  QMetaObject::Connection drawn_;
+};
+
 // The board's rows for 200 orders, from the chosen list to the lanes and the list layout.
 static void BM_BoardRowsOf200Orders(benchmark::State& state) {
   const QDateTime now = QDateTime::currentDateTime();
@@ -234,12 +272,13 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   // The 300 orders put on the board at once are new to this till: with auto-print on it would print their kitchen
   // tickets one after another all through the measured seconds. The status changes print nothing.
   await(feed->setPrinterEnabled(false));
-  std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps, frameWork, quietWork;
+  std::vector<double> perChange, frames, gaps, notify, toFrame, quietGaps, frameWork, quietWork, openingGaps;
   double held = 0, longest = 0, heldInLongest = 0, quietHeldInLongest = 0;
-  benchmark::IterationCount round = 0;
+  // The orders carry their times in UTC, as the feed reads them from the hub and the cloud. Every round brings the
+  // same orders, made at the same times: the feed keeps what it already holds of an order it is handed again, and
+  // an order whose creation time moved on would move its tile to another place in its lane, as no order does.
+  const QDateTime now = QDateTime::currentDateTimeUtc();
   for (auto _ : state) {
-    // The orders carry their times in UTC, as the feed reads them from the hub and the cloud.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Order> list = busyDay(300, now);
     std::unique_ptr<QObject> screen = t.screen(QStringLiteral("qrc:/Tavrin/Board/OrdersScreen.qml"),
                                                {{"app", QVariant::fromValue<QObject*>(t.app)},
@@ -261,6 +300,23 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
     first.start();
     t.untilDrawn(first);
 
+    // From here on the window draws one frame after another (see FramePump), for the busy seconds and for the
+    // floor alike.
+    FramePump pump(t.view);
+    // The views make the tiles just off screen after the first frame, a batch of about 10 ms between two frames
+    // (the window's own share of the UI thread for making items): the longest gap until they are all made is the
+    // opening's, apart; the busy seconds begin on the settled board.
+    {
+      QElapsedTimer openingBetween;
+      const auto opening = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
+        if (openingBetween.isValid()) openingGaps.push_back(double(openingBetween.nsecsElapsed()) / 1e6);
+        openingBetween.start();
+      });
+      QQmlIncubationController* making = t.view.incubationController();
+      waitUntil([&] { return !making || making->incubatingObjectCount() == 0; }, 10000);
+      QObject::disconnect(opening);
+    }
+    int changed = 0;
     QElapsedTimer frame, between, sinceChange;
     const auto began = QObject::connect(&t.view, &QQuickWindow::beforeSynchronizing, &t.view,
                                         [&] { frame.start(); }, Qt::DirectConnection);
@@ -272,40 +328,47 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       sinceChange.invalidate();
     });
     // 20 status changes a second for three seconds: each one order's stations a step on, delivered by the feed.
-    int changed = 0;
+    // The lists the feed is handed are made before the seconds begin, as the feed's read parses a list off the UI
+    // thread and hands it on whole: making one here (a copy of 300 orders) would be the benchmark's work in a gap.
+    constexpr int kChanges = 60;
+    std::vector<QList<Order>> changes;
+    changes.reserve(kChanges);
+    for (int c = 0; c < kChanges; ++c) {
+      const int i = (c * 53) % int(list.size());
+      list[i] = busyOrder(i, now, 1 + c / int(list.size()));
+      changes.push_back(list);
+    }
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
-      const int i = (changed * 53) % int(list.size());
-      list[i] = busyOrder(i, now, 1 + changed / int(list.size()));
+      if (changed >= kChanges) return;
       QElapsedTimer change;
       change.start();
       if (!sinceChange.isValid()) sinceChange.start();
-      runDetached(feed->applyOrders(list), [](const QString&) {});
+      runDetached(feed->applyOrders(changes[std::size_t(changed)]), [](const QString&) {});
       Q_EMIT feed->changed();  // as the feed's read does once the list is applied
       perChange.push_back(double(change.nsecsElapsed()) / 1e6);
       ++changed;
       t.view.update();
     });
-    UiProbe probe;
-    std::optional<FrameWatch> watch(std::in_place, t.view);
-    feeder.start(50);
-    waitUntil([&] { return changed >= 60; }, 30000);
-    feeder.stop();
-    held = std::max(held, probe.heldMs());
-    frameWork.insert(frameWork.end(), watch->work().begin(), watch->work().end());
-    if (watch->longestGap() > longest) {
-      longest = watch->longestGap();
-      heldInLongest = watch->heldInLongestGap();
+    {
+      UiProbe probe;
+      FrameWatch watch(t.view);
+      feeder.start(50);
+      waitUntil([&] { return changed >= kChanges; }, 30000);
+      feeder.stop();
+      held = std::max(held, probe.heldMs());
+      frameWork.insert(frameWork.end(), watch.work().begin(), watch.work().end());
+      if (watch.longestGap() > longest) {
+        longest = watch.longestGap();
+        heldInLongest = watch.heldInLongestGap();
+      }
     }
-    watch.reset();
     QObject::disconnect(began);
     QObject::disconnect(ended);
-    // The floor, after the last round's changes (so no round's clock moves on from the one before): the same
-    // three seconds of a frame asked for every 50 ms with nothing delivered. The window's frames follow the dot's
-    // animation (a 16 ms tick, each frame drawn 5 ms after it is asked for), so a frame asked for between two ticks
-    // can leave some 21 ms to the next with the UI thread idle.
-    if (++round == state.max_iterations) {
+    // The floor, after each round's changes: the same three seconds of frames, and the same 50 ms timer asking
+    // for one, with nothing delivered.
+    {
       QElapsedTimer quietBetween;
       const auto quietFrames = QObject::connect(&t.view, &QQuickWindow::frameSwapped, [&] {
         if (quietBetween.isValid()) quietGaps.push_back(double(quietBetween.nsecsElapsed()) / 1e6);
@@ -323,8 +386,8 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
       waitUntil([&] { return asked >= 60; }, 30000);
       asker.stop();
       QObject::disconnect(quietFrames);
-      quietWork = quietWatch.work();
-      quietHeldInLongest = quietWatch.heldInLongestGap();
+      quietWork.insert(quietWork.end(), quietWatch.work().begin(), quietWatch.work().end());
+      quietHeldInLongest = std::max(quietHeldInLongest, quietWatch.heldInLongestGap());
     }
 
     screen.reset();
@@ -337,7 +400,11 @@ static void BM_BusyDayOnTheBoard(benchmark::State& state) {
   state.counters["frame_ms_p50"] = median(frames);
   state.counters["frame_ms_max"] = most(frames);
   state.counters["between_frames_ms_max"] = most(gaps);
+  state.counters["between_frames_ms_p99"] = p99(gaps);
   state.counters["between_frames_floor_ms_max"] = most(quietGaps);
+  state.counters["between_frames_floor_ms_p99"] = p99(quietGaps);
+  state.counters["floor_frames"] = double(quietGaps.size());
+  state.counters["opening_between_frames_ms_max"] = most(openingGaps);
   state.counters["frames"] = double(frames.size());
   // Each frame's whole work (polish included), and the longest the UI thread was held within the longest gap.
   state.counters["frame_work_ms_p50"] = median(frameWork);

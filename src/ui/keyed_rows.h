@@ -97,30 +97,31 @@ void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, Key
     reset();
     return;
   }
-  QSet<Key> kept;
-  kept.reserve(qsizetype(rows.size()));
+  // Which rows stay (by their place before) and which of the next list's rows are kept ones (by their place in it).
+  std::vector<char> stays(rows.size(), 0), kept(next.size(), 0);
   int lastAt = -1;
-  for (const Row& r : rows) {
-    const auto at = nextAt.constFind(keyOf(r));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto at = nextAt.constFind(keyOf(rows[i]));
     if (at == nextAt.constEnd()) continue;
-    if (*at < lastAt || kept.contains(keyOf(r))) {
+    if (*at < lastAt || kept[std::size_t(*at)]) {
       reset();
       return;
     }
     lastAt = *at;
-    kept.insert(keyOf(r));
+    stays[i] = 1;
+    kept[std::size_t(*at)] = 1;
   }
   // Many scattered runs cost a view more than building its delegates again.
   int runs = 0;
   bool inRun = false;
-  for (const Row& r : rows) {
-    const bool leaves = !kept.contains(keyOf(r));
+  for (const char s : stays) {
+    const bool leaves = !s;
     if (leaves && !inRun) ++runs;
     inRun = leaves;
   }
   inRun = false;
-  for (const Row& r : next) {
-    const bool comes = !kept.contains(keyOf(r));
+  for (const char k : kept) {
+    const bool comes = !k;
     if (comes && !inRun) ++runs;
     inRun = comes;
   }
@@ -130,30 +131,33 @@ void KeyedRowsModel::syncRows(std::vector<Row>& rows, std::vector<Row> next, Key
   }
   // The rows that left, from the back in runs.
   for (int i = int(rows.size()) - 1; i >= 0;) {
-    if (kept.contains(keyOf(rows[std::size_t(i)]))) {
+    if (stays[std::size_t(i)]) {
       --i;
       continue;
     }
     const int last = i;
-    while (i > 0 && !kept.contains(keyOf(rows[std::size_t(i - 1)]))) --i;
+    while (i > 0 && !stays[std::size_t(i - 1)]) --i;
     beginRemoveRows(QModelIndex(), i, last);
     rows.erase(rows.begin() + i, rows.begin() + last + 1);
     endRemoveRows();
     --i;
   }
-  // The new rows where they stand, in runs, and the kept rows that differ.
+  // The new rows where they stand, in runs, and the kept rows that differ. A kept row equal to the next one takes
+  // the next one's copy without a word: a list made of the same shared values then compares in a step next time.
   for (std::size_t i = 0; i < next.size();) {
-    if (kept.contains(keyOf(next[i]))) {
+    if (kept[i]) {
       if (!(rows[i] == next[i])) {
         const QList<int> roles = rolesOf(rows[i], next[i]);
         rows[i] = std::move(next[i]);
         Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
+      } else {
+        rows[i] = std::move(next[i]);
       }
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < next.size() && !kept.contains(keyOf(next[j]))) ++j;
+    while (j < next.size() && !kept[j]) ++j;
     beginInsertRows(QModelIndex(), int(i), int(j) - 1);
     rows.insert(rows.begin() + std::ptrdiff_t(i), std::make_move_iterator(next.begin() + std::ptrdiff_t(i)),
                 std::make_move_iterator(next.begin() + std::ptrdiff_t(j)));

@@ -457,7 +457,8 @@ TEST(BoardViews, AKeptTileTellsOnlyTheRolesThatMoved) {
 namespace {
 
 // The rows made with the views kept from one rebuild to the next are those a first build makes, whatever moved in
-// between: the clock within a minute and past it, the order's stations, its note, and a wait that makes it late.
+// between: the clock within a minute and past it, the order's stations, its note, and a wait that makes it late;
+// and every lane's tiles and the list's rows made at once are those made lane by lane.
 TEST(BoardViews, KeptRowsAreThoseAFirstBuildMakes) {
   struct Step {
     const char* what;
@@ -470,22 +471,29 @@ TEST(BoardViews, KeptRowsAreThoseAFirstBuildMakes) {
       {"a note came", 65, "preparing", "no salt"}, {"late now", 13 * 60, "preparing", "no salt"},
       {"ready", 13 * 60, "ready", "no salt"},
   };
-  board::OrderViews kept;
-  // One order the feed hands on from list to list, its copies sharing their lines.
+  board::OrderViews kept, keptAtOnce;
+  // One order the feed hands on from list to list, its copies sharing their lines, beside two that stay as they are
+  // (one ready at the grill, one with its bar drink being made and its kitchen done).
   Order o = boardOrder("k", {{"kitchen", "received"}, {"bar", "received"}}, kNow.addSecs(-4 * 60 - 30));
+  const Order ready = boardOrder("r", {{"grill", "ready"}}, kNow.addSecs(-9 * 60));
+  const Order making = boardOrder("m", {{"bar", "preparing"}, {"kitchen", "ready"}}, kNow.addSecs(-2 * 60));
   for (const Step& step : steps) {
     if (o.stationStatus.value("kitchen") != QLatin1String(step.kitchen))
       o.stationStatus.insert("kitchen", QString::fromLatin1(step.kitchen));
     if (o.note != QLatin1String(step.note)) o.note = QString::fromLatin1(step.note);
-    const QList<Order> shown{o};
+    const QList<Order> shown{ready, o, making};
     const QDateTime now = kNow.addSecs(step.clockSecs);
+    const board::BoardRows atOnce = board::boardRows(shown, now, keptAtOnce);
     for (std::size_t lane = 0; lane < orders::lanes().size(); ++lane) {
       board::OrderViews first;
-      EXPECT_EQ(board::tileRows(shown, lane, now, kept), board::tileRows(shown, lane, now, first))
-          << step.what << ", lane " << lane;
+      const std::vector<board::BoardRow> firstRows = board::tileRows(shown, lane, now, first);
+      EXPECT_EQ(board::tileRows(shown, lane, now, kept), firstRows) << step.what << ", lane " << lane;
+      EXPECT_EQ(atOnce.lanes[lane], firstRows) << step.what << ", lane " << lane << " at once";
     }
     board::OrderViews first;
-    EXPECT_EQ(board::listRows(shown, now, kept), board::listRows(shown, now, first)) << step.what;
+    const std::vector<board::BoardRow> firstList = board::listRows(shown, now, first);
+    EXPECT_EQ(board::listRows(shown, now, kept), firstList) << step.what;
+    EXPECT_EQ(atOnce.list, firstList) << step.what << ", at once";
   }
 }
 

@@ -159,25 +159,50 @@ void OrderViews::keepOnly(const QList<Order>& shown) {
     it = ids.contains(it.key()) ? std::next(it) : history_.erase(it);
 }
 
+namespace {
+
+// The tile of one order in one lane (the view's row while its wait has not moved); none when the lane holds none of
+// its stations.
+const BoardRow* tileOf(const Order& o, const OrderViews::View& v, std::size_t lane, const QDateTime& utc) {
+  if (!v.strips[lane].isValid()) return nullptr;
+  const int wait = orders::waitMins(v.createdUtc, utc);
+  std::optional<OrderViews::View::Made>& made = v.tiles[lane];
+  if (!made || made->minutes != wait) {
+    const orders::Heat heat = orders::heat(o.status, wait);
+    made = OrderViews::View::Made{
+        wait, BoardRow{o.id,
+                       {o.id, v.ref, orders::waitLabel(wait), heat.hot(), colour(heat.border), colour(heat.fill),
+                        colour(heat.text), heat.width, v.typeLabel, v.items, v.note, v.allergens, v.lines,
+                        v.strips[lane], v.stamps, v.canAdvance, v.advanceLabel, v.advanceGreen}}};
+  }
+  return &made->row;
+}
+
+// The list layout's row of one order; none without a station still to make or hand over.
+const BoardRow* listRowOf(const Order& o, const OrderViews::View& v, const QDateTime& utc) {
+  if (!v.waiting) return nullptr;
+  const auto age = orders::rowAge(v.createdUtc, utc);
+  const int minutes = age ? *age : -2;  // -2: no age (the cache's empty mark is -1)
+  if (!v.listRow || v.listRow->minutes != minutes) {
+    const bool late = orders::rowLate(age);
+    QString status = v.rowStatus;
+    if (age) status += QStringLiteral("  ·  ") + orders::ageLabel(*age);
+    v.listRow = OrderViews::View::Made{
+        minutes, BoardRow{o.id,
+                          {o.id, v.ref, v.rowLine, status, colour(orders::rowStatusColour(o.status, late)), late,
+                           v.canAdvance, v.advanceLabel, v.advanceGreen}}};
+  }
+  return &v.listRow->row;
+}
+
+}  // namespace
+
 std::vector<BoardRow> tileRows(const QList<Order>& list, std::size_t lane, const QDateTime& now, OrderViews& views) {
   std::vector<BoardRow> rows;
   rows.reserve(std::size_t(list.size()));
   const QDateTime utc = now.toUTC();
-  for (const Order& o : list) {
-    const OrderViews::View& v = views.of(o);
-    if (!v.strips[lane].isValid()) continue;
-    const int wait = orders::waitMins(v.createdUtc, utc);
-    std::optional<OrderViews::View::Made>& made = v.tiles[lane];
-    if (!made || made->minutes != wait) {
-      const orders::Heat heat = orders::heat(o.status, wait);
-      made = OrderViews::View::Made{
-          wait, BoardRow{o.id,
-                         {o.id, v.ref, orders::waitLabel(wait), heat.hot(), colour(heat.border), colour(heat.fill),
-                          colour(heat.text), heat.width, v.typeLabel, v.items, v.note, v.allergens, v.lines,
-                          v.strips[lane], v.stamps, v.canAdvance, v.advanceLabel, v.advanceGreen}}};
-    }
-    rows.push_back(made->row);
-  }
+  for (const Order& o : list)
+    if (const BoardRow* row = tileOf(o, views.of(o), lane, utc)) rows.push_back(*row);
   return rows;
 }
 
@@ -190,23 +215,23 @@ std::vector<BoardRow> listRows(const QList<Order>& list, const QDateTime& now, O
   std::vector<BoardRow> rows;
   rows.reserve(std::size_t(list.size()));
   const QDateTime utc = now.toUTC();
+  for (const Order& o : list)
+    if (const BoardRow* row = listRowOf(o, views.of(o), utc)) rows.push_back(*row);
+  return rows;
+}
+
+BoardRows boardRows(const QList<Order>& list, const QDateTime& now, OrderViews& views) {
+  BoardRows out;
+  for (auto& lane : out.lanes) lane.reserve(std::size_t(list.size()));
+  out.list.reserve(std::size_t(list.size()));
+  const QDateTime utc = now.toUTC();
   for (const Order& o : list) {
     const OrderViews::View& v = views.of(o);
-    if (!v.waiting) continue;
-    const auto age = orders::rowAge(v.createdUtc, utc);
-    const int minutes = age ? *age : -2;  // -2: no age (the cache's empty mark is -1)
-    if (!v.listRow || v.listRow->minutes != minutes) {
-      const bool late = orders::rowLate(age);
-      QString status = v.rowStatus;
-      if (age) status += QStringLiteral("  ·  ") + orders::ageLabel(*age);
-      v.listRow = OrderViews::View::Made{
-          minutes, BoardRow{o.id,
-                            {o.id, v.ref, v.rowLine, status, colour(orders::rowStatusColour(o.status, late)), late,
-                             v.canAdvance, v.advanceLabel, v.advanceGreen}}};
-    }
-    rows.push_back(v.listRow->row);
+    for (std::size_t lane = 0; lane < out.lanes.size(); ++lane)
+      if (const BoardRow* row = tileOf(o, v, lane, utc)) out.lanes[lane].push_back(*row);
+    if (const BoardRow* row = listRowOf(o, v, utc)) out.list.push_back(*row);
   }
-  return rows;
+  return out;
 }
 
 std::vector<BoardRow> listRows(const QList<Order>& list, const QDateTime& now) {

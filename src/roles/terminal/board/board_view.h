@@ -86,6 +86,13 @@ std::vector<BoardRow> tileRows(const QList<Order>& orders, std::size_t lane, con
 // One row per order with a station still to make or hand over.
 std::vector<BoardRow> listRows(const QList<Order>& orders, const QDateTime& now);
 std::vector<BoardRow> listRows(const QList<Order>& orders, const QDateTime& now, OrderViews& views);
+// Every lane's tiles and the list layout's rows at once, each order's view looked up once: the same rows as
+// `tileRows` for each lane and `listRows`.
+struct BoardRows {
+  std::array<std::vector<BoardRow>, 3> lanes;
+  std::vector<BoardRow> list;
+};
+BoardRows boardRows(const QList<Order>& orders, const QDateTime& now, OrderViews& views);
 // The entries of the listed orders, those paid together under their header.
 std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& currency);
 std::vector<BoardRow> historyRows(const QList<Order>& listed, const QString& currency, OrderViews& views);

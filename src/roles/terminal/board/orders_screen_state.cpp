@@ -120,9 +120,7 @@ bool OrdersScreenState::makeSlice() {
   for (; nextAt_ < next_.size() && slice.size() < kSlice; ++nextAt_)
     if (!views_.holds(next_.at(nextAt_))) slice.push_back(next_.at(nextAt_));
   if (!slice.isEmpty()) {
-    const QDateTime now = s_.clock.now();
-    for (std::size_t i = 0; i < lanes_.size(); ++i) tileRows(slice, i, now, views_);
-    board::listRows(slice, now, views_);
+    board::boardRows(slice, s_.clock.now(), views_);
   }
   for (; nextAt_ < next_.size(); ++nextAt_)
     if (!views_.holds(next_.at(nextAt_))) return false;
@@ -150,8 +148,9 @@ void OrdersScreenState::show(QList<Order> chosen, const QDateTime& now) {
     for (BoardLane* lane : lanes_) lane->model().sync({});
     list_.sync({});
   } else {
-    for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i]->model().sync(tileRows(shown_, i, now, views_));
-    list_.sync(board::listRows(shown_, now, views_));
+    BoardRows rows = board::boardRows(shown_, now, views_);
+    for (std::size_t i = 0; i < lanes_.size(); ++i) lanes_[i]->model().sync(std::move(rows.lanes[i]));
+    list_.sync(std::move(rows.list));
     history_.sync({});
   }
 
