@@ -198,9 +198,16 @@ TEST_F(KdsScreen, AMenuFromTheHubReachesTheRunningKitchensMenuOnly) {
                                      second->feed()->hubClient()->greeted(); }));
   hub.send(firstLink + 1, menu("v2"));
   ASSERT_TRUE(waitUntil([&] { return second->menu()->menuVersion() == QLatin1String("v2"); }));
-  // The menu is acknowledged on the new link only.
-  EXPECT_EQ(hub.framesOf(firstLink + 1, "menuAck").size(), 1u);
+  // The kitchen answers as it hands the menu on, while the menu is still being read: the answer is on its way to
+  // the hub, on the link the menu came on and on no other.
+  ASSERT_TRUE(waitUntil([&] { return !hub.framesOf(firstLink + 1, "menuAck").empty(); }));
+  ASSERT_TRUE(hub.barrier());
+  ASSERT_EQ(hub.framesOf(firstLink + 1, "menuAck").size(), 1u);
+  EXPECT_EQ(hub.framesOf(firstLink + 1, "menuAck").at(0).value("version", ""), "v2");
   EXPECT_EQ(hub.framesOf(firstLink, "menuAck").size(), 1u);
+  EXPECT_EQ(hub.connections(), int(firstLink) + 2);
+  // The menu it saved in its first life, read as it started again, does not cover the hub's newer one.
+  EXPECT_EQ(second->menu()->menuVersion(), QStringLiteral("v2"));
 }
 
 TEST_F(KdsScreen, TheGateOpensAtOnceWithoutSignInAndOtherwiseOnlyForAnAcceptedMember) {
