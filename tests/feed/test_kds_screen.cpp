@@ -150,6 +150,9 @@ TEST_F(KdsScreen, TheAllViewGoesBackToLiveAMinuteAfterTheLastTouch) {
 
 TEST_F(KdsScreen, TheHubsListsKeepTheFeedOffTheCloudUntilTheyStop) {
   FeedRoleApp& kitchen = startKitchen();
+  // The feed reads the board once as it starts, before the hub's first list: that read is on its way to the cloud
+  // and is counted before the clock moves (the reads below wait for nothing until the room goes quiet).
+  ASSERT_TRUE(waitUntil([&] { return orderReads() == 1; }));
   const int before = orderReads();
   // The hub answers the link's beat every 10 s; its last list came at noon. Every 3 s the feed is asked to read.
   int reads = 0;
