@@ -26,8 +26,19 @@ class KdsScreen : public FeedTest {
  protected:
   KdsScreen() { clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0))); }
   ~KdsScreen() override {
-    if (app) app->stop();
+    if (app) {
+      EXPECT_TRUE(printsDone());
+      app->stop();
+    }
     app.reset();
+  }
+
+  // The kitchen prints an order that comes after its first list (the hub's list may come after the cloud's empty
+  // one); that print finishes without the feed on the bench's printing services and preferences, which go at the
+  // end of the test: it has to have ended before the kitchen stops.
+  bool printsDone() {
+    auto* kitchen = qobject_cast<FeedRoleApp*>(app.get());
+    return !kitchen || !kitchen->feed() || waitUntil([&] { return kitchen->feed()->printQueueIdle(); });
   }
 
   std::unique_ptr<RoleApp> make() {
@@ -190,6 +201,7 @@ TEST_F(KdsScreen, AMenuFromTheHubReachesTheRunningKitchensMenuOnly) {
 
   // The role gate replaces the kitchen: the first menu goes with its feed, and the new kitchen takes the hub's next
   // menu on its own link.
+  ASSERT_TRUE(printsDone());
   app->stop();
   EXPECT_TRUE(firstMenu.isNull());
   ASSERT_TRUE(waitUntil([&] { return hub.links.at(firstLink)->state() == QAbstractSocket::UnconnectedState; }));
@@ -255,6 +267,7 @@ TEST_F(KdsScreen, AfterTheAppEndsItsScreenStopsAndNothingReachesIt) {
   FeedRoleApp& kitchen = startKitchen();
   QPointer<KdsScreenState> screen(kitchen.screen());
   screen->setAll(true);
+  ASSERT_TRUE(printsDone());
   app->stop();
   EXPECT_TRUE(screen.isNull());
   EXPECT_FALSE(kitchen.feed());
