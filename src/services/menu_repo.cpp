@@ -87,6 +87,7 @@ void MenuRepo::dispose() {
 QCoro::Task<> MenuRepo::load() {
   prefs_.remove(kOldCacheKey);
 
+  const std::uint64_t answer = ++answersSeen_;
   std::optional<QByteArray> text = co_await scope_(cache_.read());
   if (!text) {
     // The older form kept in the preferences moves into the file.
@@ -101,18 +102,22 @@ QCoro::Task<> MenuRepo::load() {
   }
 
   if (text) {
-    const std::uint64_t answer = ++answersSeen_;
     QFuture<Outcome<CachedMenu>> reading = readCachedMenuLater(*text, channel());
     Outcome<CachedMenu> cached = co_await scope_(takeWhenDone(std::move(reading)));
     if (!cached.value) {
       log_.add(kMenu, QStringLiteral("the saved menu could not be read"), cached.error, LogLevel::warn);
-    } else if (answer > answerApplied_) {
-      answerApplied_ = answer;
-      menuVersion_ = cached.value->menuVersion;
-      cache_.setCurrentVersion(menuVersion_);
-      imageVersion_ = cached.value->imageVersion;
-      take(std::move(cached.value->menu));
-      takeStaff(std::move(cached.value->staff));
+    } else {
+      if (answer > answerApplied_) {
+        answerApplied_ = answer;
+        menuVersion_ = cached.value->menuVersion;
+        cache_.setCurrentVersion(menuVersion_);
+        imageVersion_ = cached.value->imageVersion;
+        take(std::move(cached.value->menu));
+      }
+      if (answer > staffApplied_) {
+        staffApplied_ = answer;
+        takeStaff(std::move(cached.value->staff));
+      }
     }
   }
   notify();
@@ -168,6 +173,7 @@ QCoro::Task<> MenuRepo::check() {
   if (!outcome.value) throw JsonError(outcome.error.toStdString());
   if (order < answerApplied_) co_return;  // a later answer is already showing
   answerApplied_ = order;
+  staffApplied_ = order;
   BootstrapMenu& read = *outcome.value;
 
   menuVersion_ = read.menuVersion;

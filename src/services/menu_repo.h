@@ -180,9 +180,13 @@ class MenuRepo : public QObject {
   double precacheProgress_ = 0;
   bool disposed_ = false;
   QTimer watch_;
-  // Answers are applied in the order they arrived, whatever order their reading ends in.
+  // Answers are applied in the order they arrived, whatever order their reading ends in. The saved menu counts from
+  // when its file was asked for: whatever arrives while the file is read is newer than it.
   std::uint64_t answersSeen_ = 0;
   std::uint64_t answerApplied_ = 0;
+  // The same for the staff list, which a hub's menu does not bring: the saved staff give way only to the device
+  // API's.
+  std::uint64_t staffApplied_ = 0;
   // What its tasks wait through; the last member, so that it closes before the others go.
   TaskScope scope_;
 };

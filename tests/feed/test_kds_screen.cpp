@@ -26,8 +26,19 @@ class KdsScreen : public FeedTest {
  protected:
   KdsScreen() { clock.set(QDateTime(QDate(2026, 3, 2), QTime(12, 0))); }
   ~KdsScreen() override {
-    if (app) app->stop();
+    if (app) {
+      EXPECT_TRUE(printsDone());
+      app->stop();
+    }
     app.reset();
+  }
+
+  // The kitchen prints an order that comes after its first list (the hub's list may come after the cloud's empty
+  // one); that print finishes without the feed on the bench's printing services and preferences, which go at the
+  // end of the test: it has to have ended before the kitchen stops.
+  bool printsDone() {
+    auto* kitchen = qobject_cast<FeedRoleApp*>(app.get());
+    return !kitchen || !kitchen->feed() || waitUntil([&] { return kitchen->feed()->printQueueIdle(); });
   }
 
   std::unique_ptr<RoleApp> make() {
@@ -150,6 +161,9 @@ TEST_F(KdsScreen, TheAllViewGoesBackToLiveAMinuteAfterTheLastTouch) {
 
 TEST_F(KdsScreen, TheHubsListsKeepTheFeedOffTheCloudUntilTheyStop) {
   FeedRoleApp& kitchen = startKitchen();
+  // The feed reads the board once as it starts, before the hub's first list: that read is on its way to the cloud
+  // and is counted before the clock moves (the reads below wait for nothing until the room goes quiet).
+  ASSERT_TRUE(waitUntil([&] { return orderReads() == 1; }));
   const int before = orderReads();
   // The hub answers the link's beat every 10 s; its last list came at noon. Every 3 s the feed is asked to read.
   int reads = 0;
@@ -187,6 +201,7 @@ TEST_F(KdsScreen, AMenuFromTheHubReachesTheRunningKitchensMenuOnly) {
 
   // The role gate replaces the kitchen: the first menu goes with its feed, and the new kitchen takes the hub's next
   // menu on its own link.
+  ASSERT_TRUE(printsDone());
   app->stop();
   EXPECT_TRUE(firstMenu.isNull());
   ASSERT_TRUE(waitUntil([&] { return hub.links.at(firstLink)->state() == QAbstractSocket::UnconnectedState; }));
@@ -198,9 +213,16 @@ TEST_F(KdsScreen, AMenuFromTheHubReachesTheRunningKitchensMenuOnly) {
                                      second->feed()->hubClient()->greeted(); }));
   hub.send(firstLink + 1, menu("v2"));
   ASSERT_TRUE(waitUntil([&] { return second->menu()->menuVersion() == QLatin1String("v2"); }));
-  // The menu is acknowledged on the new link only.
-  EXPECT_EQ(hub.framesOf(firstLink + 1, "menuAck").size(), 1u);
+  // The kitchen answers as it hands the menu on, while the menu is still being read: the answer is on its way to
+  // the hub, on the link the menu came on and on no other.
+  ASSERT_TRUE(waitUntil([&] { return !hub.framesOf(firstLink + 1, "menuAck").empty(); }));
+  ASSERT_TRUE(hub.barrier());
+  ASSERT_EQ(hub.framesOf(firstLink + 1, "menuAck").size(), 1u);
+  EXPECT_EQ(hub.framesOf(firstLink + 1, "menuAck").at(0).value("version", ""), "v2");
   EXPECT_EQ(hub.framesOf(firstLink, "menuAck").size(), 1u);
+  EXPECT_EQ(hub.connections(), int(firstLink) + 2);
+  // The menu it saved in its first life, read as it started again, does not cover the hub's newer one.
+  EXPECT_EQ(second->menu()->menuVersion(), QStringLiteral("v2"));
 }
 
 TEST_F(KdsScreen, TheGateOpensAtOnceWithoutSignInAndOtherwiseOnlyForAnAcceptedMember) {
@@ -245,6 +267,7 @@ TEST_F(KdsScreen, AfterTheAppEndsItsScreenStopsAndNothingReachesIt) {
   FeedRoleApp& kitchen = startKitchen();
   QPointer<KdsScreenState> screen(kitchen.screen());
   screen->setAll(true);
+  ASSERT_TRUE(printsDone());
   app->stop();
   EXPECT_TRUE(screen.isNull());
   EXPECT_FALSE(kitchen.feed());

@@ -315,6 +315,27 @@ TEST_F(MenuTest, TheHubsMenuStopsOwnChecksUntilTheHubIsGoneAndIsKeptInTheCache) 
   EXPECT_EQ(asked(kVersion), checks + 2);
 }
 
+TEST_F(MenuTest, AHubMenuThatComesWhileTheSavedMenuIsReadStaysAndTheSavedStaffAreStillTaken) {
+  // A screen starts with yesterday's menu on disk and the hub hands it today's before that file has been read.
+  const Json saved = bootstrapOf("v-saved", {item("old", "c1")});
+  ASSERT_TRUE(await(menuCache.write(QByteArray::fromStdString(
+      Json{{"menuVersion", "v-saved"}, {"imageVersion", "img"}, {"menu", saved["menu"]}, {"staff", saved["staff"]}}.dump()))));
+  cloud.respond("GET", kVersion, ScriptedResponse::make(500));
+  auto& m = repo(QStringLiteral("kitchen"), QStringLiteral("bk-1"));
+  auto loading = m.load();
+  auto fromHub = m.applyFromHub({{"type", "menu"}, {"menuVersion", "hub-2"}, {"imageVersion", "hub-img"},
+                                 {"menu", {{"items", {item("new", "c1")}}}}});
+  await(std::move(fromHub));
+  await(std::move(loading));
+  EXPECT_EQ(m.menuVersion(), QStringLiteral("hub-2"));
+  EXPECT_EQ(menuCache.currentVersion(), QStringLiteral("hub-2"));
+  EXPECT_EQ(ids(m.items()), QStringList{"new"});
+  EXPECT_TRUE(m.hubFed());
+  // The hub's menu brings no staff: the ones on disk are the roster.
+  ASSERT_EQ(m.staff().size(), 1);
+  EXPECT_EQ(m.staff().at(0).name, QStringLiteral("Ann"));
+}
+
 TEST_F(MenuTest, AHubMenuThatCannotBeReadKeepsTheMenuHeld) {
   serveMenu(bootstrapOf("v1", {item("i1", "c1")}));
   auto& m = repo();
