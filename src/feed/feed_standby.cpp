@@ -50,7 +50,11 @@ void FeedStandby::introduce(const Json& identity) {
 QCoro::Task<> FeedStandby::syncPeerLink() {
   if (!c_.hosting->hosting() || !c_.session) co_return;
   const std::optional<QString> master = c_.session->masterUrl();
-  if (lan::LanHub* hub = c_.hosting->hub()) hub->setStandingBy(master.has_value());
+  // Until the cloud has said this start whether another till acts, this one stands by: the part it last stored
+  // may be another's now, and two hubs would number, book and take over the same day.
+  const bool told = c_.session->roleHeard();
+  if (lan::LanHub* hub = c_.hosting->hub()) hub->setStandingBy(master.has_value() || !told);
+  if (!master && !told) co_return;
   if (!master) {
     // This till acts as the hub.
     if (peerLink_) {

@@ -422,6 +422,45 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_EQ(posted("b")[0].json()["items"][0].value("unitPrice", 0.0), 2.0);
 }
 
+// A hosting till started again does not take the part it stored before the cloud has said which till acts: the
+// acting hub may have gone to the other till while it was down. Its hub stands by, keeps the orders mirrored to it
+// and delivers none, until the profile names no master; a profile that cannot be read leaves the stored part.
+TEST_F(FeedHosting, AHostingTillStartedAgainStandsByUntilTheCloudSaysItActs) {
+  withKitchenPrinter = false;
+  sessionEdit = [](SessionOptions& so) { so.startupProfileTimeoutMs = 3'600'000; };
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  ASSERT_FALSE(feed->hub()->standingBy());
+  prefs().setJson("terminal.peerMirror", Json{{"m", payload(2.5, "m")}});
+
+  // The profile of the new start has not come yet.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()).delay(3'600'000));
+  restart(Json::array(), true);
+  ASSERT_TRUE(hubUp());
+  EXPECT_FALSE(session->roleHeard());
+  await(feed->syncPeerLink());
+  EXPECT_TRUE(feed->hub()->standingBy());
+  EXPECT_TRUE(feed->mirrored().contains("m"));
+  EXPECT_TRUE(posted("m").isEmpty());
+
+  // The cloud names no master: this till acts, and the orders mirrored to it are delivered.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+  await(session->refreshMaster());
+  EXPECT_TRUE(session->roleHeard());
+  await(feed->syncPeerLink());
+  EXPECT_FALSE(feed->hub()->standingBy());
+  ASSERT_TRUE(waitUntil([&] { return posted("m").size() == 1 && feed->mirrored().empty(); }));
+
+  // Started again while the cloud cannot answer: the part stored holds.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::make(503));
+  restart(Json::array(), true);
+  ASSERT_TRUE(hubUp());
+  ASSERT_TRUE(waitUntil([&] { return session->roleHeard(); }));
+  await(feed->syncPeerLink());
+  EXPECT_FALSE(feed->hub()->standingBy());
+}
+
 // The standby's hub keeps the acting hub's open tabs and today's day book as its own, through a restart: after a
 // takeover a table seated there is seated here, one closed there is not, and each payment is in this day book once.
 TEST_F(FeedHosting, AStandbyKeepsTheActingHubsTablesAndPaymentsAndHasThemAfterTheTakeover) {
