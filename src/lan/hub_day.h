@@ -110,6 +110,9 @@ class HubDay {
   // takings the acting one had. Throws when the journal cannot be written.
   void followTabs(const Json& tabs);
   void followTakings(const Json& takings);
+  // Its list of the day's orders is held as the records' orders are, each as it last stood there: an order that
+  // was collected or paid there before the takeover is so here after it, also once the records list it no more.
+  void followOrders(const Json& orders);
 
   // Menu and sold-out items: whether the mark changed the list (then every screen is told).
   bool markSoldOut(const QString& itemId, bool off);

@@ -203,6 +203,14 @@ void HubDay::followTabs(const Json& list) {
   if (dumpOf(tabsMessage()) != before) broadcast(tabsMessage());
 }
 
+void HubDay::followOrders(const Json& list) {
+  if (!list.is_array()) return;
+  std::vector<std::shared_ptr<Json>> orders;
+  for (const Json& o : list)
+    if (o.is_object()) orders.push_back(std::make_shared<Json>(o));
+  if (!orders.empty()) publishOrders(orders);
+}
+
 void HubDay::followTakings(const Json& list) {
   if (!list.is_array()) return;
   bool changed = false;
@@ -246,6 +254,18 @@ void HubDay::markOrders(const QSet<QString>& ids, const char* field, const char*
     }
     takenChanged(i);
     e[field] = value;
+    changed = true;
+  }
+  // The orders this hub holds as the records (or the acting hub it stood by for) listed them: one that hub took and
+  // this one saw paid is paid here too, though no later list may name it again. The copy is changed, not the list
+  // given, which its owner still reads.
+  for (auto& [cid, order] : published_) {
+    if (!order || !ids.contains(cid) || takenIndex_.contains(cid) ||
+        jr::textOr(*order, {"paymentStatus"}) == QLatin1String("paid") || jr::textOr(*order, {field}) == mark)
+      continue;
+    auto marked = std::make_shared<Json>(*order);
+    (*marked)[field] = value;
+    order = std::move(marked);
     changed = true;
   }
   if (changed) ordersChanged();
