@@ -213,6 +213,9 @@ class HubDay {
   QHash<QString, Json> stations_;
   std::vector<std::pair<QString, std::shared_ptr<Json>>> published_;
   QSet<QString> listedBooked_;  // published orders whose payment the day book holds (or never will)
+  // What this hub marked on published orders (client order id to the fields marked): a later list that does not
+  // know it yet does not take it back.
+  QHash<QString, Json> publishedMarks_;
   std::vector<std::pair<QString, Json>> tabs_;
   // The sittings closed today (here, or at the acting hub while this one stood by): a till that was away and tells
   // the room an open copy of one does not seat it again.

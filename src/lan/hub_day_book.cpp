@@ -263,6 +263,9 @@ void HubDay::markOrders(const QSet<QString>& ids, const char* field, const char*
     if (!order || !ids.contains(cid) || takenIndex_.contains(cid) ||
         jr::textOr(*order, {"paymentStatus"}) == QLatin1String("paid") || jr::textOr(*order, {field}) == mark)
       continue;
+    Json& marks = publishedMarks_[cid];
+    if (!marks.is_object()) marks = Json::object();
+    marks[field] = value;
     auto marked = std::make_shared<Json>(*order);
     (*marked)[field] = value;
     order = std::move(marked);

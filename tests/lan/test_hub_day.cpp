@@ -345,6 +345,10 @@ TEST_F(HubDayTest, TheActingHubsOrdersAreHeldAsItListedThemAndPaidHereWithTheirT
   day->handle(QStringLiteral("tab"), Json{{"tab", sitting("closed")}}, "Front till", known);
   EXPECT_EQ(held("a-1").value("paymentStatus", ""), "paid");
   EXPECT_EQ(held("a-2").value("paymentStatus", ""), "paid");
+  // A later list from a board that has not heard of the payment yet does not take it back.
+  day->publishOrders({std::make_shared<Json>(order("a-2", "delivered"))});
+  EXPECT_EQ(held("a-2").value("paymentStatus", ""), "paid");
+  EXPECT_EQ(held("a-2").value("status", ""), "delivered");
 }
 
 }  // namespace
