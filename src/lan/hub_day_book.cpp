@@ -341,6 +341,42 @@ void HubDay::taken(const Json& payment) {
   }
   try {
     markCovered(entry);
+    // A table's payment names the orders of the sitting it paid. Those this hub holds only from another hub's list
+    // (the sitting was seated there before a takeover, and no close of it may come here with their rounds) are paid
+    // once the table's payments for them cover them; this hub's own are paid as their tab closes.
+    if (!trimmedText(entry, {"table"}).isEmpty() && !emptyList(entry, "orders")) {
+      const auto orderSet = [](const Json& t) {
+        QStringList ids;
+        for (const Json& o : t["orders"]) ids << jr::textOf(o);
+        ids.removeDuplicates();
+        ids.sort();
+        return ids;
+      };
+      const QStringList ids = orderSet(entry);
+      double total = 0;
+      bool listed = true;
+      for (const QString& cid : ids) {
+        const auto it = std::find_if(published_.begin(), published_.end(), [&](const auto& p) { return p.first == cid; });
+        const Json* amount = it != published_.end() && it->second ? jr::field(*it->second, "totalAmount") : nullptr;
+        if (takenIndex_.contains(cid) || !amount || !amount->is_number()) {
+          listed = false;
+          break;
+        }
+        total += amount->get<double>();
+      }
+      if (listed && std::isfinite(total) && total > 0) {
+        const std::int64_t start = callouts_->tradingDayStart();
+        double paid = 0;
+        for (const Json& t : store_.takings(start, start + kDayMs)) {
+          if (trimmedText(t, {"table"}).isEmpty() || emptyList(t, "orders") || orderSet(t) != ids) continue;
+          double refunded = 0;
+          if (const Json* r = jr::field(t, "refunds"); r && r->is_array())
+            for (const Json& back : *r) refunded += jr::numberOr(back, {"amount"}, 0);
+          paid += jr::numberOr(t, {"amount"}, 0) - refunded;
+        }
+        if (paid >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
+      }
+    }
   } catch (const std::exception& e) {
     say(QStringLiteral("could not tell whether payment ") + id + QStringLiteral(" pays its orders: ") +
         QString::fromUtf8(e.what()));

@@ -349,6 +349,20 @@ TEST_F(HubDayTest, TheActingHubsOrdersAreHeldAsItListedThemAndPaidHereWithTheirT
   day->publishOrders({std::make_shared<Json>(order("a-2", "delivered"))});
   EXPECT_EQ(held("a-2").value("paymentStatus", ""), "paid");
   EXPECT_EQ(held("a-2").value("status", ""), "delivered");
+
+  // A table seated at the acting hub and paid here with no close of its own: the payment names its order, and pays
+  // it off once it covers it (half of it does not).
+  day->followOrders(Json::array({order("a-3", "ready")}));
+  const auto pay = [&](const char* id, double amount) {
+    day->handle(QStringLiteral("taken"),
+                Json{{"payment", {{"id", id}, {"amount", amount}, {"method", "cash"}, {"table", "3"},
+                                  {"orders", Json::array({"a-3"})}}}},
+                "Front till", known);
+  };
+  pay("sale-a3-1", 9.25);
+  EXPECT_EQ(held("a-3").value("paymentStatus", ""), "unpaid");
+  pay("sale-a3-2", 9.25);
+  EXPECT_EQ(held("a-3").value("paymentStatus", ""), "paid");
 }
 
 }  // namespace
