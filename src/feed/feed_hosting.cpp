@@ -167,7 +167,7 @@ QCoro::Task<> FeedHosting::startMaster() {
           },
           std::move(ownRoll), networkPrinters(c_.printers), *host.cloud, s_.clock, c_.links.lan,
           options_.hubSettings);
-      hub_->setStandingBy(c_.session->masterUrl().has_value());
+      hub_->setStandingBy(c_.session->masterUrl().has_value() || !c_.session->roleHeard());
       QPointer<FeedStandby> standby(standby_.get());
       hub_->setAnswerHook([standby](QWebSocket* socket, const Json& answer) {
         if (standby) standby->onScreenAnswer(socket, answer);

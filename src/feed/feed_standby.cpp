@@ -50,7 +50,11 @@ void FeedStandby::introduce(const Json& identity) {
 QCoro::Task<> FeedStandby::syncPeerLink() {
   if (!c_.hosting->hosting() || !c_.session) co_return;
   const std::optional<QString> master = c_.session->masterUrl();
-  if (lan::LanHub* hub = c_.hosting->hub()) hub->setStandingBy(master.has_value());
+  // Until the cloud has said this start whether another till acts, this one stands by: the part it last stored
+  // may be another's now, and two hubs would number, book and take over the same day.
+  const bool told = c_.session->roleHeard();
+  if (lan::LanHub* hub = c_.hosting->hub()) hub->setStandingBy(master.has_value() || !told);
+  if (!master && !told) co_return;
   if (!master) {
     // This till acts as the hub.
     if (peerLink_) {
@@ -88,19 +92,23 @@ void FeedStandby::onPeerMessage(const Json& m) {
     if (payload && payload->is_object()) onMirrored(*payload, jr::textOr(m, {"clientOrderId"}));
   } else if (type == QLatin1String("forwarded")) {
     onPeerForwarded(jr::textOr(m, {"clientOrderId"}));
-  } else if (type == QLatin1String("tabs") || (type == QLatin1String("takings") && !jr::field(m, "day"))) {
+  } else if (type == QLatin1String("tabs") || type == QLatin1String("orders") ||
+             (type == QLatin1String("takings") && !jr::field(m, "day"))) {
     followActing(type, m);
   }
 }
 
 void FeedStandby::followActing(const QString& type, const Json& m) {
-  // The acting hub's open tabs and today's day book become this hub's own, so that a table seated or paid there
-  // before a takeover is still seated, and its payment counted once, here after it.
+  // The acting hub's open tabs, its orders of the day and today's day book become this hub's own, so that a table
+  // seated or paid there before a takeover is still seated, an order collected or paid there is so here, and each
+  // payment is counted once, here after it.
   lan::LanHub* hub = c_.hosting->hub();
   if (!hub || !hub->room() || !c_.session || !c_.session->masterUrl()) return;
   try {
     if (type == QLatin1String("tabs")) {
       if (const Json* tabs = jr::field(m, "tabs")) hub->room()->followTabs(*tabs);
+    } else if (type == QLatin1String("orders")) {
+      if (const Json* orders = jr::field(m, "orders")) hub->room()->day().followOrders(*orders);
     } else if (const Json* takings = jr::field(m, "takings")) {
       hub->room()->followTakings(*takings);
     }

@@ -487,11 +487,21 @@ void HubDay::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
     QString key = jr::textOr(*order, {"clientOrderId"});
     if (key.isEmpty()) key = jr::textOr(*order, {"_id"});
     if (key.isEmpty()) continue;
+    std::shared_ptr<Json> held = order;
+    // A payment this hub saw stays on the order until a list says it is paid too.
+    if (const auto marks = publishedMarks_.constFind(key); marks != publishedMarks_.cend()) {
+      if (jr::textOr(*order, {"paymentStatus"}) == QLatin1String("paid")) {
+        publishedMarks_.erase(marks);
+      } else {
+        held = std::make_shared<Json>(*order);
+        for (auto mark = marks->begin(); mark != marks->end(); ++mark) (*held)[mark.key()] = mark.value();
+      }
+    }
     auto it = std::find_if(published_.begin(), published_.end(), [&](const auto& p) { return p.first == key; });
     if (it != published_.end())
-      it->second = order;
+      it->second = std::move(held);
     else
-      published_.emplace_back(key, order);
+      published_.emplace_back(key, std::move(held));
   }
   try {
     bookListedPayments(list);

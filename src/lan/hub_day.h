@@ -110,6 +110,9 @@ class HubDay {
   // takings the acting one had. Throws when the journal cannot be written.
   void followTabs(const Json& tabs);
   void followTakings(const Json& takings);
+  // Its list of the day's orders is held as the records' orders are, each as it last stood there: an order that
+  // was collected or paid there before the takeover is so here after it, also once the records list it no more.
+  void followOrders(const Json& orders);
 
   // Menu and sold-out items: whether the mark changed the list (then every screen is told).
   bool markSoldOut(const QString& itemId, bool off);
@@ -210,6 +213,9 @@ class HubDay {
   QHash<QString, Json> stations_;
   std::vector<std::pair<QString, std::shared_ptr<Json>>> published_;
   QSet<QString> listedBooked_;  // published orders whose payment the day book holds (or never will)
+  // What this hub marked on published orders (client order id to the fields marked): a later list that does not
+  // know it yet does not take it back.
+  QHash<QString, Json> publishedMarks_;
   std::vector<std::pair<QString, Json>> tabs_;
   // The sittings closed today (here, or at the acting hub while this one stood by): a till that was away and tells
   // the room an open copy of one does not seat it again.

@@ -203,6 +203,14 @@ void HubDay::followTabs(const Json& list) {
   if (dumpOf(tabsMessage()) != before) broadcast(tabsMessage());
 }
 
+void HubDay::followOrders(const Json& list) {
+  if (!list.is_array()) return;
+  std::vector<std::shared_ptr<Json>> orders;
+  for (const Json& o : list)
+    if (o.is_object()) orders.push_back(std::make_shared<Json>(o));
+  if (!orders.empty()) publishOrders(orders);
+}
+
 void HubDay::followTakings(const Json& list) {
   if (!list.is_array()) return;
   bool changed = false;
@@ -246,6 +254,21 @@ void HubDay::markOrders(const QSet<QString>& ids, const char* field, const char*
     }
     takenChanged(i);
     e[field] = value;
+    changed = true;
+  }
+  // The orders this hub holds as the records (or the acting hub it stood by for) listed them: one that hub took and
+  // this one saw paid is paid here too, though no later list may name it again. The copy is changed, not the list
+  // given, which its owner still reads.
+  for (auto& [cid, order] : published_) {
+    if (!order || !ids.contains(cid) || takenIndex_.contains(cid) ||
+        jr::textOr(*order, {"paymentStatus"}) == QLatin1String("paid") || jr::textOr(*order, {field}) == mark)
+      continue;
+    Json& marks = publishedMarks_[cid];
+    if (!marks.is_object()) marks = Json::object();
+    marks[field] = value;
+    auto marked = std::make_shared<Json>(*order);
+    (*marked)[field] = value;
+    order = std::move(marked);
     changed = true;
   }
   if (changed) ordersChanged();
@@ -318,6 +341,42 @@ void HubDay::taken(const Json& payment) {
   }
   try {
     markCovered(entry);
+    // A table's payment names the orders of the sitting it paid. Those this hub holds only from another hub's list
+    // (the sitting was seated there before a takeover, and no close of it may come here with their rounds) are paid
+    // once the table's payments for them cover them; this hub's own are paid as their tab closes.
+    if (!trimmedText(entry, {"table"}).isEmpty() && !emptyList(entry, "orders")) {
+      const auto orderSet = [](const Json& t) {
+        QStringList ids;
+        for (const Json& o : t["orders"]) ids << jr::textOf(o);
+        ids.removeDuplicates();
+        ids.sort();
+        return ids;
+      };
+      const QStringList ids = orderSet(entry);
+      double total = 0;
+      bool listed = true;
+      for (const QString& cid : ids) {
+        const auto it = std::find_if(published_.begin(), published_.end(), [&](const auto& p) { return p.first == cid; });
+        const Json* amount = it != published_.end() && it->second ? jr::field(*it->second, "totalAmount") : nullptr;
+        if (takenIndex_.contains(cid) || !amount || !amount->is_number()) {
+          listed = false;
+          break;
+        }
+        total += amount->get<double>();
+      }
+      if (listed && std::isfinite(total) && total > 0) {
+        const std::int64_t start = callouts_->tradingDayStart();
+        double paid = 0;
+        for (const Json& t : store_.takings(start, start + kDayMs)) {
+          if (trimmedText(t, {"table"}).isEmpty() || emptyList(t, "orders") || orderSet(t) != ids) continue;
+          double refunded = 0;
+          if (const Json* r = jr::field(t, "refunds"); r && r->is_array())
+            for (const Json& back : *r) refunded += jr::numberOr(back, {"amount"}, 0);
+          paid += jr::numberOr(t, {"amount"}, 0) - refunded;
+        }
+        if (paid >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
+      }
+    }
   } catch (const std::exception& e) {
     say(QStringLiteral("could not tell whether payment ") + id + QStringLiteral(" pays its orders: ") +
         QString::fromUtf8(e.what()));

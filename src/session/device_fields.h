@@ -76,6 +76,8 @@ constexpr unsigned placeIn(Marks marks, Sequence s) { return (marks >> unsigned(
 // type, member, default, preferences key (nullptr: not kept, or kept elsewhere), what the session does with it
 #define TAVRIN_DEVICE_FIELDS(X)                                                                                       \
   X(bool, loaded, false, nullptr, 0)                                                                                  \
+  /* this start's read of the profile has been answered, or has failed: the role to act on is known */                \
+  X(bool, roleHeard, false, nullptr, 0)                                                                               \
   X(std::optional<QString>, deviceToken, std::nullopt, nullptr, 0)  /* in the secure store */                         \
   /* who the device is, stored whole when a profile is applied */                                                     \
   X(QString, role, {}, keys::role, kLoad | kTracked | kClear | identityAt(1) | refreshAt(2) | unpairAt(1))            \

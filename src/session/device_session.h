@@ -204,6 +204,9 @@ class DeviceSession : public QObject {
   bool isTill() const { return f_.role == QLatin1String("pos") || isMobileTill(); }
   bool isSolin() const;
   bool shouldHostMaster() const { return f_.realtime == QLatin1String("hostWs"); }
+  // The cloud has said, this start, which role the device plays (or could not be asked): until then a hosting till
+  // does not take the hub's part it last stored, which another till may hold now.
+  bool roleHeard() const { return f_.roleHeard || !f_.deviceToken; }
   std::optional<QString> masterUrl() const;
   std::optional<QString> standbyUrl() const;
   bool lanOnly() const;

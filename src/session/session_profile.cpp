@@ -16,6 +16,7 @@
 
 #include <QUrl>
 #include <exception>
+#include <utility>
 
 namespace tavrin {
 
@@ -234,6 +235,7 @@ QCoro::Task<> SessionProfile::applyFull(profile::FullProfile p) {
   f_.realtime = p.realtime;
 
   applyMaster(p.master);
+  f_.roleHeard = true;
   co_await scope_(hub_.adopt(p.hub));
   c_.heartbeat->offerBuild();
   co_await scope_(hub_.reportLan(headers()));
@@ -273,9 +275,18 @@ QCoro::Task<> SessionProfile::refreshMe() {
   request.url = QUrl(config_.cloudBase() + QStringLiteral("/api/device/me"));
   request.headers.emplaceBack(QByteArrayLiteral("x-device-token"), token.toUtf8());
   request.timeoutMs = options_.startupProfileTimeoutMs;
+  // Without an answer the role this device last stored is the one it goes on with.
+  const auto unanswered = [this, &token] {
+    if (f_.deviceToken != token || std::exchange(f_.roleHeard, true)) return;
+    notify();
+  };
   try {
     const HttpResponse response = co_await scope_(http_.send(std::move(request)));
-    if (f_.deviceToken != token || response.status != 200) co_return;
+    if (f_.deviceToken != token) co_return;
+    if (response.status != 200) {
+      unanswered();
+      co_return;
+    }
     co_await scope_(applyMe(jsonOf(response)));
     // A paper choice the console has not taken yet goes again now that the console answers, and so does what
     // else waits for it.
@@ -283,8 +294,11 @@ QCoro::Task<> SessionProfile::refreshMe() {
       c_.papers->resendPending();
       Q_EMIT c_.owner.officeAnswered();
     }
+  } catch (const OwnerGone&) {
+    throw;
   } catch (...) {
     // The profile comes again with the next refresh.
+    unanswered();
   }
 }
 
@@ -339,7 +353,11 @@ QCoro::Task<> SessionProfile::refreshMaster() {
   }
   const bool masterMoved = applyMaster(r.master);
   const bool standbyMoved = applyStandby(r.standby);
-  if (!r.hasDevice) co_return;
+  const bool firstHeard = !std::exchange(f_.roleHeard, true);
+  if (!r.hasDevice) {
+    if (firstHeard) notify();
+    co_return;
+  }
   if (f_.branchKey.isEmpty()) spawn(c_.pairing->ensureBranchKey(), "branch key");
 
   // The change-tracked settings.
@@ -371,7 +389,10 @@ QCoro::Task<> SessionProfile::refreshMaster() {
   n.orderingNetwork = r.orderingNetwork.value_or(f_.orderingNetwork);
 
   // Every tracked setting is compared (the ordering network only follows the others); nothing waits from here on.
-  if (field::same(n, f_, field::kTracked) && !masterMoved && !standbyMoved) co_return;
+  if (field::same(n, f_, field::kTracked) && !masterMoved && !standbyMoved) {
+    if (firstHeard) notify();
+    co_return;
+  }
 
   f_ = std::move(n);
   c_.storeInOrder<field::Sequence::refresh>([this](const char* key) {

@@ -32,8 +32,9 @@ bool TablesContext::ownNumbersStandby() const {
 
 lan::LanHub* TablesContext::hubHere() const {
   // A till that runs a hub while the cloud names it a master stands by: the acting hub is the shop's, reached
-  // through the link like any other till's, so that one hub numbers and journals the shop's orders.
-  if (!s.lan || s.session.masterUrl()) return nullptr;
+  // through the link like any other till's, so that one hub numbers and journals the shop's orders. So does one
+  // the cloud has not yet told this start whether another acts.
+  if (!s.lan || s.session.masterUrl() || !s.session.roleHeard()) return nullptr;
   lan::LanHub* hub = s.lan->runningHub();
   return hub && hub->room() ? hub : nullptr;
 }

@@ -81,6 +81,7 @@ SessionOptions FeedTest::sessionOptions() {
   so.hub.probeTimeoutMs = 500;
   so.hub.watchIntervalMs = 3'600'000;
   so.hub.addresses = [] { return QStringList{}; };
+  if (sessionEdit) sessionEdit(so);
   return so;
 }
 

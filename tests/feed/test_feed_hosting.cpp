@@ -422,8 +422,48 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_EQ(posted("b")[0].json()["items"][0].value("unitPrice", 0.0), 2.0);
 }
 
-// The standby's hub keeps the acting hub's open tabs and today's day book as its own, through a restart: after a
-// takeover a table seated there is seated here, one closed there is not, and each payment is in this day book once.
+// A hosting till started again does not take the part it stored before the cloud has said which till acts: the
+// acting hub may have gone to the other till while it was down. Its hub stands by, keeps the orders mirrored to it
+// and delivers none, until the profile names no master; a profile that cannot be read leaves the stored part.
+TEST_F(FeedHosting, AHostingTillStartedAgainStandsByUntilTheCloudSaysItActs) {
+  withKitchenPrinter = false;
+  sessionEdit = [](SessionOptions& so) { so.startupProfileTimeoutMs = 3'600'000; };
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  ASSERT_FALSE(feed->hub()->standingBy());
+  prefs().setJson("terminal.peerMirror", Json{{"m", payload(2.5, "m")}});
+
+  // The profile of the new start has not come yet.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()).delay(3'600'000));
+  restart(Json::array(), true);
+  ASSERT_TRUE(hubUp());
+  EXPECT_FALSE(session->roleHeard());
+  await(feed->syncPeerLink());
+  EXPECT_TRUE(feed->hub()->standingBy());
+  EXPECT_TRUE(feed->mirrored().contains("m"));
+  EXPECT_TRUE(posted("m").isEmpty());
+
+  // The cloud names no master: this till acts, and the orders mirrored to it are delivered.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+  await(session->refreshMaster());
+  EXPECT_TRUE(session->roleHeard());
+  await(feed->syncPeerLink());
+  EXPECT_FALSE(feed->hub()->standingBy());
+  ASSERT_TRUE(waitUntil([&] { return posted("m").size() == 1 && feed->mirrored().empty(); }));
+
+  // Started again while the cloud cannot answer: the part stored holds.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::make(503));
+  restart(Json::array(), true);
+  ASSERT_TRUE(hubUp());
+  ASSERT_TRUE(waitUntil([&] { return session->roleHeard(); }));
+  await(feed->syncPeerLink());
+  EXPECT_FALSE(feed->hub()->standingBy());
+}
+
+// The standby's hub keeps the acting hub's open tabs, its orders and today's day book as its own, through a restart:
+// after a takeover a table seated there is seated here, one closed there is not, an order collected there is
+// collected here, and each payment is in this day book once.
 TEST_F(FeedHosting, AStandbyKeepsTheActingHubsTablesAndPaymentsAndHasThemAfterTheTakeover) {
   withKitchenPrinter = false;
   startActingHub();
@@ -456,6 +496,13 @@ TEST_F(FeedHosting, AStandbyKeepsTheActingHubsTablesAndPaymentsAndHasThemAfterTh
   };
   const auto ownPayments = [&] { return payments(feed->hub()->room()->day().takingsAnswer(std::nullopt)["takings"]); };
   const QStringList both{"sale-1-cash", "sale-2-cash"};
+  // An order of the day as this hub holds it: its status, or empty when it holds none.
+  const auto statusHere = [&](const char* cid) {
+    const Json answer = feed->hub()->room()->day().dayOrdersAnswer(std::nullopt);
+    for (const Json& o : answer["orders"])
+      if (jr::textOr(o, {"clientOrderId"}) == QLatin1String(cid)) return jr::textOr(o, {"status"});
+    return QString();
+  };
 
   // What the acting hub held when the standby joined, and what changed there after.
   ASSERT_TRUE(waitUntil([&] { return tables() == QStringList{"4"} && ownPayments() == QStringList{"sale-1-cash"}; }));
@@ -463,12 +510,17 @@ TEST_F(FeedHosting, AStandbyKeepsTheActingHubsTablesAndPaymentsAndHasThemAfterTh
   acting->pushTab(tab("t-5", "5", "open"));
   pay("sale-2-cash", 7.25);
   ASSERT_TRUE(waitUntil([&] { return tables() == QStringList{"5"} && ownPayments() == both; }));
+  // An order the acting hub took, collected there: so it is here, though no board of the records lists it.
+  ASSERT_TRUE(acting->submitLocal(payload(2.5, "o-1"), "o-1"));
+  acting->setStatus("o-1", "delivered");
+  ASSERT_TRUE(waitUntil([&] { return statusHere("o-1") == "delivered"; }));
 
   // Kept through a restart of the role app.
   restart(Json::array());
   ASSERT_TRUE(hubUp());
   EXPECT_EQ(tables(), QStringList{"5"});
   EXPECT_EQ(ownPayments(), both);
+  ASSERT_TRUE(waitUntil([&] { return statusHere("o-1") == "delivered"; }));
 
   // The takeover: a screen that joins this hub is seated as the acting hub had it, and its day book has both
   // payments, once each.
@@ -484,6 +536,7 @@ TEST_F(FeedHosting, AStandbyKeepsTheActingHubsTablesAndPaymentsAndHasThemAfterTh
   till.link->send(Json{{"type", "takingsGet"}});
   ASSERT_TRUE(waitUntil([&] { return !till.of("takings").empty(); }));
   EXPECT_EQ(payments(till.of("takings").back()["takings"]), both);
+  EXPECT_EQ(statusHere("o-1"), "delivered");
 }
 
 // A standby till rings through the acting hub, so that one hub numbers the shop's orders; when the acting hub does

@@ -318,4 +318,51 @@ TEST_F(HubDayTest, AnOldCopyOfASittingClosedTodayIsNotSeatedAgain) {
   EXPECT_FALSE(seats("t-5"));
 }
 
+// The orders the acting hub this one stood by for listed are this day's as they stood there, and a table paid here
+// after the takeover pays off those of its orders too (the records may list them no more once they are done).
+TEST_F(HubDayTest, TheActingHubsOrdersAreHeldAsItListedThemAndPaidHereWithTheirTable) {
+  const auto order = [](const char* cid, const char* status) {
+    return Json{{"clientOrderId", cid}, {"orderType", "table"}, {"tableNumber", "3"}, {"totalAmount", 18.5},
+                {"status", status}, {"paymentStatus", "unpaid"}};
+  };
+  day->followOrders(Json::array({order("a-1", "ready"), order("a-2", "ready"), 7}));
+  day->followOrders(Json::array({order("a-1", "delivered")}));
+  const auto held = [&](const char* cid) {
+    const Json answer = day->dayOrdersAnswer(std::nullopt);
+    for (const Json& o : answer["orders"])
+      if (o.value("clientOrderId", "") == cid) return o;
+    return Json();
+  };
+  EXPECT_EQ(held("a-1").value("status", ""), "delivered");
+  EXPECT_EQ(held("a-2").value("status", ""), "ready");
+
+  bool known = false;
+  const auto sitting = [](const char* status) {
+    return Json{{"clientSessionId", "t-3"}, {"tableNumber", "3"}, {"status", status}, {"method", "cash"},
+                {"paidAmount", 37.0}, {"rounds", Json::array({{{"clientOrderId", "a-1"}}, {{"clientOrderId", "a-2"}}})}};
+  };
+  day->handle(QStringLiteral("tab"), Json{{"tab", sitting("open")}}, "Front till", known);
+  day->handle(QStringLiteral("tab"), Json{{"tab", sitting("closed")}}, "Front till", known);
+  EXPECT_EQ(held("a-1").value("paymentStatus", ""), "paid");
+  EXPECT_EQ(held("a-2").value("paymentStatus", ""), "paid");
+  // A later list from a board that has not heard of the payment yet does not take it back.
+  day->publishOrders({std::make_shared<Json>(order("a-2", "delivered"))});
+  EXPECT_EQ(held("a-2").value("paymentStatus", ""), "paid");
+  EXPECT_EQ(held("a-2").value("status", ""), "delivered");
+
+  // A table seated at the acting hub and paid here with no close of its own: the payment names its order, and pays
+  // it off once it covers it (half of it does not).
+  day->followOrders(Json::array({order("a-3", "ready")}));
+  const auto pay = [&](const char* id, double amount) {
+    day->handle(QStringLiteral("taken"),
+                Json{{"payment", {{"id", id}, {"amount", amount}, {"method", "cash"}, {"table", "3"},
+                                  {"orders", Json::array({"a-3"})}}}},
+                "Front till", known);
+  };
+  pay("sale-a3-1", 9.25);
+  EXPECT_EQ(held("a-3").value("paymentStatus", ""), "unpaid");
+  pay("sale-a3-2", 9.25);
+  EXPECT_EQ(held("a-3").value("paymentStatus", ""), "paid");
+}
+
 }  // namespace
