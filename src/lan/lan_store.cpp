@@ -113,6 +113,10 @@ namespace {
 
 // The write-ahead log's length, in pages, at which it is copied back into the file.
 constexpr int kCheckpointPages = 1000;
+// The log's length written out at opening: room past the checkpoint's length for the commits made while it is copied.
+constexpr int kLogPages = kCheckpointPages + 500;
+// The length past which a commit waits for a copy under way rather than write further (room left for one more turn).
+constexpr int kMostPages = kLogPages - 100;
 
 }  // namespace
 
@@ -124,7 +128,8 @@ constexpr int kCheckpointPages = 1000;
 // and readers, never blocks them and is safe to be killed in. The log starts over from its head only once all of
 // it has been copied: what the commits wrote while a pass ran is copied by another pass (a few pages, in the pause
 // after a turn), and when commits have kept coming through three passes, by the hub's own connection at the next
-// commit (see `onLogWritten`), a few pages and not the whole log.
+// commit (see `onLogWritten`), a few pages and not the whole log. Only when a pass falls so far behind that the log
+// nears the length written out at opening does a commit wait for it.
 class LanStore::Checkpointer {
  public:
   explicit Checkpointer(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
@@ -134,6 +139,7 @@ class LanStore::Checkpointer {
       stop_ = true;
     }
     wake_.notify_one();
+    done_.notify_all();
     thread_.join();
   }
   Checkpointer(const Checkpointer&) = delete;
@@ -151,6 +157,11 @@ class LanStore::Checkpointer {
   bool busy() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return due_ || running_;
+  }
+  // Until the pass asked for or under way is done.
+  void waitDone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return stop_ || (!due_ && !running_); });
   }
 
  private:
@@ -175,12 +186,14 @@ class LanStore::Checkpointer {
       }
       lock.lock();
       running_ = false;
+      if (!due_) done_.notify_all();
     }
   }
 
   const std::string path_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable done_;
   bool due_ = false;
   bool running_ = false;
   bool stop_ = false;
@@ -203,7 +216,16 @@ int LanStore::onLogWritten(void* self, sqlite3* db, const char* name, int pages)
     return SQLITE_OK;
   }
   Checkpointer& checkpointer = *store->checkpointer_;
-  if (checkpointer.busy()) return SQLITE_OK;
+  if (checkpointer.busy()) {
+    if (pages < kMostPages) return SQLITE_OK;
+    // The copy has fallen this far behind the commits (the machine is loaded): this commit waits for it and copies
+    // what the commits wrote meanwhile itself, as SQLite's own checkpoint would, so that the log never outgrows the
+    // length written out at opening.
+    checkpointer.waitDone();
+    store->wakes_ = 0;
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
   // Commits came in while each pass ran, so the log could not start over: what is left of it is what they wrote,
   // which this connection copies now (a few pages, not the whole log), so that the log never grows without end.
   constexpr int kPasses = 3;
@@ -225,8 +247,7 @@ int LanStore::onLogWritten(void* self, sqlite3* db, const char* name, int pages)
 // log reads only as far as its last valid frame, and zeros past it are nothing to a reader or to recovery, just like
 // the old frames left behind each time the log starts over. A failure here only costs speed.
 void LanStore::writeOutWal() {
-  // The log is copied back at its checkpoint's length; more leaves room for the commits made while it is copied.
-  constexpr sqlite3_int64 kFrames = kCheckpointPages + 500;
+  constexpr sqlite3_int64 kFrames = kLogPages;
   try {
     const sqlite3_int64 page = db_.execAndGet("PRAGMA page_size").getInt64();
     const sqlite3_int64 length = 32 + kFrames * (24 + page);
