@@ -25,6 +25,29 @@ bool emptyList(const Json& obj, const char* key) {
   return !v || !v->is_array() || v->empty();
 }
 
+// The orders a payment names, each once and sorted, so that two payments of the same orders name the same list.
+QStringList orderSet(const Json& payment) {
+  QStringList ids;
+  for (const Json& o : payment["orders"]) ids << jr::textOf(o);
+  ids.removeDuplicates();
+  ids.sort();
+  return ids;
+}
+
+// What the payments among `takings` made at a table (`atTable`) or at the counter that name exactly the orders
+// `ids` came to, less what was refunded of them.
+double paidFor(const std::vector<Json>& takings, bool atTable, const QStringList& ids) {
+  double paid = 0;
+  for (const Json& t : takings) {
+    if (trimmedText(t, {"table"}).isEmpty() == atTable || emptyList(t, "orders") || orderSet(t) != ids) continue;
+    double refunded = 0;
+    if (const Json* r = jr::field(t, "refunds"); r && r->is_array())
+      for (const Json& back : *r) refunded += jr::numberOr(back, {"amount"}, 0);
+    paid += jr::numberOr(t, {"amount"}, 0) - refunded;
+  }
+  return paid;
+}
+
 }  // namespace
 
 // ---- tabs
@@ -345,13 +368,6 @@ void HubDay::taken(const Json& payment) {
     // (the sitting was seated there before a takeover, and no close of it may come here with their rounds) are paid
     // once the table's payments for them cover them; this hub's own are paid as their tab closes.
     if (!trimmedText(entry, {"table"}).isEmpty() && !emptyList(entry, "orders")) {
-      const auto orderSet = [](const Json& t) {
-        QStringList ids;
-        for (const Json& o : t["orders"]) ids << jr::textOf(o);
-        ids.removeDuplicates();
-        ids.sort();
-        return ids;
-      };
       const QStringList ids = orderSet(entry);
       double total = 0;
       bool listed = true;
@@ -366,15 +382,7 @@ void HubDay::taken(const Json& payment) {
       }
       if (listed && std::isfinite(total) && total > 0) {
         const std::int64_t start = callouts_->tradingDayStart();
-        double paid = 0;
-        for (const Json& t : store_.takings(start, start + kDayMs)) {
-          if (trimmedText(t, {"table"}).isEmpty() || emptyList(t, "orders") || orderSet(t) != ids) continue;
-          double refunded = 0;
-          if (const Json* r = jr::field(t, "refunds"); r && r->is_array())
-            for (const Json& back : *r) refunded += jr::numberOr(back, {"amount"}, 0);
-          paid += jr::numberOr(t, {"amount"}, 0) - refunded;
-        }
-        if (paid >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
+        if (paidFor(store_.takings(start, start + kDayMs), true, ids) >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
       }
     }
   } catch (const std::exception& e) {
@@ -387,14 +395,7 @@ void HubDay::taken(const Json& payment) {
 void HubDay::markCovered(const Json& payment) {
   // A table's orders are paid when its tab closes; a payment at the counter names the orders it pays.
   if (!trimmedText(payment, {"table"}).isEmpty() || emptyList(payment, "orders")) return;
-  const auto keyOf = [](const Json& t) {
-    QStringList ids;
-    for (const Json& o : t["orders"]) ids << jr::textOf(o);
-    ids.removeDuplicates();
-    ids.sort();
-    return ids;
-  };
-  const QStringList ids = keyOf(payment);
+  const QStringList ids = orderSet(payment);
   double total = 0;
   bool priced = true;
   for (const QString& cid : ids) {
@@ -405,16 +406,8 @@ void HubDay::markCovered(const Json& payment) {
     else total += amount->get<double>();
   }
   if (!priced || !std::isfinite(total) || total <= 0) return;
-  double paid = 0;
   const std::int64_t start = callouts_->tradingDayStart();
-  for (const Json& t : store_.takings(start, start + kDayMs)) {
-    if (!trimmedText(t, {"table"}).isEmpty() || emptyList(t, "orders") || keyOf(t) != ids) continue;
-    double refunded = 0;
-    if (const Json* r = jr::field(t, "refunds"); r && r->is_array())
-      for (const Json& back : *r) refunded += jr::numberOr(back, {"amount"}, 0);
-    paid += jr::numberOr(t, {"amount"}, 0) - refunded;
-  }
-  if (paid >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
+  if (paidFor(store_.takings(start, start + kDayMs), false, ids) >= total - 0.005) markPaid(QSet<QString>(ids.begin(), ids.end()));
 }
 
 void HubDay::takingRefunded(const Json& m) {
