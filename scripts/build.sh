@@ -29,4 +29,10 @@ command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cca
 cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${options[@]}"
 [[ "$build" == yes ]] || exit 0
 # JOBS limits the parallel compilers (a shared machine); all cores by default.
-cmake --build "$folder" --parallel "${JOBS:-$(nproc)}"
+jobs="${JOBS:-$(nproc)}"
+# A compiler the machine stopped (short of memory, say) stops the build without a word of its own: what is left is
+# built once more with half the compilers, and a real error stops that build just the same.
+if ! cmake --build "$folder" --parallel "$jobs"; then
+  echo "build.sh: the build stopped; building what is left again, $(( (jobs + 1) / 2 )) at a time" >&2
+  cmake --build "$folder" --parallel "$(( (jobs + 1) / 2 ))"
+fi

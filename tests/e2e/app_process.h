@@ -145,9 +145,16 @@ class App {
     return click("padDone") && gone("padDone");
   }
   // On the register: an item of a category rung, and one option chosen for it on its line's picker.
+  // A step that fails is named in `failedStep`.
   bool ring(const QString& category, const QString& item, const QString& option) {
-    return tap(category) && tap(item) && tap(item, "ticketPanel.lines") && shows("optionPicker") &&
-           tap(option, "optionPicker") && click("picker.done") && gone("optionPicker");
+    const auto step = [&](bool ok, const QString& what) {
+      if (!ok) failedStep = QStringLiteral("ringing %1: %2").arg(item, what);
+      return ok;
+    };
+    return step(tap(category), "the category " + category) && step(tap(item), "the item's tile") &&
+           step(tap(item, "ticketPanel.lines"), "the ticket's line") && step(shows("optionPicker"), "the line's picker") &&
+           step(tap(option, "optionPicker"), "the option " + option) && step(click("picker.done"), "the picker's done") &&
+           step(gone("optionPicker"), "the picker closing");
   }
   // Whether a text is shown somewhere (a notice), within 20 s.
   bool showsText(const QString& text) {

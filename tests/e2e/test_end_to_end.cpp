@@ -308,9 +308,9 @@ TEST_F(EndToEnd, ANewShopIsSetUpAndSellsAndKeepsItsSaleAcrossAKill) {
   EXPECT_EQ(app.get("cash.expected", "text").toString(), "£20.00");
   app.picture("10a-cash-open");
   ASSERT_TRUE(app.click("railTouch_Sales"));
-  ASSERT_TRUE(app.ring("Hot drinks", "Latte", "Oat milk"));
+  ASSERT_TRUE(app.ring("Hot drinks", "Latte", "Oat milk")) << app.failedStep.toStdString();
   ASSERT_TRUE(app.click("register.backToCategories"));
-  ASSERT_TRUE(app.ring("Food", "Toast", "Jam"));
+  ASSERT_TRUE(app.ring("Food", "Toast", "Jam")) << app.failedStep.toStdString();
   app.picture("11-ticket");
   ASSERT_TRUE(app.click("ticketPanel.main"));
   ASSERT_TRUE(app.shows("checkoutScreen"));
