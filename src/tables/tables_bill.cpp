@@ -1,7 +1,8 @@
 // A table's bill: the records' tab and orders with the rounds only this till knows, the amount due with the
 // service charge, what it learnt written back into the local document, and what the till knows when the records
-// cannot answer. Beside it, the terms the bill screen hands to the checkout, the table discount, taking lines off a
-// sent round, the tab's ledger and the due a floor tile shows.
+// cannot answer (for a tab only the records list, the day's orders of its sitting). Beside it, the terms the bill
+// screen hands to the checkout, the table discount, taking lines off a sent round, the tab's ledger and the due a
+// floor tile shows.
 
 #include "tables/tables_bill.h"
 
@@ -74,6 +75,22 @@ BillLine lineOfRoundItem(const Json& item) {
   l.seat = jr::clampToInt(double(jr::integerOr(item, {"seat"}, 0)));
   l.eatIn = jr::boolean(item, {"eatIn"}).value_or(true);
   return l;
+}
+
+// What the rounds come to with the service charge at `rate`: charged on the eaten-in lines only, unless a rate that
+// is not a whole half percent meets lines taken away, when it is charged on everything.
+double totalWithService(const QList<RoundView>& rounds, double rate) {
+  double food = 0;
+  double eatIn = 0;
+  for (const RoundView& r : rounds) {
+    food += r.total();
+    for (const BillLine& l : r.lines)
+      if (l.eatIn) eatIn += l.subtotal;
+  }
+  const double plain = std::max(food - eatIn, 0.0);
+  if (rate <= 0) return food;
+  if (plain > 0.001 && !tabs::wholeHalfPercent(rate)) return tabs::roundToPence(food * (1 + rate));
+  return tabs::roundToPence(eatIn * (1 + rate) + plain);
 }
 
 }  // namespace
@@ -309,24 +326,12 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
     }
 
     const double paid = hub ? tab.paidAmount : std::max(tab.paidAmount, doc ? jr::numberOr(*doc, {"paidAmount"}, 0) : 0.0);
-    double food = 0;
-    double eatIn = 0;
-    for (const RoundView& r : rounds) {
-      food += r.total();
-      for (const BillLine& l : r.lines)
-        if (l.eatIn) eatIn += l.subtotal;
-    }
-    const double plain = std::max(food - eatIn, 0.0);
     const bool serviceOff = splitTermsOf(tab).serviceOff || serviceStillOn(tab) == std::optional<bool>(false);
     double rate = floor_.serviceRule().rate(serviceOff);
     std::optional<double> share = jr::number(*session, {"serviceShare"});
     if (!share && doc) share = jr::number(*doc, {"serviceShare"});
     if (share && *share > 0 && *share < 1) rate = *share;
-    double total = food;
-    if (rate > 0) {
-      if (plain > 0.001 && !tabs::wholeHalfPercent(rate)) total = tabs::roundToPence(food * (1 + rate));
-      else total = tabs::roundToPence(eatIn * (1 + rate) + plain);
-    }
+    const double total = totalWithService(rounds, rate);
     const double due = std::max(tabs::roundToPence(total - paid), 0.0);
     TableTab result;
     result.currency = tab.currency;
@@ -356,6 +361,8 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
   doc = local ? std::optional<Json>(*local) : book_.findLan(key);
   TableBill fallback;
   if (!doc) {
+    if (!hub)
+      if (std::optional<TableBill> listed = billOfListedTab(key)) co_return std::move(*listed);
     QList<Order> orders;
     for (const Order& o : ready_.activeOrders() + outbox_.pendingLocalOrders())
       if ((o.tableNumber == key && !ready_.ofClosedTab(o)) || o.clientOrderId == key || o.id == key) orders.push_back(o);
@@ -388,6 +395,57 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
       if (r.is_object()) fallback.rounds.push_back(roundViewFromDoc(r));
   fallback.tab = local ? floor_.view(*local) : floor_.lanView(*doc);
   co_return fallback;
+}
+
+// A tab the till knows only from the records' open tabs (it never heard the room the tab was opened in): its
+// rounds are the day's orders that name its sitting and those of its table that name no sitting, under the
+// records' tab. The orders the records list have landed; only the till's own not listed yet wait to be sent.
+std::optional<TableBill> TableBills::billOfListedTab(const QString& key) {
+  const QList<TableTab>& listed = book_.cloudTabs();
+  const auto at = std::find_if(listed.begin(), listed.end(), [&](const TableTab& t) {
+    return !key.isEmpty() && (t.id == key || t.clientSessionId == std::optional<QString>(key));
+  });
+  if (at == listed.end()) return std::nullopt;
+  const TableTab tab = *at;
+  QStringList sittings{tab.id};
+  if (tab.clientSessionId && !tab.clientSessionId->isEmpty()) sittings.push_back(*tab.clientSessionId);
+  const QString table = tabs::tableKey(tab.tableNumber);
+  auto belongs = [&](const Order& o) {
+    if (!o.isUnpaid() || ready_.ofClosedTab(o)) return false;
+    if (o.details->sessionId && !o.details->sessionId->isEmpty()) return sittings.contains(*o.details->sessionId);
+    return !table.isEmpty() && o.tableNumber && tabs::tableKey(*o.tableNumber) == table;
+  };
+  QList<RoundView> rounds;
+  QSet<QString> taken;
+  auto take = [&](const Order& o, bool landed) {
+    const QString cid = o.clientOrderId && !o.clientOrderId->isEmpty() ? *o.clientOrderId : o.id;
+    if (!belongs(o) || (!cid.isEmpty() && taken.contains(cid))) return;
+    if (!cid.isEmpty()) taken.insert(cid);
+    rounds.push_back(roundOfOrder(o, landed));
+  };
+  for (const Order& o : ready_.activeOrders()) take(o, true);
+  for (const Order& o : outbox_.pendingLocalOrders()) take(o, false);
+  const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0);
+  std::stable_sort(rounds.begin(), rounds.end(),
+                   [&](const RoundView& a, const RoundView& b) { return a.at.value_or(epoch) < b.at.value_or(epoch); });
+
+  TableBill bill;
+  bill.rounds = rounds;
+  bill.tab.currency = tab.currency;
+  bill.tab.id = tab.id;
+  bill.tab.status = tab.status;
+  bill.tab.tableNumber = tab.tableNumber;
+  bill.tab.openedAt = tab.openedAt;
+  bill.tab.payments = tab.payments;
+  bill.tab.paidAmount = tab.paidAmount;
+  if (rounds.isEmpty()) {
+    bill.tab.total = tab.total;
+    return bill;
+  }
+  const bool serviceOff = splitTermsOf(tab).serviceOff || serviceStillOn(tab) == std::optional<bool>(false);
+  const double total = totalWithService(rounds, floor_.serviceRule().rate(serviceOff));
+  bill.tab.total = std::max(tabs::roundToPence(total - tab.paidAmount), 0.0);
+  return bill;
 }
 
 // --- requests ------------------------------------------------------------------------------------------------------------

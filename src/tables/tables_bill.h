@@ -3,10 +3,10 @@
 //
 // `bill` asks the records for the tab and its orders, adds the rounds only this till knows (its own orders not
 // listed yet, the local document's rounds), works out what is due with the service charge, and writes what it
-// learnt back into the local document; when the records cannot answer, the bill is what the till knows (with the
-// hub as the floor's source and nothing known, it throws `HubBillMissing`). The terms (`splitTermsOf`,
-// `paidPlatesOf`, `tableDiscountOf`) come from the room's document of the tab; `serviceStillOn` and
-// `serviceWaivedOf` from its local or room document. `setTableDiscount` and `removeLines` change what the records
+// learnt back into the local document; when the records cannot answer, the bill is what the till knows (a tab only
+// the records' open tabs name takes the day's orders of its sitting; with the hub as the floor's source and nothing
+// known, it throws `HubBillMissing`). The terms (`splitTermsOf`, `paidPlatesOf`, `tableDiscountOf`) come from the
+// room's document of the tab; `serviceStillOn` and `serviceWaivedOf` from its local or room document. `setTableDiscount` and `removeLines` change what the records
 // hold; `tableLedger` reads the tab's payments. Every request throws `TablesError` with the records' message when
 // it is refused, and the transport's error when nothing answered.
 
@@ -61,6 +61,8 @@ class TableBills : public TablesPart {
  private:
   RoundView roundViewFromDoc(const Json& round) const;
   RoundView roundOfOrder(const Order& order, bool synced) const;
+  // The bill of a tab only the records list, found by its id or client session id; none when they list no such tab.
+  std::optional<TableBill> billOfListedTab(const QString& key);
   // The tab's local document, else its room document.
   std::optional<Json> tableDocOf(const TableTab& tab) const;
   std::optional<Json> roomDocOfTab(const TableTab& tab) const;

@@ -1,9 +1,11 @@
 // The table bill's flows on a real table store over a fake cloud on 127.0.0.1 (and a real hub where plates are
 // split out): taking lines off a round the records read back with its kitchen status (a manager is asked once the
 // kitchen has started), plates split out to a table of their own and coming back unpaid, and the split banners
-// returning or rejoining them.
+// returning or rejoining them; the bill of a tab the till knows only from the records' open tabs.
 
 #include "floor_flow.h"
+
+#include "core/domain/format.h"
 
 #include <gtest/gtest.h>
 
@@ -323,3 +325,95 @@ TEST_F(BillFlow, ARoundTheRecordsChangedIsTheOnlyOneRedrawn) {
   EXPECT_TRUE(news.changed.isEmpty());
   EXPECT_EQ(news.resets + news.removes, 0);
 }
+
+// --- a tab only the records list ------------------------------------------------------------------------------------
+
+namespace {
+
+const QString kListedTab = QStringLiteral("3c3c3c3c3c3c3c3c3c3c3c3c");
+
+// An order of the day as the records list it: of `table` (none when empty), naming the sitting `sitting` (none when
+// empty).
+struct ListedOrder {
+  QString id;
+  QString table;
+  QString sitting;
+  double total;
+};
+
+// Table 3 is open at the records under `kListedTab`; this till never heard the room it was opened in, and the records
+// cannot read its bill back. The day's orders are `orders`; `rounds` are the client order ids the bill shows.
+struct ListedCase {
+  const char* name;
+  QList<ListedOrder> orders;
+  QStringList rounds;
+  const char* due;
+};
+
+class ListedTabBill : public FloorFlow, public ::testing::WithParamInterface<ListedCase> {};
+
+}  // namespace
+
+TEST_P(ListedTabBill, ShowsTheOrdersOfItsSittingUnderItsNumberAndCanBePaid) {
+  const ListedCase& c = GetParam();
+  startTill();
+  cloudTakesTableWrites([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    if (r.method == "GET" && r.path == "/api/device/tables/" + kListedTab) return ScriptedResponse::make(503);
+    return std::nullopt;
+  });
+  QList<Order> day;
+  for (const ListedOrder& o : c.orders) {
+    Json order = dayOrder(o.id, "received", "", o.table, o.total);
+    order["orderType"] = "table";
+    if (!o.sitting.isEmpty()) order["sessionId"] = jr::ss(o.sitting);
+    day << Order::fromJson(order);
+  }
+  ring(day);
+  cloud.respond("GET", "/api/device/tables",
+                ScriptedResponse::json(Json::array({Json{{"_id", jr::ss(kListedTab)}, {"tableNumber", "3"}, {"totalAmount", 18}}})));
+  await(tables->refresh());
+  ASSERT_TRUE(tabAt("3").has_value()) << "the floor shows the records' tab";
+  ASSERT_EQ(tabAt("3")->id, kListedTab);
+  ASSERT_TRUE(tables->localTabs().empty()) << "the till holds no document of it";
+
+  auto state = bill(kListedTab);
+  ASSERT_TRUE(state->loaded());
+  EXPECT_EQ(state->title(), "Table 3");
+  QStringList shown;
+  for (const RoundView& r : state->roundViews()) {
+    shown << r.clientOrderId;
+    EXPECT_TRUE(r.synced) << r.clientOrderId.toStdString() << ": the records list it, it has landed";
+  }
+  shown.sort();
+  EXPECT_EQ(shown, c.rounds);
+  EXPECT_EQ(state->action().value("text").toString(), "PAY");
+  ASSERT_FALSE(state->totals().isEmpty());
+  EXPECT_EQ(state->totals().last().toMap().value("value").toString(), QString::fromUtf8(c.due));
+
+  // Paying opens the checkout for table 3 with what is due.
+  await(state->closeNow(std::nullopt, 0, 0));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  ASSERT_EQ(pages.checkouts.size(), 1);
+  EXPECT_EQ(pages.checkouts[0].tableNumber, std::optional<QString>("3"));
+  double lines = 0;
+  for (const checkout::BillLine& l : pages.checkouts[0].lines) lines += l.subtotal;
+  EXPECT_EQ(format::money(lines, "GBP"), QString::fromUtf8(c.due));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floor, ListedTabBill,
+    ::testing::Values(
+        ListedCase{"ItsSittingsOrder", {{"o1", "3", kListedTab, 18}}, {"pos-o1"}, "£18.00"},
+        ListedCase{"AnotherSittingOfItsTableStaysOut",
+                   {{"o1", "3", kListedTab, 18}, {"o2", "3", "5d5d5d5d5d5d5d5d5d5d5d5d", 7}},
+                   {"pos-o1"},
+                   "£18.00"},
+        ListedCase{"ItsTableNamingNoSittingComesIn",
+                   {{"o1", "3", kListedTab, 18}, {"o3", "3", "", 5}},
+                   {"pos-o1", "pos-o3"},
+                   "£23.00"},
+        ListedCase{"ItsSittingUnderAnotherNumberComesInAnotherTableStaysOut",
+                   {{"o1", "3", kListedTab, 18}, {"o4", "", kListedTab, 4}, {"o5", "4", "", 9}},
+                   {"pos-o1", "pos-o4"},
+                   "£22.00"}),
+    [](const ::testing::TestParamInfo<ListedCase>& i) { return std::string(i.param.name); });
