@@ -29,6 +29,7 @@
 #include "support/fake_http_server.h"
 #include "support/fake_tcp_printer.h"
 #include "support/held_port.h"
+#include "tools/shop_cloud/shop_cloud.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -305,8 +306,8 @@ class ShopCloud : public Cloud {
 };
 
 // The shop cloud stand-in (tools/shop_cloud) as its own process on 127.0.0.1, with a folder of its own and the
-// shop's printers, the grill's and the bar's. The test reads what it holds through the device API, as a device it
-// paired itself (the signage screen's code, which no device of the day uses).
+// shop's printers, the grill's and the bar's. The test reads the orders it holds from its store, and the rest through
+// the device API, as a device it paired itself (the signage screen's code, which no device of the day uses).
 class StandIn : public Cloud {
  public:
   explicit StandIn(const std::map<QString, quint16>& ports) {
@@ -348,11 +349,14 @@ class StandIn : public Cloud {
   }
   std::map<QString, StoredOrder> orders() override {
     std::map<QString, StoredOrder> out;
-    // The latest 300 of every status, and every live order of the day (a long day holds more than 300).
-    Json list = call("GET", "/api/device/orders?view=all&limit=300");
-    const Json live = call("GET", "/api/device/orders");
-    if (!list.is_array()) list = Json::array();
-    if (live.is_array()) list.insert(list.end(), live.begin(), live.end());
+    // Every order its store holds, read from its folder: the device API lists the newest 300 and the live orders
+    // only, and a long day's closed tables from before those 300 are in neither.
+    std::vector<Json> list;
+    try {
+      list = shopcloud::ShopCloud::ordersIn(folder_->path());
+    } catch (const std::exception& e) {
+      std::printf("the stand-in's store could not be read: %s\n", e.what());
+    }
     for (const Json& row : list) {
       StoredOrder o;
       o.cloudId = jr::textOr(row, {"_id"});
@@ -369,7 +373,7 @@ class StandIn : public Cloud {
         if (statusRank(status) < rank) o.movedBack = true;
         rank = std::max(rank, statusRank(status));
       }
-      out.emplace(o.clientId.isEmpty() ? o.cloudId : o.clientId, std::move(o));  // the whole document first
+      out.emplace(o.clientId.isEmpty() ? o.cloudId : o.clientId, std::move(o));
     }
     return out;
   }

@@ -23,6 +23,8 @@
 #include <QTextStream>
 #include <QUrl>
 #include <QUrlQuery>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <cmath>
 
 namespace tavrin::shopcloud {
@@ -137,6 +139,21 @@ QString ShopCloud::codeOf(const QString& role) const {
 }
 
 ShopDb& ShopCloud::db() { return shop_->db(); }
+
+std::vector<Json> ShopCloud::ordersIn(const QString& folder) {
+  const QString file =
+      QDir(QDir(folder).filePath(QStringLiteral("shop"))).filePath(QString::fromLatin1(ShopDb::kFileName));
+  // Read only, beside the stand-in's own connection: a write under way makes this wait for it, not fail.
+  SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY, 5000);
+  SQLite::Statement st(db, "SELECT json FROM docs WHERE coll = 'orders' ORDER BY rowid");
+  std::vector<Json> out;
+  while (st.executeStep()) {
+    const std::string text = st.getColumn(0).getString();
+    Json order = Json::parse(text, nullptr, false);
+    if (order.is_object()) out.push_back(std::move(order));
+  }
+  return out;
+}
 
 void ShopCloud::say(const QString& line) const {
   if (options_.say) {

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 namespace tavrin {
@@ -110,6 +111,10 @@ class ShopCloud : public QObject {
   // The pairing code of a role ("till", "kitchen", ...), "" for none.
   QString codeOf(const QString& role) const;
   ShopDb& db();
+  // Every order the store in `folder` holds, in the order they were first written, read by another process while
+  // the stand-in runs: the device API lists only the newest 300 and the orders still live, so a long day's closed
+  // tables are in neither. Throws when the store cannot be read.
+  static std::vector<Json> ordersIn(const QString& folder);
 
   int connections() const { return int(held_.size()); }
   int openEventStreams() const;

@@ -13,6 +13,7 @@
 #include "support/test_env.h"
 #include "ui/staff_pin.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -410,6 +412,50 @@ TEST_F(ShopCloudTest, AnOrderPostedIsListedAndItsStatusChangeReachesAnotherDevic
   EXPECT_TRUE(text.startsWith("HTTP/1.1 200"));
   EXPECT_FALSE(text.contains("\"order.created\""));
   EXPECT_EQ(text.count("\"delivered\""), 1);
+}
+
+// A long day's orders as a test reads them back from the stand-in's folder while it runs: every one, oldest first,
+// also the closed tables' that the device API no longer lists once 300 newer orders stand before them.
+TEST_F(ShopCloudTest, EveryOrderOfALongDayIsReadFromTheFolderAlsoWhereTheDeviceApiListsItNoMore) {
+  const QByteArray till = pair("till");
+  const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+  const auto stored = [&](const std::string& id, const char* type, const char* status, const char* paid) {
+    Json o = order(id);
+    o["_id"] = id;
+    o["orderType"] = type;
+    o["status"] = status;
+    o["paymentStatus"] = paid;
+    o["createdAt"] = now;
+    o["updatedAt"] = now;
+    return o;
+  };
+  constexpr int kNewer = 300;
+  cloud->db().tx([&] {
+    cloud->db().put(QStringLiteral("orders"), stored("table-0000", "table", "delivered", "paid"));
+    for (int i = 1; i <= kNewer; ++i) {
+      const std::string id = QStringLiteral("till-%1").arg(i, 4, 10, QLatin1Char('0')).toStdString();
+      cloud->db().put(QStringLiteral("orders"), stored(id, "collection", "ready", "paid"));
+    }
+  });
+  // The device API: the newest 300 of every status, and the live orders; the closed table is in neither.
+  std::set<std::string> listed;
+  for (const QString& path :
+       {QStringLiteral("/api/device/orders?view=all&limit=300"), QStringLiteral("/api/device/orders")}) {
+    const Reply r = call("GET", path, till);
+    ASSERT_EQ(r.status, 200) << path.toStdString();
+    for (const Json& o : r.json) listed.insert(o.value("clientOrderId", std::string()));
+  }
+  EXPECT_EQ(listed.size(), std::size_t(kNewer));
+  EXPECT_FALSE(listed.count("table-0000"));
+
+  const std::vector<Json> all = shopcloud::ShopCloud::ordersIn(folder.path());
+  ASSERT_EQ(all.size(), std::size_t(kNewer + 1));
+  EXPECT_EQ(all.front()["clientOrderId"], "table-0000");
+  EXPECT_EQ(all.front()["status"], "delivered");
+  EXPECT_EQ(all.back()["clientOrderId"], "till-0300");
+  // A folder without a store is said, not taken for a shop without orders.
+  QTemporaryDir empty;
+  EXPECT_ANY_THROW(shopcloud::ShopCloud::ordersIn(empty.path()));
 }
 
 TEST_F(ShopCloudTest, TheCardMachinesApproveASaleOnceDeclineThirteenPenceAndBelongToTheirDevice) {
