@@ -231,7 +231,37 @@ void HubDay::followOrders(const Json& list) {
   std::vector<std::shared_ptr<Json>> orders;
   for (const Json& o : list)
     if (o.is_object()) orders.push_back(std::make_shared<Json>(o));
-  if (!orders.empty()) publishOrders(orders);
+  if (orders.empty()) return;
+  try {
+    followNumbers(orders);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not keep the acting hub's numbers: ") + QString::fromUtf8(e.what()));
+  }
+  publishOrders(orders);
+}
+
+void HubDay::followNumbers(const std::vector<std::shared_ptr<Json>>& list) {
+  // The newest order of the day, here or there, holds the number the next one comes after: the acting hub's newest
+  // moves the counter only when it is newer than this hub's own and than the one followed last, so that a list
+  // that holds the numbers of a day gone round past 999 never takes the counter back to one of its old numbers.
+  const std::int64_t dayStart = callouts_->tradingDayStart();
+  std::int64_t floorMs = std::max(numbersHeardToMs_, dayStart - 1);
+  if (!taken_.empty())
+    if (const auto own = jr::time(taken_.back(), {"createdAt"})) floorMs = std::max<std::int64_t>(floorMs, own->toMSecsSinceEpoch());
+  int newest = 0;
+  std::int64_t newestMs = floorMs;
+  for (const auto& order : list) {
+    bool whole = false;
+    const int callout = jr::textOr(*order, {"callout"}).toInt(&whole);
+    if (!whole || callout < LanCallout::kFirst || callout > LanCallout::kLast) continue;
+    const auto created = jr::time(*order, {"createdAt"});
+    if (!created || created->toMSecsSinceEpoch() <= newestMs) continue;
+    newest = callout;
+    newestMs = created->toMSecsSinceEpoch();
+  }
+  if (newest == 0) return;
+  callouts_->follow(newest);
+  numbersHeardToMs_ = newestMs;
 }
 
 void HubDay::followTakings(const Json& list) {
