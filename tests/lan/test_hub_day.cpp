@@ -384,8 +384,9 @@ Json listed(const char* cid, const char* callout, std::int64_t nowMs, int minute
 // A standby learns the numbers the acting hub gave today from its order lists too, not only from the word of each
 // order as it is taken (a standby that joins late, or whose link was down, hears only the list): the first order it
 // numbers after a takeover comes after the acting hub's last, in the order the acting hub gave them, so that a day
-// that went round past 999 goes on from its newest number. An order of an earlier trading day, a standby-range or
-// an unreadable number, and the orders of a later list that were heard already move nothing; the counter followed is kept.
+// that went round past 999 goes on from its newest number. Orders taken there in one moment are each counted. An
+// order of an earlier trading day, a standby-range or an unreadable number move nothing; the counter followed is
+// kept.
 TEST_F(HubDayTest, TheActingHubsListsMoveTheNumberingPastTheNumbersItGaveToday) {
   const std::int64_t now = clock.nowMs();
   struct Case {
@@ -400,6 +401,10 @@ TEST_F(HubDayTest, TheActingHubsListsMoveTheNumberingPastTheNumbersItGaveToday) 
       {"a later list", {Json::array({listed("a-1", "100", now, 9)}),
                         Json::array({listed("a-1", "100", now, 9), listed("a-2", "101", now, 4)})},
        "102"},
+      {"taken in one turn there", {Json::array({listed("a-1", "100", now, 5), listed("a-2", "101", now, 5)}),
+                                   Json::array({listed("a-1", "100", now, 5), listed("a-2", "101", now, 5),
+                                                listed("a-3", "102", now, 5)})},
+       "103"},
       {"round past 999", {Json::array({listed("a-1", "998", now, 30), listed("a-2", "999", now, 20),
                                        listed("a-3", "100", now, 10)}),
                           Json::array({listed("a-1", "998", now, 30), listed("a-2", "999", now, 20),
