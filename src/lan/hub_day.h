@@ -158,6 +158,8 @@ class HubDay {
   void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
                      const QString& source);
   void statusMessage(const Json& message);
+  // A standby's "mirror" of an order its hub took: the numbering here goes on after the number it gave.
+  void followMirrored(const Json& message);
   // The status of one station's part of an order the day holds, and of the whole order once every station has
   // reached it.
   void setStationStatus(const StatusAsk& ask);

@@ -430,3 +430,28 @@ TEST_F(HubDayTest, TheActingHubsListsMoveTheNumberingPastTheNumbersItGaveToday) 
 }
 
 }  // namespace
+
+namespace {
+
+// A hub standing by takes the orders of the screens that fall back to it (the acting hub unreachable from them, or
+// itself just started again) and tells the acting hub of each: the acting hub numbers after those numbers too, so
+// that the two never give one number twice. What is not a number of the plain range moves nothing.
+TEST_F(HubDayTest, ANumberTheStandbysHubGaveMovesTheActingHubsNumberingPastIt) {
+  const auto mirror = [&](const Json& payload) {
+    bool known = false;
+    day->handle(QStringLiteral("mirror"), Json{{"type", "mirror"}, {"clientOrderId", "s-1"}, {"payload", payload}},
+                QStringLiteral("Bar till"), known);
+    EXPECT_TRUE(known);
+  };
+  mirror(Json{{"callout", "1004"}});
+  mirror(Json{{"callout", "x"}});
+  mirror(Json{{"items", Json::array()}});
+  mirror(5);
+  EXPECT_EQ(turn({{"pos-1", grillAndBar(), "Till 2", false}})[0].value("callout", ""), "100");
+  mirror(Json{{"callout", "130"}});
+  EXPECT_EQ(turn({{"pos-2", grillAndBar(), "Till 2", false}})[0].value("callout", ""), "131");
+  mirror(Json{{"callout", "120"}});  // behind: nothing moves back
+  EXPECT_EQ(turn({{"pos-3", grillAndBar(), "Till 2", false}})[0].value("callout", ""), "132");
+}
+
+}  // namespace
