@@ -66,6 +66,10 @@ QCoro::Task<> FeedStandby::syncPeerLink() {
     });
     co_return;
   }
+  // The link keeps the shop's key it was made with: one made before the key came said a hello that could not
+  // prove this till belongs to the shop, and waits five minutes after the refusal unless it is handed the key,
+  // deaf meanwhile to the acting hub's orders and numbers.
+  if (peerLink_) peerLink_->setBranch(c_.session->fields().branchKey, c_.session->branchSubdomain());
   if (peerLink_ || peerStarting_ || !c_.links.lan) co_return;
   peerStarting_ = true;
   const Json identity{{"name", jr::ss(c_.deviceName)}, {"role", "hub"}, {"hub", true}};

@@ -74,12 +74,26 @@ std::optional<Json> HubDay::handle(const QString& type, const Json& m, const QSt
     return takingsAnswer(jr::text(m, {"day"}));
   else if (type == QLatin1String("mirror") || type == QLatin1String("forwarded")) {
     // A standby's word of the orders its own hub took and delivered: the standby keeps the mirror, not the acting
-    // hub, which has nothing to do with it.
+    // hub. The number its hub gave (a screen fell back to it) is one this hub does not give again.
+    if (type == QLatin1String("mirror")) followMirrored(m);
   } else if (type == QLatin1String("disableItem") || type == QLatin1String("enableItem"))
     markSoldOut(jr::textOr(m, {"id", "itemId"}), type == QLatin1String("disableItem"));
   else
     known = false;
   return std::nullopt;
+}
+
+void HubDay::followMirrored(const Json& m) {
+  const Json* payload = jr::field(m, "payload");
+  if (!payload || !payload->is_object()) return;
+  bool whole = false;
+  const int callout = jr::textOr(*payload, {"callout"}).toInt(&whole);
+  if (!whole) return;
+  try {
+    callouts_->follow(callout);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not keep the number a standby gave: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 Json HubDay::entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const {

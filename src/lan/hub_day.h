@@ -112,6 +112,7 @@ class HubDay {
   void followTakings(const Json& takings);
   // Its list of the day's orders is held as the records' orders are, each as it last stood there: an order that
   // was collected or paid there before the takeover is so here after it, also once the records list it no more.
+  // The numbers in it are the acting hub's of today: the next one this hub gives comes after its newest.
   void followOrders(const Json& orders);
 
   // Menu and sold-out items: whether the mark changed the list (then every screen is told).
@@ -148,12 +149,17 @@ class HubDay {
   // was away) and were paid at their screen's own card machine: each payment is booked once, as if the hub had
   // taken the order, so that the day's takings hold it.
   void bookListedPayments(const std::vector<std::shared_ptr<Json>>& list);
+  // The acting hub's list of the day's orders: its newest numbered order moves this hub's counter past its number.
+  // Throws what the store throws.
+  void followNumbers(const std::vector<std::shared_ptr<Json>>& list);
   // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
   // `unread` set.
   bool takenBefore(const QString& id, char& unread);
   void takeCommitted(const QString& id, const Json& payload, const QString& callout, const QString& from,
                      const QString& source);
   void statusMessage(const Json& message);
+  // A standby's "mirror" of an order its hub took: the numbering here goes on after the number it gave.
+  void followMirrored(const Json& message);
   // The status of one station's part of an order the day holds, and of the whole order once every station has
   // reached it.
   void setStationStatus(const StatusAsk& ask);
@@ -221,6 +227,8 @@ class HubDay {
   // the room an open copy of one does not seat it again.
   QSet<QString> closedTabs_;
   QSet<QString> followed_;  // the sittings the acting hub listed last
+  // The moment the newest order whose number this hub followed from the acting hub's lists was taken there.
+  std::int64_t numbersHeardToMs_ = 0;
   std::vector<std::pair<QString, QString>> sales_;
 };
 

@@ -231,7 +231,38 @@ void HubDay::followOrders(const Json& list) {
   std::vector<std::shared_ptr<Json>> orders;
   for (const Json& o : list)
     if (o.is_object()) orders.push_back(std::make_shared<Json>(o));
-  if (!orders.empty()) publishOrders(orders);
+  if (orders.empty()) return;
+  try {
+    followNumbers(orders);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not keep the acting hub's numbers: ") + QString::fromUtf8(e.what()));
+  }
+  publishOrders(orders);
+}
+
+void HubDay::followNumbers(const std::vector<std::shared_ptr<Json>>& list) {
+  // The numbers go on after the newest order of the day, here or there: the acting hub's orders move the counter,
+  // in the order they were taken there, from the newest this hub took itself or followed last on, so that a list
+  // that holds the numbers of a day gone round past 999 never takes the counter back to one of its old numbers.
+  // Orders taken in one moment (one turn) are each followed.
+  std::int64_t floorMs = std::max(numbersHeardToMs_, callouts_->tradingDayStart());
+  if (!taken_.empty())
+    if (const auto own = jr::time(taken_.back(), {"createdAt"}))
+      floorMs = std::max<std::int64_t>(floorMs, own->toMSecsSinceEpoch());
+  std::vector<std::pair<std::int64_t, int>> newer;  // the moment each was taken, and its number
+  for (const auto& order : list) {
+    bool whole = false;
+    const int callout = jr::textOr(*order, {"callout"}).toInt(&whole);
+    if (!whole || callout < LanCallout::kFirst || callout > LanCallout::kLast) continue;
+    const auto created = jr::time(*order, {"createdAt"});
+    if (created && created->toMSecsSinceEpoch() >= floorMs) newer.emplace_back(created->toMSecsSinceEpoch(), callout);
+  }
+  if (newer.empty()) return;
+  std::stable_sort(newer.begin(), newer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  store_.inOne([&] {
+    for (const auto& [ms, callout] : newer) callouts_->follow(callout);
+  });
+  numbersHeardToMs_ = newer.back().first;
 }
 
 void HubDay::followTakings(const Json& list) {

@@ -97,7 +97,7 @@ void FeedTest::pairAs(const Json& profile) {
   cloud.respond("POST", "/api/device/claim", ScriptedResponse::json({{"token", kToken.toStdString()}}));
   cloud.respond("GET", "/api/device/me", ScriptedResponse::json(profile));
   await(session->pair(QStringLiteral("123456")));
-  await(session->rememberBranchKey(kBranchKey));
+  if (withBranchKey) await(session->rememberBranchKey(kBranchKey));
   lanRegistry.deviceId = session->deviceId();
 }
 

@@ -125,6 +125,8 @@ class FeedTest : public DataTest, public ServiceGraph {
   // Adds links (event stream, device agent) to those of every feed the test makes.
   std::function<void(FeedLinks&)> feedLinks;
   bool withKitchenPrinter = true;
+  // The shop's key is known once the device is paired (false: it has not come yet).
+  bool withBranchKey = true;
   // Changes the options of every session the test makes.
   std::function<void(SessionOptions&)> sessionEdit;
 

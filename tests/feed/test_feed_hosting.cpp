@@ -589,6 +589,44 @@ TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAf
   ASSERT_TRUE(waitUntil([&] { return feed->hubClient()->currentAddress() == QString("ws://127.0.0.1:%1").arg(hubPort()); }));
 }
 
+// A standby whose peer link said its hello before the shop's key came is refused by the acting hub and would wait
+// out the five minutes a screen that cannot prove itself waits: when the key comes, the link proves itself at once,
+// hears the acting hub's orders, and this till's hub numbers after them.
+TEST_F(FeedHosting, AStandbyWhosePeerLinkWasRefusedBeforeTheShopsKeyCameLinksOnceItComes) {
+  withKitchenPrinter = false;
+  withBranchKey = false;
+  startActingHub();
+  ASSERT_TRUE(acting->submitLocal(payload(2.5, "a-1"), "a-1"));
+  ASSERT_EQ(acting->room()->calloutOf("a-1"), "100");
+  pairHosting(acting->port());
+  start();
+  ASSERT_TRUE(hubUp());
+  const auto peerProved = [&] {
+    for (const lan::RoomPeer& p : acting->clients())
+      if (p.proved && p.role == "hub") return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->lastRedialMs() == 300000; }));
+  EXPECT_FALSE(peerProved());
+
+  await(session->rememberBranchKey(kBranchKey));
+  feed->hub()->setBranchKey(kBranchKey);  // as the app hands the key to the hub it runs
+  feed->onTick();
+  ASSERT_TRUE(waitUntil(peerProved, 10000));
+  // The acting hub numbers another order: the standby's hub hears it in the acting hub's list.
+  ASSERT_TRUE(acting->submitLocal(payload(2.5, "a-2"), "a-2"));
+  ASSERT_EQ(acting->room()->calloutOf("a-2"), "101");
+  ASSERT_TRUE(waitUntil([&] {
+    const Json answer = feed->hub()->room()->day().dayOrdersAnswer(std::nullopt);
+    for (const Json& o : answer["orders"])
+      if (jr::textOr(o, {"clientOrderId"}) == QLatin1String("a-2")) return true;
+    return false;
+  }));
+  Screen& till = screen("Till 2");
+  await(till.link->submitOrder(payload(2.5, "pos-1"), "pos-1"));
+  EXPECT_EQ(till.link->takeCallout("pos-1"), "102");
+}
+
 TEST_F(FeedHosting, AReconciliationRecoversTheOrdersAScreenSentThatThisTillDoesNotKnow) {
   withKitchenPrinter = false;
   pairHosting();

@@ -4,8 +4,10 @@
 #include "core/platform/clock.h"
 #include "lan/hub_day.h"
 #include "lan/lan_store.h"
+#include "lan/lan_wire.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -363,6 +365,93 @@ TEST_F(HubDayTest, TheActingHubsOrdersAreHeldAsItListedThemAndPaidHereWithTheirT
   EXPECT_EQ(held("a-3").value("paymentStatus", ""), "unpaid");
   pay("sale-a3-2", 9.25);
   EXPECT_EQ(held("a-3").value("paymentStatus", ""), "paid");
+}
+
+}  // namespace
+
+namespace {
+
+// The acting hub's orders of the day as its list gives them: each its number and the moment it was taken there,
+// `minutesAgo` before the clock's now.
+Json listed(const char* cid, const char* callout, std::int64_t nowMs, int minutesAgo) {
+  return Json{{"clientOrderId", cid},
+              {"callout", callout},
+              {"orderNumber", callout},
+              {"status", "received"},
+              {"createdAt", jr::ss(lan::isoUtc(nowMs - std::int64_t(minutesAgo) * 60'000))}};
+}
+
+// A standby learns the numbers the acting hub gave today from its order lists too, not only from the word of each
+// order as it is taken (a standby that joins late, or whose link was down, hears only the list): the first order it
+// numbers after a takeover comes after the acting hub's last, in the order the acting hub gave them, so that a day
+// that went round past 999 goes on from its newest number. Orders taken there in one moment are each counted. An
+// order of an earlier trading day, a standby-range or an unreadable number move nothing; the counter followed is
+// kept.
+TEST_F(HubDayTest, TheActingHubsListsMoveTheNumberingPastTheNumbersItGaveToday) {
+  const std::int64_t now = clock.nowMs();
+  struct Case {
+    const char* what;
+    std::vector<Json> lists;  // each list the acting hub sent, in turn
+    const char* next;
+  };
+  const Case cases[] = {
+      {"the numbers of the day", {Json::array({listed("a-1", "100", now, 9), listed("a-2", "102", now, 5),
+                                               listed("a-3", "101", now, 7)})},
+       "103"},
+      {"a later list", {Json::array({listed("a-1", "100", now, 9)}),
+                        Json::array({listed("a-1", "100", now, 9), listed("a-2", "101", now, 4)})},
+       "102"},
+      {"taken in one turn there", {Json::array({listed("a-1", "100", now, 5), listed("a-2", "101", now, 5)}),
+                                   Json::array({listed("a-1", "100", now, 5), listed("a-2", "101", now, 5),
+                                                listed("a-3", "102", now, 5)})},
+       "103"},
+      {"round past 999", {Json::array({listed("a-1", "998", now, 30), listed("a-2", "999", now, 20),
+                                       listed("a-3", "100", now, 10)}),
+                          Json::array({listed("a-1", "998", now, 30), listed("a-2", "999", now, 20),
+                                       listed("a-3", "100", now, 10), listed("a-4", "101", now, 5)})},
+       "102"},
+      {"yesterday's, the standby range, none", {Json::array({listed("y-1", "640", now, 24 * 60),
+                                                             listed("s-1", "1004", now, 5), listed("n-1", "", now, 4),
+                                                             listed("x-1", "12a", now, 3)})},
+       "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    day.reset();
+    store.reset();
+    ASSERT_TRUE(QDir(dir.filePath("hub")).removeRecursively());
+    open();
+    for (const Json& list : c.lists) day->followOrders(list);
+    // Kept for a restart of the hub, which then takes over.
+    open();
+    const std::vector<Json> answers = turn({{"pos-1", grillAndBar(), "Till 2", false}});
+    EXPECT_EQ(answers[0].value("callout", ""), c.next);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A hub standing by takes the orders of the screens that fall back to it (the acting hub unreachable from them, or
+// itself just started again) and tells the acting hub of each: the acting hub numbers after those numbers too, so
+// that the two never give one number twice. What is not a number of the plain range moves nothing.
+TEST_F(HubDayTest, ANumberTheStandbysHubGaveMovesTheActingHubsNumberingPastIt) {
+  const auto mirror = [&](const Json& payload) {
+    bool known = false;
+    day->handle(QStringLiteral("mirror"), Json{{"type", "mirror"}, {"clientOrderId", "s-1"}, {"payload", payload}},
+                QStringLiteral("Bar till"), known);
+    EXPECT_TRUE(known);
+  };
+  mirror(Json{{"callout", "1004"}});
+  mirror(Json{{"callout", "x"}});
+  mirror(Json{{"items", Json::array()}});
+  mirror(5);
+  EXPECT_EQ(turn({{"pos-1", grillAndBar(), "Till 2", false}})[0].value("callout", ""), "100");
+  mirror(Json{{"callout", "130"}});
+  EXPECT_EQ(turn({{"pos-2", grillAndBar(), "Till 2", false}})[0].value("callout", ""), "131");
+  mirror(Json{{"callout", "120"}});  // behind: nothing moves back
+  EXPECT_EQ(turn({{"pos-3", grillAndBar(), "Till 2", false}})[0].value("callout", ""), "132");
 }
 
 }  // namespace
