@@ -247,6 +247,15 @@ QCoro::Task<> ReadyOrders::acknowledgeReady(QString orderId) {
   request.body = QByteArray::fromStdString(Json{{"status", "delivered"}}.dump());
   request.timeoutMs = collectTimeoutMs_;
   const Kept<HttpResponse> answer = co_await scope_(keepingFailure(s_.http.send(std::move(request))));
+  // The records took the collect: the day holds the order as delivered, so that no list made from the day (the
+  // records' live orders no longer name it) shows it as ready again before the hub's list says so.
+  if (found && answer.value && answer.value->status == 200) {
+    Order delivered = *found;
+    delivered.status = QStringLiteral("delivered");
+    day_orders::mergeInto(day_, QList<Order>{delivered}, tradingDayStart(), s_.addOns);
+    rebuild();
+    if (hooks_.notify) hooks_.notify();
+  }
   co_await scope_(pollActive());
   answer.rethrow();
   if (answer.value->status != 200)

@@ -110,6 +110,23 @@ TEST_F(Day, CollectingAReadyOrderTellsTheRecordsAndSaysTheirRefusal) {
   EXPECT_THROW(await(tables->acknowledgeReady("o1")), TablesError);
 }
 
+// The records' live orders no longer name a collected order: the day holds it as delivered, and no list made from
+// the day afterwards shows it as ready again.
+TEST_F(Day, ACollectedOrderStaysOffTheReadyListsOnceTheRecordsTookIt) {
+  pair();
+  start();
+  tables->setStaff(QString("Ann"));
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(Json::array({dayOrder("o1", "ready", "Ann")})));
+  await(tables->checkReadyForMe());
+  ASSERT_EQ(tables->activeOrders().size(), 1);
+  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(Json::array()));
+  cloud.respond("PATCH", "/api/device/orders/o1/status", ScriptedResponse::json(Json{{"ok", true}}));
+  await(tables->acknowledgeReady("o1"));
+  EXPECT_TRUE(tables->activeOrders().isEmpty()) << "the collected order is ready again after the records' live list";
+  await(tables->checkReadyForMe());
+  EXPECT_TRUE(tables->activeOrders().isEmpty()) << "the collected order is ready again after a later look";
+}
+
 TEST_F(Day, TheHubsGoneListTakesOrdersOffTheDay) {
   pair();
   start();
