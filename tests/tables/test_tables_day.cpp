@@ -19,6 +19,15 @@ class Day : public TablesTest {
   Order ready(const QString& id, const QString& who, const QString& status = "ready") {
     return Order::fromJson(dayOrder(id, status, who));
   }
+  // A started till whose user Ann has one order ready, "o1", as the records list it.
+  void annHasOneReady() {
+    pair();
+    start();
+    tables->setStaff(QString("Ann"));
+    cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(Json::array({dayOrder("o1", "ready", "Ann")})));
+    await(tables->checkReadyForMe());
+    ASSERT_EQ(tables->activeOrders().size(), 1);
+  }
 };
 
 }  // namespace
@@ -91,12 +100,8 @@ TEST_F(Day, TheHubsAndTheRecordsCopiesOfAReadyOrderRingOnceAndAreCollectedUnderT
 }
 
 TEST_F(Day, CollectingAReadyOrderTellsTheRecordsAndSaysTheirRefusal) {
-  pair();
-  start();
-  tables->setStaff(QString("Ann"));
-  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(Json::array({dayOrder("o1", "ready", "Ann")})));
-  await(tables->checkReadyForMe());
-  ASSERT_EQ(tables->activeOrders().size(), 1);
+  annHasOneReady();
+  if (HasFatalFailure()) return;
   cloud.respond("PATCH", "/api/device/orders/o1/status", ScriptedResponse::make(404));
   try {
     await(tables->acknowledgeReady("o1"));
@@ -113,12 +118,8 @@ TEST_F(Day, CollectingAReadyOrderTellsTheRecordsAndSaysTheirRefusal) {
 // The records' live orders no longer name a collected order: the day holds it as delivered, and no list made from
 // the day afterwards shows it as ready again.
 TEST_F(Day, ACollectedOrderStaysOffTheReadyListsOnceTheRecordsTookIt) {
-  pair();
-  start();
-  tables->setStaff(QString("Ann"));
-  cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(Json::array({dayOrder("o1", "ready", "Ann")})));
-  await(tables->checkReadyForMe());
-  ASSERT_EQ(tables->activeOrders().size(), 1);
+  annHasOneReady();
+  if (HasFatalFailure()) return;
   cloud.respond("GET", "/api/device/orders", ScriptedResponse::json(Json::array()));
   cloud.respond("PATCH", "/api/device/orders/o1/status", ScriptedResponse::json(Json{{"ok", true}}));
   await(tables->acknowledgeReady("o1"));
