@@ -172,6 +172,12 @@ QCoro::Task<> FeedHosting::startMaster() {
       hub_->setAnswerHook([standby](QWebSocket* socket, const Json& answer) {
         if (standby) standby->onScreenAnswer(socket, answer);
       });
+      // An order the acting hub took and mirrored here before it went, which its screen sends here again for want
+      // of the acknowledgement, keeps the number it has and is printed no second time.
+      hub_->setHeldElsewhere([standby](const QString& cid) -> std::optional<QString> {
+        return standby ? standby->heldFromActing(cid) : std::nullopt;
+      });
+      hub_->setActingInReach([standby] { return standby && standby->peerLink() && standby->peerLink()->greeted(); });
     }
     lan::LanHub* hub = hub_.get();
     co_await scope_(hub->start());

@@ -169,6 +169,16 @@ bool FeedStandby::knows(const QString& cid) const {
   return s_.printed.contains(cid);
 }
 
+std::optional<QString> FeedStandby::heldFromActing(const QString& cid) const {
+  if (const Json* mirrored = jr::field(mirrored_, jr::ss(cid))) return jr::textOr(*mirrored, {"callout"});
+  const FeedLanQueue& queue = c_.hosting->lanQueue();
+  if (!queue.holds(cid)) return std::nullopt;
+  for (const Json& entry : queue.entries())
+    if (jr::textOr(entry, {"cid"}) == cid)
+      if (const Json* payload = jr::field(entry, "payload")) return jr::textOr(*payload, {"callout"});
+  return QString();
+}
+
 void FeedStandby::onScreenAnswer(QWebSocket* socket, const Json& answer) {
   const auto it = waiting_.find(socket);
   if (it == waiting_.end() || it->type != jr::textOr(answer, {"type"})) return;

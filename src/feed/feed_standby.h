@@ -42,6 +42,9 @@ class FeedStandby : public QObject {
   QCoro::Task<> reconcileAfterTakeover();
   // The order is known here: queued, mirrored, on the board or printed.
   bool knows(const QString& clientOrderId) const;
+  // The number the acting hub gave an order this till holds from it (mirrored to it, or moved into the LAN queue at
+  // a takeover); empty when it gave none, none when this till holds no such order.
+  std::optional<QString> heldFromActing(const QString& clientOrderId) const;
   // A screen's answer to the reconciliation, from the hub's room.
   void onScreenAnswer(QWebSocket* socket, const Json& answer);
   void introduce(const Json& identity);

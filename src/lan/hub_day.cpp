@@ -241,8 +241,25 @@ void HubDay::bookListedPayments(const std::vector<std::shared_ptr<Json>>& list) 
 }
 
 std::optional<Json> HubDay::takenAlready(const QString& id) const {
-  if (!seen_.contains(id)) return std::nullopt;
-  return againOf(id);
+  if (seen_.contains(id)) return againOf(id);
+  if (const auto at = publishedAt_.constFind(id); at != publishedAt_.cend())
+    if (const auto& order = published_[*at].second) {
+      QString callout = jr::textOr(*order, {"callout"});
+      if (callout.isEmpty()) callout = jr::textOr(*order, {"orderNumber"});
+      return heldOf(id, callout);
+    }
+  if (heldElsewhere_)
+    if (const std::optional<QString> callout = heldElsewhere_(id)) return heldOf(id, *callout);
+  return std::nullopt;
+}
+
+Json HubDay::heldOf(const QString& id, const QString& callout) {
+  Json held = Json::object();
+  held["type"] = "ack";
+  held["clientOrderId"] = ss(id);
+  held["callout"] = callout.isEmpty() ? Json(nullptr) : Json(ss(callout));
+  held["again"] = true;
+  return held;
 }
 
 void HubDay::take(std::vector<ArrivedOrder>& batch, const std::function<void(std::size_t, const Json&)>& answer) {
@@ -511,11 +528,12 @@ void HubDay::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
         for (auto mark = marks->begin(); mark != marks->end(); ++mark) (*held)[mark.key()] = mark.value();
       }
     }
-    auto it = std::find_if(published_.begin(), published_.end(), [&](const auto& p) { return p.first == key; });
-    if (it != published_.end())
-      it->second = std::move(held);
-    else
+    if (const auto at = publishedAt_.constFind(key); at != publishedAt_.cend()) {
+      published_[*at].second = std::move(held);
+    } else {
+      publishedAt_.insert(key, published_.size());
       published_.emplace_back(key, std::move(held));
+    }
   }
   try {
     bookListedPayments(list);

@@ -45,6 +45,9 @@ class HubDay {
  public:
   using Log = std::function<void(const QString&)>;
   using OrderHook = std::function<void(const Json& payload, const QString& clientOrderId, const QString& from)>;
+  // The number another hub of the shop gave an order this hub's till holds from it (empty when it gave none); none
+  // when the till holds no such order.
+  using HeldElsewhere = std::function<std::optional<QString>(const QString& clientOrderId)>;
   // What the day tells the screens.
   struct Outlets {
     std::function<void(const Json&)> broadcast;  // a message for every admitted screen
@@ -62,6 +65,7 @@ class HubDay {
   HubDay& operator=(const HubDay&) = delete;
 
   void setOutlets(Outlets outlets) { outlets_ = std::move(outlets); }
+  void setHeldElsewhere(HeldElsewhere held) { heldElsewhere_ = std::move(held); }
 
   // The current trading day from the journal (before the screens are let in).
   void restore();
@@ -74,9 +78,13 @@ class HubDay {
   std::optional<Json> handle(const QString& type, const Json& message, const QString& device, bool& known);
 
   // Orders
-  // The acknowledgement of an order already taken (its callout of today, or null for one of an earlier day); none
+  // The acknowledgement of an order already taken (its callout of today, or null for one of an earlier day), or one
+  // the records or another hub of the shop hold (the number it has there): a screen that heard no acknowledgement
+  // from the hub that took it, which is gone, sends it here again, and it is neither numbered nor printed again. None
   // for an order not seen yet.
   std::optional<Json> takenAlready(const QString& id) const;
+  // This hub took the order (today, or earlier and sent again today).
+  bool took(const QString& id) const { return seen_.contains(id); }
   // Fills in the kitchen stations that old screens leave out, from the menu.
   void stationise(Json& payload);
   // Writes down the orders of a turn together and answers each (its index in `batch`): an acknowledgement with its
@@ -131,6 +139,8 @@ class HubDay {
   // Orders
   Json entryOf(const Json& payload, const QString& id, const QString& callout, const QString& from) const;
   Json againOf(const QString& id) const;
+  // The acknowledgement of an order held elsewhere, under the number it has there.
+  static Json heldOf(const QString& id, const QString& callout);
   // Numbers an order taken here, journals it with its callout and queues it for the cloud, inside the caller's
   // transaction; its callout.
   // Journals a new order with its number and who sent it; its tickets are due until the hub has printed them.
@@ -218,6 +228,8 @@ class HubDay {
   // stations have moved on their own.
   QHash<QString, Json> stations_;
   std::vector<std::pair<QString, std::shared_ptr<Json>>> published_;
+  QHash<QString, std::size_t> publishedAt_;  // each published key's place in `published_`
+  HeldElsewhere heldElsewhere_;
   QSet<QString> listedBooked_;  // published orders whose payment the day book holds (or never will)
   // What this hub marked on published orders (client order id to the fields marked): a later list that does not
   // know it yet does not take it back.

@@ -403,8 +403,9 @@ void HubDay::taken(const Json& payment) {
       double total = 0;
       bool listed = true;
       for (const QString& cid : ids) {
-        const auto it = std::find_if(published_.begin(), published_.end(), [&](const auto& p) { return p.first == cid; });
-        const Json* amount = it != published_.end() && it->second ? jr::field(*it->second, "totalAmount") : nullptr;
+        const auto at = publishedAt_.constFind(cid);
+        const Json* order = at != publishedAt_.cend() ? published_[*at].second.get() : nullptr;
+        const Json* amount = order ? jr::field(*order, "totalAmount") : nullptr;
         if (takenIndex_.contains(cid) || !amount || !amount->is_number()) {
           listed = false;
           break;

@@ -83,11 +83,17 @@ class LanHub : public QObject {
   void ownerHolds(const QString& clientOrderId);
   // The screens' answers to what `ask` asked; set before `start`.
   void setAnswerHook(LanRoom::AnswerHook hook) { answerHook_ = std::move(hook); }
+  // The orders this till holds from another hub of the shop, which the room answers as taken; set before `start`.
+  void setHeldElsewhere(HubDay::HeldElsewhere held) { heldElsewhere_ = std::move(held); }
   // Sends a message to every attached hub of this shop (a standby's peer link introduces itself as "hub").
   void tellPeerHubs(const Json& message);
   // This hub stands by: the cloud names another as the shop's, so this till's own payments and orders are not its
   // to book (its owner says so as the cloud names a master or stops).
   void setStandingBy(bool standingBy) { standingBy_ = standingBy; }
+  // Whether this till reaches the acting hub now (its peer link to it is up): while it stands by and does, the
+  // screens' orders are sent back to go there, so that every screen's order is in the acting hub's day. One that
+  // cannot reach it takes them (the acting hub has gone, and this till has not been named yet). Set before `start`.
+  void setActingInReach(std::function<bool()> inReach) { actingInReach_ = std::move(inReach); }
   bool standingBy() const { return standingBy_; }
 
   LanRoom* room() const { return room_.get(); }
@@ -115,6 +121,8 @@ class LanHub : public QObject {
   Log log_;
   OrderHook onOrder_;
   LanRoom::AnswerHook answerHook_;
+  HubDay::HeldElsewhere heldElsewhere_;
+  std::function<bool()> actingInReach_;
   OwnRoll ownRoll_;
   std::vector<lan_printer::StationPrinter> printers_;
   LanCloud& cloud_;

@@ -52,7 +52,7 @@ QCoro::Task<> LanRoom::stop() {
 bool LanRoom::takeLocal(Json payload, const QString& id) {
   if (id.isEmpty()) return false;
   // An order of this id from a link waits for the end of the turn: it is taken there.
-  if (!day_->takenAlready(id) && server_->holdsOrder(id)) return true;
+  if (!day_->took(id) && server_->holdsOrder(id)) return true;
   return day_->takeLocal(std::move(payload), id);
 }
 

@@ -90,6 +90,8 @@ class LanRoom : public QObject, private LanServerHost {
   void send(QWebSocket* socket, const Json& message) { server_->send(socket, message); }
   void sendToRole(const QString& role, const Json& message) { server_->sendToRole(role, message); }
   void setAnswerHook(AnswerHook hook) { server_->setAnswerHook(std::move(hook)); }
+  // Whether the screens' orders are sent back now (see `LanServerHost::refusesOrders`); none: all are taken.
+  void setRefusesOrders(std::function<bool()> refuses) { refusesOrders_ = std::move(refuses); }
   // Standing by: the acting hub's tabs and takings as it tells them (see `HubDay`).
   void followTabs(const Json& tabs) { day_->followTabs(tabs); }
   void followTakings(const Json& takings) { day_->followTakings(takings); }
@@ -104,6 +106,7 @@ class LanRoom : public QObject, private LanServerHost {
   QStringList soldOut() const override;
   StatusCounts counts() const override;
   std::optional<Json> takenAlready(const QString& id) override { return day_->takenAlready(id); }
+  bool refusesOrders() const override { return refusesOrders_ && refusesOrders_(); }
   void prepare(Json& payload) override { day_->stationise(payload); }
   void takeOrders(std::vector<ArrivedOrder>& batch,
                   const std::function<void(std::size_t, const Json&)>& answer) override {
@@ -117,6 +120,7 @@ class LanRoom : public QObject, private LanServerHost {
   Log log_;
   std::unique_ptr<HubDay> day_;
   std::unique_ptr<LanServer> server_;
+  std::function<bool()> refusesOrders_;
 };
 
 }  // namespace lan

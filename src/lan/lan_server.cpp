@@ -895,6 +895,12 @@ void LanServer::order(Link& link, Json& m) {
     send(socket, *again);
     return;
   }
+  // Taken here, it would be in no day but this hub's while the screens follow the acting one: the screen takes it
+  // there, or by its other road.
+  if (host_.refusesOrders()) {
+    send(socket, Json{{"type", "nack"}, {"clientOrderId", ss(id)}, {"reason", kStandingByReason}});
+    return;
+  }
   Json payload = Json::object();
   if (m.contains("payload") && !m["payload"].is_null()) {
     if (!m["payload"].is_object()) throw JsonError("\"payload\" is not a map");

@@ -108,6 +108,9 @@ class LanServerHost {
   virtual StatusCounts counts() const = 0;
   // The answer to an order that arrived on a link when it was taken before (sent at once), else none.
   virtual std::optional<Json> takenAlready(const QString& id) = 0;
+  // A hub that takes no order from a screen now (it stands by while the acting hub is there) answers each with a
+  // refusal.
+  virtual bool refusesOrders() const = 0;
   // Fills in what an arriving order's payload leaves out, before it waits for the turn's end.
   virtual void prepare(Json& payload) = 0;
   // The orders of a turn, written down together; each is answered through `answer` (its index in `batch`).

@@ -29,6 +29,8 @@ inline constexpr int kReasonChars = 120;
 inline constexpr int kReasonBytes = 123;
 // The trading day of the hub turns at this hour, whatever the shop's own day-start setting says.
 inline constexpr int kDayStartHour = 4;
+// Why a hub that stands by sends a screen's order back: the acting hub, which it can reach, takes the shop's orders.
+inline constexpr const char* kStandingByReason = "standing by";
 
 // The plain answer on the hub's port: keys in this order.
 struct StatusCounts {

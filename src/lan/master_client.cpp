@@ -349,6 +349,8 @@ void MasterClient::onAnswer(const Json& m, bool ack) {
                                        jr::numberOr(m, {"voucherMinSpend"}, 0), jr::textOr(m, {"voucherUntil"})});
   }
   const auto it = waiting_.find(id);
+  if (!ack && it != waiting_.end())
+    if (const QString reason = jr::textOr(m, {"reason"}); !reason.isEmpty()) refusalOf_.insert(id, reason);
   if (it != waiting_.end()) {
     OneShot<bool> shot = it.value();
     waiting_.erase(it);
@@ -563,6 +565,7 @@ void MasterClient::sendStatus(const QString& orderId, const QString& status, con
 
 QCoro::Task<bool> MasterClient::submitOrder(Json payload, QString clientOrderId, std::optional<double> total) {
   if (!isOpen() || clientOrderId.isEmpty()) co_return false;
+  refusalOf_.remove(clientOrderId);
   OneShot<bool> shot;
   waiting_.insert(clientOrderId, shot);
   Json m = Json::object();
@@ -593,6 +596,8 @@ QCoro::Task<bool> MasterClient::submitOrder(Json payload, QString clientOrderId,
 }
 
 QString MasterClient::takeCallout(const QString& clientOrderId) { return callouts_.take(clientOrderId); }
+
+QString MasterClient::takeRefusal(const QString& clientOrderId) { return refusalOf_.take(clientOrderId); }
 
 std::optional<EarnedVoucher> MasterClient::takeVoucher(const QString& clientOrderId) {
   if (!vouchers_.contains(clientOrderId)) return std::nullopt;

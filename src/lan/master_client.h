@@ -104,6 +104,8 @@ class MasterClient : public QObject {
     return submitOrder(payload.toJson(), payload.clientOrderId);
   }
   QString takeCallout(const QString& clientOrderId);
+  // Why the hub sent back the order it did not take (empty when it gave no reason, or took it), once.
+  QString takeRefusal(const QString& clientOrderId);
   std::optional<EarnedVoucher> takeVoucher(const QString& clientOrderId);
   QCoro::Task<bool> waitConnected();
   QCoro::Task<> stop();
@@ -192,6 +194,7 @@ class MasterClient : public QObject {
   int ticks_ = 0;
   QHash<QString, OneShot<bool>> waiting_;
   QHash<QString, QString> callouts_;
+  QHash<QString, QString> refusalOf_;  // the reason of each order sent back, until it is asked for or sent again
   QHash<QString, EarnedVoucher> vouchers_;
   std::vector<OneShot<bool>> connectWaiters_;
   QUdpSocket* beaconSocket_ = nullptr;

@@ -474,6 +474,13 @@ QCoro::Task<bool> TablesOutbox::offerToHub(OrderPayload payload) {
           if (const QString number = link->takeCallout(cid); !number.isEmpty()) hubCallouts_.insert(cid, number);
         co_return true;
       }
+      if (link && link->takeRefusal(cid) == QLatin1String(lan::kStandingByReason)) {
+        // The hub reached stands by for the acting one: no refusal of the round, which goes by its other road.
+        c_.s.log.add(kOrder, QStringLiteral("the hub reached stands by for the acting hub — the round goes another way"),
+                     QStringLiteral("cid=") + cid);
+        hubAbsent_ = true;
+        co_return false;
+      }
       c_.s.log.add(kOrder, QStringLiteral("the hub did not take the round"),
                    QStringLiteral("cid=") + cid + QStringLiteral(" — no acknowledgement inside four seconds"),
                    LogLevel::warn);

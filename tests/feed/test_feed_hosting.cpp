@@ -422,6 +422,70 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
   EXPECT_EQ(posted("b")[0].json()["items"][0].value("unitPrice", 0.0), 2.0);
 }
 
+// A screen that reaches a hub till standing by (the acting hub went, came back and found the other till named) sends
+// its orders there until it hears where the acting hub is. While the standby reaches the acting hub, it sends each
+// back, so that no order is in the standby's day only; once it cannot, it takes them.
+TEST_F(FeedHosting, AStandbySendsScreensOrdersBackWhileItReachesTheActingHubAndTakesThemOnceItCannot) {
+  feedOptions.hubTimings.failedRedialMs = 100;
+  startActingHub();
+  pairHosting(acting->port());
+  start();
+  ASSERT_TRUE(hubUp());
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+  Screen& kiosk = screen("Kiosk", "kiosk");
+  EXPECT_FALSE(await(kiosk.link->submitOrder(payload(3.0, "k-1"), "k-1")));
+  EXPECT_EQ(kiosk.link->takeRefusal("k-1"), "standing by");
+  EXPECT_EQ(feed->hub()->room()->calloutOf("k-1"), "");
+
+  await(acting->stop());
+  ASSERT_TRUE(waitUntil([&] { return !feed->peerLink() || !feed->peerLink()->greeted(); }));
+  ASSERT_TRUE(await(kiosk.link->submitOrder(payload(3.0, "k-1"), "k-1")));
+  EXPECT_EQ(kiosk.link->takeCallout("k-1"), "100");
+  EXPECT_EQ(kiosk.link->takeRefusal("k-1"), "");
+  ASSERT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }));
+}
+
+// The acting hub took an order, mirrored it here and went before its screen heard the acknowledgement: the screen
+// sends it here after the takeover. It is answered as taken under the acting hub's number, neither numbered nor
+// printed again, while the next new order is numbered after it and printed.
+TEST_F(FeedHosting, AnOrderTheActingHubMirroredBeforeItWentIsAnsweredWithItsNumberAndNotPrintedAgain) {
+  startActingHub();
+  pairHosting(acting->port());
+  start();
+  ASSERT_TRUE(hubUp());
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+  Json numbered = payload(2.5, "a-1");
+  numbered["callout"] = "130";
+  ASSERT_TRUE(waitUntil([&] {
+    if (feed->mirrored().contains("a-1")) return true;
+    acting->tellPeerHubs(Json{{"type", "mirror"}, {"clientOrderId", "a-1"}, {"payload", numbered}});
+    return false;
+  }));
+  await(acting->stop());
+  Screen& kiosk = screen("Kiosk", "kiosk");
+
+  // Still standing by, and again once this till acts (the mirror is then in the LAN queue).
+  for (const bool acts : {false, true}) {
+    SCOPED_TRACE(acts ? "acting" : "standing by");
+    if (acts) {
+      cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+      await(session->refreshMaster());
+      ASSERT_FALSE(session->masterUrl());
+      await(feed->syncPeerLink());
+      ASSERT_TRUE(feed->lanQueueCids().contains("a-1") || !posted("a-1").empty());
+    }
+    ASSERT_TRUE(await(kiosk.link->submitOrder(numbered, "a-1")));
+    EXPECT_EQ(kiosk.link->takeCallout("a-1"), "130");
+  }
+  EXPECT_EQ(feed->hub()->room()->calloutOf("a-1"), "");  // not journalled here
+
+  ASSERT_TRUE(await(kiosk.link->submitOrder(payload(3.0, "k-1"), "k-1")));
+  EXPECT_EQ(kiosk.link->takeCallout("k-1"), "131");
+  // One printer's tickets go in the order they were asked for: one for the new order only.
+  ASSERT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }));
+  EXPECT_EQ(kitchen.jobs().size(), 1);
+}
+
 // A hosting till started again does not take the part it stored before the cloud has said which till acts: the
 // acting hub may have gone to the other till while it was down. Its hub stands by, keeps the orders mirrored to it
 // and delivers none, until the profile names no master; a profile that cannot be read leaves the stored part.
@@ -622,9 +686,9 @@ TEST_F(FeedHosting, AStandbyWhosePeerLinkWasRefusedBeforeTheShopsKeyCameLinksOnc
       if (jr::textOr(o, {"clientOrderId"}) == QLatin1String("a-2")) return true;
     return false;
   }));
-  Screen& till = screen("Till 2");
-  await(till.link->submitOrder(payload(2.5, "pos-1"), "pos-1"));
-  EXPECT_EQ(till.link->takeCallout("pos-1"), "102");
+  // This till's own next order: the screens' orders go to the acting hub while this one reaches it.
+  ASSERT_TRUE(feed->hub()->submitLocal(payload(2.5, "pos-1"), "pos-1"));
+  EXPECT_EQ(feed->hub()->room()->calloutOf("pos-1"), "102");
 }
 
 TEST_F(FeedHosting, AReconciliationRecoversTheOrdersAScreenSentThatThisTillDoesNotKnow) {

@@ -455,3 +455,38 @@ TEST_F(HubDayTest, ANumberTheStandbysHubGaveMovesTheActingHubsNumberingPastIt) {
 }
 
 }  // namespace
+
+// A screen that heard no acknowledgement from the hub that took its order sends it again to whichever hub it reaches.
+// An order the records or the acting hub list, or one this till holds from the acting hub, is answered as taken under
+// the number it has there, and is neither numbered nor written down here: it would be printed twice.
+TEST_F(HubDayTest, AnOrderHeldElsewhereIsAnsweredAsTakenUnderItsNumberAndNotTakenAgain) {
+  const std::vector<lan::ArrivedOrder> own{{"o-1", grillAndBar(), "Till 2", false}};
+  ASSERT_EQ(turn(own)[0]["callout"], "100");
+  day->publishOrders({std::make_shared<Json>(Json{{"clientOrderId", "r-1"}, {"callout", "117"}}),
+                      std::make_shared<Json>(Json{{"clientOrderId", "r-2"}, {"orderNumber", "118"}})});
+  day->followOrders(Json::array({listed("a-1", "120", clock.nowMs(), 0)}));
+  day->setHeldElsewhere([](const QString& cid) -> std::optional<QString> {
+    if (cid == "m-1") return QStringLiteral("125");
+    if (cid == "m-2") return QString();
+    if (cid == "o-1") return QStringLiteral("999");  // this hub took it: its own number holds
+    return std::nullopt;
+  });
+  struct Case {
+    const char* cid;
+    Json callout;  // null: held with no number
+  };
+  const Case cases[] = {{"o-1", "100"}, {"r-1", "117"}, {"r-2", "118"}, {"a-1", "120"}, {"m-1", "125"},
+                        {"m-2", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cid);
+    const std::optional<Json> answer = day->takenAlready(c.cid);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["type"], "ack");
+    EXPECT_EQ((*answer)["again"], true);
+    EXPECT_EQ((*answer)["callout"], c.callout);
+  }
+  EXPECT_FALSE(day->takenAlready("n-1"));
+  EXPECT_EQ(day->orders().size(), 1u);
+  // The next order this hub takes is numbered after the acting hub's.
+  EXPECT_EQ(turn({{"n-1", grillAndBar(), "Till 2", false}})[0]["callout"], "121");
+}

@@ -210,11 +210,13 @@ TEST_F(OrdersTest, PublishedAndTakenOrdersShowOnceAsTheTakenOrderInThePublishedP
   auto p1 = std::make_shared<Json>(Json{{"clientOrderId", "cloud-1"}, {"status", "accepted"}});
   auto p2 = std::make_shared<Json>(Json{{"clientOrderId", "o1"}, {"status", "accepted"}, {"source", "feed"}});
   auto p3 = std::make_shared<Json>(Json{{"_id", "x3"}});
-  room().publishOrders({p1, p2, p3, std::make_shared<Json>(Json{{"note", "no id"}})});
+  // The hub takes the order, and then the till's feed publishes its board with its own copy of it.
   c.sendJson(orderMessage("o1"));
   ASSERT_TRUE(c.waitFor("ack"));
-  auto broadcast =
-      c.waitFor("orders", 3000, [](const Json& m) { return m["orders"].dump().find("Till 2") != std::string::npos; });
+  room().publishOrders({p1, p2, p3, std::make_shared<Json>(Json{{"note", "no id"}})});
+  auto broadcast = c.waitFor("orders", 3000, [](const Json& m) {
+    return m["orders"].size() == 3 && m["orders"].dump().find("Till 2") != std::string::npos;
+  });
   ASSERT_TRUE(broadcast);
   const Json list = room().everything();
   ASSERT_EQ(list.size(), 3u);

@@ -54,6 +54,7 @@ class RecordingHost : public lan::LanServerHost {
     if (!taken.contains(id)) return std::nullopt;
     return Json{{"type", "ack"}, {"clientOrderId", id.toStdString()}, {"again", true}};
   }
+  bool refusesOrders() const override { return false; }
   void prepare(Json& payload) override { payload["prepared"] = true; }
   void takeOrders(std::vector<lan::ArrivedOrder>& batch,
                   const std::function<void(std::size_t, const Json&)>& answer) override {

@@ -255,6 +255,33 @@ TEST_F(Outbox, TheTwelfthRefusalOfAConnectedHubSetsTheOrderAside) {
   EXPECT_EQ(store->deadLetters("order").size(), 1u);
 }
 
+// A hub till that stands by while the acting hub is there sends every order back. That is no refusal of the round:
+// it is never set aside for it, and goes to the records once they take it.
+TEST_F(Outbox, AHubThatStandsByIsNoRefusalOfTheRoundWhichGoesToTheRecords) {
+  FakeHub fake;
+  fake.welcome["branchId"] = "crown";
+  fake.onFrame = [&](std::size_t link, const Json& frame) {
+    if (jr::textOr(frame, {"type"}) == "order")
+      fake.send(link, Json{{"type", "nack"}, {"clientOrderId", frame["clientOrderId"]}, {"reason", "standing by"}});
+  };
+  pair(tillProfile("pos", fake.port()));
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::make(503));
+  start();
+  ASSERT_TRUE(linkUp());
+  const QString cid = queueTakeaway();
+  ASSERT_TRUE(waitUntil([&] { return !tables->draining(); }));
+  for (int i = 0; i < 13; ++i) await(tables->drainOutbox());
+  EXPECT_EQ(tables->outboxCount(), 1);
+  EXPECT_EQ(tables->outboxAlertText(), "");
+  EXPECT_TRUE(store->deadLetters("order").empty());
+  EXPECT_TRUE(logged("the hub reached stands by for the acting hub — the round goes another way"));
+
+  cloud.respond("POST", "/api/device/orders", ScriptedResponse::json({{"_id", "c"}}, 201));
+  await(tables->drainOutbox());
+  EXPECT_EQ(tables->outboxCount(), 0);
+  EXPECT_EQ(postedCids().last(), cid);
+}
+
 TEST_F(Outbox, TheActionQueueWaitsOnAnythingButTwoHundredOrARefusalAndReplaysOnlyOrderChanges) {
   pair();
   prefs().setString(TablesState::kActionQueueKey,

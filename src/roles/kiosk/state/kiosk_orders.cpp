@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/dev_log.h"
 #include "core/platform/preferences.h"
+#include "lan/lan_wire.h"
 #include "roles/kiosk/rules/kiosk_order.h"
 #include "roles/kiosk/rules/order_body.h"
 #include "roles/kiosk/state/kiosk_basket.h"
@@ -137,7 +138,9 @@ QCoro::Task<PlacementResult> KioskOrders::placeOrder(QString name, std::optional
   // 10. The hub, asked twice.
   if (c_.hubConnected()) {
     bool took = co_await c_.scope(c_.hub->submitOrder(body, cid, hubAmount));
-    if (!took) {
+    // A hub that stands by for the acting one sends it back at once, and would again.
+    const bool standingBy = !took && c_.hub && c_.hub->takeRefusal(cid) == QLatin1String(lan::kStandingByReason);
+    if (!took && !standingBy) {
       co_await c_.scope(QCoro::sleepFor(std::chrono::milliseconds(c_.options.hubAgainMs)));
       if (c_.hubConnected()) {
         took = co_await c_.scope(c_.hub->submitOrder(body, cid, hubAmount));
