@@ -12,6 +12,8 @@ namespace tavrin {
 void CurrentHubClient::setBranch(const QString& branchKey, const QString& branchId) {
   if (auto* hub = registry_.runningHub()) hub->setBranchKey(branchKey);
   if (auto* client = registry_.currentClient()) client->setBranch(branchKey, branchId);
+  // A standby's link to the acting hub refused for want of the key dials again at once, not at the next tick.
+  if (auto* peer = registry_.peerLink()) peer->setBranch(branchKey, branchId);
 }
 
 bool MenuHubOverLan::markOnHub(const QString& itemId, bool off) {

@@ -177,7 +177,13 @@ QCoro::Task<> FeedHosting::startMaster() {
       hub_->setHeldElsewhere([standby](const QString& cid) -> std::optional<QString> {
         return standby ? standby->heldFromActing(cid) : std::nullopt;
       });
-      hub_->setActingInReach([standby] { return standby && standby->peerLink() && standby->peerLink()->greeted(); });
+      hub_->setActingHub([standby] { return standby && standby->peerLink() && standby->peerLink()->greeted(); },
+                         [standby](QString cid, Json payload) -> QCoro::Task<Json> {
+                           return FeedStandby::handOn(standby, std::move(cid), std::move(payload));
+                         },
+                         [standby](const Json& message) {
+                           if (standby && standby->peerLink()) standby->peerLink()->send(message);
+                         });
     }
     lan::LanHub* hub = hub_.get();
     co_await scope_(hub->start());

@@ -7,6 +7,7 @@
 #include "lan/lan_callout.h"
 #include "lan/lan_hub.h"
 #include "lan/lan_room.h"
+#include "lan/lan_session.h"
 #include "feed/feed_hosting.h"
 #include "feed/feed_lan_queue.h"
 #include "feed/lan_queue_rules.h"
@@ -79,6 +80,7 @@ QCoro::Task<> FeedStandby::syncPeerLink() {
       *c_.links.lan, &s_.channels, lan::MasterClient::BusyFn{}, options_.hubTimings);
   peerLink_->setBranch(c_.session->fields().branchKey, c_.session->branchSubdomain());
   lan::MasterClient* link = peerLink_.get();
+  c_.links.lan->setPeerLink(link);
   try {
     co_await scope_(link->start(master, std::nullopt, true));
   } catch (const OwnerGone&) {
@@ -169,7 +171,37 @@ bool FeedStandby::knows(const QString& cid) const {
   return s_.printed.contains(cid);
 }
 
+QCoro::Task<Json> FeedStandby::handOn(QPointer<FeedStandby> standby, QString cid, Json payload) {
+  Json answer{{"type", "nack"}, {"clientOrderId", jr::ss(cid)}, {"reason", lan::kStandingByReason}};
+  QPointer<lan::MasterClient> link(standby ? standby->peerLink_.get() : nullptr);
+  if (!link || !link->greeted()) co_return answer;
+  const bool taken = co_await standby->scope_(link->submitOrder(std::move(payload), cid));
+  if (!link) co_return answer;
+  if (!taken) {
+    // The acting hub's own refusal goes to the screen; no answer in time is one the screen's road takes again.
+    if (const QString reason = link->takeRefusal(cid); !reason.isEmpty()) answer["reason"] = jr::ss(reason);
+    co_return answer;
+  }
+  answer = Json{{"type", "ack"}, {"clientOrderId", jr::ss(cid)}};
+  const QString callout = link->takeCallout(cid);
+  answer["callout"] = callout.isEmpty() ? Json(nullptr) : Json(jr::ss(callout));
+  // The acting hub gave that number: this hub gives it no second time, should it take over, and the order is
+  // known as the acting hub's when its screen sends it again.
+  if (standby) {
+    standby->followCallout(answer);
+    standby->handedOn_.insert(cid, callout);
+  }
+  if (const std::optional<lan::EarnedVoucher> voucher = link->takeVoucher(cid)) {
+    answer["voucherCode"] = jr::ss(voucher->code);
+    answer["voucherValue"] = voucher->value;
+    answer["voucherMinSpend"] = voucher->minSpend;
+    answer["voucherUntil"] = jr::ss(voucher->until);
+  }
+  co_return answer;
+}
+
 std::optional<QString> FeedStandby::heldFromActing(const QString& cid) const {
+  if (const auto handed = handedOn_.constFind(cid); handed != handedOn_.cend()) return *handed;
   if (const Json* mirrored = jr::field(mirrored_, jr::ss(cid))) return jr::textOr(*mirrored, {"callout"});
   const FeedLanQueue& queue = c_.hosting->lanQueue();
   if (!queue.holds(cid)) return std::nullopt;

@@ -45,6 +45,9 @@ class FeedStandby : public QObject {
   // The number the acting hub gave an order this till holds from it (mirrored to it, or moved into the LAN queue at
   // a takeover); empty when it gave none, none when this till holds no such order.
   std::optional<QString> heldFromActing(const QString& clientOrderId) const;
+  // A screen's order that reached this till's hub while it stands by, handed on over the peer link: the acting
+  // hub's answer, or a refusal ("standing by") when it could not be handed on.
+  static QCoro::Task<Json> handOn(QPointer<FeedStandby> standby, QString clientOrderId, Json payload);
   // A screen's answer to the reconciliation, from the hub's room.
   void onScreenAnswer(QWebSocket* socket, const Json& answer);
   void introduce(const Json& identity);
@@ -78,6 +81,8 @@ class FeedStandby : public QObject {
     lan::OneShot<Json> answer;
   };
   QHash<QWebSocket*, Waiting> waiting_;
+  // The screens' orders handed on to the acting hub while standing by, with the number it gave each.
+  QHash<QString, QString> handedOn_;
   TaskScope scope_;
 };
 

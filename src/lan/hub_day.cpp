@@ -528,6 +528,16 @@ void HubDay::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
         for (auto mark = marks->begin(); mark != marks->end(); ++mark) (*held)[mark.key()] = mark.value();
       }
     }
+    // So does a status this hub accepted until a list has caught up with it: the records answer a read made just
+    // before the change with the order as it stood, and a collected order that then leaves their live list would
+    // stay on the board as ready.
+    if (const auto status = statuses_.constFind(key); status != statuses_.cend() && !inferred_.contains(key))
+      if (ladderRank(*status) > ladderRank(jr::textOr(*held, {"status"}).toLower())) {
+        if (held == order) held = std::make_shared<Json>(*order);
+        (*held)["status"] = ss(*status);
+        if (const auto stations = stations_.constFind(key); stations != stations_.cend())
+          (*held)["stationStatus"] = *stations;
+      }
     if (const auto at = publishedAt_.constFind(key); at != publishedAt_.cend()) {
       published_[*at].second = std::move(held);
     } else {

@@ -116,7 +116,7 @@ QCoro::Task<> LanHub::start() {
       *store_, clock_, settings_.room);
   room->setAnswerHook(answerHook_);
   room->day().setHeldElsewhere(heldElsewhere_);
-  room->setRefusesOrders([this] { return standingBy_ && actingInReach_ && actingInReach_(); });
+  room->setHandOn([this] { return standingBy_ && actingInReach_ && actingInReach_(); }, handOn_, passOn_);
   co_await scope_(room->start());
   room_ = std::move(room);
   if (registry_) registry_->setRunningHub(this);

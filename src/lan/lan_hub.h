@@ -90,10 +90,15 @@ class LanHub : public QObject {
   // This hub stands by: the cloud names another as the shop's, so this till's own payments and orders are not its
   // to book (its owner says so as the cloud names a master or stops).
   void setStandingBy(bool standingBy) { standingBy_ = standingBy; }
-  // Whether this till reaches the acting hub now (its peer link to it is up): while it stands by and does, the
-  // screens' orders are sent back to go there, so that every screen's order is in the acting hub's day. One that
-  // cannot reach it takes them (the acting hub has gone, and this till has not been named yet). Set before `start`.
-  void setActingInReach(std::function<bool()> inReach) { actingInReach_ = std::move(inReach); }
+  // Whether this till reaches the acting hub now (its peer link to it is up), and how it hands an order on to it
+  // (the acting hub's answer): while it stands by and does, the screens' orders that reach it are handed on, so that
+  // every order is in the acting hub's day. One that cannot reach it takes them (the acting hub has gone, and this
+  // till has not been named yet). Set before `start`.
+  void setActingHub(std::function<bool()> inReach, LanRoom::HandOn handOn, LanRoom::PassOn passOn) {
+    actingInReach_ = std::move(inReach);
+    handOn_ = std::move(handOn);
+    passOn_ = std::move(passOn);
+  }
   bool standingBy() const { return standingBy_; }
 
   LanRoom* room() const { return room_.get(); }
@@ -123,6 +128,8 @@ class LanHub : public QObject {
   LanRoom::AnswerHook answerHook_;
   HubDay::HeldElsewhere heldElsewhere_;
   std::function<bool()> actingInReach_;
+  LanRoom::HandOn handOn_;
+  LanRoom::PassOn passOn_;
   OwnRoll ownRoll_;
   std::vector<lan_printer::StationPrinter> printers_;
   LanCloud& cloud_;

@@ -4,6 +4,8 @@
 #include "lan/lan_menu.h"
 #include "lan/lan_store.h"
 
+#include <QSet>
+
 #include <utility>
 
 namespace tavrin::lan {
@@ -78,6 +80,14 @@ StatusCounts LanRoom::counts() const {
 }
 
 bool LanRoom::message(QWebSocket* socket, const QString& type, const Json& message, const QString& from) {
+  static const QSet<QString> kChanges{QStringLiteral("status"),          QStringLiteral("tab"),
+                                      QStringLiteral("taken"),           QStringLiteral("takingRefunded"),
+                                      QStringLiteral("receiptPrinted"),  QStringLiteral("disableItem"),
+                                      QStringLiteral("enableItem")};
+  if (passOn_ && kChanges.contains(type) && handsOrdersOn()) {
+    passOn_(message);
+    return true;
+  }
   bool known = false;
   if (std::optional<Json> reply = day_->handle(type, message, from, known)) server_->send(socket, *reply);
   return known;

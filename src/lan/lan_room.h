@@ -90,8 +90,16 @@ class LanRoom : public QObject, private LanServerHost {
   void send(QWebSocket* socket, const Json& message) { server_->send(socket, message); }
   void sendToRole(const QString& role, const Json& message) { server_->sendToRole(role, message); }
   void setAnswerHook(AnswerHook hook) { server_->setAnswerHook(std::move(hook)); }
-  // Whether the screens' orders are sent back now (see `LanServerHost::refusesOrders`); none: all are taken.
-  void setRefusesOrders(std::function<bool()> refuses) { refusesOrders_ = std::move(refuses); }
+  // Hands the screens' orders on while `when` says so (see `LanServerHost::handsOrdersOn`), and passes on what
+  // they say that changes the day (a status, a tab, a payment, a receipt, a sold-out mark) instead of keeping it:
+  // the acting hub's word of it comes back in its lists. Unset: the room takes everything itself.
+  using HandOn = std::function<QCoro::Task<Json>(QString id, Json payload)>;
+  using PassOn = std::function<void(const Json& message)>;
+  void setHandOn(std::function<bool()> when, HandOn how, PassOn passOn) {
+    handsOn_ = std::move(when);
+    handOn_ = std::move(how);
+    passOn_ = std::move(passOn);
+  }
   // Standing by: the acting hub's tabs and takings as it tells them (see `HubDay`).
   void followTabs(const Json& tabs) { day_->followTabs(tabs); }
   void followTakings(const Json& takings) { day_->followTakings(takings); }
@@ -106,7 +114,8 @@ class LanRoom : public QObject, private LanServerHost {
   QStringList soldOut() const override;
   StatusCounts counts() const override;
   std::optional<Json> takenAlready(const QString& id) override { return day_->takenAlready(id); }
-  bool refusesOrders() const override { return refusesOrders_ && refusesOrders_(); }
+  bool handsOrdersOn() const override { return handsOn_ && handOn_ && handsOn_(); }
+  QCoro::Task<Json> handOn(QString id, Json payload) override { return handOn_(std::move(id), std::move(payload)); }
   void prepare(Json& payload) override { day_->stationise(payload); }
   void takeOrders(std::vector<ArrivedOrder>& batch,
                   const std::function<void(std::size_t, const Json&)>& answer) override {
@@ -120,7 +129,9 @@ class LanRoom : public QObject, private LanServerHost {
   Log log_;
   std::unique_ptr<HubDay> day_;
   std::unique_ptr<LanServer> server_;
-  std::function<bool()> refusesOrders_;
+  std::function<bool()> handsOn_;
+  HandOn handOn_;
+  PassOn passOn_;
 };
 
 }  // namespace lan

@@ -1,6 +1,7 @@
 #include "lan/lan_server.h"
 
 #include "core/platform/clock.h"
+#include "core/platform/tasks.h"
 #include "lan/lan_wire.h"
 
 #include <QNetworkInterface>
@@ -895,12 +896,6 @@ void LanServer::order(Link& link, Json& m) {
     send(socket, *again);
     return;
   }
-  // Taken here, it would be in no day but this hub's while the screens follow the acting one: the screen takes it
-  // there, or by its other road.
-  if (host_.refusesOrders()) {
-    send(socket, Json{{"type", "nack"}, {"clientOrderId", ss(id)}, {"reason", kStandingByReason}});
-    return;
-  }
   Json payload = Json::object();
   if (m.contains("payload") && !m["payload"].is_null()) {
     if (!m["payload"].is_object()) throw JsonError("\"payload\" is not a map");
@@ -916,11 +911,23 @@ void LanServer::order(Link& link, Json& m) {
     if (!own || !own->is_number()) payload["totalAmount"] = total->get<double>();
   }
   host_.prepare(payload);
+  // Taken here, it would be in no day but this hub's while the screens follow the acting one.
+  if (host_.handsOrdersOn()) {
+    runDetached(handOn(QPointer<QWebSocket>(socket), id, std::move(payload)), [log = log_](const QString& failure) {
+      if (log) log(QStringLiteral("an order could not be handed on to the acting hub: ") + failure);
+    });
+    return;
+  }
   const bool repeat = holdsOrder(id);
   incoming_.push_back(
       Incoming{socket, ArrivedOrder{id, std::move(payload), link.name.isEmpty() ? link.address : link.name, repeat}});
   link.waiting = true;
   turnSoon();
+}
+
+QCoro::Task<> LanServer::handOn(QPointer<QWebSocket> socket, QString id, Json payload) {
+  const Json answer = co_await scope_(host_.handOn(std::move(id), std::move(payload)));
+  if (socket && linkOf(socket)) send(socket, answer);
 }
 
 void LanServer::turnSoon() {

@@ -10,6 +10,7 @@
 // capped, frames nested too deeply are refused before they are read, and each refusal is logged.
 
 #include "core/domain/json.h"
+#include "core/platform/task_scope.h"
 #include "lan/lan_wire.h"
 
 #include <QDateTime>
@@ -108,9 +109,10 @@ class LanServerHost {
   virtual StatusCounts counts() const = 0;
   // The answer to an order that arrived on a link when it was taken before (sent at once), else none.
   virtual std::optional<Json> takenAlready(const QString& id) = 0;
-  // A hub that takes no order from a screen now (it stands by while the acting hub is there) answers each with a
-  // refusal.
-  virtual bool refusesOrders() const = 0;
+  // A hub that takes no order from a screen now (it stands by while the acting hub is there) hands each on to the
+  // acting hub: its answer (`handOn`'s) is the screen's, so that every order is in the day the screens follow.
+  virtual bool handsOrdersOn() const = 0;
+  virtual QCoro::Task<Json> handOn(QString id, Json payload) = 0;
   // Fills in what an arriving order's payload leaves out, before it waits for the turn's end.
   virtual void prepare(Json& payload) = 0;
   // The orders of a turn, written down together; each is answered through `answer` (its index in `batch`).
@@ -228,6 +230,8 @@ class LanServer : public QObject {
 
   // Turns
   void order(Link& link, Json& message);  // takes the order's payload out of the message
+  // Hands an order on (see `LanServerHost::handsOrdersOn`) and sends the screen the answer, if it is still here.
+  QCoro::Task<> handOn(QPointer<QWebSocket> socket, QString id, Json payload);
   void flushOrders();
   // Ends the turn: the orders of the turn are written down and answered, and the next turn starts.
   void commitOrders();
@@ -307,6 +311,7 @@ class LanServer : public QObject {
   bool started_ = false;
   bool stopped_ = false;
   bool broadcastFailed_ = false;
+  TaskScope scope_;  // last: the orders handed on end before the members above go
 };
 
 }  // namespace lan

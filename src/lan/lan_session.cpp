@@ -17,4 +17,7 @@ void LanRegistry::clearRunningHub(LanHub* hub) {
   if (runningHub_.data() == hub) runningHub_.clear();
 }
 
+MasterClient* LanRegistry::peerLink() const { return peerLink_.data(); }
+void LanRegistry::setPeerLink(MasterClient* link) { peerLink_ = link; }
+
 }  // namespace tavrin::lan

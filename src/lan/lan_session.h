@@ -55,6 +55,10 @@ class LanRegistry {
   void setRunningHub(LanHub* hub);
   void clearRunningHub(LanHub* hub);
 
+  // A standby's peer link to the acting hub, handed the shop's key as the current client is.
+  MasterClient* peerLink() const;
+  void setPeerLink(MasterClient* link);
+
   // Whether a hub link may dial at all (set once at start-up: paired and not stand-alone). Unset: it may.
   std::function<bool()> mayDial;
   // The paired device's id as read when the application started (sent in every hello).
@@ -68,6 +72,7 @@ class LanRegistry {
  private:
   QPointer<MasterClient> currentClient_;
   QPointer<LanHub> runningHub_;
+  QPointer<MasterClient> peerLink_;
 };
 
 }  // namespace tavrin::lan

@@ -423,9 +423,9 @@ TEST_F(FeedHosting, AStandbyMirrorsTheActingHubAndTakesOverWhenNoMasterIsNamed) 
 }
 
 // A screen that reaches a hub till standing by (the acting hub went, came back and found the other till named) sends
-// its orders there until it hears where the acting hub is. While the standby reaches the acting hub, it sends each
-// back, so that no order is in the standby's day only; once it cannot, it takes them.
-TEST_F(FeedHosting, AStandbySendsScreensOrdersBackWhileItReachesTheActingHubAndTakesThemOnceItCannot) {
+// its orders there until it hears where the acting hub is. While the standby reaches the acting hub, it hands each on
+// to it, so that every order is in the day the shop follows; once it cannot, it takes them itself.
+TEST_F(FeedHosting, AStandbyHandsScreensOrdersOnWhileItReachesTheActingHubAndTakesThemOnceItCannot) {
   feedOptions.hubTimings.failedRedialMs = 100;
   startActingHub();
   pairHosting(acting->port());
@@ -433,16 +433,28 @@ TEST_F(FeedHosting, AStandbySendsScreensOrdersBackWhileItReachesTheActingHubAndT
   ASSERT_TRUE(hubUp());
   ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
   Screen& kiosk = screen("Kiosk", "kiosk");
-  EXPECT_FALSE(await(kiosk.link->submitOrder(payload(3.0, "k-1"), "k-1")));
-  EXPECT_EQ(kiosk.link->takeRefusal("k-1"), "standing by");
+  ASSERT_TRUE(await(kiosk.link->submitOrder(payload(3.0, "k-1"), "k-1")));
+  EXPECT_EQ(kiosk.link->takeCallout("k-1"), "100");
+  EXPECT_EQ(acting->room()->calloutOf("k-1"), "100");
   EXPECT_EQ(feed->hub()->room()->calloutOf("k-1"), "");
+  // A table a handset opens here is opened at the acting hub, and kept here as the acting hub lists it.
+  Screen& handset = screen("Handset", "waiter");
+  handset.link->send(Json{{"type", "tab"}, {"tab", {{"clientSessionId", "t-7"}, {"tableNumber", "7"}}}});
+  const auto seated = [](const std::vector<Json>& tabs) {
+    return std::any_of(tabs.begin(), tabs.end(), [](const Json& t) { return t.value("tableNumber", "") == "7"; });
+  };
+  ASSERT_TRUE(waitUntil([&] { return seated(acting->roomTabs()); }));
+  ASSERT_TRUE(waitUntil([&] { return seated(feed->hub()->roomTabs()); }));
 
   await(acting->stop());
   ASSERT_TRUE(waitUntil([&] { return !feed->peerLink() || !feed->peerLink()->greeted(); }));
+  // Sent again for want of the answer: the order the acting hub has is answered, not taken again.
   ASSERT_TRUE(await(kiosk.link->submitOrder(payload(3.0, "k-1"), "k-1")));
   EXPECT_EQ(kiosk.link->takeCallout("k-1"), "100");
-  EXPECT_EQ(kiosk.link->takeRefusal("k-1"), "");
+  ASSERT_TRUE(await(kiosk.link->submitOrder(payload(3.0, "k-2"), "k-2")));
+  EXPECT_EQ(kiosk.link->takeCallout("k-2"), "101");
   ASSERT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }));
+  EXPECT_EQ(kitchen.jobs().size(), 1);
 }
 
 // The acting hub took an order, mirrored it here and went before its screen heard the acknowledgement: the screen
@@ -674,8 +686,11 @@ TEST_F(FeedHosting, AStandbyWhosePeerLinkWasRefusedBeforeTheShopsKeyCameLinksOnc
   EXPECT_FALSE(peerProved());
 
   await(session->rememberBranchKey(kBranchKey));
-  feed->hub()->setBranchKey(kBranchKey);  // as the app hands the key to the hub it runs
-  feed->onTick();
+  // As the app hands the key to the hub it runs and to the links it knows of, the peer link among them: it dials
+  // again at once, before the feed's next tick.
+  feed->hub()->setBranchKey(kBranchKey);
+  ASSERT_EQ(lanRegistry.peerLink(), feed->peerLink());
+  lanRegistry.peerLink()->setBranch(kBranchKey, "b1");
   ASSERT_TRUE(waitUntil(peerProved, 10000));
   // The acting hub numbers another order: the standby's hub hears it in the acting hub's list.
   ASSERT_TRUE(acting->submitLocal(payload(2.5, "a-2"), "a-2"));

@@ -490,3 +490,25 @@ TEST_F(HubDayTest, AnOrderHeldElsewhereIsAnsweredAsTakenUnderItsNumberAndNotTake
   // The next order this hub takes is numbered after the acting hub's.
   EXPECT_EQ(turn({{"n-1", grillAndBar(), "Till 2", false}})[0]["callout"], "121");
 }
+
+// A list of the records read a moment before a status changed here brings the order as it stood: it does not take the
+// status back (a collected order that then leaves the records' live list would stay ready on the board for the rest of
+// the day), while a list that has gone further than this hub is followed.
+TEST_F(HubDayTest, AListBehindAStatusThisHubAcceptedDoesNotTakeItBack) {
+  const auto listed = [](const char* cid, const char* status) {
+    return std::make_shared<Json>(Json{{"clientOrderId", cid}, {"orderType", "table"}, {"status", status}});
+  };
+  const auto shown = [&](const char* cid) {
+    for (const Json& o : day->everything())
+      if (o.value("clientOrderId", "") == cid) return o.value("status", "");
+    return std::string();
+  };
+  day->publishOrders({listed("r-1", "ready"), listed("r-2", "received")});
+  status("r-1", "delivered");
+  status("r-2", "preparing");
+  day->publishOrders({listed("r-1", "ready"), listed("r-2", "ready")});
+  EXPECT_EQ(shown("r-1"), "delivered");
+  EXPECT_EQ(shown("r-2"), "ready");
+  day->publishOrders({listed("r-1", "cancelled")});
+  EXPECT_EQ(shown("r-1"), "cancelled");
+}

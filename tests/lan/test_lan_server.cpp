@@ -54,7 +54,8 @@ class RecordingHost : public lan::LanServerHost {
     if (!taken.contains(id)) return std::nullopt;
     return Json{{"type", "ack"}, {"clientOrderId", id.toStdString()}, {"again", true}};
   }
-  bool refusesOrders() const override { return false; }
+  bool handsOrdersOn() const override { return false; }
+  QCoro::Task<Json> handOn(QString, Json) override { co_return Json::object(); }
   void prepare(Json& payload) override { payload["prepared"] = true; }
   void takeOrders(std::vector<lan::ArrivedOrder>& batch,
                   const std::function<void(std::size_t, const Json&)>& answer) override {
