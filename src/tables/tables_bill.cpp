@@ -1,8 +1,8 @@
 // A table's bill: the records' tab and orders with the rounds only this till knows, the amount due with the
 // service charge, what it learnt written back into the local document, and what the till knows when the records
-// cannot answer (for a tab only the records list, the day's orders of its sitting). Beside it, the terms the bill
-// screen hands to the checkout, the table discount, taking lines off a sent round, the tab's ledger and the due a
-// floor tile shows.
+// cannot answer (for a tab only the records list, the day's orders of its sitting; for a tab it holds, its rounds
+// and the day's orders of its sitting that none of them names). Beside it, the terms the bill screen hands to the
+// checkout, the table discount, taking lines off a sent round, the tab's ledger and the due a floor tile shows.
 
 #include "tables/tables_bill.h"
 
@@ -390,11 +390,46 @@ QCoro::Task<TableBill> TableBills::bill(QString key) {
     fallback.tab.isLocal = true;
     co_return fallback;
   }
+  QSet<QString> named;
   if (const Json* rounds = jr::field(*doc, "rounds"); rounds && rounds->is_array())
     for (const Json& r : *rounds)
-      if (r.is_object()) fallback.rounds.push_back(roundViewFromDoc(r));
+      if (r.is_object()) {
+        fallback.rounds.push_back(roundViewFromDoc(r));
+        if (const QString cid = jr::textOr(r, {"clientOrderId"}); !cid.isEmpty()) named.insert(cid);
+      }
+  if (const QList<RoundView> more = sittingOrdersBeyond(*doc, named); !more.isEmpty()) {
+    fallback.rounds += more;
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0);
+    std::stable_sort(fallback.rounds.begin(), fallback.rounds.end(), [&](const RoundView& a, const RoundView& b) {
+      return a.at.value_or(epoch) < b.at.value_or(epoch);
+    });
+  }
   fallback.tab = local ? floor_.view(*local) : floor_.lanView(*doc);
   co_return fallback;
+}
+
+// The day's unpaid orders of the document's sitting that none of its rounds names, by the rule the floor counts them
+// with (its table's orders naming the sitting, or naming none and taken since it opened): rung on another device under
+// another tab of the same sitting, as when a table the records had open was opened again here and took their sitting.
+// The orders the records or the hub list have landed; only the till's own not listed yet wait to be sent.
+QList<RoundView> TableBills::sittingOrdersBeyond(const Json& doc, const QSet<QString>& named) const {
+  const QString table = tabs::tableKeyOf(doc);
+  QStringList ids;
+  for (const QString& id : {jr::textOr(doc, {"serverId"}), jr::textOr(doc, {"clientSessionId"})})
+    if (!id.isEmpty()) ids.push_back(id);
+  const std::int64_t opened = jr::integerOr(doc, {"openedAtMs"}, 0);
+  QSet<QString> taken = named;
+  QList<RoundView> out;
+  auto take = [&](const Order& o, bool landed) {
+    const QString cid = o.clientOrderId && !o.clientOrderId->isEmpty() ? *o.clientOrderId : o.id;
+    if (cid.isEmpty() || taken.contains(cid) || (!o.id.isEmpty() && taken.contains(o.id))) return;
+    if (table.isEmpty() || !o.isUnpaid() || ready_.ofClosedTab(o) || !tabs::belongsToTab(o, table, ids, opened)) return;
+    taken.insert(cid);
+    out.push_back(roundOfOrder(o, landed));
+  };
+  for (const Order& o : ready_.activeOrders()) take(o, true);
+  for (const Order& o : outbox_.pendingLocalOrders()) take(o, false);
+  return out;
 }
 
 // A tab the till knows only from the records' open tabs (it never heard the room the tab was opened in): its

@@ -4,8 +4,9 @@
 // `bill` asks the records for the tab and its orders, adds the rounds only this till knows (its own orders not
 // listed yet, the local document's rounds), works out what is due with the service charge, and writes what it
 // learnt back into the local document; when the records cannot answer, the bill is what the till knows (a tab only
-// the records' open tabs name takes the day's orders of its sitting; with the hub as the floor's source and nothing
-// known, it throws `HubBillMissing`). The terms (`splitTermsOf`, `paidPlatesOf`, `tableDiscountOf`) come from the
+// the records' open tabs name takes the day's orders of its sitting, a tab with a document its rounds and the day's
+// orders of its sitting that none of them names; with the hub as the floor's source and nothing known, it throws
+// `HubBillMissing`). The terms (`splitTermsOf`, `paidPlatesOf`, `tableDiscountOf`) come from the
 // room's document of the tab; `serviceStillOn` and `serviceWaivedOf` from its local or room document. `setTableDiscount` and `removeLines` change what the records
 // hold; `tableLedger` reads the tab's payments. Every request throws `TablesError` with the records' message when
 // it is refused, and the transport's error when nothing answered.
@@ -18,6 +19,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -63,6 +65,9 @@ class TableBills : public TablesPart {
   RoundView roundOfOrder(const Order& order, bool synced) const;
   // The bill of a tab only the records list, found by its id or client session id; none when they list no such tab.
   std::optional<TableBill> billOfListedTab(const QString& key);
+  // The rounds of the day's unpaid orders that count toward the document's sitting and that no round in `named`
+  // (client order ids) stands for.
+  QList<RoundView> sittingOrdersBeyond(const Json& doc, const QSet<QString>& named) const;
   // The tab's local document, else its room document.
   std::optional<Json> tableDocOf(const TableTab& tab) const;
   std::optional<Json> roomDocOfTab(const TableTab& tab) const;

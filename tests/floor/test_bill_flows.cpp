@@ -1,7 +1,8 @@
 // The table bill's flows on a real table store over a fake cloud on 127.0.0.1 (and a real hub where plates are
 // split out): taking lines off a round the records read back with its kitchen status (a manager is asked once the
 // kitchen has started), plates split out to a table of their own and coming back unpaid, and the split banners
-// returning or rejoining them; the bill of a tab the till knows only from the records' open tabs.
+// returning or rejoining them; the bill of a tab the till knows only from the records' open tabs, and of a tab
+// opened here on a sitting the records had open.
 
 #include "floor_flow.h"
 
@@ -417,3 +418,133 @@ INSTANTIATE_TEST_SUITE_P(
                    {"pos-o1", "pos-o4"},
                    "£22.00"}),
     [](const ::testing::TestParamInfo<ListedCase>& i) { return std::string(i.param.name); });
+
+// --- a tab opened here on a sitting the records had open ------------------------------------------------------------
+
+namespace {
+
+// An order of the day: of `table`, naming the sitting `sitting` (none when empty), taken `secondsBefore` seconds
+// before this till opened its tab.
+struct SittingOrder {
+  QString id;
+  QString table;
+  QString sitting;
+  double total;
+  int secondsBefore;
+};
+
+// Table 3 was opened on another device (under the tab "tab-elsewhere", the records' sitting `kListedTab`) and this
+// till (a till of its own, or, `onTheHub`, one whose floor is the hub's room) never heard of that tab: the table
+// looks free here, and the tab opened on it joins the records' sitting (they answer that the table is open already).
+// The records cannot read its bill back. The day's orders are `orders`, and `roundHere` rings one more round of £6 on
+// the tab, which the records then list too; `rounds` are the client order ids the bill shows ("here" for the round
+// rung here).
+struct RejoinedCase {
+  const char* name;
+  bool onTheHub;
+  QList<SittingOrder> orders;
+  bool roundHere;
+  QStringList rounds;
+  const char* due;
+};
+
+class RejoinedSittingBill : public FloorFlow, public ::testing::WithParamInterface<RejoinedCase> {};
+
+}  // namespace
+
+TEST_P(RejoinedSittingBill, ShowsTheSittingsOrdersTheFloorCountsAndCanBePaid) {
+  const RejoinedCase& c = GetParam();
+  if (c.onTheHub) ASSERT_TRUE(startOnTheHub());
+  else startTill();
+  cloudTakesTableWrites([](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+    if (r.method == "POST" && r.path == "/api/device/tables") {
+      const Json sitting{{"_id", jr::ss(kListedTab)}, {"tableNumber", "3"}, {"clientSessionId", "tab-elsewhere"},
+                         {"status", "open"}};
+      return ScriptedResponse::json(Json{{"message", "Table 3 is already open."}, {"session", sitting}}, 409);
+    }
+    if (r.method == "GET" && r.path == "/api/device/tables/" + kListedTab)
+      return ScriptedResponse::json(Json{{"message", "Use the bill on this till."}}, 404);
+    return std::nullopt;
+  });
+  QList<Order> day;
+  for (const SittingOrder& o : c.orders) {
+    const QString at = clock.now().addSecs(-o.secondsBefore).toUTC().toString(Qt::ISODateWithMs);
+    Json order = dayOrder(o.id, "ready", "", o.table, o.total, at);
+    if (!o.sitting.isEmpty()) order["sessionId"] = jr::ss(o.sitting);
+    day << Order::fromJson(order);
+  }
+  ring(day);
+  await(tables->openTable("3"));
+  ASSERT_TRUE(waitUntil([&] { return tabAt("3") && tabAt("3")->id == kListedTab && !tables->syncing(); }))
+      << "the tab joins the records' sitting";
+  if (c.roundHere) {
+    // Sent, taken, and listed by the records as an order of the sitting.
+    sendRound(*tabAt("3"), {line(menuItem("m1", "Soup", 6))});
+    ASSERT_TRUE(waitUntil([&] { return !tables->draining() && !tables->syncing() && !postedCids().isEmpty(); }));
+    Json own = dayOrder("own", "received", "", "3", 6, clock.now().toUTC().toString(Qt::ISODateWithMs));
+    own["clientOrderId"] = jr::ss(postedCids().last());
+    own["sessionId"] = jr::ss(kListedTab);
+    day << Order::fromJson(own);
+    ring(day);
+  }
+
+  // The floor counts the sitting's orders toward the tab.
+  auto& plan = floor();
+  const TileRow* t = tile(plan, "3");
+  ASSERT_TRUE(t != nullptr && t->shown.has_value());
+  EXPECT_EQ(format::money(t->shown->total, "GBP"), QString::fromUtf8(c.due)) << "the floor's due";
+
+  // The bill shows what the floor counts.
+  auto state = bill(kListedTab);
+  ASSERT_TRUE(state->loaded());
+  EXPECT_EQ(state->title(), "Table 3");
+  QStringList shown;
+  double food = 0;
+  for (const RoundView& r : state->roundViews()) {
+    shown << (r.clientOrderId.startsWith(QLatin1String("pos-day")) ? r.clientOrderId : QStringLiteral("here"));
+    food += r.total();
+  }
+  shown.sort();
+  EXPECT_EQ(shown, c.rounds);
+  EXPECT_EQ(state->action().value("text").toString(), "PAY");
+  ASSERT_FALSE(state->totals().isEmpty());
+  EXPECT_EQ(state->totals().last().toMap().value("value").toString(), QString::fromUtf8(c.due));
+
+  // Paying opens the checkout for table 3 with the bill's lines.
+  await(state->closeNow(std::nullopt, 0, 0));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  ASSERT_EQ(pages.checkouts.size(), 1);
+  EXPECT_EQ(pages.checkouts[0].tableNumber, std::optional<QString>("3"));
+  double lines = 0;
+  for (const checkout::BillLine& l : pages.checkouts[0].lines) lines += l.subtotal;
+  EXPECT_EQ(format::money(lines, "GBP"), format::money(food, "GBP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floor, RejoinedSittingBill,
+    ::testing::Values(
+        RejoinedCase{"ItsSittingsOrderTakenElsewhere", false, {{"day1", "3", kListedTab, 18, 300}}, false, {"pos-day1"},
+                     "£18.00"},
+        RejoinedCase{"ItsTableNamingNoSittingJustBefore", false, {{"day1", "3", "", 18, 20}}, false, {"pos-day1"},
+                     "£18.00"},
+        // (The shop the hub's till is paired with charges 10% service on tables.)
+        RejoinedCase{"OnTheHubItsSittingsOrderTakenElsewhere", true, {{"day1", "3", kListedTab, 18, 300}}, false,
+                     {"pos-day1"}, "£19.80"},
+        RejoinedCase{"OnTheHubTheHubsCopyNamingNoSitting", true, {{"day1", "3", "", 18, 20}}, false, {"pos-day1"},
+                     "£19.80"},
+        RejoinedCase{"AnotherSittingAnEarlierPartyAndAnotherTableStayOut",
+                     false,
+                     {{"day1", "3", kListedTab, 18, 300},
+                      {"day2", "3", "5d5d5d5d5d5d5d5d5d5d5d5d", 7, 120},
+                      {"day3", "3", "", 5, 600},
+                      {"day4", "4", "", 9, 10}},
+                     false,
+                     {"pos-day1"},
+                     "£18.00"},
+        RejoinedCase{"ARoundRungHereComesOnceBesideIt",
+                     false,
+                     {{"day1", "3", kListedTab, 18, 300}},
+                     true,
+                     {"here", "pos-day1"},
+                     "£24.00"}),
+    [](const ::testing::TestParamInfo<RejoinedCase>& i) { return std::string(i.param.name); });
