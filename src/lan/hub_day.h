@@ -162,6 +162,8 @@ class HubDay {
   // The acting hub's list of the day's orders: its newest numbered order moves this hub's counter past its number.
   // Throws what the store throws.
   void followNumbers(const std::vector<std::shared_ptr<Json>>& list);
+  // The statuses it lists of the orders this hub took. Throws what the store throws.
+  void followStatuses(const std::vector<std::shared_ptr<Json>>& list);
   // Whether the journal holds the order from before (an earlier trading day); a failed look-up is thrown on, with
   // `unread` set.
   bool takenBefore(const QString& id, char& unread);

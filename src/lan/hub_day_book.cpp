@@ -237,7 +237,32 @@ void HubDay::followOrders(const Json& list) {
   } catch (const std::exception& e) {
     say(QStringLiteral("could not keep the acting hub's numbers: ") + QString::fromUtf8(e.what()));
   }
+  try {
+    followStatuses(orders);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("could not keep the acting hub's statuses: ") + QString::fromUtf8(e.what()));
+  }
   publishOrders(orders);
+}
+
+void HubDay::followStatuses(const std::vector<std::shared_ptr<Json>>& list) {
+  // An order this hub took that the acting hub lists further along (its screens moved it there while this hub
+  // stood by): the entry here, which this hub's lists show in its place, moves with it, journalled for a restart.
+  std::vector<std::pair<QString, QString>> moves;
+  for (const auto& order : list) {
+    const QString id = jr::textOr(*order, {"clientOrderId"});
+    if (id.isEmpty() || !takenIndex_.contains(id)) continue;
+    const QString there = jr::textOr(*order, {"status"}).toLower();
+    if (ladderRank(there) > ladderRank(statuses_.value(id).toLower())) moves.emplace_back(id, there);
+  }
+  if (moves.empty()) return;
+  store_.inOne([&] {
+    for (const auto& [id, status] : moves) store_.writeMeta(id, Json{{"status", ss(status)}});
+  });
+  for (const auto& [id, status] : moves) {
+    statuses_.insert(id, status);
+    applyStatus(id, status, nullptr);
+  }
 }
 
 void HubDay::followNumbers(const std::vector<std::shared_ptr<Json>>& list) {

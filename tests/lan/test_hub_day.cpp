@@ -512,3 +512,25 @@ TEST_F(HubDayTest, AListBehindAStatusThisHubAcceptedDoesNotTakeItBack) {
   day->publishOrders({listed("r-1", "cancelled")});
   EXPECT_EQ(shown("r-1"), "cancelled");
 }
+
+// An order this hub took while standing by, moved on at the acting hub by the screens there: the acting hub's list
+// moves it here too, as this hub's lists show its own entry in the order's place, and a restart keeps it.
+TEST_F(HubDayTest, AnOrderThisHubTookMovesOnAsTheActingHubListsIt) {
+  ASSERT_EQ(turn({{"o-1", grillAndBar(), "Handset", false}})[0]["callout"], "100");
+  const auto shown = [&] {
+    for (const Json& o : day->everything())
+      if (o.value("clientOrderId", "") == "o-1") return o.value("status", "");
+    return std::string();
+  };
+  const auto actingLists = [&](const char* status) {
+    day->followOrders(Json::array({Json{{"clientOrderId", "o-1"}, {"callout", "100"}, {"status", status}}}));
+  };
+  actingLists("ready");
+  EXPECT_EQ(shown(), "ready");
+  actingLists("delivered");
+  actingLists("preparing");  // an older list
+  EXPECT_EQ(shown(), "delivered");
+  open();
+  EXPECT_EQ(shown(), "delivered");
+}
+
