@@ -333,6 +333,22 @@ namespace {
 
 const QString kListedTab = QStringLiteral("3c3c3c3c3c3c3c3c3c3c3c3c");
 
+// Table 3's bill offers PAY with `due` at its foot, and paying opens the checkout for table 3 with lines that come
+// to `lines`.
+void expectTableThreePays(floorplan::TableDetailScreenState& state, const char* due, const QString& lines,
+                          const QStringList& errors, const ScriptedPages& pages) {
+  EXPECT_EQ(state.action().value("text").toString(), "PAY");
+  ASSERT_FALSE(state.totals().isEmpty());
+  EXPECT_EQ(state.totals().last().toMap().value("value").toString(), QString::fromUtf8(due));
+  await(state.closeNow(std::nullopt, 0, 0));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+  ASSERT_EQ(pages.checkouts.size(), 1);
+  EXPECT_EQ(pages.checkouts[0].tableNumber, std::optional<QString>("3"));
+  double sum = 0;
+  for (const checkout::BillLine& l : pages.checkouts[0].lines) sum += l.subtotal;
+  EXPECT_EQ(format::money(sum, "GBP"), lines);
+}
+
 // An order of the day as the records list it: of `table` (none when empty), naming the sitting `sitting` (none when
 // empty).
 struct ListedOrder {
@@ -387,18 +403,8 @@ TEST_P(ListedTabBill, ShowsTheOrdersOfItsSittingUnderItsNumberAndCanBePaid) {
   }
   shown.sort();
   EXPECT_EQ(shown, c.rounds);
-  EXPECT_EQ(state->action().value("text").toString(), "PAY");
-  ASSERT_FALSE(state->totals().isEmpty());
-  EXPECT_EQ(state->totals().last().toMap().value("value").toString(), QString::fromUtf8(c.due));
-
   // Paying opens the checkout for table 3 with what is due.
-  await(state->closeNow(std::nullopt, 0, 0));
-  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
-  ASSERT_EQ(pages.checkouts.size(), 1);
-  EXPECT_EQ(pages.checkouts[0].tableNumber, std::optional<QString>("3"));
-  double lines = 0;
-  for (const checkout::BillLine& l : pages.checkouts[0].lines) lines += l.subtotal;
-  EXPECT_EQ(format::money(lines, "GBP"), QString::fromUtf8(c.due));
+  expectTableThreePays(*state, c.due, QString::fromUtf8(c.due), errors, pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -506,18 +512,8 @@ TEST_P(RejoinedSittingBill, ShowsTheSittingsOrdersTheFloorCountsAndCanBePaid) {
   }
   shown.sort();
   EXPECT_EQ(shown, c.rounds);
-  EXPECT_EQ(state->action().value("text").toString(), "PAY");
-  ASSERT_FALSE(state->totals().isEmpty());
-  EXPECT_EQ(state->totals().last().toMap().value("value").toString(), QString::fromUtf8(c.due));
-
   // Paying opens the checkout for table 3 with the bill's lines.
-  await(state->closeNow(std::nullopt, 0, 0));
-  EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
-  ASSERT_EQ(pages.checkouts.size(), 1);
-  EXPECT_EQ(pages.checkouts[0].tableNumber, std::optional<QString>("3"));
-  double lines = 0;
-  for (const checkout::BillLine& l : pages.checkouts[0].lines) lines += l.subtotal;
-  EXPECT_EQ(format::money(lines, "GBP"), format::money(food, "GBP"));
+  expectTableThreePays(*state, c.due, format::money(food, "GBP"), errors, pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
