@@ -5,6 +5,7 @@
 #include "roles/manager/manager_session.h"
 #include "app/hub_wiring.h"
 #include "lan/lan_cloud.h"
+#include "net/zone_client.h"
 
 #include <QHostAddress>
 #include "core/platform/dev_log.h"
@@ -246,6 +247,10 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   launch.engine = host->view->engine();
   co_await host->scope(runLaunchServices(std::move(launch)));
 
+  // The role gate decides, and starts the role app it shows, while the first screen's files still load on the
+  // engine's thread: the root view then only makes the screen.
+  host->gate->start();
+
   // The root view, once its first screen is ready.
   co_await host->scope(prepareFirstPage(host, firstPageOf(session.isPaired(), session.role())));
   host->shell.markStarted();
@@ -253,6 +258,8 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
 
 // A start-up still waiting after this long (a keychain that does not answer) shows the dark root page meanwhile.
 constexpr int kShowAtTheLatestMs = 1500;
+// The stand-alone shop's answers wait for the first frame at most this long.
+constexpr int kAnswerLocallyAtTheLatestMs = 5000;
 
 // Start-up, then the window with its first screen (the root view, or the dark root page when start-up stopped),
 // then, once that has been drawn, what start-up left for after it.
@@ -331,6 +338,14 @@ extern "C" int tavrin_app_start(void* quick_view, void* native_channels, int arg
   app.hooks().watch(*engine);
   // The preferences rescue, the preferences, the device log and the build number.
   app.open();
+  // The stand-alone shop on this device answers the requests of start-up and of the first screen once that screen
+  // is drawn, as the network's answers come to a till online: the first frame waits for none of them, and is not
+  // made to wait for the work they start. A window that is never drawn (never exposed) holds them a while only.
+  app.zone().holdLocalAnswers();
+  const auto answerLocally = [host] { host->context->zone().releaseLocalAnswers(); };
+  QObject::connect(view, &QQuickWindow::frameSwapped, host, answerLocally,
+                   Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  QTimer::singleShot(kAnswerLocallyAtTheLatestMs, host, answerLocally);
   connectServices(*host);
   app.hooks().setReport(host->links.failureReport);
   // The files of the screen the role gate will most likely show first begin loading on the engine's own thread,

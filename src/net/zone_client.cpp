@@ -5,6 +5,7 @@
 #include "core/domain/json.h"
 #include "core/platform/clock.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
@@ -147,7 +148,20 @@ ZoneClient::Route ZoneClient::routeOf(const HttpRequest& request) const {
   return toSupport(request.url) ? Route::Vesko : Route::Network;
 }
 
+void ZoneClient::releaseLocalAnswers() {
+  if (!localHeld_) return;
+  localHeld_ = false;
+  Q_EMIT localAnswersReleased();
+}
+
+QCoro::Task<> ZoneClient::untilLocalAnswers(const HttpRequest& request) {
+  // Routed again once released: the local shop may have gone meanwhile.
+  while (localHeld_ && routeOf(request) == Route::Local)
+    co_await scope_(qCoro(this, &ZoneClient::localAnswersReleased));
+}
+
 QCoro::Task<HttpResponse> ZoneClient::send(HttpRequest request) {
+  if (localHeld_) co_await untilLocalAnswers(request);
   switch (routeOf(request)) {
     case Route::Local: {
       // The caller is owed an answer: a client gone while the local shop had the request drops it.
@@ -167,6 +181,7 @@ QCoro::Task<HttpResponse> ZoneClient::send(HttpRequest request) {
 }
 
 QCoro::Task<std::unique_ptr<HttpStream>> ZoneClient::stream(HttpRequest request) {
+  if (localHeld_) co_await untilLocalAnswers(request);
   switch (routeOf(request)) {
     case Route::Local: {
       Kept<std::unique_ptr<HttpStream>> handled = co_await keepingFailure(handledHere(request));

@@ -93,6 +93,16 @@ class ZoneClient : public QObject, public HttpClient {
   void setLocalHandler(LocalHandler* handler) { local_ = handler; }
   void clearLocalHandler() { local_ = nullptr; }
   LocalHandler* localHandler() const { return local_; }
+  // While held, a request for the local shop waits before it is routed: the application holds them while its first
+  // screen is made, which a network's answers would never reach either, and lets them go once it is drawn.
+  void holdLocalAnswers() { localHeld_ = true; }
+  void releaseLocalAnswers();
+  bool localAnswersHeld() const { return localHeld_; }
+
+ Q_SIGNALS:
+  void localAnswersReleased();
+
+ public:
 
   VeskoGate& gate() { return *gate_; }
   const QSet<QString>& supportHosts() const { return options_.supportHosts; }
@@ -107,6 +117,8 @@ class ZoneClient : public QObject, public HttpClient {
   // After an answer of the remote-support service: shut, open or leave the gate.
   static void noteSupportAnswer(VeskoGate& gate, int status, const std::optional<QByteArray>& retryAfter,
                                 const QByteArray& body, std::int64_t sentAtMs);
+  // Returns once local answers are no longer held, when `request` is one for the local shop.
+  QCoro::Task<> untilLocalAnswers(const HttpRequest& request);
   // The local shop's answer, through the scope: none when it declines the request.
   QCoro::Task<std::unique_ptr<HttpStream>> handledHere(HttpRequest request);
 
@@ -114,6 +126,7 @@ class ZoneClient : public QObject, public HttpClient {
   Options options_;
   NetworkHttpClient network_;
   LocalHandler* local_ = nullptr;
+  bool localHeld_ = false;
   // Shared with the support requests under way, whose answers it notes whatever becomes of the client.
   std::shared_ptr<VeskoGate> gate_ = std::make_shared<VeskoGate>();
   TaskScope scope_;

@@ -345,6 +345,40 @@ TEST_F(ZoneClientTest, LocalShopCanHoldAStreamOpen) {
   EXPECT_EQ(server.requestCount(), 0);
 }
 
+// While local answers are held, a request for the local shop waits unoffered (one for the network goes at once);
+// once they are let go the shop answers it, and one whose shop went meanwhile goes where it belongs then.
+TEST_F(ZoneClientTest, HeldLocalAnswersWaitUntilLetGo) {
+  server.respond("GET", "/api/device/me", ScriptedResponse::text("net"));
+  server.respond("GET", "/api/support/commands", ScriptedResponse::text("net"));
+  auto sending = [](ZoneClient* c, HttpRequest r, std::optional<int>* status) -> QCoro::Task<> {
+    const HttpResponse answer = co_await c->send(std::move(r));
+    *status = answer.status;
+  };
+  client.setLocalHandler(&handler);
+  client.holdLocalAnswers();
+  std::optional<int> local, network;
+  auto toShop = sending(&client, get(QStringLiteral("127.0.0.1"), QStringLiteral("/api/device/me")), &local);
+  auto toNetwork = sending(&client, toSupport(), &network);
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return network.has_value(); }));
+  EXPECT_EQ(*network, 200);
+  EXPECT_FALSE(local.has_value());
+  EXPECT_TRUE(handler.offered.isEmpty());
+  client.releaseLocalAnswers();
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return local.has_value(); }));
+  EXPECT_EQ(*local, 299);
+  EXPECT_EQ(handler.offered.size(), 1);
+
+  client.holdLocalAnswers();
+  std::optional<int> afterShop;
+  auto shopGone = sending(&client, get(QStringLiteral("127.0.0.1"), QStringLiteral("/api/device/me")), &afterShop);
+  client.clearLocalHandler();
+  client.releaseLocalAnswers();
+  ASSERT_TRUE(tavrin::test::waitUntil([&] { return afterShop.has_value(); }));
+  EXPECT_EQ(*afterShop, 200);
+  EXPECT_EQ(handler.offered.size(), 1);
+  EXPECT_EQ(server.requestCount(), 2);
+}
+
 // The client goes while the local shop still holds a request it then declines: the caller is told the request was
 // dropped, and nothing of the client is touched.
 TEST(ZoneClientGoing, ARequestTheLocalShopHeldWhenTheClientWentIsDropped) {

@@ -37,6 +37,18 @@ bool writeFlushed(const QString& path, const QByteArray& bytes) {
   return f.commit();
 }
 
+// The backup copy at `path` holds `bytes`: written through a flushed temporary file unless it holds them already,
+// when it is only marked as changed now, so that it stays the newest copy to come back on. A start on unchanged
+// preferences then writes nothing to the disk.
+void keepBackup(const QString& path, const QByteArray& bytes) {
+  if (readAll(path) == bytes) {
+    QFile f(path);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (f.open(QIODevice::ReadWrite) && f.setFileTime(now, QFileDevice::FileModificationTime)) return;
+  }
+  writeFlushed(path, bytes);
+}
+
 }  // namespace
 
 PrefsRescue::PrefsRescue(QString prefsPath, const Clock& clock, QObject* parent)
@@ -121,7 +133,7 @@ void PrefsRescue::settingsMustBeReadable() {
       // A file that cannot be read at all (locked, no permission) is not known to be damaged: leave it alone.
       if (!bytes) return;
       if (holds(*bytes)) {
-        writeFlushed(p + QStringLiteral(".backup"), *bytes);
+        keepBackup(p + QStringLiteral(".backup"), *bytes);
         keepCopyFresh();
         return;
       }

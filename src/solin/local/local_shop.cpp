@@ -26,7 +26,9 @@ std::unique_ptr<LocalShop> LocalShop::install(ZoneClient& zone, LocalShopSetup s
   shop->seeded_ = seeded;
   try {
     shop->pictures_ = SolinImageServer::start(db->imagesDir(), int(db->metaInt(QStringLiteral("imagePort"))));
-    db->setMeta(QStringLiteral("imagePort"), QString::number(shop->pictures_->port()));
+    // Written only when it changed: a shop started again on its port writes nothing to its disk for it.
+    const QString port = QString::number(shop->pictures_->port());
+    if (db->meta(QStringLiteral("imagePort")) != port) db->setMeta(QStringLiteral("imagePort"), port);
   } catch (const std::exception& e) {
     services.log->add(QStringLiteral("solin"), QStringLiteral("the shop's pictures could not be served"),
                       QString::fromUtf8(e.what()), LogLevel::warn);

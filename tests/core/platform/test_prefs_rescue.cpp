@@ -72,6 +72,19 @@ TEST_F(PrefsRescueTest, AReadableFileIsCopiedToBackupAndNothingMoves) {
   EXPECT_TRUE(rescue.copyTimerRunning());
 }
 
+// A backup from an earlier start is the newest copy afterwards whether it held the file already (kept as it is,
+// marked as changed now) or an older one (written again).
+TEST_F(PrefsRescueTest, ABackupFromAnEarlierStartIsBroughtUpToTheFile) {
+  for (const QByteArray& before : {QByteArray("{\"v\": 1}"), QByteArray("{\"v\": 0}")}) {
+    SCOPED_TRACE(before.toStdString());
+    writeFile(p(), "{\"v\": 1}");
+    writeFile(p() + ".backup", before, older);
+    rescue.settingsMustBeReadable();
+    EXPECT_EQ(readFile(p() + ".backup"), QByteArray("{\"v\": 1}"));
+    EXPECT_GT(QFileInfo(p() + ".backup").lastModified(), newer);
+  }
+}
+
 TEST_F(PrefsRescueTest, UnreadableFilesAreMovedAsideAndTheNewestCopyRestored) {
   for (QByteArray junk : {QByteArray(""), QByteArray("x{}"), QByteArray("{\"a\": \"\xff\"}"), QByteArray("[]"),
                           QByteArray("{\"cut\": ")}) {
