@@ -84,7 +84,7 @@ bool LanRoom::message(QWebSocket* socket, const QString& type, const Json& messa
                                       QStringLiteral("taken"),           QStringLiteral("takingRefunded"),
                                       QStringLiteral("receiptPrinted"),  QStringLiteral("disableItem"),
                                       QStringLiteral("enableItem")};
-  if (passOn_ && kChanges.contains(type) && handsOrdersOn()) {
+  if (passOn_ && kChanges.contains(type) && server_->roleOf(socket) != QLatin1String("hub") && handsOrdersOn()) {
     passOn_(message);
     return true;
   }

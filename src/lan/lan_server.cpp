@@ -911,8 +911,9 @@ void LanServer::order(Link& link, Json& m) {
     if (!own || !own->is_number()) payload["totalAmount"] = total->get<double>();
   }
   host_.prepare(payload);
-  // Taken here, it would be in no day but this hub's while the screens follow the acting one.
-  if (host_.handsOrdersOn()) {
+  // Taken here, it would be in no day but this hub's while the screens follow the acting one. One another hub
+  // handed on is taken here: two tills that both think the other acts would hand it to and fro.
+  if (link.role != QLatin1String("hub") && host_.handsOrdersOn()) {
     runDetached(handOn(QPointer<QWebSocket>(socket), id, std::move(payload)), [log = log_](const QString& failure) {
       if (log) log(QStringLiteral("an order could not be handed on to the acting hub: ") + failure);
     });

@@ -110,7 +110,8 @@ class LanServerHost {
   // The answer to an order that arrived on a link when it was taken before (sent at once), else none.
   virtual std::optional<Json> takenAlready(const QString& id) = 0;
   // A hub that takes no order from a screen now (it stands by while the acting hub is there) hands each on to the
-  // acting hub: its answer (`handOn`'s) is the screen's, so that every order is in the day the screens follow.
+  // acting hub: its answer (`handOn`'s) is the screen's, so that every order is in the day the screens follow. What
+  // another hub sends is never handed on.
   virtual bool handsOrdersOn() const = 0;
   virtual QCoro::Task<Json> handOn(QString id, Json payload) = 0;
   // Fills in what an arriving order's payload leaves out, before it waits for the turn's end.

@@ -445,6 +445,12 @@ TEST_F(FeedHosting, AStandbyHandsScreensOrdersOnWhileItReachesTheActingHubAndTak
   };
   ASSERT_TRUE(waitUntil([&] { return seated(acting->roomTabs()); }));
   ASSERT_TRUE(waitUntil([&] { return seated(feed->hub()->roomTabs()); }));
+  // What another hub hands on is taken here, never handed on again: two tills that each think the other acts would
+  // send it to and fro.
+  Screen& otherHub = screen("Other hub", "hub", std::nullopt, true);
+  ASSERT_TRUE(await(otherHub.link->submitOrder(payload(3.0, "h-1"), "h-1")));
+  EXPECT_EQ(otherHub.link->takeCallout("h-1"), "101");
+  EXPECT_EQ(acting->room()->calloutOf("h-1"), "");
 
   await(acting->stop());
   ASSERT_TRUE(waitUntil([&] { return !feed->peerLink() || !feed->peerLink()->greeted(); }));
@@ -452,9 +458,10 @@ TEST_F(FeedHosting, AStandbyHandsScreensOrdersOnWhileItReachesTheActingHubAndTak
   ASSERT_TRUE(await(kiosk.link->submitOrder(payload(3.0, "k-1"), "k-1")));
   EXPECT_EQ(kiosk.link->takeCallout("k-1"), "100");
   ASSERT_TRUE(await(kiosk.link->submitOrder(payload(3.0, "k-2"), "k-2")));
-  EXPECT_EQ(kiosk.link->takeCallout("k-2"), "101");
-  ASSERT_TRUE(waitUntil([&] { return !kitchen.jobs().isEmpty(); }));
-  EXPECT_EQ(kitchen.jobs().size(), 1);
+  EXPECT_EQ(kiosk.link->takeCallout("k-2"), "102");
+  // Printed here: the other hub's order and the new one.
+  ASSERT_TRUE(waitUntil([&] { return kitchen.jobs().size() >= 2; }));
+  EXPECT_EQ(kitchen.jobs().size(), 2);
 }
 
 // The acting hub took an order, mirrored it here and went before its screen heard the acknowledgement: the screen
