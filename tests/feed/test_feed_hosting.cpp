@@ -136,6 +136,21 @@ class FeedHosting : public FeedTest {
   ScriptedCloud actingCloud;
   lan::LanRegistry actingRegistry;
   std::unique_ptr<lan::LanHub> acting;
+  static Json numberedPayload(const QString& cid, const char* callout) {
+    Json p = payload(2.5, cid);
+    p["callout"] = callout;
+    return p;
+  }
+  // The acting hub tells its standbys of an order it took. Told until the standby has it: the acting hub counts the
+  // standby's link among its peer hubs only once it has read its hello, which a slow run may not have done yet.
+  bool mirrored(const Json& order) {
+    const QString cid = jr::textOr(order, {"clientOrderId"});
+    return waitUntil([&] {
+      if (feed->mirrored().contains(cid.toStdString())) return true;
+      acting->tellPeerHubs(Json{{"type", "mirror"}, {"clientOrderId", jr::ss(cid)}, {"payload", order}});
+      return false;
+    });
+  }
   // The shop's acting hub, on another till: a hub of its own on 127.0.0.1 that prints nothing.
   void startActingHub() {
     lan::LanHub::Settings s;
@@ -473,13 +488,8 @@ TEST_F(FeedHosting, AnOrderTheActingHubMirroredBeforeItWentIsAnsweredWithItsNumb
   start();
   ASSERT_TRUE(hubUp());
   ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
-  Json numbered = payload(2.5, "a-1");
-  numbered["callout"] = "130";
-  ASSERT_TRUE(waitUntil([&] {
-    if (feed->mirrored().contains("a-1")) return true;
-    acting->tellPeerHubs(Json{{"type", "mirror"}, {"clientOrderId", "a-1"}, {"payload", numbered}});
-    return false;
-  }));
+  const Json numbered = numberedPayload("a-1", "130");
+  ASSERT_TRUE(mirrored(numbered));
   await(acting->stop());
   Screen& kiosk = screen("Kiosk", "kiosk");
 
@@ -639,15 +649,7 @@ TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAf
   ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
 
   // The acting hub numbered an order 130: a number this till's hub does not give again.
-  Json numbered = payload(2.5, "a");
-  numbered["callout"] = "130";
-  // Told until the standby has it: the acting hub counts the standby's link among its peer hubs only once it has
-  // read its hello, which a slow run may not have done yet.
-  ASSERT_TRUE(waitUntil([&] {
-    if (feed->mirrored().contains("a")) return true;
-    acting->tellPeerHubs(Json{{"type", "mirror"}, {"clientOrderId", "a"}, {"payload", numbered}});
-    return false;
-  }));
+  ASSERT_TRUE(mirrored(numberedPayload("a", "130")));
 
   // The acting hub goes: the till's link falls back to its own hub.
   await(acting->stop());
