@@ -247,10 +247,6 @@ QCoro::Task<> startUp(QPointer<AppHost> host) {
   launch.engine = host->view->engine();
   co_await host->scope(runLaunchServices(std::move(launch)));
 
-  // The role gate decides, and starts the role app it shows, while the first screen's files still load on the
-  // engine's thread: the root view then only makes the screen.
-  host->gate->start();
-
   // The root view, once its first screen is ready.
   co_await host->scope(prepareFirstPage(host, firstPageOf(session.isPaired(), session.role())));
   host->shell.markStarted();
