@@ -165,7 +165,12 @@ TEST_F(FeedStatus, ALanOrdersChangeWaitsForTheCloudsIdInsteadOfBeingDroppedByA40
   answer("c7", 200);
   readBoard();
   drainQuietly();
-  EXPECT_EQ(feed->statusQueueCount(), 0);
+  // A drain the read started may still be under way (the one asked for then returns at once): it is waited for.
+  EXPECT_TRUE(waitUntil([&] {
+    if (feed->statusQueueCount() == 0) return true;
+    drainQuietly();
+    return false;
+  }));
   EXPECT_EQ(patches().last().path, "/api/device/orders/c7/status");
   EXPECT_EQ(feed->deadLetterCount(), 0);
 }
