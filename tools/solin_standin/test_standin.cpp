@@ -359,7 +359,21 @@ TEST_F(StandinTest, ConnectionsThatNeverFinishTheirHeadDoNotLockARequestOut) {
     idle.back()->connectToHost(QHostAddress::LocalHost, service->port());
     idle.back()->write("POST /api/solin/signin HTTP/1.1\r\ncontent-len");
   }
-  ASSERT_TRUE(waitUntil([&] { return service->connections() == service->mostConnections(); }, 30000));
+  // Every idle connection has been taken in, or closed to make room, before the real one comes: a connection still
+  // in the system's queue, or whose first packet a full queue dropped, would put the real one behind the system's
+  // own retries, seconds apart and growing.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        int open = 0;
+        for (const auto& socket : idle) {
+          if (socket->state() == QAbstractSocket::ConnectedState)
+            ++open;
+          else if (socket->state() != QAbstractSocket::UnconnectedState)
+            return false;
+        }
+        return open == service->connections() && service->connections() == service->mostConnections();
+      },
+      30000));
   QTcpSocket real;
   QByteArray answer;
   QObject::connect(&real, &QTcpSocket::readyRead, [&] { answer += real.readAll(); });
