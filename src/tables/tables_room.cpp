@@ -47,12 +47,21 @@ TablesRoom::TablesRoom(TablesContext& context, TableBook& book, TablesLink& link
   });
 }
 
-void TablesRoom::linkUp() { roomWait_.start(c_.options.roomWaitMs); }
+void TablesRoom::linkUp() {
+  // Called as the socket opens and again as the hub welcomes the link: the book is taken stock of once greeted.
+  if (!heldAtLink_ && link_.senderUp()) {
+    QSet<QString> held;
+    for (const TableBook::Doc& d : book_.docs()) held.insert(tabs::sessionKey(*d));
+    heldAtLink_ = std::move(held);
+  }
+  roomWait_.start(c_.options.roomWaitMs);
+}
 
 void TablesRoom::linkDown() {
   roomHeard_ = false;
   roomWait_.stop();
   pushedTabs_.clear();
+  heldAtLink_.reset();
 }
 
 // --- messages --------------------------------------------------------------------------------------------------------
@@ -291,12 +300,14 @@ void TablesRoom::onTabs(const Json& m) {
 
 void TablesRoom::pushTabsToLan() {
   lan::MasterClient* link = link_.sender();
-  if (!link || !link->greeted() || !roomHeard_) return;
+  if (!link || !link->greeted() || (!roomHeard_ && !heldAtLink_)) return;
   for (const TableBook::Doc& d : book_.docs()) {
+    const QString key = tabs::sessionKey(*d);
+    // Before the room has spoken only what was made here since the link was greeted: the room cannot know better.
+    if (!roomHeard_ && (key.isEmpty() || heldAtLink_->contains(key))) continue;
     const bool closed = tabs::isClosedDoc(*d);
     if (closed && (jr::textOr(*d, {"payment"}).isEmpty() || jr::trueOnly(*d, {"roomTold"}))) continue;
     const QString text = QString::fromStdString(d->dump());
-    const QString key = tabs::sessionKey(*d);
     if (!key.isEmpty() && pushedTabs_.value(key) == text) continue;
     link->send(Json{{"type", "tab"}, {"tab", *d}});
     if (!key.isEmpty()) pushedTabs_.insert(key, text);

@@ -70,7 +70,9 @@ class BillFlow : public FloorFlow {
     });
     const TableTab five = await(tables->openTable("5"));
     sendRound(five, {line(menuItem("m1", "Steak", 30)), line(menuItem("m2", "Wine", 10))});
-    EXPECT_TRUE(waitUntil([&] { return tables->hubIsSource() && tabAt("5") && tabAt("5")->total > 0; }));
+    EXPECT_TRUE(waitUntil([&] {
+      return tables->hubIsSource() && !tables->hasUnsentRounds() && tabAt("5") && tabAt("5")->total > 0;
+    }));
     return *tabAt("5");
   }
   // The checkout splits the wine out to a table of its own.

@@ -122,7 +122,9 @@ TEST_F(FloorFlow, ABillChangedOnTheHubMeanwhileStopsThePayment) {
   cloudTakesTableWrites();
   const TableTab five = await(tables->openTable("5"));
   sendRound(five, {line(menuItem("m1", "Steak", 30))});
-  ASSERT_TRUE(waitUntil([&] { return tables->hubIsSource() && tabAt("5") && tabAt("5")->total > 0; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return tables->hubIsSource() && !tables->hasUnsentRounds() && tabAt("5") && tabAt("5")->total > 0;
+  }));
   pages.pay = [](const checkout::CheckoutInputs&) { return cash(100); };
 
   auto state = bill(five.id);

@@ -30,7 +30,9 @@ class FloorOnTheHub : public FloorFlow {
   TableTab seatFive() {
     const TableTab five = await(tables->openTable("5"));
     sendRound(five, {line(menuItem("m1", "Steak", 30))});
-    EXPECT_TRUE(waitUntil([&] { return tables->hubIsSource() && tabAt("5") && tabAt("5")->total > 0; }));
+    EXPECT_TRUE(waitUntil([&] {
+      return tables->hubIsSource() && !tables->hasUnsentRounds() && tabAt("5") && tabAt("5")->total > 0;
+    }));
     return tabAt("5").value_or(five);
   }
 };

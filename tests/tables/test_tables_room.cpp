@@ -171,6 +171,40 @@ TEST_F(Room, AStoreLentALinkAlreadyInTheRoomTakesTheTabsItHeard) {
   EXPECT_NEAR(bill.rounds[0].total(), 18.5, 0.001);
 }
 
+// A room with no table open says nothing as a till joins it. A table opened on the till meanwhile is told to it at
+// once, so that the other tills see it taken, not free; the tables the till held when it joined (its copies from
+// before a restart) still wait until the room has said what it seats.
+TEST_F(Room, ATableOpenedHereIsToldToAQuietRoomAtOnceItsOldCopiesOnlyOnceTheRoomSpoke) {
+  auto fake = fakeHub();
+  std::vector<std::vector<QString>> told;  // per link, the tables of the tabs told on it
+  fake->onFrame = [&](std::size_t link, const Json& frame) {
+    if (jr::textOr(frame, {"type"}) != QLatin1String("tab")) return;
+    if (told.size() <= link) told.resize(link + 1);
+    told[link].push_back(jr::textOr(frame["tab"], {"tableNumber"}));
+  };
+  const auto toldOn = [&](std::size_t link, const char* table) {
+    return told.size() > link &&
+           std::find(told[link].begin(), told[link].end(), QString::fromLatin1(table)) != told[link].end();
+  };
+  cloud.respond("POST", "/api/device/tables", ScriptedResponse::make(503));
+  pair(tillProfile("pos", fake->port()));
+  tablesOptions.roomWaitMs = 3'600'000;  // the room's wait does not run out here
+  start();
+  ASSERT_TRUE(linkUp());
+  await(tables->openTable("4"));
+  ASSERT_TRUE(waitUntil([&] { return toldOn(0, "4"); })) << "a table opened here is told while the room is quiet";
+
+  // Started again: table 4 is a copy from before; the room is quiet again.
+  restart();
+  ASSERT_TRUE(waitUntil([&] { return fake->connections() == 2; }));
+  ASSERT_TRUE(linkUp());
+  await(tables->openTable("2"));
+  ASSERT_TRUE(waitUntil([&] { return toldOn(1, "2"); }));
+  EXPECT_FALSE(toldOn(1, "4")) << "the copy from before waits for the room";
+  fake->send(1, Json{{"type", "tabs"}, {"tabs", Json::array()}});
+  EXPECT_TRUE(waitUntil([&] { return toldOn(1, "4"); })) << "and is told once the room has spoken";
+}
+
 // A table seated and paid on this till while it is linked to the hub: the room hears of the close and lets the
 // table go, and the records hear of it from this till as well (the hub tells them nothing of a table). The closed
 // document leaves the book once both have it, whichever hears first.
