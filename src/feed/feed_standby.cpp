@@ -80,6 +80,8 @@ QCoro::Task<> FeedStandby::syncPeerLink() {
       *c_.links.lan, &s_.channels, lan::MasterClient::BusyFn{}, options_.hubTimings);
   peerLink_->setBranch(c_.session->fields().branchKey, c_.session->branchSubdomain());
   lan::MasterClient* link = peerLink_.get();
+  // Named the peer link before it starts, it does not become the process's current link: this till's payments and
+  // marks go by the till's own link, as its orders do, to the hub that link reaches.
   c_.links.lan->setPeerLink(link);
   try {
     co_await scope_(link->start(master, std::nullopt, true));

@@ -11,6 +11,7 @@
 #include "lan/lan_store.h"
 #include "lan/master_client.h"
 #include "lan/scripted_cloud.h"
+#include "payments/hub_takings.h"
 #include "support/held_port.h"
 
 #include <QTcpServer>
@@ -672,6 +673,75 @@ TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAf
   ASSERT_FALSE(session->masterUrl());
   feed->onTick();
   ASSERT_TRUE(waitUntil([&] { return feed->hubClient()->currentAddress() == QString("ws://127.0.0.1:%1").arg(hubPort()); }));
+}
+
+// A till that acted and is then named the standby keeps its own link, not its peer link to the acting hub, as the
+// process's current one: its payments go where its orders go. When the acting hub goes and the till's link falls
+// back to its own hub, a payment taken then is booked in its own hub's day, which a takeover counts; it is not held
+// back for the peer link, which would hand it to whichever hub that link reaches next, to be kept there as a
+// payment another hub handed on and never reach this day book.
+TEST_F(FeedHosting, AStandbyTillsPaymentsGoByItsOwnLinkAndAreInItsOwnDayBookOnceItFellBackToIt) {
+  withKitchenPrinter = false;
+  feedOptions.hubTimings.failedRedialMs = 100;
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
+  HubTakings takings(nullptr, lanRegistry, log(), HubTakingsOptions{100});
+  const auto payment = [&](const char* id) {
+    return Json{{"id", id}, {"at", jr::ss(clock.now().toUTC().toString(Qt::ISODateWithMs))}, {"amount", 18.5},
+                {"method", "cash"}};
+  };
+  const auto booked = [](const lan::LanHub& hub) {
+    QStringList out;
+    const Json answer = hub.room()->day().takingsAnswer(std::nullopt);
+    for (const Json& t : answer["takings"]) out << jr::textOr(t, {"id"});
+    out.sort();
+    return out;
+  };
+
+  // The cloud names another till the acting hub: this till's link follows it, and its peer link joins it.
+  startActingHub();
+  const QString actingAddress = QString("ws://127.0.0.1:%1").arg(acting->port());
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile(acting->port())));
+  await(session->refreshMaster());
+  ASSERT_TRUE(session->masterUrl());
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return feed->hubClient()->greeted() && feed->hubClient()->currentAddress() == actingAddress; }));
+  ASSERT_TRUE(feed->hub()->standingBy());
+  EXPECT_EQ(lanRegistry.peerLink(), feed->peerLink());
+  EXPECT_EQ(lanRegistry.currentClient(), feed->hubClient());
+  // A payment taken now is booked at the acting hub, and this till's hub keeps it as the acting hub tells it.
+  takings.send(payment("sale-1-0"));
+  ASSERT_TRUE(waitUntil([&] { return takings.waiting() == 0; }));
+  EXPECT_EQ(booked(*acting), QStringList{"sale-1-0"});
+  ASSERT_TRUE(waitUntil([&] { return booked(*feed->hub()) == QStringList{"sale-1-0"}; }));
+
+  // The acting hub goes: the peer link reaches no hub, and the till's link falls back to its own.
+  await(acting->stop());
+  ASSERT_TRUE(waitUntil([&] { return !feed->peerLink() || !feed->peerLink()->greeted(); }));
+  const auto onOwnHub = [&] {
+    if (!feed->hubClient() || !feed->hubClient()->greeted()) return false;
+    for (const lan::RoomPeer& p : feed->hub()->clients())
+      if (p.name == "Front till" && p.role == "pos" && p.proved) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(onOwnHub, 10000));
+  takings.send(payment("sale-2-0"));
+  ASSERT_TRUE(waitUntil([&] { return takings.waiting() == 0; }));
+  const QStringList both{"sale-1-0", "sale-2-0"};
+  EXPECT_EQ(booked(*feed->hub()), both);
+
+  // The takeover: this till's day book counts both.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+  await(session->refreshMaster());
+  ASSERT_FALSE(session->masterUrl());
+  await(feed->syncPeerLink());
+  ASSERT_FALSE(feed->hub()->standingBy());
+  EXPECT_EQ(booked(*feed->hub()), both);
 }
 
 // A standby whose peer link said its hello before the shop's key came is refused by the acting hub and would wait
