@@ -152,10 +152,11 @@ class FeedHosting : public FeedTest {
       return false;
     });
   }
-  // The shop's acting hub, on another till: a hub of its own on 127.0.0.1 that prints nothing.
-  void startActingHub() {
+  // The shop's acting hub, on another till: a hub of its own on 127.0.0.1 that prints nothing (on `port`, as when it
+  // is started again, or on any free one).
+  void startActingHub(quint16 port = 0) {
     lan::LanHub::Settings s;
-    s.room.wsPort = 0;
+    s.room.wsPort = port;
     s.room.listenAddress = QHostAddress::LocalHost;
     s.room.beaconTargets = QStringList{};
     acting = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/acting",
@@ -163,6 +164,19 @@ class FeedHosting : public FeedTest {
                                            std::vector<lan_printer::StationPrinter>{}, actingCloud, clock,
                                            &actingRegistry, s);
     await(acting->start());
+  }
+  // A cash payment of now.
+  Json payment(const char* id) const {
+    return Json{{"id", id}, {"at", jr::ss(clock.now().toUTC().toString(Qt::ISODateWithMs))}, {"amount", 18.5},
+                {"method", "cash"}};
+  }
+  // The payments of today a hub's day book holds.
+  static QStringList booked(const lan::LanHub& hub) {
+    QStringList out;
+    const Json answer = hub.room()->day().takingsAnswer(std::nullopt);
+    for (const Json& t : answer["takings"]) out << jr::textOr(t, {"id"});
+    out.sort();
+    return out;
   }
 };
 
@@ -689,17 +703,6 @@ TEST_F(FeedHosting, AStandbyTillsPaymentsGoByItsOwnLinkAndAreInItsOwnDayBookOnce
   feed->onTick();
   ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
   HubTakings takings(nullptr, lanRegistry, log(), HubTakingsOptions{100});
-  const auto payment = [&](const char* id) {
-    return Json{{"id", id}, {"at", jr::ss(clock.now().toUTC().toString(Qt::ISODateWithMs))}, {"amount", 18.5},
-                {"method", "cash"}};
-  };
-  const auto booked = [](const lan::LanHub& hub) {
-    QStringList out;
-    const Json answer = hub.room()->day().takingsAnswer(std::nullopt);
-    for (const Json& t : answer["takings"]) out << jr::textOr(t, {"id"});
-    out.sort();
-    return out;
-  };
 
   // The cloud names another till the acting hub: this till's link follows it, and its peer link joins it.
   startActingHub();
@@ -742,6 +745,32 @@ TEST_F(FeedHosting, AStandbyTillsPaymentsGoByItsOwnLinkAndAreInItsOwnDayBookOnce
   await(feed->syncPeerLink());
   ASSERT_FALSE(feed->hub()->standingBy());
   EXPECT_EQ(booked(*feed->hub()), both);
+}
+
+// The acting hub is away for a moment, not long enough for the cloud to name the standby: a screen that fell back to
+// the standby pays there, and the standby's hub, reaching no acting hub, books it itself. When the acting hub is back
+// and the standby hears its day book without that payment, it hands the payment on, so the day book of the hub that
+// acts has it.
+TEST_F(FeedHosting, APaymentAStandbyBookedWhileTheActingHubWasAwayIsHandedOnOnceItIsBack) {
+  withKitchenPrinter = false;
+  feedOptions.hubTimings.failedRedialMs = 100;
+  startActingHub();
+  const quint16 actingPort = quint16(acting->port());
+  pairHosting(actingPort);
+  start();
+  ASSERT_TRUE(hubUp());
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+  Screen& till = screen("Till 2");
+  await(acting->stop());
+  ASSERT_TRUE(waitUntil([&] { return !feed->peerLink()->greeted(); }));
+  till.link->send(Json{{"type", "taken"}, {"payment", payment("sale-1-0")}});
+  ASSERT_TRUE(waitUntil([&] { return booked(*feed->hub()) == QStringList{"sale-1-0"}; }));
+
+  acting.reset();
+  startActingHub(actingPort);
+  ASSERT_TRUE(waitUntil([&] { return booked(*acting) == QStringList{"sale-1-0"}; }, 10000));
+  // The acting hub's word of it comes back: the standby keeps it, once.
+  EXPECT_EQ(booked(*feed->hub()), QStringList{"sale-1-0"});
 }
 
 // A standby whose peer link said its hello before the shop's key came is refused by the acting hub and would wait
