@@ -76,10 +76,16 @@ QCoro::Task<> FeedStandby::syncPeerLink() {
   const Json identity{{"name", jr::ss(c_.deviceName)}, {"role", "hub"}, {"hub", true}};
   QPointer<FeedStandby> weak(this);
   peerLink_ = std::make_unique<lan::MasterClient>(
-      identity, [weak](const Json& m) { if (weak) weak->onPeerMessage(m); }, [](bool) {}, s_.log, s_.clock,
+      identity, [weak](const Json& m) { if (weak) weak->onPeerMessage(m); },
+      [weak](bool up) {
+        if (weak && up) weak->handedBack_.clear();
+      },
+      s_.log, s_.clock,
       *c_.links.lan, &s_.channels, lan::MasterClient::BusyFn{}, options_.hubTimings);
   peerLink_->setBranch(c_.session->fields().branchKey, c_.session->branchSubdomain());
   lan::MasterClient* link = peerLink_.get();
+  // Named the peer link before it starts, it does not become the process's current link: this till's payments and
+  // marks go by the till's own link, as its orders do, to the hub that link reaches.
   c_.links.lan->setPeerLink(link);
   try {
     co_await scope_(link->start(master, std::nullopt, true));
@@ -116,7 +122,14 @@ void FeedStandby::followActing(const QString& type, const Json& m) {
     } else if (type == QLatin1String("orders")) {
       if (const Json* orders = jr::field(m, "orders")) hub->room()->day().followOrders(*orders);
     } else if (const Json* takings = jr::field(m, "takings")) {
-      hub->room()->followTakings(*takings);
+      // What this hub booked itself while it could not reach the acting hub, and the acting hub's day book lacks,
+      // is handed on to it, once on each link: it keeps what another hub hands on where it arrives.
+      for (const Json& t : hub->room()->followTakings(*takings)) {
+        const QString id = jr::textOr(t, {"id"});
+        if (!peerLink_ || handedBack_.contains(id)) continue;
+        handedBack_.insert(id);
+        peerLink_->send(Json{{"type", "taken"}, {"payment", t}});
+      }
     }
   } catch (const std::exception& e) {
     s_.log.add(QStringLiteral("lan"), QStringLiteral("could not keep the acting hub's ") + type,

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -83,6 +84,8 @@ class FeedStandby : public QObject {
   QHash<QWebSocket*, Waiting> waiting_;
   // The screens' orders handed on to the acting hub while standing by, with the number it gave each.
   QHash<QString, QString> handedOn_;
+  // The payments this hub booked itself that it handed on to the acting hub on the peer link's current connection.
+  QSet<QString> handedBack_;
   TaskScope scope_;
 };
 

@@ -117,7 +117,10 @@ class HubDay {
   // book is written into this one by its id, so that when this hub takes over it seats the tables and adds up the
   // takings the acting one had. Throws when the journal cannot be written.
   void followTabs(const Json& tabs);
-  void followTakings(const Json& takings);
+  // Returns the payments of today this day book holds and the acting hub's list lacks: those this hub booked itself
+  // while it could not reach the acting hub (a screen, this till's own among them, fell back to it), which the
+  // acting hub is to be told of, or its day book would be short of them.
+  std::vector<Json> followTakings(const Json& takings);
   // Its list of the day's orders is held as the records' orders are, each as it last stood there: an order that
   // was collected or paid there before the takeover is so here after it, also once the records list it no more.
   // The numbers in it are the acting hub's of today: the next one this hub gives comes after its newest.

@@ -290,21 +290,27 @@ void HubDay::followNumbers(const std::vector<std::shared_ptr<Json>>& list) {
   numbersHeardToMs_ = newer.back().first;
 }
 
-void HubDay::followTakings(const Json& list) {
-  if (!list.is_array()) return;
+std::vector<Json> HubDay::followTakings(const Json& list) {
+  if (!list.is_array()) return {};
   bool changed = false;
+  QSet<QString> listed;
   store_.inOne([&] {
     for (const Json& t : list) {
       if (!t.is_object()) continue;
       const QString id = jr::textOr(t, {"id"});
       const auto at = jr::time(t, {"at"});
       if (id.isEmpty() || !at) continue;
+      listed.insert(id);
       if (const auto stored = store_.taking(id); stored && dumpOf(*stored) == dumpOf(t)) continue;
       store_.writeTaking(id, at->toMSecsSinceEpoch(), t);
       changed = true;
     }
   });
   if (changed) bookChanged();
+  std::vector<Json> missing;
+  for (Json& t : takingsOf(callouts_->tradingDayStart()))
+    if (!listed.contains(jr::textOr(t, {"id"}))) missing.push_back(std::move(t));
+  return missing;
 }
 
 void HubDay::markPaid(const QSet<QString>& ids) {

@@ -102,7 +102,7 @@ class LanRoom : public QObject, private LanServerHost {
   }
   // Standing by: the acting hub's tabs and takings as it tells them (see `HubDay`).
   void followTabs(const Json& tabs) { day_->followTabs(tabs); }
-  void followTakings(const Json& takings) { day_->followTakings(takings); }
+  std::vector<Json> followTakings(const Json& takings) { return day_->followTakings(takings); }
 
  Q_SIGNALS:
   // A status the room accepted, so that holders of published orders can follow it.

@@ -126,7 +126,10 @@ QCoro::Task<> MasterClient::start(std::optional<QString> address, std::optional<
     log(QStringLiteral("not dialling the shop hub — this device has not been paired yet"));
     co_return;
   }
-  registry_.setCurrentClient(this);
+  // The link started last is the process's current one, whose hub this device's payments, receipt marks and
+  // statuses go to. A standby's peer link to the acting hub is not: it is introduced as a hub, and what comes over
+  // it is kept where it arrives, while the till's own link falls back to its own hub when the acting one goes.
+  if (registry_.peerLink() != this) registry_.setCurrentClient(this);
   stopped_ = false;
   lastTick_ = clock_.monotonicMs();
   worstThisMinute_ = 0;

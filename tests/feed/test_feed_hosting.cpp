@@ -11,6 +11,7 @@
 #include "lan/lan_store.h"
 #include "lan/master_client.h"
 #include "lan/scripted_cloud.h"
+#include "payments/hub_takings.h"
 #include "support/held_port.h"
 
 #include <QTcpServer>
@@ -151,10 +152,11 @@ class FeedHosting : public FeedTest {
       return false;
     });
   }
-  // The shop's acting hub, on another till: a hub of its own on 127.0.0.1 that prints nothing.
-  void startActingHub() {
+  // The shop's acting hub, on another till: a hub of its own on 127.0.0.1 that prints nothing (on `port`, as when it
+  // is started again, or on any free one).
+  void startActingHub(quint16 port = 0) {
     lan::LanHub::Settings s;
-    s.room.wsPort = 0;
+    s.room.wsPort = port;
     s.room.listenAddress = QHostAddress::LocalHost;
     s.room.beaconTargets = QStringList{};
     acting = std::make_unique<lan::LanHub>("The Crown", QString("b1"), kBranchKey, data.support() + "/acting",
@@ -162,6 +164,19 @@ class FeedHosting : public FeedTest {
                                            std::vector<lan_printer::StationPrinter>{}, actingCloud, clock,
                                            &actingRegistry, s);
     await(acting->start());
+  }
+  // A cash payment of now.
+  Json payment(const char* id) const {
+    return Json{{"id", id}, {"at", jr::ss(clock.now().toUTC().toString(Qt::ISODateWithMs))}, {"amount", 18.5},
+                {"method", "cash"}};
+  }
+  // The payments of today a hub's day book holds.
+  static QStringList booked(const lan::LanHub& hub) {
+    QStringList out;
+    const Json answer = hub.room()->day().takingsAnswer(std::nullopt);
+    for (const Json& t : answer["takings"]) out << jr::textOr(t, {"id"});
+    out.sort();
+    return out;
   }
 };
 
@@ -672,6 +687,90 @@ TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAf
   ASSERT_FALSE(session->masterUrl());
   feed->onTick();
   ASSERT_TRUE(waitUntil([&] { return feed->hubClient()->currentAddress() == QString("ws://127.0.0.1:%1").arg(hubPort()); }));
+}
+
+// A till that acted and is then named the standby keeps its own link, not its peer link to the acting hub, as the
+// process's current one: its payments go where its orders go. When the acting hub goes and the till's link falls
+// back to its own hub, a payment taken then is booked in its own hub's day, which a takeover counts; it is not held
+// back for the peer link, which would hand it to whichever hub that link reaches next, to be kept there as a
+// payment another hub handed on and never reach this day book.
+TEST_F(FeedHosting, AStandbyTillsPaymentsGoByItsOwnLinkAndAreInItsOwnDayBookOnceItFellBackToIt) {
+  withKitchenPrinter = false;
+  feedOptions.hubTimings.failedRedialMs = 100;
+  pairHosting();
+  start();
+  ASSERT_TRUE(hubUp());
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return feed->hubClient() && feed->hubClient()->greeted(); }));
+  HubTakings takings(nullptr, lanRegistry, log(), HubTakingsOptions{100});
+
+  // The cloud names another till the acting hub: this till's link follows it, and its peer link joins it.
+  startActingHub();
+  const QString actingAddress = QString("ws://127.0.0.1:%1").arg(acting->port());
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile(acting->port())));
+  await(session->refreshMaster());
+  ASSERT_TRUE(session->masterUrl());
+  feed->onTick();
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return feed->hubClient()->greeted() && feed->hubClient()->currentAddress() == actingAddress; }));
+  ASSERT_TRUE(feed->hub()->standingBy());
+  EXPECT_EQ(lanRegistry.peerLink(), feed->peerLink());
+  EXPECT_EQ(lanRegistry.currentClient(), feed->hubClient());
+  // A payment taken now is booked at the acting hub, and this till's hub keeps it as the acting hub tells it.
+  takings.send(payment("sale-1-0"));
+  ASSERT_TRUE(waitUntil([&] { return takings.waiting() == 0; }));
+  EXPECT_EQ(booked(*acting), QStringList{"sale-1-0"});
+  ASSERT_TRUE(waitUntil([&] { return booked(*feed->hub()) == QStringList{"sale-1-0"}; }));
+
+  // The acting hub goes: the peer link reaches no hub, and the till's link falls back to its own.
+  await(acting->stop());
+  ASSERT_TRUE(waitUntil([&] { return !feed->peerLink() || !feed->peerLink()->greeted(); }));
+  const auto onOwnHub = [&] {
+    if (!feed->hubClient() || !feed->hubClient()->greeted()) return false;
+    for (const lan::RoomPeer& p : feed->hub()->clients())
+      if (p.name == "Front till" && p.role == "pos" && p.proved) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(onOwnHub, 10000));
+  takings.send(payment("sale-2-0"));
+  ASSERT_TRUE(waitUntil([&] { return takings.waiting() == 0; }));
+  const QStringList both{"sale-1-0", "sale-2-0"};
+  EXPECT_EQ(booked(*feed->hub()), both);
+
+  // The takeover: this till's day book counts both.
+  cloud.respond("GET", "/api/device/me", ScriptedResponse::json(hostingProfile()));
+  await(session->refreshMaster());
+  ASSERT_FALSE(session->masterUrl());
+  await(feed->syncPeerLink());
+  ASSERT_FALSE(feed->hub()->standingBy());
+  EXPECT_EQ(booked(*feed->hub()), both);
+}
+
+// The acting hub is away for a moment, not long enough for the cloud to name the standby: a screen that fell back to
+// the standby pays there, and the standby's hub, reaching no acting hub, books it itself. When the acting hub is back
+// and the standby hears its day book without that payment, it hands the payment on, so the day book of the hub that
+// acts has it.
+TEST_F(FeedHosting, APaymentAStandbyBookedWhileTheActingHubWasAwayIsHandedOnOnceItIsBack) {
+  withKitchenPrinter = false;
+  feedOptions.hubTimings.failedRedialMs = 100;
+  startActingHub();
+  const quint16 actingPort = quint16(acting->port());
+  pairHosting(actingPort);
+  start();
+  ASSERT_TRUE(hubUp());
+  ASSERT_TRUE(waitUntil([&] { return feed->peerLink() && feed->peerLink()->greeted(); }));
+  Screen& till = screen("Till 2");
+  await(acting->stop());
+  ASSERT_TRUE(waitUntil([&] { return !feed->peerLink()->greeted(); }));
+  till.link->send(Json{{"type", "taken"}, {"payment", payment("sale-1-0")}});
+  ASSERT_TRUE(waitUntil([&] { return booked(*feed->hub()) == QStringList{"sale-1-0"}; }));
+
+  acting.reset();
+  startActingHub(actingPort);
+  ASSERT_TRUE(waitUntil([&] { return booked(*acting) == QStringList{"sale-1-0"}; }, 10000));
+  // The acting hub's word of it comes back: the standby keeps it, once.
+  EXPECT_EQ(booked(*feed->hub()), QStringList{"sale-1-0"});
 }
 
 // A standby whose peer link said its hello before the shop's key came is refused by the acting hub and would wait
