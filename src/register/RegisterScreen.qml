@@ -101,14 +101,17 @@ Item {
         }
     }
 
-    // The layout for the width of the tab; the narrow one's ticket sheet goes when the tab grows wide.
+    // The layout for the width of the tab; the narrow one's ticket sheet goes when the tab grows wide. While the
+    // pictures are fetched it is hidden, not let go: it comes back as it was, and is never made again as a fetch
+    // starts and ends (a layout let go while the engine was still making it would leave that making behind).
     Loader {
         id: layout
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        active: screen.ready && !screen.register.grid.precaching
+        active: screen.ready
+        visible: !(screen.ready && screen.register.grid.precaching)
         sourceComponent: screen.wide ? wideLayout : narrowLayout
     }
 

@@ -46,7 +46,7 @@ void RegisterTest::startTill(const Json& profile, const Json& menuJson) {
   menuCache = std::make_unique<MenuCacheStore>(data.support());
   MenuRepoOptions mo;
   mo.watchMs = 3'600'000;
-  menu = std::make_unique<MenuRepo>(MenuRepoServices{*session, *menuCache, prefs(), log(), http}, mo);
+  menu = std::make_unique<MenuRepo>(MenuRepoServices{*session, *menuCache, prefs(), log(), http, pictures}, mo);
   Json message = Json::object();
   message["type"] = "menu";
   message["menuVersion"] = "s1700000000-1000000000-a";

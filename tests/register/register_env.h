@@ -60,6 +60,8 @@ class RegisterTest : public TablesTest {
   std::unique_ptr<TillRegisterTables> registerTables;
   std::unique_ptr<MenuCacheStore> menuCache;
   std::unique_ptr<MenuRepo> menu;
+  // Where the menu fetches its pictures ahead for offline use (none: it does not), set before `startTill`.
+  PicturePrefetch* pictures = nullptr;
   // The shared elements' till customisation and menu arranging, as the screens find them.
   std::unique_ptr<SharedElements> elements;
   TillCustomise* customise = nullptr;

@@ -7,8 +7,11 @@
 #include "register_env.h"
 
 #include "register/register_host.h"
+#include "services/picture_files.h"
 #include "ui/qml_services.h"
 
+#include <QCoroSignal>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -141,7 +144,52 @@ class RegisterScreens : public RegisterTest {
   std::unique_ptr<QQuickItem> screen;
 };
 
+// Pictures fetched ahead for offline use, each fetch held until the test lets them all go.
+class HeldPictures : public QObject, public PicturePrefetch {
+  Q_OBJECT
+ public:
+  QCoro::Task<bool> fetch(QString) override {
+    if (!released_) co_await qCoro(this, &HeldPictures::released);
+    co_return true;
+  }
+  void release() {
+    released_ = true;
+    Q_EMIT released();
+  }
+ Q_SIGNALS:
+  void released();
+
+ private:
+  bool released_ = false;
+};
+
 }  // namespace
+
+// While the menu fetches its pictures only the progress shows, and the layout made before is shown again after, not
+// made again: making it again as the fetch starts and ends, while it may still be being made, is what the QML engine
+// must never be asked to do.
+TEST_F(RegisterScreens, ThePicturesFetchedForOfflineUseHideTheLayoutWhichComesBackAsItWas) {
+  HeldPictures held;
+  pictures = &held;
+  startTill();
+  show(1280, 800);
+  ASSERT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+  const QPointer<QObject> layout = named(QStringLiteral("register.wide"));
+  // The hub's next menu has a picture to fetch.
+  Json message = Json::object();
+  message["type"] = "menu";
+  message["menuVersion"] = "s1700000100-1000000000-b";
+  message["menu"] = registerMenu();
+  message["menu"]["items"][0]["image"] = "http://127.0.0.1:9/cola.png";
+  await(menu->applyFromHub(message));
+  ASSERT_TRUE(waitUntil([&] { return shows("register.preparing"); }));
+  EXPECT_FALSE(shows("register.wide"));
+  held.release();
+  ASSERT_TRUE(waitUntil([&] { return shows("register.wide"); }));
+  EXPECT_FALSE(layout.isNull()) << "the layout was made again";
+  EXPECT_EQ(named(QStringLiteral("register.wide")), layout.data());
+  EXPECT_FALSE(shows("register.preparing"));
+}
 
 TEST_F(RegisterScreens, TheSalesTabIsWideFrom840AndNarrowBelow) {
   startTill();
@@ -429,3 +477,5 @@ TEST_F(RegisterScreens, ACustomItemTypedOnTheKeysReachesTheTicketAsTyped) {
   EXPECT_DOUBLE_EQ(r.core().lines[0].item.price, 2.5);
 }
 
+
+#include "test_register_screens.moc"

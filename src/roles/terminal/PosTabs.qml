@@ -108,7 +108,10 @@ FocusScope {
         id: slots
         // A slot for every tab a till can show (the tab table). While its tab is offered, whatever the order, a
         // slot makes its tab's screen when the tab is first shown (an early tab's once the first frame is on
-        // screen, and while it is made there it takes the frames' spare time) and keeps it. Each shows its tab's
+        // screen) and keeps it. The screen is made in one go, never in the frames' spare time: made that way, every
+        // loader inside it is made in spare time too, and one of them let go before its making ended (the slot's
+        // tab taken off, a layout switched as the menu fetched its pictures) leaves the QML engine of this Qt
+        // writing into the freed making later on, which corrupted the heap of tills just after they were paired. Each shows its tab's
         // screen, given the role app and the tab's state object when it takes them, or the placeholder for a tab
         // without a screen yet.
         Repeater {
@@ -128,8 +131,6 @@ FocusScope {
                 width: slots.width
                 height: slots.height
                 active: offered && (shown || onView || early)
-                // Made in the frames' spare time until the tab is shown, then at once.
-                asynchronous: !onView
                 visible: onView
                 source: page !== "" ? page : "TabPlaceholder.qml"
                 onLoaded: {
