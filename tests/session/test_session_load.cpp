@@ -273,6 +273,8 @@ TEST_F(SessionLoad, PairedDeviceStartsItsBackgroundWorkAtLoad) {
   secrets.values.insert(QString::fromLatin1(keys::deviceToken), kToken);
   prefs().setString(keys::role, QStringLiteral("pos"));
   cloud.respond("GET", "/api/device/me", ScriptedResponse::json(tillProfile()));
+  // The key comes with the first answer: a fetch that failed would rightly be tried again by the next profile.
+  cloud.respond("GET", "/api/device/peers", ScriptedResponse::json({{"branchKey", "bk-secret-77"}}));
   DeviceSession& s = loaded();
   EXPECT_TRUE(s.isPaired());
   EXPECT_TRUE(s.heartbeatRunning());
@@ -291,7 +293,7 @@ TEST_F(SessionLoad, PairedDeviceStartsItsBackgroundWorkAtLoad) {
   }
   EXPECT_EQ(single, 1);
   // The branch key is fetched once, however many answers found it missing.
-  ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/api/device/peers").size() >= 1; }));
+  ASSERT_TRUE(waitUntil([&] { return s.fields().branchKey == QStringLiteral("bk-secret-77"); }));
   ASSERT_TRUE(waitUntil([&] { return http.network().underWay() == 0; }));  // every fetch started has been answered
   EXPECT_EQ(cloud.requestsTo("GET", "/api/device/peers").size(), 1);
 }
