@@ -165,6 +165,13 @@ class FeedHosting : public FeedTest {
                                            &actingRegistry, s);
     await(acting->start());
   }
+  // This till's link is greeted by its own hub, as the front till.
+  bool onOwnHub() const {
+    if (!feed->hubClient() || !feed->hubClient()->greeted()) return false;
+    for (const lan::RoomPeer& p : feed->hub()->clients())
+      if (p.name == "Front till" && p.role == "pos" && p.proved) return true;
+    return false;
+  }
   // A cash payment of now.
   Json payment(const char* id) const {
     return Json{{"id", id}, {"at", jr::ss(clock.now().toUTC().toString(Qt::ISODateWithMs))}, {"amount", 18.5},
@@ -668,13 +675,7 @@ TEST_F(FeedHosting, AStandbyTillFollowsTheActingHubFallsBackToItsOwnAndNumbersAf
 
   // The acting hub goes: the till's link falls back to its own hub.
   await(acting->stop());
-  const auto onOwnHub = [&] {
-    if (!feed->hubClient() || !feed->hubClient()->greeted()) return false;
-    for (const lan::RoomPeer& p : feed->hub()->clients())
-      if (p.name == "Front till" && p.role == "pos" && p.proved) return true;
-    return false;
-  };
-  ASSERT_TRUE(waitUntil(onOwnHub, 10000));
+  ASSERT_TRUE(waitUntil([&] { return onOwnHub(); }, 10000));
   EXPECT_EQ(feed->hubClient()->currentAddress(), actingAddress);  // the fallback is not made current
   // An order rung now is numbered by this till's hub, after the acting hub's last.
   Screen& till = screen("Till 2");
@@ -726,13 +727,7 @@ TEST_F(FeedHosting, AStandbyTillsPaymentsGoByItsOwnLinkAndAreInItsOwnDayBookOnce
   // The acting hub goes: the peer link reaches no hub, and the till's link falls back to its own.
   await(acting->stop());
   ASSERT_TRUE(waitUntil([&] { return !feed->peerLink() || !feed->peerLink()->greeted(); }));
-  const auto onOwnHub = [&] {
-    if (!feed->hubClient() || !feed->hubClient()->greeted()) return false;
-    for (const lan::RoomPeer& p : feed->hub()->clients())
-      if (p.name == "Front till" && p.role == "pos" && p.proved) return true;
-    return false;
-  };
-  ASSERT_TRUE(waitUntil(onOwnHub, 10000));
+  ASSERT_TRUE(waitUntil([&] { return onOwnHub(); }, 10000));
   takings.send(payment("sale-2-0"));
   ASSERT_TRUE(waitUntil([&] { return takings.waiting() == 0; }));
   const QStringList both{"sale-1-0", "sale-2-0"};
