@@ -244,6 +244,12 @@ class App {
     QFile f(home_ + "/ui-stalls.txt");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
+  // For a failure's message: the names shown, the user-interface thread's holds and the device log.
+  std::string whatIsShown() {
+    QStringList shown;
+    for (const QJsonValue& n : send({{"cmd", "names"}}).value("names").toArray()) shown << n.toString();
+    return (shown.join(", ") + "\n" + stalls() + deviceLog()).toStdString();
+  }
   bool logged(const QString& part, int timeoutMs = 20000) const {
     return waitUntil([&] { return deviceLog().contains(part); }, timeoutMs);
   }

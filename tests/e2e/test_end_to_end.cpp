@@ -621,7 +621,11 @@ TEST(ShopRoom, AKitchenBesideAHubTillBumpsTheTillsOrderAndTheBoardShowsItReady) 
   ASSERT_TRUE(till.click("homeTouch-Sales")) << till.deviceLog().toStdString();
   ASSERT_TRUE(till.tap("Mains"));
   ASSERT_TRUE(till.tap("Burger", "register.grid"));
-  ASSERT_TRUE(till.click("ticketPanel.main"));
+  // The burger is on the ticket (the tile shows its name too).
+  ASSERT_TRUE(waitUntil([&] {
+    return till.send({{"cmd", "findText"}, {"text", "Burger"}, {"within", "ticketPanel.lines"}}).value("found").toBool();
+  }, 20000)) << "no burger on the ticket; shown: " << till.whatIsShown();
+  ASSERT_TRUE(till.click("ticketPanel.main")) << till.whatIsShown();
   ASSERT_TRUE(till.shows("checkoutScreen"));
   ASSERT_TRUE(till.click("keyCash"));
   ASSERT_TRUE(till.click("quick10"));
@@ -1150,13 +1154,8 @@ TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
   const auto onTicket = [&] {
     return app.send({{"cmd", "findText"}, {"text", "Burger"}, {"within", "ticketPanel.lines"}}).value("found").toBool();
   };
-  const auto shown = [&] {
-    QStringList names;
-    for (const QJsonValue& n : app.send({{"cmd", "names"}}).value("names").toArray()) names << n.toString();
-    return names.join(", ").toStdString() + "\n" + app.stalls().toStdString() + app.deviceLog().toStdString();
-  };
-  ASSERT_TRUE(waitUntil(onTicket, 20000)) << "no burger on the ticket; shown: " << shown();
-  ASSERT_TRUE(waitUntil([&] { return app.get("ticketPanel.main", "enabled").toBool(); }, 20000)) << shown();
+  ASSERT_TRUE(waitUntil(onTicket, 20000)) << "no burger on the ticket; shown: " << app.whatIsShown();
+  ASSERT_TRUE(waitUntil([&] { return app.get("ticketPanel.main", "enabled").toBool(); }, 20000)) << app.whatIsShown();
   app.picture("w2b-round");
   ASSERT_TRUE(app.click("ticketPanel.main"));
   // The round reaches the shop, through its hub or the records, once.
