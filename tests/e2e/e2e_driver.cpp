@@ -37,6 +37,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -303,6 +304,12 @@ class Driver : public QObject {
       const bool saved = all.first()->grabWindow().save(c.value("path").toString());
       return QJsonObject{{"ok", saved}};
     }
+    // A person taps what has been drawn: a tap first lets the windows finish the layout they hold back until their
+    // next frame (a column whose rows are not placed yet, a list's new rows), so that it lands where the item is
+    // shown and not where it stood before its layout.
+    if (cmd == "click" || cmd == "clickText" || cmd == "hold")
+      for (QQuickWindow* w : windows())
+        if (QQuickTest::qIsPolishScheduled(w)) QQuickTest::qWaitForPolish(w, 2000);
     if (cmd == "findText" || cmd == "clickText") {
       // Only inside the named item when "within" is given (a ticket's line rather than the menu's tile).
       QQuickItem* item = nullptr;
