@@ -14,7 +14,8 @@
 // screen calls the order made ready last; each till's day report adds up to the records to the penny; every
 // approved card charge is one paid order; no table is left open or owing, and no order unpaid.
 //
-// TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default 3, 1 there) size the day;
+// TAVRIN_SHOP_ORDERS (default 8, 4 on the sanitizer build) and TAVRIN_SHOP_KILLS (default one of each kind of device
+// killed, 1 there) size the day; every kind is killed once before any is killed again;
 // the second till is killed too (TAVRIN_SHOP_KILL_TILL=0 leaves it alone), and TAVRIN_SHOP_KILL_HUB=1 kills the till
 // acting as the hub: against the stand-in both tills host a hub, one acting and one standing by, and the acting one
 // stays down until the stand-in names the standby to the shop, which then acts;
@@ -450,7 +451,7 @@ class WholeShop : public ::testing::Test {
  protected:
   WholeShop()
       : orders_(envNumber("TAVRIN_SHOP_ORDERS", kShortDay ? 4 : 8)),
-        kills_(envNumber("TAVRIN_SHOP_KILLS", kShortDay ? 1 : 3)),
+        kills_(envNumber("TAVRIN_SHOP_KILLS", kShortDay ? 1 : -1)),
         seed_(quint32(envNumber("TAVRIN_SHOP_SEED", int(QRandomGenerator::global()->bounded(1 << 30))))),
         random_(seed_) {
     // The stand-in by default; TAVRIN_SHOP_FAKE_CLOUD=1 runs the day against the test's own fake instead.
@@ -470,7 +471,8 @@ class WholeShop : public ::testing::Test {
       standIn_ = standIn.get();
       cloud_ = std::move(standIn);
     }
-    std::printf("whole shop: seed %u, %d orders, %d kills, %s\n", seed_, orders_, kills_,
+    std::printf("whole shop: seed %u, %d orders, %s, %s\n", seed_, orders_,
+                kills_ < 0 ? "a kill of each kind of device" : qPrintable(QStringLiteral("%1 kills").arg(kills_)),
                 fake ? "the test's cloud" : "the shop cloud stand-in");
   }
 
@@ -1144,9 +1146,17 @@ TEST_F(WholeShop, ABusyDayLosesNoOrderAndPrintsEachTicketOnceAcrossKills) {
   if (wholeDay && qEnvironmentVariable("TAVRIN_SHOP_KILL_SERVICE") != QLatin1String("0")) killable << "kiosk" << "waiter";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_TILL") != QLatin1String("0")) killable << "till2";
   if (qEnvironmentVariable("TAVRIN_SHOP_KILL_HUB") == QLatin1String("1")) killable << "hub";
+  // Every kind of device is killed once before any is killed again, in an order the seed draws.
   std::multimap<int, QString> killsAt;
-  for (int k = 0; k < kills_; ++k)
-    killsAt.emplace(int(random_.bounded(std::max(1, orders_))), killable[int(random_.bounded(int(killable.size())))]);
+  QStringList round;
+  const int kills = kills_ < 0 ? int(killable.size()) : kills_;
+  for (int k = 0; k < kills; ++k) {
+    if (round.isEmpty()) {
+      round = killable;
+      for (qsizetype i = round.size() - 1; i > 0; --i) round.swapItemsAt(i, random_.bounded(int(i) + 1));
+    }
+    killsAt.emplace(int(random_.bounded(std::max(1, orders_))), round.takeFirst());
+  }
   QStringList plan;
   for (const auto& [after, key] : killsAt) plan << QStringLiteral("%1 after order %2").arg(key).arg(after);
   std::printf("kills: %s\n", qPrintable(plan.join(", ")));
