@@ -122,8 +122,9 @@ class HubDay {
   // acting hub is to be told of, or its day book would be short of them.
   std::vector<Json> followTakings(const Json& takings);
   // Its list of the day's orders is held as the records' orders are, each as it last stood there: an order that
-  // was collected or paid there before the takeover is so here after it, also once the records list it no more.
-  // The numbers in it are the acting hub's of today: the next one this hub gives comes after its newest.
+  // was collected or paid there before the takeover is so here after it, also once the records list it no more,
+  // and a list of theirs that has not heard of the payment yet does not take it back. The numbers in it are the
+  // acting hub's of today: the next one this hub gives comes after its newest.
   void followOrders(const Json& orders);
 
   // Menu and sold-out items: whether the mark changed the list (then every screen is told).
@@ -236,8 +237,8 @@ class HubDay {
   QHash<QString, std::size_t> publishedAt_;  // each published key's place in `published_`
   HeldElsewhere heldElsewhere_;
   QSet<QString> listedBooked_;  // published orders whose payment the day book holds (or never will)
-  // What this hub marked on published orders (client order id to the fields marked): a later list that does not
-  // know it yet does not take it back.
+  // What this hub marked on published orders, and the payments the acting hub it stood by for listed on them
+  // (client order id to the fields marked): a later list that does not know it yet does not take it back.
   QHash<QString, Json> publishedMarks_;
   std::vector<std::pair<QString, Json>> tabs_;
   // The sittings closed today (here, or at the acting hub while this one stood by): a till that was away and tells

@@ -243,6 +243,21 @@ void HubDay::followOrders(const Json& list) {
     say(QStringLiteral("could not keep the acting hub's statuses: ") + QString::fromUtf8(e.what()));
   }
   publishOrders(orders);
+  // An order the acting hub lists as paid was paid there: it stays paid here as if this hub had seen the payment
+  // itself, until the records list it paid too. Their list may show it unpaid for a while yet (the payment reaches
+  // them after the acting hub's word, later still when that hub goes down first), and a table's order leaves their
+  // list once it is paid there, so without the mark the last copy they gave, unpaid, would stand for the rest of
+  // the day.
+  for (const auto& order : orders) {
+    QString key = jr::textOr(*order, {"clientOrderId"});
+    if (key.isEmpty()) key = jr::textOr(*order, {"_id"});
+    if (key.isEmpty() || takenIndex_.contains(key) ||
+        jr::textOr(*order, {"paymentStatus"}) != QLatin1String("paid"))
+      continue;
+    Json& marks = publishedMarks_[key];
+    if (!marks.is_object()) marks = Json::object();
+    marks["paymentStatus"] = "paid";
+  }
 }
 
 void HubDay::followStatuses(const std::vector<std::shared_ptr<Json>>& list) {

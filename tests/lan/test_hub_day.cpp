@@ -367,6 +367,43 @@ TEST_F(HubDayTest, TheActingHubsOrdersAreHeldAsItListedThemAndPaidHereWithTheirT
   EXPECT_EQ(held("a-3").value("paymentStatus", ""), "paid");
 }
 
+// A table paid at the acting hub while this one stood by: the acting hub lists its order paid, and it stays paid
+// here though the records, which hear of the payment later (after the acting hub has gone down, say), list it
+// unpaid meanwhile and then no more (a paid table's order leaves their list). The day's orders, which the day
+// report adds up, owe nothing for it. An order the acting hub lists unpaid is held as the records list it, and
+// once they list an order paid their later word holds again.
+TEST_F(HubDayTest, AnOrderTheActingHubListedPaidIsNotTakenBackByAListThatHasNotHeardOfThePayment) {
+  const auto order = [](const char* cid, const char* status, const char* paid) {
+    return Json{{"clientOrderId", cid}, {"orderType", "table"}, {"tableNumber", "1"}, {"totalAmount", 18.5},
+                {"status", status}, {"paymentStatus", paid}};
+  };
+  const auto paidOf = [&](const char* cid) {
+    const Json answer = day->dayOrdersAnswer(std::nullopt);
+    for (const Json& o : answer["orders"])
+      if (o.value("clientOrderId", "") == cid) return o.value("paymentStatus", "");
+    return std::string("(not held)");
+  };
+  const auto records = [&](const std::vector<Json>& list) {
+    std::vector<std::shared_ptr<Json>> rows;
+    for (const Json& o : list) rows.push_back(std::make_shared<Json>(o));
+    day->publishOrders(rows);
+  };
+  records({order("t-1", "ready", "unpaid"), order("t-2", "ready", "unpaid"), order("t-3", "ready", "unpaid")});
+  day->followOrders(Json::array({order("t-1", "delivered", "paid"), order("t-2", "delivered", "unpaid"),
+                                 order("t-3", "delivered", "paid")}));
+  // The records' list read before the payment reached them.
+  records({order("t-1", "delivered", "unpaid"), order("t-2", "delivered", "unpaid"),
+           order("t-3", "delivered", "unpaid")});
+  EXPECT_EQ(paidOf("t-1"), "paid");
+  EXPECT_EQ(paidOf("t-2"), "unpaid");
+  // t-1 leaves their list; t-3 is listed paid, and afterwards unpaid again (a payment of it taken back there).
+  records({order("t-2", "delivered", "unpaid"), order("t-3", "delivered", "paid")});
+  records({order("t-2", "delivered", "unpaid"), order("t-3", "delivered", "unpaid")});
+  EXPECT_EQ(paidOf("t-1"), "paid");
+  EXPECT_EQ(paidOf("t-2"), "unpaid");
+  EXPECT_EQ(paidOf("t-3"), "unpaid");
+}
+
 }  // namespace
 
 namespace {
