@@ -206,8 +206,7 @@ void HubDay::bookListedPayments(const std::vector<std::shared_ptr<Json>>& list) 
   std::vector<std::pair<QString, const Json*>> fresh;
   for (const auto& order : list) {
     if (!order || !order->is_object()) continue;
-    QString id = jr::textOr(*order, {"clientOrderId"});
-    if (id.isEmpty()) id = jr::textOr(*order, {"_id"});
+    const QString id = listedKeyOf(*order);
     // An order the hub took booked its payment as it took it.
     if (id.isEmpty() || seen_.contains(id) || listedBooked_.contains(id) || !ownCardPayment(*order)) continue;
     // Only today's: an order of an earlier trading day belongs to that day's book.
@@ -251,6 +250,11 @@ std::optional<Json> HubDay::takenAlready(const QString& id) const {
   if (heldElsewhere_)
     if (const std::optional<QString> callout = heldElsewhere_(id)) return heldOf(id, *callout);
   return std::nullopt;
+}
+
+QString HubDay::listedKeyOf(const Json& order) {
+  const QString cid = jr::textOr(order, {"clientOrderId"});
+  return cid.isEmpty() ? jr::textOr(order, {"_id"}) : cid;
 }
 
 Json HubDay::heldOf(const QString& id, const QString& callout) {
@@ -515,8 +519,7 @@ Json HubDay::everything() const {
 void HubDay::publishOrders(const std::vector<std::shared_ptr<Json>>& list) {
   for (const auto& order : list) {
     if (!order) continue;
-    QString key = jr::textOr(*order, {"clientOrderId"});
-    if (key.isEmpty()) key = jr::textOr(*order, {"_id"});
+    const QString key = listedKeyOf(*order);
     if (key.isEmpty()) continue;
     std::shared_ptr<Json> held = order;
     // A payment this hub saw stays on the order until a list says it is paid too.

@@ -145,6 +145,8 @@ class HubDay {
   Json againOf(const QString& id) const;
   // The acknowledgement of an order held elsewhere, under the number it has there.
   static Json heldOf(const QString& id, const QString& callout);
+  // The key an order of a list is held under: its client order id, else the records' id.
+  static QString listedKeyOf(const Json& order);
   // Numbers an order taken here, journals it with its callout and queues it for the cloud, inside the caller's
   // transaction; its callout.
   // Journals a new order with its number and who sent it; its tickets are due until the hub has printed them.

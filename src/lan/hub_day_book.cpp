@@ -249,8 +249,7 @@ void HubDay::followOrders(const Json& list) {
   // list once it is paid there, so without the mark the last copy they gave, unpaid, would stand for the rest of
   // the day.
   for (const auto& order : orders) {
-    QString key = jr::textOr(*order, {"clientOrderId"});
-    if (key.isEmpty()) key = jr::textOr(*order, {"_id"});
+    const QString key = listedKeyOf(*order);
     if (key.isEmpty() || takenIndex_.contains(key) ||
         jr::textOr(*order, {"paymentStatus"}) != QLatin1String("paid"))
       continue;

@@ -156,9 +156,10 @@ class App {
            step(tap(option, "optionPicker"), "the option " + option) && step(click("picker.done"), "the picker's done") &&
            step(gone("optionPicker"), "the picker closing");
   }
-  // Whether a text is shown somewhere (a notice), within 20 s.
-  bool showsText(const QString& text) {
-    const QJsonObject find{{"cmd", "findText"}, {"text", text}};
+  // Whether a text is shown somewhere (a notice), or inside the named item, within 20 s.
+  bool showsText(const QString& text, const QString& within = {}) {
+    QJsonObject find{{"cmd", "findText"}, {"text", text}};
+    if (!within.isEmpty()) find["within"] = within;
     return waitUntil([&] { return send(find).value("found").toBool(); }, 20000);
   }
   // What has no name of its own is tapped by its text, as a person finds it.

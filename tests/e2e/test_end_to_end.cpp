@@ -622,9 +622,8 @@ TEST(ShopRoom, AKitchenBesideAHubTillBumpsTheTillsOrderAndTheBoardShowsItReady) 
   ASSERT_TRUE(till.tap("Mains"));
   ASSERT_TRUE(till.tap("Burger", "register.grid"));
   // The burger is on the ticket (the tile shows its name too).
-  ASSERT_TRUE(waitUntil([&] {
-    return till.send({{"cmd", "findText"}, {"text", "Burger"}, {"within", "ticketPanel.lines"}}).value("found").toBool();
-  }, 20000)) << "no burger on the ticket; shown: " << till.whatIsShown();
+  ASSERT_TRUE(till.showsText("Burger", "ticketPanel.lines"))
+      << "no burger on the ticket; shown: " << till.whatIsShown();
   ASSERT_TRUE(till.click("ticketPanel.main")) << till.whatIsShown();
   ASSERT_TRUE(till.shows("checkoutScreen"));
   ASSERT_TRUE(till.click("keyCash"));
@@ -1151,10 +1150,8 @@ TEST(WaiterEndToEnd, AWaiterSignsInIsCalledWhenAnOrderIsReadyAndCollectsIt) {
   ASSERT_TRUE(app.tap("Mains"));
   ASSERT_TRUE(app.tap("Burger"));
   // The burger is on the round's ticket (the tile shows its name too), and the round can be sent.
-  const auto onTicket = [&] {
-    return app.send({{"cmd", "findText"}, {"text", "Burger"}, {"within", "ticketPanel.lines"}}).value("found").toBool();
-  };
-  ASSERT_TRUE(waitUntil(onTicket, 20000)) << "no burger on the ticket; shown: " << app.whatIsShown();
+  ASSERT_TRUE(app.showsText("Burger", "ticketPanel.lines"))
+      << "no burger on the ticket; shown: " << app.whatIsShown();
   ASSERT_TRUE(waitUntil([&] { return app.get("ticketPanel.main", "enabled").toBool(); }, 20000)) << app.whatIsShown();
   app.picture("w2b-round");
   ASSERT_TRUE(app.click("ticketPanel.main"));

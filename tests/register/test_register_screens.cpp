@@ -477,5 +477,4 @@ TEST_F(RegisterScreens, ACustomItemTypedOnTheKeysReachesTheTicketAsTyped) {
   EXPECT_DOUBLE_EQ(r.core().lines[0].item.price, 2.5);
 }
 
-
 #include "test_register_screens.moc"

@@ -111,9 +111,9 @@ FocusScope {
         // screen) and keeps it. The screen is made in one go, never in the frames' spare time: made that way, every
         // loader inside it is made in spare time too, and one of them let go before its making ended (the slot's
         // tab taken off, a layout switched as the menu fetched its pictures) leaves the QML engine of this Qt
-        // writing into the freed making later on, which corrupted the heap of tills just after they were paired. Each shows its tab's
-        // screen, given the role app and the tab's state object when it takes them, or the placeholder for a tab
-        // without a screen yet.
+        // writing into the freed making later on, which corrupted the heap of tills just after they were paired.
+        // Each shows its tab's screen, given the role app and the tab's state object when it takes them, or the
+        // placeholder for a tab without a screen yet.
         Repeater {
             model: tabs.allTabs
             delegate: Loader {
